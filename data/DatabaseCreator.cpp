@@ -1,0 +1,130 @@
+#include "DatabaseCreator.h"
+
+#include "FbConnection.h"
+#include "FbError.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Schema.h"
+
+#include <QCryptographicHash>
+
+namespace DatabaseCreator {
+
+QString passwordDigest(const QString& password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+namespace {
+
+int nextId(FbConnection& c, const char* generator)
+{
+    FbQuery q(&c);
+    q.setSql(QStringLiteral("select GEN_ID(%1, 1) from RDB$Database").arg(QLatin1String(generator)));
+    q.open();
+    return q.field(0).asInteger();
+}
+
+void addDemoChart(FbConnection& c)
+{
+    struct Node { const char* code; const char* name; int type; int parent; };
+    // parent: index into this table, -1 for the top level
+    static const Node nodes[] = {
+        {"1", "الأصول", 2, -1},
+        {"11", "الصندوق", 1, 0},
+        {"12", "البنك", 1, 0},
+        {"13", "الذمم المدينة", 1, 0},
+        {"2", "الخصوم", 2, -1},
+        {"21", "الذمم الدائنة", 1, 4},
+        {"3", "حقوق الملكية", 2, -1},
+        {"31", "رأس المال", 1, 6},
+        {"4", "الإيرادات", 2, -1},
+        {"41", "المبيعات", 1, 8},
+        {"5", "المصروفات", 2, -1},
+        {"51", "الرواتب", 1, 10},
+        {"52", "الإيجار", 1, 10},
+    };
+    std::vector<int> ids;
+    FbQuery ins(&c);
+    ins.setSql(QStringLiteral(
+        "insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, CreditDebitType) "
+        "values (:AccountID, :ParentAccountID, :AccountName, :Code, :AccountType, 'B')"));
+    for (const Node& n : nodes) {
+        const int id = nextId(c, "AccountIDGen");
+        ids.push_back(id);
+        ins.setParam(QStringLiteral("AccountID"), id);
+        ins.setParam(QStringLiteral("ParentAccountID"), n.parent < 0 ? 0 : ids[size_t(n.parent)]);
+        ins.setParam(QStringLiteral("AccountName"), QString::fromUtf8(n.name));
+        ins.setParam(QStringLiteral("Code"), QString::fromUtf8(n.code));
+        ins.setParam(QStringLiteral("AccountType"), n.type);
+        ins.execSql();
+    }
+}
+
+} // namespace
+
+void create(const NewDatabaseOptions& o)
+{
+    if (o.databaseName.isEmpty())
+        throw FbError(QStringLiteral("no database name given"));
+    if (o.adminPassword.isEmpty())
+        throw FbError(QStringLiteral("the administrator's password must not be empty"));
+
+    FbConnection c;
+    c.setDatabaseName(o.databaseName);
+    c.setUserName(o.dbUser);
+    c.setPassword(o.dbPassword);
+    c.createDatabase();
+    FbTransaction* t = c.transaction();
+    try {
+        const QStringList& statements = Schema::mainStatements();
+        const int firstData = Schema::firstDataStatement();
+        for (int i = 0; i < statements.size(); ++i) {
+            if (i == firstData)
+                t->commit();   // DDL takes effect at commit
+            c.executeImmediate(statements[i]);
+        }
+        t->commit();
+
+        FbQuery q(&c);
+        q.setSql(QStringLiteral("insert into Roles (RoleName, \"DESC\", Functions) values (:RoleName, :Descr, :Functions)"));
+        q.setParam(QStringLiteral("RoleName"), o.roleName);
+        q.setParam(QStringLiteral("Descr"), QStringLiteral("مدير النظام"));
+        q.setParam(QStringLiteral("Functions"), QStringLiteral("sysadm,accadm,chqadm,stkadm,saladm,docadm,procadm,clientadm,voucheradm"));
+        q.execSql();
+
+        q.setSql(QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (1, :GroupName, 1)"));
+        q.setParam(QStringLiteral("GroupName"), o.groupName);
+        q.execSql();
+
+        const int userId = nextId(c, "USERS_USERID_GEN");
+        q.setSql(QStringLiteral("insert into Users (UserID, Login, FullName, Role, Password) "
+                                "values (:UserID, :Login, :FullName, :Role, :Password)"));
+        q.clearParams();
+        q.setParam(QStringLiteral("UserID"), userId);
+        q.setParam(QStringLiteral("Login"), o.adminLogin);
+        q.setParam(QStringLiteral("FullName"), o.adminFullName);
+        q.setParam(QStringLiteral("Role"), o.roleName);
+        q.setParam(QStringLiteral("Password"), passwordDigest(o.adminPassword));
+        q.execSql();
+
+        q.setSql(QStringLiteral("insert into UserGroups (UserID, GroupID) values (:UserID, 1)"));
+        q.setParam(QStringLiteral("UserID"), userId);
+        q.execSql();
+
+        if (o.demoChart)
+            addDemoChart(c);
+        t->commit();
+    } catch (...) {
+        try {
+            t->rollback();
+            c.dropDatabase();
+        } catch (...) {
+        }
+        throw;
+    }
+    c.close();
+}
+
+} // namespace DatabaseCreator

@@ -1,0 +1,768 @@
+#include "Schema.h"
+
+// Column types: amounts are DOUBLE PRECISION, flags SMALLINT (1 yes, 0 no),
+// ids INTEGER unless a narrower type is part of an existing database's layout.
+// Text sizes are those the forms and the copying routines can produce.
+// The columns that the schema upgrade adds to older databases are here from
+// the start, with the types the upgrade gives them.
+
+namespace {
+
+// ---------------------------------------------------------------- tables
+
+const char* const kTables[] = {
+    // Ledger ---------------------------------------------------------------
+    R"(CREATE TABLE Accounts (
+    AccountID INTEGER NOT NULL,
+    ParentAccountID INTEGER,
+    AccountName VARCHAR(100),
+    Enabled SMALLINT DEFAULT 1,
+    Description VARCHAR(200),
+    AccountDate DATE DEFAULT CURRENT_DATE,
+    CurrencyID SMALLINT,
+    Code VARCHAR(50),
+    AccountType SMALLINT,
+    CreditDebitType VARCHAR(1) DEFAULT 'B',
+    IsPrivate SMALLINT,
+    GroupID SMALLINT,
+    CONSTRAINT ACCOUNTS_PK_1 PRIMARY KEY (AccountID)))",
+
+    R"(CREATE TABLE Trans (
+    TransID INTEGER NOT NULL,
+    TransTime TIMESTAMP,
+    AccountID INTEGER NOT NULL,
+    Debit DOUBLE PRECISION NOT NULL,
+    Credit DOUBLE PRECISION NOT NULL,
+    EntryID INTEGER NOT NULL,
+    Details VARCHAR(200),
+    UserName VARCHAR(50) NOT NULL,
+    TransType SMALLINT,
+    InsertionTime TIMESTAMP,
+    CONSTRAINT TRANS_PK_1 PRIMARY KEY (TransID)))",
+
+    R"(CREATE TABLE TransTitles (
+    EntryID INTEGER NOT NULL,
+    Title VARCHAR(500),
+    Num INTEGER,
+    ManualID VARCHAR(20),
+    UserID INTEGER,
+    TransType SMALLINT,
+    InsertionTime TIMESTAMP,
+    TransTime TIMESTAMP,
+    TransValue DOUBLE PRECISION,
+    GroupID INTEGER,
+    CONSTRAINT TRANSTITLES_PK_1 PRIMARY KEY (EntryID)))",
+
+    R"(CREATE TABLE TransTypes (
+    TransType SMALLINT NOT NULL,
+    TransTypeName VARCHAR(50),
+    CONSTRAINT TRANSTYPES_PK_1 PRIMARY KEY (TransType)))",
+
+    R"(CREATE TABLE EntryForms (
+    FormID INTEGER NOT NULL,
+    Title VARCHAR(35),
+    CreditAccID INTEGER,
+    DebitAccID INTEGER,
+    DefaultDetail VARCHAR(50),
+    GroupID SMALLINT,
+    EntryType SMALLINT,
+    CONSTRAINT ENTRYFORMS_PK_1 PRIMARY KEY (FormID)))",
+
+    R"(CREATE TABLE Reports (
+    ReportID INTEGER NOT NULL,
+    Title VARCHAR(50),
+    IncludeDetails SMALLINT,
+    IncludeDate SMALLINT,
+    IncludeArchive SMALLINT,
+    SearchText VARCHAR(50),
+    GroupID SMALLINT,
+    ReportType SMALLINT,
+    DisplayZero SMALLINT,
+    DisplayCreditDebit SMALLINT,
+    CONSTRAINT REPORTS_PK_1 PRIMARY KEY (ReportID)))",
+
+    // The template dialog refuses an account that is already chosen.
+    R"(CREATE TABLE ReportAccounts (
+    ReportID INTEGER NOT NULL,
+    AccountID INTEGER NOT NULL,
+    CONSTRAINT REPORTACCOUNTS_PK_1 PRIMARY KEY (ReportID, AccountID)))",
+
+    // Kept for the layout of existing databases; nothing reads or writes it.
+    R"(CREATE TABLE ReportTypes (
+    ReportType SMALLINT NOT NULL,
+    ReportTypeName VARCHAR(50),
+    CONSTRAINT REPORTTYPES_PK_1 PRIMARY KEY (ReportType)))",
+
+    // Administration ---------------------------------------------------------
+    // Login fits Trans.UserName, which copies it; Role fits Roles.RoleName.
+    R"(CREATE TABLE Users (
+    UserID INTEGER NOT NULL,
+    Login VARCHAR(50),
+    FullName VARCHAR(100),
+    Role VARCHAR(50),
+    CashAccID INTEGER,
+    Password VARCHAR(50),
+    CONSTRAINT USERS_PK_1 PRIMARY KEY (UserID)))",
+
+    R"(CREATE TABLE Groups (
+    GroupID SMALLINT NOT NULL,
+    GroupName VARCHAR(50),
+    EntryAllowed SMALLINT,
+    CONSTRAINT GROUPS_PK_1 PRIMARY KEY (GroupID)))",
+
+    R"(CREATE TABLE USERGROUPS (
+    USERID INTEGER NOT NULL,
+    GROUPID SMALLINT NOT NULL,
+    CONSTRAINT USERGROUPS_PK_1 PRIMARY KEY (USERID, GROUPID)))",
+
+    // DESC is a non-reserved word in Firebird 3: it needs no quotes.
+    R"(CREATE TABLE Roles (
+    RoleID INTEGER NOT NULL,
+    RoleName VARCHAR(50),
+    DESC VARCHAR(100),
+    Functions VARCHAR(150),
+    CONSTRAINT ROLES_PK_1 PRIMARY KEY (RoleID)))",
+
+    // No row is created here: the settings dialog inserts row 1 when it saves.
+    R"(CREATE TABLE Config (
+    ID INTEGER NOT NULL,
+    Title VARCHAR(200),
+    Unit VARCHAR(10),
+    UnitName VARCHAR(50),
+    Description VARCHAR(1000),
+    Enabled SMALLINT,
+    SalesAccountID INTEGER,
+    CashAccountID INTEGER,
+    OpenDate TIMESTAMP,
+    RecChequesAccID INTEGER,
+    OrigChequesAccID INTEGER,
+    ParamList VARCHAR(4000),
+    Logo BLOB,
+    ClientID VARCHAR(25),
+    CONSTRAINT CONFIG_PK_1 PRIMARY KEY (ID)))",
+
+    // Message texts may carry a database error text.
+    R"(CREATE TABLE Messages (
+    MessageID INTEGER NOT NULL,
+    MsgText VARCHAR(4000),
+    MsgTime TIMESTAMP,
+    UserName VARCHAR(63),
+    CONSTRAINT MESSAGES_PK_1 PRIMARY KEY (MessageID)))",
+
+    // The audit log has no key; the archive deletes old rows by LogTime.
+    R"(CREATE TABLE Log (
+    LogType VARCHAR(20),
+    Event VARCHAR(4000),
+    UserName VARCHAR(63),
+    computername VARCHAR(255),
+    UserID SMALLINT,
+    LogTime TIMESTAMP DEFAULT CURRENT_TIMESTAMP))",
+
+    R"(CREATE TABLE EMAILS (
+    EMAILID INTEGER,
+    EMAIL VARCHAR(50),
+    USERID INTEGER,
+    CONSTRAINT EMAILS_PK_1 PRIMARY KEY (EMAILID)))",
+
+    // Documents ---------------------------------------------------------------
+    R"(CREATE TABLE Documents (
+    DocumentID INTEGER NOT NULL,
+    Title VARCHAR(200),
+    FileName VARCHAR(150),
+    InsertTime TIMESTAMP,
+    UserName VARCHAR(50),
+    Contents BLOB,
+    FileTime TIMESTAMP,
+    UserID INTEGER,
+    GroupID INTEGER,
+    FolderID INTEGER,
+    AttachmentDatabase VARCHAR(50),
+    AttachmentID INTEGER,
+    CONSTRAINT DOCUMENTS_PK_1 PRIMARY KEY (DocumentID)))",
+
+    // Link tables: no key; the same link may be written twice.
+    R"(CREATE TABLE TransDocuments (
+    EntryID INTEGER,
+    DocumentID INTEGER))",
+
+    R"(CREATE TABLE ChequeDocuments (
+    ChequeID INTEGER,
+    DocumentID INTEGER))",
+
+    R"(CREATE TABLE StockBatchDocuments (
+    BatchID INTEGER,
+    DocumentID INTEGER))",
+
+    // Cheques, banks and vouchers -------------------------------------------
+    R"(CREATE TABLE Banks (
+    BankID INTEGER NOT NULL,
+    BankName VARCHAR(100),
+    AccountID INTEGER,
+    OrigAccountID INTEGER,
+    ReceivedAccountID INTEGER,
+    AccountNo VARCHAR(50),
+    LocalAccountID INTEGER,
+    GroupID SMALLINT,
+    BookManagement SMALLINT,
+    CONSTRAINT BANKS_PK_1 PRIMARY KEY (BankID)))",
+
+    // BankID has the type of Banks.BankID, which it references; AccountNo
+    // holds a copied Banks.AccountNo.
+    R"(CREATE TABLE Cheques (
+    ChequeID INTEGER NOT NULL,
+    BankID INTEGER,
+    ChequeNo VARCHAR(12),
+    AccountNo VARCHAR(50),
+    BankName VARCHAR(250),
+    Title VARCHAR(120),
+    DebitAccID INTEGER,
+    CreditAccID INTEGER,
+    ChequeValue DOUBLE PRECISION,
+    ChequeDate DATE,
+    EntryDate TIMESTAMP,
+    Direction SMALLINT,
+    StateID SMALLINT,
+    Details VARCHAR(200),
+    UserName VARCHAR(25),
+    UpdatedTime TIMESTAMP,
+    CurrencyID SMALLINT,
+    UserID INTEGER,
+    InsertionTime TIMESTAMP,
+    ChequeNum INTEGER,
+    GroupID INTEGER,
+    CONSTRAINT CHEQUES_PK_1 PRIMARY KEY (ChequeID)))",
+
+    // Details holds an operation's text or a prefix plus the cheque's Details.
+    R"(CREATE TABLE ChequeTrans (
+    TransID INTEGER NOT NULL,
+    ChequeID INTEGER,
+    TransTime TIMESTAMP,
+    StateID SMALLINT,
+    Details VARCHAR(250),
+    UserName VARCHAR(63),
+    EntryID INTEGER,
+    CONSTRAINT CHEQUETRANS_PK_1 PRIMARY KEY (TransID)))",
+
+    R"(CREATE TABLE ChequeStates (
+    StateID SMALLINT NOT NULL,
+    StateName VARCHAR(50),
+    CONSTRAINT CHEQUESTATES_PK_1 PRIMARY KEY (StateID)))",
+
+    R"(CREATE TABLE ChequeBooks (
+    BookID INTEGER NOT NULL,
+    BankID INTEGER,
+    FromChequeNo INTEGER,
+    ToChequeNo INTEGER,
+    Enabled SMALLINT,
+    Exceptions VARCHAR(1000),
+    CONSTRAINT CHEQUEBOOKS_PK_1 PRIMARY KEY (BookID)))",
+
+    R"(CREATE TABLE Vouchers (
+    VoucherID INTEGER NOT NULL,
+    ID INTEGER,
+    VoucherType SMALLINT,
+    VoucherDate TIMESTAMP,
+    Method SMALLINT,
+    InsertionTime TIMESTAMP,
+    AccountID INTEGER,
+    Details VARCHAR(200),
+    StateID SMALLINT,
+    Amount DOUBLE PRECISION,
+    EntryID INTEGER,
+    ChequeID INTEGER,
+    UserID INTEGER,
+    GroupID INTEGER,
+    CONSTRAINT VOUCHERS_PK_1 PRIMARY KEY (VoucherID)))",
+
+    R"(CREATE TABLE TransRequests (
+    RequestID INTEGER NOT NULL,
+    StateID SMALLINT,
+    DebitAccID INTEGER,
+    CreditAccID INTEGER,
+    RequestTime TIMESTAMP,
+    Title VARCHAR(200),
+    TransValue DOUBLE PRECISION,
+    UserID INTEGER,
+    CONSTRAINT TRANSREQUESTS_PK_1 PRIMARY KEY (RequestID)))",
+
+    // Stock and point of sale ---------------------------------------------
+    R"(CREATE TABLE Items (
+    ItemID INTEGER NOT NULL,
+    ItemCode VARCHAR(35) NOT NULL,
+    ItemName VARCHAR(50) NOT NULL,
+    Location VARCHAR(50),
+    Info VARCHAR(250),
+    MinCount INTEGER,
+    HasExpiary SMALLINT NOT NULL,
+    DefaultExpiaryDays SMALLINT NOT NULL,
+    CONSTRAINT ITEMS_PK_1 PRIMARY KEY (ItemID)))",
+
+    R"(CREATE TABLE SubUnits (
+    UnitID INTEGER NOT NULL,
+    ItemID INTEGER NOT NULL,
+    UnitName VARCHAR(35) NOT NULL,
+    UnitCount INTEGER NOT NULL,
+    UnitPrice DOUBLE PRECISION NOT NULL,
+    SalesPrice DOUBLE PRECISION NOT NULL,
+    Location VARCHAR(50),
+    Info VARCHAR(250),
+    CONSTRAINT SUBUNITS_PK_1 PRIMARY KEY (UnitID)))",
+
+    R"(CREATE TABLE Stocks (
+    StockID SMALLINT NOT NULL,
+    StockName VARCHAR(200),
+    DebitAccID INTEGER,
+    CreditAccID INTEGER,
+    CONSTRAINT STOCKS_PK_1 PRIMARY KEY (StockID)))",
+
+    R"(CREATE TABLE StockBatches (
+    BatchID INTEGER NOT NULL,
+    Title VARCHAR(150),
+    BatchTime TIMESTAMP,
+    ActionID SMALLINT,
+    StateID SMALLINT,
+    TotalCost DOUBLE PRECISION,
+    Payed DOUBLE PRECISION,
+    StockID SMALLINT,
+    ExtraParam VARCHAR(100),
+    UserName VARCHAR(30),
+    DebitAccID INTEGER,
+    CreditAccID INTEGER,
+    Tax DOUBLE PRECISION,
+    TaxAccID INTEGER,
+    EntryID INTEGER,
+    UserID INTEGER,
+    GroupID INTEGER,
+    BillID INTEGER,
+    CONSTRAINT STOCKBATCHES_PK_1 PRIMARY KEY (BatchID)))",
+
+    R"(CREATE TABLE StockTrans (
+    TransID INTEGER NOT NULL,
+    ActionID SMALLINT,
+    TransTime TIMESTAMP,
+    BatchID INTEGER,
+    UnitID INTEGER,
+    ItemsCount DOUBLE PRECISION,
+    Dir SMALLINT,
+    ItemsTotal DOUBLE PRECISION,
+    ExpiaryDate TIMESTAMP,
+    CONSTRAINT STOCKTRANS_PK_1 PRIMARY KEY (TransID)))",
+
+    R"(CREATE TABLE StockActions (
+    ActionID SMALLINT NOT NULL,
+    ActionName VARCHAR(50),
+    CONSTRAINT STOCKACTIONS_PK_1 PRIMARY KEY (ActionID)))",
+
+    R"(CREATE TABLE StockStatuses (
+    StateID SMALLINT NOT NULL,
+    StateName VARCHAR(50),
+    CONSTRAINT STOCKSTATUSES_PK_1 PRIMARY KEY (StateID)))",
+
+    // Clients, procedures and instalments -------------------------------------
+    // ClientName and CardID end up in the client's account name and code
+    // ("CL-" + CardID), so they fit Accounts.AccountName and Accounts.Code.
+    R"(CREATE TABLE Clients (
+    ClientID INTEGER NOT NULL,
+    RegTime TIMESTAMP,
+    ClientName VARCHAR(100),
+    CardID VARCHAR(40),
+    Address VARCHAR(200),
+    Phone1 VARCHAR(50),
+    Phone2 VARCHAR(50),
+    Email VARCHAR(100),
+    Notes VARCHAR(1000),
+    GroupID INTEGER,
+    AccountID INTEGER,
+    CONSTRAINT CLIENTS_PK_1 PRIMARY KEY (ClientID)))",
+
+    R"(CREATE TABLE ClientGroups (
+    GroupID INTEGER NOT NULL,
+    GroupName VARCHAR(100),
+    BranchAccountID INTEGER,
+    CONSTRAINT CLIENTGROUPS_PK_1 PRIMARY KEY (GroupID)))",
+
+    R"(CREATE TABLE Procedures (
+    ProcID INTEGER NOT NULL,
+    ProcTitle VARCHAR(100),
+    ProcGroupID INTEGER,
+    EntryType VARCHAR(10),
+    IncludeClient SMALLINT,
+    NeedApprove SMALLINT,
+    Notes VARCHAR(1000),
+    CONSTRAINT PROCEDURES_PK_1 PRIMARY KEY (ProcID)))",
+
+    R"(CREATE TABLE ProcGroups (
+    GroupID INTEGER NOT NULL,
+    GroupName VARCHAR(100),
+    PermissionCode VARCHAR(50),
+    CONSTRAINT PROCGROUPS_PK_1 PRIMARY KEY (GroupID)))",
+
+    // ItemName is also the text of the journal lines an execution posts.
+    R"(CREATE TABLE ProcItems (
+    ProcItemID INTEGER NOT NULL,
+    ProcID INTEGER,
+    ItemName VARCHAR(100),
+    DebitAccID INTEGER,
+    CreditAccID INTEGER,
+    DebitAccCode VARCHAR(50),
+    CreditAccCode VARCHAR(50),
+    ItemValue DOUBLE PRECISION,
+    Formula VARCHAR(500),
+    IsVisible SMALLINT,
+    IsCalculated SMALLINT,
+    CONSTRAINT PROCITEMS_PK_1 PRIMARY KEY (ProcItemID)))",
+
+    R"(CREATE TABLE ProcHistory (
+    ProcHID INTEGER NOT NULL,
+    ProcID INTEGER,
+    ProcTime TIMESTAMP,
+    ClientID INTEGER,
+    Title VARCHAR(200),
+    Details VARCHAR(500),
+    StateID SMALLINT,
+    UserName VARCHAR(50),
+    ApprovedBy VARCHAR(50),
+    UserID INTEGER,
+    GroupID INTEGER,
+    EntryID INTEGER,
+    CONSTRAINT PROCHISTORY_PK_1 PRIMARY KEY (ProcHID)))",
+
+    R"(CREATE TABLE ProcItemsHistory (
+    ItemsHistoryID INTEGER NOT NULL,
+    ProcHID INTEGER,
+    Title VARCHAR(100),
+    DebitAccID INTEGER,
+    CreditAccID INTEGER,
+    ItemValue DOUBLE PRECISION,
+    IsVisible SMALLINT,
+    IsCalculated SMALLINT,
+    CONSTRAINT PROCITEMSHISTORY_PK_1 PRIMARY KEY (ItemsHistoryID)))",
+
+    R"(CREATE TABLE ProcStates (
+    StateID SMALLINT NOT NULL,
+    StateName VARCHAR(50),
+    CONSTRAINT PROCSTATES_PK_1 PRIMARY KEY (StateID)))",
+
+    R"(CREATE TABLE Installments (
+    InstallmentID INTEGER NOT NULL,
+    Title VARCHAR(200),
+    InstallmentTime TIMESTAMP,
+    ClientID INTEGER,
+    Number INTEGER,
+    TotalValue DOUBLE PRECISION,
+    UserName VARCHAR(63),
+    UserID INTEGER,
+    CONSTRAINT INSTALLMENTS_PK_1 PRIMARY KEY (InstallmentID)))",
+
+    // A payment posts "prefix + Comments" as line text (Trans.Details, 200).
+    R"(CREATE TABLE InstallmentParts (
+    ID INTEGER NOT NULL,
+    InstallmentID INTEGER,
+    DueDate TIMESTAMP,
+    PartValue DOUBLE PRECISION,
+    StateID SMALLINT,
+    DebitAccID INTEGER,
+    CreditAccID INTEGER,
+    EntryID INTEGER,
+    UpdatedTime TIMESTAMP,
+    Comments VARCHAR(150),
+    UserName VARCHAR(63),
+    CONSTRAINT INSTALLMENTPARTS_PK_1 PRIMARY KEY (ID)))",
+
+    // Documents archive ---------------------------------------------------
+    R"(CREATE TABLE Folders (
+    FolderID INTEGER NOT NULL,
+    FolderName VARCHAR(150),
+    Location VARCHAR(100),
+    InsertionTime TIMESTAMP,
+    UpdatedTime TIMESTAMP,
+    UserID INTEGER,
+    GroupID INTEGER,
+    CONSTRAINT FOLDERS_PK_1 PRIMARY KEY (FolderID)))",
+};
+
+// ------------------------------------------------------------ generators
+
+// Generators whose next value the program reads itself (GEN_ID before the
+// insert), as the statements name them.
+const char* const kReadGenerators[] = {
+    "AccountIDGen",
+    "EntryIDGen",
+    "GenTransNum",
+    "DOCUMENTS_DOCUMENTID_GEN",
+    "USERS_USERID_GEN",
+    "REPORTS_REPORTID_GEN",
+    "Cheques_ChequeID_Gen",
+    "VOUCHERS_VOUCHERID_GEN",
+    "PaymentVoucherGen",
+    "Items_ItemID_Gen",
+    "STOCKBATCHES_BATCHID_GEN",
+    "BillID_Gen",
+    "PROCEDUREIDGEN",
+    "PROCHISTORY_PROCHID_GEN",
+    "INSTALLMENTS_INSTALLMENTID_GEN",
+    "FOLDER_FOLDERID_GEN",
+};
+
+// Keys that the database assigns. Items and Reports are mixed: one insert path
+// reads the generator, the other leaves the key to the trigger, so both draw
+// from the same generator.
+struct AssignedDef {
+    const char* table;
+    const char* key;
+    const char* generator;
+    const char* trigger;
+    bool ownGenerator; // false: the generator is one of kReadGenerators
+};
+
+const AssignedDef kAssigned[] = {
+    {"Trans", "TransID", "TRANS_TRANSID_GEN", "TRANS_BI", true},
+    {"EntryForms", "FormID", "ENTRYFORMS_FORMID_GEN", "ENTRYFORMS_BI", true},
+    {"Reports", "ReportID", "REPORTS_REPORTID_GEN", "REPORTS_BI", false},
+    {"Roles", "RoleID", "ROLES_ROLEID_GEN", "ROLES_BI", true},
+    {"Messages", "MessageID", "MESSAGES_MESSAGEID_GEN", "MESSAGES_BI", true},
+    {"EMAILS", "EMAILID", "emails_emailid_Gen", "EMAILS_EMAILID_GEN", true},
+    {"Banks", "BankID", "BANKS_BANKID_GEN", "BANKS_BI", true},
+    {"ChequeTrans", "TransID", "CHEQUETRANS_TRANSID_GEN", "CHEQUETRANS_BI", true},
+    {"ChequeBooks", "BookID", "CHEQUEBOOKS_BOOKID_GEN", "CHEQUEBOOKS_BI", true},
+    {"Items", "ItemID", "Items_ItemID_Gen", "ITEMS_BI", false},
+    {"SubUnits", "UnitID", "SUBUNITS_UNITID_GEN", "SUBUNITS_BI", true},
+    {"StockTrans", "TransID", "STOCKTRANS_TRANSID_GEN", "STOCKTRANS_BI", true},
+    {"Clients", "ClientID", "CLIENTS_CLIENTID_GEN", "CLIENTS_BI", true},
+    {"ProcItems", "ProcItemID", "PROCITEMS_PROCITEMID_GEN", "PROCITEMS_BI", true},
+    {"ProcItemsHistory", "ItemsHistoryID", "PROCITEMSHISTORY_ID_GEN", "PROCITEMSHISTORY_BI", true},
+    {"InstallmentParts", "ID", "INSTALLMENTPARTS_ID_GEN", "INSTALLMENTPARTS_BI", true},
+};
+
+// --------------------------------------------------------------- indexes
+
+const char* const kIndexes[] = {
+    // Journal lines: an entry's lines, an account's lines in time order (the
+    // balance routines and statements), date ranges.
+    "CREATE INDEX TRANS_ENTRYID_IDX ON Trans (EntryID)",
+    "CREATE INDEX TRANS_ACCOUNT_TIME_IDX ON Trans (AccountID, TransTime, TransID)",
+    "CREATE INDEX TRANS_TRANSTIME_IDX ON Trans (TransTime)",
+    // Journal pages run newest first; search by voucher and manual number.
+    "CREATE DESCENDING INDEX TRANSTITLES_ENTRYID_DESC ON TransTitles (EntryID)",
+    "CREATE INDEX TRANSTITLES_TRANSTIME_IDX ON TransTitles (TransTime)",
+    "CREATE INDEX TRANSTITLES_NUM_IDX ON TransTitles (Num)",
+    "CREATE INDEX TRANSTITLES_MANUALID_IDX ON TransTitles (ManualID)",
+    // Chart of accounts: children of a branch, look-ups by code.
+    "CREATE INDEX ACCOUNTS_PARENT_IDX ON Accounts (ParentAccountID)",
+    "CREATE INDEX ACCOUNTS_CODE_IDX ON Accounts (Code)",
+    // Document links, both ways (a linked document cannot be deleted).
+    "CREATE INDEX TRANSDOCUMENTS_ENTRYID_IDX ON TransDocuments (EntryID)",
+    "CREATE INDEX TRANSDOCUMENTS_DOCID_IDX ON TransDocuments (DocumentID)",
+    "CREATE INDEX CHEQUEDOCUMENTS_CHEQUEID_IDX ON ChequeDocuments (ChequeID)",
+    "CREATE INDEX CHEQUEDOCUMENTS_DOCID_IDX ON ChequeDocuments (DocumentID)",
+    "CREATE INDEX STOCKBATCHDOCS_BATCHID_IDX ON StockBatchDocuments (BatchID)",
+    "CREATE INDEX STOCKBATCHDOCS_DOCID_IDX ON StockBatchDocuments (DocumentID)",
+    "CREATE INDEX DOCUMENTS_FOLDERID_IDX ON Documents (FolderID)",
+    // The year-end archive deletes old audit rows by time.
+    "CREATE INDEX LOG_LOGTIME_IDX ON Log (LogTime)",
+    // Cheques list newest first; history of a cheque; archive by date.
+    "CREATE DESCENDING INDEX CHEQUES_CHEQUEID_DESC ON Cheques (ChequeID)",
+    "CREATE INDEX CHEQUES_CHEQUEDATE_IDX ON Cheques (ChequeDate)",
+    "CREATE INDEX CHEQUETRANS_CHEQUEID_IDX ON ChequeTrans (ChequeID)",
+    "CREATE INDEX CHEQUETRANS_TRANSTIME_IDX ON ChequeTrans (TransTime)",
+    "CREATE INDEX CHEQUEBOOKS_BANKID_IDX ON ChequeBooks (BankID)",
+    // An item code is unique; the item dialog recognises the database's
+    // "duplicate value" text, which a unique index (not a constraint) gives.
+    "CREATE UNIQUE INDEX ITEMS_ITEMCODE_UNQ ON Items (ItemCode)",
+    "CREATE INDEX SUBUNITS_ITEMID_IDX ON SubUnits (ItemID)",
+    "CREATE DESCENDING INDEX STOCKBATCHES_BATCHID_DESC ON StockBatches (BatchID)",
+    "CREATE INDEX STOCKBATCHES_BILLID_IDX ON StockBatches (BillID)",
+    "CREATE INDEX STOCKBATCHES_BATCHTIME_IDX ON StockBatches (BatchTime)",
+    "CREATE INDEX STOCKTRANS_BATCHID_IDX ON StockTrans (BatchID)",
+    "CREATE INDEX STOCKTRANS_UNITID_IDX ON StockTrans (UnitID)",
+    // Procedures and instalments: lines of a definition, of an execution, of
+    // a plan; history newest first; due parts.
+    "CREATE INDEX PROCITEMS_PROCID_IDX ON ProcItems (ProcID)",
+    "CREATE DESCENDING INDEX PROCHISTORY_PROCHID_DESC ON ProcHistory (ProcHID)",
+    "CREATE INDEX PROCITEMSHISTORY_PROCHID_IDX ON ProcItemsHistory (ProcHID)",
+    "CREATE INDEX INSTALLMENTS_CLIENTID_IDX ON Installments (ClientID)",
+    "CREATE INDEX INSTALLMENTPARTS_INST_IDX ON InstallmentParts (InstallmentID)",
+    "CREATE INDEX INSTALLMENTPARTS_DUEDATE_IDX ON InstallmentParts (DueDate)",
+};
+
+// ---------------------------------------------------------- foreign keys
+
+const char* const kForeignKeys[] = {
+    // Deleting an account that journal lines use is refused by the database.
+    "ALTER TABLE Trans ADD CONSTRAINT FK_TRANS_1 FOREIGN KEY (AccountID) REFERENCES Accounts (AccountID)",
+    "ALTER TABLE USERGROUPS ADD CONSTRAINT FK_USERGROUPS_1 FOREIGN KEY (USERID) REFERENCES USERS (USERID)",
+    "ALTER TABLE USERGROUPS ADD CONSTRAINT FK_USERGROUPS_2 FOREIGN KEY (GROUPID) REFERENCES GROUPS (GROUPID)",
+    // Deleting a bank that cheques name is refused by the database.
+    "ALTER TABLE Cheques ADD CONSTRAINT FK_CHEQUES_1 FOREIGN KEY (BankID) REFERENCES Banks (BankID)",
+};
+
+// ----------------------------------------------------------- lookup rows
+
+struct LookupRow {
+    int code;
+    const char16_t* name;
+};
+
+// Entry types: 1 manual, 2 automatic, 3 closing and carry-forward, 10 lines
+// that the year-end archive keeps one year longer.
+const LookupRow kTransTypes[] = {
+    {1, u"يدوي"},
+    {2, u"تلقائي"},
+    {3, u"إغلاق"},
+    {10, u"مستثنى من الترحيل"},
+};
+
+// Cheque states 1 to 5 and the delay operation 10 of the cheque history.
+const LookupRow kChequeStates[] = {
+    {1, u"منتظر"},
+    {2, u"مصروف"},
+    {3, u"مرتد"},
+    {4, u"مسحوب"},
+    {5, u"معكوس"},
+    {10, u"مؤجل"},
+};
+
+const LookupRow kStockActions[] = {
+    {1, u"توريد بضاعة"},
+    {2, u"صرف/بيع بضاعة"},
+    {3, u"إرجاع بضاعة مباعة"},
+    {4, u"سحب بضاعة من المخزن"},
+    {5, u"تحويل بضاعة إلى مخزن آخر"},
+};
+
+// 0 awaiting approval, 1 applied, 2 cancelled, 3 preliminary bill.
+const LookupRow kStockStatuses[] = {
+    {0, u"بانتظار الاعتماد"},
+    {1, u"معتمد"},
+    {2, u"ملغي"},
+    {3, u"فاتورة مبدئية"},
+};
+
+// 0 preliminary bill, 1 approved, 2 awaiting approval.
+const LookupRow kProcStates[] = {
+    {0, u"فاتورة مبدئية"},
+    {1, u"معتمدة"},
+    {2, u"مطلوبة"},
+};
+
+QString triggerStatement(const AssignedDef& d)
+{
+    // One statement for the client library's execute call (no SET TERM).
+    return QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE BEFORE INSERT POSITION 0 AS\n"
+                          "BEGIN\n"
+                          "  IF (NEW.%3 IS NULL OR NEW.%3 = 0) THEN\n"
+                          "    NEW.%3 = GEN_ID(%4, 1);\n"
+                          "END")
+        .arg(QLatin1String(d.trigger), QLatin1String(d.table), QLatin1String(d.key),
+             QLatin1String(d.generator));
+}
+
+template <std::size_t N>
+void addLookupRows(QStringList& out, const char* table, const char* codeColumn,
+                   const char* nameColumn, const LookupRow (&rows)[N])
+{
+    for (const LookupRow& row : rows) {
+        // Fixed texts of this file only (no quote in any of them).
+        out << QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, '%5')")
+                   .arg(QLatin1String(table), QLatin1String(codeColumn),
+                        QLatin1String(nameColumn))
+                   .arg(row.code)
+                   .arg(QString::fromUtf16(row.name));
+    }
+}
+
+struct Built {
+    QStringList statements;
+    int firstData = 0;
+};
+
+Built build()
+{
+    Built b;
+    QStringList& s = b.statements;
+    for (const char* t : kTables)
+        s << QString::fromLatin1(t);
+    for (const char* g : kReadGenerators)
+        s << QStringLiteral("CREATE GENERATOR %1").arg(QLatin1String(g));
+    for (const AssignedDef& d : kAssigned) {
+        if (d.ownGenerator)
+            s << QStringLiteral("CREATE GENERATOR %1").arg(QLatin1String(d.generator));
+    }
+    for (const AssignedDef& d : kAssigned)
+        s << triggerStatement(d);
+    for (const char* i : kIndexes)
+        s << QString::fromLatin1(i);
+    for (const char* f : kForeignKeys)
+        s << QString::fromLatin1(f);
+
+    b.firstData = s.size();
+    addLookupRows(s, "TransTypes", "TransType", "TransTypeName", kTransTypes);
+    addLookupRows(s, "ChequeStates", "StateID", "StateName", kChequeStates);
+    addLookupRows(s, "StockActions", "ActionID", "ActionName", kStockActions);
+    addLookupRows(s, "StockStatuses", "StateID", "StateName", kStockStatuses);
+    addLookupRows(s, "ProcStates", "StateID", "StateName", kProcStates);
+    return b;
+}
+
+const Built& built()
+{
+    static const Built b = build();
+    return b;
+}
+
+// The name that follows "CREATE TABLE ", upper-cased as the catalogue keeps it.
+QString tableNameOf(const char* statement)
+{
+    const QString text = QString::fromLatin1(statement);
+    const qsizetype start = text.indexOf(QLatin1String("TABLE ")) + 6;
+    const qsizetype end = text.indexOf(QLatin1Char(' '), start);
+    return text.mid(start, end - start).toUpper();
+}
+
+} // namespace
+
+namespace Schema {
+
+const QStringList& mainStatements()
+{
+    return built().statements;
+}
+
+int firstDataStatement()
+{
+    return built().firstData;
+}
+
+QStringList tableNames()
+{
+    QStringList names;
+    for (const char* t : kTables)
+        names << tableNameOf(t);
+    return names;
+}
+
+QStringList generatorNames()
+{
+    QStringList names;
+    for (const char* g : kReadGenerators)
+        names << QString::fromLatin1(g).toUpper();
+    for (const AssignedDef& d : kAssigned) {
+        if (d.ownGenerator)
+            names << QString::fromLatin1(d.generator).toUpper();
+    }
+    return names;
+}
+
+QList<AssignedKey> assignedKeys()
+{
+    QList<AssignedKey> keys;
+    for (const AssignedDef& d : kAssigned) {
+        keys << AssignedKey{QString::fromLatin1(d.table).toUpper(),
+                            QString::fromLatin1(d.key).toUpper(),
+                            QString::fromLatin1(d.generator).toUpper(),
+                            QString::fromLatin1(d.trigger).toUpper()};
+    }
+    return keys;
+}
+
+} // namespace Schema

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The schema of a new main database: every table, key, constraint, generator,
+// key-filling trigger, default, index and lookup row, as one ordered list of
+// statements.
+//
+// The statements are meant to be run one by one through the client library's
+// execute call (FbConnection::executeImmediate) on a database created with
+// DEFAULT CHARACTER SET UTF8. They carry no terminator and no SET TERM: a
+// trigger is one statement from CREATE TRIGGER to its final END.
+//
+// Order: CREATE TABLE, CREATE GENERATOR, CREATE TRIGGER, CREATE INDEX,
+// ALTER TABLE ... FOREIGN KEY, then the lookup INSERTs. Everything before
+// firstDataStatement() is DDL; the runner commits after it (DDL takes effect
+// at commit) before it runs the inserts, and commits again at the end.
+namespace Schema {
+
+const QStringList& mainStatements();
+
+// Index into mainStatements() of the first statement that is not DDL.
+int firstDataStatement();
+
+// Names as the catalogue stores them (upper case): RDB$RELATIONS.RDB$RELATION_NAME
+// and RDB$GENERATORS.RDB$GENERATOR_NAME, trimmed.
+QStringList tableNames();
+QStringList generatorNames();
+
+// A key that the database assigns on insert: the before-insert trigger
+// `trigger` of `table` fills `key` from `generator` when the inserted value is
+// NULL or 0. Names in upper case.
+struct AssignedKey {
+    QString table;
+    QString key;
+    QString generator;
+    QString trigger;
+};
+QList<AssignedKey> assignedKeys();
+
+} // namespace Schema

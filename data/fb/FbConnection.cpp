@@ -1,0 +1,160 @@
+#include "FbConnection.h"
+#include "FbError.h"
+#include "FbLibrary.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+
+#include "FbStatus.h"
+
+using namespace Firebird;
+
+namespace {
+
+IXpbBuilder* makeDpb(FbStatus* st, const FbConnection& c, bool create, int pageSize)
+{
+    IXpbBuilder* dpb = FbLibrary::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    FbLibrary::check(st);
+    auto insertText = [&](unsigned char tag, const QString& v) {
+        const QByteArray b = v.toUtf8();
+        dpb->insertString(st, tag, b.constData());
+    };
+    if (!c.userName().isEmpty())
+        insertText(isc_dpb_user_name, c.userName());
+    if (!c.password().isEmpty())
+        insertText(isc_dpb_password, c.password());
+    if (!c.role().isEmpty())
+        insertText(isc_dpb_sql_role_name, c.role());
+    insertText(isc_dpb_lc_ctype, QStringLiteral("UTF8"));
+    dpb->insertInt(st, isc_dpb_utf8_filename, 1);
+    if (create) {
+        dpb->insertInt(st, isc_dpb_page_size, pageSize);
+        dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+        insertText(isc_dpb_set_db_charset, QStringLiteral("UTF8"));
+    }
+    FbLibrary::check(st);
+    return dpb;
+}
+} // namespace
+
+FbConnection::FbConnection(QObject* parent)
+    : QObject(parent), m_transaction(new FbTransaction(this))
+{
+}
+
+FbConnection::~FbConnection()
+{
+    try {
+        close();
+    } catch (...) {
+        // a lost attachment cannot be closed more than this
+    }
+}
+
+bool FbConnection::isRemoteName(const QString& name)
+{
+    // "host:path", "host/port:path" or an inet:// / xnet:// URL; a drive letter
+    // ("C:\...") or a plain path is local.
+    if (name.startsWith(QLatin1String("inet"), Qt::CaseInsensitive) && name.contains(QLatin1String("://")))
+        return true;
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return false;
+    const int colon = name.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    if (colon == 1 && name.size() > 2 && (name[2] == QLatin1Char('\\') || name[2] == QLatin1Char('/')))
+        return false;   // drive letter
+    return true;
+}
+
+IAttachment* FbConnection::handle() const
+{
+    if (!m_att)
+        throw FbError(QStringLiteral("الاتصال بقاعدة البيانات غير مفتوح"));
+    return m_att;
+}
+
+void FbConnection::open()
+{
+    if (m_att)
+        return;
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+    IXpbBuilder* dpb = makeDpb(st, *this, false, 0);
+    const QByteArray name = m_databaseName.toUtf8();
+    IAttachment* att = FbLibrary::provider()->attachDatabase(st, name.constData(),
+                                                            dpb->getBufferLength(st), dpb->getBuffer(st));
+    dpb->dispose();
+    FbLibrary::check(st);
+    m_att = att;
+}
+
+void FbConnection::createDatabase(int pageSize)
+{
+    if (m_att)
+        throw FbError(QStringLiteral("the connection is already open"));
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+    IXpbBuilder* dpb = makeDpb(st, *this, true, pageSize);
+    const QByteArray name = m_databaseName.toUtf8();
+    IAttachment* att = FbLibrary::provider()->createDatabase(st, name.constData(),
+                                                            dpb->getBufferLength(st), dpb->getBuffer(st));
+    dpb->dispose();
+    FbLibrary::check(st);
+    m_att = att;
+}
+
+void FbConnection::close()
+{
+    if (!m_att)
+        return;
+    emit closing();
+    m_transaction->abandon();
+    const QList<FbQuery*> queries = m_queries;
+    for (FbQuery* q : queries)
+        q->unprepare();
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+    m_att->detach(st);
+    if (st->getState() & IStatus::STATE_ERRORS) {
+        // the attachment is gone either way; release our reference
+        m_att->release();
+    }
+    m_att = nullptr;
+}
+
+void FbConnection::dropDatabase()
+{
+    IAttachment* att = handle();
+    emit closing();
+    m_transaction->abandon();
+    const QList<FbQuery*> queries = m_queries;
+    for (FbQuery* q : queries)
+        q->unprepare();
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+    att->dropDatabase(st);
+    FbLibrary::check(st);
+    m_att = nullptr;
+}
+
+void FbConnection::executeImmediate(const QString& sql)
+{
+    IAttachment* att = handle();
+    ITransaction* tra = m_transaction->handle();
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+    const QByteArray text = sql.toUtf8();
+    att->execute(st, tra, text.size(), text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+    FbLibrary::check(st);
+}
+
+void FbConnection::registerQuery(FbQuery* q)
+{
+    if (!m_queries.contains(q))
+        m_queries.append(q);
+}
+
+void FbConnection::unregisterQuery(FbQuery* q)
+{
+    m_queries.removeAll(q);
+}

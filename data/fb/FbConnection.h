@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace Firebird { class IAttachment; }
+class FbTransaction;
+class FbQuery;
+
+// A database attachment: "host:path" (or "host/port:path") goes to a server,
+// a plain path to the embedded engine. Texts travel as UTF-8.
+class FbConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FbConnection(QObject* parent = nullptr);
+    ~FbConnection() override;
+
+    void setDatabaseName(const QString& name) { m_databaseName = name; }
+    QString databaseName() const { return m_databaseName; }
+    void setUserName(const QString& user) { m_userName = user; }
+    QString userName() const { return m_userName; }
+    void setPassword(const QString& password) { m_password = password; }
+    QString password() const { return m_password; }
+    void setRole(const QString& role) { m_role = role; }
+    QString role() const { return m_role; }
+
+    // True when the database name names a server ("host:path").
+    bool isRemote() const { return isRemoteName(m_databaseName); }
+    static bool isRemoteName(const QString& databaseName);
+
+    void open();                 // throws FbError
+    void close();                // rolls back pending work, detaches
+    bool isOpen() const { return m_att != nullptr; }
+
+    // Creates the database named by databaseName() with DEFAULT CHARACTER SET
+    // UTF8 and leaves the connection open on it.
+    void createDatabase(int pageSize = 8192);
+    // Drops the open database (the connection is closed afterwards).
+    void dropDatabase();
+
+    // The one transaction of this connection.
+    FbTransaction* transaction() const { return m_transaction; }
+
+    // Executes SQL exactly as given (DDL, SET GENERATOR ...), without parameter
+    // rewriting, in the connection's transaction.
+    void executeImmediate(const QString& sql);
+
+    Firebird::IAttachment* handle() const;   // throws when not open
+
+    // Statement cache hooks used by FbQuery: prepared statements are bound to
+    // the attachment and must be freed before it goes.
+    void registerQuery(FbQuery* q);
+    void unregisterQuery(FbQuery* q);
+
+signals:
+    void closing();
+
+private:
+    QString m_databaseName, m_userName, m_password, m_role;
+    Firebird::IAttachment* m_att = nullptr;
+    FbTransaction* m_transaction;
+    QList<FbQuery*> m_queries;
+};

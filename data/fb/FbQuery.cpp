@@ -1,0 +1,1210 @@
+#include "FbQuery.h"
+#include "FbConnection.h"
+#include "FbError.h"
+#include "FbLibrary.h"
+#include "FbSqlParams.h"
+#include "FbTransaction.h"
+
+#include "FbStatus.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace Firebird;
+
+namespace {
+
+
+// ISC_DATE counts days from 1858-11-17, which is Julian day 2400001.
+constexpr qint64 IscDateEpoch = 2400001;
+constexpr int CharsetOctets = 1;
+
+struct Column {
+    QString name;
+    unsigned type = 0;
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    unsigned charset = 0;
+};
+
+std::vector<Column> describe(FbStatus* st, IMessageMetadata* meta, bool useAlias)
+{
+    std::vector<Column> cols;
+    const unsigned n = meta->getCount(st);
+    FbLibrary::check(st);
+    cols.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        Column c;
+        const char* alias = useAlias ? meta->getAlias(st, i) : nullptr;
+        const char* field = useAlias ? meta->getField(st, i) : nullptr;
+        c.name = QString::fromUtf8(alias && *alias ? alias : (field ? field : ""));
+        c.type = meta->getType(st, i) & ~1u;
+        c.subType = meta->getSubType(st, i);
+        c.scale = meta->getScale(st, i);
+        c.length = meta->getLength(st, i);
+        c.offset = meta->getOffset(st, i);
+        c.nullOffset = meta->getNullOffset(st, i);
+        c.charset = meta->getCharSet(st, i);
+        FbLibrary::check(st);
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+double pow10(int n)
+{
+    static const double table[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    return n >= 0 && n <= 18 ? table[n] : std::pow(10.0, n);
+}
+
+QDateTime toDateTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid()) {
+            const QDate d = QDate::fromString(s, Qt::ISODate);
+            if (d.isValid())
+                dt = QDateTime(d, QTime(0, 0));
+        }
+        return dt;
+    }
+    return v.toDateTime();
+}
+
+ISC_DATE encodeDate(const QDate& d) { return ISC_DATE(d.toJulianDay() - IscDateEpoch); }
+QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + IscDateEpoch); }
+ISC_TIME encodeTime(const QTime& t) { return ISC_TIME(qint64(t.msecsSinceStartOfDay()) * 10); }
+QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
+
+[[noreturn]] void conversionError(const Column& c, const QVariant& v)
+{
+    throw FbError(QStringLiteral("لا يمكن تحويل القيمة \"%1\" إلى نوع المعامل %2")
+                      .arg(v.toString(), c.name));
+}
+
+} // namespace
+
+// The prepared statement and its message buffers.
+struct FbStatement {
+    IStatement* stmt = nullptr;
+    IMessageMetadata* inMeta = nullptr;
+    IMessageMetadata* outMeta = nullptr;
+    std::vector<Column> in, out;
+    std::vector<unsigned char> inBuf, outBuf;
+    QStringList paramNames;     // one per marker
+    unsigned type = 0;
+
+    ~FbStatement() { release(); }
+    void release()
+    {
+        if (inMeta) inMeta->release();
+        if (outMeta) outMeta->release();
+        inMeta = outMeta = nullptr;
+        if (stmt && FbLibrary::isLoaded()) {
+            FbStatus stHolder;
+    FbStatus* st = &stHolder;
+            stmt->free(st);
+            if (st->getState() & IStatus::STATE_ERRORS)
+                stmt->release();
+        }
+        stmt = nullptr;
+    }
+    bool returnsCursor() const
+    {
+        return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+    }
+};
+
+namespace {
+
+// Widens a text parameter that received a longer value than the statement
+// declared, so that the comparison or the server's own length check decides.
+void widenInput(FbStatus* st, FbStatement& s, unsigned index, unsigned bytes)
+{
+    IMetadataBuilder* b = s.inMeta->getBuilder(st);
+    FbLibrary::check(st);
+    b->setType(st, index, SQL_VARYING + 1);
+    b->setLength(st, index, std::min<unsigned>(std::max(bytes, 1u), 32765));
+    IMessageMetadata* m = b->getMetadata(st);
+    b->release();
+    FbLibrary::check(st);
+    s.inMeta->release();
+    s.inMeta = m;
+    s.in = describe(st, m, false);
+    s.inBuf.assign(m->getMessageLength(st), 0);
+    FbLibrary::check(st);
+}
+
+void writeBlob(FbStatus* st, IAttachment* att, ITransaction* tra, ISC_QUAD* id, const QByteArray& data)
+{
+    IBlob* blob = att->createBlob(st, tra, id, 0, nullptr);
+    FbLibrary::check(st);
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const unsigned chunk = unsigned(std::min<qsizetype>(left, 32767));
+        blob->putSegment(st, chunk, p);
+        if (st->getState() & IStatus::STATE_ERRORS) {
+            FbStatus st2Holder;
+            FbStatus* st2 = &st2Holder;
+            blob->cancel(st2);
+            FbLibrary::raise(st);
+        }
+        p += chunk;
+        left -= chunk;
+    }
+    blob->close(st);
+    FbLibrary::check(st);
+}
+
+QByteArray readBlob(FbStatus* st, IAttachment* att, ITransaction* tra, ISC_QUAD* id)
+{
+    IBlob* blob = att->openBlob(st, tra, id, 0, nullptr);
+    FbLibrary::check(st);
+    QByteArray data;
+    char buf[65535];
+    for (;;) {
+        unsigned got = 0;
+        const int r = blob->getSegment(st, sizeof buf, buf, &got);
+        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) {
+            data.append(buf, got);
+            continue;
+        }
+        if (r == IStatus::RESULT_NO_DATA)
+            break;
+        FbStatus st2Holder;
+            FbStatus* st2 = &st2Holder;
+        blob->close(st2);
+        FbLibrary::raise(st);
+    }
+    blob->close(st);
+    FbLibrary::check(st);
+    return data;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- FbField
+
+QString FbField::name() const
+{
+    return m_query->fieldName(m_index);
+}
+
+bool FbField::isNull() const
+{
+    return value().isNull();
+}
+
+QVariant FbField::value() const
+{
+    m_query->checkColumn(m_index);
+    if (m_query->isCalculated(m_index))
+        return m_query->m_calcDefs[size_t(m_index - m_query->m_dbFieldCount)].fn(*m_query);
+    if (m_query->m_state == FbQuery::State::Edit || m_query->m_state == FbQuery::State::Insert)
+        return m_query->m_editBuffer[size_t(m_index)];
+    if (m_query->m_cur < 0)
+        return QVariant();
+    return m_query->cell(m_query->m_cur, m_index);
+}
+
+int FbField::asInteger() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::Double)
+        return int(std::llround(v.toDouble()));
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().toInt();
+    return v.toInt();
+}
+
+qint64 FbField::asInt64() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::Double)
+        return std::llround(v.toDouble());
+    return v.toLongLong();
+}
+
+double FbField::asDouble() const
+{
+    return value().toDouble();
+}
+
+bool FbField::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    return v.toLongLong() != 0;
+}
+
+QString FbField::asString() const
+{
+    const QVariant v = value();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+QDateTime FbField::asDateTime() const
+{
+    return toDateTime(value());
+}
+
+QDate FbField::asDate() const
+{
+    return toDateTime(value()).date();
+}
+
+QByteArray FbField::asBlob() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().toUtf8();
+    return v.toByteArray();
+}
+
+void FbField::setValue(const QVariant& v) const
+{
+    const_cast<FbQuery*>(m_query)->setFieldValue(m_index, v);
+}
+
+// ---------------------------------------------------------------- FbQuery
+
+FbQuery::FbQuery(FbConnection* connection, FbTransaction* transaction, QObject* parent)
+    : QObject(parent), m_connection(connection),
+      m_transaction(transaction ? transaction : connection->transaction())
+{
+}
+
+FbQuery::FbQuery(FbConnection* connection, const QString& sql)
+    : FbQuery(connection, nullptr, nullptr)
+{
+    m_sql = sql;
+}
+
+FbQuery::~FbQuery()
+{
+    m_transaction->unregisterDataSet(this);
+    if (m_stmt)
+        m_connection->unregisterQuery(this);
+}
+
+void FbQuery::setSql(const QString& sql)
+{
+    if (sql == m_sql)
+        return;
+    close();
+    unprepare();
+    m_sql = sql;
+}
+
+void FbQuery::setParam(const QString& name, const QVariant& value)
+{
+    m_params.insert(name.toUpper(), value);
+}
+
+QVariant FbQuery::paramValue(const QString& name) const
+{
+    return m_params.value(name.toUpper());
+}
+
+QStringList FbQuery::paramNames() const
+{
+    QStringList names;
+    for (const QString& n : fbRewriteParams(m_sql).names)
+        if (!names.contains(n))
+            names << n;
+    return names;
+}
+
+void FbQuery::clearParams()
+{
+    m_params.clear();
+}
+
+bool FbQuery::isPrepared() const
+{
+    return m_stmt && m_stmt->stmt;
+}
+
+void FbQuery::unprepare()
+{
+    if (m_stmt) {
+        m_stmt.reset();
+        m_connection->unregisterQuery(this);
+    }
+    for (auto& q : m_modifyQuery)
+        if (q)
+            q->unprepare();
+}
+
+void FbQuery::prepare()
+{
+    ensurePrepared();
+}
+
+void FbQuery::ensurePrepared()
+{
+    if (isPrepared())
+        return;
+    if (m_sql.trimmed().isEmpty())
+        throw FbError(QStringLiteral("لا يوجد نص للاستعلام"));
+    IAttachment* att = m_connection->handle();
+    ITransaction* tra = m_transaction->handle();
+    auto s = std::make_unique<FbStatement>();
+    QString text = m_sql;
+    if (m_paramCheck) {
+        FbParsedSql parsed = fbRewriteParams(m_sql);
+        text = parsed.sql;
+        s->paramNames = parsed.names;
+    }
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+    const QByteArray utf8 = text.toUtf8();
+    s->stmt = att->prepare(st, tra, utf8.size(), utf8.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+    FbLibrary::check(st);
+    s->type = s->stmt->getType(st);
+    s->inMeta = s->stmt->getInputMetadata(st);
+    s->outMeta = s->stmt->getOutputMetadata(st);
+    FbLibrary::check(st);
+    s->in = describe(st, s->inMeta, false);
+    s->out = describe(st, s->outMeta, true);
+    s->inBuf.assign(s->inMeta->getMessageLength(st), 0);
+    s->outBuf.assign(s->outMeta->getMessageLength(st), 0);
+    FbLibrary::check(st);
+    if (!m_paramCheck) {
+        for (size_t i = 0; i < s->in.size(); ++i)
+            s->paramNames << QString();
+    }
+    if (qsizetype(s->in.size()) != s->paramNames.size())
+        throw FbError(QStringLiteral("عدد معاملات الاستعلام لا يطابق النص"));
+    m_stmt = std::move(s);
+    m_connection->registerQuery(this);
+}
+
+void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
+{
+    FbStatement& s = *m_stmt;
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+    for (size_t i = 0; i < s.in.size(); ++i) {
+        const QVariant v = valueOf(s.paramNames[qsizetype(i)]);
+        // A text value longer than the declared parameter: widen and restart.
+        if (!v.isNull() && (s.in[i].type == SQL_VARYING || s.in[i].type == SQL_TEXT)) {
+            const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            if (unsigned(bytes.size()) > s.in[i].length)
+                widenInput(st, s, unsigned(i), unsigned(bytes.size()));
+        }
+    }
+    unsigned char* buf = s.inBuf.data();
+    for (size_t i = 0; i < s.in.size(); ++i) {
+        const Column& c = s.in[i];
+        const QVariant v = valueOf(s.paramNames[qsizetype(i)]);
+        short* nullFlag = reinterpret_cast<short*>(buf + c.nullOffset);
+        unsigned char* p = buf + c.offset;
+        if (v.isNull() || !v.isValid()) {
+            *nullFlag = -1;
+            continue;
+        }
+        *nullFlag = 0;
+        bool ok = true;
+        switch (c.type) {
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            qint64 n = 0;
+            if (c.scale < 0) {
+                const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+                n = std::llround(d * pow10(-c.scale));
+            } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+                n = std::llround(v.toDouble());
+            } else if (v.typeId() == QMetaType::Bool) {
+                n = v.toBool() ? 1 : 0;
+            } else if (v.typeId() == QMetaType::QString) {
+                n = v.toString().trimmed().toLongLong(&ok);
+            } else {
+                n = v.toLongLong(&ok);
+            }
+            if (!ok)
+                conversionError(c, v);
+            if (c.type == SQL_SHORT) {
+                if (n < -32768 || n > 32767)
+                    conversionError(c, v);
+                const qint16 x = qint16(n);
+                std::memcpy(p, &x, sizeof x);
+            } else if (c.type == SQL_LONG) {
+                if (n < INT32_MIN || n > INT32_MAX)
+                    conversionError(c, v);
+                const qint32 x = qint32(n);
+                std::memcpy(p, &x, sizeof x);
+            } else {
+                std::memcpy(p, &n, sizeof n);
+            }
+            break;
+        }
+        case SQL_FLOAT: {
+            const float x = float(v.toDouble(&ok));
+            if (!ok)
+                conversionError(c, v);
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            const double x = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+            if (!ok)
+                conversionError(c, v);
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            const QDateTime dt = toDateTime(v);
+            if (!dt.isValid())
+                conversionError(c, v);
+            const ISC_DATE d = encodeDate(dt.date());
+            std::memcpy(p, &d, sizeof d);
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : toDateTime(v).time();
+            if (!t.isValid())
+                conversionError(c, v);
+            const ISC_TIME x = encodeTime(t);
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            const QDateTime dt = toDateTime(v);
+            if (!dt.isValid())
+                conversionError(c, v);
+            ISC_TIMESTAMP ts;
+            ts.timestamp_date = encodeDate(dt.date());
+            ts.timestamp_time = encodeTime(dt.time());
+            std::memcpy(p, &ts, sizeof ts);
+            break;
+        }
+        case SQL_BOOLEAN: {
+            const unsigned char b = v.toBool() ? 1 : 0;
+            *p = b;
+            break;
+        }
+        case SQL_TEXT:
+        case SQL_VARYING: {
+            QByteArray bytes;
+            if (v.typeId() == QMetaType::QByteArray)
+                bytes = v.toByteArray();
+            else if (v.typeId() == QMetaType::Double)
+                bytes = QByteArray::number(v.toDouble(), 'g', 17);
+            else if (v.typeId() == QMetaType::QDateTime)
+                bytes = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+            else if (v.typeId() == QMetaType::QDate)
+                bytes = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            else
+                bytes = v.toString().toUtf8();
+            if (c.type == SQL_VARYING) {
+                const quint16 len = quint16(bytes.size());
+                std::memcpy(p, &len, sizeof len);
+                std::memcpy(p + 2, bytes.constData(), size_t(len));
+            } else {
+                std::memset(p, ' ', c.length);
+                std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+            }
+            break;
+        }
+        case SQL_BLOB: {
+            const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            ISC_QUAD id;
+            writeBlob(st, m_connection->handle(), m_transaction->handle(), &id, bytes);
+            std::memcpy(p, &id, sizeof id);
+            break;
+        }
+        case SQL_NULL:
+            break;
+        default:
+            throw FbError(QStringLiteral("نوع معامل غير مدعوم: %1").arg(c.type));
+        }
+    }
+}
+
+void FbQuery::open()
+{
+    close();
+    ensurePrepared();
+    ITransaction* tra = m_transaction->handle();
+    bindParams([this](const QString& n) { return m_params.value(n); });
+    FbStatement& s = *m_stmt;
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+
+    m_fieldNames.clear();
+    m_fieldIndex.clear();
+    for (const Column& c : s.out)
+        m_fieldNames << c.name;
+    m_dbFieldCount = int(m_fieldNames.size());
+    for (const CalcDef& d : m_calcDefs)
+        m_fieldNames << d.name;
+    for (int i = int(m_fieldNames.size()) - 1; i >= 0; --i)
+        m_fieldIndex.insert(m_fieldNames[i].toUpper(), i);   // first of equal names wins
+
+    m_values.clear();
+    m_rowIds.clear();
+    m_status.clear();
+    m_original.clear();
+    m_rowCount = 0;
+
+    if (s.returnsCursor()) {
+        IResultSet* rs = s.stmt->openCursor(st, tra, s.inMeta, s.inBuf.data(), s.outMeta, 0);
+        FbLibrary::check(st);
+        try {
+            while (rs->fetchNext(st, s.outBuf.data()) == IStatus::RESULT_OK)
+                fetchRows();
+            FbLibrary::check(st);
+        } catch (...) {
+            FbStatus st2Holder;
+            FbStatus* st2 = &st2Holder;
+            rs->close(st2);
+            throw;
+        }
+        rs->close(st);
+        FbLibrary::check(st);
+        m_rowsAffected = m_rowCount;
+    } else {
+        s.stmt->execute(st, tra, s.inMeta, s.inBuf.data(), s.outMeta,
+                        s.out.empty() ? nullptr : s.outBuf.data());
+        FbLibrary::check(st);
+        if (!s.out.empty())
+            fetchRows();
+        m_rowsAffected = qint64(s.stmt->getAffectedRecords(st));
+    }
+    m_state = State::Browse;
+    m_transaction->registerDataSet(this);
+    m_cur = -1;
+    emit opened();
+    emit rowsReset();
+    setCurrent(m_rowCount > 0 ? 0 : -1, true);
+    if (afterOpen)
+        afterOpen(*this);
+}
+
+void FbQuery::fetchRows()
+{
+    const FbStatement& s = *m_stmt;
+    const unsigned char* buf = s.outBuf.data();
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+    for (const Column& c : s.out) {
+        const short nullFlag = *reinterpret_cast<const short*>(buf + c.nullOffset);
+        const unsigned char* p = buf + c.offset;
+        if (nullFlag) {
+            m_values.emplace_back();
+            continue;
+        }
+        switch (c.type) {
+        case SQL_SHORT: {
+            qint16 x;
+            std::memcpy(&x, p, sizeof x);
+            m_values.emplace_back(c.scale < 0 ? QVariant(x / pow10(-c.scale)) : QVariant(int(x)));
+            break;
+        }
+        case SQL_LONG: {
+            qint32 x;
+            std::memcpy(&x, p, sizeof x);
+            m_values.emplace_back(c.scale < 0 ? QVariant(x / pow10(-c.scale)) : QVariant(int(x)));
+            break;
+        }
+        case SQL_INT64: {
+            qint64 x;
+            std::memcpy(&x, p, sizeof x);
+            m_values.emplace_back(c.scale < 0 ? QVariant(double(x) / pow10(-c.scale)) : QVariant(qlonglong(x)));
+            break;
+        }
+        case SQL_FLOAT: {
+            float x;
+            std::memcpy(&x, p, sizeof x);
+            m_values.emplace_back(double(x));
+            break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double x;
+            std::memcpy(&x, p, sizeof x);
+            m_values.emplace_back(x);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE d;
+            std::memcpy(&d, p, sizeof d);
+            m_values.emplace_back(decodeDate(d));
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME t;
+            std::memcpy(&t, p, sizeof t);
+            m_values.emplace_back(decodeTime(t));
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, p, sizeof ts);
+            m_values.emplace_back(QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time)));
+            break;
+        }
+        case SQL_BOOLEAN:
+            m_values.emplace_back(bool(*p));
+            break;
+        case SQL_TEXT: {
+            int len = int(c.length);
+            while (len > 0 && p[len - 1] == ' ')
+                --len;
+            const char* cp = reinterpret_cast<const char*>(p);
+            if (c.charset == CharsetOctets)
+                m_values.emplace_back(QByteArray(cp, int(c.length)));
+            else
+                m_values.emplace_back(QString::fromUtf8(cp, len));
+            break;
+        }
+        case SQL_VARYING: {
+            quint16 len;
+            std::memcpy(&len, p, sizeof len);
+            const char* cp = reinterpret_cast<const char*>(p + 2);
+            if (c.charset == CharsetOctets)
+                m_values.emplace_back(QByteArray(cp, len));
+            else
+                m_values.emplace_back(QString::fromUtf8(cp, len));
+            break;
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, p, sizeof id);
+            const QByteArray data = readBlob(st, m_connection->handle(), m_transaction->handle(), &id);
+            if (c.subType == 1)
+                m_values.emplace_back(QString::fromUtf8(data));
+            else
+                m_values.emplace_back(data);
+            break;
+        }
+        default:
+            m_values.emplace_back();
+            break;
+        }
+    }
+    m_rowIds.push_back(m_nextRowId++);
+    m_status.push_back(RowStatus::Unchanged);
+    m_original.emplace_back();
+    ++m_rowCount;
+}
+
+void FbQuery::execSql()
+{
+    ensurePrepared();
+    if (m_stmt->returnsCursor() || !m_stmt->out.empty()) {
+        open();
+        return;
+    }
+    ITransaction* tra = m_transaction->handle();
+    bindParams([this](const QString& n) { return m_params.value(n); });
+    FbStatement& s = *m_stmt;
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+    s.stmt->execute(st, tra, s.inMeta, s.inBuf.data(), nullptr, nullptr);
+    FbLibrary::check(st);
+    m_rowsAffected = qint64(s.stmt->getAffectedRecords(st));
+}
+
+void FbQuery::close()
+{
+    if (m_state == State::Inactive)
+        return;
+    m_transaction->unregisterDataSet(this);
+    m_state = State::Inactive;
+    m_values.clear();
+    m_values.shrink_to_fit();
+    m_rowIds.clear();
+    m_status.clear();
+    m_original.clear();
+    m_deleted.clear();
+    m_pending.clear();
+    m_editBuffer.clear();
+    m_rowCount = 0;
+    m_cur = -1;
+    m_eof = m_bof = true;
+    emit closed();
+    emit rowsReset();
+}
+
+void FbQuery::closeFromTransaction()
+{
+    close();
+}
+
+void FbQuery::refresh()
+{
+    const int row = m_cur;
+    open();
+    if (row >= 0 && row < m_rowCount)
+        setCurrent(row);
+}
+
+// ---------------------------------------------------------------- navigation
+
+int FbQuery::recordCount() const
+{
+    return m_rowCount;
+}
+
+void FbQuery::setCurrent(int row, bool force)
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    const bool moved = row != m_cur || force;
+    m_cur = row;
+    if (moved) {
+        emit currentRowChanged(row);
+        if (afterScroll && m_state != State::Inactive)
+            afterScroll(*this);
+    }
+}
+
+void FbQuery::first()
+{
+    m_bof = true;
+    m_eof = m_rowCount == 0;
+    setCurrent(m_rowCount > 0 ? 0 : -1);
+}
+
+void FbQuery::last()
+{
+    m_eof = true;
+    m_bof = m_rowCount == 0;
+    setCurrent(m_rowCount - 1);
+}
+
+void FbQuery::next()
+{
+    if (m_cur + 1 < m_rowCount) {
+        m_bof = false;
+        m_eof = false;
+        setCurrent(m_cur + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void FbQuery::prior()
+{
+    if (m_cur > 0) {
+        m_eof = false;
+        m_bof = false;
+        setCurrent(m_cur - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+void FbQuery::setRecNo(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    m_bof = row == 0;
+    m_eof = false;
+    setCurrent(row);
+}
+
+bool FbQuery::locate(const QString& fieldName, const QVariant& value, bool caseInsensitive, bool partialKey)
+{
+    const int col = fieldIndex(fieldName);
+    if (col < 0)
+        throw FbError(QStringLiteral("الحقل %1 غير موجود").arg(fieldName));
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool textual = value.typeId() == QMetaType::QString;
+    const int saved = m_cur;
+    for (int r = 0; r < m_rowCount; ++r) {
+        QVariant v;
+        if (isCalculated(col)) {
+            m_cur = r;
+            v = field(col).value();
+        } else {
+            v = cell(r, col);
+        }
+        bool match;
+        if (v.isNull() || value.isNull()) {
+            match = v.isNull() && value.isNull();
+        } else if (textual || partialKey || caseInsensitive) {
+            const QString a = v.toString();
+            const QString b = value.toString();
+            match = partialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+        } else if (v.typeId() == QMetaType::Double || value.typeId() == QMetaType::Double) {
+            match = v.toDouble() == value.toDouble();
+        } else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            match = toDateTime(v) == toDateTime(value);
+        } else {
+            bool ok1 = false, ok2 = false;
+            const qlonglong a = v.toLongLong(&ok1), b = value.toLongLong(&ok2);
+            match = ok1 && ok2 ? a == b : v == value;
+        }
+        if (match) {
+            m_cur = saved;
+            m_bof = r == 0;
+            m_eof = false;
+            setCurrent(r);
+            return true;
+        }
+    }
+    m_cur = saved;
+    return false;
+}
+
+// ---------------------------------------------------------------- fields
+
+int FbQuery::fieldIndex(const QString& name) const
+{
+    return m_fieldIndex.value(name.toUpper(), -1);
+}
+
+FbField FbQuery::field(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw FbError(QStringLiteral("الحقل %1 غير موجود").arg(name));
+    return FbField(this, i);
+}
+
+void FbQuery::checkColumn(int index) const
+{
+    if (index < 0 || index >= int(m_fieldNames.size()))
+        throw FbError(QStringLiteral("رقم الحقل %1 غير صحيح").arg(index));
+}
+
+QVariant FbQuery::cell(int row, int col) const
+{
+    return m_values[size_t(row) * size_t(m_dbFieldCount) + size_t(col)];
+}
+
+void FbQuery::setCell(int row, int col, const QVariant& v)
+{
+    m_values[size_t(row) * size_t(m_dbFieldCount) + size_t(col)] = v;
+}
+
+QVariant FbQuery::valueAt(int row, int column) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return QVariant();
+    checkColumn(column);
+    if (row == m_cur && (m_state == State::Edit || m_state == State::Insert) && !isCalculated(column))
+        return m_editBuffer[size_t(column)];
+    if (isCalculated(column)) {
+        FbQuery* self = const_cast<FbQuery*>(this);
+        const int saved = self->m_cur;
+        const State savedState = self->m_state;
+        self->m_cur = row;
+        if (row != saved)
+            self->m_state = State::Browse;
+        const QVariant v = m_calcDefs[size_t(column - m_dbFieldCount)].fn(*this);
+        self->m_cur = saved;
+        self->m_state = savedState;
+        return v;
+    }
+    return cell(row, column);
+}
+
+QVariant FbQuery::originalValueAt(int row, int column) const
+{
+    if (row < 0 || row >= m_rowCount || column >= m_dbFieldCount)
+        return QVariant();
+    const auto& orig = m_original[size_t(row)];
+    return orig.empty() ? cell(row, column) : orig[size_t(column)];
+}
+
+void FbQuery::addCalculatedField(const QString& name, std::function<QVariant(const FbQuery&)> fn)
+{
+    m_calcDefs.push_back({name, std::move(fn)});
+    if (m_state != State::Inactive) {
+        m_fieldNames << name;
+        m_fieldIndex.insert(name.toUpper(), int(m_fieldNames.size()) - 1);
+    }
+}
+
+// ---------------------------------------------------------------- editing
+
+int FbQuery::rowOfId(int rowId) const
+{
+    for (int r = 0; r < m_rowCount; ++r)
+        if (m_rowIds[size_t(r)] == rowId)
+            return r;
+    return -1;
+}
+
+FbQuery::RowStatus FbQuery::rowStatus(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return RowStatus::Unchanged;
+    return m_status[size_t(row)];
+}
+
+void FbQuery::addPending(RowStatus kind, int rowId)
+{
+    for (const Pending& p : m_pending)
+        if (p.rowId == rowId && p.kind == kind)
+            return;
+    m_pending.push_back({kind, rowId});
+}
+
+void FbQuery::append()
+{
+    if (m_state == State::Inactive)
+        throw FbError(QStringLiteral("مجموعة البيانات مغلقة"));
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_values.resize(m_values.size() + size_t(m_dbFieldCount));
+    m_rowIds.push_back(m_nextRowId++);
+    m_status.push_back(RowStatus::Inserted);
+    m_original.emplace_back();
+    ++m_rowCount;
+    emit rowInserted(m_rowCount - 1);
+    m_cur = m_rowCount - 1;
+    m_eof = false;
+    m_bof = false;
+    m_editBuffer.assign(size_t(m_dbFieldCount), QVariant());
+    m_state = State::Insert;
+    emit currentRowChanged(m_cur);
+    if (onNewRecord)
+        onNewRecord(*this);
+}
+
+void FbQuery::edit()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_state == State::Inactive || m_cur < 0)
+        throw FbError(QStringLiteral("لا يوجد سجل للتعديل"));
+    m_editBuffer.assign(m_values.begin() + qptrdiff(size_t(m_cur) * size_t(m_dbFieldCount)),
+                        m_values.begin() + qptrdiff(size_t(m_cur + 1) * size_t(m_dbFieldCount)));
+    m_state = State::Edit;
+}
+
+void FbQuery::setFieldValue(const QString& name, const QVariant& v)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw FbError(QStringLiteral("الحقل %1 غير موجود").arg(name));
+    setFieldValue(i, v);
+}
+
+void FbQuery::setFieldValue(int index, const QVariant& v)
+{
+    checkColumn(index);
+    if (isCalculated(index))
+        throw FbError(QStringLiteral("لا يمكن تعديل الحقل المحسوب %1").arg(fieldName(index)));
+    if (m_state == State::Browse)
+        edit();
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw FbError(QStringLiteral("مجموعة البيانات ليست في وضع التعديل"));
+    m_editBuffer[size_t(index)] = v;
+}
+
+void FbQuery::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    const int row = m_cur;
+    const bool inserting = m_state == State::Insert;
+    const size_t base = size_t(row) * size_t(m_dbFieldCount);
+    bool changed = inserting;
+    for (int c = 0; c < m_dbFieldCount && !changed; ++c)
+        changed = m_values[base + size_t(c)] != m_editBuffer[size_t(c)];
+    if (changed && !inserting && m_status[size_t(row)] == RowStatus::Unchanged) {
+        m_original[size_t(row)].assign(m_values.begin() + qptrdiff(base),
+                                       m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
+    }
+    for (int c = 0; c < m_dbFieldCount; ++c)
+        m_values[base + size_t(c)] = m_editBuffer[size_t(c)];
+    m_state = State::Browse;
+    m_editBuffer.clear();
+    if (changed) {
+        if (m_status[size_t(row)] == RowStatus::Unchanged)
+            m_status[size_t(row)] = RowStatus::Modified;
+        addPending(m_status[size_t(row)], m_rowIds[size_t(row)]);
+    }
+    emit rowChanged(row);
+    if (afterPost)
+        afterPost(*this);
+}
+
+void FbQuery::cancel()
+{
+    if (m_state == State::Insert) {
+        const int row = m_cur;
+        m_state = State::Browse;
+        m_editBuffer.clear();
+        m_values.erase(m_values.begin() + qptrdiff(size_t(row) * size_t(m_dbFieldCount)),
+                       m_values.begin() + qptrdiff(size_t(row + 1) * size_t(m_dbFieldCount)));
+        m_rowIds.erase(m_rowIds.begin() + row);
+        m_status.erase(m_status.begin() + row);
+        m_original.erase(m_original.begin() + row);
+        --m_rowCount;
+        emit rowRemoved(row);
+        m_cur = -1;
+        setCurrent(std::min(row, m_rowCount - 1));
+    } else if (m_state == State::Edit) {
+        m_state = State::Browse;
+        m_editBuffer.clear();
+        emit rowChanged(m_cur);
+    }
+}
+
+void FbQuery::deleteRow()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_state != State::Browse || m_cur < 0)
+        throw FbError(QStringLiteral("لا يوجد سجل للحذف"));
+    const int row = m_cur;
+    const size_t base = size_t(row) * size_t(m_dbFieldCount);
+    const int id = m_rowIds[size_t(row)];
+    const RowStatus was = m_status[size_t(row)];
+    // A row inserted in this batch is simply forgotten.
+    std::erase_if(m_pending, [id](const Pending& p) { return p.rowId == id; });
+    if (was != RowStatus::Inserted) {
+        DeletedRow d;
+        d.rowId = id;
+        d.values.assign(m_values.begin() + qptrdiff(base), m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
+        d.original = m_original[size_t(row)];
+        d.was = was;
+        m_deleted.push_back(std::move(d));
+        m_pending.push_back({RowStatus::Deleted, id});
+    }
+    m_values.erase(m_values.begin() + qptrdiff(base), m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
+    m_rowIds.erase(m_rowIds.begin() + row);
+    m_status.erase(m_status.begin() + row);
+    m_original.erase(m_original.begin() + row);
+    --m_rowCount;
+    emit rowRemoved(row);
+    m_cur = -1;
+    const int next = std::min(row, m_rowCount - 1);
+    m_eof = m_rowCount == 0;
+    setCurrent(next);
+}
+
+void FbQuery::runModify(RowStatus kind, const std::vector<QVariant>& values,
+                        const std::vector<QVariant>& original)
+{
+    const int slot = kind == RowStatus::Inserted ? 0 : kind == RowStatus::Modified ? 1 : 2;
+    const QString& sql = slot == 0 ? m_insertSql : slot == 1 ? m_updateSql : m_deleteSql;
+    if (sql.isEmpty())
+        throw FbError(slot == 0 ? QStringLiteral("لا يمكن إضافة سجلات إلى مجموعة البيانات هذه")
+                      : slot == 1 ? QStringLiteral("لا يمكن تعديل سجلات مجموعة البيانات هذه")
+                                  : QStringLiteral("لا يمكن حذف سجلات مجموعة البيانات هذه"));
+    auto& q = m_modifyQuery[slot];
+    if (!q || q->sql() != sql) {
+        q = std::make_unique<FbQuery>(m_connection, m_transaction);
+        q->setSql(sql);
+    }
+    q->ensurePrepared();
+    const std::vector<QVariant>& old = original.empty() ? values : original;
+    q->bindParams([&](const QString& name) -> QVariant {
+        if (name.startsWith(QLatin1String("OLD_"))) {
+            const int c = m_fieldIndex.value(name.mid(4), -1);
+            if (c >= 0 && c < m_dbFieldCount)
+                return old[size_t(c)];
+        }
+        const int c = m_fieldIndex.value(name, -1);
+        if (c >= 0 && c < m_dbFieldCount)
+            return values[size_t(c)];
+        return m_params.value(name);
+    });
+    FbStatement& s = *q->m_stmt;
+    FbStatus stHolder;
+    FbStatus* st = &stHolder;
+    s.stmt->execute(st, m_transaction->handle(), s.inMeta, s.inBuf.data(), nullptr, nullptr);
+    FbLibrary::check(st);
+}
+
+void FbQuery::applyUpdates()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    for (const Pending& p : m_pending) {
+        if (p.kind == RowStatus::Deleted) {
+            const auto it = std::find_if(m_deleted.begin(), m_deleted.end(),
+                                         [&](const DeletedRow& d) { return d.rowId == p.rowId; });
+            if (it != m_deleted.end())
+                runModify(RowStatus::Deleted, it->values, it->original);
+            continue;
+        }
+        const int row = rowOfId(p.rowId);
+        if (row < 0)
+            continue;
+        const size_t base = size_t(row) * size_t(m_dbFieldCount);
+        const std::vector<QVariant> values(m_values.begin() + qptrdiff(base),
+                                           m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
+        runModify(m_status[size_t(row)] == RowStatus::Inserted ? RowStatus::Inserted : RowStatus::Modified,
+                  values, m_original[size_t(row)]);
+    }
+    m_pending.clear();
+    m_deleted.clear();
+    for (int r = 0; r < m_rowCount; ++r) {
+        m_status[size_t(r)] = RowStatus::Unchanged;
+        m_original[size_t(r)].clear();
+    }
+}
+
+void FbQuery::cancelUpdates()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    // Drop inserted rows, restore modified ones, bring deleted rows back at the end.
+    for (int r = m_rowCount - 1; r >= 0; --r) {
+        const size_t base = size_t(r) * size_t(m_dbFieldCount);
+        if (m_status[size_t(r)] == RowStatus::Inserted) {
+            m_values.erase(m_values.begin() + qptrdiff(base), m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
+            m_rowIds.erase(m_rowIds.begin() + r);
+            m_status.erase(m_status.begin() + r);
+            m_original.erase(m_original.begin() + r);
+            --m_rowCount;
+        } else if (m_status[size_t(r)] == RowStatus::Modified) {
+            for (int c = 0; c < m_dbFieldCount; ++c)
+                m_values[base + size_t(c)] = m_original[size_t(r)][size_t(c)];
+            m_status[size_t(r)] = RowStatus::Unchanged;
+            m_original[size_t(r)].clear();
+        }
+    }
+    for (DeletedRow& d : m_deleted) {
+        const std::vector<QVariant>& v = d.original.empty() ? d.values : d.original;
+        m_values.insert(m_values.end(), v.begin(), v.end());
+        m_rowIds.push_back(d.rowId);
+        m_status.push_back(RowStatus::Unchanged);
+        m_original.emplace_back();
+        ++m_rowCount;
+    }
+    m_deleted.clear();
+    m_pending.clear();
+    emit rowsReset();
+    m_cur = -1;
+    setCurrent(m_rowCount > 0 ? 0 : -1);
+}

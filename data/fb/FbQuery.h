@@ -1,0 +1,218 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class FbConnection;
+class FbTransaction;
+class FbQuery;
+struct FbStatement;
+
+// Read (and, while editing, write) access to one column of the current row.
+class FbField
+{
+public:
+    FbField(const FbQuery* query, int index) : m_query(query), m_index(index) {}
+
+    bool isValid() const { return m_index >= 0; }
+    QString name() const;
+    bool isNull() const;
+    QVariant value() const;
+    int asInteger() const;
+    qint64 asInt64() const;
+    double asDouble() const;
+    bool asBoolean() const;
+    QString asString() const;
+    QDateTime asDateTime() const;
+    QDate asDate() const;
+    QByteArray asBlob() const;
+
+    // Only while the query is in Edit or Insert state.
+    void setValue(const QVariant& v) const;
+
+private:
+    const FbQuery* m_query;
+    int m_index;
+};
+
+// A statement with :Name parameters and a fully buffered result.
+//
+// Parameters are rewritten to positional markers once, when the statement is
+// prepared (string literals, quoted identifiers and comments are skipped; a
+// name may appear several times). Values are bound by the statement's own
+// input metadata. open() fetches every row into the query's cache and closes
+// the database cursor; commit or rollback of the transaction closes the query.
+//
+// An editable query keeps insert, update and delete statements: rows edited in
+// the cache are written with them, at once or (with cached updates) when
+// applyUpdates() is called. In those statements :Field is the row's current
+// value and :OLD_Field the value it had when fetched.
+class FbQuery : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class RowStatus { Unchanged, Modified, Inserted, Deleted };
+
+    explicit FbQuery(FbConnection* connection, FbTransaction* transaction = nullptr,
+                     QObject* parent = nullptr);
+    FbQuery(FbConnection* connection, const QString& sql);
+    ~FbQuery() override;
+
+    FbConnection* connection() const { return m_connection; }
+    FbTransaction* transaction() const { return m_transaction; }
+
+    void setSql(const QString& sql);
+    QString sql() const { return m_sql; }
+
+    // Parameters (case-insensitive names, without the colon).
+    void setParam(const QString& name, const QVariant& value);
+    QVariant paramValue(const QString& name) const;
+    QStringList paramNames() const;   // in order of first appearance
+    void clearParams();
+
+    void prepare();        // done implicitly by open() and execSql()
+    void unprepare();
+    bool isPrepared() const;
+
+    void open();           // runs the statement and buffers every row
+    void execSql();        // runs a statement that returns no rows (or one singleton row)
+    void close();          // drops the cached rows (and pending edits)
+    void refresh();        // close and open again, keeping the current row number when possible
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    qint64 rowsAffected() const { return m_rowsAffected; }
+
+    // Navigation over the cached rows.
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recNo() const { return m_cur; }   // 0-based; -1 when empty
+    void setRecNo(int row);
+    bool locate(const QString& fieldName, const QVariant& value, bool caseInsensitive = false,
+                bool partialKey = false);
+
+    // Fields of the current row.
+    int fieldCount() const { return int(m_fieldNames.size()); }
+    QString fieldName(int index) const { return m_fieldNames.value(index); }
+    int fieldIndex(const QString& name) const;   // -1 when unknown
+    FbField field(const QString& name) const;    // throws FbError when unknown
+    FbField field(int index) const { return FbField(this, index); }
+    FbField operator[](const QString& name) const { return field(name); }
+    QVariant value(const QString& name) const { return field(name).value(); }
+    QVariant valueAt(int row, int column) const;
+    QVariant originalValueAt(int row, int column) const;
+
+    // Calculated and lookup fields: computed on the current row when read.
+    void addCalculatedField(const QString& name, std::function<QVariant(const FbQuery&)> fn);
+
+    // Editing. Edits are kept in the cache (post) and written to the
+    // database by applyUpdates(), in the order they were made.
+    void setInsertSql(const QString& sql) { m_insertSql = sql; }
+    void setUpdateSql(const QString& sql) { m_updateSql = sql; }
+    void setDeleteSql(const QString& sql) { m_deleteSql = sql; }
+    QString insertSql() const { return m_insertSql; }
+    QString updateSql() const { return m_updateSql; }
+    QString deleteSql() const { return m_deleteSql; }
+    bool canModify() const { return !m_insertSql.isEmpty() || !m_updateSql.isEmpty() || !m_deleteSql.isEmpty(); }
+
+    void append();                  // a new row at the end, state Insert
+    void edit();                    // state Edit on the current row
+    void setFieldValue(const QString& name, const QVariant& v);   // starts edit() when browsing
+    void setFieldValue(int index, const QVariant& v);
+    void post();                    // keeps the edited row in the cache as pending
+    void cancel();                  // drops the edit in progress
+    void deleteRow();               // removes the current row; its deletion is pending
+    bool hasPendingUpdates() const { return !m_pending.empty(); }
+    // Writes the pending rows in order. On the first failure it throws and
+    // leaves every pending row pending, so that the caller can roll back and
+    // the user can retry.
+    void applyUpdates();
+    void cancelUpdates();           // restores the rows as fetched
+    RowStatus rowStatus(int row) const;
+
+    // SQL text is rewritten for :Name parameters unless this is off (PSQL
+    // bodies, or text that must reach the server as given).
+    void setParamCheck(bool on) { m_paramCheck = on; }
+
+    // Hooks (the data module's event handlers).
+    std::function<void(FbQuery&)> afterOpen;
+    std::function<void(FbQuery&)> afterScroll;
+    std::function<void(FbQuery&)> onNewRecord;   // after append(), before the user edits
+    std::function<void(FbQuery&)> afterPost;
+
+signals:
+    void opened();
+    void closed();
+    void rowsReset();               // rows replaced or edited in bulk
+    void rowChanged(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void currentRowChanged(int row);
+
+private:
+    friend class FbField;
+    friend class FbTransaction;
+    friend class FbConnection;
+
+    struct Pending { RowStatus kind; int rowId; };
+    struct DeletedRow { int rowId; std::vector<QVariant> values; std::vector<QVariant> original; RowStatus was; };
+
+    void ensurePrepared();
+    void bindParams(const std::function<QVariant(const QString&)>& valueOf);
+    void fetchRows();
+    void closeFromTransaction();
+    void setCurrent(int row, bool force = false);
+    QVariant cell(int row, int col) const;
+    void setCell(int row, int col, const QVariant& v);
+    int rowOfId(int rowId) const;
+    void runModify(RowStatus kind, const std::vector<QVariant>& values,
+                   const std::vector<QVariant>& original);
+    void checkColumn(int index) const;
+    bool isCalculated(int col) const { return col >= m_dbFieldCount; }
+    void addPending(RowStatus kind, int rowId);
+
+    FbConnection* m_connection;
+    FbTransaction* m_transaction;
+    QString m_sql;
+    bool m_paramCheck = true;
+    QHash<QString, QVariant> m_params;     // upper-case name -> value
+    std::unique_ptr<FbStatement> m_stmt;
+    State m_state = State::Inactive;
+    qint64 m_rowsAffected = 0;
+
+    QStringList m_fieldNames;
+    QHash<QString, int> m_fieldIndex;      // upper-case name -> column
+    int m_dbFieldCount = 0;
+    struct CalcDef { QString name; std::function<QVariant(const FbQuery&)> fn; };
+    std::vector<CalcDef> m_calcDefs;
+
+    // Cache: row-major values of the database columns.
+    std::vector<QVariant> m_values;
+    int m_rowCount = 0;
+    std::vector<int> m_rowIds;
+    std::vector<RowStatus> m_status;
+    std::vector<std::vector<QVariant>> m_original;   // empty = as fetched
+    std::vector<DeletedRow> m_deleted;
+    std::vector<Pending> m_pending;
+    int m_nextRowId = 0;
+    std::vector<QVariant> m_editBuffer;
+    int m_cur = -1;
+    bool m_eof = true, m_bof = true;
+
+    QString m_insertSql, m_updateSql, m_deleteSql;
+    std::unique_ptr<FbQuery> m_modifyQuery[3];
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+
+namespace Firebird { class ITransaction; }
+class FbConnection;
+class FbQuery;
+
+// The one transaction of a connection. It starts with the first statement that
+// needs it; commit and rollback end it and close every data set open on it.
+class FbTransaction : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Isolation { Snapshot, ReadCommitted };
+
+    explicit FbTransaction(FbConnection* connection);
+    ~FbTransaction() override;
+
+    FbConnection* connection() const { return m_connection; }
+
+    // Defaults: snapshot (concurrency), no wait, read-write.
+    void setIsolation(Isolation isolation) { m_isolation = isolation; }
+    void setWait(bool wait) { m_wait = wait; }
+
+    bool isActive() const { return m_tra != nullptr; }
+    void start();              // no-op when active
+    void commit();             // no-op when not active
+    void rollback();           // no-op when not active
+    void commitRetaining();    // keeps the transaction and its data sets open
+    void rollbackRetaining();
+
+    // Starts the transaction when needed and returns the handle.
+    Firebird::ITransaction* handle();
+
+    // Data sets register while open, so that commit/rollback can close them.
+    void registerDataSet(FbQuery* q) { m_dataSets.insert(q); }
+    void unregisterDataSet(FbQuery* q) { m_dataSets.remove(q); }
+
+    // Called by the connection before it detaches: pending work is rolled back.
+    void abandon();
+
+signals:
+    void ended();
+
+private:
+    void closeDataSets();
+
+    FbConnection* m_connection;
+    Firebird::ITransaction* m_tra = nullptr;
+    Isolation m_isolation = Isolation::Snapshot;
+    bool m_wait = false;
+    QSet<FbQuery*> m_dataSets;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "FbConnection.h"
+
+// A fresh main database for one test: a copy of a template made once from the
+// schema (with the first administrator), in a temporary folder that is removed
+// afterwards. Embedded by default; Server mode uses the Firebird server named
+// by ZELKAF_TEST_SERVER (with ZELKAF_TEST_USER / ZELKAF_TEST_PASSWORD and the
+// folder ZELKAF_TEST_SERVER_DIR that the server can write).
+class TestDatabase
+{
+public:
+    enum class Mode { Embedded, Server };
+
+    static constexpr const char* AdminLogin = "admin";
+    static constexpr const char* AdminPassword = "admin-test-pw";
+
+    explicit TestDatabase(Mode mode = Mode::Embedded);
+    ~TestDatabase();
+
+    // True when server mode was asked for but no server is configured.
+    static bool serverAvailable();
+
+    Mode mode() const { return m_mode; }
+    QString path() const { return m_path; }              // file path
+    QString databaseName() const { return m_name; }      // what a connection is given
+    QString userName() const { return m_user; }
+    QString password() const { return m_password; }
+    QString folder() const { return m_dir->path(); }     // scratch folder of the test
+
+    // A new open connection on the database (the caller owns it).
+    std::unique_ptr<FbConnection> connect() const;
+
+private:
+    Mode m_mode;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path, m_name, m_user, m_password;
+};
+
+// gtest fixture: a fresh embedded database and an open connection on it.
+class DbTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<FbConnection> connection;
+    FbConnection* conn = nullptr;
+};
