@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, creates an embedded demo database on the
+# first run and starts the program on its login form.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+bash scripts/build.sh
+
+app=build/app
+demo="$PWD/$app/zelkaf-demo.fdb"
+if [ ! -f "$demo" ] || [ ! -f "$app/zelkaf.ini" ] || [ ! -f "$app/zelkaf.conn" ]; then
+  rm -f "$demo"
+  password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | head -c 12)
+  ZELKAF_ADMIN_PASSWORD="$password" "$app/zelkaf-initdb" --demo \
+    --title "مؤسسة تجريبية" --write-settings "$app" "$demo"
+  echo
+  echo "Demo database: $demo"
+  echo "Log in as 'admin' with the password: $password"
+  echo "(shown only now; it is stored nowhere in clear)"
+  echo
+fi
+exec "$app/zelkaf"
