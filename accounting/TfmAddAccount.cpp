@@ -1,0 +1,14 @@
+#include "TfmAddAccount.h"
+
+TfmAddAccount* fmAddAccount = nullptr;
+
+TfmAddAccount::TfmAddAccount(QWidget* parent)
+    : QDialog(parent)
+{
+}
+
+TfmAddAccount::~TfmAddAccount()
+{
+    if (fmAddAccount == this)
+        fmAddAccount = nullptr;
+}

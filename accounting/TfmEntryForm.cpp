@@ -1,0 +1,14 @@
+#include "TfmEntryForm.h"
+
+TfmEntryForm* fmEntryForm = nullptr;
+
+TfmEntryForm::TfmEntryForm(QWidget* parent)
+    : QDialog(parent)
+{
+}
+
+TfmEntryForm::~TfmEntryForm()
+{
+    if (fmEntryForm == this)
+        fmEntryForm = nullptr;
+}

@@ -1,0 +1,332 @@
+#include "TdmData.h"
+
+#include "FbConnection.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "TAccount.h"
+
+TdmData* dmData = nullptr;
+
+namespace {
+
+// Texts of the entry types 1, 2 and 3 (double, multi-line, vertical editor).
+const QString EntryTypeDouble = QStringLiteral("مزدوج");
+const QString EntryTypeMulti = QStringLiteral("متعدد");
+const QString EntryTypeVertical = QStringLiteral("عمودي");
+
+} // namespace
+
+TdmData::TdmData(QObject* parent)
+    : QObject(parent)
+{
+    auto makeQuery = [this](FbConnection* conn, FbTransaction* trans) {
+        auto* q = new FbQuery(conn, trans);
+        m_queries.append(q);
+        return q;
+    };
+
+    // Main connection and the shared transaction: snapshot, no wait,
+    // read-write (the layer's defaults).
+    IBConnection1 = new FbConnection(this);
+    SQLTransaction1 = IBConnection1->transaction();
+
+    sqAddAccount = makeQuery(IBConnection1, SQLTransaction1);
+
+    sqAddTrans = makeQuery(IBConnection1, SQLTransaction1);
+    sqAddTrans->setSql(QStringLiteral(
+        "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
+        "TransType, InsertionTime) values (:TransTime, :ACCOUNTID, :EntryID, :CREDIT, :DEBIT, "
+        ":DETAILS, :UserName, :TransType, :InsertionTime)"));
+
+    sqAccounts = makeQuery(IBConnection1, SQLTransaction1);
+    sqAccounts->setSql(QStringLiteral(
+        "select * from Accounts where Enabled = 1 and (IsPrivate is null or IsPrivate = 0 "
+        "or GroupID in (select GroupID from UserGroups where UserID = :UserID)) "
+        "order by AccountID"));
+    m_fields.insert(sqAccounts, {
+        {QStringLiteral("ACCOUNTID"), 0, true, true},
+        {QStringLiteral("CODE"), 50},
+        {QStringLiteral("PARENTACCOUNTID"), 0},
+        {QStringLiteral("ACCOUNTNAME"), 100},
+        {QStringLiteral("ENABLED"), 0},
+        {QStringLiteral("DESCRIPTION"), 120},
+        {QStringLiteral("ACCOUNTTYPE"), 0},
+        {QStringLiteral("CREDITDEBITTYPE"), 1},
+    });
+
+    sqGeneral = makeQuery(IBConnection1, SQLTransaction1);
+
+    sqDailyReport = makeQuery(IBConnection1, SQLTransaction1);
+    sqDailyReport->setSql(QStringLiteral(
+        "select first 20 t.TransID, t.TransTime, a.AccountName, t.Credit, t.Debit, t.EntryID, "
+        "t.Details, t.UserName from Trans t inner join Accounts a on a.AccountID = t.AccountID "
+        "order by t.EntryID, t.Debit"));
+
+    sqEntryForms = makeQuery(IBConnection1, SQLTransaction1);
+    sqEntryForms->setSql(QStringLiteral(
+        "select ef.* from EntryForms ef inner join UserGroups ug on ug.GroupID = ef.GroupID "
+        "where ug.UserID = :UserID order by ef.FormID"));
+    sqEntryForms->setInsertSql(QStringLiteral(
+        "insert into EntryForms (FormID, Title, DebitAccID, CreditAccID, DefaultDetail, GroupID, "
+        "EntryType) values (:FormID, :Title, :DebitAccID, :CreditAccID, :DefaultDetail, :GroupID, "
+        ":EntryType)"));
+    sqEntryForms->setUpdateSql(QStringLiteral(
+        "update EntryForms set FormID = :FormID, Title = :Title, DebitAccID = :DebitAccID, "
+        "CreditAccID = :CreditAccID, DefaultDetail = :DefaultDetail, GroupID = :GroupID, "
+        "EntryType = :EntryType where FormID = :OLD_FormID"));
+    sqEntryForms->setDeleteSql(QStringLiteral("delete from EntryForms where FormID = :OLD_FormID"));
+    sqEntryForms->addCalculatedField(QStringLiteral("Debit_Account"),
+                                     [this](const FbQuery& q) { return StringField1GetText(q); });
+    sqEntryForms->addCalculatedField(QStringLiteral("Credit_Account"),
+                                     [this](const FbQuery& q) { return StringField2GetText(q); });
+    sqEntryForms->addCalculatedField(QStringLiteral("EntryName"),
+                                     [this](const FbQuery& q) { return sqEntryFormsCalcFields(q); });
+    sqEntryForms->addCalculatedField(QStringLiteral("GROUPNAME"),
+                                     [this](const FbQuery& q) { return StringField4GetText(q); });
+    m_fields.insert(sqEntryForms, {
+        {QStringLiteral("FORMID"), 0},
+        {QStringLiteral("TITLE"), 35},
+        {QStringLiteral("Debit_Account"), 50},
+        {QStringLiteral("Credit_Account"), 50},
+        {QStringLiteral("DEFAULTDETAIL"), 50},
+        {QStringLiteral("DEBITACCID"), 0, false},
+        {QStringLiteral("CREDITACCID"), 0, false},
+        {QStringLiteral("ENTRYTYPE"), 0, false},
+        {QStringLiteral("EntryName"), 100},
+        {QStringLiteral("GROUPNAME"), 50},
+        {QStringLiteral("GROUPID"), 0, false},
+    });
+
+    sqEditAccounts = makeQuery(IBConnection1, SQLTransaction1);
+    sqEditAccounts->setSql(QStringLiteral("select * from Accounts order by AccountID"));
+    sqEditAccounts->setInsertSql(QStringLiteral(
+        "insert into Accounts (Code, AccountID, ParentAccountID, AccountName, Enabled, Description, "
+        "CurrencyID) values (:Code, :AccountID, :ParentAccountID, :AccountName, :Enabled, "
+        ":Description, :CurrencyID)"));
+    sqEditAccounts->setUpdateSql(QStringLiteral(
+        "update Accounts set ParentAccountID = :ParentAccountID, Code = :Code, "
+        "AccountName = :AccountName, Enabled = :Enabled, Description = :Description "
+        "where AccountID = :OLD_AccountID"));
+    m_fields.insert(sqEditAccounts, {
+        {QStringLiteral("ACCOUNTID"), 0, true, true},
+        {QStringLiteral("CODE"), 50},
+        {QStringLiteral("PARENTACCOUNTID"), 0},
+        {QStringLiteral("ACCOUNTNAME"), 50},
+        {QStringLiteral("ENABLED"), 0},
+        {QStringLiteral("DESCRIPTION"), 120},
+    });
+
+    // Administrator connection: same settings as the main one.
+    ibcSuper = new FbConnection(this);
+
+    sqReports = makeQuery(IBConnection1, SQLTransaction1);
+    sqReports->setSql(QStringLiteral("select * from Reports order by ReportID"));
+    sqReports->setInsertSql(QStringLiteral(
+        "insert into Reports (ReportID, Title, IncludeDetails, IncludeDate, IncludeArchive, "
+        "SearchText, GroupID) values (0, :Title, :IncludeDetails, :IncludeDate, :IncludeArchive, "
+        ":SearchText, :GroupID)"));
+    sqReports->setUpdateSql(QStringLiteral(
+        "update Reports set Title = :Title, IncludeDetails = :IncludeDetails, "
+        "IncludeDate = :IncludeDate, IncludeArchive = :IncludeArchive, SearchText = :SearchText, "
+        "GroupID = :GroupID where ReportID = :OLD_ReportID"));
+    sqReports->setDeleteSql(QStringLiteral("delete from Reports where ReportID = :OLD_ReportID"));
+    sqReports->afterScroll = [this](FbQuery& q) { sqReportsAfterScroll(q); };
+    m_fields.insert(sqReports, {
+        {QStringLiteral("REPORTID"), 0},
+        {QStringLiteral("TITLE"), 50},
+        {QStringLiteral("INCLUDEDETAILS"), 0},
+        {QStringLiteral("INCLUDEDATE"), 0},
+        {QStringLiteral("INCLUDEARCHIVE"), 0},
+        {QStringLiteral("SEARCHTEXT"), 50},
+    });
+
+    sqReportAccounts = makeQuery(IBConnection1, SQLTransaction1);
+    sqReportAccounts->setSql(
+        QStringLiteral("select * from ReportAccounts where ReportID = :ReportID"));
+    sqReportAccounts->setInsertSql(QStringLiteral(
+        "insert into ReportAccounts (ReportID, AccountID) values (:ReportID, :AccountID)"));
+    sqReportAccounts->setDeleteSql(QStringLiteral(
+        "delete from ReportAccounts where ReportID = :OLD_ReportID and AccountID = :OLD_AccountID"));
+    sqReportAccounts->addCalculatedField(QStringLiteral("ACCOUNTNAME"),
+                                         [this](const FbQuery& q) { return StringField3GetText(q); });
+    sqReportAccounts->onNewRecord = [this](FbQuery& q) { sqReportAccountsAfterInsert(q); };
+    m_fields.insert(sqReportAccounts, {
+        {QStringLiteral("REPORTID"), 0, true, true},
+        {QStringLiteral("ACCOUNTNAME"), 50},
+        {QStringLiteral("ACCOUNTID"), 0, true, true},
+    });
+
+    sqGeneral2 = makeQuery(IBConnection1, SQLTransaction1);
+
+    sqAccountsReport = makeQuery(IBConnection1, SQLTransaction1);
+    sqAccountsReport->setSql(QStringLiteral("select * from Accounts order by AccountID"));
+
+    sqBanks = makeQuery(IBConnection1, SQLTransaction1);
+    sqBanks->setSql(QStringLiteral("select * from Banks order by BankID"));
+    sqBanks->setInsertSql(QStringLiteral(
+        "insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, "
+        "AccountNo, LocalAccountID) values (:BankID, :BankName, :AccountID, :OrigAccountID, "
+        ":ReceivedAccountID, :AccountNo, :LocalAccountID)"));
+    sqBanks->setUpdateSql(QStringLiteral(
+        "update Banks set BankID = :BankID, BankName = :BankName, AccountID = :AccountID, "
+        "OrigAccountID = :OrigAccountID, ReceivedAccountID = :ReceivedAccountID, "
+        "AccountNo = :AccountNo, LocalAccountID = :LocalAccountID where BankID = :OLD_BankID"));
+    sqBanks->setDeleteSql(QStringLiteral("delete from Banks where BankID = :OLD_BankID"));
+
+    sqGroups = makeQuery(IBConnection1, SQLTransaction1);
+    sqGroups->setSql(QStringLiteral(
+        "select g.* from Groups g inner join UserGroups ug on ug.GroupID = g.GroupID "
+        "where ug.UserID = :UserID"));
+
+    stSuperTrans = ibcSuper->transaction();
+
+    sqGeneralConn2 = makeQuery(ibcSuper, stSuperTrans);
+    sqDate = makeQuery(IBConnection1, SQLTransaction1);
+
+    // Attachments connection: the client library's default transaction
+    // parameters (snapshot, waiting on lock conflicts, read-write).
+    ibAttachments = new FbConnection(this);
+    transAttachments = ibAttachments->transaction();
+    transAttachments->setIsolation(FbTransaction::Isolation::Snapshot);
+    transAttachments->setWait(true);
+
+    if (!dmData)
+        dmData = this;
+
+    DataModuleCreate();
+}
+
+TdmData::~TdmData()
+{
+    DataModuleDestroy();
+
+    // Pending work is discarded, never committed.
+    for (FbConnection* conn : {ibAttachments, ibcSuper, IBConnection1}) {
+        try {
+            conn->transaction()->rollback();
+        } catch (...) {
+        }
+        try {
+            conn->close();
+        } catch (...) {
+        }
+    }
+    // Statements belong to their attachments: free the queries first.
+    while (!m_queries.isEmpty())
+        delete m_queries.takeLast();
+    delete ibAttachments;
+    delete ibcSuper;
+    delete IBConnection1;
+
+    if (dmData == this)
+        dmData = nullptr;
+}
+
+void TdmData::DataModuleCreate()
+{
+    Account = new TAccount(IBConnection1, SQLTransaction1);
+}
+
+void TdmData::DataModuleDestroy()
+{
+    delete Account;
+    Account = nullptr;
+}
+
+QDateTime TdmData::GetServerTime()
+{
+    sqDate->close();
+    sqDate->setSql(QStringLiteral("select current_Timestamp from rdb$database"));
+    sqDate->open();
+    const QDateTime result = sqDate->field(0).asDateTime();
+    sqDate->close();
+    return result;
+}
+
+void TdmData::Commit()
+{
+    if (SQLTransaction1->isActive())
+        SQLTransaction1->commit();
+}
+
+QList<TdmData::FieldInfo> TdmData::persistentFields(const FbQuery* dataSet) const
+{
+    return m_fields.value(dataSet);
+}
+
+int TdmData::displayWidth(const FbQuery* dataSet, const QString& fieldName) const
+{
+    const auto fields = m_fields.value(dataSet);
+    for (const FieldInfo& f : fields) {
+        if (f.name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return f.size;
+    }
+    return 0;
+}
+
+// Text of resultField in the row of source whose keyField equals key; empty
+// when source is closed, the key is NULL or no row matches. Moves the current
+// row of source.
+QVariant TdmData::lookupText(FbQuery* source, const QString& keyField, const QVariant& key,
+                             const QString& resultField)
+{
+    if (!source->isOpen() || key.isNull())
+        return QString();
+    if (!source->locate(keyField, key))
+        return QString();
+    return source->field(resultField).asString();
+}
+
+QVariant TdmData::StringField1GetText(const FbQuery& entryForm) const
+{
+    return lookupText(sqAccounts, QStringLiteral("ACCOUNTID"),
+                      entryForm.value(QStringLiteral("DEBITACCID")), QStringLiteral("ACCOUNTNAME"));
+}
+
+QVariant TdmData::StringField2GetText(const FbQuery& entryForm) const
+{
+    return lookupText(sqAccounts, QStringLiteral("ACCOUNTID"),
+                      entryForm.value(QStringLiteral("CREDITACCID")), QStringLiteral("ACCOUNTNAME"));
+}
+
+QVariant TdmData::StringField3GetText(const FbQuery& reportAccount) const
+{
+    return lookupText(sqAccounts, QStringLiteral("ACCOUNTID"),
+                      reportAccount.value(QStringLiteral("ACCOUNTID")), QStringLiteral("ACCOUNTNAME"));
+}
+
+QVariant TdmData::StringField4GetText(const FbQuery& entryForm) const
+{
+    return lookupText(sqGroups, QStringLiteral("GROUPID"),
+                      entryForm.value(QStringLiteral("GROUPID")), QStringLiteral("GROUPNAME"));
+}
+
+QVariant TdmData::sqEntryFormsCalcFields(const FbQuery& entryForm) const
+{
+    const FbField type = entryForm.field(QStringLiteral("ENTRYTYPE"));
+    if (type.isNull())
+        return QString();
+    switch (type.asInteger()) {
+    case 1:
+        return EntryTypeDouble;
+    case 2:
+        return EntryTypeMulti;
+    case 3:
+        return EntryTypeVertical;
+    default:
+        return QString();
+    }
+}
+
+void TdmData::sqReportAccountsAfterInsert(FbQuery& reportAccounts)
+{
+    if (sqReports->isOpen() && !sqReports->isEmpty())
+        reportAccounts.setFieldValue(QStringLiteral("REPORTID"),
+                                     sqReports->value(QStringLiteral("REPORTID")));
+}
+
+void TdmData::sqReportsAfterScroll(FbQuery&)
+{
+    if (onReportsScrolled)
+        onReportsScrolled();
+}

@@ -1,0 +1,233 @@
+#include "Startup.h"
+
+#include "AppPaths.h"
+#include "FbLibrary.h"
+#include "IniFile.h"
+#include "Prompts.h"
+#include "TdmData.h"
+
+#include "TfmAbout.h"
+#include "TfmBackground.h"
+
+#include "TfmAccountInfo.h"
+#include "TfmAccountsTree.h"
+#include "TfmAddAccount.h"
+#include "TfmAddEntryForm.h"
+#include "TfmAddReportTemplate.h"
+#include "TfmAddTrans.h"
+#include "TfmBackupDatabase.h"
+#include "TfmBatchInsert.h"
+#include "TfmBill.h"
+#include "TfmChangePass.h"
+#include "TfmChequeHistoryReport.h"
+#include "TfmChequesReport.h"
+#include "TfmConfig.h"
+#include "TfmDateDialog.h"
+#include "TfmDiscoverExpiary.h"
+#include "TfmEditAccounts.h"
+#include "TfmEditBanks.h"
+#include "TfmEditEntryForms.h"
+#include "TfmEditGroups.h"
+#include "TfmEditItems.h"
+#include "TfmEditReports.h"
+#include "TfmEntryForm.h"
+#include "TfmErrorDlg.h"
+#include "TfmInsertCheque.h"
+#include "TfmItemsMovement.h"
+#include "TfmModifyCheque.h"
+#include "TfmMsgsBox.h"
+#include "TfmMultiEntry.h"
+#include "TfmNewDocument.h"
+#include "TfmPayBill.h"
+#include "TfmRestoreDatabase.h"
+#include "TfmSelAccounts.h"
+#include "TfmSelectDay.h"
+#include "TfmSelectEditor.h"
+#include "TfmSelectExpiary.h"
+#include "TfmSelectGeneralReport.h"
+#include "TfmSelectItem.h"
+#include "TfmTransDetails.h"
+#include "TfmTransReport.h"
+#include "TfmUpdate.h"
+#include "TfmViewItems.h"
+#include "TdmStock.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <QPointer>
+
+namespace {
+
+QList<QPointer<QObject>>& created()
+{
+    static QList<QPointer<QObject>> list;
+    return list;
+}
+
+template <typename T>
+void make(T*& global)
+{
+    global = new T();
+    created().append(global);
+}
+
+} // namespace
+
+namespace Startup {
+
+QString applicationTitle()
+{
+    return QStringLiteral("نظام زلكاف للحسابات المالية النسخة الرابعة");
+}
+
+bool bindDatabaseLibrary(const QString& libraryName)
+{
+    if (FbLibrary::load(libraryName))
+        return true;
+    prompts().message(nullptr, QStringLiteral("Warning"),
+                      QStringLiteral("لم يتم العثور على أي من مكتبات قاعدة البيانات فيربيرد:") + QLatin1Char('\n') + libraryName,
+                      Prompts::Icon::Warning);
+    return false;
+}
+
+void createForms()
+{
+    make(dmData);
+    make(fmBackground);
+    fmBackground->VersionMajor = VersionMajor;
+    fmBackground->VersionMinor = VersionMinor;
+    fmBackground->VersionBuild = VersionBuild;
+    fmBackground->laVersion->setText(QStringLiteral("%1.%2.%3")
+                                         .arg(fmBackground->VersionMajor)
+                                         .arg(fmBackground->VersionMinor)
+                                         .arg(fmBackground->VersionBuild));
+    make(fmErrorDlg);
+    make(fmAccountsTree);
+    make(fmAddTrans);
+    make(fmAddAccount);
+    make(fmSelectGeneralReport);
+    make(fmEntryForm);
+    make(fmEditEntryForms);
+    make(fmEditAccounts);
+    make(fmChangePass);
+    make(fmEditReports);
+    make(fmDateDialog);
+    make(fmSelAccounts);
+    make(fmInsertCheque);
+    make(fmChequesReport);
+    make(fmModifyCheque);
+    make(fmChequeHistoryReport);
+    make(fmEditBanks);
+    make(fmBackupDatabase);
+    make(fmRestoreDatabase);
+    // The stock queries work on the main connection and the shared transaction.
+    dmStock = new TdmStock(dmData->IBConnection1, dmData->SQLTransaction1);
+    created().append(dmStock);
+    make(fmEditItems);
+    make(fmBatchInsert);
+    make(fmViewItems);
+    make(fmBill);
+    make(fmPayBill);
+    make(fmItemsMovement);
+    make(fmAddReportTemplate);
+    make(fmSelectDay);
+    make(fmMsgsBox);
+    make(fmSelectItem);
+    make(fmDiscoverExpiary);
+    make(fmSelectExpiary);
+    make(fmEditGroups);
+    make(fmConfig);
+    make(fmTransDetails);
+    make(fmTransReport);
+    make(fmNewDocument);
+    make(fmMultiEntry);
+    make(fmAddEntryForm);
+    make(fmAccountInfo);
+    make(fmSelectEditor);
+    make(fmUpdate);
+}
+
+QList<QObject*> createdForms()
+{
+    QList<QObject*> result;
+    for (const QPointer<QObject>& p : created()) {
+        if (p)
+            result.append(p.data());
+    }
+    return result;
+}
+
+void showSplashAndLogin()
+{
+    int embedded = 0;
+    QString database;
+    QString title;
+    {
+        const IniFile ini(AppPaths::iniFile());
+        embedded = ini.readInteger(QStringLiteral("Settings"), QStringLiteral("Embedded"), 0);
+        database = ini.readString(QStringLiteral("Settings"), QStringLiteral("Database"));
+        title = ini.readString(QStringLiteral("Settings"), QStringLiteral("Title"));
+    }
+
+    fmAbout = new TfmAbout(nullptr);
+    TfmAbout* splash = fmAbout;
+    splash->bbApply->hide();
+    splash->FillAbout(fmBackground->laVersion->text(), title, database, embedded == 1);
+    QCoreApplication::processEvents();
+
+    fmBackground->ShowLogin();
+
+    delete splash;
+}
+
+void destroyForms()
+{
+    delete fmAbout;
+    QList<QPointer<QObject>>& list = created();
+    while (!list.isEmpty()) {
+        QPointer<QObject> p = list.takeLast();
+        delete p.data();
+    }
+    // The destructors clear their globals; the data modules' too.
+    dmData = nullptr;
+    dmStock = nullptr;
+}
+
+int run(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(applicationTitle());
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+
+    // A font that shapes Arabic, when one is installed; the default family
+    // stays behind it for the glyphs it lacks.
+    const QStringList available = QFontDatabase::families();
+    QStringList families;
+    for (const QString& name : {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Naskh Arabic")}) {
+        if (available.contains(name))
+            families.append(name);
+    }
+    if (!families.isEmpty()) {
+        QFont font = QApplication::font();
+        families.append(font.families().isEmpty() ? QStringList{font.family()} : font.families());
+        font.setFamilies(families);
+        QApplication::setFont(font);
+    }
+
+    bindDatabaseLibrary();
+    createForms();
+    showSplashAndLogin();
+
+    FbLibrary::acquire();
+    fmBackground->show();
+    const int exitCode = app.exec();
+    FbLibrary::release();
+
+    destroyForms();
+    return exitCode;
+}
+
+} // namespace Startup

@@ -1,0 +1,14 @@
+#include "TfmMain.h"
+
+TfmMain* fmMain = nullptr;
+
+TfmMain::TfmMain(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+TfmMain::~TfmMain()
+{
+    if (fmMain == this)
+        fmMain = nullptr;
+}

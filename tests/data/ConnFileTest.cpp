@@ -1,0 +1,109 @@
+#include "AppPaths.h"
+#include "ConnFile.h"
+#include "FbConnection.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+class ConnFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { AppPaths::setForTest(dir.path()); }
+    void TearDown() override { AppPaths::setForTest(QString()); }
+
+    QByteArray rawFile() const
+    {
+        QFile f(AppPaths::connFile());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    void writeRaw(const QByteArray& bytes) const
+    {
+        QFile f(AppPaths::connFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ConnFileTest, RoundTripsTextsOfEveryLengthInAFileOfExactly4097OwnerOnlyBytes)
+{
+    const QString texts[] = {
+        QStringLiteral("SYSDBA\\masterke1"),          // 16 bytes
+        QString(127, QLatin1Char('u')) + QLatin1Char('\\') + QString(127, QLatin1Char('p')),   // 255 bytes
+        QStringLiteral("مدير\\كلمة\\سر"),             // UTF-8, a backslash inside the password
+        QString(),
+    };
+    for (const QString& t : texts) {
+        WriteConnFile(t);
+        EXPECT_TRUE(HasConnFile());
+        EXPECT_EQ(ReadConnFile(), t);
+        const QByteArray raw = rawFile();
+        EXPECT_EQ(raw.size(), ConnBlockSize);
+        if (!t.isEmpty())
+            EXPECT_FALSE(raw.contains(t.toUtf8())) << "the text is not stored as it is";
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(AppPaths::connFile()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // An empty text unscrambles to a block of zero bytes.
+    ConnBlock block;
+    const QByteArray raw = rawFile();
+    std::copy(raw.begin(), raw.end(), block.begin());
+    UnscrambleConnText(ConnKeyText(), block);
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](unsigned char b) { return b == 0; }));
+}
+
+TEST_F(ConnFileTest, RefusesATextLongerThanItsLengthByte)
+{
+    WriteConnFile(QStringLiteral("a\\b"));
+    EXPECT_THROW(WriteConnFile(QString(256, QLatin1Char('x'))), std::runtime_error);
+    EXPECT_EQ(ReadConnFile(), QStringLiteral("a\\b")) << "a refused text leaves the old file";
+}
+
+TEST_F(ConnFileTest, ShortAndLongFilesAreReadAsFarAsTheyGo)
+{
+    // A longer file: only its first 4097 bytes count.
+    WriteConnFile(QStringLiteral("user\\pass"));
+    QByteArray raw = rawFile();
+    writeRaw(raw + QByteArray(5000 - ConnBlockSize, 'z'));
+    EXPECT_EQ(ReadConnFile(), QStringLiteral("user\\pass"));
+
+    // A 10-byte file whose length byte unscrambles to 200: the 9 bytes that follow.
+    ConnBlock block;
+    block.fill(0);
+    block[0] = 200;
+    for (int i = 1; i < 10; ++i)
+        block[size_t(i)] = static_cast<unsigned char>('a' + i);
+    ConnBlock scrambled = block;
+    UnscrambleConnText(ConnKeyText(), scrambled);   // the same operation scrambles
+    writeRaw(QByteArray(reinterpret_cast<const char*>(scrambled.data()), 10));
+    EXPECT_EQ(ReadConnFile(), QStringLiteral("bcdefghij"));
+
+    writeRaw(QByteArray());
+    EXPECT_EQ(ReadConnFile(), QString());
+}
+
+TEST_F(ConnFileTest, LoadCredentialsSplitsAtTheFirstBackslashAndLeavesTheConnectionAloneWithoutAFile)
+{
+    FbConnection c;
+    c.setUserName(QStringLiteral("before"));
+    c.setPassword(QStringLiteral("secret"));
+    EXPECT_FALSE(HasConnFile());
+    EXPECT_FALSE(LoadConnCredentials(&c));
+    EXPECT_EQ(c.userName(), QStringLiteral("before"));
+    EXPECT_EQ(c.password(), QStringLiteral("secret"));
+
+    WriteConnFile(QStringLiteral("SYSDBA\\pa\\ss"));
+    EXPECT_TRUE(LoadConnCredentials(&c));
+    EXPECT_EQ(c.userName(), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(c.password(), QStringLiteral("pa\\ss"));
+
+    WriteConnFile(QStringLiteral("no-backslash"));
+    EXPECT_TRUE(LoadConnCredentials(&c));
+    EXPECT_EQ(c.userName(), QString());
+    EXPECT_EQ(c.password(), QStringLiteral("no-backslash"));
+}
