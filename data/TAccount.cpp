@@ -1,6 +1,6 @@
 #include "TAccount.h"
 
 TAccount::TAccount(FbConnection* conn, FbTransaction* trans)
-    : Connection(conn), Transaction(trans)
+    : TDataClass(conn, trans)
 {
 }

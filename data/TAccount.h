@@ -1,16 +1,12 @@
 #pragma once
 
-class FbConnection;
-class FbTransaction;
+#include "TDataClass.h"
 
 // Record class over table Accounts. It works on the connection and transaction
 // it is given (normally the main connection and the shared transaction) and
 // owns neither.
-class TAccount
+class TAccount : public TDataClass
 {
 public:
     TAccount(FbConnection* conn, FbTransaction* trans);
-
-    FbConnection* Connection;
-    FbTransaction* Transaction;
 };
