@@ -159,7 +159,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 
 bool DataSetModel::isEditableColumn(int column) const
 {
-    return queryColumn(column) >= 0 && !m_columns[column].readOnly;
+    const int qc = queryColumn(column);
+    return qc >= 0 && !m_columns[column].readOnly && !m_query->isCalculatedField(qc);
 }
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const

@@ -118,6 +118,7 @@ public:
 
     // Calculated and lookup fields: computed on the current row when read.
     void addCalculatedField(const QString& name, std::function<QVariant(const FbQuery&)> fn);
+    bool isCalculatedField(int index) const { return index >= m_dbFieldCount && index < fieldCount(); }
 
     // Editing. Edits are kept in the cache (post) and written to the
     // database by applyUpdates(), in the order they were made.
