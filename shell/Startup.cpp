@@ -51,6 +51,7 @@
 #include "TfmUpdate.h"
 #include "TfmViewItems.h"
 #include "TdmStock.h"
+#include "ZelkafApplication.h"
 
 #include <QApplication>
 #include <QFont>
@@ -198,7 +199,7 @@ void destroyForms()
 
 int run(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ZelkafApplication app(argc, argv);
     QCoreApplication::setApplicationName(applicationTitle());
     QApplication::setLayoutDirection(Qt::RightToLeft);
 

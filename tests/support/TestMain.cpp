@@ -1,15 +1,18 @@
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "FbLibrary.h"
+#include "TfmErrorDlg.h"
+#include "ZelkafApplication.h"
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ZelkafApplication app(argc, argv);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     FbLibrary::load();
+    // The error dialog returns at once; tests read and press its controls.
+    TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
