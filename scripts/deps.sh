@@ -11,9 +11,13 @@ packages=(
   libgtest-dev libbenchmark-dev
   poppler-utils
 )
-if [ "${1:-}" = "--server" ]; then
-  packages+=(firebird3.0-server)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --server) packages+=(firebird3.0-server) ;;
+    # clang with its libFuzzer and sanitizer runtimes (scripts/fuzz.sh)
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,7 @@
+#include "FormatOptions.h"
+
+FormatOptions& CurrentFormatOptions()
+{
+    static FormatOptions options;
+    return options;
+}
