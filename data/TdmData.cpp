@@ -1,9 +1,14 @@
 #include "TdmData.h"
 
+#include "DatabaseCreator.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "TAccount.h"
+#include "TUser.h"
+
+#include <QRegularExpression>
+#include <exception>
 
 TdmData* dmData = nullptr;
 
@@ -13,6 +18,40 @@ namespace {
 const QString EntryTypeDouble = QStringLiteral("مزدوج");
 const QString EntryTypeMulti = QStringLiteral("متعدد");
 const QString EntryTypeVertical = QStringLiteral("عمودي");
+
+const QString ChangePasswordErrorTitle = QStringLiteral("خطأ أثناء تغيير كلمة المرور");
+
+QString messageOf(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// Undoes what a failed routine has already run in its transaction. A failure
+// of the rollback itself (a lost connection) adds nothing: the routine reports
+// its first failure.
+void rollbackQuietly(FbTransaction* transaction)
+{
+    try {
+        transaction->rollback();
+    } catch (...) {
+    }
+}
+
+// A name that may stand in a statement as an identifier: a plain identifier
+// (a Latin letter, then Latin letters, digits, _ and $, at most 31
+// characters). It is emitted delimited, in the upper case in which the
+// database stores a plain identifier.
+bool isPlainIdentifier(const QString& name)
+{
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_$]{0,30}")));
+    return plain.match(name).hasMatch();
+}
+
+QString delimitedIdentifier(const QString& name)
+{
+    return QLatin1Char('"') + name.toUpper() + QLatin1Char('"');
+}
 
 } // namespace
 
@@ -330,3 +369,216 @@ void TdmData::sqReportsAfterScroll(FbQuery&)
     if (onReportsScrolled)
         onReportsScrolled();
 }
+
+int TdmData::GetUserIDByLogin(const QString& Login)
+{
+    TUser user(IBConnection1, SQLTransaction1);
+    return user.GetUserIDByLogin(Login);
+}
+
+int TdmData::SaveUser(const QString& Login, const QString& FullName, const QString& Password,
+                      const QString& Role, int CashAccID)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select UserID from Users where Lower(Login) = :Login"));
+        sqGeneral->setParam(QStringLiteral("Login"), TUser::LowerLogin(Login));
+        sqGeneral->open();
+        int userID;
+        if (!sqGeneral->isEmpty()) {
+            userID = sqGeneral->field(QStringLiteral("UserID")).asInteger();
+            sqGeneral->close();
+            sqGeneral->clearParams();
+            sqGeneral->setSql(QStringLiteral("update Users set FullName = :FullName, Role = :Role, "
+                                             "CashAccID = :CashAccID where UserID = :UserID"));
+            sqGeneral->setParam(QStringLiteral("FullName"), FullName);
+            sqGeneral->setParam(QStringLiteral("Role"), Role);
+            sqGeneral->setParam(QStringLiteral("CashAccID"), CashAccID);
+            sqGeneral->setParam(QStringLiteral("UserID"), userID);
+            sqGeneral->execSql();
+        } else {
+            sqGeneral->close();
+            sqGeneral->clearParams();
+            sqGeneral->setSql(QStringLiteral("select GEN_ID(USERS_USERID_GEN, 1) from RDB$Database"));
+            sqGeneral->open();
+            userID = sqGeneral->field(0).asInteger();
+            sqGeneral->close();
+            sqGeneral->setSql(QStringLiteral(
+                "insert into Users (UserID, Login, FullName, Role, CashAccID, Password) "
+                "values (:UserID, :Login, :FullName, :Role, :CashAccID, :Password)"));
+            sqGeneral->setParam(QStringLiteral("UserID"), userID);
+            sqGeneral->setParam(QStringLiteral("Login"), Login);
+            sqGeneral->setParam(QStringLiteral("FullName"), FullName);
+            sqGeneral->setParam(QStringLiteral("Role"), Role);
+            sqGeneral->setParam(QStringLiteral("CashAccID"), CashAccID);
+            sqGeneral->setParam(QStringLiteral("Password"), DatabaseCreator::passwordDigest(Password));
+            sqGeneral->execSql();
+        }
+        SQLTransaction1->commit();
+        return userID;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        sqGeneral->close();
+        rollbackQuietly(SQLTransaction1);
+        return -1;
+    }
+}
+
+bool TdmData::CheckPassword(const QString& Login, const QString& Password)
+{
+    try {
+        const int userID = GetUserIDByLogin(Login);
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select Password from Users where UserID = :UserID"));
+        sqGeneral->setParam(QStringLiteral("UserID"), userID);
+        sqGeneral->open();
+        bool result = false;
+        if (!sqGeneral->isEmpty()) {
+            const FbField stored = sqGeneral->field(QStringLiteral("Password"));
+            result = !stored.isNull() && !stored.asString().isEmpty()
+                     && stored.asString() == DatabaseCreator::passwordDigest(Password);
+        }
+        sqGeneral->close();
+        return result;
+    } catch (...) {
+        sqGeneral->close();
+        return false;
+    }
+}
+
+bool TdmData::ChangePassword(const QString& Login, const QString& NewPassword)
+{
+    try {
+        const int userID = GetUserIDByLogin(Login);
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("update Users set Password = :Password where UserID = :UserID"));
+        sqGeneral->setParam(QStringLiteral("Password"), DatabaseCreator::passwordDigest(NewPassword));
+        sqGeneral->setParam(QStringLiteral("UserID"), userID);
+        sqGeneral->execSql();
+        SQLTransaction1->commit();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        sqGeneral->close();
+        rollbackQuietly(SQLTransaction1);
+        if (onShowError)
+            onShowError(QStringLiteral("login"), ChangePasswordErrorTitle, LastError, false);
+        return false;
+    }
+}
+
+bool TdmData::DeleteUser(const QString& Login)
+{
+    try {
+        sqGeneralConn2->close();
+        sqGeneralConn2->clearParams();
+        sqGeneralConn2->setSql(QStringLiteral("select UserID, Role from Users where Login = :Login"));
+        sqGeneralConn2->setParam(QStringLiteral("Login"), Login);
+        sqGeneralConn2->open();
+        if (!sqGeneralConn2->isEmpty()) {
+            const int userID = sqGeneralConn2->field(QStringLiteral("UserID")).asInteger();
+            const QString role = sqGeneralConn2->field(QStringLiteral("Role")).asString();
+            sqGeneralConn2->close();
+            if (!role.isEmpty()) {
+                // Names cannot be parameters: only plain identifiers reach the
+                // statement, delimited, so that they can name nothing else.
+                if (isPlainIdentifier(role) && isPlainIdentifier(Login)) {
+                    // Application roles live in table Roles; only a role that
+                    // the database itself knows can have been granted.
+                    sqGeneralConn2->clearParams();
+                    sqGeneralConn2->setSql(QStringLiteral(
+                        "select 1 from RDB$ROLES where RDB$ROLE_NAME = :RoleName"));
+                    sqGeneralConn2->setParam(QStringLiteral("RoleName"), role.toUpper());
+                    sqGeneralConn2->open();
+                    const bool sqlRole = !sqGeneralConn2->isEmpty();
+                    sqGeneralConn2->close();
+                    if (sqlRole) {
+                        sqGeneralConn2->clearParams();
+                        sqGeneralConn2->setSql(QStringLiteral("revoke ") + delimitedIdentifier(role)
+                                               + QStringLiteral(" from user ") + delimitedIdentifier(Login));
+                        sqGeneralConn2->execSql();
+                    }
+                } else {
+                    const QString bad = isPlainIdentifier(role) ? Login : role;
+                    LastError = QStringLiteral("لم يُسحب الدور \"%1\" من المستخدم \"%2\": "
+                                               "الاسم \"%3\" ليس معرّفاً بسيطاً (حروف لاتينية وأرقام "
+                                               "و_ و$ تبدأ بحرف، حتى 31 حرفاً)")
+                                    .arg(role, Login, bad);
+                }
+            }
+            sqGeneralConn2->clearParams();
+            sqGeneralConn2->setSql(QStringLiteral("delete from Users where UserID = :UserID"));
+            sqGeneralConn2->setParam(QStringLiteral("UserID"), userID);
+            sqGeneralConn2->execSql();
+        }
+        sqGeneralConn2->close();
+        stSuperTrans->commit();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        sqGeneralConn2->close();
+        rollbackQuietly(stSuperTrans);
+        return false;
+    }
+}
+
+// ---- Usage reports: the installation's client id ----
+
+QString TdmData::ReadConfigClientID()
+{
+    // Read committed: an id stored a moment ago on the administrator
+    // connection is seen even while an older snapshot is open elsewhere.
+    FbTransaction transaction(IBConnection1);
+    transaction.setIsolation(FbTransaction::Isolation::ReadCommitted);
+    QString result;
+    {
+        FbQuery query(IBConnection1, &transaction);
+        query.setSql(QStringLiteral("select ClientID from Config"));
+        query.open();
+        if (!query.isEmpty() && !query.field(0).isNull())
+            result = query.field(0).asString();
+        query.close();
+    }
+    transaction.commit();
+    return result;
+}
+
+QString TdmData::GetConfigClientID()
+{
+    try {
+        return ReadConfigClientID();
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        if (onShowMessage)
+            onShowMessage(LastError);
+        return QString();
+    }
+}
+
+bool TdmData::SetConfigClientID(const QString& ClientID)
+{
+    try {
+        if (!ibcSuper->isOpen())
+            ibcSuper->open();
+        FbTransaction transaction(ibcSuper);
+        try {
+            FbQuery query(ibcSuper, &transaction);
+            query.setSql(QStringLiteral("update Config set ClientID = :ClientID where ClientID is null"));
+            query.setParam(QStringLiteral("ClientID"), ClientID.trimmed());
+            query.execSql();
+        } catch (...) {
+            rollbackQuietly(&transaction);
+            throw;
+        }
+        transaction.commit();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}
+
+// ---- end of usage reports ----

@@ -1,15 +1,114 @@
 #include "TfmDateDialog.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "FormatOptions.h"
+#include "THejriDatePicker.h"
+
 TfmDateDialog* fmDateDialog = nullptr;
+
+namespace {
+
+QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+} // namespace
 
 TfmDateDialog::TfmDateDialog(QWidget* parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("fmDateDialog"));
     setWindowTitle(QStringLiteral("إختيار فترة زمنية"));
+    setLayoutDirection(Qt::RightToLeft);
+
+    laFromDate = plainLabel(this, QStringLiteral("laFromDate"), QStringLiteral("من التاريخ"));
+    deFromDate = new THejriDatePicker(this);
+    deFromDate->setObjectName(QStringLiteral("deFromDate"));
+    laToDate = plainLabel(this, QStringLiteral("laToDate"), QStringLiteral("إلى التاريخ"));
+    deToDate = new THejriDatePicker(this);
+    deToDate->setObjectName(QStringLiteral("deToDate"));
+
+    laAccount = plainLabel(this, QStringLiteral("laAccount"), QStringLiteral("الحساب"));
+    cbAccounts = new QComboBox(this);
+    cbAccounts->setObjectName(QStringLiteral("cbAccounts"));
+    cbAccounts->setMinimumWidth(180);
+    bbBrowse = new QPushButton(QStringLiteral("..."), this);
+    bbBrowse->setObjectName(QStringLiteral("bbBrowse"));
+    bbBrowse->setToolTip(QStringLiteral("إستعراض قواعد البيانات"));
+    bbBrowse->setFixedWidth(30);
+
+    bbSelect = new QPushButton(QStringLiteral("إختيار"), this);
+    bbSelect->setObjectName(QStringLiteral("bbSelect"));
+    bbSelect->setDefault(true);
+    bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(laFromDate, 0, 0);
+    fields->addWidget(deFromDate, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    fields->addWidget(laToDate, 1, 0);
+    fields->addWidget(deToDate, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* account = new QHBoxLayout;
+    account->addWidget(cbAccounts, 1);
+    account->addWidget(bbBrowse);
+    fields->addWidget(laAccount, 2, 0);
+    fields->addLayout(account, 2, 1);
+    fields->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bbSelect);
+    buttons->addWidget(bbCancel);
+    buttons->addStretch(1);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(fields);
+    outer->addSpacing(8);
+    outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(bbSelect, &QPushButton::clicked, this, [this] { bbSelectClick(); });
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormCreate();
 }
 
 TfmDateDialog::~TfmDateDialog()
 {
     if (fmDateDialog == this)
         fmDateDialog = nullptr;
+}
+
+void TfmDateDialog::FormCreate()
+{
+    const QDate today = QDate::currentDate();
+    deFromDate->SetDate(today);
+    deToDate->SetDate(today);
+}
+
+void TfmDateDialog::Prepare(bool ShowAccount)
+{
+    cbAccounts->setVisible(ShowAccount);
+    laAccount->setVisible(ShowAccount);
+    bbBrowse->setVisible(ShowAccount);
+    // The calendar chosen in the settings; the settings window keeps the
+    // formatting options in step with it.
+    const TCalenderType calendar = CurrentFormatOptions().HijriMode ? ctHejriCalen : ctGregorianCalen;
+    deFromDate->SetCalenderType(calendar);
+    deToDate->SetCalenderType(calendar);
+}
+
+void TfmDateDialog::bbSelectClick()
+{
+    accept();
 }

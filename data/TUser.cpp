@@ -1,0 +1,170 @@
+#include "TUser.h"
+
+#include "FbQuery.h"
+
+#include <exception>
+
+namespace {
+
+QString messageOf(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QString TUser::LowerLogin(const QString& Login)
+{
+    QString result = Login;
+    for (QChar& c : result) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return result;
+}
+
+void TUser::ReadUser(TUserInfo& Info)
+{
+    Info.UserID = Query->field(QStringLiteral("UserID")).asInteger();
+    Info.Login = Query->field(QStringLiteral("Login")).asString();
+    Info.Role = Query->field(QStringLiteral("Role")).asString();
+    Info.FullName = Query->field(QStringLiteral("FullName")).asString();
+    const FbField cash = Query->field(QStringLiteral("CashAccID"));
+    Info.CashAccID = cash.isNull() ? -1 : cash.asInteger();
+}
+
+bool TUser::readAll(TUsers& Users)
+{
+    Users.clear();
+    Users.resize(Query->recordCount());
+    Query->first();
+    for (TUserInfo& info : Users) {
+        ReadUser(info);
+        Query->next();
+    }
+    Query->close();
+    return true;
+}
+
+bool TUser::GetUser(int UserID, TUserInfo& Info)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select * from Users where UserID = :UserID"));
+        Query->setParam(QStringLiteral("UserID"), UserID);
+        Query->open();
+        if (Query->isEmpty()) {
+            Query->close();
+            LastError = QStringLiteral("User does not exist");
+            return false;
+        }
+        ReadUser(Info);
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}
+
+bool TUser::GetUsers(TUsers& Users)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select * from Users"));
+        Query->open();
+        return readAll(Users);
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}
+
+int TUser::GetUserIDByLogin(const QString& Login)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select UserID from Users where Lower(Login) = :Login"));
+        Query->setParam(QStringLiteral("Login"), LowerLogin(Login));
+        Query->open();
+        if (Query->isEmpty()) {
+            Query->close();
+            LastError = QStringLiteral("User not found");
+            return -1;
+        }
+        const int id = Query->field(QStringLiteral("UserID")).asInteger();
+        Query->close();
+        return id;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return -1;
+    }
+}
+
+bool TUser::SearchUsers(const QString& Text, TUsers& Users)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select * from Users where Login like :Text or FullName like :Text"));
+        Query->setParam(QStringLiteral("Text"), QLatin1Char('%') + Text + QLatin1Char('%'));
+        Query->open();
+        return readAll(Users);
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}
+
+bool TUser::AddUserGroup(int UserID, int GroupID)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("insert into UserGroups (UserID, GroupID) values (:UserID, :GroupID)"));
+        Query->setParam(QStringLiteral("UserID"), UserID);
+        Query->setParam(QStringLiteral("GroupID"), GroupID);
+        Query->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}
+
+bool TUser::DeleteUserGroups(int UserID)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("delete from UserGroups where UserID = :UserID"));
+        Query->setParam(QStringLiteral("UserID"), UserID);
+        Query->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}
+
+bool TUser::UpdateUser(int UserID, const QString& FullName, const QString& Role, int CashAccID)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("update Users set FullName = :FullName, Role = :Role, "
+                                     "CashAccID = :CashAccID where UserID = :UserID"));
+        Query->setParam(QStringLiteral("FullName"), FullName);
+        Query->setParam(QStringLiteral("Role"), Role);
+        Query->setParam(QStringLiteral("CashAccID"), CashAccID);
+        Query->setParam(QStringLiteral("UserID"), UserID);
+        Query->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}

@@ -1,0 +1,199 @@
+#include "TfmDateDialog.h"
+#include "TfmSelectDay.h"
+
+#include "DatePickerInput.h"
+#include "Formatting.h"
+#include "THejriDatePicker.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+static void PrintTo(const QDateTime& d, std::ostream* os)
+{
+    *os << d.toString(Qt::ISODate).toStdString();
+}
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+QDateTime midnight(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0));
+}
+
+// The calendar of the settings, put back to Gregorian after each test.
+class DateDialogsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetHijriMode(false); }
+};
+
+void expectMode(THejriDatePicker* p, TCalenderType mode)
+{
+    EXPECT_EQ(p->CalenderType(), mode);
+    const bool hijri = mode == ctHejriCalen;
+    EXPECT_EQ(p->width(), hijri ? 210 : 125);
+    EXPECT_EQ(p->DayEdit->isVisibleTo(p), hijri);
+    EXPECT_EQ(p->MonthCombo->isVisibleTo(p), hijri);
+    EXPECT_EQ(p->YearEdit->isVisibleTo(p), hijri);
+    EXPECT_EQ(p->DateEdit->isVisibleTo(p), !hijri);
+}
+
+} // namespace
+
+TEST_F(DateDialogsTest, PeriodDialogTexts)
+{
+    TfmDateDialog dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("إختيار فترة زمنية"));
+    EXPECT_EQ(dlg.laFromDate->text(), QStringLiteral("من التاريخ"));
+    EXPECT_EQ(dlg.laToDate->text(), QStringLiteral("إلى التاريخ"));
+    EXPECT_EQ(dlg.laAccount->text(), QStringLiteral("الحساب"));
+    EXPECT_EQ(dlg.bbBrowse->text(), QStringLiteral("..."));
+    EXPECT_EQ(dlg.bbBrowse->toolTip(), QStringLiteral("إستعراض قواعد البيانات"));
+    EXPECT_EQ(dlg.bbSelect->text(), QStringLiteral("إختيار"));
+    EXPECT_EQ(dlg.bbCancel->text(), QStringLiteral("إلغاء"));
+    EXPECT_TRUE(dlg.bbSelect->isDefault());
+    for (QLabel* l : {dlg.laFromDate, dlg.laToDate, dlg.laAccount})
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    EXPECT_EQ(dlg.deFromDate->GetDate(), today);
+    EXPECT_EQ(dlg.deToDate->GetDate(), today);
+}
+
+TEST_F(DateDialogsTest, SingleDayDialogTexts)
+{
+    TfmSelectDay dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("إختيار يوم"));
+    EXPECT_EQ(dlg.laDay->text(), QStringLiteral("اليوم"));
+    EXPECT_EQ(dlg.laDay->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dlg.bbSelect->text(), QStringLiteral("إختيار"));
+    EXPECT_EQ(dlg.bbCancel->text(), QStringLiteral("إلغاء"));
+    EXPECT_TRUE(dlg.bbSelect->isDefault());
+    EXPECT_EQ(dlg.deDay->GetDate(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+}
+
+// Prepare shows the account part only when asked and gives both pickers the
+// calendar of the settings, whatever they showed before.
+TEST_F(DateDialogsTest, PrepareFollowsTheSettings)
+{
+    TfmDateDialog dlg;
+    struct Row { bool hijri; bool showAccount; };
+    for (const Row r : {Row{false, false}, Row{true, false}, Row{false, true}, Row{true, true}, Row{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "hijri " << r.hijri << " account " << r.showAccount);
+        SetHijriMode(r.hijri);
+        dlg.Prepare(r.showAccount);
+        dlg.open();
+        const TCalenderType mode = r.hijri ? ctHejriCalen : ctGregorianCalen;
+        expectMode(dlg.deFromDate, mode);
+        expectMode(dlg.deToDate, mode);
+        EXPECT_EQ(dlg.laAccount->isVisible(), r.showAccount);
+        EXPECT_EQ(dlg.cbAccounts->isVisible(), r.showAccount);
+        EXPECT_EQ(dlg.bbBrowse->isVisible(), r.showAccount);
+        // The dialog grows and shrinks with its pickers.
+        EXPECT_GE(dlg.width(), dlg.deFromDate->width());
+        EXPECT_TRUE(dlg.rect().contains(dlg.deToDate->geometry()));
+        dlg.reject();
+    }
+}
+
+// A period chosen in the Hijri editors or in the date edits comes back after
+// OK; Cancel gives the rejected result.
+TEST_F(DateDialogsTest, PeriodDialogReturnsTheChosenDays)
+{
+    TfmDateDialog dlg;
+
+    SetHijriMode(true);
+    dlg.Prepare(false);
+    dlg.open();
+    enterHijriDate(dlg.deFromDate, 1441, 5, 5);
+    enterHijriDate(dlg.deToDate, 1441, 5, 6);
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.deFromDate->GetDate(), midnight(2020, 1, 1));
+    EXPECT_EQ(dlg.deToDate->GetDate(), midnight(2020, 1, 2));
+
+    SetHijriMode(false);
+    dlg.Prepare(false);
+    dlg.open();
+    typeDate(dlg.deFromDate->DateEdit, QStringLiteral("01032021"));
+    typeDate(dlg.deToDate->DateEdit, QStringLiteral("31032021"));
+    QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.deFromDate->GetDate(), midnight(2021, 3, 1));
+    EXPECT_EQ(dlg.deToDate->GetDate(), midnight(2021, 3, 31));
+
+    dlg.open();
+    QTest::mouseClick(dlg.bbCancel, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+// Shown modally as the callers do; the test's timer presses Enter, which
+// is the default button's OK.
+TEST_F(DateDialogsTest, PeriodDialogModalEnterIsOk)
+{
+    TfmDateDialog dlg;
+    dlg.Prepare(false);
+    bool pressed = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        typeDate(dlg.deFromDate->DateEdit, QStringLiteral("05062022"));
+        QTest::keyClick(&dlg, Qt::Key_Return);
+        pressed = true;
+    });
+    // Safety net: never leave a modal loop running.
+    QTimer::singleShot(5000, &dlg, [&] { dlg.done(-1); });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(dlg.deFromDate->GetDate(), midnight(2022, 6, 5));
+}
+
+TEST_F(DateDialogsTest, SingleDayDialogReturnsTheDay)
+{
+    TfmSelectDay dlg;
+
+    // Hijri setting: the preset day stands in the Hijri editors; the user
+    // moves it on by one day.
+    SetHijriMode(true);
+    dlg.SetDay(QDateTime(QDate(2020, 1, 1), QTime(14, 5)));
+    expectMode(dlg.deDay, ctHejriCalen);
+    EXPECT_EQ(dlg.deDay->YearEdit->value(), 1441);
+    EXPECT_EQ(dlg.deDay->MonthCombo->currentIndex(), 4);
+    EXPECT_EQ(dlg.deDay->DayEdit->value(), 5);
+    dlg.open();
+    typeIntoSpin(dlg.deDay->DayEdit, QStringLiteral("6"));
+    QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.SelectedDate, midnight(2020, 1, 2));
+
+    // Cancel leaves the last selection alone.
+    dlg.SetDay(QDateTime(QDate(2023, 8, 9), QTime(8, 0)));
+    dlg.open();
+    QTest::mouseClick(dlg.bbCancel, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(dlg.SelectedDate, midnight(2020, 1, 2));
+
+    // Gregorian setting: the date edit shows the preset day.
+    SetHijriMode(false);
+    dlg.SetDay(QDateTime(QDate(2023, 8, 9), QTime(8, 0)));
+    expectMode(dlg.deDay, ctGregorianCalen);
+    EXPECT_EQ(dlg.deDay->DateEdit->date(), QDate(2023, 8, 9));
+    dlg.open();
+    QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.SelectedDate, midnight(2023, 8, 9));
+}

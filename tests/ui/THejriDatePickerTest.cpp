@@ -1,0 +1,258 @@
+#include "THejriDatePicker.h"
+
+#include "DatePickerInput.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// Readable dates in failure messages.
+static void PrintTo(const QDate& d, std::ostream* os)
+{
+    *os << d.toString(Qt::ISODate).toStdString();
+}
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+static void PrintTo(const QDateTime& d, std::ostream* os)
+{
+    *os << d.toString(Qt::ISODate).toStdString();
+}
+
+namespace {
+
+const QStringList MonthNames = {
+    QStringLiteral("محرم"),
+    QStringLiteral("صفر"),
+    QStringLiteral("ربيع أول"),
+    QStringLiteral("ربيع ثاني"),
+    QStringLiteral("جمادى اﻷول"),
+    QStringLiteral("جمادى اﻵخر"),
+    QStringLiteral("رجب"),
+    QStringLiteral("شعبان"),
+    QStringLiteral("رمضان"),
+    QStringLiteral("شوال"),
+    QStringLiteral("ذي القعدة"),
+    QStringLiteral("ذي الحجة"),
+};
+
+QDateTime midnight(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0));
+}
+
+class THejriDatePickerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        picker = std::make_unique<THejriDatePicker>();
+        picker->show();
+    }
+    std::unique_ptr<THejriDatePicker> picker;
+};
+
+} // namespace
+
+TEST_F(THejriDatePickerTest, StartsInHijriModeOnToday)
+{
+    THejriDatePicker& p = *picker;
+    EXPECT_EQ(p.CalenderType(), ctHejriCalen);
+    EXPECT_EQ(p.size(), QSize(210, 30));
+    EXPECT_TRUE(p.YearEdit->isVisible());
+    EXPECT_TRUE(p.MonthCombo->isVisible());
+    EXPECT_TRUE(p.DayEdit->isVisible());
+    EXPECT_FALSE(p.DateEdit->isVisible());
+    EXPECT_EQ(p.frameShape(), QFrame::NoFrame);
+
+    ASSERT_EQ(p.MonthCombo->count(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(p.MonthCombo->itemText(i), MonthNames[i]) << i;
+    EXPECT_FALSE(p.MonthCombo->isEditable());
+    EXPECT_EQ(p.YearEdit->minimum(), 1);
+    EXPECT_EQ(p.YearEdit->maximum(), 12000);
+
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(p.GetDate(), QDateTime(today, QTime(0, 0)));
+    EXPECT_EQ(p.DateEdit->date(), today);
+    quint16 y, m, d;
+    ToHijri(today, y, m, d);
+    EXPECT_EQ(p.DayEdit->maximum(), HijriDaysInMonth(y, m));
+}
+
+TEST_F(THejriDatePickerTest, SetDateFillsBothViews)
+{
+    THejriDatePicker& p = *picker;
+    p.SetDate(QDateTime(QDate(2020, 1, 1), QTime(14, 5)));
+    EXPECT_EQ(p.YearEdit->value(), 1441);
+    EXPECT_EQ(p.MonthCombo->currentText(), MonthNames[4]);
+    EXPECT_EQ(p.DayEdit->value(), 5);
+    EXPECT_EQ(p.GetDate(), midnight(2020, 1, 1));
+    EXPECT_EQ(p.property("Date").toDateTime(), midnight(2020, 1, 1));
+
+    p.SetCalenderType(ctGregorianCalen);
+    EXPECT_EQ(p.DateEdit->date(), QDate(2020, 1, 1));
+    EXPECT_EQ(p.GetDate(), midnight(2020, 1, 1));
+}
+
+// Hijri day, month and year typed and chosen in the editors, read back as
+// an ordinary date.
+TEST_F(THejriDatePickerTest, HijriEditorsGiveTheGregorianDay)
+{
+    struct Row { int year, month, day; QDate expected; };
+    const Row rows[] = {
+        {1441, 5, 5, QDate(2020, 1, 1)},
+        {1441, 5, 6, QDate(2020, 1, 2)},
+        {1317, 8, 27, QDate(1899, 12, 30)},
+    };
+    THejriDatePicker& p = *picker;
+    p.SetDate(QDate(2010, 6, 15));
+    for (const Row& r : rows) {
+        enterHijriDate(&p, r.year, r.month, r.day);
+        EXPECT_EQ(p.YearEdit->value(), r.year);
+        EXPECT_EQ(p.MonthCombo->currentIndex(), r.month - 1);
+        EXPECT_EQ(p.DayEdit->value(), r.day);
+        EXPECT_EQ(p.GetDate(), QDateTime(r.expected, QTime(0, 0))) << r.year << "-" << r.month << "-" << r.day;
+    }
+}
+
+// The day editor's maximum follows the month: in 1441 the months have 29 and
+// 30 days by turns, starting with 29; a 30 shown in a month of 29 days is cut.
+TEST_F(THejriDatePickerTest, DayRangeFollowsTheMonth)
+{
+    THejriDatePicker& p = *picker;
+    typeIntoSpin(p.YearEdit, QStringLiteral("1441"));
+    for (int month = 1; month <= 12; ++month) {
+        chooseFromList(p.MonthCombo, 1);   // Safar of 1441 has 30 days
+        typeIntoSpin(p.DayEdit, QStringLiteral("30"));
+        ASSERT_EQ(p.DayEdit->value(), 30);
+        chooseFromList(p.MonthCombo, month - 1);
+        const int expected = month % 2 == 1 ? 29 : 30;
+        EXPECT_EQ(p.DayEdit->maximum(), expected) << month;
+        EXPECT_EQ(p.DayEdit->value(), expected) << month;
+    }
+}
+
+TEST_F(THejriDatePickerTest, ChangingTheYearCutsDayThirty)
+{
+    THejriDatePicker& p = *picker;
+    // A year whose Safar has 29 days, while Safar of 1441 has 30.
+    int shortYear = 0;
+    for (int y = 1442; y < 1460 && !shortYear; ++y)
+        if (HijriDaysInMonth(quint16(y), 2) == 29)
+            shortYear = y;
+    ASSERT_NE(shortYear, 0);
+
+    enterHijriDate(&p, 1441, 2, 30);
+    ASSERT_EQ(p.DayEdit->value(), 30);
+    typeIntoSpin(p.YearEdit, QString::number(shortYear));
+    EXPECT_EQ(p.DayEdit->maximum(), 29);
+    EXPECT_EQ(p.DayEdit->value(), 29);
+    EXPECT_EQ(p.GetDate().date(), FromHijri(quint16(shortYear), 2, 29));
+}
+
+TEST_F(THejriDatePickerTest, GregorianModeReadsTheDateEdit)
+{
+    THejriDatePicker& p = *picker;
+    p.SetCalenderType(ctGregorianCalen);
+    EXPECT_EQ(p.size(), QSize(125, 30));
+    EXPECT_TRUE(p.DateEdit->isVisible());
+    EXPECT_FALSE(p.YearEdit->isVisible());
+    EXPECT_FALSE(p.MonthCombo->isVisible());
+    EXPECT_FALSE(p.DayEdit->isVisible());
+    EXPECT_EQ(p.DateEdit->displayFormat(), QStringLiteral("dd/MM/yyyy"));
+
+    typeDate(p.DateEdit, QStringLiteral("15032021"));
+    EXPECT_EQ(p.DateEdit->text(), QStringLiteral("15/03/2021"));
+    EXPECT_EQ(p.DateEdit->date(), QDate(2021, 3, 15));
+    EXPECT_EQ(p.GetDate(), midnight(2021, 3, 15));
+
+    p.SetCalenderType(ctHejriCalen);
+    EXPECT_EQ(p.size(), QSize(210, 30));
+    EXPECT_FALSE(p.DateEdit->isVisible());
+    EXPECT_TRUE(p.DayEdit->isVisible());
+}
+
+// Switching the mode copies nothing: each mode reads its own view, and only
+// SetDate brings the two views together.
+TEST_F(THejriDatePickerTest, ModeSwitchKeepsEachView)
+{
+    THejriDatePicker& p = *picker;
+    p.SetDate(QDate(2015, 7, 1));
+    enterHijriDate(&p, 1441, 5, 5);
+    EXPECT_EQ(p.GetDate(), midnight(2020, 1, 1));
+    p.SetCalenderType(ctGregorianCalen);
+    EXPECT_EQ(p.GetDate(), midnight(2015, 7, 1));
+
+    typeDate(p.DateEdit, QStringLiteral("02012020"));
+    EXPECT_EQ(p.GetDate(), midnight(2020, 1, 2));
+    p.SetCalenderType(ctHejriCalen);
+    EXPECT_EQ(p.GetDate(), midnight(2020, 1, 1));
+
+    p.SetDate(QDate(2020, 1, 2));
+    EXPECT_EQ(p.GetDate(), midnight(2020, 1, 2));
+    p.SetCalenderType(ctGregorianCalen);
+    EXPECT_EQ(p.GetDate(), midnight(2020, 1, 2));
+}
+
+// Every day of 2000 to 2030 shown in the Hijri editors reads back unchanged,
+// so the day editor's range never cuts a day that SetDate puts in.
+TEST_F(THejriDatePickerTest, HijriRoundTripOverThirtyYears)
+{
+    THejriDatePicker& p = *picker;
+    p.SetDate(QDate(1999, 12, 31));
+    int failures = 0;
+    for (QDate d(2000, 1, 1); d <= QDate(2030, 12, 31) && failures < 5; d = d.addDays(1)) {
+        p.SetDate(d);
+        if (p.GetDate() != QDateTime(d, QTime(0, 0))) {
+            ++failures;
+            ADD_FAILURE() << d.toString(Qt::ISODate).toStdString() << " read back as "
+                          << p.GetDate().toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
+// The published properties that form descriptions store.
+TEST_F(THejriDatePickerTest, PropertiesSetTheModeAndDate)
+{
+    THejriDatePicker& p = *picker;
+    ASSERT_TRUE(p.setProperty("CalenderType", int(ctGregorianCalen)));
+    EXPECT_EQ(p.CalenderType(), ctGregorianCalen);
+    EXPECT_EQ(p.property("CalenderType").toInt(), int(ctGregorianCalen));
+    ASSERT_TRUE(p.setProperty("Date", QDateTime(QDate(2024, 2, 29), QTime(9, 30))));
+    EXPECT_EQ(p.GetDate(), midnight(2024, 2, 29));
+    ASSERT_TRUE(p.setProperty("CalenderType", int(ctHejriCalen)));
+    EXPECT_EQ(p.GetDate(), midnight(2024, 2, 29));
+}
+
+TEST_F(THejriDatePickerTest, ChildrenLayout)
+{
+    THejriDatePicker& p = *picker;
+    EXPECT_EQ(p.DayEdit->geometry().left(), 0);
+    EXPECT_EQ(p.DayEdit->width(), 45);
+    EXPECT_EQ(p.MonthCombo->geometry().left(), 44);
+    EXPECT_EQ(p.MonthCombo->width(), 105);
+    EXPECT_EQ(p.YearEdit->geometry().left(), 149);
+    EXPECT_EQ(p.YearEdit->width(), 60);
+    for (QWidget* w : {static_cast<QWidget*>(p.DayEdit), static_cast<QWidget*>(p.MonthCombo),
+                       static_cast<QWidget*>(p.YearEdit)}) {
+        EXPECT_EQ(w->geometry().top(), 1);
+        EXPECT_LE(w->geometry().bottom(), 29);
+    }
+
+    // The date edit lies wholly inside the control, against the edge where
+    // the text starts.
+    p.SetCalenderType(ctGregorianCalen);
+    p.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(p.DateEdit->width(), 120);
+    EXPECT_EQ(p.DateEdit->geometry().right(), p.width() - 1);
+    p.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(p.DateEdit->geometry().left(), 0);
+    p.resize(300, 60);
+    EXPECT_EQ(p.size(), QSize(125, 30));
+}
