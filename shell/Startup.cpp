@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "Prompts.h"
 #include "TdmData.h"
+#include "UsageReport.h"
 
 #include "TfmAbout.h"
 #include "TfmBackground.h"
@@ -106,6 +107,11 @@ void createForms()
                                          .arg(fmBackground->VersionMinor)
                                          .arg(fmBackground->VersionBuild));
     make(fmErrorDlg);
+    // Usage reports: the version they carry, the error dialog's forced report
+    // and the box that shows a failed read of the client id.
+    SetUsageVersion(fmBackground->VersionMajor, fmBackground->VersionMinor, fmBackground->VersionBuild);
+    TfmErrorDlg::ForcedUsageReport = RecordErrorActivity;
+    dmData->onShowMessage = [](const QString& text) { prompts().message(nullptr, applicationTitle(), text); };
     make(fmAccountsTree);
     make(fmAddTrans);
     make(fmAddAccount);
