@@ -1,6 +1,561 @@
 #include "TAccount.h"
 
+#include "FbQuery.h"
+#include "FbTransaction.h"
+
+#include <QSet>
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+#include <exception>
+
+namespace {
+
+QString errorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// How far a parent chain is followed: steps from a branch to its parent,
+// counted from the account's nearest branch (the step from a postable account
+// to its branch is free). A longer chain is taken to be broken.
+constexpr int MaxBranchSteps = 50;
+
+// The row filter of the lists: the row itself is public, or private to one of
+// the user's groups. (The lists only show children of a branch the user may
+// see, so together with that test the whole chain is checked.)
+const QString RowFilter = QStringLiteral(
+    "(coalesce(a.IsPrivate, 0) = 0 or a.GroupID in "
+    "(select ug.GroupID from UserGroups ug where ug.UserID = :UserID))");
+
+// The account and its parent chain, nearest first, with the step number and
+// whether the user (:UserID) is in the row's group. The walk stops at the top
+// level, at a missing parent, or after one step more than any walkable chain
+// can have, so a cycle ends too.
+const QString ChainSql = QStringLiteral(
+    "with recursive chain (AccountID, ParentID, Steps) as ("
+    " select AccountID, coalesce(ParentAccountID, 0), 0 from Accounts where AccountID = :AccountID"
+    " union all"
+    " select p.AccountID, coalesce(p.ParentAccountID, 0), c.Steps + 1"
+    " from chain c inner join Accounts p on p.AccountID = c.ParentID"
+    " where c.ParentID <> 0 and c.Steps <= %1)"
+    " select a.*, c.Steps as CHAIN_STEPS,"
+    " (select count(*) from UserGroups ug where ug.UserID = :UserID and ug.GroupID = a.GroupID)"
+    " as CHAIN_MEMBER"
+    " from chain c inner join Accounts a on a.AccountID = c.AccountID order by c.Steps")
+    .arg(MaxBranchSteps);
+
+// Every account the user (:UserID) may see, with its depth: the walk goes down
+// from the top level through rows that are public or of one of the user's
+// groups, as deep as a walkable chain can be. A row that no public path
+// reaches (a private branch of another group above it, a missing parent, a
+// cycle) is never listed.
+const QString VisibleSql = QStringLiteral(
+    "with recursive vis (AccountID, Steps) as ("
+    " select a.AccountID, 0 from Accounts a"
+    " where (a.ParentAccountID = 0 or a.ParentAccountID is null) and %1"
+    " union all"
+    " select a.AccountID, v.Steps + 1 from vis v inner join Accounts a on a.ParentAccountID = v.AccountID"
+    " where v.Steps <= %2 and %1)"
+    " select a.* from vis v inner join Accounts a on a.AccountID = v.AccountID"
+    " where (v.Steps <= %2 or a.AccountType <> 2)")
+    .arg(RowFilter)
+    .arg(MaxBranchSteps);
+
+bool isPrivateValue(const FbField& f)
+{
+    return !f.isNull() && f.asInteger() != 0;
+}
+
+} // namespace
+
+// What the walk up an account's parent chain found.
+struct TAccount::ChainWalk
+{
+    struct Row
+    {
+        TAccountInfo Info;
+        bool Private = false;    // IsPrivate set
+        bool Member = false;     // the user is in the row's group
+    };
+    QList<Row> Rows;             // the account first, then its parents
+    int Top = -1;                // index of the top-level row; -1 when not reached
+
+    bool exists() const { return !Rows.isEmpty(); }
+    bool walkable() const
+    {
+        if (Top < 0)
+            return false;
+        const bool startIsBranch = Rows.first().Info.AccountType == 2;
+        return Top <= MaxBranchSteps + (startIsBranch ? 0 : 1);
+    }
+    bool visible() const
+    {
+        if (!exists() || !walkable())
+            return false;
+        for (int i = 0; i <= Top; ++i) {
+            if (Rows[i].Private && !Rows[i].Member)
+                return false;
+        }
+        return true;
+    }
+};
+
 TAccount::TAccount(FbConnection* conn, FbTransaction* trans)
     : TDataClass(conn, trans)
 {
+}
+
+TAccount::~TAccount()
+{
+    delete SearchQuery;
+}
+
+// ------------------------------------------------------------ reading rows
+
+void TAccount::ReadAccount(TAccountInfo& Info, const FbQuery& DataSet)
+{
+    Info.AccountID = DataSet.field(QStringLiteral("AccountID")).asInteger();
+    Info.AccountName = DataSet.field(QStringLiteral("AccountName")).asString();
+    Info.AccountType = DataSet.field(QStringLiteral("AccountType")).asInteger();
+    Info.Code = DataSet.field(QStringLiteral("Code")).asString();
+    Info.ParentAccountID = DataSet.field(QStringLiteral("ParentAccountID")).asInteger();
+    Info.Enabled = qint16(DataSet.field(QStringLiteral("Enabled")).asInteger());
+    Info.Description = DataSet.field(QStringLiteral("Description")).asString();
+    const FbField date = DataSet.field(QStringLiteral("AccountDate"));
+    Info.AccountDate = date.isNull() ? QDateTime() : date.asDateTime();
+    const QString nature = DataSet.field(QStringLiteral("CreditDebitType")).asString();
+    Info.CreditDebitType = nature.isEmpty() ? QLatin1Char('B') : nature.at(0);
+    Info.IsPrivate = qint16(DataSet.field(QStringLiteral("IsPrivate")).asInteger());
+    Info.GroupID = qint16(DataSet.field(QStringLiteral("GroupID")).asInteger());
+}
+
+bool TAccount::GetAccount(int AccountID, TAccountInfo& Info)
+{
+    try {
+        Query->close();
+        Query->setSql(QStringLiteral("select * from Accounts where AccountID = :AccountID"));
+        Query->setParam(QStringLiteral("AccountID"), AccountID);
+        Query->open();
+        const bool found = !Query->isEmpty();
+        if (found)
+            ReadAccount(Info, *Query);
+        Query->close();
+        return found;
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        return false;
+    }
+}
+
+int TAccount::GetAccountIDByCode(const QString& Code, bool CaseSensitive, bool IncludeDisabled)
+{
+    const QString code = CaseSensitive ? Code : Code.toLower();
+    try {
+        QString sql = QStringLiteral("select AccountID from Accounts where ");
+        if (!IncludeDisabled)
+            sql += QStringLiteral("Enabled = 1 and ");
+        sql += CaseSensitive ? QStringLiteral("Code = :Code") : QStringLiteral("Lower(Code) = :Code");
+        Query->close();
+        Query->setSql(sql);
+        Query->setParam(QStringLiteral("Code"), code);
+        Query->open();
+        if (Query->isEmpty()) {
+            Query->close();
+            LastError = QStringLiteral("Account code[") + code + QStringLiteral(" not found");
+            return -1;
+        }
+        Query->first();
+        const int id = Query->field(0).asInteger();
+        Query->close();
+        return id;
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        return -1;
+    }
+}
+
+QString TAccount::GetAccountName(int AccountID)
+{
+    TAccountInfo info;
+    return GetAccount(AccountID, info) ? info.AccountName : QString();
+}
+
+QString TAccount::GetAccountCode(int AccountID)
+{
+    TAccountInfo info;
+    return GetAccount(AccountID, info) ? info.Code : QString();
+}
+
+QString TAccount::GetAccountTitle(int AccountID)
+{
+    TAccountInfo info;
+    return GetAccount(AccountID, info) ? FormatAccountTitle(info) : QString();
+}
+
+QString TAccount::FormatAccountTitle(const TAccountInfo& Info)
+{
+    return QLatin1Char('[') + Info.Code + QStringLiteral("] ") + Info.AccountName;
+}
+
+QString TAccount::GetCodeFromTitle(const QString& Title)
+{
+    const int close = Title.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return QString();
+    return Title.mid(1, close - 1);
+}
+
+bool TAccount::IsBranch(int AccountID)
+{
+    TAccountInfo info;
+    return GetAccount(AccountID, info) && info.AccountType == 2;
+}
+
+bool TAccount::IsLeaf(int AccountID)
+{
+    TAccountInfo info;
+    return GetAccount(AccountID, info) && info.AccountType == 1;
+}
+
+int TAccount::GetParentID(int AccountID)
+{
+    TAccountInfo info;
+    return GetAccount(AccountID, info) ? info.ParentAccountID : 0;
+}
+
+bool TAccount::HasChildren(int AccountID)
+{
+    try {
+        Query->close();
+        Query->setSql(QStringLiteral(
+            "select first 1 AccountID from Accounts where ParentAccountID = :AccountID"));
+        Query->setParam(QStringLiteral("AccountID"), AccountID);
+        Query->open();
+        const bool any = !Query->isEmpty();
+        Query->close();
+        return any;
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        return false;
+    }
+}
+
+void TAccount::GetLastChildCode(int ParentID, QString& Code)
+{
+    try {
+        Query->close();
+        Query->setSql(QStringLiteral(
+            "select first 1 * from Accounts where ParentAccountID = :ParentID order by Code desc"));
+        Query->setParam(QStringLiteral("ParentID"), ParentID);
+        Query->open();
+        if (!Query->isEmpty())
+            Code = Query->field(QStringLiteral("Code")).asString();
+        Query->close();
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        Code.clear();
+    }
+}
+
+void TAccount::walkChainFor(int AccountID, int UserID, ChainWalk& Walk)
+{
+    Walk = ChainWalk();
+    Query->close();
+    Query->setSql(ChainSql);
+    Query->setParam(QStringLiteral("AccountID"), AccountID);
+    Query->setParam(QStringLiteral("UserID"), UserID);
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next()) {
+        ChainWalk::Row row;
+        ReadAccount(row.Info, *Query);
+        row.Private = isPrivateValue(Query->field(QStringLiteral("IsPrivate")));
+        row.Member = Query->field(QStringLiteral("CHAIN_MEMBER")).asInteger() > 0;
+        if (Walk.Top < 0 && row.Info.ParentAccountID == 0)
+            Walk.Top = int(Walk.Rows.size());
+        Walk.Rows.append(row);
+    }
+    Query->close();
+}
+
+void TAccount::GetAncestors(int AccountID, TAccounts& Accounts)
+{
+    Accounts.clear();
+    try {
+        ChainWalk walk;
+        walkChainFor(AccountID, -1, walk);
+        QSet<int> seen;
+        for (int i = 0; i < walk.Rows.size(); ++i) {
+            const TAccountInfo& info = walk.Rows[i].Info;
+            if (seen.contains(info.AccountID))
+                break;   // a cycle: every account once
+            seen.insert(info.AccountID);
+            if (i > 0)
+                Accounts.append(info);
+            if (i == walk.Top)
+                break;
+        }
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        Accounts.clear();
+    }
+}
+
+// ---------------------------------------------------- credit/debit nature
+
+int TAccount::CreditDebitTypeToIndex(const QString& Value)
+{
+    if (Value.isEmpty())
+        return 0;
+    switch (Value.at(0).toUpper().unicode()) {
+    case 'D':
+        return 1;
+    case 'C':
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+QChar TAccount::IndexToCreditDebitType(int Index)
+{
+    switch (Index) {
+    case 1:
+        return QLatin1Char('D');
+    case 2:
+        return QLatin1Char('C');
+    default:
+        return QLatin1Char('B');
+    }
+}
+
+int TAccount::GetCreditDebitIndex(int AccountID)
+{
+    TAccountInfo info;
+    return GetAccount(AccountID, info) ? CreditDebitTypeToIndex(QString(info.CreditDebitType)) : 0;
+}
+
+// ------------------------------------------------------ lists, tree, search
+
+bool TAccount::GetAccountsListByParentID(int UserID, int ParentID, TAccounts& Accounts)
+{
+    try {
+        TAccounts list;
+        ChainWalk walk;
+        if (ParentID != 0)
+            walkChainFor(ParentID, UserID, walk);
+        if (ParentID == 0 || walk.visible()) {
+            Query->close();
+            Query->setSql(QStringLiteral(
+                "select a.* from Accounts a where a.ParentAccountID = :ParentID and a.Enabled = 1 and ")
+                + RowFilter + QStringLiteral(" order by a.AccountType desc, a.Code"));
+            Query->setParam(QStringLiteral("ParentID"), ParentID);
+            Query->setParam(QStringLiteral("UserID"), UserID);
+            Query->open();
+            list.reserve(Query->recordCount());
+            for (Query->first(); !Query->eof(); Query->next()) {
+                TAccountInfo info;
+                ReadAccount(info, *Query);
+                list.append(info);
+            }
+            Query->close();
+        }
+        Accounts = list;
+        return true;
+    } catch (const std::exception& e) {
+        LastError = QStringLiteral("GetAccountsListByParentID: ") + errorText(e);
+        return false;
+    }
+}
+
+bool TAccount::GetRootAccounts(int UserID, TAccounts& Accounts)
+{
+    try {
+        Query->close();
+        Query->setSql(QStringLiteral(
+            "select a.* from Accounts a where (a.ParentAccountID = 0 or a.ParentAccountID is null) and ")
+            + RowFilter + QStringLiteral(" order by a.Code"));
+        Query->setParam(QStringLiteral("UserID"), UserID);
+        Query->open();
+        TAccounts list;
+        list.reserve(Query->recordCount());
+        for (Query->first(); !Query->eof(); Query->next()) {
+            TAccountInfo info;
+            ReadAccount(info, *Query);
+            list.append(info);
+        }
+        Query->close();
+        Accounts = list;
+        return true;
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        return false;
+    }
+}
+
+void TAccount::AddTreeNodes(const TAccounts& Accounts, QStandardItemModel* Tree,
+                            QStandardItem* ParentNode)
+{
+    for (const TAccountInfo& info : Accounts) {
+        int image;
+        if (info.AccountType != 2)
+            image = 1;
+        else if (info.ParentAccountID != 0)
+            image = 0;
+        else
+            image = info.IsPrivate == 1 ? 10 : 9;
+        auto* item = new QStandardItem(FormatAccountTitle(info));
+        item->setEditable(false);
+        item->setData(info.AccountID, AccountIDRole);
+        item->setData(image, ImageIndexRole);
+        if (ParentNode != nullptr)
+            ParentNode->appendRow(item);
+        else
+            Tree->appendRow(item);
+    }
+}
+
+void TAccount::FillRootNodes(int UserID, QStandardItemModel* Tree)
+{
+    Tree->removeRows(0, Tree->rowCount());
+    TAccounts accounts;
+    GetRootAccounts(UserID, accounts);   // a failure leaves the tree empty, LastError set
+    AddTreeNodes(accounts, Tree, nullptr);
+}
+
+bool TAccount::FillChildNodes(int UserID, int ParentID, QStandardItemModel* Tree,
+                              QStandardItem* ParentNode)
+{
+    TAccounts accounts;
+    const bool ok = GetAccountsListByParentID(UserID, ParentID, accounts);
+    if (ok)
+        AddTreeNodes(accounts, Tree, ParentNode);
+    return ok;
+}
+
+bool TAccount::GetPrivateGroup(int AccountID, int& GroupID)
+{
+    Depth = 0;
+    try {
+        ChainWalk walk;
+        walkChainFor(AccountID, -1, walk);
+        if (!walk.exists())
+            return false;
+        if (!walk.walkable()) {
+            GroupID = -1;
+            return true;
+        }
+        for (int i = walk.Top; i >= 0; --i) {
+            if (walk.Rows[i].Private) {
+                GroupID = walk.Rows[i].Info.GroupID;
+                return true;
+            }
+        }
+        return false;
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        return false;
+    }
+}
+
+bool TAccount::IsVisibleToUser(int AccountID, int UserID)
+{
+    try {
+        ChainWalk walk;
+        walkChainFor(AccountID, UserID, walk);
+        return walk.visible();
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        return false;
+    }
+}
+
+void TAccount::searchRows(QStringList& List, int UserID, const QString& LowerText,
+                          int& MatchIndex, int AccountType)
+{
+    QString sql = VisibleSql + QStringLiteral(" and a.Enabled = 1");
+    if (AccountType != -1)
+        sql += QStringLiteral(" and a.AccountType = :AccountType");
+    if (!LowerText.isEmpty()) {
+        sql += QStringLiteral(
+            " and (a.Code containing :Text or a.AccountName containing :Text"
+            " or a.Description containing :Text)");
+    }
+    sql += QStringLiteral(" order by a.Code, a.AccountID");
+    SearchQuery->setSql(sql);
+    SearchQuery->setParam(QStringLiteral("UserID"), UserID);
+    if (AccountType != -1)
+        SearchQuery->setParam(QStringLiteral("AccountType"), AccountType);
+    if (!LowerText.isEmpty())
+        SearchQuery->setParam(QStringLiteral("Text"), LowerText);
+    SearchQuery->open();
+    for (SearchQuery->first(); !SearchQuery->eof(); SearchQuery->next()) {
+        TAccountInfo info;
+        ReadAccount(info, *SearchQuery);
+        if (info.AccountName.toLower().startsWith(LowerText))
+            MatchIndex = int(List.size());
+        List.append(FormatAccountTitle(info));
+    }
+    SearchQuery->close();
+}
+
+void TAccount::SearchAccounts(QStringList& List, int UserID, const QString& Text, int& MatchIndex,
+                              int AccountType)
+{
+    delete SearchQuery;
+    SearchQuery = new FbQuery(Connection, Transaction);
+    try {
+        searchRows(List, UserID, Text.toLower(), MatchIndex, AccountType);
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        List.clear();
+    }
+    delete SearchQuery;
+    SearchQuery = nullptr;
+}
+
+bool TAccount::ResolveAccountText(QString& Text, QStringList& Items, bool AllowBranches, int UserID)
+{
+    Items.clear();
+    int id = GetAccountIDByCode(Text, true, false);
+    try {
+        if (id != -1) {
+            // The typed code of an account the user may not see is as unknown
+            // as a code that does not exist.
+            ChainWalk walk;
+            walkChainFor(id, UserID, walk);
+            if (walk.visible()) {
+                const TAccountInfo& info = walk.Rows.first().Info;
+                Text = FormatAccountTitle(info);
+                if (AllowBranches || info.AccountType == 1)
+                    Items.append(Text);
+            } else {
+                id = -1;
+            }
+        }
+        if (id == -1) {
+            QStringList found;
+            int match = -1;
+            delete SearchQuery;
+            SearchQuery = new FbQuery(Connection, Transaction);
+            searchRows(found, UserID, Text.toLower(), match, AllowBranches ? -1 : 1);
+            delete SearchQuery;
+            SearchQuery = nullptr;
+            if (!found.isEmpty()) {
+                Text = found.first();
+                Items = found;
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        delete SearchQuery;
+        SearchQuery = nullptr;
+        LastError = errorText(e);
+        return false;
+    }
+}
+
+void TAccount::Commit()
+{
+    Transaction->commit();
 }

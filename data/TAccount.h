@@ -2,11 +2,149 @@
 
 #include "TDataClass.h"
 
-// Record class over table Accounts. It works on the connection and transaction
-// it is given (normally the main connection and the shared transaction) and
-// owns neither.
+#include <QChar>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+class FbQuery;
+class QStandardItemModel;
+class QStandardItem;
+
+// One Accounts row.
+struct TAccountInfo
+{
+    int AccountID = 0;
+    QString AccountName;
+    int AccountType = 0;          // 1 postable account, 2 branch
+    QString Code;
+    int ParentAccountID = 0;      // 0: top level
+    qint16 Enabled = 0;
+    QString Description;
+    QDateTime AccountDate;
+    QChar CreditDebitType = QLatin1Char('B');   // 'B', 'D' or 'C'; 'B' for NULL or empty
+    qint16 IsPrivate = 0;         // 0 for NULL
+    qint16 GroupID = 0;           // 0 for NULL
+};
+
+using TAccounts = QList<TAccountInfo>;
+
+// Record class over table Accounts: how an account is shown and typed back
+// ("[" + Code + "] " + AccountName), who may see it, how the account tree is
+// filled and how free text typed into an account field becomes an account.
+//
+// Visibility. A row whose IsPrivate is set (non-zero) is private to its
+// GroupID. An account is visible to a user when every private row on its
+// chain -- the account itself, its branch, that branch's parent and so on up
+// to the top level -- belongs to a group the user is in, and the chain can be
+// walked to the top: a missing parent, a cycle, or more than 50 steps from the
+// nearest branch upwards make the account hidden from everybody. Lists,
+// search, look-ups by typed code and posting all apply this one rule.
+//
+// It keeps no cache: every call reads the database, in the transaction it was
+// given (the shared instances therefore see rows not yet committed). Only
+// Commit commits. Methods returning bool, an id or a text catch their failures
+// (False, -1 or empty, the text in LastError); ReadAccount, AddTreeNodes and
+// the tree-filling routines let exceptions pass. A missing account is a normal
+// result, never an exception.
 class TAccount : public TDataClass
 {
 public:
     TAccount(FbConnection* conn, FbTransaction* trans);
+    ~TAccount() override;
+
+    // Item data roles of the tree nodes made by AddTreeNodes.
+    static constexpr int AccountIDRole = Qt::UserRole + 1;   // the node's AccountID
+    static constexpr int ImageIndexRole = Qt::UserRole + 2;  // 0 branch, 1 account, 9 top branch, 10 private top branch
+
+    // Step counter of the last privacy walk (0 between walks).
+    int Depth = 0;
+    // The second query of SearchAccounts; exists only while it runs.
+    FbQuery* SearchQuery = nullptr;
+
+    // ---- Reading rows ----
+
+    // Copies the current row of an Accounts result (all columns) into Info.
+    static void ReadAccount(TAccountInfo& Info, const FbQuery& DataSet);
+    // True with Info filled when the account exists; False with Info untouched
+    // when it does not (LastError not touched) or on a failure (LastError set).
+    bool GetAccount(int AccountID, TAccountInfo& Info);
+    // AccountID of the first account with that code (enabled ones only unless
+    // IncludeDisabled; Code lower-cased and compared with Lower(Code) unless
+    // CaseSensitive). -1 with LastError "Account code[" + Code + " not found".
+    int GetAccountIDByCode(const QString& Code, bool CaseSensitive, bool IncludeDisabled);
+    QString GetAccountName(int AccountID);
+    QString GetAccountCode(int AccountID);
+    QString GetAccountTitle(int AccountID);   // the caption; empty when no such account
+    static QString FormatAccountTitle(const TAccountInfo& Info);
+    // Characters from the second up to the first "]"; empty without a "]".
+    static QString GetCodeFromTitle(const QString& Title);
+    bool IsBranch(int AccountID);
+    bool IsLeaf(int AccountID);
+    int GetParentID(int AccountID);           // 0 when the account does not exist
+    bool HasChildren(int AccountID);          // enabled or not
+    // Code := the largest Code (as text) under the parent; unchanged when the
+    // parent has no children; empty on a failure.
+    void GetLastChildCode(int ParentID, QString& Code);
+    // Parent, grandparent, ... up to the top-level branch, nearest first. A
+    // chain that loops or exceeds the walk's bound stops there.
+    void GetAncestors(int AccountID, TAccounts& Accounts);
+
+    // ---- Credit/debit nature ----
+
+    static int CreditDebitTypeToIndex(const QString& Value);   // B 0, D 1, C 2
+    static QChar IndexToCreditDebitType(int Index);
+    int GetCreditDebitIndex(int AccountID);
+
+    // ---- Lists, tree and search ----
+
+    // Enabled children of ParentID that the user may see, branches first, then
+    // by code. A ParentID the user may not see has no visible children.
+    bool GetAccountsListByParentID(int UserID, int ParentID, TAccounts& Accounts);
+    // Top-level rows (enabled or not) that the user may see, by code.
+    bool GetRootAccounts(int UserID, TAccounts& Accounts);
+    // One item per account in array order, under ParentNode (as its last
+    // children) or at the top level of Tree when ParentNode is null. The item
+    // text is the caption; AccountIDRole and ImageIndexRole are set.
+    void AddTreeNodes(const TAccounts& Accounts, QStandardItemModel* Tree, QStandardItem* ParentNode);
+    void FillRootNodes(int UserID, QStandardItemModel* Tree);
+    bool FillChildNodes(int UserID, int ParentID, QStandardItemModel* Tree, QStandardItem* ParentNode);
+
+    // True when the account is private or its chain cannot be walked to the
+    // top; GroupID is then the group of the top-most private row on the chain,
+    // or -1 for a chain that cannot be walked. A chain may hold private rows of
+    // several groups: ask IsVisibleToUser whether a user may see an account.
+    bool GetPrivateGroup(int AccountID, int& GroupID);
+    // True when the account exists and the user may see it (see the class
+    // comment). False when it is hidden, does not exist or on a failure
+    // (LastError set only for a failure).
+    bool IsVisibleToUser(int AccountID, int UserID);
+
+    // Enabled accounts of AccountType (-1 any) visible to the user whose code,
+    // name or description contains Text (without regard to case), one caption
+    // per item appended to List. MatchIndex := the position in List of the
+    // last one whose name begins with Text; untouched when none does. A failure
+    // empties List and sets LastError.
+    void SearchAccounts(QStringList& List, int UserID, const QString& Text, int& MatchIndex,
+                        int AccountType);
+    // Resolves what the user typed into an account field. An exact code of an
+    // enabled account the user may see gives its caption in Text (and in Items
+    // when AllowBranches or it is postable). Otherwise the search runs
+    // (postable accounts only unless AllowBranches) and Text becomes the first
+    // item found, Items all of them. True unless something raised.
+    bool ResolveAccountText(QString& Text, QStringList& Items, bool AllowBranches, int UserID);
+
+    // Commits the object's transaction.
+    void Commit();
+
+private:
+    struct ChainWalk;
+    // Reads the account and its parent chain (UserID for the memberships;
+    // -1 when no user matters). Database errors pass.
+    void walkChainFor(int AccountID, int UserID, ChainWalk& Walk);
+    // The search itself; database errors pass.
+    void searchRows(QStringList& List, int UserID, const QString& LowerText, int& MatchIndex,
+                    int AccountType);
 };

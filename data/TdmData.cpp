@@ -2,12 +2,17 @@
 
 #include "DatabaseCreator.h"
 #include "FbConnection.h"
+#include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "Formatting.h"
+#include "PostingOptions.h"
 #include "TAccount.h"
 #include "TUser.h"
 
 #include <QRegularExpression>
+#include <QVariantMap>
+#include <cmath>
 #include <exception>
 
 TdmData* dmData = nullptr;
@@ -582,3 +587,995 @@ bool TdmData::SetConfigClientID(const QString& ClientID)
 }
 
 // ---- end of usage reports ----
+
+// ---- Journal posting protocol ----
+
+namespace {
+
+const QString NewEntryIDError = QStringLiteral("تعذر الحصول على رقم قيد جديد: ");
+const QString CurrentEntryIDError = QStringLiteral("Error in GetCurrentEntryID: ");
+const QString NewTransNumError = QStringLiteral("تعذر الحصول على رقم سند جديد: ");
+const QString BranchLineBefore = QStringLiteral("لا يُمكن استخدام الفرع: ");
+const QString BranchLineAfter = QStringLiteral(" كطرف في القيد المحاسبي ");
+const QString LineDateClosed = QStringLiteral("المعاملات في هذا التاريخ مغلقة");
+const QString LineError = QStringLiteral("حدث خطأ أثناء إضافة القيد :");
+const QString TitleDateClosed = QStringLiteral("هذا التاريخ مغلق ");
+const QString TitleError = QStringLiteral("خطأ أثناء إضافة عنوان القيد");
+const QString EntryWithoutLines = QStringLiteral("لاتوجد مدخلات في القيد");
+const QString EntryUnbalanced = QStringLiteral("قيمة الطرف الدائن غير مطابقة للطرف المدين");
+const QString EntryWithoutNumber = QStringLiteral("لم يتم التحصل على رقم قيد جديد");
+const QString BothSidesBefore = QStringLiteral("الحساب : ");
+const QString BothSidesAfter = QStringLiteral(" موجود في الطرف الدائن والطرف المدين");
+const QString EntryDateClosed = QStringLiteral("هذا التاريخ مغلق");
+
+// The date part of a time in the program's short date form.
+QString shortDate(const QDateTime& Time)
+{
+    return FormatDateTimePattern(QStringLiteral("yyyy-mm-dd"), Time);
+}
+
+// True when the settings close the day of Time (a line or title dated before
+// the open date).
+bool isBeforeOpenDate(const QDateTime& Time)
+{
+    const QDateTime& openDate = CurrentPostingOptions().OpenDate;
+    return openDate.isValid() && openDate > Time;
+}
+
+// An amount total as a whole number of the smallest unit at Decimals. The
+// sum of the lines carries binary noise (0.1 + 0.2 is 0.30000000000000004):
+// the total is first cut to fifteen significant digits, which every double
+// holds exactly in decimal, so that totals equal in decimal round alike.
+double amountUnits(double Total, int Decimals)
+{
+    const double clean = QByteArray::number(Total, 'g', 15).toDouble();
+    return std::round(clean * std::pow(10.0, Decimals));
+}
+
+// ManualID without the blanks and control characters around it.
+QString trimControls(const QString& Text)
+{
+    qsizetype begin = 0;
+    qsizetype end = Text.size();
+    while (begin < end && Text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && Text.at(end - 1).unicode() <= 32)
+        --end;
+    return Text.mid(begin, end - begin);
+}
+
+// A generator step through the scratch query: close, run, read, close.
+int readGenerator(FbQuery* Query, const QString& Sql)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(Sql);
+    Query->open();
+    const int value = Query->field(0).asInteger();
+    Query->close();
+    return value;
+}
+
+// Catalogue look-ups for the readers that work on databases of every schema
+// age. Names are compared upper-cased.
+bool catalogueHas(FbQuery* Query, const QString& Sql, const QVariantMap& Params)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(Sql);
+    for (auto it = Params.begin(); it != Params.end(); ++it)
+        Query->setParam(it.key(), it.value());
+    Query->open();
+    const bool found = !Query->isEmpty();
+    Query->close();
+    return found;
+}
+
+bool tableExists(FbQuery* Query, const QString& TableName)
+{
+    return catalogueHas(Query,
+                        QStringLiteral("select rdb$relation_name from RDB$RELATIONS "
+                                       "where rdb$relation_name = :TableName"),
+                        {{QStringLiteral("TableName"), TableName.toUpper()}});
+}
+
+bool fieldExists(FbQuery* Query, const QString& FieldName, const QString& TableName)
+{
+    return catalogueHas(Query,
+                        QStringLiteral("select rdb$Field_name from RDB$RELATION_FIELDS "
+                                       "where Trim(rdb$field_name) = :FieldName "
+                                       "and Trim(rdb$relation_Name) = :TableName"),
+                        {{QStringLiteral("FieldName"), FieldName.toUpper()},
+                         {QStringLiteral("TableName"), TableName.toUpper()}});
+}
+
+} // namespace
+
+int TdmData::GetNewEntryID()
+{
+    try {
+        return readGenerator(sqGeneral, QStringLiteral("select GEN_ID(EntryIDGen, 1) from RDB$Database"));
+    } catch (const std::exception& e) {
+        LastError = NewEntryIDError + messageOf(e);
+        sqGeneral->close();
+        // Whatever the caller wrote for this entry (a stored document) must
+        // not wait for somebody else's commit.
+        rollbackQuietly(SQLTransaction1);
+        return -1;
+    }
+}
+
+int TdmData::GetCurrentEntryID()
+{
+    try {
+        return readGenerator(sqGeneral, QStringLiteral("select GEN_ID(EntryIDGen, 0) from RDB$Database"));
+    } catch (const std::exception& e) {
+        LastError = CurrentEntryIDError + messageOf(e);
+        sqGeneral->close();
+        return -1;
+    }
+}
+
+int TdmData::GetNewTransNum()
+{
+    try {
+        return readGenerator(sqGeneral, QStringLiteral("select GEN_ID(GenTransNum, 1) from RDB$Database"));
+    } catch (const std::exception& e) {
+        LastError = NewTransNumError + messageOf(e);
+        sqGeneral->close();
+        return -1;
+    }
+}
+
+bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString& Details,
+                       double Credit, double Debit, const QDateTime& TransTime)
+{
+    try {
+        if (Account->IsBranch(AccountID))
+            throw FbError(BranchLineBefore + Account->GetAccountName(AccountID) + BranchLineAfter);
+        // The server's time is read for every line: it is the line's
+        // insertion time whatever date the line carries.
+        const QDateTime now = GetServerTime();
+        const QDateTime lineTime = TransTime.isValid() ? TransTime : now;
+        if (isBeforeOpenDate(lineTime)) {
+            LastError = LineDateClosed + shortDate(lineTime);
+            rollbackQuietly(SQLTransaction1);
+            return false;
+        }
+        sqAddTrans->setParam(QStringLiteral("ACCOUNTID"), AccountID);
+        sqAddTrans->setParam(QStringLiteral("TransTime"), lineTime);
+        sqAddTrans->setParam(QStringLiteral("InsertionTime"), now);
+        sqAddTrans->setParam(QStringLiteral("EntryID"), EntryID);
+        sqAddTrans->setParam(QStringLiteral("TransType"), TransType);
+        sqAddTrans->setParam(QStringLiteral("CREDIT"), Credit);
+        sqAddTrans->setParam(QStringLiteral("DEBIT"), Debit);
+        sqAddTrans->setParam(QStringLiteral("DETAILS"), Details);
+        sqAddTrans->setParam(QStringLiteral("UserName"), CurrentPostingOptions().LoginName);
+        sqAddTrans->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = LineError + Details + QLatin1Char('\n') + messageOf(e);
+        rollbackQuietly(SQLTransaction1);
+        return false;
+    }
+}
+
+bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,
+                            double TransValue, const QDateTime& TransTime, const QString& ManualID)
+{
+    try {
+        // A voucher number that cannot be had is stored as -1; its text stays
+        // in LastError.
+        if (Num == 0)
+            Num = GetNewTransNum();
+        const QDateTime titleTime = TransTime.isValid() ? TransTime : GetServerTime();
+        sqGeneral->close();
+        if (isBeforeOpenDate(titleTime)) {
+            LastError = TitleDateClosed + shortDate(titleTime);
+            rollbackQuietly(SQLTransaction1);
+            return false;
+        }
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral(
+            "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
+            "InsertionTime, TransTime, TransValue, GroupID) values (:ENTRYID, :TITLE, :Num, "
+            ":ManualID, :UserID, :TransType, current_timestamp, :TransTime, :TransValue, :GroupID)"));
+        sqGeneral->setParam(QStringLiteral("ENTRYID"), EntryID);
+        sqGeneral->setParam(QStringLiteral("TITLE"), Title);
+        sqGeneral->setParam(QStringLiteral("Num"), Num);
+        sqGeneral->setParam(QStringLiteral("ManualID"), trimControls(ManualID));
+        sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        sqGeneral->setParam(QStringLiteral("TransType"), TransType);
+        sqGeneral->setParam(QStringLiteral("TransTime"), titleTime);
+        sqGeneral->setParam(QStringLiteral("TransValue"),
+                            TransValue == -1 ? QVariant() : QVariant(TransValue));
+        sqGeneral->setParam(QStringLiteral("GroupID"), GroupID == -1 ? QVariant() : QVariant(GroupID));
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = TitleError + messageOf(e);
+        sqGeneral->close();
+        rollbackQuietly(SQLTransaction1);
+        return false;
+    }
+}
+
+bool TdmData::CheckEntry(int EntryID, bool Commit)
+{
+    try {
+        // One row per account of the entry, with the account's name when its
+        // row exists (a line whose account is gone counts in the totals but
+        // is not examined for both sides).
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral(
+            "select t.AccountID, a.AccountID as KnownAccountID, a.AccountName, "
+            "sum(t.Debit) as SumDebit, sum(t.Credit) as SumCredit "
+            "from Trans t left join Accounts a on a.AccountID = t.AccountID "
+            "where t.EntryID = :EntryID group by t.AccountID, a.AccountID, a.AccountName"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->open();
+
+        struct AccountSums {
+            bool known;
+            QString name;
+            double debit;
+            double credit;
+        };
+        QList<AccountSums> accounts;
+        accounts.reserve(sqGeneral->recordCount());
+        double totalDebit = 0;
+        double totalCredit = 0;
+        for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
+            AccountSums a;
+            a.known = !sqGeneral->field(1).isNull();
+            a.name = sqGeneral->field(2).asString();
+            a.debit = sqGeneral->field(3).asDouble();
+            a.credit = sqGeneral->field(4).asDouble();
+            totalDebit += a.debit;
+            totalCredit += a.credit;
+            accounts.append(a);
+        }
+        sqGeneral->close();
+
+        bool valid = true;
+        if (accounts.isEmpty()) {
+            valid = false;
+            LastError = EntryWithoutLines;
+        }
+        if (valid) {
+            const int decimals = PostingAmountDecimals();
+            if (amountUnits(totalCredit, decimals) != amountUnits(totalDebit, decimals)) {
+                valid = false;
+                LastError = EntryUnbalanced + QLatin1Char('\n') + FormatNumber(totalCredit, 5)
+                            + QLatin1Char(' ') + FormatNumber(totalDebit, 5);
+            }
+        }
+        if (valid && EntryID == -1) {
+            valid = false;
+            LastError = EntryWithoutNumber;
+        }
+        if (valid) {
+            // Sums that round (halves to even) to a whole number other than 0
+            // on both sides; a few piastres on one side pass.
+            for (const AccountSums& a : std::as_const(accounts)) {
+                if (a.known && std::nearbyint(a.debit) != 0 && std::nearbyint(a.credit) != 0) {
+                    valid = false;
+                    LastError = BothSidesBefore + a.name + BothSidesAfter;
+                    break;
+                }
+            }
+        }
+
+        if (!valid)
+            SQLTransaction1->rollback();
+        else if (Commit)
+            this->Commit();
+        return valid;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        sqGeneral->close();
+        rollbackQuietly(SQLTransaction1);
+        return false;
+    }
+}
+
+bool TdmData::DeleteEntry(int EntryID)
+{
+    try {
+        QDateTime transTime, insertionTime;
+        if (GetEntryTimes(EntryID, transTime, insertionTime) && isBeforeOpenDate(transTime)) {
+            LastError = EntryDateClosed;
+            rollbackQuietly(SQLTransaction1);
+            return false;
+        }
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("delete from Trans where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->execSql();
+        sqGeneral->setSql(QStringLiteral("delete from TransTitles where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        sqGeneral->close();
+        // Lines deleted without their title must not reach a commit.
+        rollbackQuietly(SQLTransaction1);
+        return false;
+    }
+}
+
+double TdmData::GetEntryCredit(int EntryID)
+{
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    sqGeneral->setSql(QStringLiteral("select sum(Credit) from Trans where EntryID = :EntryID"));
+    sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+    sqGeneral->open();
+    const double result = sqGeneral->isEmpty() ? -1.0 : sqGeneral->field(0).asDouble();
+    sqGeneral->close();
+    return result;
+}
+
+bool TdmData::GetEntryTitle(int EntryID, QString& Title, int& Num, QString& ManualID,
+                            double& TransValue)
+{
+    Title.clear();
+    Num = -1;
+    ManualID.clear();
+    TransValue = 0;
+    try {
+        if (!tableExists(sqGeneral, QStringLiteral("TransTitles")))
+            return false;
+        const bool hasNum = fieldExists(sqGeneral, QStringLiteral("Num"), QStringLiteral("TransTitles"));
+        const bool hasManualID =
+            fieldExists(sqGeneral, QStringLiteral("ManualID"), QStringLiteral("TransTitles"));
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select * from TransTitles where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->open();
+        bool found = false;
+        if (!sqGeneral->isEmpty()) {
+            Title = sqGeneral->field(QStringLiteral("Title")).asString();
+            if (hasNum && !sqGeneral->field(QStringLiteral("Num")).isNull())
+                Num = sqGeneral->field(QStringLiteral("Num")).asInteger();
+            if (hasManualID)
+                ManualID = sqGeneral->field(QStringLiteral("ManualID")).asString();
+            TransValue = sqGeneral->field(QStringLiteral("TransValue")).asDouble();
+            found = true;
+        }
+        sqGeneral->close();
+        return found;
+    } catch (...) {
+        Title.clear();
+        sqGeneral->close();
+        return false;
+    }
+}
+
+bool TdmData::GetEntryTimes(int EntryID, QDateTime& TransTime, QDateTime& InsertionTime)
+{
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    sqGeneral->setSql(QStringLiteral(
+        "select first 1 TransTime, InsertionTime from Trans where EntryID = :EntryID"));
+    sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+    sqGeneral->open();
+    const bool found = !sqGeneral->isEmpty();
+    if (found) {
+        TransTime = sqGeneral->field(0).asDateTime();
+        InsertionTime = sqGeneral->field(1).asDateTime();
+    }
+    sqGeneral->close();
+    return found;
+}
+
+bool TdmData::GetEntryDetails(int EntryID, QString& Details)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select first 1 Details from Trans where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->open();
+        const bool found = !sqGeneral->isEmpty();
+        if (found)
+            Details = sqGeneral->field(0).asString();
+        sqGeneral->close();
+        return found;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        sqGeneral->close();
+        return false;
+    }
+}
+
+bool TdmData::GetEntryTransType(int EntryID, int& TransType)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select first 1 TransType from Trans where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->open();
+        const bool found = !sqGeneral->isEmpty();
+        if (found)
+            TransType = sqGeneral->field(0).asInteger();
+        sqGeneral->close();
+        return found;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        sqGeneral->close();
+        return false;
+    }
+}
+
+QString TdmData::GetEntryUserName(int EntryID)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select first 1 UserName from Trans where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->open();
+        const QString result = sqGeneral->isEmpty() ? QString() : sqGeneral->field(0).asString();
+        sqGeneral->close();
+        return result;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        sqGeneral->close();
+        return QString();
+    }
+}
+
+// ---- end of journal posting protocol ----
+
+// ---- Accounts and balances ----
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+const QString AccountsModule = QStringLiteral("accounting");
+const QString AddAccountError = QStringLiteral("حدث خطأ أثناء إضافة الحساب:  ");
+const QString AccountBalanceError = QStringLiteral("خطأ في تجميع رصيد الحساب رقم:");
+const QString BalanceError = QStringLiteral("حدث خطأ أثناء قراءة الرصيد");
+const QString RunningBalanceError = QStringLiteral("حدث خطأ في تقرير اﻷرصدة اليومية");
+const QString BadAccountIDText = QStringLiteral("رقم حساب غير صالح: ");
+const QString NoAccountsText = QStringLiteral("لم يحدد أي حساب");
+const QString MoveIntoItselfText = QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له");
+const QString CloseNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب لأن رصيده لا يساوي صفراً");
+
+// Firebird takes at most 1,500 items in one in-list.
+constexpr int MaxInList = 1500;
+
+// Deepest tree the descendant walks follow (below the database's own limit
+// of recursion); a deeper or looping chain ends there.
+constexpr int MaxTreeDepth = 1000;
+
+// Text without the blanks and control characters (up to 32) around it.
+QString trimAccountText(const QString& Text)
+{
+    qsizetype begin = 0;
+    qsizetype end = Text.size();
+    while (begin < end && Text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && Text.at(end - 1).unicode() <= 32)
+        --end;
+    return Text.mid(begin, end - begin);
+}
+
+// An amount as a whole number of the smallest unit at Decimals; the sum's
+// binary noise is cut to fifteen significant digits first.
+qint64 amountInUnits(double Amount, int Decimals)
+{
+    const double clean = QByteArray::number(Amount, 'g', 15).toDouble();
+    return qint64(std::llround(clean * std::pow(10.0, Decimals)));
+}
+
+// "Column in (:P0, :P1, ...)" with Count parameters named Prefix + index:
+// fixed text and parameter names only, never a value.
+QString inListSql(const QString& Column, const QString& Prefix, qsizetype Count)
+{
+    QString sql = Column + QStringLiteral(" in (");
+    for (qsizetype i = 0; i < Count; ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += QLatin1Char(':') + Prefix + QString::number(i);
+    }
+    return sql + QLatin1Char(')');
+}
+
+// Binds IDs[From .. From + Count) to the parameters of inListSql.
+void bindIDs(FbQuery* Query, const QString& Prefix, const QList<int>& IDs, qsizetype From,
+             qsizetype Count)
+{
+    for (qsizetype i = 0; i < Count; ++i)
+        Query->setParam(Prefix + QString::number(i), IDs.at(From + i));
+}
+
+QList<int> distinctSorted(QList<int> IDs)
+{
+    std::sort(IDs.begin(), IDs.end());
+    IDs.erase(std::unique(IDs.begin(), IDs.end()), IDs.end());
+    return IDs;
+}
+
+// The extra conditions of one balance read, appended to the account test.
+struct LineFilter
+{
+    QString Sql;                   // " and ..." (may be empty)
+    QList<QPair<QString, QVariant>> Params;
+};
+
+struct BalanceFailure
+{
+    QString Statement;
+    QString Message;
+};
+
+// Adds Credit and Debit of the lines of the accounts (each id once) that pass
+// Filter to the totals, in parts of at most MaxInList ids.
+void sumLinesOfAccounts(FbQuery* Query, const QList<int>& IDs, const LineFilter& Filter,
+                        double& Credit, double& Debit)
+{
+    for (qsizetype from = 0; from < IDs.size(); from += MaxInList) {
+        const qsizetype count = std::min<qsizetype>(MaxInList, IDs.size() - from);
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select sum(t.Credit), sum(t.Debit) from Trans t "
+                                     "inner join Accounts a on a.AccountID = t.AccountID where ")
+                      + inListSql(QStringLiteral("t.AccountID"), QStringLiteral("A"), count) + Filter.Sql);
+        bindIDs(Query, QStringLiteral("A"), IDs, from, count);
+        for (const auto& p : Filter.Params)
+            Query->setParam(p.first, p.second);
+        Query->open();
+        Credit += Query->field(0).asDouble();
+        Debit += Query->field(1).asDouble();
+        Query->close();
+    }
+}
+
+} // namespace
+
+bool TdmData::ParseAccountIDs(const QString& Text, QList<int>& IDs, QString* BadItem)
+{
+    QList<int> parsed;
+    const QStringList items = Text.split(QLatin1Char(','));
+    for (const QString& raw : items) {
+        const QString item = raw.trimmed();
+        if (item.isEmpty())
+            continue;
+        bool ok = false;
+        int id = 0;
+        // Digits with an optional sign only: toInt would also take "+ 1" or
+        // a base prefix.
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]{1,10}$"));
+        if (digits.match(item).hasMatch())
+            id = item.toInt(&ok, 10);
+        if (!ok) {
+            if (BadItem)
+                *BadItem = item;
+            return false;
+        }
+        parsed.append(id);
+    }
+    IDs = parsed;
+    return true;
+}
+
+bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& AccountName,
+                         const QString& Description, int ParentAccountID, int CreditDebitType,
+                         bool IsPrivate, int GroupID, int& AccountID)
+{
+    try {
+        AccountID = -1;
+        sqGeneral->close();
+        sqGeneral->setSql(QStringLiteral("select GEN_ID(AccountIDGen, 1) from RDB$Database"));
+        sqGeneral->open();
+        AccountID = sqGeneral->field(0).asInteger();
+        sqGeneral->close();
+
+        sqAddAccount->close();
+        sqAddAccount->setSql(QStringLiteral(
+            "insert into ACCOUNTS (AccountID, AccountType, Code, ACCOUNTNAME, DESCRIPTION, "
+            "ParentAccountID, CreditDebitType, IsPrivate, GroupID) values (:AccountID, "
+            ":AccountType, :Code, :AccountName, :Description, :ParentAccountID, "
+            ":CreditDebitType, :IsPrivate, :GroupID)"));
+        sqAddAccount->setParam(QStringLiteral("AccountID"), AccountID);
+        sqAddAccount->setParam(QStringLiteral("AccountType"), AccountType);
+        sqAddAccount->setParam(QStringLiteral("Code"), trimAccountText(Code));
+        sqAddAccount->setParam(QStringLiteral("AccountName"), trimAccountText(AccountName));
+        sqAddAccount->setParam(QStringLiteral("Description"), Description);
+        sqAddAccount->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+        sqAddAccount->setParam(QStringLiteral("CreditDebitType"),
+                               QString(TAccount::IndexToCreditDebitType(CreditDebitType)));
+        QVariant isPrivate(QMetaType::fromType<int>());   // NULL
+        QVariant groupID(QMetaType::fromType<int>());
+        if (AccountType == 2) {
+            isPrivate = IsPrivate ? 1 : 0;
+            if (IsPrivate)
+                groupID = GroupID;
+        }
+        sqAddAccount->setParam(QStringLiteral("IsPrivate"), isPrivate);
+        sqAddAccount->setParam(QStringLiteral("GroupID"), groupID);
+        sqAddAccount->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        const QString message = messageOf(e);
+        LastError = AddAccountError + AccountName + QLatin1Char('\n') + message;
+        if (onShowError)
+            onShowError(AccountsModule, AddAccountError + AccountName, message, false);
+        return false;
+    }
+}
+
+bool TdmData::DeleteAccount(int AccountID)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->setSql(QStringLiteral("delete from Accounts where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}
+
+bool TdmData::SetAccountCode(int AccountID, const QString& Code)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->setSql(QStringLiteral("update Accounts set Code = :Code where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("Code"), Code);
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}
+
+bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
+{
+    try {
+        // The new parent and its own parents, up the tree: the account must
+        // not be among them, or the moved branch would hang below itself.
+        sqGeneral->close();
+        sqGeneral->setSql(QStringLiteral(
+            "with recursive up (AccountID, ParentID, Steps) as ("
+            " select AccountID, coalesce(ParentAccountID, 0), 0 from Accounts where AccountID = :ParentID"
+            " union all"
+            " select p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
+            " from up u inner join Accounts p on p.AccountID = u.ParentID"
+            " where u.ParentID <> 0 and u.AccountID <> :AccountID and u.Steps < %1)"
+            " select first 1 1 from up where AccountID = :AccountID").arg(MaxTreeDepth));
+        sqGeneral->setParam(QStringLiteral("ParentID"), ParentAccountID);
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->open();
+        const bool intoItself = !sqGeneral->isEmpty();
+        sqGeneral->close();
+        if (intoItself) {
+            LastError = MoveIntoItselfText;
+            return false;
+        }
+        sqGeneral->setSql(QStringLiteral(
+            "update Accounts set ParentAccountID = :ParentAccountID where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}
+
+bool TdmData::DisableAccount(int AccountID, const QString& Code)
+{
+    double debit = 0;
+    double credit = 0;
+    if (!GetAccountBalance(AccountID, debit, credit))
+        return false;
+    const int decimals = PostingAmountDecimals();
+    if (amountInUnits(debit, decimals) != amountInUnits(credit, decimals)) {
+        LastError = CloseNonZeroText;
+        return false;
+    }
+    try {
+        sqGeneral->close();
+        sqGeneral->setSql(QStringLiteral(
+            "update Accounts set Enabled = 0 where AccountID = :AccountID and Code = :Code"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->setParam(QStringLiteral("Code"), Code);
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        return false;
+    }
+}
+
+bool TdmData::GetAccountBalance(int AccountID, double& Debit, double& Credit)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->setSql(QStringLiteral(
+            "select sum(t.Credit), sum(t.Debit) from Trans t "
+            "inner join Accounts a on a.AccountID = t.AccountID where t.AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->open();
+        const double credit = sqGeneral->field(0).asDouble();
+        const double debit = sqGeneral->field(1).asDouble();
+        sqGeneral->close();
+        Credit = credit;
+        Debit = debit;
+        return true;
+    } catch (const std::exception& e) {
+        if (onShowError)
+            onShowError(AccountsModule, AccountBalanceError + QString::number(AccountID), messageOf(e), false);
+        return false;
+    }
+}
+
+bool TdmData::GetBalance(const QString& AccountIDs, double& Debit, double& Credit,
+                         const QDateTime& ToDate, const QDateTime& FromDate, bool AllTypes,
+                         const QString& ParentIDs)
+{
+    QString statement;
+    try {
+        QList<int> accounts, parents;
+        QString bad;
+        if (!ParseAccountIDs(AccountIDs, accounts, &bad) || !ParseAccountIDs(ParentIDs, parents, &bad))
+            throw BalanceFailure{QString(), BadAccountIDText + bad};
+        accounts = distinctSorted(accounts);
+        parents = distinctSorted(parents);
+        if (accounts.isEmpty() && parents.isEmpty())
+            throw BalanceFailure{QString(), NoAccountsText};
+
+        LineFilter filter;
+        if (ToDate.isValid()) {
+            filter.Sql += QStringLiteral(" and t.TransTime < :ToDate");
+            filter.Params.append({QStringLiteral("ToDate"), ToDate.addDays(1)});
+        }
+        if (FromDate.isValid()) {
+            filter.Sql += QStringLiteral(" and t.TransTime >= :FromDate");
+            filter.Params.append({QStringLiteral("FromDate"), FromDate});
+        }
+        if (!AllTypes)
+            filter.Sql += QStringLiteral(" and t.TransType in (1, 2)");
+
+        double credit = 0;
+        double debit = 0;
+        if (accounts.size() <= MaxInList && parents.size() <= MaxInList) {
+            // One statement: lines of the listed accounts or of the children
+            // of the listed branches.
+            sqGeneral->close();
+            sqGeneral->clearParams();
+            QString condition;
+            if (!accounts.isEmpty())
+                condition = inListSql(QStringLiteral("t.AccountID"), QStringLiteral("A"), accounts.size());
+            if (!parents.isEmpty()) {
+                if (!condition.isEmpty())
+                    condition += QStringLiteral(" or ");
+                condition += inListSql(QStringLiteral("a.ParentAccountID"), QStringLiteral("P"), parents.size());
+            }
+            statement = QStringLiteral("select sum(t.Credit), sum(t.Debit) from Trans t "
+                                       "inner join Accounts a on a.AccountID = t.AccountID where (")
+                        + condition + QLatin1Char(')') + filter.Sql;
+            sqGeneral->setSql(statement);
+            bindIDs(sqGeneral, QStringLiteral("A"), accounts, 0, accounts.size());
+            bindIDs(sqGeneral, QStringLiteral("P"), parents, 0, parents.size());
+            for (const auto& p : filter.Params)
+                sqGeneral->setParam(p.first, p.second);
+            sqGeneral->open();
+            credit = sqGeneral->field(0).asDouble();
+            debit = sqGeneral->field(1).asDouble();
+            sqGeneral->close();
+        } else {
+            // A long selection: the children of the listed branches join the
+            // listed accounts, and the lines of that set are summed in parts.
+            QSet<int> all(accounts.begin(), accounts.end());
+            for (qsizetype from = 0; from < parents.size(); from += MaxInList) {
+                const qsizetype count = std::min<qsizetype>(MaxInList, parents.size() - from);
+                sqGeneral->close();
+                sqGeneral->clearParams();
+                statement = QStringLiteral("select AccountID from Accounts where ")
+                            + inListSql(QStringLiteral("ParentAccountID"), QStringLiteral("P"), count);
+                sqGeneral->setSql(statement);
+                bindIDs(sqGeneral, QStringLiteral("P"), parents, from, count);
+                sqGeneral->open();
+                for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
+                    all.insert(sqGeneral->field(0).asInteger());
+                sqGeneral->close();
+            }
+            statement = QStringLiteral("select sum(t.Credit), sum(t.Debit) from Trans t "
+                                       "inner join Accounts a on a.AccountID = t.AccountID "
+                                       "where t.AccountID in (...)") + filter.Sql;
+            sumLinesOfAccounts(sqGeneral, distinctSorted(QList<int>(all.begin(), all.end())), filter,
+                               credit, debit);
+        }
+        Credit = credit;
+        Debit = debit;
+        return true;
+    } catch (const BalanceFailure& f) {
+        if (onShowError)
+            onShowError(AccountsModule, BalanceError, f.Message, false);
+        return false;
+    } catch (const std::exception& e) {
+        if (onShowError)
+            onShowError(AccountsModule, BalanceError, statement + QLatin1Char('\n') + messageOf(e), false);
+        return false;
+    }
+}
+
+bool TdmData::GetBalanceUpToTrans(const QString& AccountIDs, double& Debit, double& Credit,
+                                  int TransID, const QDateTime& ToTime)
+{
+    try {
+        QList<int> accounts;
+        QString bad;
+        if (!ParseAccountIDs(AccountIDs, accounts, &bad))
+            throw BalanceFailure{QString(), BadAccountIDText + bad};
+        if (accounts.isEmpty())
+            throw BalanceFailure{QString(), NoAccountsText};
+        LineFilter filter;
+        if (ToTime.isValid()) {
+            filter.Sql = QStringLiteral(
+                " and (t.TransTime < :ToTime or t.TransID = :TransID"
+                " or (t.TransTime = :ToTime and t.TransID <= :TransID))");
+            filter.Params.append({QStringLiteral("ToTime"), ToTime});
+            filter.Params.append({QStringLiteral("TransID"), TransID});
+        }
+        double credit = 0;
+        double debit = 0;
+        sumLinesOfAccounts(sqGeneral, distinctSorted(accounts), filter, credit, debit);
+        Credit = credit;
+        Debit = debit;
+        return true;
+    } catch (const BalanceFailure& f) {
+        if (onShowError)
+            onShowError(AccountsModule, RunningBalanceError, f.Message, false);
+        return false;
+    } catch (const std::exception& e) {
+        if (onShowError)
+            onShowError(AccountsModule, RunningBalanceError, messageOf(e), false);
+        return false;
+    }
+}
+
+bool TdmData::GetBalanceUpToTime(const QString& AccountIDs, double& Debit, double& Credit,
+                                 const QDateTime& ToTime)
+{
+    try {
+        QList<int> accounts;
+        QString bad;
+        if (!ParseAccountIDs(AccountIDs, accounts, &bad))
+            throw BalanceFailure{QString(), BadAccountIDText + bad};
+        if (accounts.isEmpty())
+            throw BalanceFailure{QString(), NoAccountsText};
+        LineFilter filter;
+        filter.Sql = QStringLiteral(" and t.TransTime <= :ToTime");
+        filter.Params.append({QStringLiteral("ToTime"), ToTime.isValid() ? QVariant(ToTime)
+                                                                          : QVariant(QMetaType::fromType<QDateTime>())});
+        double credit = 0;
+        double debit = 0;
+        sumLinesOfAccounts(sqGeneral, distinctSorted(accounts), filter, credit, debit);
+        Credit = credit;
+        Debit = debit;
+        return true;
+    } catch (const BalanceFailure& f) {
+        if (onShowError)
+            onShowError(AccountsModule, RunningBalanceError, f.Message, false);
+        return false;
+    } catch (const std::exception& e) {
+        if (onShowError)
+            onShowError(AccountsModule, RunningBalanceError, messageOf(e), false);
+        return false;
+    }
+}
+
+bool TdmData::GetChildAccountIDs(int ParentAccountID, QList<int>& IDs, int AccountType)
+{
+    IDs.clear();
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    QString sql = QStringLiteral("select AccountID from Accounts where ParentAccountID = :ParentID");
+    if (AccountType != -1)
+        sql += QStringLiteral(" and AccountType = :AccountType");
+    sqGeneral->setSql(sql + QStringLiteral(" order by AccountType desc, Code"));
+    sqGeneral->setParam(QStringLiteral("ParentID"), ParentAccountID);
+    if (AccountType != -1)
+        sqGeneral->setParam(QStringLiteral("AccountType"), AccountType);
+    sqGeneral->open();
+    for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
+        IDs.append(sqGeneral->field(0).asInteger());
+    sqGeneral->close();
+    return !IDs.isEmpty();
+}
+
+namespace {
+
+// The subtree below one account, read in one statement: for every account
+// reached, its children in the order of GetChildAccountIDs.
+struct Subtree
+{
+    QHash<int, QList<int>> Children;
+    QSet<int> Branches;
+};
+
+Subtree readSubtree(FbQuery* Query, int ParentAccountID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "with recursive sub (AccountID, ParentID, AccountType, Code, Steps) as ("
+        " select AccountID, ParentAccountID, AccountType, Code, 1 from Accounts"
+        " where ParentAccountID = :ParentID"
+        " union all"
+        " select a.AccountID, a.ParentAccountID, a.AccountType, a.Code, s.Steps + 1"
+        " from sub s inner join Accounts a on a.ParentAccountID = s.AccountID"
+        " where s.Steps < %1)"
+        " select distinct AccountID, ParentID, AccountType, Code from sub"
+        " order by AccountType desc, Code").arg(MaxTreeDepth));
+    Query->setParam(QStringLiteral("ParentID"), ParentAccountID);
+    Query->open();
+    Subtree tree;
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const int id = Query->field(0).asInteger();
+        tree.Children[Query->field(1).asInteger()].append(id);
+        if (Query->field(2).asInteger() == 2)
+            tree.Branches.insert(id);
+    }
+    Query->close();
+    return tree;
+}
+
+// Children's ids first, each with a comma, then each child's own subtree.
+void appendDescendants(const Subtree& Tree, int ParentID, bool BranchesOnly, QSet<int>& Seen,
+                       QStringList& Out)
+{
+    QList<int> children;
+    for (int id : Tree.Children.value(ParentID)) {
+        if ((!BranchesOnly || Tree.Branches.contains(id)) && !Seen.contains(id)) {
+            Seen.insert(id);
+            children.append(id);
+        }
+    }
+    for (int id : children)
+        Out.append(QString::number(id));
+    for (int id : children)
+        appendDescendants(Tree, id, BranchesOnly, Seen, Out);
+}
+
+} // namespace
+
+QString TdmData::GetDescendantAccountIDs(int ParentAccountID)
+{
+    const Subtree tree = readSubtree(sqGeneral, ParentAccountID);
+    QSet<int> seen{ParentAccountID};
+    QStringList ids;
+    appendDescendants(tree, ParentAccountID, false, seen, ids);
+    QString result;
+    for (const QString& id : ids)
+        result += id + QLatin1Char(',');
+    return result;
+}
+
+QString TdmData::GetDescendantBranchIDs(int ParentAccountID)
+{
+    const Subtree tree = readSubtree(sqGeneral, ParentAccountID);
+    QSet<int> seen{ParentAccountID};
+    QStringList ids;
+    appendDescendants(tree, ParentAccountID, true, seen, ids);
+    return ids.join(QLatin1Char(','));
+}
+
+// ---- end of accounts and balances ----

@@ -131,6 +131,138 @@ public:
     std::function<void(const QString& Text)> onShowMessage;
     // ---- end of usage reports ----
 
+    // ---- Journal posting protocol ----
+    //
+    // A posting, whoever makes it: EntryID := GetNewEntryID; AddTrans once per
+    // line; AddTransTitle; CheckEntry, which commits the shared transaction
+    // (or, asked not to, leaves the commit to the caller). Nothing is final
+    // before the check.
+    //
+    // A step that fails -- no entry number, a closed date, a branch account,
+    // a title that cannot be stored, an unbalanced entry, a database error --
+    // rolls the shared transaction back before it returns, so that no later
+    // commit by any module can store half an entry. The failure text is in
+    // LastError.
+    //
+    // Times: an invalid QDateTime means "the server's current time".
+
+    // Next value of EntryIDGen; -1 on failure (rolled back).
+    int GetNewEntryID();
+    // Current value of EntryIDGen; -1 on failure (nothing rolled back).
+    int GetCurrentEntryID();
+    // Next value of GenTransNum (voucher numbers); -1 on failure (nothing
+    // rolled back).
+    int GetNewTransNum();
+    // One journal line, inserted with InsertionTime := the server's time and
+    // UserName := the login name. A branch account, a line dated before the
+    // open date or a database error: False, rolled back.
+    bool AddTrans(int AccountID, int EntryID, int TransType, const QString& Details, double Credit,
+                  double Debit, const QDateTime& TransTime = QDateTime());
+    // The entry's title. Num 0 takes the next voucher number; GroupID -1 and
+    // TransValue -1 are stored as NULL; ManualID is stored without the blanks
+    // and control characters around it. A title dated before the open date or
+    // a database error: False, rolled back.
+    bool AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,
+                       double TransValue, const QDateTime& TransTime, const QString& ManualID);
+    // The entry check: the entry has lines; its credit and debit totals are
+    // equal once rounded to PostingAmountDecimals(); EntryID is not -1; no
+    // account stands on both sides (both its sums round to a non-zero whole
+    // number). Failing: False, rolled back. Passing: committed when Commit.
+    bool CheckEntry(int EntryID, bool Commit);
+    // Deletes the entry's lines and title; refused for an entry whose first
+    // line is dated before the open date. An entry without lines is deleted
+    // without that test. Never commits; a failure is rolled back.
+    bool DeleteEntry(int EntryID);
+
+    // Entry readers. None commits or rolls back.
+
+    // The entry's credit total (0 without lines). Errors pass to the caller.
+    double GetEntryCredit(int EntryID);
+    // The entry's title row, on databases of any schema age: Num -1 and
+    // ManualID empty where the column does not exist. False (Title empty) when
+    // there is no title or on a failure (LastError not set).
+    bool GetEntryTitle(int EntryID, QString& Title, int& Num, QString& ManualID, double& TransValue);
+    // From one line of the entry (the first the database returns); False when
+    // the entry has no line.
+    // Errors pass to the caller.
+    bool GetEntryTimes(int EntryID, QDateTime& TransTime, QDateTime& InsertionTime);
+    // False with LastError on a failure.
+    bool GetEntryDetails(int EntryID, QString& Details);
+    bool GetEntryTransType(int EntryID, int& TransType);
+    // Empty when the entry has no line, and on a failure (LastError set).
+    QString GetEntryUserName(int EntryID);
+    // ---- end of journal posting protocol ----
+
+    // ---- Accounts and balances ----
+    //
+    // Account selections come as text: decimal ids separated by commas
+    // ("12,15,31"; blanks around an id and empty items are ignored). Anything
+    // else is refused. The ids are bound as parameters; selections longer than
+    // the database's in-list limit are summed in parts, each line once.
+    //
+    // None of these routines commits or rolls back: the caller commits the
+    // maintenance routines' writes or rolls them back.
+    //
+    // Balances: Debit and Credit are the sums of Trans.Debit and Trans.Credit
+    // over the selected lines (0 and 0 without lines). On failure the routine
+    // shows the error dialog (module "accounting") itself, returns False,
+    // leaves Debit and Credit as they were and does not set LastError.
+    // Dates: an invalid QDateTime means "no bound".
+
+    // A new account from AccountIDGen (AccountID holds the id even when the
+    // insert fails). Code and AccountName are stored without the blanks and
+    // control characters around them; CreditDebitType 0 'B', 1 'D', 2 'C'.
+    // Only a branch (AccountType 2) carries privacy: IsPrivate 1 with GroupID,
+    // or 0 with no group; a postable account stores neither. A failure is
+    // shown and put in LastError.
+    bool AddAccount(int AccountType, const QString& Code, const QString& AccountName,
+                    const QString& Description, int ParentAccountID, int CreditDebitType,
+                    bool IsPrivate, int GroupID, int& AccountID);
+    // Deletes the row; lines and children are the caller's concern.
+    bool DeleteAccount(int AccountID);
+    bool SetAccountCode(int AccountID, const QString& Code);
+    // Moves the account under ParentAccountID (0: top level). Refused (False,
+    // LastError) when the new parent is the account itself or lies below it.
+    bool SetAccountParent(int AccountID, int ParentAccountID);
+    // Closes (Enabled = 0) the account with that id and code when its debit
+    // and credit totals are equal at the amount precision
+    // (PostingAmountDecimals); True also when the code does not match and
+    // nothing changes. False when the totals differ (LastError says so) or the
+    // balance cannot be read (already shown).
+    bool DisableAccount(int AccountID, const QString& Code);
+
+    // Every line of the account, every type and date.
+    bool GetAccountBalance(int AccountID, double& Debit, double& Credit);
+    // Lines whose account is in AccountIDs or whose account's parent is in
+    // ParentIDs (at least one list non-empty), with FromDate <= TransTime <
+    // ToDate + 1 day, and of TransType 1 or 2 unless AllTypes.
+    bool GetBalance(const QString& AccountIDs, double& Debit, double& Credit, const QDateTime& ToDate,
+                    const QDateTime& FromDate, bool AllTypes, const QString& ParentIDs);
+    // Lines of the accounts up to and including line TransID at ToTime: earlier
+    // times, and at the same time the lines with TransID not greater. Every
+    // type. Without ToTime: every line of the accounts.
+    bool GetBalanceUpToTrans(const QString& AccountIDs, double& Debit, double& Credit, int TransID,
+                             const QDateTime& ToTime);
+    // Lines of the accounts with TransTime <= ToTime, every type.
+    bool GetBalanceUpToTime(const QString& AccountIDs, double& Debit, double& Credit,
+                            const QDateTime& ToTime);
+
+    // The children of a branch (disabled ones too), of AccountType unless it
+    // is -1, branches first, then by code. True when there is one. Errors pass
+    // to the caller.
+    bool GetChildAccountIDs(int ParentAccountID, QList<int>& IDs, int AccountType);
+    // The ids below a branch, each followed by a comma: its children, then the
+    // subtree of the first child, then that of the second, and so on. Errors
+    // pass to the caller.
+    QString GetDescendantAccountIDs(int ParentAccountID);
+    // The same walk over branches only, without a trailing comma.
+    QString GetDescendantBranchIDs(int ParentAccountID);
+
+    // Parses an id list as described above; False (IDs untouched, BadItem the
+    // offending item) when an item is not a whole number.
+    static bool ParseAccountIDs(const QString& Text, QList<int>& IDs, QString* BadItem = nullptr);
+    // ---- end of accounts and balances ----
+
     // Event handlers.
     void DataModuleCreate();
     void DataModuleDestroy();

@@ -1,15 +1,716 @@
 #include "TfmConfig.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "AppPaths.h"
+#include "FbConnection.h"
+#include "FbError.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Formatting.h"
+#include "IniFile.h"
+#include "NumberText.h"
+#include "ParamList.h"
+#include "Prompts.h"
+#include "TAccount.h"
+#include "TdmData.h"
+#include "TfmMain.h"
+#include "TfmSelectDay.h"
+
+#include <exception>
+#include <stdexcept>
+
 TfmConfig* fmConfig = nullptr;
+
+namespace {
+
+const QString Settings = QStringLiteral("Settings");
+
+const QString DefaultNumName = QStringLiteral("رقم القيد");
+const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
+
+constexpr int DefaultAllowedHours = 2;
+constexpr int DefaultDaysLimit = 31;
+constexpr int DefaultPrecision = 2;
+constexpr int DefaultResetBillIDLimit = 1000;
+
+// Index of the reset rule that stops at a limit.
+constexpr int ResetAtLimit = 4;
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* fb = dynamic_cast<const FbError*>(&e))
+        return fb->message();
+    if (const auto* conv = dynamic_cast<const EConvertError*>(&e))
+        return conv->message();
+    return QString::fromUtf8(e.what());
+}
+
+// Boolean keys of the ini file: "1" is true, anything else false.
+bool readIniBool(const IniFile& ini, const QString& key)
+{
+    return ini.readString(Settings, key).startsWith(QLatin1Char('1'));
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// Collects the problems of one LoadConfig.
+struct LoadProblems
+{
+    QStringList lines;
+
+    void add(const QString& key, const QString& text)
+    {
+        lines.append(key.isEmpty() ? text : key + QStringLiteral(": ") + text);
+    }
+};
+
+// The integer under key; def when absent. A value that is present but not a
+// whole number is reported and gives def.
+int paramInteger(const ParamList& params, const QString& key, int def, LoadProblems& problems)
+{
+    if (!params.contains(key))
+        return def;
+    try {
+        return StrToInt(params.value(key));
+    } catch (const EConvertError& e) {
+        problems.add(key, e.message());
+        return def;
+    }
+}
+
+// A list choice: the integer under key when it names one of count items;
+// current when the key is absent; anything else is reported and gives def.
+int paramChoice(const ParamList& params, const QString& key, int count, int current, int def,
+                LoadProblems& problems)
+{
+    if (!params.contains(key))
+        return current;
+    int v = -1;
+    try {
+        v = StrToInt(params.value(key));
+    } catch (const EConvertError& e) {
+        problems.add(key, e.message());
+        return def;
+    }
+    if (v >= 0 && v < count)
+        return v;
+    problems.add(key, QStringLiteral("\"%1\" is not a valid choice").arg(params.value(key)));
+    return def;
+}
+
+// A failure of the save that is not a database error.
+class SaveError : public std::runtime_error
+{
+public:
+    explicit SaveError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+} // namespace
 
 TfmConfig::TfmConfig(QWidget* parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("fmConfig"));
     setWindowTitle(QStringLiteral("إعدادات النظام"));
+    setLayoutDirection(Qt::RightToLeft);
+    buildForm();
 }
 
 TfmConfig::~TfmConfig()
 {
     if (fmConfig == this)
         fmConfig = nullptr;
+}
+
+void TfmConfig::buildForm()
+{
+    PageControl1 = named(new QTabWidget(this), "PageControl1");
+
+    // General
+    tsMain = named(new QWidget, "tsMain");
+    edTitle = named(new QLineEdit(tsMain), "edTitle");
+    edUnit = named(new QLineEdit(tsMain), "edUnit");
+    edUnit->setMaxLength(4);
+    edUnitName = named(new QLineEdit(tsMain), "edUnitName");
+    meDescription = named(new QPlainTextEdit(tsMain), "meDescription");
+    meDescription->setFixedHeight(70);
+    cxEnabled = named(new QCheckBox(QStringLiteral("سماحية اﻹدخال والتعديل"), tsMain), "cxEnabled");
+    cbDatabaseType = named(new QComboBox(tsMain), "cbDatabaseType");
+    cbDatabaseType->addItems({QStringLiteral("Firebird Server"), QStringLiteral("Embedded Firebird")});
+    sePrecision = named(new QSpinBox(tsMain), "sePrecision");
+    sePrecision->setRange(0, 10);
+    seDaydsLimit = named(new QSpinBox(tsMain), "seDaydsLimit");
+    seDaydsLimit->setRange(0, 365);
+    edOpenDate = named(new QLineEdit(tsMain), "edOpenDate");
+    edOpenDate->setReadOnly(true);
+    bbOpenDate = named(new QPushButton(QStringLiteral("تعديل"), tsMain), "bbOpenDate");
+    cbCalendar = named(new QComboBox(tsMain), "cbCalendar");
+    cbCalendar->addItems({QStringLiteral("التاريخ الميلادي"), QStringLiteral("التاريخ الهجري")});
+    imLogo = named(new QLabel(tsMain), "imLogo");
+    imLogo->setFixedSize(120, 80);
+    imLogo->setFrameShape(QFrame::StyledPanel);
+    imLogo->setAlignment(Qt::AlignCenter);
+    imLogo->setScaledContents(false);
+    bbLogo = named(new QPushButton(QStringLiteral("اختيار"), tsMain), "bbLogo");
+    cxAlwaysDisplayZero = named(new QCheckBox(QStringLiteral("إظهار الفاصلة في حال عدم وجود كسر عشري"), tsMain), "cxAlwaysDisplayZero");
+
+    auto* openDateRow = new QHBoxLayout;
+    openDateRow->addWidget(edOpenDate, 1);
+    openDateRow->addWidget(bbOpenDate);
+    auto* logoRow = new QHBoxLayout;
+    logoRow->addWidget(imLogo);
+    logoRow->addWidget(bbLogo, 0, Qt::AlignBottom);
+    logoRow->addStretch(1);
+
+    auto* mainForm = new QFormLayout(tsMain);
+    mainForm->addRow(plainLabel(QStringLiteral("إسم المؤسسة"), tsMain), edTitle);
+    mainForm->addRow(plainLabel(QStringLiteral("إختصار الوحدة النقدية"), tsMain), edUnit);
+    mainForm->addRow(plainLabel(QStringLiteral("إسم الوحدة النقدية"), tsMain), edUnitName);
+    mainForm->addRow(plainLabel(QStringLiteral("معلومات إضافية"), tsMain), meDescription);
+    mainForm->addRow(QString(), cxEnabled);
+    mainForm->addRow(plainLabel(QStringLiteral("نوع قاعدة البيانات"), tsMain), cbDatabaseType);
+    mainForm->addRow(plainLabel(QStringLiteral("دقة الفاصلة العشرية"), tsMain), sePrecision);
+    mainForm->addRow(plainLabel(QStringLiteral("سماحية إدخال معاملات بتاريخ قديم إلى"), tsMain), seDaydsLimit);
+    mainForm->addRow(QString(), openDateRow);
+    mainForm->addRow(plainLabel(QStringLiteral("التاريخ"), tsMain), cbCalendar);
+    mainForm->addRow(QString(), logoRow);
+    mainForm->addRow(QString(), cxAlwaysDisplayZero);
+
+    // Accounting
+    tsAccounting = named(new QWidget, "tsAccounting");
+    seAllowedHours = named(new QSpinBox(tsAccounting), "seAllowedHours");
+    seAllowedHours->setRange(0, 99999999);
+    cxAutoReport = named(new QCheckBox(QStringLiteral("إظهار التقرير بعد إدراج قيد"), tsAccounting), "cxAutoReport");
+    cbTransNumType = named(new QComboBox(tsAccounting), "cbTransNumType");
+    cbTransNumType->addItems({QStringLiteral("تلقائي"), QStringLiteral("يدوي")});
+    edNumName = named(new QLineEdit(tsAccounting), "edNumName");
+    cxEntryIDVisible = named(new QCheckBox(QStringLiteral("إظهار الرقم الثاني"), tsAccounting), "cxEntryIDVisible");
+    laEntryIDLabel = named(plainLabel(QStringLiteral("تسمية الرقم الثاني"), tsAccounting), "laEntryIDLabel");
+    edEntryIDName = named(new QLineEdit(tsAccounting), "edEntryIDName");
+
+    auto* accForm = new QFormLayout(tsAccounting);
+    accForm->addRow(plainLabel(QStringLiteral("الوقت المسموح لحذف القيد"), tsAccounting), seAllowedHours);
+    accForm->addRow(QString(), cxAutoReport);
+    accForm->addRow(plainLabel(QStringLiteral("نوع الرقم اﻷول"), tsAccounting), cbTransNumType);
+    accForm->addRow(plainLabel(QStringLiteral("تسمية الرقم اﻷول"), tsAccounting), edNumName);
+    accForm->addRow(QString(), cxEntryIDVisible);
+    accForm->addRow(laEntryIDLabel, edEntryIDName);
+
+    // Account boxes take account codes. Their picker buttons stay disabled
+    // until the chart-of-accounts picker is part of the program.
+    auto accountRow = [](QLineEdit* edit, QPushButton* button) {
+        button->setEnabled(false);
+        button->setFixedWidth(30);
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit, 1);
+        row->addWidget(button);
+        return row;
+    };
+
+    // Cheques
+    tsCheques = named(new QWidget, "tsCheques");
+    edRecChequesAccID = named(new QLineEdit(tsCheques), "edRecChequesAccID");
+    bbRecCheques = named(new QPushButton(QStringLiteral("..."), tsCheques), "bbRecCheques");
+    edOrigChequesAccID = named(new QLineEdit(tsCheques), "edOrigChequesAccID");
+    bbOrigCheques = named(new QPushButton(QStringLiteral("..."), tsCheques), "bbOrigCheques");
+    auto* chqForm = new QFormLayout(tsCheques);
+    chqForm->addRow(plainLabel(QStringLiteral("حساب الشيكات تحت التحصيل"), tsCheques), accountRow(edRecChequesAccID, bbRecCheques));
+    chqForm->addRow(plainLabel(QStringLiteral("حساب الشيكات الصادرة"), tsCheques), accountRow(edOrigChequesAccID, bbOrigCheques));
+
+    // Stock
+    tsStock = named(new QWidget, "tsStock");
+    edPrinterPort = named(new QLineEdit(tsStock), "edPrinterPort");
+    cxAutoPrintBill = named(new QCheckBox(QStringLiteral("طباعة الفاتورة تلقائياً"), tsStock), "cxAutoPrintBill");
+    edTax = named(new QLineEdit(tsStock), "edTax");
+    edTaxAccountID = named(new QLineEdit(tsStock), "edTaxAccountID");
+    bbSelectTaxAccount = named(new QPushButton(QStringLiteral("..."), tsStock), "bbSelectTaxAccount");
+    paStockAccounts = named(new QFrame(tsStock), "paStockAccounts");
+    edSalesAccountID = named(new QLineEdit(paStockAccounts), "edSalesAccountID");
+    bbSelectSales = named(new QPushButton(QStringLiteral("..."), paStockAccounts), "bbSelectSales");
+    edCashAccountID = named(new QLineEdit(paStockAccounts), "edCashAccountID");
+    bSelectCash = named(new QPushButton(QStringLiteral("..."), paStockAccounts), "bSelectCash");
+    edPurchAccountID = named(new QLineEdit(paStockAccounts), "edPurchAccountID");
+    bbSelectPurch = named(new QPushButton(QStringLiteral("..."), paStockAccounts), "bbSelectPurch");
+    edSalesStockID = named(new QLineEdit(tsStock), "edSalesStockID");
+    cbStockType = named(new QComboBox(tsStock), "cbStockType");
+    cbStockType->addItems({QStringLiteral("نظام مخازن مع حسابات"), QStringLiteral("نظام مخازن بدون حسابات")});
+    cbResetBillID = named(new QComboBox(tsStock), "cbResetBillID");
+    cbResetBillID->addItems({QStringLiteral("كل عام"), QStringLiteral("كل شهر"), QStringLiteral("كل اسبوع"), QStringLiteral("كل يوم"), QStringLiteral("عند الوصول إلى")});
+    seBillLimit = named(new QSpinBox(tsStock), "seBillLimit");
+    seBillLimit->setRange(0, 10000000);
+    cxAutoDisplayBill = named(new QCheckBox(QStringLiteral("إظهار الفاتورة بعد المبيعات"), tsStock), "cxAutoDisplayBill");
+
+    auto* stockAccForm = new QFormLayout(paStockAccounts);
+    stockAccForm->setContentsMargins(0, 0, 0, 0);
+    stockAccForm->addRow(plainLabel(QStringLiteral("حساب المبيعات"), paStockAccounts), accountRow(edSalesAccountID, bbSelectSales));
+    stockAccForm->addRow(plainLabel(QStringLiteral("حساب الخزنة (الكاش)"), paStockAccounts), accountRow(edCashAccountID, bSelectCash));
+    stockAccForm->addRow(plainLabel(QStringLiteral("حساب المشتروات"), paStockAccounts), accountRow(edPurchAccountID, bbSelectPurch));
+
+    auto* resetRow = new QHBoxLayout;
+    resetRow->addWidget(cbResetBillID, 1);
+    resetRow->addWidget(seBillLimit);
+
+    auto* stockForm = new QFormLayout(tsStock);
+    stockForm->addRow(plainLabel(QStringLiteral("منفذ طابعة الإيصالات"), tsStock), edPrinterPort);
+    stockForm->addRow(QString(), cxAutoPrintBill);
+    stockForm->addRow(plainLabel(QStringLiteral("ضريبة المبيعات والمشتروات"), tsStock), edTax);
+    stockForm->addRow(plainLabel(QStringLiteral("حساب الضريبة"), tsStock), accountRow(edTaxAccountID, bbSelectTaxAccount));
+    stockForm->addRow(paStockAccounts);
+    stockForm->addRow(plainLabel(QStringLiteral("رقم مخزن البيع المباشر"), tsStock), edSalesStockID);
+    stockForm->addRow(QString(), cbStockType);
+    stockForm->addRow(plainLabel(QStringLiteral("تصفير رقم الفاتورة"), tsStock), resetRow);
+    stockForm->addRow(QString(), cxAutoDisplayBill);
+
+    // The labels of the accounts panel line up with those around it.
+    int labelWidth = 0;
+    const auto stockLabels = tsStock->findChildren<QLabel*>();
+    for (QLabel* label : stockLabels)
+        labelWidth = qMax(labelWidth, label->sizeHint().width());
+    for (QLabel* label : stockLabels)
+        label->setMinimumWidth(labelWidth);
+
+    // Documents
+    TabSheet1 = named(new QWidget, "TabSheet1");
+    edAttachmentBaseName = named(new QLineEdit(TabSheet1), "edAttachmentBaseName");
+    auto* docForm = new QFormLayout(TabSheet1);
+    docForm->addRow(plainLabel(QStringLiteral("بادئة إسم \nقاعدة بيانات الوثائق"), TabSheet1), edAttachmentBaseName);
+
+    PageControl1->addTab(tsMain, QStringLiteral("عام"));
+    PageControl1->addTab(tsAccounting, QStringLiteral("الحسابات"));
+    PageControl1->addTab(tsCheques, QStringLiteral("الشيكات"));
+    PageControl1->addTab(tsStock, QStringLiteral("المخازن"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("الوثائق"));
+
+    bbSave = named(new QPushButton(QStringLiteral("حفظ"), this), "bbSave");
+    bbSave->setDefault(true);
+    bbCancel = named(new QPushButton(QStringLiteral("إغلاق"), this), "bbCancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bbSave);
+    buttons->addWidget(bbCancel);
+    buttons->addStretch(1);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(PageControl1, 1);
+    outer->addLayout(buttons);
+    resize(560, 560);
+
+    connect(bbSave, &QPushButton::clicked, this, [this] { bbSaveClick(); });
+    connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });
+    connect(bbOpenDate, &QPushButton::clicked, this, [this] { bbOpenDateClick(); });
+    connect(bbLogo, &QPushButton::clicked, this, [this] { bbLogoClick(); });
+    connect(cbResetBillID, &QComboBox::currentIndexChanged, this, [this] { cbResetBillIDChange(); });
+    connect(cbStockType, &QComboBox::currentIndexChanged, this, [this] { cbStockTypeChange(); });
+    connect(cxEntryIDVisible, &QCheckBox::toggled, this, [this] { cxEntryIDVisibleChange(); });
+
+    // Until a Config row is read the boxes show the defaults of the
+    // parameter list, so that a first save stores sensible values.
+    cxEnabled->setChecked(true);
+    seAllowedHours->setValue(DefaultAllowedHours);
+    seDaydsLimit->setValue(DefaultDaysLimit);
+    sePrecision->setValue(DefaultPrecision);
+    seBillLimit->setValue(DefaultResetBillIDLimit);
+    cxEntryIDVisible->setChecked(true);
+    edNumName->setText(DefaultNumName);
+    edEntryIDName->setText(DefaultEntryIDName);
+
+    cbResetBillIDChange();
+    cbStockTypeChange();
+    cxEntryIDVisibleChange();
+}
+
+bool TfmConfig::IsHijri() const
+{
+    return Calendar == 1;
+}
+
+bool TfmConfig::AlwaysDisplayZero() const
+{
+    return cxAlwaysDisplayZero->isChecked();
+}
+
+QDateTime TfmConfig::DefaultOpenDate()
+{
+    const QDateTime now = dmData->GetServerTime();
+    return QDateTime(QDate(now.date().year() - 1, 1, 1), QTime(0, 0));
+}
+
+void TfmConfig::SetTabVisible(QWidget* Tab, bool Visible)
+{
+    const int index = PageControl1->indexOf(Tab);
+    if (index >= 0)
+        PageControl1->setTabVisible(index, Visible);
+}
+
+void TfmConfig::LoadLogo(QLabel* Image)
+{
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select rdb$Field_name from RDB$RELATION_FIELDS "
+                             "where Trim(rdb$field_name) = :FieldName and Trim(rdb$relation_Name) = :TableName"));
+    q->setParam(QStringLiteral("FieldName"), QStringLiteral("LOGO"));
+    q->setParam(QStringLiteral("TableName"), QStringLiteral("CONFIG"));
+    q->open();
+    const bool hasLogo = !q->isEmpty();
+    q->close();
+    if (!hasLogo) {
+        // Databases of older releases lack the column.
+        try {
+            q->clearParams();
+            q->setSql(QStringLiteral("ALTER TABLE CONFIG ADD Logo BLOB"));
+            q->execSql();
+            dmData->Commit();
+        } catch (const std::exception& e) {
+            prompts().message(this, QGuiApplication::applicationDisplayName(),
+                              QStringLiteral("خطأ أثناء إضافة الحقل Logo\n") + messageOf(e));
+        }
+        return;
+    }
+
+    q->clearParams();
+    q->setSql(QStringLiteral("select Logo from Config where ID = 1"));
+    q->open();
+    if (!q->isEmpty()) {
+        const QByteArray bytes = q->field(QStringLiteral("Logo")).asBlob();
+        if (!bytes.isEmpty() && Image) {
+            QPixmap picture;
+            if (picture.loadFromData(bytes))
+                Image->setPixmap(picture.scaled(Image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+    }
+    q->close();
+}
+
+void TfmConfig::SaveLogo(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SaveError(file.errorString());
+    const QByteArray bytes = file.readAll();
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("update Config set Logo = :Logo where ID = 1"));
+    q->setParam(QStringLiteral("Logo"), bytes);
+    q->execSql();
+    dmData->Commit();
+}
+
+bool TfmConfig::LoadConfig()
+{
+    LoadProblems problems;
+
+    const IniFile ini(AppPaths::iniFile());
+
+    try {
+        LoadLogo(imLogo);
+    } catch (const std::exception& e) {
+        problems.add(QString(), messageOf(e));
+    }
+
+    try {
+        dmData->Commit();
+
+        FbQuery* q = dmData->sqGeneral;
+        q->close();
+        q->clearParams();
+        q->setSql(QStringLiteral("select * from Config"));
+        q->open();
+        if (!q->isEmpty()) {
+            auto text = [q](const char* column) { return q->field(QString::fromLatin1(column)).asString(); };
+            edTitle->setText(text("Title"));
+            edUnit->setText(text("Unit"));
+            edUnitName->setText(text("UnitName"));
+            meDescription->setPlainText(text("Description"));
+            cxEnabled->setChecked(q->field(QStringLiteral("Enabled")).asInteger() != 0);
+
+            const bool openDateEmpty = q->field(QStringLiteral("OpenDate")).isNull();
+            const QDateTime stored = q->field(QStringLiteral("OpenDate")).asDateTime();
+            const int origCheques = q->field(QStringLiteral("OrigChequesAccID")).asInteger();
+            const int recCheques = q->field(QStringLiteral("RecChequesAccID")).asInteger();
+            const int sales = q->field(QStringLiteral("SalesAccountID")).asInteger();
+            const int cash = q->field(QStringLiteral("CashAccountID")).asInteger();
+            const ParamList params = ParamList::fromCommaText(text("ParamList"));
+            q->close();
+
+            TAccount account(dmData->IBConnection1, dmData->SQLTransaction1);
+            const auto accountCode = [&account](int accountID) { return account.GetAccountCode(accountID); };
+
+            OpenDate = openDateEmpty ? DefaultOpenDate() : stored;
+            edOpenDate->setText(FormatDate(OpenDate));
+
+            edOrigChequesAccID->setText(accountCode(origCheques));
+            edRecChequesAccID->setText(accountCode(recCheques));
+            edSalesAccountID->setText(accountCode(sales));
+            edCashAccountID->setText(accountCode(cash));
+
+            // The two account ids that a saved list always holds.
+            for (auto [key, edit] : {std::pair{QStringLiteral("PurchaseAccountID"), edPurchAccountID},
+                                     std::pair{QStringLiteral("TaxAccountID"), edTaxAccountID}}) {
+                edit->clear();
+                try {
+                    edit->setText(accountCode(StrToInt(params.value(key))));
+                } catch (const EConvertError& e) {
+                    problems.add(key, e.message());
+                }
+            }
+            edSalesStockID->setText(params.value(QStringLiteral("SalesStockID")));
+            edTax->setText(params.value(QStringLiteral("Tax")));
+
+            seAllowedHours->setValue(paramInteger(params, QStringLiteral("AllowedHours"), DefaultAllowedHours, problems));
+            seDaydsLimit->setValue(paramInteger(params, QStringLiteral("DaysLimit"), DefaultDaysLimit, problems));
+            sePrecision->setValue(paramInteger(params, QStringLiteral("Precision"), DefaultPrecision, problems));
+            cbTransNumType->setCurrentIndex(paramChoice(params, QStringLiteral("TransNumType"),
+                                                        cbTransNumType->count(), 0, 0, problems));
+            cxEntryIDVisible->setChecked(!params.contains(QStringLiteral("EntryIDVisible"))
+                                         || params.value(QStringLiteral("EntryIDVisible")) == QLatin1String("1"));
+
+            ResetBillIDLimit = paramInteger(params, QStringLiteral("ResetBillIDLimit"), DefaultResetBillIDLimit, problems);
+            cbResetBillID->setCurrentIndex(paramChoice(params, QStringLiteral("ResetBillID"), cbResetBillID->count(),
+                                                       cbResetBillID->currentIndex(), 0, problems));
+
+            if (params.contains(QStringLiteral("AttachmentBaseName")))
+                edAttachmentBaseName->setText(params.value(QStringLiteral("AttachmentBaseName")));
+            if (edAttachmentBaseName->text().trimmed().isEmpty()) {
+                QString database = ini.readString(Settings, QStringLiteral("Database"));
+                const qsizetype colon = database.indexOf(QLatin1Char(':'));
+                if (colon >= 0)
+                    database = database.mid(colon + 1);
+                edAttachmentBaseName->setText(GetAttachmentsBaseName(database));
+            }
+
+            seBillLimit->setValue(ResetBillIDLimit);
+            ResetBillID = cbResetBillID->currentIndex();
+            cbResetBillIDChange();
+
+            cbCalendar->setCurrentIndex(paramChoice(params, QStringLiteral("Calender"), cbCalendar->count(),
+                                                    cbCalendar->currentIndex(), 0, problems));
+            Calendar = cbCalendar->currentIndex() == 0 ? 0 : 1;
+            SetHijriMode(IsHijri());
+
+            EntryIDVisible = cxEntryIDVisible->isChecked();
+
+            const bool priced = !params.contains(QStringLiteral("PricedStock"))
+                || params.value(QStringLiteral("PricedStock")) == QLatin1String("1");
+            cbStockType->setCurrentIndex(priced ? 0 : 1);
+            cbStockTypeChange();
+
+            edNumName->setText(params.contains(QStringLiteral("NumName")) ? params.value(QStringLiteral("NumName"))
+                                                                          : DefaultNumName);
+            edEntryIDName->setText(params.contains(QStringLiteral("EntryIDName"))
+                                       ? params.value(QStringLiteral("EntryIDName"))
+                                       : DefaultEntryIDName);
+        }
+        q->close();
+    } catch (const std::exception& e) {
+        dmData->sqGeneral->close();
+        problems.add(QString(), messageOf(e));
+    }
+
+    cxAutoPrintBill->setChecked(readIniBool(ini, QStringLiteral("AutoPrintBill")));
+    cxAutoReport->setChecked(readIniBool(ini, QStringLiteral("AutoReport")));
+    edPrinterPort->setText(ini.readString(Settings, QStringLiteral("PrinterPort")));
+    AutoDisplayBill = readIniBool(ini, QStringLiteral("AutoDisplayBill"));
+    cxAutoDisplayBill->setChecked(AutoDisplayBill);
+    cxAlwaysDisplayZero->setChecked(readIniBool(ini, QStringLiteral("DisplayZero")));
+    cbDatabaseType->setCurrentIndex(ini.readInteger(Settings, QStringLiteral("embedded"), 0) == 1 ? 1 : 0);
+    SetAlwaysDisplayZero(AlwaysDisplayZero());
+
+    if (problems.lines.isEmpty())
+        return true;
+    LastError = problems.lines.join(QLatin1Char('\n'));
+    return false;
+}
+
+void TfmConfig::bbSaveClick()
+{
+    if (edUnit->text().trimmed().isEmpty() || edUnitName->text().trimmed().isEmpty()) {
+        prompts().message(this, QGuiApplication::applicationDisplayName(), QStringLiteral("لابد من ملىء كل الخانات المطلوبة"));
+        return;
+    }
+    try {
+        saveSettings();
+    } catch (const std::exception& e) {
+        try {
+            dmData->stSuperTrans->rollback();
+        } catch (...) {
+        }
+        LastError = messageOf(e);
+        prompts().message(this, QGuiApplication::applicationDisplayName(), QStringLiteral("حدث خطأ إثناء حفظ اﻹعدادات: ") + LastError,
+                          Prompts::Icon::Critical);
+        return;
+    }
+    accept();
+}
+
+void TfmConfig::saveSettings()
+{
+    FbQuery* q = dmData->sqGeneralConn2;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select id from Config where ID = 1"));
+    q->open();
+    const bool exists = !q->isEmpty();
+    q->close();
+    if (!exists) {
+        q->setSql(QStringLiteral("insert into Config (ID) values (1)"));
+        q->execSql();
+    }
+
+    for (QLineEdit* edit : {edRecChequesAccID, edOrigChequesAccID, edSalesAccountID}) {
+        if (edit->text().trimmed().isEmpty())
+            edit->setText(QStringLiteral("0"));
+    }
+    if (edSalesStockID->text().isEmpty())
+        edSalesStockID->setText(QStringLiteral("1"));
+
+    // Codes are compared exactly, among enabled accounts; no match gives -1.
+    TAccount account(dmData->IBConnection1, dmData->SQLTransaction1);
+    const auto accountIDByCode = [&account](const QString& code) {
+        return account.GetAccountIDByCode(code, true, false);
+    };
+
+    ParamList params;
+    params.add(QStringLiteral("PurchaseAccountID"), QString::number(accountIDByCode(edPurchAccountID->text())));
+    params.add(QStringLiteral("SalesStockID"), edSalesStockID->text());
+    params.add(QStringLiteral("Tax"), edTax->text());
+    params.add(QStringLiteral("TaxAccountID"), QString::number(accountIDByCode(edTaxAccountID->text())));
+    params.add(QStringLiteral("AllowedHours"), QString::number(seAllowedHours->value()));
+    params.add(QStringLiteral("Precision"), QString::number(sePrecision->value()));
+    params.add(QStringLiteral("TransNumType"), QString::number(cbTransNumType->currentIndex()));
+    params.add(QStringLiteral("PricedStock"), boolText(cbStockType->currentIndex() == 0));
+    params.add(QStringLiteral("EntryIDVisible"), boolText(cxEntryIDVisible->isChecked()));
+    params.add(QStringLiteral("DaysLimit"), QString::number(seDaydsLimit->value()));
+    params.add(QStringLiteral("NumName"), edNumName->text());
+    params.add(QStringLiteral("EntryIDName"), edEntryIDName->text());
+    params.add(QStringLiteral("ResetBillID"), QString::number(cbResetBillID->currentIndex()));
+    params.add(QStringLiteral("ResetBillIDLimit"), QString::number(seBillLimit->value()));
+    params.add(QStringLiteral("Calender"), QString::number(cbCalendar->currentIndex()));
+    params.add(QStringLiteral("AttachmentBaseName"), edAttachmentBaseName->text());
+
+    q->setSql(QStringLiteral(
+        "update Config set Title = :Title, Unit = :Unit, UnitName = :UnitName, "
+        "Description = :Description, RecChequesAccID = :RecChequesAccID, "
+        "OrigChequesAccID = :OrigChequesAccID, Enabled = :Enabled, SalesAccountID = :SalesAccountID, "
+        "CashAccountID = :CashAccountID, OpenDate = :OpenDate, ParamList = :ParamList where ID = 1"));
+    q->setParam(QStringLiteral("Title"), edTitle->text());
+    q->setParam(QStringLiteral("Unit"), edUnit->text());
+    q->setParam(QStringLiteral("UnitName"), edUnitName->text());
+    q->setParam(QStringLiteral("Description"), meDescription->toPlainText());
+    q->setParam(QStringLiteral("RecChequesAccID"), accountIDByCode(edRecChequesAccID->text()));
+    q->setParam(QStringLiteral("OrigChequesAccID"), accountIDByCode(edOrigChequesAccID->text()));
+    q->setParam(QStringLiteral("Enabled"), cxEnabled->isChecked() ? -1 : 0);
+    q->setParam(QStringLiteral("SalesAccountID"), accountIDByCode(edSalesAccountID->text()));
+    q->setParam(QStringLiteral("CashAccountID"), accountIDByCode(edCashAccountID->text()));
+    q->setParam(QStringLiteral("OpenDate"), OpenDate.isValid() ? QVariant(OpenDate) : QVariant());
+    q->setParam(QStringLiteral("ParamList"), params.commaText());
+    q->execSql();
+    dmData->stSuperTrans->commit();
+
+    IniFile ini(AppPaths::iniFile());
+    AutoDisplayBill = cxAutoDisplayBill->isChecked();
+    ini.setValue(Settings, QStringLiteral("PrinterPort"), edPrinterPort->text());
+    ini.setValue(Settings, QStringLiteral("AutoPrintBill"), boolText(cxAutoPrintBill->isChecked()));
+    ini.setValue(Settings, QStringLiteral("AutoReport"), boolText(cxAutoReport->isChecked()));
+    ini.setValue(Settings, QStringLiteral("Embedded"), cbDatabaseType->currentIndex());
+    ini.setValue(Settings, QStringLiteral("AutoDisplayBill"), boolText(AutoDisplayBill));
+    ini.setValue(Settings, QStringLiteral("DisplayZero"), boolText(cxAlwaysDisplayZero->isChecked()));
+    if (!ini.save())
+        throw SaveError(QStringLiteral("Cannot write %1").arg(ini.fileName()));
+
+    if (!LoadConfig())
+        throw SaveError(LastError);
+}
+
+void TfmConfig::bbCancelClick()
+{
+    reject();
+}
+
+void TfmConfig::bbOpenDateClick()
+{
+    const QDateTime now = dmData->GetServerTime();
+    fmSelectDay->SetDay(QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0)));
+    if (fmSelectDay->exec() != QDialog::Accepted)
+        return;
+    const QDateTime chosen = fmSelectDay->SelectedDate;
+    if (now < chosen) {
+        prompts().message(this, QGuiApplication::applicationDisplayName(), QStringLiteral("لا يُمكن اختيار تاريخ  مستقبلي"));
+        return;
+    }
+    if (!prompts().question(this, QStringLiteral("تحذير"), QStringLiteral("هذه العملية سوف تمنع إدخال معاملات أقدم من هذا التاريخ، هل أنت متأكد")))
+        return;
+    OpenDate = chosen;
+    edOpenDate->setText(FormatDate(OpenDate));
+}
+
+void TfmConfig::bbLogoClick()
+{
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    const QString fileName = prompts().openFile(this, QString(), QString(),
+                                                QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' '))));
+    if (fileName.isEmpty())
+        return;
+    QPixmap picture(fileName);
+    imLogo->setPixmap(picture.scaled(imLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    SaveLogo(fileName);
+    if (fmMain && fmMain->imLogo) {
+        fmMain->imLogo->setPixmap(
+            picture.scaled(fmMain->imLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+}
+
+void TfmConfig::cbResetBillIDChange()
+{
+    const bool atLimit = cbResetBillID->currentIndex() == ResetAtLimit;
+    seBillLimit->setVisible(atLimit);
+    seBillLimit->setEnabled(atLimit);
+}
+
+void TfmConfig::cbStockTypeChange()
+{
+    paStockAccounts->setVisible(cbStockType->currentIndex() == 0);
+}
+
+void TfmConfig::cxEntryIDVisibleChange()
+{
+    const bool visible = cxEntryIDVisible->isChecked();
+    laEntryIDLabel->setVisible(visible);
+    edEntryIDName->setVisible(visible);
 }

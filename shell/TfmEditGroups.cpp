@@ -1,15 +1,184 @@
 #include "TfmEditGroups.h"
 
+#include "DBNavigator.h"
+#include "DataSetModel.h"
+#include "FbError.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "TdmData.h"
+#include "TfmMain.h"
+
+#include <QCloseEvent>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
 TfmEditGroups* fmEditGroups = nullptr;
 
 TfmEditGroups::TfmEditGroups(QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("تعديل المجموعات"));
+    resize(460, 360);
+
+    DBNavigator1 = new DBNavigator(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->installEventFilter(this);
+
+    bbSave = new QPushButton(QStringLiteral("حفظ"), this);
+    BitBtn3 = new QPushButton(QStringLiteral("إغلاق"), this);
+    connect(bbSave, &QPushButton::clicked, this, &TfmEditGroups::bbSaveClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &TfmEditGroups::BitBtn3Click);
+    // Failures of the navigator's data-set work go to the global handler.
+    connect(DBNavigator1, &DBNavigator::failed, this, [](const QString& message) {
+        TfmMain::AppException(message);
+    });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(bbSave);
+    buttons->addWidget(BitBtn3);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(DBNavigator1);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(buttons);
+
+    if (dmData)
+        createDataSet();
 }
 
 TfmEditGroups::~TfmEditGroups()
 {
     if (fmEditGroups == this)
         fmEditGroups = nullptr;
+}
+
+void TfmEditGroups::createDataSet()
+{
+    sqGroups = new FbQuery(dmData->IBConnection1, dmData->SQLTransaction1, this);
+    sqGroups->setSql(QStringLiteral(
+        "select GroupID, GroupName, EntryAllowed from Groups order by GroupID"));
+    sqGroups->setUpdateSql(QStringLiteral(
+        "update Groups set GroupName = :GroupName, EntryAllowed = :EntryAllowed "
+        "where GroupID = :OLD_GroupID"));
+    sqGroups->setInsertSql(QStringLiteral(
+        "insert into Groups (GroupID, GroupName, EntryAllowed) "
+        "values (:GroupID, :GroupName, :EntryAllowed)"));
+    sqGroups->setDeleteSql(QStringLiteral("delete from Groups where GroupID = :OLD_GroupID"));
+
+    Datasource1 = new DataSetModel(sqGroups, this);
+    DBGrid1->setModel(Datasource1);
+    // The view submits the model whenever its current row changes, and it
+    // follows the data set to a row the navigator appends: that would post
+    // the new row before the user has typed anything. Leaving a row posts it
+    // anyway, through the data set's own move.
+    QObject::disconnect(DBGrid1->selectionModel(), SIGNAL(currentRowChanged(QModelIndex,QModelIndex)),
+                        Datasource1, SLOT(submit()));
+    bindCurrentRow(DBGrid1, sqGroups);
+    DBNavigator1->setDataSet(sqGroups);
+    connect(sqGroups, &FbQuery::opened, this, &TfmEditGroups::showColumns);
+    connect(Datasource1, &DataSetModel::writeFailed, this, [](const QString& message) {
+        TfmMain::AppException(message);
+    });
+}
+
+// Every column of the query, titled by its field name, sized to its contents.
+void TfmEditGroups::showColumns()
+{
+    if (Datasource1->columnCount() == 0) {
+        QList<DataSetModel::Column> columns;
+        for (int i = 0; i < sqGroups->fieldCount(); ++i)
+            columns.append({sqGroups->fieldName(i), sqGroups->fieldName(i)});
+        Datasource1->setColumns(columns);
+    }
+    DBGrid1->resizeColumnsToContents();
+}
+
+void TfmEditGroups::Open()
+{
+    if (!sqGroups)
+        createDataSet();
+    sqGroups->open();
+}
+
+void TfmEditGroups::bbSaveClick()
+{
+    // A failure is shown as the application's exception handler shows it,
+    // after the save has been undone.
+    try {
+        Save();
+    } catch (const FbError& e) {
+        TfmMain::AppException(e.message());
+    } catch (const std::exception& e) {
+        TfmMain::AppException(QString::fromUtf8(e.what()));
+    }
+}
+
+void TfmEditGroups::Save()
+{
+    if (sqGroups->state() == FbQuery::State::Edit || sqGroups->state() == FbQuery::State::Insert)
+        sqGroups->post();
+    const int row = sqGroups->recNo();
+    // What the user typed, to put back if the save fails.
+    const FbQuery::Cache edits = sqGroups->saveCache();
+    try {
+        sqGroups->applyUpdates();
+        dmData->Commit();
+    } catch (...) {
+        // Undo the statements that already ran, so that no later commit makes
+        // half of this save permanent; the rollback closes the grid's data
+        // set, which then gets the user's edits back for another try.
+        try {
+            sqGroups->transaction()->rollback();
+        } catch (...) {
+        }
+        sqGroups->restoreCache(edits);
+        throw;
+    }
+    sqGroups->open();
+    if (row >= 0)
+        sqGroups->setRecNo(std::min(row, sqGroups->recordCount() - 1));
+}
+
+void TfmEditGroups::BitBtn3Click()
+{
+    close();
+}
+
+void TfmEditGroups::FormClose()
+{
+    if (sqGroups)
+        sqGroups->close();
+}
+
+void TfmEditGroups::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+// Ctrl+Delete in the grid deletes the current row as the navigator does,
+// with its confirmation.
+bool TfmEditGroups::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) {
+            DBNavigator1->BtnClick(DBNavigator::nbDelete);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

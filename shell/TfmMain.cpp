@@ -1,11 +1,809 @@
 #include "TfmMain.h"
 
+#include "AppPaths.h"
+#include "FbConnection.h"
+#include "FbError.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Formatting.h"
+#include "Hijri.h"
+#include "IniFile.h"
+#include "NumberText.h"
+#include "ParamList.h"
+#include "Prompts.h"
+#include "TAccount.h"
+#include "TLogClass.h"
+#include "TSecurityClass.h"
+#include "TdmData.h"
+#include "TfmAbout.h"
+#include "TfmBackground.h"
+#include "TfmConfig.h"
 #include "TfmErrorDlg.h"
 #include "ZelkafApplication.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <iterator>
 
 TfmMain* fmMain = nullptr;
+
+namespace {
+
+const QString DesignCaption = QStringLiteral("نظام زلكاف اﻹداري");
+const QString CaptionPrefix = QStringLiteral("نظام زلكاف للحسابات المالية: ");
+const QString SettingsErrorTitle = QStringLiteral("خطأ أثناء قراءة اﻹعدادات، الرجاء مراجعة المدخلات");
+const QString CloseCaption = QStringLiteral("إغلاق");
+const QString CloseQuestion = QStringLiteral("هل تُريد إغلاق نظام زلكاف");
+const QString DefaultNumName = QStringLiteral("رقم القيد");
+const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
+const QString ManualFile = QStringLiteral("Zelkaf4.pdf");
+const QString ManualErrorTitle = QStringLiteral("تعذر فتح دليل المستخدم");
+const QString ManualErrorDetail = QStringLiteral("الرجاء التأكد من وجود الملف Zelkaf4.pdf");
+
+// Month names 1 to 12, day names Sunday first, Hijri month names 1 to 12.
+const QString ShortMonthNames[12] = {
+    QStringLiteral("يناير"), QStringLiteral("فبراير"), QStringLiteral("مارس"),
+    QStringLiteral("أبريل"), QStringLiteral("مايو"), QStringLiteral("يونيو"),
+    QStringLiteral("يوليو"), QStringLiteral("أغسطس"), QStringLiteral("سبتمبر"),
+    QStringLiteral("أكتوبر"), QStringLiteral("نوفمبر"), QStringLiteral("ديسمبر"),
+};
+const QString ShortDayNames[7] = {
+    QStringLiteral("اﻷحد"), QStringLiteral("اﻹثنين"), QStringLiteral("الثلاثاء"),
+    QStringLiteral("اﻷربعاء"), QStringLiteral("الخميس"), QStringLiteral("الجمعة"),
+    QStringLiteral("السبت"),
+};
+const QString HijriMonthNames[12] = {
+    QStringLiteral("محرم"), QStringLiteral("صفر"), QStringLiteral("ربيع أول"),
+    QStringLiteral("ربيع ثاني"), QStringLiteral("جمادى اﻷول"), QStringLiteral("جمادى اﻵخر"),
+    QStringLiteral("رجب"), QStringLiteral("شعبان"), QStringLiteral("رمضان"),
+    QStringLiteral("شوال"), QStringLiteral("ذي القعدة"), QStringLiteral("ذي الحجة"),
+};
+
+const QColor LinkColour(0, 0, 160);
+const QColor HijriRamadanColour(0, 128, 0);
+
+// Module buttons: 86 pixels wide, 100 pixels apart, the first 173 pixels left
+// of the window's right edge.
+constexpr int ModuleButtonWidth = 86;
+constexpr int ModuleButtonStep = 100;
+constexpr int FirstModuleButtonOffset = 173;
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* fb = dynamic_cast<const FbError*>(&e))
+        return fb->message();
+    if (const auto* ce = dynamic_cast<const EConvertError*>(&e))
+        return ce->message();
+    return QString::fromUtf8(e.what());
+}
+
+// An ini flag: empty or absent gives Default; "0" and "false" are off, any
+// other number and "true" are on.
+bool readIniFlag(const IniFile& ini, const QString& key, bool Default)
+{
+    const QString v = ini.readString(QStringLiteral("Settings"), key).trimmed();
+    if (v.isEmpty())
+        return Default;
+    if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? n != 0 : Default;
+}
+
+QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text = QString())
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QToolButton* moduleButton(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setAutoRaise(true);
+    b->setCheckable(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+    return b;
+}
+
+QToolButton* adminButton(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumWidth(110);
+    b->setMinimumHeight(36);
+    return b;
+}
+
+QToolButton* closeButton(QWidget* parent, const QString& name)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(QStringLiteral("X"));
+    b->setToolTip(CloseCaption);
+    b->setAutoRaise(true);
+    b->setFixedSize(26, 26);
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+    return b;
+}
+
+// The picture in the middle of the host panel: an open ledger.
+QPixmap ledgerPicture()
+{
+    QPixmap pix(180, 130);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, pix.height());
+    g.setColorAt(0.0, QColor(250, 250, 245));
+    g.setColorAt(1.0, QColor(225, 228, 215));
+    p.setPen(QPen(QColor(90, 110, 130), 2));
+    p.setBrush(g);
+    QPainterPath left, right;
+    left.moveTo(90, 20);
+    left.cubicTo(60, 8, 30, 10, 8, 18);
+    left.lineTo(8, 118);
+    left.cubicTo(30, 110, 60, 108, 90, 120);
+    left.closeSubpath();
+    right.moveTo(90, 20);
+    right.cubicTo(120, 8, 150, 10, 172, 18);
+    right.lineTo(172, 118);
+    right.cubicTo(150, 110, 120, 108, 90, 120);
+    right.closeSubpath();
+    p.drawPath(left);
+    p.drawPath(right);
+    p.setPen(QPen(QColor(150, 165, 180), 1));
+    for (int y = 38; y <= 100; y += 12) {
+        p.drawLine(20, y, 80, y);
+        p.drawLine(100, y, 160, y);
+    }
+    p.setPen(QPen(QColor(170, 60, 60), 1));
+    p.drawLine(60, 30, 60, 108);
+    p.drawLine(140, 30, 140, 108);
+    return pix;
+}
+
+void makeLink(QLabel* l, QObject* filter)
+{
+    QFont f = l->font();
+    f.setUnderline(true);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Active, QPalette::WindowText, LinkColour);
+    pal.setColor(QPalette::Inactive, QPalette::WindowText, LinkColour);
+    l->setPalette(pal);
+    l->setCursor(Qt::PointingHandCursor);
+    l->installEventFilter(filter);
+}
+
+// Sets one control by a rule of the rights: shown exactly when allowed;
+// usable when allowed and its window is part of the program.
+void applyRule(QWidget* w, bool allowed, bool wired)
+{
+    w->setVisible(allowed);
+    w->setEnabled(allowed && wired);
+}
+
+// The year-end archive is not part of the program yet: there is nothing to
+// offer, so the archive link stays hidden.
+bool unarchivedYearsToOffer()
+{
+    return false;
+}
+
+} // namespace
+
+TfmMain::TfmMain(QWidget* AOwner, const QString& UserName, const QString& Title, int UserID,
+                 const QString& Role)
+    : QWidget(AOwner), UserName(UserName), UserID(UserID), Role(Role), Title(Title)
+{
+    buildWindow();
+    try {
+        ApplySettings();
+    } catch (...) {
+        // No window without the user's rights: undo what the settings made.
+        delete Accounts;
+        Accounts = nullptr;
+        delete Log;
+        Log = nullptr;
+        throw;
+    }
+    FormCreate();
+}
+
+TfmMain::TfmMain(QWidget* parent)
+    : QWidget(parent)
+{
+    buildWindow();
+    hideRightsControls();
+}
+
+TfmMain::~TfmMain()
+{
+    delete Accounts;
+    delete Security;
+    delete Log;
+    if (fmMain == this)
+        fmMain = nullptr;
+}
+
+void TfmMain::buildWindow()
+{
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowTitle(DesignCaption);
+    setLayoutDirection(Qt::RightToLeft);
+    resize(1110, 661);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    buildTop();
+    buildYard();
+    outer->addWidget(paTop);
+    outer->addWidget(paYard, 1);
+}
+
+void TfmMain::buildTop()
+{
+    paTop = new QFrame(this);
+    paTop->setObjectName(QStringLiteral("paTop"));
+    paTop->setFixedHeight(79);
+    auto* topLayout = new QVBoxLayout(paTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+
+    PageControl1 = new QTabWidget(paTop);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true);
+    topLayout->addWidget(PageControl1);
+
+    // The general tab: module buttons (placed by FormResize), links, dates
+    // and the close button.
+    tsMain = new QWidget;
+    tsMain->setObjectName(QStringLiteral("tsMain"));
+    tsMain->installEventFilter(this);
+    sbAccounting = moduleButton(tsMain, QStringLiteral("sbAccounting"), QStringLiteral("الحسابات"));
+    sbCheques = moduleButton(tsMain, QStringLiteral("sbCheques"), QStringLiteral("الشيكات"));
+    sbStock = moduleButton(tsMain, QStringLiteral("sbStock"), QStringLiteral("المخازن"));
+    sbSales = moduleButton(tsMain, QStringLiteral("sbSales"), QStringLiteral("نقطة البيع"));
+    sbProcedures = moduleButton(tsMain, QStringLiteral("sbProcedures"), QStringLiteral("اﻹجراءات"));
+    sbClients = moduleButton(tsMain, QStringLiteral("sbClients"), QStringLiteral("العملاء"));
+    sbVoucher = moduleButton(tsMain, QStringLiteral("sbVoucher"), QStringLiteral("السندات"));
+    sbDocuments = moduleButton(tsMain, QStringLiteral("sbDocuments"), QStringLiteral("الوثائق"));
+    moduleGroup = new QButtonGroup(this);
+    moduleGroup->setExclusive(true);
+    for (QToolButton* b : {sbAccounting, sbCheques, sbStock, sbSales, sbProcedures, sbClients,
+                           sbVoucher, sbDocuments})
+        moduleGroup->addButton(b);
+
+    laMessages = plainLabel(tsMain, QStringLiteral("laMessages"), QStringLiteral("الرسائل"));
+    laUserManual = plainLabel(tsMain, QStringLiteral("laUserManual"), QStringLiteral("دليل المستخدم"));
+    laAbout = plainLabel(tsMain, QStringLiteral("laAbout"), QStringLiteral("حول البرنامج"));
+    for (QLabel* l : {laMessages, laUserManual, laAbout})
+        makeLink(l, this);
+    laWeekDay = plainLabel(tsMain, QStringLiteral("laWeekDay"));
+    laHejri = plainLabel(tsMain, QStringLiteral("laHejri"));
+    laDate = plainLabel(tsMain, QStringLiteral("laDate"));
+    SpeedButton1 = closeButton(tsMain, QStringLiteral("SpeedButton1"));
+    PageControl1->addTab(tsMain, QStringLiteral("عام"));
+
+    // The administration tab.
+    tsManage = new QWidget;
+    tsManage->setObjectName(QStringLiteral("tsManage"));
+    auto* manage = new QHBoxLayout(tsManage);
+    manage->setContentsMargins(8, 2, 4, 2);
+    manage->setSpacing(6);
+    sbConfig = adminButton(tsManage, QStringLiteral("sbConfig"), QStringLiteral("إعدادات النظام"));
+    sbUsers = adminButton(tsManage, QStringLiteral("sbUsers"), QStringLiteral("إدارة المستخدمين"));
+    sbBackup = adminButton(tsManage, QStringLiteral("sbBackup"), QStringLiteral("نسخ إحتياطي"));
+    sbChangePassword = adminButton(tsManage, QStringLiteral("sbChangePassword"), QStringLiteral("تغيير كلمة المرور"));
+    sbPermissions = adminButton(tsManage, QStringLiteral("sbPermissions"), QStringLiteral("جدول السماحيات"));
+    laArchiving = plainLabel(tsManage, QStringLiteral("laArchiving"), QStringLiteral("ترحيل حسابات العام الماضي"));
+    laAbout2 = plainLabel(tsManage, QStringLiteral("laAbout2"), QStringLiteral("حول البرنامج"));
+    for (QLabel* l : {laArchiving, laAbout2})
+        makeLink(l, this);
+    SpeedButton2 = closeButton(tsManage, QStringLiteral("SpeedButton2"));
+    for (QToolButton* b : {sbConfig, sbUsers, sbBackup, sbChangePassword, sbPermissions})
+        manage->addWidget(b);
+    manage->addStretch(1);
+    manage->addWidget(laArchiving);
+    manage->addSpacing(12);
+    manage->addWidget(laAbout2);
+    manage->addSpacing(12);
+    manage->addWidget(SpeedButton2, 0, Qt::AlignTop);
+    PageControl1->addTab(tsManage, QStringLiteral("إعدادات"));
+
+    // Windows that are part of the program answer their buttons; the others
+    // stay disabled until their modules are added.
+    connect(sbConfig, &QToolButton::clicked, this, &TfmMain::sbConfigClick);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
+    for (QWidget* w : {static_cast<QWidget*>(sbChangePassword), static_cast<QWidget*>(laMessages),
+                       static_cast<QWidget*>(laArchiving)})
+        w->setEnabled(false);
+}
+
+void TfmMain::buildYard()
+{
+    paYard = new QFrame(this);
+    paYard->setObjectName(QStringLiteral("paYard"));
+    paYard->setAutoFillBackground(true);
+    QPalette pal = paYard->palette();
+    pal.setColor(QPalette::Window, QColor(236, 240, 246));
+    paYard->setPalette(pal);
+    paYard->installEventFilter(this);
+
+    imLogo = new QLabel(paYard);
+    imLogo->setObjectName(QStringLiteral("imLogo"));
+    imLogo->setFixedSize(160, 120);
+    imLogo->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+
+    Image1 = new QLabel(paYard);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(ledgerPicture());
+    Image1->adjustSize();
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->installEventFilter(this);
+
+    laUpdate = plainLabel(paYard, QStringLiteral("laUpdate"), QStringLiteral("تحديث النُسخة"));
+    makeLink(laUpdate, this);
+    laUpdate->adjustSize();
+    laUpdate->setEnabled(false);   // the update check comes with the update dialog
+    laUpdate->hide();
+}
+
+void TfmMain::FormCreate()
+{
+    // The journal browser does not exist yet: nothing to forget here.
+    InstallAppException();
+
+    const QDate today = QDate::currentDate();
+    quint16 hYear = 0, hMonth = 0, hDay = 0;
+    GregorianToHijri(today, hYear, hMonth, hDay);
+    if (hMonth == 9) {
+        QFont f = laHejri->font();
+        f.setBold(true);
+        laHejri->setFont(f);
+        QPalette pal = laHejri->palette();
+        pal.setColor(QPalette::WindowText, HijriRamadanColour);
+        laHejri->setPalette(pal);
+    }
+    laDate->setText(QStringLiteral("%1 %2 %3")
+                        .arg(today.day())
+                        .arg(ShortMonthNames[today.month() - 1])
+                        .arg(today.year()));
+    const QString hMonthName = (hMonth >= 1 && hMonth <= 12) ? HijriMonthNames[hMonth - 1] : QString();
+    laHejri->setText(QStringLiteral("%1 %2 %3").arg(hDay).arg(hMonthName).arg(hYear));
+    laWeekDay->setText(ShortDayNames[today.dayOfWeek() % 7]);
+
+    const QFileInfo exe(AppPaths::besideExecutable(QString()));
+    const QDateTime modified = exe.exists() ? exe.lastModified() : QDateTime();
+    laUpdate->setVisible(modified.isValid()
+                         && modified.msecsTo(QDateTime::currentDateTime()) > qint64(90) * 24 * 3600 * 1000);
+    FormResize();
+}
+
+void TfmMain::ApplySettings()
+{
+    // Nothing beyond the user's rights stays available while the settings
+    // are read: the rules below show what the rights allow.
+    hideRightsControls();
+
+    QString failure;
+    auto note = [&failure](const QString& text) {
+        if (failure.isEmpty())
+            failure = text.isEmpty() ? QStringLiteral("?") : text;
+    };
+
+    if (fmConfig) {
+        if (!fmConfig->LoadConfig())
+            note(fmConfig->LastError);
+        try {
+            fmConfig->LoadLogo(imLogo);
+        } catch (const std::exception& e) {
+            note(messageOf(e));
+        }
+    }
+    PageControl1->setCurrentIndex(0);
+
+    {
+        TUser user(dmData->IBConnection1, dmData->SQLTransaction1);
+        TUserInfo info;
+        if (user.GetUser(UserID, info))
+            UserInfo = info;
+    }
+
+    try {
+        readConfigRow();
+    } catch (const std::exception& e) {
+        note(messageOf(e));
+    }
+
+    try {
+        if (Accounts)
+            Accounts->Commit();
+        else
+            Accounts = new TAccount(dmData->IBConnection1, dmData->SQLTransaction1);
+    } catch (const std::exception& e) {
+        note(messageOf(e));
+    }
+
+    bool rightsRead = false;
+    QString rightsFailure;
+    try {
+        if (Security)
+            Security->LoadRights(dmData->sqGeneral);
+        else
+            Security = new TSecurityClass(UserID, Role, dmData->sqGeneral);
+        rightsRead = true;
+    } catch (const std::exception& e) {
+        rightsFailure = messageOf(e);
+        note(rightsFailure);
+    }
+
+    if (!Log)
+        Log = new TLogClass(dmData->IBConnection1, dmData->SQLTransaction1);
+
+    if (rightsRead) {
+        try {
+            applyRights();
+        } catch (const std::exception& e) {
+            hideRightsControls();
+            note(messageOf(e));
+        }
+    }
+    FormResize();
+
+    SetAmountPrecision(Precision);
+
+    if (failure.isEmpty()) {
+        try {
+            SchemaUpgrade(UserName);
+        } catch (const std::exception& e) {
+            note(messageOf(e));
+        }
+    }
+
+    if (!Security)
+        throw FbError(rightsFailure);
+    if (!failure.isEmpty())
+        ShowError(QStringLiteral("main"), SettingsErrorTitle, failure, false);
+}
+
+void TfmMain::readConfigRow()
+{
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select * from Config"));
+    q->open();
+    if (q->isEmpty()) {
+        q->close();
+        return;
+    }
+
+    Title = q->field(QStringLiteral("Title")).asString();
+    laAbout->setText(Title);
+    laAbout2->setText(Title);
+    const QString caption = CaptionPrefix + Title;
+    setWindowTitle(caption);
+    if (fmBackground)
+        fmBackground->setWindowTitle(caption);
+    // The title the user sees; the application's name stays as it is, since
+    // temporary files and settings paths are made from it.
+    QGuiApplication::setApplicationDisplayName(caption);
+
+    CurrencyUnit = q->field(QStringLiteral("Unit")).asString();
+    CurrencyName = q->field(QStringLiteral("UnitName")).asString();
+    OrigChequesAccID = q->field(QStringLiteral("OrigChequesAccID")).asInteger();
+    RecChequesAccID = q->field(QStringLiteral("RecChequesAccID")).asInteger();
+    SalesAccountID = q->field(QStringLiteral("SalesAccountID")).asInteger();
+    CashAccountID = q->field(QStringLiteral("CashAccountID")).asInteger();
+
+    const ParamList params = ParamList::fromCommaText(q->field(QStringLiteral("ParamList")).asString());
+    auto has = [&params](const char* key) { return params.contains(QLatin1String(key)); };
+    auto text = [&params](const char* key) { return params.value(QLatin1String(key)); };
+    auto integer = [&](const char* key, int absent) {
+        return has(key) ? StrToIntDef0(text(key)) : absent;
+    };
+    PurchaseAccountID = integer("PurchaseAccountID", 0);
+    SalesStockID = integer("SalesStockID", 0);
+    TaxRate = has("Tax") ? float(StrToFloatDef0(text("Tax"))) : 0.0f;
+    TaxAccountID = integer("TaxAccountID", 0);
+    AllowedHours = integer("AllowedHours", 2);
+    Precision = has("Precision") ? text("Precision").trimmed() : QStringLiteral("2");
+    AutoTransNum = has("TransNumType") ? text("TransNumType") == QLatin1String("0") : true;
+    PricedStock = has("PricedStock") ? text("PricedStock") == QLatin1String("1") : true;
+    EntryIDVisible = has("EntryIDVisible") ? text("EntryIDVisible") == QLatin1String("1") : true;
+    NumName = has("NumName") ? text("NumName") : DefaultNumName;
+    EntryIDName = has("EntryIDName") ? text("EntryIDName") : DefaultEntryIDName;
+    DaysLimit = integer("DaysLimit", 31);
+
+    {
+        IniFile ini(AppPaths::iniFile());
+        AutoPrintBill = readIniFlag(ini, QStringLiteral("AutoPrintBill"), false);
+        AutoReport = readIniFlag(ini, QStringLiteral("AutoReport"), false);
+        Embedded = ini.readInteger(QStringLiteral("Settings"), QStringLiteral("embedded"), 0) == 1;
+        ini.setValue(QStringLiteral("Settings"), QStringLiteral("Title"), Title);
+        ini.save();
+    }
+    q->close();
+}
+
+void TfmMain::hideRightsControls()
+{
+    for (QWidget* w : {static_cast<QWidget*>(sbConfig), static_cast<QWidget*>(laArchiving),
+                       static_cast<QWidget*>(sbUsers), static_cast<QWidget*>(sbBackup),
+                       static_cast<QWidget*>(sbAccounting), static_cast<QWidget*>(sbCheques),
+                       static_cast<QWidget*>(sbStock), static_cast<QWidget*>(sbSales),
+                       static_cast<QWidget*>(sbDocuments), static_cast<QWidget*>(sbProcedures),
+                       static_cast<QWidget*>(sbClients), static_cast<QWidget*>(sbVoucher),
+                       static_cast<QWidget*>(sbPermissions)}) {
+        w->setVisible(false);
+        w->setEnabled(false);
+    }
+    PageControl1->setTabVisible(PageControl1->indexOf(tsMain), false);
+    PageControl1->setCurrentWidget(tsManage);
+}
+
+void TfmMain::applyRights()
+{
+    const TSecurityClass& s = *Security;
+    // The settings window is the only one of these that is part of the
+    // program so far; the others stay disabled until their modules come.
+    applyRule(sbConfig, s.IsSysAdm() || s.IsAccAdm() || s.IsChqAdm() || s.IsStkAdm()
+                            || s.IsDocAdm() || s.IsSalAdm(),
+              fmConfig != nullptr);
+    applyRule(laArchiving,
+              !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && unarchivedYearsToOffer(),
+              false);
+    applyRule(sbUsers, s.IsSysAdm(), false);
+    applyRule(sbBackup, s.IsSysAdm(), false);
+    applyRule(sbAccounting, s.CanReadAcc(), false);
+    applyRule(sbCheques, s.CanReadChq(), false);
+    applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), false);
+    applyRule(sbSales, s.CanUseSal(), false);
+    applyRule(sbDocuments, s.CanReadDoc(), false);
+    applyRule(sbProcedures, s.CanReadProc(), false);
+    applyRule(sbClients, s.CanReadClient(), false);
+    applyRule(sbVoucher, s.CanReadVoucher(), false);
+    sbPermissions->setVisible(s.IsSysAdm());
+
+    bool anyModule = false;
+    for (QToolButton* b : {sbAccounting, sbCheques, sbStock, sbSales, sbDocuments, sbVoucher,
+                           sbProcedures, sbClients})
+        anyModule = anyModule || !b->isHidden();
+    PageControl1->setTabVisible(PageControl1->indexOf(tsMain), anyModule);
+    PageControl1->setCurrentWidget(anyModule ? tsMain : tsManage);
+
+    if (fmConfig) {
+        fmConfig->SetTabVisible(fmConfig->tsAccounting, !sbAccounting->isHidden());
+        fmConfig->SetTabVisible(fmConfig->tsCheques, !sbCheques->isHidden());
+        fmConfig->SetTabVisible(fmConfig->tsStock, !sbStock->isHidden());
+        fmConfig->PageControl1->setCurrentIndex(0);
+    }
+}
+
+void TfmMain::SchemaUpgrade(const QString& UserName)
+{
+    // The schema-maintenance pass is not part of the program yet; this is
+    // where it runs, for every caller.
+    Q_UNUSED(UserName);
+}
+
+void TfmMain::FormResize()
+{
+    const int W = width();
+    QToolButton* const order[] = {sbAccounting, sbCheques, sbStock, sbSales,
+                                  sbProcedures, sbClients, sbVoucher, sbDocuments};
+    constexpr int count = int(std::size(order));
+    int left[count];
+    for (int i = 0; i < count; ++i)
+        left[i] = W - FirstModuleButtonOffset - i * ModuleButtonStep;
+    // Every hidden button lets the buttons after it close up.
+    for (int i = 0; i < count; ++i) {
+        if (!order[i]->isHidden())
+            continue;
+        for (int j = i + 1; j < count; ++j)
+            left[j] += ModuleButtonStep;
+    }
+    const int top = 3;
+    const int height = qMax(30, tsMain->height() - 2 * top);
+    for (int i = 0; i < count; ++i)
+        order[i]->setGeometry(left[i], top, ModuleButtonWidth, height);
+
+    // Left end of the strip: the close button, the links and the dates.
+    const int row = qMax(14, tsMain->height() / 3);
+    SpeedButton1->move(4, top);
+    laMessages->setGeometry(36, 0, 96, row);
+    laUserManual->setGeometry(36, row, 96, row);
+    laAbout->setGeometry(36, 2 * row, 96, row);
+    laWeekDay->setGeometry(136, 0, 100, row);
+    laHejri->setGeometry(136, row, 100, row);
+    laDate->setGeometry(136, 2 * row, 100, row);
+    for (QLabel* l : {laMessages, laUserManual, laAbout, laWeekDay, laHejri, laDate})
+        l->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
+}
+
+void TfmMain::layoutYard()
+{
+    const QRect r = paYard->rect();
+    imLogo->move(r.width() - imLogo->width() - 12, r.height() - imLogo->height() - 12);
+    Image1->move((r.width() - Image1->width()) / 2, (r.height() - Image1->height()) / 2);
+    laUpdate->move(12, r.height() - laUpdate->height() - 12);
+    for (QObject* child : paYard->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w->property("moduleWindow").toBool())
+            w->setGeometry(r);
+    }
+}
+
+QWidget* TfmMain::yardWidget() const
+{
+    return paYard;
+}
+
+void TfmMain::EmbedModuleWindow(QWidget* Window)
+{
+    if (Window->parentWidget() != paYard || Window->isWindow())
+        Window->setParent(paYard, Qt::Widget);
+    Window->setProperty("moduleWindow", true);
+    Window->setGeometry(paYard->rect());
+    Window->raise();
+    Window->show();
+}
+
+void TfmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == paYard && event->type() == QEvent::Resize) {
+        layoutYard();
+        return false;
+    }
+    if (event->type() == QEvent::Resize && watched == tsMain) {
+        FormResize();
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* label = qobject_cast<QLabel*>(watched);
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (label && label->isEnabled() && me->button() == Qt::LeftButton
+            && label->rect().contains(me->position().toPoint())) {
+            if (label == laAbout || label == laAbout2 || label == Image1) {
+                laAboutClick();
+                return true;
+            }
+            if (label == laUserManual) {
+                laUserManualClick();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmMain::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TfmMain::FormClose()
+{
+    try {
+        if (dmData && Log && dmData->IBConnection1->isOpen()) {
+            if (Log->AddLog(QStringLiteral("Logout"), UserName, UserInfo.UserID))
+                dmData->Commit();
+        }
+    } catch (...) {
+        // Logging out is best-effort.
+    }
+}
+
+void TfmMain::sbConfigClick()
+{
+    if (!fmConfig)
+        return;
+    // Settings that cannot be read are reported; the window still opens with
+    // what could be read, so that they can be put right.
+    if (!fmConfig->LoadConfig())
+        ShowError(QStringLiteral("main"), SettingsErrorTitle, fmConfig->LastError, false);
+    if (fmConfig->exec() == QDialog::Accepted)
+        ApplySettings();
+}
+
+void TfmMain::laAboutClick()
+{
+    fmAbout = new TfmAbout(nullptr);
+    fmAbout->FillAbout(fmBackground ? fmBackground->laVersion->text() : QString(), Title,
+                       fmBackground ? fmBackground->laDatabase->text() : QString(), Embedded);
+}
+
+void TfmMain::laUserManualClick()
+{
+    const QString path = AppPaths::folder() + QLatin1Char('/') + ManualFile;
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        ShowError(QStringLiteral("main"), ManualErrorTitle, ManualErrorDetail, false);
+}
+
+void TfmMain::SpeedButton1Click()
+{
+    if (!prompts().question(this, CloseCaption, CloseQuestion))
+        return;
+    // Closing the background window closes this one and ends the program.
+    if (fmBackground)
+        fmBackground->close();
+    else
+        close();
+}
+
+bool TfmMain::IsDigits(const QString& Text)
+{
+    if (Text.isEmpty())
+        return false;
+    for (QChar c : Text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QWidget* TfmMain::FindFormByCaption(QObject* Owner, const QString& Caption, const QMetaObject& AClass)
+{
+    if (!Owner)
+        return nullptr;
+    const QString wanted = Caption.toLower();
+    for (QObject* child : Owner->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w->metaObject()->inherits(&AClass) && w->windowTitle().toLower() == wanted)
+            return w;
+    }
+    return nullptr;
+}
+
+void TfmMain::ShowError(const QString& Module, const QString& Title, const QString& Detail,
+                        bool IsWarning)
+{
+    if (!fmErrorDlg)
+        fmErrorDlg = new TfmErrorDlg();
+    fmErrorDlg->ShowError(Module, Title, Detail, IsWarning);
+}
 
 namespace {
 
@@ -22,25 +820,6 @@ bool& appExceptionInstalled()
 }
 
 } // namespace
-
-TfmMain::TfmMain(QWidget* parent)
-    : QWidget(parent)
-{
-}
-
-TfmMain::~TfmMain()
-{
-    if (fmMain == this)
-        fmMain = nullptr;
-}
-
-void TfmMain::ShowError(const QString& Module, const QString& Title, const QString& Detail,
-                        bool IsWarning)
-{
-    if (!fmErrorDlg)
-        fmErrorDlg = new TfmErrorDlg();
-    fmErrorDlg->ShowError(Module, Title, Detail, IsWarning);
-}
 
 void TfmMain::AppException(const QString& Message)
 {
@@ -64,4 +843,52 @@ void TfmMain::UninstallAppException()
     ZelkafApplication::setExceptionHandler(std::move(replacedHandler()));
     replacedHandler() = nullptr;
     appExceptionInstalled() = false;
+}
+
+void TfmMain::ResolveAccountCombo(QComboBox* Combo)
+{
+    QString text = Combo->currentText();
+    if (text.contains(QLatin1Char('[')) || !Accounts)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList items;
+    for (int i = 0; i < Combo->count(); ++i)
+        items.append(Combo->itemText(i));
+    const bool resolved = Accounts->ResolveAccountText(text, items, false, UserID);
+    if (resolved) {
+        Combo->clear();
+        Combo->addItems(items);
+        Combo->setEditText(text);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+QString FormatDateHijri(const QString& Fmt, const QDateTime& Date)
+{
+    if (!fmConfig || !fmConfig->IsHijri())
+        return FormatDateTimePattern(Fmt, Date);
+    quint16 year = 0, month = 0, day = 0;
+    GregorianToHijri(Date.date(), year, month, day);
+    QString result = QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year);
+    const qsizetype h = Fmt.toLower().indexOf(QLatin1Char('h'));
+    if (h >= 0)
+        result += QLatin1Char(' ') + FormatDateTimePattern(Fmt.mid(h), Date);
+    return result;
+}
+
+double StrToFloatDef0(const QString& Text)
+{
+    double value = 0;
+    if (!TryStrToFloat(Text.trimmed(), value))
+        return 0;
+    return value;
+}
+
+int StrToIntDef0(const QString& Text)
+{
+    try {
+        return StrToInt(Text.trimmed());
+    } catch (const EConvertError&) {
+        return 0;
+    }
 }

@@ -1,14 +1,88 @@
 #pragma once
 
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <functional>
 
-// The login form. The background window creates it inside its client panel.
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TfmEditEntities;
+
+// The login form. The background window creates it inside its client panel at
+// start-up; it stays there, hidden after a successful login, until the program
+// ends. It shows the organisation title and the configured database, checks a
+// login name and password against table Users and, on success, creates the
+// main window in the same panel.
 class TfmPass : public QWidget
 {
     Q_OBJECT
 public:
     explicit TfmPass(QWidget* parent = nullptr);
     ~TfmPass() override;
+
+    // The connection text of the local settings: "host:path" or a local path.
+    QString Database;
+    // The local settings select the embedded server.
+    bool Embedded = false;
+
+    // Clocks of the login's time check: the local computer's and the database
+    // server's (by default dmData's GetServerTime). Tests replace them.
+    static std::function<QDateTime()> LocalClock;
+    static std::function<QDateTime()> ServerClock;
+
+    // Event handlers.
+    void FormCreate();
+    // Fills the form from the local settings; opens the connection dialog
+    // while the database or the saved credentials are missing.
+    void LoadLoginSettings();
+    void FormShow();
+    void SpeedButton1Click();
+    // The database-connection dialog; an OK reloads the settings.
+    void laBrowseClick();
+    // The restore dialog.
+    void laBrowse1Click();
+    // Closes the background window, which ends the program.
+    void bbCancelClick();
+    // The login.
+    void bbLoginClick();
+
+    QLabel* paTitle;          // the organisation title
+    QLineEdit* edUser;
+    QLineEdit* edPassword;
+    QPushButton* bbLogin;
+    QPushButton* bbCancel;
+    QLabel* laEmbedded;
+    QToolButton* SpeedButton1;
+    QFrame* Panel1;           // stands in the place of gbDatabase while that is hidden
+    QGroupBox* gbDatabase;
+    QLabel* laDatabase;       // file name of the database
+    QLabel* laServer;
+    QLabel* laBrowse;         // link: the connection dialog
+    QLabel* laBrowse1;        // link: the restore dialog
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Shows the connection dialog. An OK takes its connection text and runs
+    // LoadLoginSettings; afterwards, whatever the result, then() runs.
+    void runConnectionDialog(const std::function<void()>& then = {});
+    void connectionDialogClosed(TfmEditEntities* dialog, int result, const std::function<void()>& then);
+
+    // The steps of the login after the empty-database check; a failure
+    // throws, with the text that the error dialog shows.
+    void login(const QString& Login, const QString& Password);
+    void checkClock();
+
+    QPointer<TfmEditEntities> m_dialog;   // the connection dialog while it is open
 };
 
 extern TfmPass* fmPass;

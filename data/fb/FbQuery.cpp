@@ -7,8 +7,11 @@
 
 #include "FbStatus.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 using namespace Firebird;
 
@@ -82,6 +85,42 @@ QDateTime toDateTime(const QVariant& v)
     return v.toDateTime();
 }
 
+// The bytes a text parameter receives for a value.
+QByteArray textBytes(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QByteArray:
+        return v.toByteArray();
+    case QMetaType::Double:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// Parameter names are kept upper-case. Callers set the same few ASCII names
+// row after row: those are folded into buf without the Unicode case tables
+// and without allocating. False when the name needs QString::toUpper().
+constexpr qsizetype ParamKeyMax = 64;
+bool foldParamName(const QString& name, QChar* buf)
+{
+    const qsizetype n = name.size();
+    if (n > ParamKeyMax)
+        return false;
+    const QChar* p = name.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80)
+            return false;
+        buf[i] = QChar(c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c);
+    }
+    return true;
+}
+
 ISC_DATE encodeDate(const QDate& d) { return ISC_DATE(d.toJulianDay() - IscDateEpoch); }
 QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + IscDateEpoch); }
 ISC_TIME encodeTime(const QTime& t) { return ISC_TIME(qint64(t.msecsSinceStartOfDay()) * 10); }
@@ -104,6 +143,7 @@ struct FbStatement {
     std::vector<unsigned char> inBuf, outBuf;
     QStringList paramNames;     // one per marker
     unsigned type = 0;
+    bool affectedPending = false;   // rowsAffected() still to be asked
 
     ~FbStatement() { release(); }
     void release()
@@ -322,7 +362,17 @@ void FbQuery::setSql(const QString& sql)
 
 void FbQuery::setParam(const QString& name, const QVariant& value)
 {
-    m_params.insert(name.toUpper(), value);
+    QChar buf[ParamKeyMax];
+    if (!foldParamName(name, buf)) {
+        m_params.insert(name.toUpper(), value);
+        return;
+    }
+    const qsizetype n = name.size();
+    const auto it = m_params.find(QString::fromRawData(buf, n));
+    if (it != m_params.end())
+        *it = value;
+    else
+        m_params.insert(QString(buf, n), value);
 }
 
 QVariant FbQuery::paramValue(const QString& name) const
@@ -349,9 +399,28 @@ bool FbQuery::isPrepared() const
     return m_stmt && m_stmt->stmt;
 }
 
+qint64 FbQuery::rowsAffected() const
+{
+    if (m_stmt && m_stmt->affectedPending) {
+        m_stmt->affectedPending = false;
+        FbStatus stHolder;
+        FbStatus* st = &stHolder;
+        const ISC_UINT64 n = m_stmt->stmt->getAffectedRecords(st);
+        FbLibrary::check(st);
+        m_rowsAffected = qint64(n);
+    }
+    return m_rowsAffected;
+}
+
 void FbQuery::unprepare()
 {
     if (m_stmt) {
+        // The count is read from the statement: take it while it exists.
+        try {
+            rowsAffected();
+        } catch (const FbError&) {
+            m_rowsAffected = 0;
+        }
         m_stmt.reset();
         m_connection->unregisterQuery(this);
     }
@@ -407,21 +476,31 @@ void FbQuery::ensurePrepared()
 void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
 {
     FbStatement& s = *m_stmt;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    for (size_t i = 0; i < s.in.size(); ++i) {
-        const QVariant v = valueOf(s.paramNames[qsizetype(i)]);
+    // A status object only for the calls that need one (widening, blobs).
+    std::optional<FbStatus> stHolder;
+    auto status = [&stHolder]() -> FbStatus* {
+        if (!stHolder)
+            stHolder.emplace();
+        return &*stHolder;
+    };
+    const size_t count = s.in.size();
+    QVarLengthArray<QVariant, 16> values(static_cast<qsizetype>(count));
+    QVarLengthArray<QByteArray, 16> texts(static_cast<qsizetype>(count));   // of text parameters
+    for (size_t i = 0; i < count; ++i) {
+        values[qsizetype(i)] = valueOf(s.paramNames[qsizetype(i)]);
+        const QVariant& v = values[qsizetype(i)];
         // A text value longer than the declared parameter: widen and restart.
         if (!v.isNull() && (s.in[i].type == SQL_VARYING || s.in[i].type == SQL_TEXT)) {
-            const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            QByteArray& bytes = texts[qsizetype(i)];
+            bytes = textBytes(v);
             if (unsigned(bytes.size()) > s.in[i].length)
-                widenInput(st, s, unsigned(i), unsigned(bytes.size()));
+                widenInput(status(), s, unsigned(i), unsigned(bytes.size()));
         }
     }
     unsigned char* buf = s.inBuf.data();
-    for (size_t i = 0; i < s.in.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const Column& c = s.in[i];
-        const QVariant v = valueOf(s.paramNames[qsizetype(i)]);
+        const QVariant& v = values[qsizetype(i)];
         short* nullFlag = reinterpret_cast<short*>(buf + c.nullOffset);
         unsigned char* p = buf + c.offset;
         if (v.isNull() || !v.isValid()) {
@@ -512,17 +591,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         }
         case SQL_TEXT:
         case SQL_VARYING: {
-            QByteArray bytes;
-            if (v.typeId() == QMetaType::QByteArray)
-                bytes = v.toByteArray();
-            else if (v.typeId() == QMetaType::Double)
-                bytes = QByteArray::number(v.toDouble(), 'g', 17);
-            else if (v.typeId() == QMetaType::QDateTime)
-                bytes = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
-            else if (v.typeId() == QMetaType::QDate)
-                bytes = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-            else
-                bytes = v.toString().toUtf8();
+            const QByteArray& bytes = texts[qsizetype(i)];   // made (and fitted) above
             if (c.type == SQL_VARYING) {
                 const quint16 len = quint16(bytes.size());
                 std::memcpy(p, &len, sizeof len);
@@ -536,7 +605,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         case SQL_BLOB: {
             const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
             ISC_QUAD id;
-            writeBlob(st, m_connection->handle(), m_transaction->handle(), &id, bytes);
+            writeBlob(status(), m_connection->handle(), m_transaction->handle(), &id, bytes);
             std::memcpy(p, &id, sizeof id);
             break;
         }
@@ -557,6 +626,8 @@ void FbQuery::open()
     FbStatement& s = *m_stmt;
     FbStatus stHolder;
     FbStatus* st = &stHolder;
+    s.affectedPending = false;
+    m_rowsAffected = 0;
 
     m_fieldNames.clear();
     m_fieldIndex.clear();
@@ -596,7 +667,7 @@ void FbQuery::open()
         FbLibrary::check(st);
         if (!s.out.empty())
             fetchRows();
-        m_rowsAffected = qint64(s.stmt->getAffectedRecords(st));
+        s.affectedPending = true;
     }
     m_state = State::Browse;
     m_transaction->registerDataSet(this);
@@ -728,9 +799,11 @@ void FbQuery::execSql()
     FbStatement& s = *m_stmt;
     FbStatus stHolder;
     FbStatus* st = &stHolder;
+    s.affectedPending = false;
+    m_rowsAffected = 0;
     s.stmt->execute(st, tra, s.inMeta, s.inBuf.data(), nullptr, nullptr);
     FbLibrary::check(st);
-    m_rowsAffected = qint64(s.stmt->getAffectedRecords(st));
+    s.affectedPending = true;
 }
 
 void FbQuery::close()
@@ -1207,4 +1280,54 @@ void FbQuery::cancelUpdates()
     emit rowsReset();
     m_cur = -1;
     setCurrent(m_rowCount > 0 ? 0 : -1);
+}
+
+FbQuery::Cache FbQuery::saveCache() const
+{
+    Cache c;
+    c.state = m_state;
+    if (m_state == State::Inactive)
+        return c;
+    c.fieldNames = m_fieldNames;
+    c.fieldIndex = m_fieldIndex;
+    c.dbFieldCount = m_dbFieldCount;
+    c.values = m_values;
+    c.rowCount = m_rowCount;
+    c.rowIds = m_rowIds;
+    c.status = m_status;
+    c.original = m_original;
+    c.deleted = m_deleted;
+    c.pending = m_pending;
+    c.editBuffer = m_editBuffer;
+    c.cur = m_cur;
+    return c;
+}
+
+void FbQuery::restoreCache(const Cache& c)
+{
+    close();
+    if (!c.isOpen())
+        return;
+    m_fieldNames = c.fieldNames;
+    m_fieldIndex = c.fieldIndex;
+    m_dbFieldCount = c.dbFieldCount;
+    m_values = c.values;
+    m_rowCount = c.rowCount;
+    m_rowIds = c.rowIds;
+    m_status = c.status;
+    m_original = c.original;
+    m_deleted = c.deleted;
+    m_pending = c.pending;
+    m_state = State::Browse;
+    m_transaction->registerDataSet(this);
+    m_cur = -1;
+    m_bof = c.cur <= 0;
+    m_eof = m_rowCount == 0;
+    emit opened();
+    emit rowsReset();
+    setCurrent(c.cur, true);
+    if (c.state == State::Edit || c.state == State::Insert) {
+        m_editBuffer = c.editBuffer;
+        m_state = c.state;
+    }
 }

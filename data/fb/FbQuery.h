@@ -89,7 +89,10 @@ public:
     void refresh();        // close and open again, keeping the current row number when possible
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
-    qint64 rowsAffected() const { return m_rowsAffected; }
+    // Rows changed by the last execSql() (rows fetched, after open()). Asked
+    // of the database only when read, so that a statement run once per row
+    // costs one round trip per row.
+    qint64 rowsAffected() const;
 
     // Navigation over the cached rows.
     int recordCount() const;
@@ -145,6 +148,16 @@ public:
     void cancelUpdates();           // restores the rows as fetched
     RowStatus rowStatus(int row) const;
 
+    // A copy of the cache: the rows with their edit status, the pending
+    // edits, the edit in progress and the current row. A failed
+    // applyUpdates() is undone by rolling the transaction back, and the
+    // rollback closes the query; restoreCache() with a copy taken before
+    // puts the query back, open, as it was, so that the edits can be applied
+    // again. A copy of a closed query closes it.
+    class Cache;
+    Cache saveCache() const;
+    void restoreCache(const Cache& cache);
+
     // SQL text is rewritten for :Name parameters unless this is off (PSQL
     // bodies, or text that must reach the server as given).
     void setParamCheck(bool on) { m_paramCheck = on; }
@@ -193,7 +206,7 @@ private:
     QHash<QString, QVariant> m_params;     // upper-case name -> value
     std::unique_ptr<FbStatement> m_stmt;
     State m_state = State::Inactive;
-    qint64 m_rowsAffected = 0;
+    mutable qint64 m_rowsAffected = 0;
 
     QStringList m_fieldNames;
     QHash<QString, int> m_fieldIndex;      // upper-case name -> column
@@ -216,4 +229,26 @@ private:
 
     QString m_insertSql, m_updateSql, m_deleteSql;
     std::unique_ptr<FbQuery> m_modifyQuery[3];
+};
+
+class FbQuery::Cache
+{
+public:
+    bool isOpen() const { return state != State::Inactive; }
+
+private:
+    friend class FbQuery;
+    State state = State::Inactive;
+    QStringList fieldNames;
+    QHash<QString, int> fieldIndex;
+    int dbFieldCount = 0;
+    std::vector<QVariant> values;
+    int rowCount = 0;
+    std::vector<int> rowIds;
+    std::vector<RowStatus> status;
+    std::vector<std::vector<QVariant>> original;
+    std::vector<DeletedRow> deleted;
+    std::vector<Pending> pending;
+    std::vector<QVariant> editBuffer;
+    int cur = -1;
 };

@@ -1,0 +1,173 @@
+#include "TTrans.h"
+
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "TdmData.h"
+
+#include <exception>
+
+namespace {
+
+const QString NoTitle = QStringLiteral("No transaction title");
+const QString ReversedPrefix = QStringLiteral("عكس: ");
+
+QString messageOf(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+void rollbackQuietly(FbTransaction* transaction)
+{
+    try {
+        transaction->rollback();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+TTrans::TTrans(FbConnection* Connection, FbTransaction* Transaction)
+    : TDataClass(Connection, Transaction)
+{
+}
+
+bool TTrans::GetTransTitle(int EntryID, TTransTitleInfo& Info)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "select tt.Title, tt.Num, tt.ManualID, tt.UserID, tt.GroupID, tt.TransTime, "
+            "tt.InsertionTime, tt.TransType, tt.TransValue, u.Login "
+            "from TransTitles tt inner join Users u on u.UserID = tt.UserID "
+            "where tt.EntryID = :EntryID"));
+        Query->setParam(QStringLiteral("EntryID"), EntryID);
+        Query->open();
+        if (Query->isEmpty()) {
+            Query->close();
+            LastError = NoTitle;
+            return false;
+        }
+        Info.EntryID = EntryID;
+        Info.Title = Query->field(QStringLiteral("Title")).asString();
+        Info.Num = Query->field(QStringLiteral("Num")).asInteger();
+        Info.ManualID = Query->field(QStringLiteral("ManualID")).asString();
+        Info.UserID = Query->field(QStringLiteral("UserID")).asInteger();
+        Info.GroupID = Query->field(QStringLiteral("GroupID")).asInteger();
+        Info.TransTime = Query->field(QStringLiteral("TransTime")).asDateTime();
+        Info.InsertionTime = Query->field(QStringLiteral("InsertionTime")).asDateTime();
+        Info.TransType = Query->field(QStringLiteral("TransType")).asInteger();
+        Info.TransValue = Query->field(QStringLiteral("TransValue")).asDouble();
+        Info.Login = Query->field(QStringLiteral("Login")).asString();
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        Query->close();
+        return false;
+    }
+}
+
+bool TTrans::GetTransParts(int EntryID, TTransParts& Parts)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        // TransID keeps lines of equal debit in the order they were written.
+        Query->setSql(QStringLiteral(
+            "select TransID, TransTime, AccountID, Debit, Credit, Details, UserName, TransType, "
+            "InsertionTime from Trans where EntryID = :EntryID order by Debit desc, TransID"));
+        Query->setParam(QStringLiteral("EntryID"), EntryID);
+        Query->open();
+        Parts.clear();
+        Parts.reserve(Query->recordCount());
+        for (Query->first(); !Query->eof(); Query->next()) {
+            TTransPart p;
+            p.TransID = Query->field(0).asInteger();
+            p.EntryID = EntryID;
+            p.TransTime = Query->field(1).asDateTime();
+            p.AccountID = Query->field(2).asInteger();
+            p.Debit = Query->field(3).asDouble();
+            p.Credit = Query->field(4).asDouble();
+            p.Details = Query->field(5).asString();
+            p.UserName = Query->field(6).asString();
+            p.TransType = qint16(Query->field(7).asInteger());
+            p.InsertionTime = Query->field(8).asDateTime();
+            Parts.append(p);
+        }
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        Query->close();
+        return false;
+    }
+}
+
+bool TTrans::ReverseEntry(int EntryID, const QString& Title)
+{
+    try {
+        TTransTitleInfo info;
+        TTransParts parts;
+        if (!GetTransTitle(EntryID, info) || !GetTransParts(EntryID, parts))
+            return false;
+
+        // Each step rolls the shared transaction back when it fails: stop
+        // there, so that no part of the reversal is left for a later commit.
+        const int newID = dmData->GetNewEntryID();
+        if (newID == -1) {
+            LastError = dmData->LastError;
+            return false;
+        }
+        double total = 0;
+        for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+            total += it->Debit;
+            if (!dmData->AddTrans(it->AccountID, newID, it->TransType, ReversedPrefix + it->Details,
+                                  it->Debit, it->Credit, QDateTime())) {
+                LastError = dmData->LastError;
+                return false;
+            }
+        }
+        // A title without a group (read as 0) stays without one.
+        const int groupID = info.GroupID == 0 ? -1 : info.GroupID;
+        if (!dmData->AddTransTitle(newID, groupID, Title, info.TransType, 0, total, QDateTime(),
+                                   QString())) {
+            LastError = dmData->LastError;
+            return false;
+        }
+        if (!dmData->CheckEntry(newID, true)) {
+            LastError = dmData->LastError;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        rollbackQuietly(dmData->SQLTransaction1);
+        return false;
+    }
+}
+
+bool TTrans::UpdateEntryText(int EntryID, const QString& Text)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("update TransTitles set Title = :Title where EntryID = :EntryID"));
+        Query->setParam(QStringLiteral("Title"), Text);
+        Query->setParam(QStringLiteral("EntryID"), EntryID);
+        Query->execSql();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("update Trans set Details = :Details where EntryID = :EntryID"));
+        Query->setParam(QStringLiteral("Details"), Text);
+        Query->setParam(QStringLiteral("EntryID"), EntryID);
+        Query->execSql();
+        Transaction->commit();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = messageOf(e);
+        Query->close();
+        // A title changed without its lines must not reach a later commit.
+        rollbackQuietly(Transaction);
+        return false;
+    }
+}

@@ -1,0 +1,220 @@
+#include "TfmEditEntities.h"
+
+#include "ConnFile.h"
+#include "FbConnection.h"
+#include "IniFile.h"
+#include "AppPaths.h"
+#include "Prompts.h"
+#include "Startup.h"
+#include "TdmData.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+const QString DialogCaption = QStringLiteral("إعدادات  نظام زلكاف اﻹداري");
+const QString ServerLabel = QStringLiteral("مخدم قاعدة البيانات");
+const QString DatabaseLabel = QStringLiteral("قاعدة البيانات");
+const QString BrowseHint = QStringLiteral("إخيار قاعدة بيانات محلية");
+const QString UserLabel = QStringLiteral("إسم الدخول");
+const QString PasswordLabel = QStringLiteral("كلمة المرور");
+const QString SaveCaption = QStringLiteral("إعتماد");
+const QString CancelCaption = QStringLiteral("إلغاء");
+const QString NotDefinedText = QStringLiteral("إسم الدخول أو كلمةالمرور غير صحيحة");
+
+const QString SettingsSection = QStringLiteral("Settings");
+const QString DatabaseKey = QStringLiteral("Database");
+const QString DefaultDbUser = QStringLiteral("sysdba");
+
+QLabel* caption(QWidget* parent, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+} // namespace
+
+TfmEditEntities::TfmEditEntities(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmEditEntities"));
+    setWindowTitle(DialogCaption);
+    setLayoutDirection(Qt::RightToLeft);
+    setModal(true);
+
+    edServer = new QLineEdit(this);
+    edServer->setObjectName(QStringLiteral("edServer"));
+    edDatabase = new QLineEdit(this);
+    edDatabase->setObjectName(QStringLiteral("edDatabase"));
+    bbBrowse = new QPushButton(QStringLiteral("..."), this);
+    bbBrowse->setObjectName(QStringLiteral("bbBrowse"));
+    bbBrowse->setToolTip(BrowseHint);
+    bbBrowse->setAutoDefault(false);
+    bbBrowse->setFixedWidth(36);
+    edFirebirdUser = new QLineEdit(this);
+    edFirebirdUser->setObjectName(QStringLiteral("edFirebirdUser"));
+    edFirebirdUser->setText(DefaultDbUser);
+    edPassword = new QLineEdit(this);
+    edPassword->setObjectName(QStringLiteral("edPassword"));
+    edPassword->setEchoMode(QLineEdit::Password);
+    // Host names, paths and logins read left to right.
+    for (QLineEdit* e : {edServer, edDatabase, edFirebirdUser, edPassword})
+        e->setLayoutDirection(Qt::LeftToRight);
+
+    bbSave = new QPushButton(SaveCaption, this);
+    bbSave->setObjectName(QStringLiteral("bbSave"));
+    bbSave->setDefault(true);
+    bbCancel = new QPushButton(CancelCaption, this);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    bbCancel->setAutoDefault(false);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    grid->addWidget(caption(this, ServerLabel), 0, 0);
+    grid->addWidget(edServer, 0, 1, 1, 2);
+    grid->addWidget(caption(this, DatabaseLabel), 1, 0);
+    grid->addWidget(edDatabase, 1, 1);
+    grid->addWidget(bbBrowse, 1, 2);
+    grid->addWidget(caption(this, UserLabel), 2, 0);
+    grid->addWidget(edFirebirdUser, 2, 1, 1, 2);
+    grid->addWidget(caption(this, PasswordLabel), 3, 0);
+    grid->addWidget(edPassword, 3, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bbSave);
+    buttons->addWidget(bbCancel);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 12);
+    outer->setSpacing(14);
+    outer->addLayout(grid);
+    outer->addStretch(1);
+    outer->addLayout(buttons);
+
+    resize(460, 210);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connect(bbBrowse, &QPushButton::clicked, this, &TfmEditEntities::bbBrowseClick);
+    connect(bbSave, &QPushButton::clicked, this, &TfmEditEntities::bbSaveClick);
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfmEditEntities::~TfmEditEntities() = default;
+
+QString TfmEditEntities::LeftBytes(const QString& text, int maxBytes)
+{
+    if (text.toUtf8().size() <= maxBytes)
+        return text;
+    QString result;
+    int bytes = 0;
+    for (int i = 0; i < text.size();) {
+        // A surrogate pair is one character of four bytes.
+        const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, len);
+        const int size = int(ch.toUtf8().size());
+        if (bytes + size > maxBytes)
+            break;
+        result += ch;
+        bytes += size;
+        i += len;
+    }
+    return result;
+}
+
+void TfmEditEntities::LoadSettings(const QString& ConnectionText)
+{
+    const QString text = ConnectionText.trimmed();
+    // Positions count from 1; no ":" counts as 0. A colon at position 2 or 3
+    // belongs to a drive letter or a short path, not to a host name.
+    const int colon = text.indexOf(QLatin1Char(':')) + 1;
+    if (colon < 4) {
+        edDatabase->setText(text);
+        edServer->clear();
+    } else {
+        edServer->setText(text.left(colon - 1));
+        edDatabase->setText(text.mid(colon));
+    }
+    m_loadedServer = edServer->text().trimmed();
+    m_loadedDatabase = edDatabase->text().trimmed();
+
+    m_hasSavedPassword = false;
+    m_savedPassword.clear();
+    if (HasConnFile()) {
+        QString user;
+        SplitConnText(LeftBytes(ReadConnFile()), user, m_savedPassword);
+        m_hasSavedPassword = true;
+        edFirebirdUser->setText(user);
+        // The saved password stays out of the box (see the class comment).
+        edPassword->clear();
+    }
+}
+
+void TfmEditEntities::bbBrowseClick()
+{
+    const QString file = prompts().openFile(this, BrowseHint, QFileInfo(edDatabase->text().trimmed()).path(),
+                                            QStringLiteral("Firebird (*.fdb *.FDB);;* (*)"));
+    if (file.isEmpty())
+        return;
+    edServer->clear();
+    edDatabase->setText(file);
+}
+
+void TfmEditEntities::bbSaveClick()
+{
+    const QString server = edServer->text().trimmed();
+    const QString connectionText = server.isEmpty()
+                                       ? edDatabase->text()
+                                       : server + QLatin1Char(':') + edDatabase->text().trimmed();
+    Database = LeftBytes(connectionText);
+
+    // The database goes into the settings whether or not it can be reached.
+    {
+        IniFile ini(AppPaths::iniFile());
+        ini.setValue(SettingsSection, DatabaseKey, Database);
+        ini.save();
+    }
+
+    const QString user = edFirebirdUser->text();
+    QString password = edPassword->text();
+    if (password.isEmpty() && m_hasSavedPassword && server == m_loadedServer
+        && edDatabase->text().trimmed() == m_loadedDatabase)
+        password = m_savedPassword;
+
+    FbConnection* connection = dmData->IBConnection1;
+    connection->close();
+    connection->setDatabaseName(Database);
+    connection->setUserName(user);
+    connection->setPassword(password);
+
+    QString failure;
+    try {
+        connection->open();
+        WriteConnFile(user + QLatin1Char('\\') + password);
+        accept();
+    } catch (const std::exception& e) {
+        failure = LeftBytes(QString::fromUtf8(e.what()));
+        if (failure.contains(QLatin1String("not defined")))
+            failure = NotDefinedText;
+    }
+    try {
+        connection->close();
+    } catch (...) {
+    }
+    if (!failure.isEmpty())
+        prompts().message(this, Startup::applicationTitle(), failure);
+}

@@ -1,0 +1,465 @@
+// Account maintenance and balances of the data module: adding, moving,
+// recoding, closing and deleting accounts; balances over a date window, up to
+// a line and up to a time; id lists; the descendant walks.
+
+#include "TdmData.h"
+
+#include "FbConnection.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "TAccount.h"
+#include "TestDatabase.h"
+
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+namespace {
+
+void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
+{
+    FbQuery q(c);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execSql();
+}
+
+QVariant scalar(FbConnection* c, const QString& sql, const QVariantMap& params = {})
+{
+    FbQuery q(c);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    return q.isEmpty() ? QVariant() : q.field(0).value();
+}
+
+QDateTime at(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+struct ShownError
+{
+    QString module, title, detail;
+    bool warning = false;
+};
+
+// Chart used by the balance cases:
+//   7 branch: accounts 5 and 6;  9 branch: account 8;  10 branch: account 11
+//   1 branch: 2 (branch, with child 4) and 3 (account)
+class BalanceTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        struct { int id, parent, type; const char* code; } rows[] = {
+            {7, 0, 2, "7"}, {5, 7, 1, "71"}, {6, 7, 1, "72"},
+            {9, 0, 2, "9"}, {8, 9, 1, "91"},
+            {10, 0, 2, "10"}, {11, 10, 1, "101"},
+            {1, 0, 2, "1"}, {2, 1, 2, "11"}, {3, 1, 1, "12"}, {4, 2, 1, "111"},
+        };
+        for (const auto& r : rows) {
+            exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, "
+                                      "AccountName) values (:ID, :P, :T, :C, :N)"),
+                 {{QStringLiteral("ID"), r.id}, {QStringLiteral("P"), r.parent}, {QStringLiteral("T"), r.type},
+                  {QStringLiteral("C"), QString::fromLatin1(r.code)},
+                  {QStringLiteral("N"), QStringLiteral("Account %1").arg(r.id)}});
+        }
+        conn->transaction()->commit();
+
+        dm = std::make_unique<TdmData>();
+        dm->IBConnection1->setDatabaseName(db->databaseName());
+        dm->IBConnection1->setUserName(db->userName());
+        dm->IBConnection1->setPassword(db->password());
+        dm->IBConnection1->open();
+        dm->onShowError = [this](const QString& m, const QString& t, const QString& d, bool w) {
+            shown.append({m, t, d, w});
+        };
+    }
+
+    void TearDown() override
+    {
+        dm.reset();
+        DbTest::TearDown();
+    }
+
+    // One journal line, written directly (the posting protocol is tested on
+    // its own). TransID 0 lets the database number it.
+    void line(int account, double debit, double credit, const QDateTime& time, int type = 1, int transId = 0)
+    {
+        exec(conn,
+             QStringLiteral("insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, UserName, "
+                            "TransType) values (:ID, :T, :A, :D, :C, 1, 'u', :TT)"),
+             {{QStringLiteral("ID"), transId}, {QStringLiteral("T"), time}, {QStringLiteral("A"), account},
+              {QStringLiteral("D"), debit}, {QStringLiteral("C"), credit}, {QStringLiteral("TT"), type}});
+    }
+
+    std::unique_ptr<TdmData> dm;
+    QList<ShownError> shown;
+};
+
+} // namespace
+
+TEST_F(BalanceTest, DateWindowAndClosingEntries)
+{
+    line(5, 100, 0, at("2024-03-09T23:59:59"));
+    line(5, 10, 0, at("2024-03-10T00:00:00"));
+    line(5, 0, 3, at("2024-03-10T18:30:00"));
+    line(5, 1000, 0, at("2024-03-10T12:00:00"), 3);   // closing entry
+    line(5, 7, 0, at("2024-03-11T00:00:00"));
+    line(5, 0.5, 0, at("2024-03-10T09:00:00"), 2);
+    conn->transaction()->commit();
+
+    struct Case
+    {
+        const char* name;
+        QDateTime to, from;
+        bool allTypes;
+        double debit, credit;
+    };
+    const QDateTime day = at("2024-03-10T00:00:00");
+    const Case cases[] = {
+        {"whole day", day, day, false, 10.5, 3},
+        {"whole day, all types", day, day, true, 1010.5, 3},
+        {"no bounds", QDateTime(), QDateTime(), false, 117.5, 3},
+        {"no bounds, all types", QDateTime(), QDateTime(), true, 1117.5, 3},
+        {"up to the day", day, QDateTime(), false, 110.5, 3},
+        {"from the day", QDateTime(), day, false, 17.5, 3},
+        {"from a time", QDateTime(), at("2024-03-10T09:00:00"), false, 7.5, 3},
+    };
+    for (const Case& c : cases) {
+        double debit = -1, credit = -1;
+        ASSERT_TRUE(dm->GetBalance(QStringLiteral("5"), debit, credit, c.to, c.from, c.allTypes, QString())) << c.name;
+        EXPECT_DOUBLE_EQ(debit, c.debit) << c.name;
+        EXPECT_DOUBLE_EQ(credit, c.credit) << c.name;
+    }
+    EXPECT_TRUE(shown.isEmpty());
+
+    double debit = -1, credit = -1;
+    ASSERT_TRUE(dm->GetBalance(QStringLiteral("6"), debit, credit, QDateTime(), QDateTime(), true, QString()));
+    EXPECT_EQ(debit, 0);
+    EXPECT_EQ(credit, 0);
+}
+
+TEST_F(BalanceTest, AccountsAndChildrenOfBranchesEachLineOnce)
+{
+    line(5, 1, 0, at("2024-01-01T10:00:00"));
+    line(6, 10, 0, at("2024-01-01T10:00:00"));
+    line(8, 100, 0, at("2024-01-01T10:00:00"));
+    line(11, 1000, 0, at("2024-01-01T10:00:00"));
+    line(4, 10000, 0, at("2024-01-01T10:00:00"));
+    conn->transaction()->commit();
+
+    double debit = 0, credit = 0;
+    // Account 5 and the children of 7 and 9: 5 is also a child of 7, counted once.
+    ASSERT_TRUE(dm->GetBalance(QStringLiteral("5"), debit, credit, QDateTime(), QDateTime(), false,
+                               QStringLiteral("7,9")));
+    EXPECT_EQ(debit, 111);
+    // Only direct children: 4 is below 2, which is below 1.
+    ASSERT_TRUE(dm->GetBalance(QString(), debit, credit, QDateTime(), QDateTime(), false, QStringLiteral("1")));
+    EXPECT_EQ(debit, 0);
+    ASSERT_TRUE(dm->GetBalance(QString(), debit, credit, QDateTime(), QDateTime(), false,
+                               QStringLiteral("1,") + dm->GetDescendantBranchIDs(1)));
+    EXPECT_EQ(debit, 10000);
+    // Blanks, duplicates and a trailing comma (as the descendant walk gives it).
+    ASSERT_TRUE(dm->GetBalance(QStringLiteral(" 5, 6 ,5,"), debit, credit, QDateTime(), QDateTime(), false,
+                               QString()));
+    EXPECT_EQ(debit, 11);
+}
+
+TEST_F(BalanceTest, UpToALineOrdersEqualTimesByTransID)
+{
+    const QDateTime noon = at("2024-05-01T12:00:00");
+    line(5, 1, 0, at("2024-04-30T08:00:00"), 3, 10);   // earlier, closing type: counts
+    // Inserted in reverse order, so TransID and insertion order differ.
+    line(5, 0, 20, noon, 1, 41);
+    line(5, 300, 0, noon, 1, 40);
+    line(5, 4000, 0, at("2024-05-01T12:00:01"), 1, 39);   // later time, smaller id
+    line(6, 50000, 0, noon, 1, 38);                        // another account
+    conn->transaction()->commit();
+
+    double debit = 0, credit = 0;
+    ASSERT_TRUE(dm->GetBalanceUpToTrans(QStringLiteral("5"), debit, credit, 40, noon));
+    EXPECT_EQ(debit, 301);
+    EXPECT_EQ(credit, 0);
+    ASSERT_TRUE(dm->GetBalanceUpToTrans(QStringLiteral("5"), debit, credit, 41, noon));
+    EXPECT_EQ(debit, 301);
+    EXPECT_EQ(credit, 20);
+    // Line id -1: the lines before the time.
+    ASSERT_TRUE(dm->GetBalanceUpToTrans(QStringLiteral("5"), debit, credit, -1, noon));
+    EXPECT_EQ(debit, 1);
+    EXPECT_EQ(credit, 0);
+    // No time: every line of the account.
+    ASSERT_TRUE(dm->GetBalanceUpToTrans(QStringLiteral("5"), debit, credit, 40, QDateTime()));
+    EXPECT_EQ(debit, 4301);
+
+    // Up to a time: at or before it, every type.
+    ASSERT_TRUE(dm->GetBalanceUpToTime(QStringLiteral("5"), debit, credit, noon));
+    EXPECT_EQ(debit, 301);
+    EXPECT_EQ(credit, 20);
+    ASSERT_TRUE(dm->GetBalanceUpToTime(QStringLiteral("5,6"), debit, credit, noon.addSecs(-1)));
+    EXPECT_EQ(debit, 1);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(BalanceTest, IdListsOtherThanIntegersAreRefused)
+{
+    line(5, 100, 0, at("2024-01-01T10:00:00"));
+    line(6, 7, 0, at("2024-01-01T10:00:00"));
+    conn->transaction()->commit();
+    const char* bad[] = {"5 or 1=1", "5) or (1=1", "5;delete from Trans", "5a", "0x5", "5.0", "1e3",
+                         "99999999999", "5,,six"};
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        const QString ids = QString::fromLatin1(text);
+        double debit = -1, credit = -2;
+        shown.clear();
+        EXPECT_FALSE(dm->GetBalance(ids, debit, credit, QDateTime(), QDateTime(), true, QString()));
+        EXPECT_FALSE(dm->GetBalance(QStringLiteral("5"), debit, credit, QDateTime(), QDateTime(), true, ids));
+        EXPECT_FALSE(dm->GetBalanceUpToTrans(ids, debit, credit, 1, QDateTime()));
+        EXPECT_FALSE(dm->GetBalanceUpToTime(ids, debit, credit, at("2030-01-01T00:00:00")));
+        EXPECT_EQ(debit, -1);
+        EXPECT_EQ(credit, -2);
+        ASSERT_EQ(shown.size(), 4);
+        EXPECT_EQ(shown[0].module, QStringLiteral("accounting"));
+        EXPECT_EQ(shown[0].title, QStringLiteral("حدث خطأ أثناء قراءة الرصيد"));
+        EXPECT_FALSE(shown[0].warning);
+        EXPECT_EQ(shown[2].title, QStringLiteral("حدث خطأ في تقرير اﻷرصدة اليومية"));
+    }
+    // Both lists empty: nothing to sum, refused the same way.
+    double debit = -1, credit = -1;
+    shown.clear();
+    EXPECT_FALSE(dm->GetBalance(QString(), debit, credit, QDateTime(), QDateTime(), true, QStringLiteral(" , ")));
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Trans")).toInt(), 2);
+
+    QList<int> ids;
+    EXPECT_TRUE(TdmData::ParseAccountIDs(QStringLiteral("3, -1,+4,"), ids));
+    EXPECT_EQ(ids, (QList<int>{3, -1, 4}));
+}
+
+TEST_F(BalanceTest, SelectionsLongerThanTheInListLimit)
+{
+    // 2,000 accounts under two branches (1,000 each), one line each with
+    // debit = the account's number, and a few lines on other accounts.
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                              "values (20, 0, 2, '20', 'Big A')"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                              "values (21, 0, 2, '21', 'Big B')"));
+    FbQuery acc(conn);
+    acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                              "values (:ID, :P, 1, :ID2, 'n')"));
+    FbQuery tr(conn);
+    tr.setSql(QStringLiteral("insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, UserName, "
+                             "TransType) values (0, :T, :A, :D, 0, 1, 'u', 1)"));
+    QStringList all, firstHalf;
+    double total = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int id = 100000 + i;
+        acc.setParam(QStringLiteral("ID"), id);
+        acc.setParam(QStringLiteral("ID2"), QString::number(id));
+        acc.setParam(QStringLiteral("P"), i < 1000 ? 20 : 21);
+        acc.execSql();
+        tr.setParam(QStringLiteral("T"), at("2024-06-01T10:00:00"));
+        tr.setParam(QStringLiteral("A"), id);
+        tr.setParam(QStringLiteral("D"), double(i + 1));
+        tr.execSql();
+        all.append(QString::number(id));
+        if (i < 1600)
+            firstHalf.append(QString::number(id));
+        total += i + 1;
+    }
+    line(5, 0.25, 0, at("2024-06-01T10:00:00"));
+    conn->transaction()->commit();
+
+    double debit = 0, credit = 0;
+    ASSERT_TRUE(dm->GetBalance(all.join(QLatin1Char(',')), debit, credit, QDateTime(), QDateTime(), false,
+                               QString()));
+    EXPECT_EQ(debit, total);
+    // 1,600 listed accounts plus the children of both branches, which include
+    // them: every line once. Plus account 5.
+    ASSERT_TRUE(dm->GetBalance(firstHalf.join(QLatin1Char(',')) + QStringLiteral(",5"), debit, credit,
+                               QDateTime(), QDateTime(), false, QStringLiteral("20,21")));
+    EXPECT_EQ(debit, total + 0.25);
+    // A long parent list (most ids are not branches) takes the same road.
+    ASSERT_TRUE(dm->GetBalance(QString(), debit, credit, QDateTime(), QDateTime(), false,
+                               all.join(QLatin1Char(',')) + QStringLiteral(",21")));
+    EXPECT_EQ(debit, total - 500500);
+    // The date filter holds in every part.
+    ASSERT_TRUE(dm->GetBalance(all.join(QLatin1Char(',')), debit, credit, at("2024-05-31T00:00:00"),
+                               QDateTime(), false, QString()));
+    EXPECT_EQ(debit, 0);
+
+    ASSERT_TRUE(dm->GetBalanceUpToTime(all.join(QLatin1Char(',')), debit, credit, at("2024-06-01T10:00:00")));
+    EXPECT_EQ(debit, total);
+    ASSERT_TRUE(dm->GetBalanceUpToTrans(all.join(QLatin1Char(',')), debit, credit, 0, at("2024-06-02T00:00:00")));
+    EXPECT_EQ(debit, total);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(BalanceTest, AccountBalanceAndClosingAnAccount)
+{
+    line(5, 100, 0, at("2024-01-01T10:00:00"));
+    line(5, 0, 100, at("2024-01-02T10:00:00"), 3);
+    line(6, 100, 0, at("2024-01-01T10:00:00"));
+    line(6, 0, 99.99, at("2024-01-02T10:00:00"));
+    line(3, 0.1, 0, at("2024-01-01T10:00:00"));
+    line(3, 0.2, 0, at("2024-01-01T10:00:00"));
+    line(3, 0, 0.3, at("2024-01-01T10:00:00"));
+    conn->transaction()->commit();
+
+    double debit = 0, credit = 0;
+    ASSERT_TRUE(dm->GetAccountBalance(6, debit, credit));
+    EXPECT_EQ(debit, 100);
+    EXPECT_EQ(credit, 99.99);
+
+    auto enabled = [this](int id) {
+        return dm->Account->GetAccountIDByCode(dm->Account->GetAccountCode(id), true, false) == id;
+    };
+    EXPECT_TRUE(dm->DisableAccount(5, QStringLiteral("71")));
+    EXPECT_FALSE(enabled(5));
+    dm->LastError.clear();
+    EXPECT_FALSE(dm->DisableAccount(6, QStringLiteral("72")));
+    EXPECT_FALSE(dm->LastError.isEmpty());
+    EXPECT_TRUE(enabled(6));
+    // 0.1 + 0.2 against 0.3 is a zero balance at the amount precision.
+    EXPECT_TRUE(dm->DisableAccount(3, QStringLiteral("12")));
+    EXPECT_FALSE(enabled(3));
+    // Another code: nothing changes, still True.
+    EXPECT_TRUE(dm->DisableAccount(8, QStringLiteral("wrong")));
+    EXPECT_TRUE(enabled(8));
+    // Nothing is committed by the routine.
+    dm->SQLTransaction1->rollback();
+    EXPECT_TRUE(enabled(5));
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(BalanceTest, AddingAccounts)
+{
+    int id = 0;
+    ASSERT_TRUE(dm->AddAccount(1, QStringLiteral(" \t501\n"), QStringLiteral("  حساب جديد "), QStringLiteral(" d "),
+                               7, 1, true, 10, id));
+    EXPECT_GT(id, 0);
+    int id2 = 0;
+    ASSERT_TRUE(dm->AddAccount(2, QStringLiteral("502"), QStringLiteral("Private branch"), QString(), 0, 2, true,
+                               10, id2));
+    EXPECT_EQ(id2, id + 1);   // AccountIDGen
+    int id3 = 0;
+    ASSERT_TRUE(dm->AddAccount(2, QStringLiteral("503"), QStringLiteral("Public branch"), QString(), 0, 0, false,
+                               10, id3));
+    dm->Commit();
+
+    FbQuery q(conn);
+    q.setSql(QStringLiteral("select * from Accounts where AccountID = :ID"));
+    struct Expect { int id; const char* code; int type; int parent; const char* nature; QVariant priv, group; };
+    const QVariant null;
+    const Expect expects[] = {
+        {id, "501", 1, 7, "D", null, null},
+        {id2, "502", 2, 0, "C", 1, 10},
+        {id3, "503", 2, 0, "B", 0, null},
+    };
+    for (const Expect& e : expects) {
+        q.close();
+        q.setParam(QStringLiteral("ID"), e.id);
+        q.open();
+        ASSERT_FALSE(q.isEmpty()) << e.id;
+        EXPECT_EQ(q.field(QStringLiteral("Code")).asString(), QString::fromLatin1(e.code));
+        EXPECT_EQ(q.field(QStringLiteral("AccountType")).asInteger(), e.type);
+        EXPECT_EQ(q.field(QStringLiteral("ParentAccountID")).asInteger(), e.parent);
+        EXPECT_EQ(q.field(QStringLiteral("CreditDebitType")).asString(), QString::fromLatin1(e.nature));
+        EXPECT_EQ(q.field(QStringLiteral("IsPrivate")).isNull(), e.priv.isNull()) << e.id;
+        if (!e.priv.isNull())
+            EXPECT_EQ(q.field(QStringLiteral("IsPrivate")).asInteger(), e.priv.toInt());
+        EXPECT_EQ(q.field(QStringLiteral("GroupID")).isNull(), e.group.isNull()) << e.id;
+        if (!e.group.isNull())
+            EXPECT_EQ(q.field(QStringLiteral("GroupID")).asInteger(), e.group.toInt());
+        EXPECT_EQ(q.field(QStringLiteral("Enabled")).asInteger(), 1);
+    }
+    q.close();
+    EXPECT_EQ(dm->Account->GetAccountName(id), QStringLiteral("حساب جديد"));
+    EXPECT_EQ(scalar(conn, QStringLiteral("select Description from Accounts where AccountID = :ID"),
+                     {{QStringLiteral("ID"), id}}).toString(), QStringLiteral(" d "));
+
+    // A name too long for the column: the error is shown and kept, nothing stored.
+    const QString longName(150, QLatin1Char('x'));
+    int bad = 0;
+    EXPECT_FALSE(dm->AddAccount(1, QStringLiteral("504"), longName, QString(), 7, 0, false, 0, bad));
+    EXPECT_EQ(bad, id3 + 1);
+    const QString prefix = QStringLiteral("حدث خطأ أثناء إضافة الحساب:  ");
+    EXPECT_TRUE(dm->LastError.startsWith(prefix + longName + QLatin1Char('\n'))) << dm->LastError.toStdString();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].module, QStringLiteral("accounting"));
+    EXPECT_EQ(shown[0].title, prefix + longName);
+    EXPECT_FALSE(shown[0].detail.isEmpty());
+}
+
+TEST_F(BalanceTest, MovingRecodingAndDeleting)
+{
+    line(5, 1, 0, at("2024-01-01T10:00:00"));
+    conn->transaction()->commit();
+
+    ASSERT_TRUE(dm->SetAccountParent(8, 7));
+    EXPECT_EQ(dm->Account->GetParentID(8), 7);
+    ASSERT_TRUE(dm->SetAccountParent(2, 0));   // a branch to the top level
+    EXPECT_EQ(dm->Account->GetParentID(2), 0);
+    ASSERT_TRUE(dm->SetAccountParent(2, 1));
+
+    // Never under itself or anything below it.
+    for (int target : {1, 2, 4}) {
+        dm->LastError.clear();
+        EXPECT_FALSE(dm->SetAccountParent(1, target)) << target;
+        EXPECT_FALSE(dm->LastError.isEmpty());
+        EXPECT_EQ(dm->Account->GetParentID(1), 0);
+    }
+
+    ASSERT_TRUE(dm->SetAccountCode(5, QStringLiteral(" 7-1 ")));
+    EXPECT_EQ(dm->Account->GetAccountCode(5), QStringLiteral(" 7-1 "));   // as given
+
+    ASSERT_TRUE(dm->DeleteAccount(6));
+    EXPECT_EQ(dm->Account->GetAccountTitle(6), QString());
+    // A deletion the database refuses (the account has lines) is a failure.
+    dm->LastError.clear();
+    EXPECT_FALSE(dm->DeleteAccount(5));
+    EXPECT_TRUE(dm->LastError.contains(QStringLiteral("FOREIGN KEY"))) << dm->LastError.toStdString();
+
+    dm->SQLTransaction1->rollback();
+    EXPECT_EQ(dm->Account->GetParentID(8), 9);   // nothing was committed
+}
+
+TEST_F(BalanceTest, ChildrenAndDescendants)
+{
+    QList<int> ids;
+    EXPECT_TRUE(dm->GetChildAccountIDs(1, ids, -1));
+    EXPECT_EQ(ids, (QList<int>{2, 3}));
+    EXPECT_TRUE(dm->GetChildAccountIDs(1, ids, 1));
+    EXPECT_EQ(ids, QList<int>{3});
+    EXPECT_FALSE(dm->GetChildAccountIDs(3, ids, -1));
+    EXPECT_TRUE(ids.isEmpty());
+
+    EXPECT_EQ(dm->GetDescendantAccountIDs(1), QStringLiteral("2,3,4,"));
+    EXPECT_EQ(dm->GetDescendantBranchIDs(1), QStringLiteral("2"));
+    EXPECT_EQ(dm->GetDescendantAccountIDs(3), QString());
+    EXPECT_EQ(dm->GetDescendantBranchIDs(2), QString());
+
+    // Children first, then each child's subtree in the children's order.
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                              "values (30, 1, 2, '10', 'first branch by code')"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName, "
+                              "Enabled) values (31, 30, 2, '101', 'disabled sub-branch', 0)"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                              "values (32, 31, 1, '1011', 'deep')"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                              "values (33, 2, 2, '112', 'under 2')"));
+    conn->transaction()->commit();
+    EXPECT_EQ(dm->GetDescendantAccountIDs(1), QStringLiteral("30,2,3,31,32,33,4,"));
+    EXPECT_EQ(dm->GetDescendantBranchIDs(1), QStringLiteral("30,2,31,33"));
+
+    // A loop of parents ends.
+    exec(conn, QStringLiteral("update Accounts set ParentAccountID = 4 where AccountID = 1"));
+    exec(conn, QStringLiteral("update Accounts set AccountType = 2 where AccountID = 4"));
+    conn->transaction()->commit();
+    EXPECT_EQ(dm->GetDescendantBranchIDs(1), QStringLiteral("30,2,31,4,33"));
+}

@@ -1,0 +1,832 @@
+// The journal posting protocol of the data module and the entry record class:
+// the entry check, the open date, branch accounts, titles, reversal,
+// deletion, the entry readers, and two connections posting at once. Every
+// failure is checked for what it leaves behind: after an unrelated commit, a
+// second connection must see the journal exactly as it was.
+
+#include "TdmData.h"
+
+#include "FbConnection.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "FormatOptions.h"
+#include "Formatting.h"
+#include "PostingOptions.h"
+#include "TTrans.h"
+#include "TestDatabase.h"
+
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+namespace {
+
+// Texts of the protocol.
+const QString WithoutLines = QStringLiteral("لاتوجد مدخلات في القيد");
+const QString Unbalanced = QStringLiteral("قيمة الطرف الدائن غير مطابقة للطرف المدين");
+const QString WithoutNumber = QStringLiteral("لم يتم التحصل على رقم قيد جديد");
+const QString BothSidesBefore = QStringLiteral("الحساب : ");
+const QString BothSidesAfter = QStringLiteral(" موجود في الطرف الدائن والطرف المدين");
+const QString LineClosed = QStringLiteral("المعاملات في هذا التاريخ مغلقة");
+const QString LineError = QStringLiteral("حدث خطأ أثناء إضافة القيد :");
+const QString BranchBefore = QStringLiteral("لا يُمكن استخدام الفرع: ");
+const QString BranchAfter = QStringLiteral(" كطرف في القيد المحاسبي ");
+const QString TitleClosed = QStringLiteral("هذا التاريخ مغلق ");
+const QString TitleError = QStringLiteral("خطأ أثناء إضافة عنوان القيد");
+const QString EntryClosed = QStringLiteral("هذا التاريخ مغلق");
+const QString NewEntryIDError = QStringLiteral("تعذر الحصول على رقم قيد جديد: ");
+const QString NoTitle = QStringLiteral("No transaction title");
+const QString Reversed = QStringLiteral("عكس: ");
+
+constexpr int ClerkID = 100;
+const QString ClerkLogin = QStringLiteral(" Clerk ");   // as typed at login
+
+// Accounts: postable 1 (Arabic name), 2 and 3; branch 9.
+constexpr int Cash = 1;
+constexpr int Bank = 2;
+constexpr int Sales = 3;
+constexpr int Assets = 9;
+const QString CashName = QStringLiteral("الصندوق");
+
+void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
+{
+    FbQuery q(c);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execSql();
+}
+
+QVariant scalar(FbConnection* c, const QString& sql, const QVariantMap& params = {})
+{
+    FbQuery q(c);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    return q.isEmpty() ? QVariant() : q.field(0).value();
+}
+
+struct Line
+{
+    int account;
+    double debit;
+    double credit;
+    QString details = QStringLiteral("line");
+};
+
+class PostingTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'G-ten', 1)"));
+        exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName) values (100, 'clerk', 'Clerk')"));
+        exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                                  "values (9, 0, 'Assets', 1, '1', 2)"));
+        const QString account = QStringLiteral(
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+            "values (:ID, 9, :Name, 1, :Code, 1)");
+        exec(conn, account, {{"ID", Cash}, {"Name", CashName}, {"Code", "11"}});
+        exec(conn, account, {{"ID", Bank}, {"Name", "Bank"}, {"Code", "12"}});
+        exec(conn, account, {{"ID", Sales}, {"Name", "Sales"}, {"Code", "13"}});
+        conn->transaction()->commit();
+
+        CurrentPostingOptions() = PostingOptions();
+        CurrentPostingOptions().LoginName = ClerkLogin;
+        CurrentPostingOptions().UserID = ClerkID;
+        CurrentFormatOptions() = FormatOptions();
+
+        dm = std::make_unique<TdmData>();
+        login(dm.get());
+    }
+
+    void TearDown() override
+    {
+        dm2.reset();
+        dm.reset();
+        CurrentPostingOptions() = PostingOptions();
+        DbTest::TearDown();
+    }
+
+    void login(TdmData* d)
+    {
+        d->IBConnection1->setDatabaseName(db->databaseName());
+        d->IBConnection1->setUserName(db->userName());
+        d->IBConnection1->setPassword(db->password());
+        d->IBConnection1->open();
+    }
+
+    // The whole posting order: number, lines (stopping at the first that
+    // fails), title, check. The EntryID, or -1 when a step failed.
+    int post(TdmData* d, const QList<Line>& lines, bool commit = true, const QDateTime& time = QDateTime(),
+             int transType = 1, int groupID = -1)
+    {
+        const int entryID = d->GetNewEntryID();
+        if (entryID == -1)
+            return -1;
+        double value = 0;
+        for (const Line& l : lines) {
+            if (!d->AddTrans(l.account, entryID, transType, l.details, l.credit, l.debit, time))
+                return -1;
+            value += l.debit;
+        }
+        if (!d->AddTransTitle(entryID, groupID, QStringLiteral("title"), transType, 0, value, time, QString()))
+            return -1;
+        return d->CheckEntry(entryID, commit) ? entryID : -1;
+    }
+
+    // A write that has nothing to do with the journal, committed through the
+    // shared transaction: whatever a failed step left pending would go with it.
+    void unrelatedCommit(TdmData* d)
+    {
+        FbQuery q(d->IBConnection1, d->SQLTransaction1);
+        q.setSql(QStringLiteral("insert into Messages (MsgText) values ('x')"));
+        q.execSql();
+        d->Commit();
+    }
+
+    // Everything committed in the journal, read from the test's own
+    // connection in a fresh transaction.
+    QStringList journal()
+    {
+        conn->transaction()->commit();
+        QStringList rows;
+        for (const char* sql : {"select * from Trans order by TransID", "select * from TransTitles order by EntryID"}) {
+            FbQuery q(conn);
+            q.setSql(QString::fromLatin1(sql));
+            q.open();
+            for (q.first(); !q.eof(); q.next()) {
+                QStringList cells;
+                for (int i = 0; i < q.fieldCount(); ++i)
+                    cells << q.field(i).asString();
+                rows << cells.join(QLatin1Char('|'));
+            }
+        }
+        conn->transaction()->commit();
+        return rows;
+    }
+
+    int committedCount(const char* table, int entryID)
+    {
+        conn->transaction()->commit();
+        const int n = scalar(conn, QStringLiteral("select count(*) from %1 where EntryID = :E").arg(QLatin1String(table)),
+                             {{"E", entryID}}).toInt();
+        conn->transaction()->commit();
+        return n;
+    }
+
+    // Expects the failed step to have left nothing pending: the shared
+    // transaction has ended and an unrelated commit leaves the journal as it
+    // was before.
+    void expectNothingLeft(const QStringList& before)
+    {
+        EXPECT_FALSE(dm->SQLTransaction1->isActive());
+        unrelatedCommit(dm.get());
+        EXPECT_EQ(journal(), before);
+    }
+
+    std::unique_ptr<TdmData> dm;
+    std::unique_ptr<TdmData> dm2;
+};
+
+} // namespace
+
+// ---- the entry check ----
+
+TEST_F(PostingTest, BalanceCheckComparesTotalsRoundedToTheAmountPrecision)
+{
+    struct Case {
+        const char* name;
+        QList<double> debits;
+        QList<double> credits;
+        int precision;    // the settings' decimals
+        bool passes;
+    };
+    const Case cases[] = {
+        {"0.1 + 0.2 against 0.3", {0.1, 0.2}, {0.3}, 2, true},
+        {"equal beyond the precision, with binary noise", {0.1, 0.185}, {0.285}, 2, true},
+        {"100.01 against 100.02", {100.01}, {100.02}, 2, false},
+        {"16,777,217 against 16,777,216", {16777217}, {16777216}, 2, false},
+        {"1,000,000.01 against 1,000,000.02", {1000000.01}, {1000000.02}, 2, false},
+        {"a billion off by one cent", {999999999.99, 0.01}, {1000000000.01}, 2, false},
+        {"fewer than two decimals asked: still cents", {100.01}, {100.02}, 0, false},
+        {"three decimals: off by one unit", {100.001}, {100.002}, 3, false},
+        {"three decimals: many lines that balance", {0.001, 0.002, 0.003, 1234.567}, {1234.573}, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentFormatOptions().AmountDecimals = c.precision;
+        const QStringList before = journal();
+        QList<Line> lines;
+        for (double d : c.debits)
+            lines << Line{Cash, d, 0};
+        for (double cr : c.credits)
+            lines << Line{Bank, 0, cr};
+        const int entryID = post(dm.get(), lines);
+        if (c.passes) {
+            EXPECT_NE(entryID, -1) << qPrintable(dm->LastError);
+            EXPECT_EQ(committedCount("Trans", entryID), lines.size());
+            EXPECT_EQ(committedCount("TransTitles", entryID), 1);
+        } else {
+            EXPECT_EQ(entryID, -1);
+            double debit = 0, credit = 0;
+            for (double d : c.debits)
+                debit += d;
+            for (double cr : c.credits)
+                credit += cr;
+            EXPECT_EQ(dm->LastError, Unbalanced + QLatin1Char('\n') + FormatNumber(credit, 5) + QLatin1Char(' ')
+                                         + FormatNumber(debit, 5));
+            expectNothingLeft(before);
+        }
+    }
+    // The message names the credit total first, with thousands and five
+    // decimals.
+    CurrentFormatOptions().AmountDecimals = 2;
+    post(dm.get(), {Line{Cash, 1000000.01, 0}, Line{Bank, 0, 1000000.02}});
+    EXPECT_EQ(dm->LastError, Unbalanced + QStringLiteral("\n1,000,000.02000 1,000,000.01000"));
+}
+
+TEST_F(PostingTest, AnAccountOnBothSidesFailsOnlyWhenBothSumsRoundToAWholeAmount)
+{
+    struct Case {
+        const char* name;
+        double cashDebit, cashCredit;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"0.40 and 100.40", 0.40, 100.40, true},
+        {"0.50 and 100.50: a half rounds to even, to 0", 0.50, 100.50, true},
+        {"0.60 and 100.60", 0.60, 100.60, false},
+        {"1.50 and 101.50: a half rounds to even, to 2", 1.50, 101.50, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = journal();
+        const int entryID = post(dm.get(), {Line{Cash, c.cashDebit, 0}, Line{Cash, 0, c.cashCredit},
+                                            Line{Sales, 100, 0}});
+        if (c.passes) {
+            EXPECT_NE(entryID, -1) << qPrintable(dm->LastError);
+            EXPECT_EQ(committedCount("Trans", entryID), 3);
+        } else {
+            EXPECT_EQ(entryID, -1);
+            EXPECT_EQ(dm->LastError, BothSidesBefore + CashName + BothSidesAfter);
+            expectNothingLeft(before);
+        }
+    }
+}
+
+TEST_F(PostingTest, CheckEntryRefusesAnEntryWithoutLinesOrWithoutANumber)
+{
+    // No lines at all.
+    const int empty = dm->GetNewEntryID();
+    ASSERT_NE(empty, -1);
+    EXPECT_FALSE(dm->CheckEntry(empty, true));
+    EXPECT_EQ(dm->LastError, WithoutLines);
+
+    // EntryID -1 (a failed number read upstream): without lines the first
+    // test speaks, with balanced lines the number test.
+    EXPECT_FALSE(dm->CheckEntry(-1, true));
+    EXPECT_EQ(dm->LastError, WithoutLines);
+
+    const QStringList before = journal();
+    ASSERT_TRUE(dm->AddTrans(Cash, -1, 1, QStringLiteral("d"), 0, 50, QDateTime()));
+    ASSERT_TRUE(dm->AddTrans(Bank, -1, 1, QStringLiteral("c"), 50, 0, QDateTime()));
+    EXPECT_FALSE(dm->CheckEntry(-1, true));
+    EXPECT_EQ(dm->LastError, WithoutNumber);
+    expectNothingLeft(before);
+}
+
+TEST_F(PostingTest, CheckEntryWithoutCommitLeavesTheEntryPendingForTheCaller)
+{
+    const int entryID = post(dm.get(), {Line{Cash, 75, 0}, Line{Bank, 0, 75}}, /*commit*/ false);
+    ASSERT_NE(entryID, -1) << qPrintable(dm->LastError);
+    EXPECT_TRUE(dm->SQLTransaction1->isActive());
+    EXPECT_EQ(committedCount("Trans", entryID), 0);
+
+    dm->Commit();
+    EXPECT_EQ(committedCount("Trans", entryID), 2);
+    EXPECT_EQ(committedCount("TransTitles", entryID), 1);
+}
+
+// ---- lines ----
+
+TEST_F(PostingTest, ALineIsStoredWithTheLoginNameAndTheServerTime)
+{
+    const int entryID = dm->GetNewEntryID();
+    const QDateTime backDated(QDate(2023, 5, 6), QTime(7, 8, 9));
+    ASSERT_TRUE(dm->AddTrans(Cash, entryID, 2, QStringLiteral("تفاصيل"), 1.5, 2.25, backDated));
+    ASSERT_TRUE(dm->AddTrans(Bank, entryID, 2, QStringLiteral("now"), 3.75, 0, QDateTime()));
+    const QDateTime server = dm->GetServerTime();
+
+    FbQuery q(dm->IBConnection1, dm->SQLTransaction1);
+    q.setSql(QStringLiteral("select * from Trans where EntryID = :E order by TransID"));
+    q.setParam(QStringLiteral("E"), entryID);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.value("AccountID").toInt(), Cash);
+    EXPECT_EQ(q.value("TransType").toInt(), 2);
+    EXPECT_EQ(q.value("Details").toString(), QStringLiteral("تفاصيل"));
+    EXPECT_DOUBLE_EQ(q.value("Credit").toDouble(), 1.5);   // both values as given
+    EXPECT_DOUBLE_EQ(q.value("Debit").toDouble(), 2.25);
+    EXPECT_EQ(q.value("UserName").toString(), ClerkLogin);
+    EXPECT_EQ(q.field("TransTime").asDateTime(), backDated);
+    EXPECT_LE(qAbs(q.field("InsertionTime").asDateTime().secsTo(server)), 5);
+    q.next();
+    // No time given: the server's time, for the line and its insertion.
+    EXPECT_EQ(q.field("TransTime").asDateTime(), q.field("InsertionTime").asDateTime());
+    EXPECT_LE(qAbs(q.field("TransTime").asDateTime().secsTo(server)), 5);
+}
+
+TEST_F(PostingTest, TheOpenDateClosesEarlierLinesAndTitlesAndRollsTheEntryBack)
+{
+    const QDateTime open(QDate(2024, 1, 1), QTime(0, 0));
+    CurrentPostingOptions().OpenDate = open;
+
+    // Exactly at the open date: accepted.
+    const int atOpen = post(dm.get(), {Line{Cash, 10, 0}, Line{Bank, 0, 10}}, true, open);
+    EXPECT_NE(atOpen, -1) << qPrintable(dm->LastError);
+
+    // One second earlier, on the second line: refused, and the first line
+    // goes with the rollback.
+    QStringList before = journal();
+    int entryID = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 10, open));
+    EXPECT_FALSE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 10, 0, open.addSecs(-1)));
+    EXPECT_EQ(dm->LastError, LineClosed + QStringLiteral("2023-12-31"));
+    expectNothingLeft(before);
+
+    // A title dated before the open date: refused, the lines rolled back.
+    before = journal();
+    entryID = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 10, open));
+    ASSERT_TRUE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 10, 0, open));
+    EXPECT_FALSE(dm->AddTransTitle(entryID, -1, QStringLiteral("t"), 1, 0, 10, open.addDays(-40), QString()));
+    EXPECT_EQ(dm->LastError, TitleClosed + QStringLiteral("2023-11-22"));
+    expectNothingLeft(before);
+}
+
+TEST_F(PostingTest, ABranchAccountRollsBackEverythingPendingIncludingWorkBeforeThePosting)
+{
+    // Another module's row, written before the posting began.
+    exec(dm->IBConnection1, QStringLiteral("insert into Groups (GroupID, GroupName) values (77, 'pending')"));
+    const QStringList before = journal();
+
+    const int entryID = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("first"), 0, 10, QDateTime()));
+    EXPECT_FALSE(dm->AddTrans(Assets, entryID, 1, QStringLiteral("on the branch"), 10, 0, QDateTime()));
+    EXPECT_EQ(dm->LastError, LineError + QStringLiteral("on the branch\n") + BranchBefore + QStringLiteral("Assets")
+                                 + BranchAfter);
+    expectNothingLeft(before);
+    conn->transaction()->commit();
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Groups where GroupID = 77")).toInt(), 0);
+}
+
+TEST_F(PostingTest, ADatabaseErrorInALineIsReportedWithItsDetailsAndRolledBack)
+{
+    const QStringList before = journal();
+    const int entryID = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 10, QDateTime()));
+    // No such account: the foreign key refuses the line.
+    EXPECT_FALSE(dm->AddTrans(4242, entryID, 1, QStringLiteral("ghost"), 10, 0, QDateTime()));
+    EXPECT_TRUE(dm->LastError.startsWith(LineError + QStringLiteral("ghost\n"))) << qPrintable(dm->LastError);
+    EXPECT_TRUE(dm->LastError.contains(QStringLiteral("FOREIGN KEY"))) << qPrintable(dm->LastError);
+    expectNothingLeft(before);
+}
+
+// ---- numbers and titles ----
+
+TEST_F(PostingTest, EntryAndVoucherNumbersComeFromTheirGeneratorsAndRollbacksLeaveGaps)
+{
+    const int current = dm->GetCurrentEntryID();
+    const int first = dm->GetNewEntryID();
+    EXPECT_EQ(first, current + 1);
+    EXPECT_EQ(dm->GetCurrentEntryID(), first);
+    const int voucher = dm->GetNewTransNum();
+    EXPECT_NE(voucher, -1);
+
+    // A rolled-back posting keeps its numbers: the next ones skip them.
+    EXPECT_EQ(post(dm.get(), {Line{Cash, 1, 0}, Line{Bank, 0, 2}}), -1);
+    const int next = post(dm.get(), {Line{Cash, 1, 0}, Line{Bank, 0, 1}});
+    ASSERT_NE(next, -1);
+    EXPECT_EQ(next, first + 3);
+    QString title, manual;
+    int num = 0;
+    double value = 0;
+    ASSERT_TRUE(dm->GetEntryTitle(next, title, num, manual, value));
+    EXPECT_EQ(num, voucher + 3);
+}
+
+TEST_F(PostingTest, NoEntryNumberRollsBackWhatWasWrittenForTheEntry)
+{
+    exec(conn, QStringLiteral("drop sequence EntryIDGen"));
+    conn->transaction()->commit();
+    exec(dm->IBConnection1, QStringLiteral("insert into Groups (GroupID, GroupName) values (78, 'document')"));
+    const QStringList before = journal();
+
+    EXPECT_EQ(dm->GetNewEntryID(), -1);
+    EXPECT_TRUE(dm->LastError.startsWith(NewEntryIDError)) << qPrintable(dm->LastError);
+    EXPECT_GT(dm->LastError.size(), NewEntryIDError.size());
+    expectNothingLeft(before);
+    conn->transaction()->commit();
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Groups where GroupID = 78")).toInt(), 0);
+}
+
+TEST_F(PostingTest, ATitleIsStoredWithItsNumberGroupValueAndTrimmedManualID)
+{
+    struct Case {
+        int num, group;
+        double value;
+        QString manual;
+        QVariant storedNum, storedGroup, storedValue;
+        QString storedManual;
+    };
+    const int nextVoucher = scalar(conn, QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database")).toInt() + 1;
+    const Case cases[] = {
+        {0, -1, -1, QStringLiteral(" \t A-7\r\n"), nextVoucher, QVariant(), QVariant(), QStringLiteral("A-7")},
+        {55, 0, 0, QStringLiteral("x"), 55, 0, 0.0, QStringLiteral("x")},
+        {56, 10, 12.5, QString(), 56, 10, 12.5, QString()},
+    };
+    for (const Case& c : cases) {
+        const int entryID = dm->GetNewEntryID();
+        const QDateTime when(QDate(2024, 6, 1), QTime(12, 0));
+        ASSERT_TRUE(dm->AddTransTitle(entryID, c.group, QStringLiteral("عنوان"), 3, c.num, c.value, when, c.manual))
+            << qPrintable(dm->LastError);
+        FbQuery q(dm->IBConnection1, dm->SQLTransaction1);
+        q.setSql(QStringLiteral("select * from TransTitles where EntryID = :E"));
+        q.setParam(QStringLiteral("E"), entryID);
+        q.open();
+        ASSERT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(q.value("Title").toString(), QStringLiteral("عنوان"));
+        EXPECT_EQ(q.value("Num"), c.storedNum);
+        EXPECT_EQ(q.value("GroupID").isNull(), c.storedGroup.isNull());
+        if (!c.storedGroup.isNull())
+            EXPECT_EQ(q.value("GroupID").toInt(), c.storedGroup.toInt());
+        EXPECT_EQ(q.value("TransValue").isNull(), c.storedValue.isNull());
+        if (!c.storedValue.isNull())
+            EXPECT_DOUBLE_EQ(q.value("TransValue").toDouble(), c.storedValue.toDouble());
+        EXPECT_EQ(q.value("ManualID").toString(), c.storedManual);
+        EXPECT_EQ(q.value("UserID").toInt(), ClerkID);
+        EXPECT_EQ(q.value("TransType").toInt(), 3);
+        EXPECT_EQ(q.field("TransTime").asDateTime(), when);
+        EXPECT_FALSE(q.field("InsertionTime").isNull());
+    }
+}
+
+TEST_F(PostingTest, ATitleThatCannotBeStoredRollsTheLinesBack)
+{
+    const int taken = post(dm.get(), {Line{Cash, 5, 0}, Line{Bank, 0, 5}});
+    ASSERT_NE(taken, -1);
+    const QStringList before = journal();
+
+    // Lines of a new entry, then a title under an EntryID that has one.
+    const int entryID = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 5, QDateTime()));
+    ASSERT_TRUE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 5, 0, QDateTime()));
+    EXPECT_FALSE(dm->AddTransTitle(taken, -1, QStringLiteral("t"), 1, 0, 5, QDateTime(), QString()));
+    EXPECT_TRUE(dm->LastError.startsWith(TitleError)) << qPrintable(dm->LastError);
+    EXPECT_GT(dm->LastError.size(), TitleError.size());
+    expectNothingLeft(before);
+}
+
+// ---- deletion ----
+
+TEST_F(PostingTest, DeleteEntryRemovesLinesAndTitleAndLeavesTheCommitToTheCaller)
+{
+    const int entryID = post(dm.get(), {Line{Cash, 5, 0}, Line{Bank, 0, 5}});
+    const int other = post(dm.get(), {Line{Cash, 6, 0}, Line{Bank, 0, 6}});
+    ASSERT_NE(other, -1);
+
+    EXPECT_TRUE(dm->DeleteEntry(entryID)) << qPrintable(dm->LastError);
+    EXPECT_TRUE(dm->SQLTransaction1->isActive());
+    EXPECT_EQ(committedCount("Trans", entryID), 2);   // not yet committed
+    dm->Commit();
+    EXPECT_EQ(committedCount("Trans", entryID), 0);
+    EXPECT_EQ(committedCount("TransTitles", entryID), 0);
+    EXPECT_EQ(committedCount("Trans", other), 2);
+    EXPECT_EQ(committedCount("TransTitles", other), 1);
+
+    // An entry with a title and no lines, and an entry with nothing at all.
+    const int titleOnly = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTransTitle(titleOnly, -1, QStringLiteral("t"), 1, 0, -1, QDateTime(), QString()));
+    dm->Commit();
+    EXPECT_TRUE(dm->DeleteEntry(titleOnly)) << qPrintable(dm->LastError);
+    EXPECT_TRUE(dm->DeleteEntry(dm->GetNewEntryID())) << qPrintable(dm->LastError);
+    dm->Commit();
+    EXPECT_EQ(committedCount("TransTitles", titleOnly), 0);
+}
+
+TEST_F(PostingTest, DeleteEntryRefusesAClosedEntryAndDeletesNothing)
+{
+    const QDateTime old(QDate(2023, 3, 3), QTime(10, 0));
+    const int entryID = post(dm.get(), {Line{Cash, 5, 0}, Line{Bank, 0, 5}}, true, old);
+    ASSERT_NE(entryID, -1);
+    CurrentPostingOptions().OpenDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+    const QStringList before = journal();
+
+    EXPECT_FALSE(dm->DeleteEntry(entryID));
+    EXPECT_EQ(dm->LastError, EntryClosed);
+    expectNothingLeft(before);
+}
+
+// ---- readers ----
+
+TEST_F(PostingTest, EntryReadersReadTheTitleAndTheLines)
+{
+    const QDateTime when(QDate(2024, 2, 2), QTime(9, 0));
+    const int entryID = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTrans(Cash, entryID, 2, QStringLiteral("الدفعة"), 0, 30, when));
+    ASSERT_TRUE(dm->AddTrans(Bank, entryID, 2, QStringLiteral("الدفعة"), 12.25, 0, when));
+    ASSERT_TRUE(dm->AddTrans(Sales, entryID, 2, QStringLiteral("الدفعة"), 17.75, 0, when));
+    ASSERT_TRUE(dm->AddTransTitle(entryID, 10, QStringLiteral("قبض"), 2, 41, 30, when, QStringLiteral("M1")));
+    ASSERT_TRUE(dm->CheckEntry(entryID, true)) << qPrintable(dm->LastError);
+
+    EXPECT_DOUBLE_EQ(dm->GetEntryCredit(entryID), 30.0);
+    EXPECT_DOUBLE_EQ(dm->GetEntryCredit(entryID + 1000), 0.0);
+
+    QString title, manual;
+    int num = 0;
+    double value = 0;
+    ASSERT_TRUE(dm->GetEntryTitle(entryID, title, num, manual, value));
+    EXPECT_EQ(title, QStringLiteral("قبض"));
+    EXPECT_EQ(num, 41);
+    EXPECT_EQ(manual, QStringLiteral("M1"));
+    EXPECT_DOUBLE_EQ(value, 30.0);
+    EXPECT_FALSE(dm->GetEntryTitle(entryID + 1000, title, num, manual, value));
+    EXPECT_TRUE(title.isEmpty());
+    EXPECT_EQ(num, -1);
+
+    QDateTime transTime, insertionTime;
+    ASSERT_TRUE(dm->GetEntryTimes(entryID, transTime, insertionTime));
+    EXPECT_EQ(transTime, when);
+    EXPECT_TRUE(insertionTime.isValid());
+    EXPECT_FALSE(dm->GetEntryTimes(entryID + 1000, transTime, insertionTime));
+    QString details;
+    ASSERT_TRUE(dm->GetEntryDetails(entryID, details));
+    EXPECT_EQ(details, QStringLiteral("الدفعة"));
+    EXPECT_FALSE(dm->GetEntryDetails(entryID + 1000, details));
+    int type = 0;
+    ASSERT_TRUE(dm->GetEntryTransType(entryID, type));
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(dm->GetEntryUserName(entryID), ClerkLogin);
+    EXPECT_TRUE(dm->GetEntryUserName(entryID + 1000).isEmpty());
+
+    TTrans trans(dm->IBConnection1, dm->SQLTransaction1);
+    TTransTitleInfo info;
+    ASSERT_TRUE(trans.GetTransTitle(entryID, info)) << qPrintable(trans.LastError);
+    EXPECT_EQ(info.EntryID, entryID);
+    EXPECT_EQ(info.Title, QStringLiteral("قبض"));
+    EXPECT_EQ(info.Num, 41);
+    EXPECT_EQ(info.ManualID, QStringLiteral("M1"));
+    EXPECT_EQ(info.UserID, ClerkID);
+    EXPECT_EQ(info.Login, QStringLiteral("clerk"));
+    EXPECT_EQ(info.GroupID, 10);
+    EXPECT_EQ(info.TransTime, when);
+    EXPECT_EQ(info.TransType, 2);
+    EXPECT_DOUBLE_EQ(info.TransValue, 30.0);
+
+    TTransParts parts;
+    ASSERT_TRUE(trans.GetTransParts(entryID, parts));
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[0].AccountID, Cash);   // the debit line first
+    EXPECT_DOUBLE_EQ(parts[0].Debit, 30.0);
+    EXPECT_EQ(parts[1].AccountID, Bank);   // then the credit lines
+    EXPECT_EQ(parts[2].AccountID, Sales);
+    EXPECT_EQ(parts[2].EntryID, entryID);
+    EXPECT_EQ(parts[2].UserName, ClerkLogin);
+    EXPECT_EQ(parts[2].TransType, 2);
+    EXPECT_EQ(parts[2].TransTime, when);
+    EXPECT_TRUE(trans.GetTransParts(entryID + 1000, parts));
+    EXPECT_TRUE(parts.isEmpty());
+
+    // A title whose user is gone is not found.
+    exec(conn, QStringLiteral("update TransTitles set UserID = 999 where EntryID = :E"), {{"E", entryID}});
+    conn->transaction()->commit();
+    dm->Commit();
+    EXPECT_FALSE(trans.GetTransTitle(entryID, info));
+    EXPECT_EQ(trans.LastError, NoTitle);
+}
+
+TEST_F(PostingTest, GetEntryTitleReadsAnOlderSchemaWithoutNumAndManualID)
+{
+    const int entryID = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTransTitle(entryID, -1, QStringLiteral("old"), 1, 12, -1, QDateTime(), QStringLiteral("M")));
+    dm->Commit();
+    exec(conn, QStringLiteral("drop index TRANSTITLES_NUM_IDX"));
+    exec(conn, QStringLiteral("drop index TRANSTITLES_MANUALID_IDX"));
+    conn->transaction()->commit();
+    exec(conn, QStringLiteral("alter table TransTitles drop Num, drop ManualID"));
+    conn->transaction()->commit();
+
+    QString title, manual = QStringLiteral("stale");
+    int num = 0;
+    double value = 7;
+    ASSERT_TRUE(dm->GetEntryTitle(entryID, title, num, manual, value));
+    EXPECT_EQ(title, QStringLiteral("old"));
+    EXPECT_EQ(num, -1);
+    EXPECT_TRUE(manual.isEmpty());
+    EXPECT_DOUBLE_EQ(value, 0.0);   // NULL
+}
+
+// ---- the entry record class: reversal and text ----
+
+TEST_F(PostingTest, ReverseEntryPostsTheMirrorEntryAndCommitsIt)
+{
+    const QDateTime when(QDate(2024, 4, 4), QTime(8, 0));
+    const int source = post(dm.get(), {Line{Cash, 100, 0, QStringLiteral("إيداع")}, Line{Bank, 0, 100, QStringLiteral("سحب")}},
+                            true, when, 2, 10);
+    ASSERT_NE(source, -1) << qPrintable(dm->LastError);
+    const QStringList sourceRows = journal();
+    const int nextVoucher = scalar(conn, QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database")).toInt() + 1;
+
+    TTrans trans(dm->IBConnection1, dm->SQLTransaction1);
+    ASSERT_TRUE(trans.ReverseEntry(source, QStringLiteral("عكس القيد"))) << qPrintable(trans.LastError);
+    EXPECT_FALSE(dm->SQLTransaction1->isActive());   // committed
+
+    const int reversal = scalar(conn, QStringLiteral("select max(EntryID) from TransTitles")).toInt();
+    ASSERT_NE(reversal, source);
+    conn->transaction()->commit();
+    FbQuery q(conn);
+    q.setSql(QStringLiteral("select AccountID, Debit, Credit, Details, TransType, TransTime from Trans "
+                            "where EntryID = :E order by TransID"));
+    q.setParam(QStringLiteral("E"), reversal);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.value("AccountID").toInt(), Bank);   // the source's last line first
+    EXPECT_DOUBLE_EQ(q.value("Debit").toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(q.value("Credit").toDouble(), 0.0);
+    EXPECT_EQ(q.value("Details").toString(), Reversed + QStringLiteral("سحب"));
+    EXPECT_EQ(q.value("TransType").toInt(), 2);
+    EXPECT_NE(q.field("TransTime").asDateTime(), when);   // dated now
+    q.next();
+    EXPECT_EQ(q.value("AccountID").toInt(), Cash);
+    EXPECT_DOUBLE_EQ(q.value("Credit").toDouble(), 100.0);
+    EXPECT_EQ(q.value("Details").toString(), Reversed + QStringLiteral("إيداع"));
+    q.close();
+
+    TTransTitleInfo info;
+    ASSERT_TRUE(trans.GetTransTitle(reversal, info));
+    EXPECT_EQ(info.Title, QStringLiteral("عكس القيد"));
+    EXPECT_EQ(info.TransType, 2);
+    EXPECT_EQ(info.GroupID, 10);
+    EXPECT_EQ(info.Num, nextVoucher);
+    EXPECT_DOUBLE_EQ(info.TransValue, 100.0);
+
+    // The source entry is unchanged.
+    const QStringList after = journal();
+    for (const QString& row : sourceRows)
+        EXPECT_TRUE(after.contains(row)) << qPrintable(row);
+}
+
+TEST_F(PostingTest, ReverseEntryStopsAtTheFirstFailedStepAndLeavesNothing)
+{
+    const int source = post(dm.get(), {Line{Cash, 100, 0}, Line{Bank, 0, 100}});
+    ASSERT_NE(source, -1);
+    TTrans trans(dm->IBConnection1, dm->SQLTransaction1);
+
+    // The second reversed line (on Cash) fails after the first was written.
+    exec(conn, QStringLiteral("update Accounts set AccountType = 2 where AccountID = :A"), {{"A", Cash}});
+    conn->transaction()->commit();
+    QStringList before = journal();
+    EXPECT_FALSE(trans.ReverseEntry(source, QStringLiteral("r")));
+    EXPECT_TRUE(trans.LastError.contains(BranchBefore + CashName)) << qPrintable(trans.LastError);
+    expectNothingLeft(before);
+    exec(conn, QStringLiteral("update Accounts set AccountType = 1 where AccountID = :A"), {{"A", Cash}});
+    conn->transaction()->commit();
+
+    // The title fails (its EntryID is already taken): both lines go.
+    const int nextEntry = scalar(conn, QStringLiteral("select gen_id(EntryIDGen, 0) from rdb$database")).toInt() + 1;
+    exec(conn, QStringLiteral("insert into TransTitles (EntryID, Title) values (:E, 'squatter')"), {{"E", nextEntry}});
+    conn->transaction()->commit();
+    before = journal();
+    EXPECT_FALSE(trans.ReverseEntry(source, QStringLiteral("r")));
+    EXPECT_TRUE(trans.LastError.startsWith(TitleError)) << qPrintable(trans.LastError);
+    expectNothingLeft(before);
+
+    // No title: nothing is tried.
+    exec(conn, QStringLiteral("delete from TransTitles where EntryID = :E"), {{"E", source}});
+    conn->transaction()->commit();
+    before = journal();
+    EXPECT_FALSE(trans.ReverseEntry(source, QStringLiteral("r")));
+    EXPECT_EQ(trans.LastError, NoTitle);
+    unrelatedCommit(dm.get());
+    EXPECT_EQ(journal(), before);
+}
+
+TEST_F(PostingTest, UpdateEntryTextRewritesTitleAndDetailsOrNothing)
+{
+    const int entryID = post(dm.get(), {Line{Cash, 9, 0}, Line{Bank, 0, 9}});
+    ASSERT_NE(entryID, -1);
+    TTrans trans(dm->IBConnection1, dm->SQLTransaction1);
+
+    ASSERT_TRUE(trans.UpdateEntryText(entryID, QStringLiteral("نص جديد"))) << qPrintable(trans.LastError);
+    EXPECT_FALSE(dm->SQLTransaction1->isActive());   // committed
+    conn->transaction()->commit();
+    EXPECT_EQ(scalar(conn, QStringLiteral("select Title from TransTitles where EntryID = :E"), {{"E", entryID}}).toString(),
+              QStringLiteral("نص جديد"));
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Trans where EntryID = :E and Details = :D"),
+                     {{"E", entryID}, {"D", QStringLiteral("نص جديد")}}).toInt(), 2);
+
+    // Too long for a line's details (the title would take it): the title
+    // update goes with the rollback.
+    const QStringList before = journal();
+    EXPECT_FALSE(trans.UpdateEntryText(entryID, QString(300, QLatin1Char('x'))));
+    EXPECT_FALSE(trans.LastError.isEmpty());
+    expectNothingLeft(before);
+}
+
+// ---- two connections ----
+
+TEST_F(PostingTest, TwoConnectionsPostingAtOnceIntoTheSameAccountsBothStoreWholeEntries)
+{
+    dm2 = std::make_unique<TdmData>();
+    login(dm2.get());
+    ASSERT_EQ(dmData, dm.get());
+
+    // Step by step, alternating: number, lines, title, check; each entry is
+    // committed while the other connection's is still open.
+    const int rounds = 10;
+    QList<int> ids;
+    for (int i = 0; i < rounds; ++i) {
+        const double amount = 100 + i;
+        TdmData* d[2] = {dm.get(), dm2.get()};
+        int e[2];
+        for (int k = 0; k < 2; ++k)
+            e[k] = d[k]->GetNewEntryID();
+        for (int k = 0; k < 2; ++k)
+            ASSERT_TRUE(d[k]->AddTrans(Cash, e[k], 1, QStringLiteral("d"), 0, amount + k, QDateTime())) << qPrintable(d[k]->LastError);
+        for (int k = 0; k < 2; ++k)
+            ASSERT_TRUE(d[k]->AddTrans(Bank, e[k], 1, QStringLiteral("c"), amount + k, 0, QDateTime())) << qPrintable(d[k]->LastError);
+        for (int k = 0; k < 2; ++k)
+            ASSERT_TRUE(d[k]->AddTransTitle(e[k], -1, QStringLiteral("t"), 1, 0, amount + k, QDateTime(), QString()));
+        const int first = i % 2;   // who checks first alternates
+        ASSERT_TRUE(d[first]->CheckEntry(e[first], true)) << qPrintable(d[first]->LastError);
+        ASSERT_TRUE(d[1 - first]->CheckEntry(e[1 - first], true)) << qPrintable(d[1 - first]->LastError);
+        ids << e[0] << e[1];
+    }
+    conn->transaction()->commit();
+    FbQuery q(conn);
+    q.setSql(QStringLiteral(
+        "select t.EntryID, count(*), sum(t.Debit), sum(t.Credit), "
+        "(select count(*) from TransTitles tt where tt.EntryID = t.EntryID) "
+        "from Trans t group by t.EntryID order by t.EntryID"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2 * rounds);
+    for (q.first(); !q.eof(); q.next()) {
+        EXPECT_TRUE(ids.contains(q.field(0).asInteger()));
+        EXPECT_EQ(q.field(1).asInteger(), 2);
+        EXPECT_DOUBLE_EQ(q.field(2).asDouble(), q.field(3).asDouble());
+        EXPECT_EQ(q.field(4).asInteger(), 1);
+    }
+    q.close();
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(distinct Num) from TransTitles")).toInt(), 2 * rounds);
+}
+
+TEST_F(PostingTest, ALockConflictBetweenTwoConnectionsIsAClearErrorAndLeavesNothingHalfWritten)
+{
+    dm2 = std::make_unique<TdmData>();
+    login(dm2.get());
+    const int entryID = post(dm.get(), {Line{Cash, 40, 0}, Line{Bank, 0, 40}});
+    ASSERT_NE(entryID, -1);
+
+    // Both users modify the same entry the way the editors do: delete it and
+    // post it again under the same EntryID. The second one meets the first
+    // one's uncommitted delete.
+    ASSERT_TRUE(dm->DeleteEntry(entryID)) << qPrintable(dm->LastError);
+    const int other = dm2->GetNewEntryID();
+    ASSERT_TRUE(dm2->AddTrans(Sales, other, 1, QStringLiteral("earlier work"), 0, 1, QDateTime()));
+    EXPECT_FALSE(dm2->DeleteEntry(entryID));
+    EXPECT_TRUE(dm2->LastError.contains(QStringLiteral("conflict"), Qt::CaseInsensitive)) << qPrintable(dm2->LastError);
+    EXPECT_FALSE(dm2->SQLTransaction1->isActive());
+
+    ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 250, QDateTime()));
+    ASSERT_TRUE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 250, 0, QDateTime()));
+    ASSERT_TRUE(dm->AddTransTitle(entryID, -1, QStringLiteral("modified"), 1, 0, 250, QDateTime(), QString()));
+    ASSERT_TRUE(dm->CheckEntry(entryID, true)) << qPrintable(dm->LastError);
+
+    unrelatedCommit(dm2.get());
+    conn->transaction()->commit();
+    EXPECT_EQ(committedCount("Trans", entryID), 2);
+    EXPECT_EQ(scalar(conn, QStringLiteral("select sum(Debit) - sum(Credit) from Trans where EntryID = :E"),
+                     {{"E", entryID}}).toDouble(), 0.0);
+    EXPECT_EQ(scalar(conn, QStringLiteral("select sum(Debit) from Trans where EntryID = :E"), {{"E", entryID}}).toDouble(),
+              250.0);
+    EXPECT_EQ(committedCount("TransTitles", entryID), 1);
+    EXPECT_EQ(committedCount("Trans", other), 0);
+
+    // A posting from the second connection while the first holds an
+    // uncommitted title under the same EntryID: refused at once, nothing left.
+    const QStringList before = journal();
+    ASSERT_TRUE(dm->DeleteEntry(entryID));
+    ASSERT_TRUE(dm->AddTransTitle(entryID, -1, QStringLiteral("again"), 1, 0, 1, QDateTime(), QString()));
+    ASSERT_TRUE(dm2->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 3, QDateTime()));
+    ASSERT_TRUE(dm2->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 3, 0, QDateTime()));
+    EXPECT_FALSE(dm2->AddTransTitle(entryID, -1, QStringLiteral("clash"), 1, 0, 3, QDateTime(), QString()));
+    EXPECT_TRUE(dm2->LastError.startsWith(TitleError));
+    EXPECT_TRUE(dm2->LastError.contains(QStringLiteral("conflict"), Qt::CaseInsensitive)) << qPrintable(dm2->LastError);
+    EXPECT_FALSE(dm2->SQLTransaction1->isActive());
+    dm->SQLTransaction1->rollback();
+    unrelatedCommit(dm2.get());
+    EXPECT_EQ(journal(), before);
+}
