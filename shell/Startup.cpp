@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "AppPaths.h"
+#include "ApplicationTitle.h"
 #include "FbLibrary.h"
 #include "IniFile.h"
 #include "Prompts.h"
@@ -111,7 +112,7 @@ void createForms()
     // and the box that shows a failed read of the client id.
     SetUsageVersion(fmBackground->VersionMajor, fmBackground->VersionMinor, fmBackground->VersionBuild);
     TfmErrorDlg::ForcedUsageReport = RecordErrorActivity;
-    dmData->onShowMessage = [](const QString& text) { prompts().message(nullptr, applicationTitle(), text); };
+    dmData->onShowMessage = [](const QString& text) { prompts().message(nullptr, ApplicationTitle::get(), text); };
     make(fmAccountsTree);
     make(fmAddTrans);
     make(fmAddAccount);
@@ -206,7 +207,7 @@ void destroyForms()
 int run(int argc, char** argv)
 {
     ZelkafApplication app(argc, argv);
-    QCoreApplication::setApplicationName(applicationTitle());
+    ApplicationTitle::set(applicationTitle());
     QApplication::setLayoutDirection(Qt::RightToLeft);
 
     // A font that shapes Arabic, when one is installed; the default family

@@ -1,5 +1,7 @@
 #include "TfmConfig.h"
 
+#include "ApplicationTitle.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -395,7 +397,7 @@ void TfmConfig::LoadLogo(QLabel* Image)
             q->execSql();
             dmData->Commit();
         } catch (const std::exception& e) {
-            prompts().message(this, QGuiApplication::applicationDisplayName(),
+            prompts().message(this, ApplicationTitle::get(),
                               QStringLiteral("خطأ أثناء إضافة الحقل Logo\n") + messageOf(e));
         }
         return;
@@ -559,7 +561,7 @@ bool TfmConfig::LoadConfig()
 void TfmConfig::bbSaveClick()
 {
     if (edUnit->text().trimmed().isEmpty() || edUnitName->text().trimmed().isEmpty()) {
-        prompts().message(this, QGuiApplication::applicationDisplayName(), QStringLiteral("لابد من ملىء كل الخانات المطلوبة"));
+        prompts().message(this, ApplicationTitle::get(), QStringLiteral("لابد من ملىء كل الخانات المطلوبة"));
         return;
     }
     try {
@@ -570,7 +572,7 @@ void TfmConfig::bbSaveClick()
         } catch (...) {
         }
         LastError = messageOf(e);
-        prompts().message(this, QGuiApplication::applicationDisplayName(), QStringLiteral("حدث خطأ إثناء حفظ اﻹعدادات: ") + LastError,
+        prompts().message(this, ApplicationTitle::get(), QStringLiteral("حدث خطأ إثناء حفظ اﻹعدادات: ") + LastError,
                           Prompts::Icon::Critical);
         return;
     }
@@ -669,7 +671,7 @@ void TfmConfig::bbOpenDateClick()
         return;
     const QDateTime chosen = fmSelectDay->SelectedDate;
     if (now < chosen) {
-        prompts().message(this, QGuiApplication::applicationDisplayName(), QStringLiteral("لا يُمكن اختيار تاريخ  مستقبلي"));
+        prompts().message(this, ApplicationTitle::get(), QStringLiteral("لا يُمكن اختيار تاريخ  مستقبلي"));
         return;
     }
     if (!prompts().question(this, QStringLiteral("تحذير"), QStringLiteral("هذه العملية سوف تمنع إدخال معاملات أقدم من هذا التاريخ، هل أنت متأكد")))

@@ -1,5 +1,7 @@
 #include "TfmMain.h"
 
+#include "ApplicationTitle.h"
+
 #include "AppPaths.h"
 #include "FbConnection.h"
 #include "FbError.h"
@@ -521,9 +523,7 @@ void TfmMain::readConfigRow()
     setWindowTitle(caption);
     if (fmBackground)
         fmBackground->setWindowTitle(caption);
-    // The title the user sees; the application's name stays as it is, since
-    // temporary files and settings paths are made from it.
-    QGuiApplication::setApplicationDisplayName(caption);
+    ApplicationTitle::set(caption);
 
     CurrencyUnit = q->field(QStringLiteral("Unit")).asString();
     CurrencyName = q->field(QStringLiteral("UnitName")).asString();

@@ -1,5 +1,7 @@
 #include "TfmMain.h"
 
+#include "ApplicationTitle.h"
+
 #include "AppPaths.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
@@ -18,6 +20,7 @@
 #include "ZelkafApplication.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -85,7 +88,7 @@ protected:
         delete dmData;
         dmData = nullptr;
         SetAmountPrecision(QStringLiteral("2"));
-        QGuiApplication::setApplicationDisplayName(QString());
+        ApplicationTitle::set(QString());
         AppPaths::setForTest(QString());
         DbTest::TearDown();
     }
@@ -476,6 +479,44 @@ TEST_F(TfmMainTest, TheSettingsButtonAppliesTheSettingsAgainOnlyWhenSaved)
                                                : (std::set<std::string>{"sbConfig", "sbAccounting"}));
     }
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TfmMainTest, AnAccountComboResolvesATypedCodeOrSearch)
+{
+    for (const char* sql : {
+             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+             "values (1, 0, 'Assets', 1, '1', 2)",
+             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+             "values (11, 1, 'Cash box', 1, '11', 1)",
+             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+             "values (12, 1, 'Cash at bank', 1, '12', 1)"})
+        exec(conn, QString::fromLatin1(sql));
+    conn->transaction()->commit();
+    setRole(QStringLiteral("acc"));
+    TfmMain* m = login();
+
+    struct Case { const char* typed; const char* text; QStringList items; };
+    const std::vector<Case> cases = {
+        {"11", "[11] Cash box", {QStringLiteral("[11] Cash box")}},
+        {"cash", "[11] Cash box", {QStringLiteral("[11] Cash box"), QStringLiteral("[12] Cash at bank")}},
+        {"[12] Cash", "[12] Cash", {QStringLiteral("old")}},   // already a caption: left alone
+        {"zzz", "zzz", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QComboBox combo;
+        combo.setEditable(true);
+        combo.addItem(QStringLiteral("old"));
+        combo.setEditText(QString::fromLatin1(c.typed));
+        m->ResolveAccountCombo(&combo);
+        EXPECT_EQ(combo.currentText(), QString::fromLatin1(c.text));
+        QStringList items;
+        for (int i = 0; i < combo.count(); ++i)
+            items << combo.itemText(i);
+        items.sort();
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }
 
 TEST_F(TfmMainTest, AMissingUserManualIsReported)

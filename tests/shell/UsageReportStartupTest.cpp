@@ -1,3 +1,4 @@
+#include "ApplicationTitle.h"
 #include "AppPaths.h"
 #include "FbConnection.h"
 #include "LocalHttpServer.h"
@@ -86,11 +87,13 @@ TEST_F(UsageReportStartupTest, EveryErrorShownBeforeLoginIsReportedWithTheIniIDW
 
 TEST_F(UsageReportStartupTest, AFailedReadOfTheClientIDIsShownInABoxCaptionedWithTheTitle)
 {
+    ApplicationTitle::set(Startup::applicationTitle());   // what start-up sets first
     // Not attached: the read fails.
     EXPECT_TRUE(dmData->GetConfigClientID().isEmpty());
     const auto shown = prompts->messages();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, Startup::applicationTitle());
+    ApplicationTitle::set(QString());
     EXPECT_EQ(shown[0].text, dmData->LastError);
     EXPECT_FALSE(shown[0].text.isEmpty());
 }
