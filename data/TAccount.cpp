@@ -470,6 +470,11 @@ bool TAccount::IsVisibleToUser(int AccountID, int UserID)
     }
 }
 
+QString TAccount::VisibleAccountsSql()
+{
+    return VisibleSql;
+}
+
 void TAccount::searchRows(QStringList& List, int UserID, const QString& LowerText,
                           int& MatchIndex, int AccountType)
 {

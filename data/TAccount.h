@@ -122,6 +122,12 @@ public:
     // (LastError set only for a failure).
     bool IsVisibleToUser(int AccountID, int UserID);
 
+    // "select a.* from ... where ..." over every account (enabled or not) that
+    // the user of parameter :UserID may see, by the same rule as
+    // IsVisibleToUser. It ends inside its where clause, so a caller may append
+    // " and ..." conditions on alias a and an order by.
+    static QString VisibleAccountsSql();
+
     // Enabled accounts of AccountType (-1 any) visible to the user whose code,
     // name or description contains Text (without regard to case), one caption
     // per item appended to List. MatchIndex := the position in List of the

@@ -644,12 +644,10 @@ QString trimControls(const QString& Text)
     return Text.mid(begin, end - begin);
 }
 
-// A generator step through the scratch query: close, run, read, close.
-int readGenerator(FbQuery* Query, const QString& Sql)
+// A generator step: run, read, close.
+int readGenerator(FbQuery* Query)
 {
     Query->close();
-    Query->clearParams();
-    Query->setSql(Sql);
     Query->open();
     const int value = Query->field(0).asInteger();
     Query->close();
@@ -691,13 +689,25 @@ bool fieldExists(FbQuery* Query, const QString& FieldName, const QString& TableN
 
 } // namespace
 
+FbQuery* TdmData::postingQuery(FbQuery*& Slot, const QString& Sql)
+{
+    if (!Slot) {
+        Slot = new FbQuery(IBConnection1, SQLTransaction1);
+        Slot->setSql(Sql);
+        m_queries.append(Slot);
+    }
+    return Slot;
+}
+
 int TdmData::GetNewEntryID()
 {
+    FbQuery* query = postingQuery(m_newEntryIDQuery,
+                                  QStringLiteral("select GEN_ID(EntryIDGen, 1) from RDB$Database"));
     try {
-        return readGenerator(sqGeneral, QStringLiteral("select GEN_ID(EntryIDGen, 1) from RDB$Database"));
+        return readGenerator(query);
     } catch (const std::exception& e) {
         LastError = NewEntryIDError + messageOf(e);
-        sqGeneral->close();
+        query->close();
         // Whatever the caller wrote for this entry (a stored document) must
         // not wait for somebody else's commit.
         rollbackQuietly(SQLTransaction1);
@@ -708,7 +718,10 @@ int TdmData::GetNewEntryID()
 int TdmData::GetCurrentEntryID()
 {
     try {
-        return readGenerator(sqGeneral, QStringLiteral("select GEN_ID(EntryIDGen, 0) from RDB$Database"));
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select GEN_ID(EntryIDGen, 0) from RDB$Database"));
+        return readGenerator(sqGeneral);
     } catch (const std::exception& e) {
         LastError = CurrentEntryIDError + messageOf(e);
         sqGeneral->close();
@@ -718,11 +731,13 @@ int TdmData::GetCurrentEntryID()
 
 int TdmData::GetNewTransNum()
 {
+    FbQuery* query = postingQuery(m_newTransNumQuery,
+                                  QStringLiteral("select GEN_ID(GenTransNum, 1) from RDB$Database"));
     try {
-        return readGenerator(sqGeneral, QStringLiteral("select GEN_ID(GenTransNum, 1) from RDB$Database"));
+        return readGenerator(query);
     } catch (const std::exception& e) {
         LastError = NewTransNumError + messageOf(e);
-        sqGeneral->close();
+        query->close();
         return -1;
     }
 }
@@ -730,12 +745,24 @@ int TdmData::GetNewTransNum()
 bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString& Details,
                        double Credit, double Debit, const QDateTime& TransTime)
 {
+    FbQuery* lineCheck = postingQuery(m_lineCheckQuery, QStringLiteral(
+        "select current_timestamp, a.AccountType from rdb$database "
+        "left join Accounts a on a.AccountID = :AccountID"));
     try {
-        if (Account->IsBranch(AccountID))
+        // One read gives the server's time (read for every line: it is the
+        // line's insertion time whatever date the line carries) and the
+        // account's type for the branch test, which is TAccount::IsBranch:
+        // the account exists and its AccountType is 2. A line is the hot
+        // path of every posting; the account object gives the name when a
+        // branch is refused.
+        lineCheck->close();
+        lineCheck->setParam(QStringLiteral("AccountID"), AccountID);
+        lineCheck->open();
+        const QDateTime now = lineCheck->field(0).asDateTime();
+        const bool isBranch = !lineCheck->field(1).isNull() && lineCheck->field(1).asInteger() == 2;
+        lineCheck->close();
+        if (isBranch)
             throw FbError(BranchLineBefore + Account->GetAccountName(AccountID) + BranchLineAfter);
-        // The server's time is read for every line: it is the line's
-        // insertion time whatever date the line carries.
-        const QDateTime now = GetServerTime();
         const QDateTime lineTime = TransTime.isValid() ? TransTime : now;
         if (isBeforeOpenDate(lineTime)) {
             LastError = LineDateClosed + shortDate(lineTime);
@@ -755,6 +782,7 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         return true;
     } catch (const std::exception& e) {
         LastError = LineError + Details + QLatin1Char('\n') + messageOf(e);
+        lineCheck->close();
         rollbackQuietly(SQLTransaction1);
         return false;
     }
@@ -763,38 +791,54 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
 bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,
                             double TransValue, const QDateTime& TransTime, const QString& ManualID)
 {
+    FbQuery* query = postingQuery(m_addTitleQuery, QStringLiteral(
+        "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
+        "InsertionTime, TransTime, TransValue, GroupID) values (:ENTRYID, :TITLE, :Num, "
+        ":ManualID, :UserID, :TransType, current_timestamp, :TransTime, :TransValue, :GroupID)"));
     try {
         // A voucher number that cannot be had is stored as -1; its text stays
         // in LastError.
-        if (Num == 0)
+        QDateTime titleTime = TransTime;
+        if (Num == 0 && !titleTime.isValid()) {
+            // Both in one read: the next voucher number and the server's time.
+            FbQuery* numAndTime = postingQuery(m_numAndTimeQuery, QStringLiteral(
+                "select GEN_ID(GenTransNum, 1), current_timestamp from RDB$Database"));
+            try {
+                numAndTime->close();
+                numAndTime->open();
+                Num = numAndTime->field(0).asInteger();
+                titleTime = numAndTime->field(1).asDateTime();
+                numAndTime->close();
+            } catch (const std::exception& e) {
+                numAndTime->close();
+                LastError = NewTransNumError + messageOf(e);
+                Num = -1;
+            }
+        } else if (Num == 0) {
             Num = GetNewTransNum();
-        const QDateTime titleTime = TransTime.isValid() ? TransTime : GetServerTime();
-        sqGeneral->close();
+        }
+        if (!titleTime.isValid())
+            titleTime = GetServerTime();
         if (isBeforeOpenDate(titleTime)) {
             LastError = TitleDateClosed + shortDate(titleTime);
             rollbackQuietly(SQLTransaction1);
             return false;
         }
-        sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral(
-            "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
-            "InsertionTime, TransTime, TransValue, GroupID) values (:ENTRYID, :TITLE, :Num, "
-            ":ManualID, :UserID, :TransType, current_timestamp, :TransTime, :TransValue, :GroupID)"));
-        sqGeneral->setParam(QStringLiteral("ENTRYID"), EntryID);
-        sqGeneral->setParam(QStringLiteral("TITLE"), Title);
-        sqGeneral->setParam(QStringLiteral("Num"), Num);
-        sqGeneral->setParam(QStringLiteral("ManualID"), trimControls(ManualID));
-        sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
-        sqGeneral->setParam(QStringLiteral("TransType"), TransType);
-        sqGeneral->setParam(QStringLiteral("TransTime"), titleTime);
-        sqGeneral->setParam(QStringLiteral("TransValue"),
-                            TransValue == -1 ? QVariant() : QVariant(TransValue));
-        sqGeneral->setParam(QStringLiteral("GroupID"), GroupID == -1 ? QVariant() : QVariant(GroupID));
-        sqGeneral->execSql();
+        query->setParam(QStringLiteral("ENTRYID"), EntryID);
+        query->setParam(QStringLiteral("TITLE"), Title);
+        query->setParam(QStringLiteral("Num"), Num);
+        query->setParam(QStringLiteral("ManualID"), trimControls(ManualID));
+        query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        query->setParam(QStringLiteral("TransType"), TransType);
+        query->setParam(QStringLiteral("TransTime"), titleTime);
+        query->setParam(QStringLiteral("TransValue"),
+                        TransValue == -1 ? QVariant() : QVariant(TransValue));
+        query->setParam(QStringLiteral("GroupID"), GroupID == -1 ? QVariant() : QVariant(GroupID));
+        query->execSql();
         return true;
     } catch (const std::exception& e) {
         LastError = TitleError + messageOf(e);
-        sqGeneral->close();
+        query->close();
         rollbackQuietly(SQLTransaction1);
         return false;
     }
@@ -802,19 +846,18 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
 
 bool TdmData::CheckEntry(int EntryID, bool Commit)
 {
+    FbQuery* query = postingQuery(m_checkEntryQuery, QStringLiteral(
+        "select t.AccountID, a.AccountID as KnownAccountID, a.AccountName, "
+        "sum(t.Debit) as SumDebit, sum(t.Credit) as SumCredit "
+        "from Trans t left join Accounts a on a.AccountID = t.AccountID "
+        "where t.EntryID = :EntryID group by t.AccountID, a.AccountID, a.AccountName"));
     try {
         // One row per account of the entry, with the account's name when its
         // row exists (a line whose account is gone counts in the totals but
         // is not examined for both sides).
-        sqGeneral->close();
-        sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral(
-            "select t.AccountID, a.AccountID as KnownAccountID, a.AccountName, "
-            "sum(t.Debit) as SumDebit, sum(t.Credit) as SumCredit "
-            "from Trans t left join Accounts a on a.AccountID = t.AccountID "
-            "where t.EntryID = :EntryID group by t.AccountID, a.AccountID, a.AccountName"));
-        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
-        sqGeneral->open();
+        query->close();
+        query->setParam(QStringLiteral("EntryID"), EntryID);
+        query->open();
 
         struct AccountSums {
             bool known;
@@ -823,20 +866,20 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
             double credit;
         };
         QList<AccountSums> accounts;
-        accounts.reserve(sqGeneral->recordCount());
+        accounts.reserve(query->recordCount());
         double totalDebit = 0;
         double totalCredit = 0;
-        for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
+        for (query->first(); !query->eof(); query->next()) {
             AccountSums a;
-            a.known = !sqGeneral->field(1).isNull();
-            a.name = sqGeneral->field(2).asString();
-            a.debit = sqGeneral->field(3).asDouble();
-            a.credit = sqGeneral->field(4).asDouble();
+            a.known = !query->field(1).isNull();
+            a.name = query->field(2).asString();
+            a.debit = query->field(3).asDouble();
+            a.credit = query->field(4).asDouble();
             totalDebit += a.debit;
             totalCredit += a.credit;
             accounts.append(a);
         }
-        sqGeneral->close();
+        query->close();
 
         bool valid = true;
         if (accounts.isEmpty()) {
@@ -874,7 +917,7 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
         return valid;
     } catch (const std::exception& e) {
         LastError = messageOf(e);
-        sqGeneral->close();
+        query->close();
         rollbackQuietly(SQLTransaction1);
         return false;
     }

@@ -280,6 +280,18 @@ private:
 
     QList<FbQuery*> m_queries;   // in creation order; freed before the connections
     QHash<const FbQuery*, QList<FieldInfo>> m_fields;
+
+    // ---- Journal posting protocol: statements prepared once ----
+    // Made on first use and kept in m_queries, so that a posting runs no
+    // statement through a fresh prepare.
+    FbQuery* postingQuery(FbQuery*& Slot, const QString& Sql);
+    FbQuery* m_newEntryIDQuery = nullptr;
+    FbQuery* m_newTransNumQuery = nullptr;
+    FbQuery* m_lineCheckQuery = nullptr;
+    FbQuery* m_numAndTimeQuery = nullptr;
+    FbQuery* m_addTitleQuery = nullptr;
+    FbQuery* m_checkEntryQuery = nullptr;
+    // ---- end of journal posting protocol ----
 };
 
 extern TdmData* dmData;

@@ -339,10 +339,12 @@ TEST_F(BalanceTest, AccountBalanceAndClosingAnAccount)
 
 TEST_F(BalanceTest, AddingAccounts)
 {
+    exec(conn, QStringLiteral("set generator AccountIDGen to 1000"));   // above the fixture's ids
+    conn->transaction()->commit();
     int id = 0;
     ASSERT_TRUE(dm->AddAccount(1, QStringLiteral(" \t501\n"), QStringLiteral("  حساب جديد "), QStringLiteral(" d "),
-                               7, 1, true, 10, id));
-    EXPECT_GT(id, 0);
+                               7, 1, true, 10, id)) << dm->LastError.toStdString();
+    EXPECT_EQ(id, 1001);
     int id2 = 0;
     ASSERT_TRUE(dm->AddAccount(2, QStringLiteral("502"), QStringLiteral("Private branch"), QString(), 0, 2, true,
                                10, id2));
@@ -454,6 +456,7 @@ TEST_F(BalanceTest, ChildrenAndDescendants)
     exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
                               "values (33, 2, 2, '112', 'under 2')"));
     conn->transaction()->commit();
+    dm->SQLTransaction1->rollback();   // a new snapshot sees those rows
     EXPECT_EQ(dm->GetDescendantAccountIDs(1), QStringLiteral("30,2,3,31,32,33,4,"));
     EXPECT_EQ(dm->GetDescendantBranchIDs(1), QStringLiteral("30,2,31,33"));
 
@@ -461,5 +464,6 @@ TEST_F(BalanceTest, ChildrenAndDescendants)
     exec(conn, QStringLiteral("update Accounts set ParentAccountID = 4 where AccountID = 1"));
     exec(conn, QStringLiteral("update Accounts set AccountType = 2 where AccountID = 4"));
     conn->transaction()->commit();
+    dm->SQLTransaction1->rollback();
     EXPECT_EQ(dm->GetDescendantBranchIDs(1), QStringLiteral("30,2,31,4,33"));
 }

@@ -323,24 +323,44 @@ TEST_F(TAccountTest, ChainLengthBound)
         EXPECT_EQ(all.contains(account->GetAccountTitle(id)), account->IsVisibleToUser(id, Outsider)) << id;
 }
 
-TEST_F(TAccountTest, SearchAgreesWithTheWalkForEveryUser)
+TEST_F(TAccountTest, ListsAndSearchAgreeWithTheWalkForEveryUser)
 {
     FbQuery q(conn);
-    q.setSql(QStringLiteral("select AccountID from Accounts where Enabled = 1"));
+    q.setSql(QStringLiteral("select AccountID, Enabled from Accounts"));
     q.open();
     QList<int> ids;
-    for (q.first(); !q.eof(); q.next())
+    QSet<int> enabled;
+    for (q.first(); !q.eof(); q.next()) {
         ids.append(q.field(0).asInteger());
+        if (q.field(1).asInteger() == 1)
+            enabled.insert(ids.last());
+    }
     q.close();
     for (int user : {Member10, Outsider, MemberBoth}) {
-        QSet<QString> expected;
+        SCOPED_TRACE(user);
+        QSet<int> visible;
+        QSet<QString> visibleEnabled;
         for (int id : ids) {
-            if (account->IsVisibleToUser(id, user))
-                expected.insert(account->GetAccountTitle(id));
+            if (account->IsVisibleToUser(id, user)) {
+                visible.insert(id);
+                if (enabled.contains(id))
+                    visibleEnabled.insert(account->GetAccountTitle(id));
+            }
         }
+        // The statement for lists: disabled rows too.
+        FbQuery v(conn);
+        v.setSql(TAccount::VisibleAccountsSql() + QStringLiteral(" order by a.AccountID"));
+        v.setParam(QStringLiteral("UserID"), user);
+        v.open();
+        QSet<int> listed;
+        for (v.first(); !v.eof(); v.next())
+            listed.insert(v.field(QStringLiteral("AccountID")).asInteger());
+        EXPECT_EQ(listed, visible);
+        EXPECT_EQ(v.recordCount(), visible.size());
+
         const QStringList found = search(user, QString());
-        EXPECT_EQ(QSet<QString>(found.begin(), found.end()), expected) << user;
-        EXPECT_EQ(found.size(), expected.size()) << user;
+        EXPECT_EQ(QSet<QString>(found.begin(), found.end()), visibleEnabled);
+        EXPECT_EQ(found.size(), visibleEnabled.size());
     }
 }
 

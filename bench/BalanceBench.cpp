@@ -1,0 +1,321 @@
+// The balance of one account over a journal of 1,000,000 lines: the data
+// module's GetBalance against a bare SUM over the same rows through the
+// Firebird layer, with the statement prepared once.
+//
+// The journal is built once into a database file that later runs reuse
+// (ZELKAF_BENCH_BALANCE_DB, default /tmp/zelkaf-bench-balance-v1.fdb): 200
+// accounts under one branch, lines one minute apart from 2022-01-01, the
+// account changing with every line, mostly of type 1, every seventh of type 2
+// and every fiftieth a closing line of type 3. Building it takes a while; it
+// is inserted through FbQuery in one transaction.
+
+#include <benchmark/benchmark.h>
+
+#include "DatabaseCreator.h"
+#include "FbConnection.h"
+#include "FbLibrary.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "TdmData.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int LineCount = 1000000;
+constexpr int AccountCount = 200;
+constexpr int FirstAccount = 101;        // accounts 101 .. 300 under branch 100
+constexpr int MeasuredAccount = 137;
+const QString Owner = QStringLiteral("SYSDBA");
+
+QString databasePath()
+{
+    const QString set = qEnvironmentVariable("ZELKAF_BENCH_BALANCE_DB");
+    return set.isEmpty() ? QStringLiteral("/tmp/zelkaf-bench-balance-v1.fdb") : set;
+}
+
+QDateTime lineTime(int i)
+{
+    return QDateTime(QDate(2022, 1, 1), QTime(0, 0)).addSecs(qint64(i) * 60);
+}
+
+int lineType(int i)
+{
+    if (i % 50 == 0)
+        return 3;
+    return i % 7 == 0 ? 2 : 1;
+}
+
+// Builds the journal under a temporary name and renames it when complete, so
+// that an interrupted build is never taken for a finished one.
+void buildJournal(const QString& path)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    NewDatabaseOptions o;
+    o.databaseName = part;
+    o.dbUser = Owner;
+    o.dbPassword = QStringLiteral("unused");
+    o.adminPassword = QStringLiteral("bench-admin-pw");
+    DatabaseCreator::create(o);
+
+    std::fprintf(stderr, "building %d journal lines in %s ...\n", LineCount, qPrintable(path));
+    FbConnection c;
+    c.setDatabaseName(part);
+    c.setUserName(Owner);
+    c.open();
+    FbQuery acc(&c);
+    acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) "
+                              "values (:ID, :Parent, :Name, :Code, :Type)"));
+    acc.setParam(QStringLiteral("ID"), 100);
+    acc.setParam(QStringLiteral("Parent"), 0);
+    acc.setParam(QStringLiteral("Name"), QStringLiteral("الحسابات"));
+    acc.setParam(QStringLiteral("Code"), QStringLiteral("1"));
+    acc.setParam(QStringLiteral("Type"), 2);
+    acc.execSql();
+    for (int a = 0; a < AccountCount; ++a) {
+        acc.setParam(QStringLiteral("ID"), FirstAccount + a);
+        acc.setParam(QStringLiteral("Parent"), 100);
+        acc.setParam(QStringLiteral("Name"), QStringLiteral("حساب %1").arg(a));
+        acc.setParam(QStringLiteral("Code"), QStringLiteral("1%1").arg(a, 3, 10, QLatin1Char('0')));
+        acc.setParam(QStringLiteral("Type"), 1);
+        acc.execSql();
+    }
+    FbQuery tr(&c);
+    tr.setSql(QStringLiteral(
+        "insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType, "
+        "InsertionTime) values (:TransID, :TransTime, :AccountID, :Debit, :Credit, :EntryID, :Details, 'admin', "
+        ":TransType, :TransTime)"));
+    for (int i = 0; i < LineCount; ++i) {
+        const double amount = 10.0 + (i % 997) * 1.25;
+        const bool debit = i % 2 == 0;
+        tr.setParam(QStringLiteral("TransID"), i + 1);
+        tr.setParam(QStringLiteral("TransTime"), lineTime(i));
+        tr.setParam(QStringLiteral("AccountID"), FirstAccount + (i * 7 + i / AccountCount) % AccountCount);
+        tr.setParam(QStringLiteral("Debit"), debit ? amount : 0.0);
+        tr.setParam(QStringLiteral("Credit"), debit ? 0.0 : amount);
+        tr.setParam(QStringLiteral("EntryID"), i / 2 + 1);
+        tr.setParam(QStringLiteral("Details"), QStringLiteral("قيد رقم %1").arg(i / 2 + 1));
+        tr.setParam(QStringLiteral("TransType"), lineType(i));
+        tr.execSql();
+    }
+    c.transaction()->commit();
+    // Fresh index statistics for the optimizer.
+    FbQuery stats(&c);
+    stats.setSql(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
+                                "('TRANS', 'ACCOUNTS') and RDB$INDEX_NAME not starting with 'RDB$'"));
+    stats.open();
+    QStringList names;
+    for (stats.first(); !stats.eof(); stats.next())
+        names.append(stats.field(0).asString());
+    stats.close();
+    for (const QString& name : names) {
+        FbQuery set(&c);
+        // Index names come from the catalogue, not from input.
+        set.setSql(QStringLiteral("SET STATISTICS INDEX ") + name);
+        set.execSql();
+    }
+    c.transaction()->commit();
+    c.close();
+    if (!QFile::rename(part, path))
+        throw std::runtime_error("cannot rename the journal database");
+}
+
+// The three selections, each measured both ways.
+enum class Selection { AllTypes, Types12, YearWindow };
+
+const char* selectionName(Selection s)
+{
+    switch (s) {
+    case Selection::AllTypes: return "AllTypes";
+    case Selection::Types12: return "Types12";
+    case Selection::YearWindow: return "YearWindow";
+    }
+    return "";
+}
+
+const QDateTime WindowFrom(QDate(2022, 6, 1), QTime(0, 0));
+const QDateTime WindowTo(QDate(2023, 5, 31), QTime(0, 0));   // through the end of that day
+
+struct Session
+{
+    std::unique_ptr<TdmData> dm;
+    std::unique_ptr<FbConnection> bare;
+};
+
+Session* g_session = nullptr;
+
+bool getBalance(Selection s, double& debit, double& credit)
+{
+    const QString id = QString::number(MeasuredAccount);
+    switch (s) {
+    case Selection::AllTypes:
+        return g_session->dm->GetBalance(id, debit, credit, QDateTime(), QDateTime(), true, QString());
+    case Selection::Types12:
+        return g_session->dm->GetBalance(id, debit, credit, QDateTime(), QDateTime(), false, QString());
+    case Selection::YearWindow:
+        return g_session->dm->GetBalance(id, debit, credit, WindowTo, WindowFrom, false, QString());
+    }
+    return false;
+}
+
+std::unique_ptr<FbQuery> bareQuery(Selection s)
+{
+    auto q = std::make_unique<FbQuery>(g_session->bare.get());
+    QString sql = QStringLiteral("select sum(Debit), sum(Credit) from Trans where AccountID = :AccountID");
+    if (s != Selection::AllTypes)
+        sql += QStringLiteral(" and TransType in (1, 2)");
+    if (s == Selection::YearWindow)
+        sql += QStringLiteral(" and TransTime >= :FromTime and TransTime < :ToTime");
+    q->setSql(sql);
+    q->setParam(QStringLiteral("AccountID"), MeasuredAccount);
+    if (s == Selection::YearWindow) {
+        q->setParam(QStringLiteral("FromTime"), WindowFrom);
+        q->setParam(QStringLiteral("ToTime"), WindowTo.addDays(1));
+    }
+    q->prepare();
+    return q;
+}
+
+void BM_GetBalance(benchmark::State& state, Selection s)
+{
+    double debit = 0, credit = 0;
+    for (auto _ : state) {
+        if (!getBalance(s, debit, credit)) {
+            state.SkipWithError("GetBalance failed");
+            return;
+        }
+        benchmark::DoNotOptimize(debit);
+    }
+    // Both ways must read the same totals.
+    auto q = bareQuery(s);
+    q->open();
+    const double d = q->field(0).asDouble();
+    const double c = q->field(1).asDouble();
+    if (std::abs(d - debit) > 1e-6 * std::max(1.0, d) || std::abs(c - credit) > 1e-6 * std::max(1.0, c))
+        state.SkipWithError("GetBalance and the bare sum disagree");
+    state.counters["debit"] = debit;
+}
+
+void BM_BareSum(benchmark::State& state, Selection s)
+{
+    auto q = bareQuery(s);
+    double debit = 0;
+    for (auto _ : state) {
+        q->open();
+        debit = q->field(0).asDouble();
+        benchmark::DoNotOptimize(debit);
+        q->close();
+    }
+    state.counters["debit"] = debit;
+}
+
+// The usual table, then GetBalance's time over the bare sum's for each
+// selection (budget 1.5).
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    using ConsoleReporter::ConsoleReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0)
+                continue;
+            if (r.run_type == Run::RT_Iteration)
+                m_times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-12s %16s %16s %8s\n", "selection", "GetBalance", "bare SUM", "ratio");
+        for (Selection s : {Selection::AllTypes, Selection::Types12, Selection::YearWindow}) {
+            const double ours = median(std::string("Balance/GetBalance/") + selectionName(s));
+            const double bare = median(std::string("Balance/BareSum/") + selectionName(s));
+            if (ours <= 0 || bare <= 0)
+                continue;
+            const double ratio = ours / bare;
+            std::printf("%-12s %13.3f us %13.3f us %8.2f%s\n", selectionName(s), ours, bare, ratio,
+                        ratio > 1.5 ? "  (over the 1.5 budget)" : "");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    double median(const std::string& name) const
+    {
+        const auto it = m_times.find(name);
+        if (it == m_times.end() || it->second.empty())
+            return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!FbLibrary::load()) {
+        std::fprintf(stderr, "cannot load the Firebird client library: %s\n", qPrintable(FbLibrary::errorText()));
+        return 1;
+    }
+
+    Session session;
+    try {
+        const QString path = databasePath();
+        if (!QFile::exists(path))
+            buildJournal(path);
+        session.dm = std::make_unique<TdmData>();
+        session.dm->IBConnection1->setDatabaseName(path);
+        session.dm->IBConnection1->setUserName(Owner);
+        session.dm->IBConnection1->open();
+        session.dm->onShowError = [](const QString&, const QString& title, const QString& detail, bool) {
+            std::fprintf(stderr, "%s\n%s\n", qPrintable(title), qPrintable(detail));
+        };
+        session.bare = std::make_unique<FbConnection>();
+        session.bare->setDatabaseName(path);
+        session.bare->setUserName(Owner);
+        session.bare->open();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot prepare the journal: %s\n", e.what());
+        return 1;
+    }
+    g_session = &session;
+
+    for (Selection s : {Selection::AllTypes, Selection::Types12, Selection::YearWindow}) {
+        const std::string ours = std::string("Balance/GetBalance/") + selectionName(s);
+        const std::string bare = std::string("Balance/BareSum/") + selectionName(s);
+        benchmark::RegisterBenchmark(bare.c_str(), BM_BareSum, s)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        benchmark::RegisterBenchmark(ours.c_str(), BM_GetBalance, s)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    }
+    RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                  : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_session = nullptr;
+    return 0;
+}

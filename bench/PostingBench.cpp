@@ -1,0 +1,337 @@
+// Posting journal entries: the whole posting protocol of the data module
+// (entry number, two lines, title, entry check, commit) against inserting the
+// same rows through the Firebird layer alone, with one commit per entry, on
+// the embedded engine.
+//
+// Each run works on a fresh copy of an empty main database with two accounts;
+// copying and attaching are outside the timed part. One benchmark iteration is
+// one entry. Embedded databases go to the temporary folder, or to
+// ZELKAF_BENCH_DIR when it is set.
+
+#include <benchmark/benchmark.h>
+
+#include "DatabaseCreator.h"
+#include "FbConnection.h"
+#include "FbLibrary.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "PostingOptions.h"
+#include "TdmData.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int CashAccount = 1;
+constexpr int BankAccount = 2;
+constexpr int PosterID = 1;
+const QString PosterLogin = QStringLiteral("admin");
+
+QString details(int n)
+{
+    return QStringLiteral("قيد يومية رقم %1 - تحويل من الصندوق إلى حساب المصرف الجاري").arg(n);
+}
+
+QString title(int n)
+{
+    return QStringLiteral("تحويل رقم %1").arg(n);
+}
+
+double amount(int n)
+{
+    return 100.0 + (n % 997) * 1.25;
+}
+
+// An empty main database with the two accounts, made once; every run works on
+// a fresh copy of it.
+class Template
+{
+public:
+    Template()
+    {
+        if (!m_dir.isValid())
+            throw std::runtime_error("cannot make a scratch folder");
+        path = m_dir.path() + QStringLiteral("/template.fdb");
+        NewDatabaseOptions o;
+        o.databaseName = path;
+        o.dbUser = QStringLiteral("SYSDBA");
+        o.dbPassword = QStringLiteral("unused");
+        o.adminPassword = QStringLiteral("bench-admin-pw");
+        DatabaseCreator::create(o);
+        FbConnection c;
+        c.setDatabaseName(path);
+        c.setUserName(QStringLiteral("SYSDBA"));
+        c.open();
+        FbQuery q(&c);
+        q.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled) "
+                                "values (:AccountID, 0, :AccountName, :Code, 1, 1)"));
+        const struct { int id; const char* name; const char* code; } accounts[] = {
+            {CashAccount, "الصندوق", "11"},
+            {BankAccount, "المصرف", "12"},
+        };
+        for (const auto& a : accounts) {
+            q.setParam(QStringLiteral("AccountID"), a.id);
+            q.setParam(QStringLiteral("AccountName"), QString::fromUtf8(a.name));
+            q.setParam(QStringLiteral("Code"), QString::fromUtf8(a.code));
+            q.execSql();
+        }
+        c.transaction()->commit();
+    }
+
+    QString path;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+Template* g_template = nullptr;
+
+class FreshDatabase
+{
+public:
+    FreshDatabase()
+    {
+        const QString base = qEnvironmentVariable("ZELKAF_BENCH_DIR");
+        m_dir = base.isEmpty() ? std::make_unique<QTemporaryDir>()
+                               : std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench-XXXXXX"));
+        if (!m_dir->isValid())
+            throw std::runtime_error("cannot make a scratch folder");
+        name = m_dir->path() + QStringLiteral("/main.fdb");
+        if (!QFile::copy(g_template->path, name))
+            throw std::runtime_error("cannot copy the template database");
+        QFile::setPermissions(name, QFileDevice::Permissions(0x6666));
+    }
+
+    void attach(FbConnection* c) const
+    {
+        c->setDatabaseName(name);
+        c->setUserName(QStringLiteral("SYSDBA"));
+        c->setPassword(QStringLiteral("masterkey"));
+        c->open();
+    }
+
+    // After a run (outside the timed part): Entries whole entries, each of
+    // two balanced lines and a title. Empty when so, else what differs.
+    std::string verify(int Entries) const
+    {
+        FbConnection c;
+        attach(&c);
+        FbQuery q(&c);
+        q.setSql(QStringLiteral(
+            "select count(*), count(distinct EntryID), sum(Debit) - sum(Credit), "
+            "(select count(*) from TransTitles) from Trans"));
+        q.open();
+        std::string err;
+        if (q.field(0).asInteger() != 2 * Entries)
+            err = "line count";
+        else if (q.field(1).asInteger() != Entries)
+            err = "entry count";
+        else if (std::abs(q.field(2).asDouble()) > 1e-6)
+            err = "unbalanced";
+        else if (q.field(3).asInteger() != Entries)
+            err = "title count";
+        q.close();
+        c.transaction()->rollback();
+        return err.empty() ? err : "stored entries differ: " + err;
+    }
+
+    QString name;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void finish(benchmark::State& state, const FreshDatabase& db)
+{
+    const std::string err = db.verify(int(state.iterations()));
+    if (!err.empty()) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["entries/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The protocol as every module calls it.
+void BM_Protocol(benchmark::State& state)
+{
+    try {
+        FreshDatabase db;
+        TdmData dm;
+        db.attach(dm.IBConnection1);
+        CurrentPostingOptions().LoginName = PosterLogin;
+        CurrentPostingOptions().UserID = PosterID;
+        int n = 0;
+        for (auto _ : state) {
+            ++n;
+            const double value = amount(n);
+            const int entryID = dm.GetNewEntryID();
+            if (entryID == -1
+                || !dm.AddTrans(CashAccount, entryID, 1, details(n), 0, value, QDateTime())
+                || !dm.AddTrans(BankAccount, entryID, 1, details(n), value, 0, QDateTime())
+                || !dm.AddTransTitle(entryID, -1, title(n), 1, 0, value, QDateTime(), QString())
+                || !dm.CheckEntry(entryID, true)) {
+                state.SkipWithError(dm.LastError.toStdString().c_str());
+                return;
+            }
+        }
+        dm.IBConnection1->close();
+        finish(state, db);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// The same rows through FbQuery alone: numbers counted by the program, the
+// client's clock, three inserts and a commit per entry.
+void BM_LayerAlone(benchmark::State& state)
+{
+    try {
+        FreshDatabase db;
+        FbConnection c;
+        db.attach(&c);
+        FbQuery line(&c);
+        line.setSql(QStringLiteral(
+            "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
+            "TransType, InsertionTime) values (:TransTime, :ACCOUNTID, :EntryID, :CREDIT, :DEBIT, "
+            ":DETAILS, :UserName, :TransType, :InsertionTime)"));
+        FbQuery head(&c);
+        head.setSql(QStringLiteral(
+            "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
+            "InsertionTime, TransTime, TransValue, GroupID) values (:ENTRYID, :TITLE, :Num, "
+            ":ManualID, :UserID, :TransType, current_timestamp, :TransTime, :TransValue, :GroupID)"));
+        int n = 0;
+        for (auto _ : state) {
+            ++n;
+            const double value = amount(n);
+            const QDateTime now = QDateTime::currentDateTime();
+            const struct { int account; double credit, debit; } sides[] = {
+                {CashAccount, 0, value},
+                {BankAccount, value, 0},
+            };
+            for (const auto& s : sides) {
+                line.setParam(QStringLiteral("ACCOUNTID"), s.account);
+                line.setParam(QStringLiteral("TransTime"), now);
+                line.setParam(QStringLiteral("InsertionTime"), now);
+                line.setParam(QStringLiteral("EntryID"), n);
+                line.setParam(QStringLiteral("TransType"), 1);
+                line.setParam(QStringLiteral("CREDIT"), s.credit);
+                line.setParam(QStringLiteral("DEBIT"), s.debit);
+                line.setParam(QStringLiteral("DETAILS"), details(n));
+                line.setParam(QStringLiteral("UserName"), PosterLogin);
+                line.execSql();
+            }
+            head.setParam(QStringLiteral("ENTRYID"), n);
+            head.setParam(QStringLiteral("TITLE"), title(n));
+            head.setParam(QStringLiteral("Num"), n);
+            head.setParam(QStringLiteral("ManualID"), QString());
+            head.setParam(QStringLiteral("UserID"), PosterID);
+            head.setParam(QStringLiteral("TransType"), 1);
+            head.setParam(QStringLiteral("TransTime"), now);
+            head.setParam(QStringLiteral("TransValue"), value);
+            head.setParam(QStringLiteral("GroupID"), QVariant());
+            head.execSql();
+            c.transaction()->commit();
+        }
+        c.close();
+        finish(state, db);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// Prints the usual table, then the protocol's rate as a share of the layer's.
+class ShareReporter : public benchmark::ConsoleReporter
+{
+public:
+    using ConsoleReporter::ConsoleReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const auto it = r.counters.find("items_per_second");
+            if (it == r.counters.end())
+                continue;
+            if (r.run_type == Run::RT_Iteration)
+                m_rates[r.run_name.function_name].push_back(it->second.value);
+            else if (r.aggregate_name == "median")
+                m_medians[r.run_name.function_name] = it->second.value;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double layer = median("Posting/LayerAlone");
+        const double protocol = median("Posting/Protocol");
+        if (layer > 0 && protocol > 0) {
+            const double share = protocol / layer;
+            std::printf("\n%16s %16s %8s\n", "layer entries/s", "protocol entries/s", "share");
+            std::printf("%16.0f %16.0f %7.1f%%%s\n", layer, protocol, share * 100.0,
+                        share < 0.70 ? "  (under the 70% goal)" : "");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    double median(const std::string& name) const
+    {
+        if (const auto m = m_medians.find(name); m != m_medians.end())
+            return m->second;
+        const auto it = m_rates.find(name);
+        if (it == m_rates.end() || it->second.empty())
+            return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> m_rates;
+    std::map<std::string, double> m_medians;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!FbLibrary::load()) {
+        std::fprintf(stderr, "cannot load the Firebird client library: %s\n", qPrintable(FbLibrary::errorText()));
+        return 1;
+    }
+    try {
+        Template tpl;
+        g_template = &tpl;
+        benchmark::RegisterBenchmark("Posting/LayerAlone", BM_LayerAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        benchmark::RegisterBenchmark("Posting/Protocol", BM_Protocol)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        ShareReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                      : benchmark::ConsoleReporter::OO_Tabular);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    g_template = nullptr;
+    return 0;
+}
