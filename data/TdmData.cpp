@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <QVariantMap>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -623,9 +624,10 @@ bool isBeforeOpenDate(const QDateTime& Time)
 }
 
 // An amount total as a whole number of the smallest unit at Decimals. The
-// sum of the lines carries binary noise (0.1 + 0.2 is 0.30000000000000004):
-// the total is first cut to fifteen significant digits, which every double
-// holds exactly in decimal, so that totals equal in decimal round alike.
+// sum of the lines carries binary noise (0.1 + 0.2 is 0.30000000000000004,
+// 0.1 + 0.185 lies above 0.285 and 0.285 below it): the total is first cut to
+// fifteen significant digits, which a double always carries, so that totals
+// equal in decimal round alike.
 double amountUnits(double Total, int Decimals)
 {
     const double clean = QByteArray::number(Total, 'g', 15).toDouble();
@@ -745,24 +747,42 @@ int TdmData::GetNewTransNum()
 bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString& Details,
                        double Credit, double Debit, const QDateTime& TransTime)
 {
-    FbQuery* lineCheck = postingQuery(m_lineCheckQuery, QStringLiteral(
-        "select current_timestamp, a.AccountType from rdb$database "
-        "left join Accounts a on a.AccountID = :AccountID"));
+    // A line is the hot path of every posting, so the usual case is one
+    // statement: it inserts the line only when the account exists and is no
+    // branch (TAccount::IsBranch: AccountType 2) and the line is not dated
+    // before the open date. The server's time is read by the statement itself
+    // for every line: the insertion time, and the line's time when none is
+    // given. When nothing was inserted, the refusal is worked out below.
+    FbQuery* line = postingQuery(m_addLineQuery, QStringLiteral(
+        "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
+        "TransType, InsertionTime) "
+        "select coalesce(cast(:TransTime as timestamp), current_timestamp), a.AccountID, "
+        "cast(:EntryID as integer), cast(:CREDIT as double precision), "
+        "cast(:DEBIT as double precision), cast(:DETAILS as varchar(200)), "
+        "cast(:UserName as varchar(50)), cast(:TransType as smallint), current_timestamp "
+        "from Accounts a where a.AccountID = :ACCOUNTID and a.AccountType is distinct from 2 "
+        "and (cast(:OpenDate as timestamp) is null "
+        "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp))"));
     try {
-        // One read gives the server's time (read for every line: it is the
-        // line's insertion time whatever date the line carries) and the
-        // account's type for the branch test, which is TAccount::IsBranch:
-        // the account exists and its AccountType is 2. A line is the hot
-        // path of every posting; the account object gives the name when a
-        // branch is refused.
-        lineCheck->close();
-        lineCheck->setParam(QStringLiteral("AccountID"), AccountID);
-        lineCheck->open();
-        const QDateTime now = lineCheck->field(0).asDateTime();
-        const bool isBranch = !lineCheck->field(1).isNull() && lineCheck->field(1).asInteger() == 2;
-        lineCheck->close();
-        if (isBranch)
+        const QDateTime& openDate = CurrentPostingOptions().OpenDate;
+        line->setParam(QStringLiteral("ACCOUNTID"), AccountID);
+        line->setParam(QStringLiteral("TransTime"), TransTime.isValid() ? QVariant(TransTime) : QVariant());
+        line->setParam(QStringLiteral("OpenDate"), openDate.isValid() ? QVariant(openDate) : QVariant());
+        line->setParam(QStringLiteral("EntryID"), EntryID);
+        line->setParam(QStringLiteral("TransType"), TransType);
+        line->setParam(QStringLiteral("CREDIT"), Credit);
+        line->setParam(QStringLiteral("DEBIT"), Debit);
+        line->setParam(QStringLiteral("DETAILS"), Details);
+        line->setParam(QStringLiteral("UserName"), CurrentPostingOptions().LoginName);
+        line->execSql();
+        if (line->rowsAffected() == 1)
+            return true;
+
+        // Refused: a branch, a closed date, or an account that does not exist
+        // (the plain insert then fails as the database says).
+        if (Account->IsBranch(AccountID))
             throw FbError(BranchLineBefore + Account->GetAccountName(AccountID) + BranchLineAfter);
+        const QDateTime now = GetServerTime();
         const QDateTime lineTime = TransTime.isValid() ? TransTime : now;
         if (isBeforeOpenDate(lineTime)) {
             LastError = LineDateClosed + shortDate(lineTime);
@@ -782,7 +802,6 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         return true;
     } catch (const std::exception& e) {
         LastError = LineError + Details + QLatin1Char('\n') + messageOf(e);
-        lineCheck->close();
         rollbackQuietly(SQLTransaction1);
         return false;
     }
@@ -846,38 +865,38 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
 
 bool TdmData::CheckEntry(int EntryID, bool Commit)
 {
+    // The lines themselves; an entry has a handful, summed per account here.
     FbQuery* query = postingQuery(m_checkEntryQuery, QStringLiteral(
-        "select t.AccountID, a.AccountID as KnownAccountID, a.AccountName, "
-        "sum(t.Debit) as SumDebit, sum(t.Credit) as SumCredit "
-        "from Trans t left join Accounts a on a.AccountID = t.AccountID "
-        "where t.EntryID = :EntryID group by t.AccountID, a.AccountID, a.AccountName"));
+        "select AccountID, Debit, Credit from Trans where EntryID = :EntryID"));
     try {
-        // One row per account of the entry, with the account's name when its
-        // row exists (a line whose account is gone counts in the totals but
-        // is not examined for both sides).
         query->close();
         query->setParam(QStringLiteral("EntryID"), EntryID);
         query->open();
 
+        // Per account, in the order of the first line on it: the debit sum
+        // and the credit sum.
         struct AccountSums {
-            bool known;
-            QString name;
+            int accountID;
             double debit;
             double credit;
         };
         QList<AccountSums> accounts;
-        accounts.reserve(query->recordCount());
         double totalDebit = 0;
         double totalCredit = 0;
         for (query->first(); !query->eof(); query->next()) {
-            AccountSums a;
-            a.known = !query->field(1).isNull();
-            a.name = query->field(2).asString();
-            a.debit = query->field(3).asDouble();
-            a.credit = query->field(4).asDouble();
-            totalDebit += a.debit;
-            totalCredit += a.credit;
-            accounts.append(a);
+            const int accountID = query->field(0).asInteger();
+            const double debit = query->field(1).asDouble();
+            const double credit = query->field(2).asDouble();
+            totalDebit += debit;
+            totalCredit += credit;
+            auto it = std::find_if(accounts.begin(), accounts.end(),
+                                   [accountID](const AccountSums& a) { return a.accountID == accountID; });
+            if (it == accounts.end()) {
+                accounts.append({accountID, debit, credit});
+            } else {
+                it->debit += debit;
+                it->credit += credit;
+            }
         }
         query->close();
 
@@ -900,11 +919,23 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
         }
         if (valid) {
             // Sums that round (halves to even) to a whole number other than 0
-            // on both sides; a few piastres on one side pass.
+            // on both sides; a few piastres on one side pass. A line whose
+            // account row is gone counts in the totals but is not examined.
             for (const AccountSums& a : std::as_const(accounts)) {
-                if (a.known && std::nearbyint(a.debit) != 0 && std::nearbyint(a.credit) != 0) {
+                if (std::nearbyint(a.debit) == 0 || std::nearbyint(a.credit) == 0)
+                    continue;
+                sqGeneral->close();
+                sqGeneral->clearParams();
+                sqGeneral->setSql(QStringLiteral(
+                    "select AccountName from Accounts where AccountID = :AccountID"));
+                sqGeneral->setParam(QStringLiteral("AccountID"), a.accountID);
+                sqGeneral->open();
+                const bool exists = !sqGeneral->isEmpty();
+                const QString name = exists ? sqGeneral->field(0).asString() : QString();
+                sqGeneral->close();
+                if (exists) {
                     valid = false;
-                    LastError = BothSidesBefore + a.name + BothSidesAfter;
+                    LastError = BothSidesBefore + name + BothSidesAfter;
                     break;
                 }
             }
@@ -918,6 +949,7 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
     } catch (const std::exception& e) {
         LastError = messageOf(e);
         query->close();
+        sqGeneral->close();
         rollbackQuietly(SQLTransaction1);
         return false;
     }

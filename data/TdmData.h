@@ -287,7 +287,7 @@ private:
     FbQuery* postingQuery(FbQuery*& Slot, const QString& Sql);
     FbQuery* m_newEntryIDQuery = nullptr;
     FbQuery* m_newTransNumQuery = nullptr;
-    FbQuery* m_lineCheckQuery = nullptr;
+    FbQuery* m_addLineQuery = nullptr;
     FbQuery* m_numAndTimeQuery = nullptr;
     FbQuery* m_addTitleQuery = nullptr;
     FbQuery* m_checkEntryQuery = nullptr;

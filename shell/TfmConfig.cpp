@@ -1,5 +1,7 @@
 #include "TfmConfig.h"
 
+#include "PostingOptions.h"
+
 #include "ApplicationTitle.h"
 
 #include <QCheckBox>
@@ -473,6 +475,7 @@ bool TfmConfig::LoadConfig()
             const auto accountCode = [&account](int accountID) { return account.GetAccountCode(accountID); };
 
             OpenDate = openDateEmpty ? DefaultOpenDate() : stored;
+            CurrentPostingOptions().OpenDate = OpenDate;   // what the posting routines refuse before
             edOpenDate->setText(FormatDate(OpenDate));
 
             edOrigChequesAccID->setText(accountCode(origCheques));

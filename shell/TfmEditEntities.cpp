@@ -1,11 +1,11 @@
 #include "TfmEditEntities.h"
 
+#include "ApplicationTitle.h"
+#include "AppPaths.h"
 #include "ConnFile.h"
 #include "FbConnection.h"
 #include "IniFile.h"
-#include "AppPaths.h"
 #include "Prompts.h"
-#include "Startup.h"
 #include "TdmData.h"
 
 #include <QFileInfo>
@@ -216,5 +216,5 @@ void TfmEditEntities::bbSaveClick()
     } catch (...) {
     }
     if (!failure.isEmpty())
-        prompts().message(this, Startup::applicationTitle(), failure);
+        prompts().message(this, ApplicationTitle::get(), failure);
 }

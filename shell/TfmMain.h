@@ -133,7 +133,7 @@ public:
     // paTop: the tab strip with the module and administration buttons.
     QFrame* paTop;
     QTabWidget* PageControl1;
-    QWidget* tsMain;
+    QWidget* tsMain = nullptr;
     QToolButton* sbAccounting;
     QToolButton* sbCheques;
     QToolButton* sbStock;
@@ -159,7 +159,7 @@ public:
     QLabel* laAbout2;
     QToolButton* SpeedButton2;
     // paYard: the host of the module windows.
-    QFrame* paYard;
+    QFrame* paYard = nullptr;
     QLabel* imLogo;
     QLabel* Image1;
     QLabel* laUpdate;

@@ -1,22 +1,24 @@
 #include "TfmPass.h"
 
+#include "PostingOptions.h"
+
+#include "ApplicationTitle.h"
 #include "AppPaths.h"
 #include "ConnFile.h"
+#include "DatabaseCreator.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "IniFile.h"
 #include "Prompts.h"
-#include "Startup.h"
-#include "TLogClass.h"
-#include "TUser.h"
 #include "TdmData.h"
-#include "DatabaseCreator.h"
 #include "TfmBackground.h"
 #include "TfmEditEntities.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
 #include "TfmRestoreDatabase.h"
+#include "TLogClass.h"
+#include "TUser.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -419,9 +421,14 @@ void TfmPass::connectionDialogClosed(TfmEditEntities* dialog, int result, const 
 
 void TfmPass::keyPressEvent(QKeyEvent* event)
 {
-    // The login button is the form's default button.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && bbLogin->isEnabled()) {
-        bbLoginClick();
+    // The login button is the form's default button; a focused button
+    // answers Enter itself.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (focused && focused != bbLogin)
+            focused->click();
+        else
+            bbLoginClick();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -446,7 +453,7 @@ bool TfmPass::eventFilter(QObject* watched, QEvent* event)
 void TfmPass::bbLoginClick()
 {
     if (Database.isEmpty()) {
-        prompts().message(this, Startup::applicationTitle(), NoDatabaseText, Prompts::Icon::Information);
+        prompts().message(this, ApplicationTitle::get(), NoDatabaseText, Prompts::Icon::Information);
         runConnectionDialog([this] { LoadLoginSettings(); });
         return;
     }
@@ -462,8 +469,9 @@ void TfmPass::bbLoginClick()
     }
 
     // A failed attempt leaves nothing behind: no half-built main window, no
-    // exception handler of its, no pending audit row (closing the connection
-    // rolls back the shared transaction). The next attempt starts afresh.
+    // exception handler installed by it, no pending audit row (closing the
+    // connection rolls back the shared transaction). The next attempt starts
+    // afresh.
     if (fmMain) {
         delete fmMain;
         fmMain = nullptr;
@@ -504,7 +512,7 @@ void TfmPass::login(const QString& Login, const QString& Password)
     if (sqGeneral->isEmpty()) {
         closeQuietly(sqGeneral);
         disconnectQuietly(connection);
-        prompts().message(this, Startup::applicationTitle(), NoSuchUserText);
+        prompts().message(this, ApplicationTitle::get(), NoSuchUserText);
         return;
     }
 
@@ -563,6 +571,9 @@ void TfmPass::login(const QString& Login, const QString& Password)
     // 11, 12. The main window; a failure from here on frees it again.
     fmMain = new TfmMain(nullptr, Login.trimmed(), QString(), UserID, Role);
     fmMain->LoginName = Login;
+    // Who posts: every journal line and entry title records it.
+    CurrentPostingOptions().LoginName = Login;
+    CurrentPostingOptions().UserID = fmMain->UserID;
 
     // 13. It fills the background window's client panel.
     if (fmBackground) {

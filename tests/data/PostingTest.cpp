@@ -410,12 +410,12 @@ TEST_F(PostingTest, EntryAndVoucherNumbersComeFromTheirGeneratorsAndRollbacksLea
     EXPECT_EQ(post(dm.get(), {Line{Cash, 1, 0}, Line{Bank, 0, 2}}), -1);
     const int next = post(dm.get(), {Line{Cash, 1, 0}, Line{Bank, 0, 1}});
     ASSERT_NE(next, -1);
-    EXPECT_EQ(next, first + 3);
+    EXPECT_EQ(next, first + 2);
     QString title, manual;
     int num = 0;
     double value = 0;
     ASSERT_TRUE(dm->GetEntryTitle(next, title, num, manual, value));
-    EXPECT_EQ(num, voucher + 3);
+    EXPECT_EQ(num, voucher + 2);
 }
 
 TEST_F(PostingTest, NoEntryNumberRollsBackWhatWasWrittenForTheEntry)
@@ -461,11 +461,13 @@ TEST_F(PostingTest, ATitleIsStoredWithItsNumberGroupValueAndTrimmedManualID)
         EXPECT_EQ(q.value("Title").toString(), QStringLiteral("عنوان"));
         EXPECT_EQ(q.value("Num"), c.storedNum);
         EXPECT_EQ(q.value("GroupID").isNull(), c.storedGroup.isNull());
-        if (!c.storedGroup.isNull())
+        if (!c.storedGroup.isNull()) {
             EXPECT_EQ(q.value("GroupID").toInt(), c.storedGroup.toInt());
+        }
         EXPECT_EQ(q.value("TransValue").isNull(), c.storedValue.isNull());
-        if (!c.storedValue.isNull())
+        if (!c.storedValue.isNull()) {
             EXPECT_DOUBLE_EQ(q.value("TransValue").toDouble(), c.storedValue.toDouble());
+        }
         EXPECT_EQ(q.value("ManualID").toString(), c.storedManual);
         EXPECT_EQ(q.value("UserID").toInt(), ClerkID);
         EXPECT_EQ(q.value("TransType").toInt(), 3);
@@ -644,6 +646,7 @@ TEST_F(PostingTest, ReverseEntryPostsTheMirrorEntryAndCommitsIt)
     ASSERT_TRUE(trans.ReverseEntry(source, QStringLiteral("عكس القيد"))) << qPrintable(trans.LastError);
     EXPECT_FALSE(dm->SQLTransaction1->isActive());   // committed
 
+    conn->transaction()->commit();
     const int reversal = scalar(conn, QStringLiteral("select max(EntryID) from TransTitles")).toInt();
     ASSERT_NE(reversal, source);
     conn->transaction()->commit();
@@ -816,15 +819,16 @@ TEST_F(PostingTest, ALockConflictBetweenTwoConnectionsIsAClearErrorAndLeavesNoth
     EXPECT_EQ(committedCount("Trans", other), 0);
 
     // A posting from the second connection while the first holds an
-    // uncommitted title under the same EntryID: refused at once, nothing left.
+    // uncommitted title under the same new EntryID: refused at once (the
+    // database names the key), nothing left.
     const QStringList before = journal();
-    ASSERT_TRUE(dm->DeleteEntry(entryID));
-    ASSERT_TRUE(dm->AddTransTitle(entryID, -1, QStringLiteral("again"), 1, 0, 1, QDateTime(), QString()));
-    ASSERT_TRUE(dm2->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 3, QDateTime()));
-    ASSERT_TRUE(dm2->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 3, 0, QDateTime()));
-    EXPECT_FALSE(dm2->AddTransTitle(entryID, -1, QStringLiteral("clash"), 1, 0, 3, QDateTime(), QString()));
+    const int shared = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTransTitle(shared, -1, QStringLiteral("first"), 1, 0, 1, QDateTime(), QString()));
+    ASSERT_TRUE(dm2->AddTrans(Cash, shared, 1, QStringLiteral("d"), 0, 3, QDateTime()));
+    ASSERT_TRUE(dm2->AddTrans(Bank, shared, 1, QStringLiteral("c"), 3, 0, QDateTime()));
+    EXPECT_FALSE(dm2->AddTransTitle(shared, -1, QStringLiteral("clash"), 1, 0, 3, QDateTime(), QString()));
     EXPECT_TRUE(dm2->LastError.startsWith(TitleError));
-    EXPECT_TRUE(dm2->LastError.contains(QStringLiteral("conflict"), Qt::CaseInsensitive)) << qPrintable(dm2->LastError);
+    EXPECT_TRUE(dm2->LastError.contains(QStringLiteral("TRANSTITLES_PK_1"))) << qPrintable(dm2->LastError);
     EXPECT_FALSE(dm2->SQLTransaction1->isActive());
     dm->SQLTransaction1->rollback();
     unrelatedCommit(dm2.get());

@@ -1,0 +1,693 @@
+#include "TfmPass.h"
+
+#include "AppPaths.h"
+#include "ConnFile.h"
+#include "DatabaseCreator.h"
+#include "FbConnection.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Formatting.h"
+#include "IniFile.h"
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+#include "TdmData.h"
+#include "TfmBackground.h"
+#include "TfmConfig.h"
+#include "TfmEditEntities.h"
+#include "TfmErrorDlg.h"
+#include "TfmMain.h"
+#include "ZelkafApplication.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVariantMap>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString WrongPasswordText = QStringLiteral("إسم الدخول أو كلمة المرور غير صحيحة");
+const QString NotDefinedLoginText = QStringLiteral("إسم المستخدم أو كلمة المرور غير صحيحة");
+const QString NotDefinedDialogText = QStringLiteral("إسم الدخول أو كلمةالمرور غير صحيحة");
+const QString NoSuchUserText = QStringLiteral("لاتوجد صلاحية دخول لهذا المستخدم");
+const QString NoDatabaseText = QStringLiteral("لابد من تحديد قاعدة بيانات الوحدة المحاسبية");
+const QString FailureTitle = QStringLiteral("تعذر الدخول للمستخدم: ");
+const QString ClockTitle = QStringLiteral("إختلاف في الزمن");
+const QString ClockDetailServer = QStringLiteral(
+    "يوجد إختلاف بين الوقت في مخدم قاعدة البيانات والجهاز الحالي. الرجاء مراجعة الزمن\nالزمن في مخدم قاعدة البيانات: ");
+const QString ClockDetailLocal = QStringLiteral("الزمن في الجهاز الحالي هو     : ");
+
+const QString Admin = QString::fromLatin1(TestDatabase::AdminLogin);
+const QString AdminPassword = QString::fromLatin1(TestDatabase::AdminPassword);
+
+void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
+{
+    FbQuery q(c);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execSql();
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+// The connection dialog standing open, if any.
+TfmEditEntities* openConnectionDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<TfmEditEntities*>(w);
+        if (d && d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+
+int mainWindowCount()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<TfmMain*>(w))
+            ++n;
+    return n;
+}
+
+class LoginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { restoreClocks(); }
+
+    // A database in the given mode, the local settings pointing at it, the
+    // saved credentials written, and the windows the login needs.
+    bool prepare(TestDatabase::Mode mode = TestDatabase::Mode::Embedded, bool writeSettings = true)
+    {
+        if (mode == TestDatabase::Mode::Server && !TestDatabase::serverAvailable()) {
+            if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))
+                ADD_FAILURE() << "server tests required but ZELKAF_TEST_SERVER is not set";
+            return false;
+        }
+        db = std::make_unique<TestDatabase>(mode);
+        connection = db->connect();
+        conn = connection.get();
+        exec(conn, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, SalesAccountID, "
+                                  "CashAccountID, RecChequesAccID, OrigChequesAccID, ParamList) "
+                                  "values (1, 'Org', 'JD', 'Dinar', -1, 11, 12, 13, NULL, "
+                                  "'PurchaseAccountID=0,TaxAccountID=0')"));
+        conn->transaction()->commit();
+        adminID = userID(Admin);
+
+        AppPaths::setForTest(db->folder());
+        if (writeSettings) {
+            IniFile ini(AppPaths::iniFile());
+            ini.setValue(QStringLiteral("Settings"), QStringLiteral("Database"), db->databaseName());
+            ini.save();
+            WriteConnFile(db->userName() + QLatin1Char('\\') + db->password());
+        }
+
+        dmData = new TdmData();
+        fmErrorDlg = new TfmErrorDlg();
+        fmConfig = new TfmConfig();
+        TfmErrorDlg::ForcedUsageReport = [this](const QString& module, const QJsonObject& details) {
+            errors.push_back((module + QLatin1Char('|') + details.value(QStringLiteral("title")).toString())
+                                 .toStdString());
+        };
+        newBackground();
+        return true;
+    }
+
+    void newBackground()
+    {
+        delete fmBackground;
+        TfmMain::UninstallAppException();
+        fmBackground = new TfmBackground();
+        fmBackground->resize(1118, 618);
+        fmBackground->show();
+    }
+
+    void TearDown() override
+    {
+        TfmErrorDlg::ForcedUsageReport = nullptr;
+        if (fmErrorDlg)
+            fmErrorDlg->hide();
+        delete fmBackground;   // with the login form and the main window
+        delete fmMain;
+        TfmMain::UninstallAppException();
+        delete fmConfig;
+        delete fmErrorDlg;
+        delete dmData;
+        dmData = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        restoreClocks();
+        AppPaths::setForTest(QString());
+        connection.reset();
+        db.reset();
+    }
+
+    static void restoreClocks()
+    {
+        TfmPass::LocalClock = [] { return QDateTime::currentDateTime(); };
+        TfmPass::ServerClock = [] { return dmData->GetServerTime(); };
+    }
+
+    TfmPass* showLogin()
+    {
+        fmBackground->ShowLogin();
+        return fmPass;
+    }
+
+    void typeLogin(const QString& login, const QString& password)
+    {
+        type(fmPass->edUser, login);
+        type(fmPass->edPassword, password);
+        QTest::mouseClick(fmPass->bbLogin, Qt::LeftButton);
+    }
+
+    int userID(const QString& login)
+    {
+        if (conn->transaction()->isActive())
+            conn->transaction()->commit();
+        FbQuery q(conn);
+        q.setSql(QStringLiteral("select UserID from Users where Login = :L"));
+        q.setParam(QStringLiteral("L"), login);
+        q.open();
+        return q.isEmpty() ? -1 : q.field(0).asInteger();
+    }
+
+    QVariant storedPassword(int id)
+    {
+        if (conn->transaction()->isActive())
+            conn->transaction()->commit();
+        FbQuery q(conn);
+        q.setSql(QStringLiteral("select Password from Users where UserID = :ID"));
+        q.setParam(QStringLiteral("ID"), id);
+        q.open();
+        return q.field(0).isNull() ? QVariant() : QVariant(q.field(0).asString());
+    }
+
+    std::vector<std::string> loginRows()
+    {
+        if (conn->transaction()->isActive())
+            conn->transaction()->commit();
+        FbQuery q(conn);
+        q.setSql(QStringLiteral("select Event, UserID from Log where LogType = 'Login'"));
+        q.open();
+        std::vector<std::string> rows;
+        for (q.first(); !q.eof(); q.next())
+            rows.push_back(QStringLiteral("%1|%2").arg(q.field(0).asString()).arg(q.field(1).asInteger()).toStdString());
+        return rows;
+    }
+
+    int addUser(const QString& login, const QVariant& password, const QString& role = QStringLiteral("admin"))
+    {
+        const int id = 700 + int(++addedUsers);
+        exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName, Role, Password) "
+                                  "values (:ID, :L, 'x', :R, :P)"),
+             {{QStringLiteral("ID"), id}, {QStringLiteral("L"), login}, {QStringLiteral("R"), role},
+              {QStringLiteral("P"), password}});
+        conn->transaction()->commit();
+        return id;
+    }
+
+    // The error dialog as the failed login left it; closes it.
+    struct Error { bool shown; QString caption, title, detail; };
+    Error takeError()
+    {
+        Error e{fmErrorDlg->isVisible(), fmErrorDlg->windowTitle(), fmErrorDlg->stTitle->text(),
+                fmErrorDlg->meDetail->toPlainText()};
+        if (e.shown)
+            QTest::mouseClick(fmErrorDlg->BitBtn2, Qt::LeftButton);
+        return e;
+    }
+
+    void expectLoggedIn(const QString& typed, int id)
+    {
+        ASSERT_NE(fmMain, nullptr);
+        EXPECT_EQ(mainWindowCount(), 1);
+        EXPECT_EQ(fmMain->parentWidget(), fmBackground->Panel2);
+        EXPECT_EQ(fmMain->geometry(), fmBackground->Panel2->rect());
+        EXPECT_TRUE(fmMain->isVisible());
+        EXPECT_FALSE(fmPass->isVisible());
+        EXPECT_EQ(fmMain->LoginName, typed);
+        EXPECT_EQ(fmMain->UserName, typed.trimmed());
+        EXPECT_EQ(fmMain->UserID, id);
+        EXPECT_TRUE(fmBackground->isMaximized());
+        EXPECT_TRUE(fmBackground->laUser->isVisible());
+        EXPECT_EQ(fmBackground->laUser->text(), typed);
+        EXPECT_TRUE(fmBackground->laDatabase->isVisible());
+        EXPECT_EQ(fmBackground->laDatabase->text(), db->databaseName());
+        EXPECT_TRUE(ZelkafApplication::hasExceptionHandler());
+        // The main window works on the connection the login left open.
+        EXPECT_TRUE(dmData->IBConnection1->isOpen());
+        // Written as typed (reading the settings trims values).
+        EXPECT_TRUE(readBytes(AppPaths::iniFile()).contains((QStringLiteral("User=") + typed + QLatin1Char('\n')).toUtf8()));
+    }
+
+    void expectNotLoggedIn()
+    {
+        EXPECT_EQ(fmMain, nullptr);
+        EXPECT_EQ(mainWindowCount(), 0);
+        EXPECT_TRUE(fmPass->isVisible());
+        EXPECT_FALSE(fmBackground->laUser->isVisible());
+        EXPECT_FALSE(ZelkafApplication::hasExceptionHandler());
+        EXPECT_FALSE(dmData->IBConnection1->isOpen());
+    }
+
+    ScopedScriptedPrompts prompts;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<FbConnection> connection;
+    FbConnection* conn = nullptr;
+    int adminID = -1;
+    int addedUsers = 0;
+    std::vector<std::string> errors;   // module|title of every error dialog shown
+};
+
+} // namespace
+
+// ------------------------------------------------------- connection dialog
+
+TEST_F(LoginTest, FirstStartAsksForTheDatabaseAndWritesTheSettingsAndTheCredentials)
+{
+    ASSERT_TRUE(prepare(TestDatabase::Mode::Embedded, /*writeSettings=*/false));
+    ASSERT_FALSE(QFile::exists(AppPaths::iniFile()));
+
+    showLogin();
+    TfmEditEntities* dialog = openConnectionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("إعدادات  نظام زلكاف اﻹداري"));
+    EXPECT_EQ(dialog->edServer->text(), QString());
+    EXPECT_EQ(dialog->edDatabase->text(), QString());
+    EXPECT_EQ(dialog->edFirebirdUser->text(), QStringLiteral("sysdba"));
+    EXPECT_EQ(dialog->edPassword->text(), QString());
+
+    // A database that cannot be opened: the library's message, the dialog
+    // stays, the settings already name it, no credentials are saved.
+    const QString missing = db->folder() + QStringLiteral("/missing.fdb");
+    type(dialog->edDatabase, missing);
+    type(dialog->edPassword, QStringLiteral("masterkey"));
+    QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->messages()[0].text.contains(QStringLiteral("missing.fdb"))) << prompts->lastText().toStdString();
+    EXPECT_EQ(openConnectionDialog(), dialog);
+    EXPECT_EQ(IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Database")), missing);
+    EXPECT_FALSE(HasConnFile());
+
+    // The right database: saved, and the form shows it; no second dialog.
+    type(dialog->edDatabase, db->path());
+    QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
+    EXPECT_EQ(openConnectionDialog(), nullptr);
+    EXPECT_EQ(IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Database")), db->path());
+    ASSERT_TRUE(HasConnFile());
+    EXPECT_EQ(ReadConnFile(), QStringLiteral("sysdba\\masterkey"));
+    EXPECT_EQ(fmPass->Database, db->path());
+    EXPECT_EQ(fmPass->laDatabase->text(), QStringLiteral("main.fdb"));
+    EXPECT_EQ(fmPass->laServer->text(), QStringLiteral("localhost"));
+    EXPECT_FALSE(dmData->IBConnection1->isOpen());
+
+    // And the first login works on it.
+    typeLogin(Admin, AdminPassword);
+    expectLoggedIn(Admin, adminID);
+}
+
+TEST_F(LoginTest, ConnectionDialogNeverShowsTheSavedPasswordAndKeepsItOnlyForTheSameDatabase)
+{
+    ASSERT_TRUE(prepare());
+    WriteConnFile(QStringLiteral("SYSDBA\\saved-secret"));
+    const QByteArray savedConn = readBytes(AppPaths::connFile());
+    const QByteArray savedIni = readBytes(AppPaths::iniFile());
+    showLogin();
+    ASSERT_EQ(openConnectionDialog(), nullptr);   // database and credentials exist
+
+    auto openDialog = [] {
+        QTest::mouseClick(fmPass->laBrowse, Qt::LeftButton);
+        return openConnectionDialog();
+    };
+
+    // Loaded from the settings and the file, but no password in the box.
+    TfmEditEntities* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->edServer->text(), QString());
+    EXPECT_EQ(dialog->edDatabase->text(), db->path());
+    EXPECT_EQ(dialog->edFirebirdUser->text(), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(dialog->edPassword->text(), QString());
+
+    // Cancel changes nothing.
+    QTest::mouseClick(dialog->bbCancel, Qt::LeftButton);
+    EXPECT_EQ(openConnectionDialog(), nullptr);
+    EXPECT_EQ(readBytes(AppPaths::connFile()), savedConn);
+    EXPECT_EQ(readBytes(AppPaths::iniFile()), savedIni);
+
+    // Same database, empty box: the saved password stays.
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
+    EXPECT_EQ(openConnectionDialog(), nullptr);
+    EXPECT_EQ(ReadConnFile(), QStringLiteral("SYSDBA\\saved-secret"));
+
+    // Another database, empty box: the saved password does not go with it.
+    // (The embedded engine opens it anyway; a server would refuse.)
+    TestDatabase other;
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    type(dialog->edDatabase, other.path());
+    QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
+    EXPECT_EQ(openConnectionDialog(), nullptr);
+    EXPECT_EQ(ReadConnFile(), QStringLiteral("SYSDBA\\"));
+    EXPECT_EQ(fmPass->Database, other.path());
+    EXPECT_TRUE(prompts->messages().empty());
+}
+
+TEST_F(LoginTest, ConnectionTextsSplitIntoServerAndDatabase)
+{
+    ASSERT_TRUE(prepare());
+    struct Case {
+        QString text;
+        QString dialogServer, dialogDatabase;   // the dialog's bound: a colon at 4 or later
+        QString formServer, formFile;           // the form's bound: a colon at 3 or later
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("C:\\data\\acc.fdb"), {}, QStringLiteral("C:\\data\\acc.fdb"), QStringLiteral("localhost"), QStringLiteral("acc.fdb")},
+        {QStringLiteral("abc:/srv/data/acc.fdb"), QStringLiteral("abc"), QStringLiteral("/srv/data/acc.fdb"), QStringLiteral("abc"), QStringLiteral("acc.fdb")},
+        {QStringLiteral("ab:/x/y.fdb"), {}, QStringLiteral("ab:/x/y.fdb"), QStringLiteral("ab"), QStringLiteral("y.fdb")},
+        {QStringLiteral("/var/db/main.fdb"), {}, QStringLiteral("/var/db/main.fdb"), QStringLiteral("localhost"), QStringLiteral("main.fdb")},
+        {QStringLiteral("server1:D:\\db\\acc.fdb"), QStringLiteral("server1"), QStringLiteral("D:\\db\\acc.fdb"), QStringLiteral("server1"), QStringLiteral("acc.fdb")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        IniFile ini(AppPaths::iniFile());
+        ini.setValue(QStringLiteral("Settings"), QStringLiteral("Database"), c.text);
+        ini.save();
+        TfmPass form;
+        EXPECT_EQ(openConnectionDialog(), nullptr);
+        EXPECT_EQ(form.laServer->text(), c.formServer);
+        EXPECT_EQ(form.laDatabase->text(), c.formFile);
+
+        TfmEditEntities dialog;
+        dialog.LoadSettings(QStringLiteral("  ") + c.text + QStringLiteral(" "));
+        EXPECT_EQ(dialog.edServer->text(), c.dialogServer);
+        EXPECT_EQ(dialog.edDatabase->text(), c.dialogDatabase);
+    }
+}
+
+TEST_F(LoginTest, LoginWithoutADatabaseAsksForOneFirst)
+{
+    ASSERT_TRUE(prepare(TestDatabase::Mode::Embedded, /*writeSettings=*/false));
+    WriteConnFile(QStringLiteral("SYSDBA\\masterkey"));
+    showLogin();
+    TfmEditEntities* dialog = openConnectionDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->bbCancel, Qt::LeftButton);
+    ASSERT_EQ(openConnectionDialog(), nullptr);
+
+    typeLogin(Admin, AdminPassword);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->messages()[0].text, NoDatabaseText);
+    EXPECT_EQ(prompts->messages()[0].icon, Prompts::Icon::Information);
+    dialog = openConnectionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dmData->IBConnection1->isOpen());   // no attempt was made
+    EXPECT_TRUE(errors.empty());
+
+    type(dialog->edDatabase, db->path());
+    type(dialog->edPassword, QStringLiteral("masterkey"));
+    QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
+    EXPECT_EQ(openConnectionDialog(), nullptr);
+    EXPECT_EQ(fmPass->Database, db->path());
+    EXPECT_EQ(fmPass->laDatabase->text(), QStringLiteral("main.fdb"));
+    EXPECT_EQ(fmMain, nullptr);
+}
+
+TEST_F(LoginTest, FormControlsAndTheEmbeddedMark)
+{
+    ASSERT_TRUE(prepare());
+    {
+        IniFile ini(AppPaths::iniFile());
+        ini.setValue(QStringLiteral("Settings"), QStringLiteral("EMBEDDED"), 1);
+        ini.setValue(QStringLiteral("Settings"), QStringLiteral("Title"), QStringLiteral("شركة النور"));
+        ini.setValue(QStringLiteral("Settings"), QStringLiteral("User"), QStringLiteral("Admin"));
+        ini.save();
+    }
+    showLogin();
+    EXPECT_TRUE(fmPass->Embedded);
+    EXPECT_TRUE(fmPass->laEmbedded->isVisible());
+    EXPECT_TRUE(fmBackground->laEmbedded->isVisible());
+    EXPECT_EQ(fmPass->paTitle->text(), QStringLiteral("شركة النور"));
+    EXPECT_EQ(fmPass->edUser->text(), QStringLiteral("Admin"));
+    EXPECT_EQ(fmPass->focusWidget(), fmPass->edPassword);   // the name is there already
+    EXPECT_EQ(fmPass->edPassword->echoMode(), QLineEdit::Password);
+
+    // The settings button swaps the blank panel and the database box.
+    EXPECT_TRUE(fmPass->Panel1->isVisible());
+    EXPECT_FALSE(fmPass->gbDatabase->isVisible());
+    QTest::mouseClick(fmPass->SpeedButton1, Qt::LeftButton);
+    EXPECT_FALSE(fmPass->Panel1->isVisible());
+    EXPECT_TRUE(fmPass->gbDatabase->isVisible());
+    QTest::mouseClick(fmPass->SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(fmPass->Panel1->isVisible());
+    EXPECT_FALSE(fmPass->gbDatabase->isVisible());
+
+    // Cancel closes the background window.
+    QTest::mouseClick(fmPass->bbCancel, Qt::LeftButton);
+    EXPECT_FALSE(fmBackground->isVisible());
+}
+
+// ---------------------------------------------------------------- login
+
+TEST_F(LoginTest, RightWrongAndUnknownLogins)
+{
+    ASSERT_TRUE(prepare());
+    showLogin();
+
+    typeLogin(Admin, QStringLiteral("not the password"));
+    Error e = takeError();
+    EXPECT_TRUE(e.shown);
+    EXPECT_EQ(e.caption, QStringLiteral("خطأ"));
+    EXPECT_EQ(e.title, FailureTitle + Admin);
+    EXPECT_EQ(e.detail, WrongPasswordText);
+    EXPECT_EQ(errors, std::vector<std::string>{("login|" + FailureTitle + Admin).toStdString()});
+    expectNotLoggedIn();
+    EXPECT_TRUE(prompts->messages().empty());
+
+    // An unknown login: a plain message, no error dialog.
+    typeLogin(QStringLiteral("ghost"), AdminPassword);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->messages()[0].text, NoSuchUserText);
+    EXPECT_FALSE(takeError().shown);
+    EXPECT_EQ(errors.size(), 1u);
+    expectNotLoggedIn();
+    EXPECT_TRUE(loginRows().empty());
+
+    // Enter in the password box presses the default button.
+    type(fmPass->edUser, Admin);
+    type(fmPass->edPassword, AdminPassword);
+    QTest::keyClick(fmPass->edPassword, Qt::Key_Return);
+    expectLoggedIn(Admin, adminID);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(loginRows(), std::vector<std::string>{QStringLiteral("admin|%1").arg(adminID).toStdString()});
+}
+
+TEST_F(LoginTest, LoginTypedInAnotherLetterCaseIsKeptAsTyped)
+{
+    ASSERT_TRUE(prepare());
+    const int clerk = addUser(QStringLiteral("clerk "), DatabaseCreator::passwordDigest(QStringLiteral("pw")));
+    struct Case { QString typed, password; int id; };
+    const std::vector<Case> cases = {
+        {QStringLiteral("AdMiN"), AdminPassword, adminID},
+        {QStringLiteral("CLERK "), QStringLiteral("pw"), clerk},   // stored with a blank: found only as typed
+    };
+    std::vector<std::string> expectedRows;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        newBackground();
+        showLogin();
+        typeLogin(c.typed, c.password);
+        EXPECT_FALSE(takeError().shown);
+        expectLoggedIn(c.typed, c.id);
+        expectedRows.push_back(QStringLiteral("%1|%2").arg(c.typed).arg(c.id).toStdString());
+        EXPECT_EQ(loginRows(), expectedRows);
+    }
+}
+
+TEST_F(LoginTest, ClockMoreThanSevenMinutesOffWarnsAndTheLoginGoesOn)
+{
+    ASSERT_TRUE(prepare());
+    const QDateTime fixedServer(QDate(2024, 3, 5), QTime(10, 0, 0));
+    struct Case {
+        const char* name;
+        bool realServer;
+        qint64 localOffsetMs;   // local clock minus server clock
+        bool warns;
+    };
+    const std::vector<Case> cases = {
+        {"exactly seven minutes ahead", false, 7 * 60 * 1000, false},
+        {"exactly seven minutes behind", false, -7 * 60 * 1000, false},
+        {"seven minutes and a second behind", false, -(7 * 60 + 1) * 1000, true},
+        {"ten minutes ahead of the real server", true, 10 * 60 * 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newBackground();
+        showLogin();
+        QDateTime server, local;
+        if (c.realServer) {
+            TfmPass::ServerClock = [&] { return server = dmData->GetServerTime(); };
+        } else {
+            server = fixedServer;
+            TfmPass::ServerClock = [&] { return server; };
+        }
+        TfmPass::LocalClock = [&] { return local = server.addMSecs(c.localOffsetMs); };
+
+        typeLogin(Admin, AdminPassword);
+        const Error e = takeError();
+        EXPECT_EQ(e.shown, c.warns);
+        if (c.warns) {
+            EXPECT_EQ(e.caption, QStringLiteral("تحذير"));
+            EXPECT_EQ(e.title, ClockTitle);
+            EXPECT_EQ(e.detail, ClockDetailServer + FormatDateAndTime(server) + QLatin1Char('\n') + ClockDetailLocal
+                                    + FormatDateAndTime(local));
+            EXPECT_EQ(errors.back(), ("login|" + ClockTitle).toStdString());
+        }
+        expectLoggedIn(Admin, adminID);
+        restoreClocks();
+    }
+}
+
+TEST_F(LoginTest, UserWithoutDigestIsRefusedOnTheEmbeddedEngine)
+{
+    ASSERT_TRUE(prepare());
+    const int nullDigest = addUser(QStringLiteral("old1"), QVariant());
+    const int emptyDigest = addUser(QStringLiteral("old2"), QString());
+    showLogin();
+    for (const auto& [login, id] : {std::pair{QStringLiteral("old1"), nullDigest}, std::pair{QStringLiteral("old2"), emptyDigest}}) {
+        SCOPED_TRACE(login.toStdString());
+        // The embedded engine would accept any database login: nothing may
+        // stand in for the missing digest.
+        for (const QString& password : {QStringLiteral("anything"), QStringLiteral("masterkey"), QString()}) {
+            typeLogin(login, password);
+            const Error e = takeError();
+            EXPECT_TRUE(e.shown);
+            EXPECT_EQ(e.title, FailureTitle + login);
+            EXPECT_EQ(e.detail, WrongPasswordText);
+            expectNotLoggedIn();
+        }
+        EXPECT_EQ(storedPassword(id), id == nullDigest ? QVariant() : QVariant(QString()));
+    }
+    EXPECT_TRUE(loginRows().empty());
+}
+
+TEST_F(LoginTest, FailedLoginLeavesNoMainWindowHandlerOrAuditRowBehind)
+{
+    ASSERT_TRUE(prepare());
+    // The database refuses to commit a transaction holding a Login row while
+    // the gate is closed: the login fails after its main window was made.
+    conn->executeImmediate(QStringLiteral("create table CommitGate (Closed integer)"));
+    conn->executeImmediate(QStringLiteral("create exception E_COMMIT_GATE 'commit refused by the gate'"));
+    conn->transaction()->commit();
+    exec(conn, QStringLiteral("insert into CommitGate (Closed) values (1)"));
+    conn->transaction()->commit();
+    conn->executeImmediate(QStringLiteral(
+        "create trigger T_COMMIT_GATE on transaction commit as begin "
+        "if (exists(select 1 from CommitGate where Closed = 1) "
+        "and exists(select 1 from Log where LogType = 'Login')) then exception E_COMMIT_GATE; end"));
+    conn->transaction()->commit();
+
+    showLogin();
+    typeLogin(Admin, AdminPassword);
+    const Error e = takeError();
+    EXPECT_TRUE(e.shown);
+    EXPECT_EQ(e.title, FailureTitle + Admin);
+    EXPECT_TRUE(e.detail.contains(QStringLiteral("commit refused by the gate"))) << e.detail.toStdString();
+    expectNotLoggedIn();
+    EXPECT_TRUE(loginRows().empty());
+
+    exec(conn, QStringLiteral("update CommitGate set Closed = 0"));
+    conn->transaction()->commit();
+    typeLogin(Admin, AdminPassword);
+    EXPECT_FALSE(takeError().shown);
+    expectLoggedIn(Admin, adminID);
+    EXPECT_EQ(loginRows(), std::vector<std::string>{QStringLiteral("admin|%1").arg(adminID).toStdString()});
+}
+
+// ------------------------------------------------------------ on a server
+
+TEST_F(LoginTest, ServerChecksAUserWithoutDigestAndTheDigestIsStored)
+{
+    if (!prepare(TestDatabase::Mode::Server))
+        GTEST_SKIP() << "no Firebird server configured for tests";
+    ASSERT_TRUE(FbConnection::isRemoteName(db->databaseName()));
+    // The test's database login doubles as an application user whose
+    // password only the server knows.
+    const QString serverLogin = qEnvironmentVariable("ZELKAF_TEST_USER").toLower();
+    const QString serverPassword = db->password();
+    const int id = addUser(serverLogin, QVariant());
+    showLogin();
+
+    typeLogin(serverLogin, serverPassword + QStringLiteral("-wrong"));
+    Error e = takeError();
+    EXPECT_TRUE(e.shown);
+    EXPECT_EQ(e.title, FailureTitle + serverLogin);
+    EXPECT_EQ(e.detail, NotDefinedLoginText);
+    expectNotLoggedIn();
+    EXPECT_EQ(storedPassword(id), QVariant());
+
+    typeLogin(serverLogin, serverPassword);
+    EXPECT_FALSE(takeError().shown);
+    expectLoggedIn(serverLogin, id);
+    EXPECT_EQ(storedPassword(id), QVariant(DatabaseCreator::passwordDigest(serverPassword)));
+    EXPECT_EQ(loginRows(), std::vector<std::string>{QStringLiteral("%1|%2").arg(serverLogin).arg(id).toStdString()});
+    // The connection works under the saved database login again.
+    EXPECT_EQ(dmData->IBConnection1->userName(), db->userName());
+    EXPECT_EQ(dmData->IBConnection1->password(), db->password());
+}
+
+TEST_F(LoginTest, ServerRefusesTheConnectionDialogWithoutTheRightPassword)
+{
+    if (!prepare(TestDatabase::Mode::Server))
+        GTEST_SKIP() << "no Firebird server configured for tests";
+    const QByteArray savedConn = readBytes(AppPaths::connFile());
+    showLogin();
+    QTest::mouseClick(fmPass->laBrowse, Qt::LeftButton);
+    TfmEditEntities* dialog = openConnectionDialog();
+    ASSERT_NE(dialog, nullptr);
+    const QString server = dialog->edServer->text();
+    EXPECT_EQ(server + QLatin1Char(':') + dialog->edDatabase->text(), db->databaseName());
+    EXPECT_EQ(dialog->edPassword->text(), QString());
+
+    // A wrong password, then another name for the same server with the box
+    // left empty: both refused by the server, the saved file untouched.
+    type(dialog->edPassword, QStringLiteral("wrong"));
+    QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
+    dialog->edPassword->clear();
+    type(dialog->edServer, QStringLiteral("127.0.0.1"));
+    QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
+    ASSERT_EQ(prompts->messages().size(), 2u);
+    EXPECT_EQ(prompts->messages()[0].text, NotDefinedDialogText);
+    EXPECT_EQ(prompts->messages()[1].text, NotDefinedDialogText);
+    EXPECT_EQ(openConnectionDialog(), dialog);
+    EXPECT_EQ(readBytes(AppPaths::connFile()), savedConn);
+
+    // Back to the loaded server with the box empty: the saved password serves.
+    type(dialog->edServer, server);
+    QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
+    EXPECT_EQ(openConnectionDialog(), nullptr);
+    EXPECT_EQ(ReadConnFile(), db->userName() + QLatin1Char('\\') + db->password());
+    EXPECT_EQ(fmPass->Database, db->databaseName());
+}
