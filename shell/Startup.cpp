@@ -10,6 +10,7 @@
 
 #include "TfmAbout.h"
 #include "TfmBackground.h"
+#include "TfmMain.h"
 
 #include "TfmAccountInfo.h"
 #include "TfmAccountsTree.h"
@@ -113,6 +114,9 @@ void createForms()
     SetUsageVersion(fmBackground->VersionMajor, fmBackground->VersionMinor, fmBackground->VersionBuild);
     TfmErrorDlg::ForcedUsageReport = RecordErrorActivity;
     dmData->onShowMessage = [](const QString& text) { prompts().message(nullptr, ApplicationTitle::get(), text); };
+    dmData->onShowError = [](const QString& module, const QString& title, const QString& detail, bool warning) {
+        TfmMain::ShowError(module, title, detail, warning);
+    };
     make(fmAccountsTree);
     make(fmAddTrans);
     make(fmAddAccount);

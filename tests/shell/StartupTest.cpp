@@ -31,6 +31,8 @@
 #include "TfmEditReports.h"
 #include "TfmEntryForm.h"
 #include "TfmErrorDlg.h"
+
+#include <QPlainTextEdit>
 #include "TfmInsertCheque.h"
 #include "TfmItemsMovement.h"
 #include "TfmMain.h"
@@ -229,6 +231,19 @@ TEST(StartupForms, CreatesEveryLongLivedWindowInOrderHidden)
     EXPECT_EQ(fmErrorDlg, nullptr);
     EXPECT_EQ(dmStock, nullptr);
     EXPECT_EQ(fmUpdate, nullptr);
+}
+
+TEST(StartupForms, DataModuleFailuresReachTheErrorDialog)
+{
+    Startup::createForms();
+    FormsGuard guard;
+    ASSERT_TRUE(dmData->onShowError);
+    dmData->onShowError(QStringLiteral("login"), QStringLiteral("title <b>x</b>"), QStringLiteral("detail"), true);
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("title <b>x</b>"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("detail"));
+    EXPECT_EQ(fmErrorDlg->windowTitle(), QStringLiteral("تحذير"));
+    fmErrorDlg->close();
 }
 
 TEST(StartupForms, LoginFormSitsAboveAndLeftOfTheCentre)
