@@ -23,11 +23,14 @@ for t in "${targets[@]}"; do
   scratch="$(mktemp -d)"
   echo "== fuzz_$t for ${seconds}s"
   status=0
+  log="$artifacts/$t.log"
   "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
-    "$scratch" "tests/fuzz/corpus/$t" || status=$?
+    "$scratch" "tests/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
   rm -rf "$scratch"
+  grep -E '^stat::number_of_executed_units|^Done ' "$log" || true
   if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log" >&2
     echo "fuzz_$t failed (exit $status); the input is in $artifacts" >&2
     exit "$status"
   fi
