@@ -374,7 +374,9 @@ bool TAccount::GetRootAccounts(int UserID, TAccounts& Accounts)
         Query->close();
         Query->setSql(QStringLiteral(
             "select a.* from Accounts a where (a.ParentAccountID = 0 or a.ParentAccountID is null) and ")
-            + RowFilter + QStringLiteral(" order by a.Code"));
+            // Sorted after the parent index has found the few top rows: a plain
+            // "order by a.Code" lets the engine walk the whole Code index.
+            + RowFilter + QStringLiteral(" order by a.Code || ''"));
         Query->setParam(QStringLiteral("UserID"), UserID);
         Query->open();
         TAccounts list;
