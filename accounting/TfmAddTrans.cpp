@@ -1,15 +1,691 @@
 #include "TfmAddTrans.h"
 
+#include "ApplicationTitle.h"
+#include "Calculator.h"
+#include "CheckEntryGroups.h"
+#include "FbError.h"
+#include "FbTransaction.h"
+#include "Formatting.h"
+#include "NumberText.h"
+#include "PostingOptions.h"
+#include "Prompts.h"
+#include "TAccount.h"
+#include "THejriDatePicker.h"
+#include "TdmData.h"
+#include "TfmAccountsTree.h"
+#include "TfmConfig.h"
+#include "TfmMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
 TfmAddTrans* fmAddTrans = nullptr;
+
+namespace {
+
+const QString BalanceText = QStringLiteral("الرصيد");
+const QString ModuleKey = QStringLiteral("accounting");
+const QString PostingErrorTitle = QStringLiteral("خطأ أثناء إدراج القيد");
+const QString DebitUnknown = QStringLiteral("الحساب المدين غير صحيح");
+
+// Manual journal entries.
+constexpr int ManualEntryType = 1;
+
+QString arabicIndicNumber(int Value)
+{
+    QString s = QString::number(Value);
+    for (QChar& c : s)
+        c = QChar(0x0660 + (c.unicode() - u'0'));
+    return s;
+}
+
+// "١٢ ص" (midnight) ... "١١ ص", "١٢ م" (noon) ... "١١ م": the index is the hour.
+QStringList hourItems()
+{
+    const QString morning = QStringLiteral("١٢ ص").mid(2);
+    const QString evening = QStringLiteral("١٢ م").mid(2);
+    QStringList items;
+    for (int hour = 0; hour < 24; ++hour) {
+        const int shown = hour % 12 == 0 ? 12 : hour % 12;
+        items.append(arabicIndicNumber(shown) + (hour < 12 ? morning : evening));
+    }
+    return items;
+}
+
+void showMessage(QWidget* parent, const QString& text)
+{
+    prompts().message(parent, ApplicationTitle::get(), text);
+}
+
+QPushButton* plainButton(const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    if (text == QLatin1String("..."))
+        b->setFixedWidth(32);
+    // Enter in the fields must never press a button by itself.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QComboBox* accountCombo(QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMinimumWidth(320);
+    c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return c;
+}
+
+bool isEnterKey(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+double roundedAmount(double Value)
+{
+    const double scale = std::pow(10.0, PostingAmountDecimals());
+    return std::round(Value * scale) / scale;
+}
+
+} // namespace
 
 TfmAddTrans::TfmAddTrans(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("إدراج قيد محاسبي"));
+    buildWindow();
 }
 
 TfmAddTrans::~TfmAddTrans()
 {
     if (fmAddTrans == this)
         fmAddTrans = nullptr;
+}
+
+void TfmAddTrans::buildWindow()
+{
+    setObjectName(QStringLiteral("fmAddTrans"));
+    setWindowTitle(QStringLiteral("إدراج قيد محاسبي"));
+    setLayoutDirection(Qt::RightToLeft);
+
+    auto* outer = new QVBoxLayout(this);
+
+    laHeader = new QLabel(QStringLiteral(" إدراج قيد مزدوج - عام"), this);
+    laHeader->setObjectName(QStringLiteral("laHeader"));
+    QFont headerFont = laHeader->font();
+    headerFont.setBold(true);
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.3);
+    laHeader->setFont(headerFont);
+    laHeader->setStyleSheet(QStringLiteral("QLabel { background: #1f4e79; color: white; padding: 8px; }"));
+    outer->addWidget(laHeader);
+
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    outer->addLayout(grid);
+    int row = 0;
+
+    laGroupTitle = new QLabel(QStringLiteral("المجموعة"), this);
+    cbGroups = new QComboBox(this);
+    cbGroups->setEditable(false);
+    grid->addWidget(laGroupTitle, row, 0);
+    grid->addWidget(cbGroups, row, 1);
+    ++row;
+
+    laManualID = new QLabel(this);
+    laManualID->setTextFormat(Qt::PlainText);
+    edManualID = new QLineEdit(this);
+    grid->addWidget(laManualID, row, 0);
+    edManualID->setMaximumWidth(220);
+    auto* manualRow = new QHBoxLayout();
+    manualRow->addWidget(edManualID);
+    manualRow->addStretch(1);
+    grid->addLayout(manualRow, row, 1);
+    ++row;
+
+    laValue = new QLabel(QStringLiteral("المبلغ"), this);
+    edValue = new QLineEdit(this);
+    edValue->setLayoutDirection(Qt::LeftToRight);
+    edValue->setMaximumWidth(220);
+    laCurrency = new QLabel(this);
+    laCurrency->setTextFormat(Qt::PlainText);
+    bbSuggest = plainButton(QStringLiteral("إقتراح"), this);
+    auto* valueRow = new QHBoxLayout();
+    valueRow->setSpacing(8);
+    valueRow->addWidget(edValue);
+    valueRow->addWidget(laCurrency);
+    valueRow->addWidget(bbSuggest);
+    valueRow->addStretch(1);
+    grid->addWidget(laValue, row, 0);
+    grid->addLayout(valueRow, row, 1, 1, 3);
+    ++row;
+
+    laDebitAccount = new QLabel(QStringLiteral("الحساب المدين - آخذ"), this);
+    cbDebitAccount = accountCombo(this);
+    bbSelDebitAcc = plainButton(QStringLiteral("..."), this);
+    bbSelDebitAcc->setProperty("Tag", 0);
+    stDebitBalance = new QLabel(BalanceText, this);
+    grid->addWidget(laDebitAccount, row, 0);
+    grid->addWidget(cbDebitAccount, row, 1);
+    grid->addWidget(bbSelDebitAcc, row, 2);
+    grid->addWidget(stDebitBalance, row, 3);
+    ++row;
+
+    laCreditAccount = new QLabel(QStringLiteral("الحساب الدائن - مُعطي"), this);
+    cbCreditAccount = accountCombo(this);
+    bbSelCreditAcc = plainButton(QStringLiteral("..."), this);
+    bbSelCreditAcc->setProperty("Tag", 1);
+    stCreditBalance = new QLabel(BalanceText, this);
+    grid->addWidget(laCreditAccount, row, 0);
+    grid->addWidget(cbCreditAccount, row, 1);
+    grid->addWidget(bbSelCreditAcc, row, 2);
+    grid->addWidget(stCreditBalance, row, 3);
+    ++row;
+
+    for (QLabel* balance : {stDebitBalance, stCreditBalance}) {
+        balance->setTextFormat(Qt::PlainText);
+        balance->setCursor(Qt::PointingHandCursor);
+        balance->setMinimumWidth(140);
+        balance->setStyleSheet(QStringLiteral("QLabel { color: #1f4e79; text-decoration: underline; }"));
+        balance->installEventFilter(this);
+    }
+
+    laDetails = new QLabel(QStringLiteral("التفصيل"), this);
+    edDetails = new QLineEdit(this);
+    grid->addWidget(laDetails, row, 0);
+    grid->addWidget(edDetails, row, 1, 1, 3);
+    ++row;
+
+    cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
+    deFromDate = new THejriDatePicker(this);
+    cbTime = new QComboBox(this);
+    cbTime->addItems(hourItems());
+    cbTime->setCurrentIndex(12);
+    auto* dateRow = new QHBoxLayout();
+    dateRow->addWidget(deFromDate);
+    dateRow->addWidget(cbTime);
+    dateRow->addStretch(1);
+    grid->addWidget(cxOldDate, row, 0);
+    grid->addLayout(dateRow, row, 1, 1, 3);
+    ++row;
+
+    cxDocument = new QCheckBox(QStringLiteral("إرفاق وثيقة"), this);
+    bbSelDocument = plainButton(QStringLiteral("..."), this);
+    laDocument = new QLabel(QStringLiteral("-"), this);
+    laDocument->setTextFormat(Qt::PlainText);
+    laDocument->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    auto* documentRow = new QHBoxLayout();
+    documentRow->addWidget(bbSelDocument);
+    documentRow->addWidget(laDocument, 1);
+    grid->addWidget(cxDocument, row, 0);
+    grid->addLayout(documentRow, row, 1, 1, 3);
+    ++row;
+    laDocumentTitle = new QLabel(QStringLiteral("تفصيل الوثيقة"), this);
+    edDocumentTitle = new QLineEdit(this);
+    grid->addWidget(laDocumentTitle, row, 0);
+    grid->addWidget(edDocumentTitle, row, 1, 1, 3);
+    ++row;
+    grid->setColumnStretch(1, 1);
+
+    // Attached files are stored by the documents archive; until this build
+    // has it the attachment cannot be chosen.
+    cxDocument->setEnabled(false);
+
+    outer->addSpacing(10);
+    auto* buttons = new QHBoxLayout();
+    bbOk = plainButton(QStringLiteral("إضافة"), this);
+    bbCancel = plainButton(QStringLiteral("إلغاء"), this);
+    bbOk->setMinimumWidth(100);
+    bbCancel->setMinimumWidth(100);
+    buttons->addStretch(1);
+    buttons->addWidget(bbOk);
+    buttons->addWidget(bbCancel);
+    outer->addLayout(buttons);
+
+    const std::pair<QWidget*, const char*> names[] = {
+        {laGroupTitle, "laGroupTitle"}, {cbGroups, "cbGroups"}, {laManualID, "laManualID"},
+        {edManualID, "edManualID"}, {laValue, "laValue"}, {edValue, "edValue"},
+        {laCurrency, "laCurrency"}, {bbSuggest, "bbSuggest"}, {laDebitAccount, "laDebitAccount"},
+        {cbDebitAccount, "cbDebitAccount"}, {bbSelDebitAcc, "bbSelDebitAcc"},
+        {stDebitBalance, "stDebitBalance"}, {laCreditAccount, "laCreditAccount"},
+        {cbCreditAccount, "cbCreditAccount"}, {bbSelCreditAcc, "bbSelCreditAcc"},
+        {stCreditBalance, "stCreditBalance"}, {laDetails, "laDetails"}, {edDetails, "edDetails"},
+        {cxOldDate, "cxOldDate"}, {deFromDate, "deFromDate"}, {cbTime, "cbTime"},
+        {cxDocument, "cxDocument"}, {bbSelDocument, "bbSelDocument"}, {laDocument, "laDocument"},
+        {laDocumentTitle, "laDocumentTitle"}, {edDocumentTitle, "edDocumentTitle"},
+        {bbOk, "bbOk"}, {bbCancel, "bbCancel"},
+    };
+    for (const auto& [w, name] : names)
+        w->setObjectName(QLatin1String(name));
+
+    for (QObject* o : {static_cast<QObject*>(edManualID), static_cast<QObject*>(edValue),
+                       static_cast<QObject*>(cbDebitAccount), static_cast<QObject*>(cbCreditAccount),
+                       static_cast<QObject*>(edDetails)})
+        o->installEventFilter(this);
+
+    connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(bbSelDebitAcc, &QPushButton::clicked, this, [this] { bbSelDebitAccClick(bbSelDebitAcc); });
+    connect(bbSelCreditAcc, &QPushButton::clicked, this, [this] { bbSelDebitAccClick(bbSelCreditAcc); });
+    connect(bbSuggest, &QPushButton::clicked, this, [this] { bbSuggestClick(); });
+    connect(bbSelDocument, &QPushButton::clicked, this, [this] { bbSelDocumentClick(); });
+    connect(cxDocument, &QCheckBox::toggled, this, [this] { cxDocumentChange(); });
+    connect(cxOldDate, &QCheckBox::toggled, this, [this] { cxOldDateChange(); });
+
+    // The window follows its rows as they are shown and hidden.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    cxOldDateChange();
+    cxDocumentChange();
+}
+
+// ---- Showing ----
+
+void TfmAddTrans::Reset()
+{
+    cxOldDate->setChecked(false);
+    cxOldDateChange();
+    cbDebitAccount->clear();
+    cbDebitAccount->setEditText(QString());
+    cbCreditAccount->clear();
+    cbCreditAccount->setEditText(QString());
+    bbOk->setEnabled(true);
+    edManualID->clear();
+
+    FDocumentFileName.clear();
+    laDocument->setText(QStringLiteral("-"));
+    edDocumentTitle->clear();
+    cxDocument->setChecked(false);
+    cxDocumentChange();
+
+    stDebitBalance->setText(BalanceText);
+    stCreditBalance->setText(BalanceText);
+
+    deFromDate->SetCalenderType(fmConfig && fmConfig->IsHijri() ? ctHejriCalen : ctGregorianCalen);
+    deFromDate->SetDate(QDate::currentDate());
+
+    FHasGroups = CheckEntryGroups(fmMain ? fmMain->UserID : 0, laGroupTitle, cbGroups, FSingleGroup,
+                                  FGroups, FGroupID);
+
+    const bool manual = fmMain && !fmMain->AutoTransNum;
+    laManualID->setText(fmMain ? fmMain->NumName : QString());
+    laManualID->setVisible(manual);
+    edManualID->setVisible(manual);
+    laCurrency->setText(fmMain ? fmMain->CurrencyUnit : QString());
+    edValue->clear();
+    edDetails->clear();
+}
+
+int TfmAddTrans::exec()
+{
+    if (!FHasGroups) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void TfmAddTrans::open()
+{
+    if (!FHasGroups) {
+        setResult(QDialog::Rejected);
+        emit finished(QDialog::Rejected);
+        emit rejected();
+        return;
+    }
+    QDialog::open();
+}
+
+void TfmAddTrans::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfmAddTrans::FormShow()
+{
+    if (!edManualID->isHidden())
+        edManualID->setFocus();
+    else
+        edValue->setFocus();
+}
+
+// ---- Keys and small actions ----
+
+bool TfmAddTrans::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == stDebitBalance || watched == stCreditBalance) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (watched == stDebitBalance)
+                stDebitBalanceClick();
+            else
+                stCreditBalanceClick();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (watched == edValue && event->type() == QEvent::MouseButtonPress)
+        edValueClick();
+    if (!isEnterKey(event))
+        return QDialog::eventFilter(watched, event);
+
+    if (watched == edManualID) {
+        edManualIDKeyUp();
+        return true;
+    }
+    if (watched == edValue) {
+        edValueKeyUp();
+        return true;
+    }
+    if (watched == cbDebitAccount || watched == cbCreditAccount) {
+        cbDebitAccountKeyUp(static_cast<QComboBox*>(watched));
+        return true;
+    }
+    if (watched == edDetails)
+        return edDetailsKeyUp();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmAddTrans::edManualIDKeyUp()
+{
+    if (!edManualID->text().trimmed().isEmpty())
+        edValue->setFocus();
+}
+
+void TfmAddTrans::edValueKeyUp()
+{
+    const QString text = ArabicDigitsToLatin(edValue->text());
+    if (CountOperands(text) != 0)
+        edValue->setText(FloatToStr(EvaluateExpression(text)));
+    else
+        edValue->setText(text);
+    cbDebitAccount->setFocus();
+}
+
+void TfmAddTrans::edValueClick()
+{
+    bbOk->setEnabled(true);
+}
+
+void TfmAddTrans::cbDebitAccountKeyUp(QComboBox* Sender)
+{
+    if (!Sender->currentText().contains(QLatin1Char('['))) {
+        if (!fmMain)
+            return;
+        const QString before = Sender->currentText();
+        fmMain->ResolveAccountCombo(Sender);
+        if (Sender->currentText() != before || Sender->currentText().contains(QLatin1Char('[')))
+            (Sender == cbCreditAccount ? stCreditBalance : stDebitBalance)->setText(BalanceText);
+        return;
+    }
+    if (Sender == cbDebitAccount)
+        cbCreditAccount->setFocus();
+    else
+        edDetails->setFocus();
+}
+
+bool TfmAddTrans::edDetailsKeyUp()
+{
+    if (!Validate())
+        return false;
+    bbOk->setFocus();
+    return true;
+}
+
+void TfmAddTrans::bbSelDebitAccClick(QPushButton* Sender)
+{
+    const bool credit = Sender->property("Tag").toInt() == 1;
+    QLabel* sideLabel = credit ? laCreditAccount : laDebitAccount;
+    if (!fmAccountsTree)
+        return;
+    fmAccountsTree->ShowTree(QStringLiteral("اختيار ") + sideLabel->text(), -1, true, true, 1, false);
+    if (fmAccountsTree->exec() != QDialog::Accepted)
+        return;
+    QComboBox* combo = credit ? cbCreditAccount : cbDebitAccount;
+    combo->setEditText(fmAccountsTree->SelectedText);
+    (credit ? stCreditBalance : stDebitBalance)->setText(BalanceText);
+}
+
+void TfmAddTrans::stDebitBalanceClick()
+{
+    showAccountBalance(stDebitBalance, cbDebitAccount->currentText());
+}
+
+void TfmAddTrans::stCreditBalanceClick()
+{
+    showAccountBalance(stCreditBalance, cbCreditAccount->currentText());
+}
+
+void TfmAddTrans::showAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle)
+{
+    double debit = 0, credit = 0;
+    const int id = accountOfCaption(AccountTitle);
+    if (id != -1 && dmData)
+        dmData->GetAccountBalance(id, debit, credit);
+    BalanceLabel->setText(FormatDebitCredit(debit - credit));
+}
+
+void TfmAddTrans::bbSuggestClick()
+{
+    auto balanceOf = [](const QString& caption) {
+        double debit = 0, credit = 0;
+        const int id = accountOfCaption(caption);
+        if (id != -1 && dmData)
+            dmData->GetAccountBalance(id, debit, credit);
+        return roundedAmount(debit - credit);
+    };
+    const double creditSide = balanceOf(cbCreditAccount->currentText());
+    const double debitSide = balanceOf(cbDebitAccount->currentText());
+    if (creditSide > 0)
+        edValue->setText(FloatToStr(creditSide));
+    else if (debitSide < 0)
+        edValue->setText(FloatToStr(-debitSide));
+    else
+        edValue->clear();
+}
+
+void TfmAddTrans::bbSelDocumentClick()
+{
+    const QString file = prompts().openFile(this, QString(), QString(), QString());
+    if (file.isEmpty())
+        return;
+    FDocumentFileName = file;
+    const QByteArray utf8 = file.toUtf8();
+    laDocument->setText(utf8.size() >= 40 ? QStringLiteral("..") + QString::fromUtf8(utf8.right(35))
+                                          : file);
+}
+
+void TfmAddTrans::cxDocumentChange()
+{
+    const bool on = cxDocument->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(laDocument), static_cast<QWidget*>(bbSelDocument),
+                       static_cast<QWidget*>(laDocumentTitle), static_cast<QWidget*>(edDocumentTitle)})
+        w->setVisible(on);
+}
+
+void TfmAddTrans::cxOldDateChange()
+{
+    const bool on = cxOldDate->isChecked();
+    deFromDate->setVisible(on);
+    cbTime->setVisible(on);
+}
+
+// ---- Accounts of the captions ----
+
+QString TfmAddTrans::codeOfCaption(const QString& Caption)
+{
+    return TAccount::GetCodeFromTitle(Caption);
+}
+
+int TfmAddTrans::accountOfCaption(const QString& Caption)
+{
+    const QString code = codeOfCaption(Caption);
+    if (code.isEmpty() || !fmMain || !fmMain->Accounts)
+        return -1;
+    TAccount* accounts = fmMain->Accounts;
+    const int id = accounts->GetAccountIDByCode(code, true, false);
+    if (id == -1 || !accounts->IsVisibleToUser(id, fmMain->UserID))
+        return -1;
+    return id;
+}
+
+// ---- Input rules ----
+
+double TfmAddTrans::ParseAmount(const QString& Text)
+{
+    const QString text = ArabicDigitsToLatin(Text).trimmed();
+    if (CountOperands(text) == 0)
+        return StrToFloat(text);
+    return EvaluateExpression(text);
+}
+
+bool TfmAddTrans::Validate()
+{
+    const QString debitCode = codeOfCaption(cbDebitAccount->currentText());
+    const QString creditCode = codeOfCaption(cbCreditAccount->currentText());
+    const int debitID = accountOfCaption(cbDebitAccount->currentText());
+    const int creditID = accountOfCaption(cbCreditAccount->currentText());
+    const QDateTime chosenDate = deFromDate->GetDate();
+    TAccount* accounts = fmMain ? fmMain->Accounts : nullptr;
+
+    auto refuse = [this](const QString& text) {
+        showMessage(this, text);
+        return false;
+    };
+
+    if (edValue->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("يجب إدخال المبلغ"));
+    if (debitCode.isEmpty())
+        return refuse(QStringLiteral("يجب إختيار الحساب المدين"));
+    if (creditCode.isEmpty())
+        return refuse(QStringLiteral("يجب إختيار الحساب الدائن"));
+    if (edDetails->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("لابد من كتابة تفصيل العملية "));
+    if (ParseAmount(edValue->text()) < 0)
+        return refuse(QStringLiteral("لايمكن إدخال قيمة سالبة"));
+    if (cxOldDate->isChecked() && dmData->GetServerTime().date() < chosenDate.date())
+        return refuse(QStringLiteral("لا يمكن إدخار تاريخ في المستقبل"));
+    if (debitID != -1 && accounts && accounts->IsBranch(debitID))
+        return refuse(QStringLiteral("لا يمكن إختيار فرع حسابات في الطرف المدين"));
+    if (creditID != -1 && accounts && accounts->IsBranch(creditID))
+        return refuse(QStringLiteral("لا يُمكن إختيار فرع حسابات في الطرف الدائن"));
+    if (debitID == -1)
+        return refuse(DebitUnknown);
+    if (debitID == creditID)
+        return refuse(QStringLiteral("لا يُمكن أن يكون الحساب الدائن هو نفسه الحساب المدين"));
+    if (cxOldDate->isChecked() && fmConfig && fmConfig->OpenDate.isValid()
+        && chosenDate < fmConfig->OpenDate)
+        return refuse(QStringLiteral("المعاملات مغلقة في هذا التاريخ"));
+    if (fmMain && !fmMain->AutoTransNum && edManualID->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("لابد من إدخال رقم السند"));
+    if (cxDocument->isChecked() && FDocumentFileName.isEmpty())
+        return refuse(QStringLiteral("لابد من اختيار ملف"));
+    if (cxDocument->isChecked() && edDocumentTitle->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("لابد من كتابة تفاصيل الملف المرفق"));
+    if (creditID == -1)
+        return refuse(QStringLiteral("الحساب الدائن غير صحيح"));
+    return true;
+}
+
+// ---- Posting ----
+
+QDateTime TfmAddTrans::entryTime() const
+{
+    if (!cxOldDate->isChecked())
+        return QDateTime();
+    QDateTime time(deFromDate->GetDate().date(), QTime(0, 0));
+    return time.addSecs(qint64(cbTime->currentIndex()) * 3600);
+}
+
+void TfmAddTrans::failPosting()
+{
+    // Whatever the failing step wrote must not wait for another module's
+    // commit.
+    const QString detail = dmData->LastError;
+    try {
+        dmData->SQLTransaction1->rollback();
+    } catch (const std::exception&) {
+        // The transaction is gone either way; the error below is what matters.
+    }
+    TfmMain::ShowError(ModuleKey, PostingErrorTitle, detail);
+}
+
+void TfmAddTrans::bbOkClick()
+{
+    if (!bbOk->isEnabled())
+        return;
+    bbOk->setEnabled(false);
+    if (!Validate()) {
+        bbOk->setEnabled(true);
+        return;
+    }
+
+    const int groupID = FSingleGroup ? FGroupID
+                        : (cbGroups->currentIndex() >= 0 && cbGroups->currentIndex() < FGroups.size())
+                            ? FGroups.at(cbGroups->currentIndex()).GroupID
+                            : -1;
+    int entryID = -1;
+    try {
+        if (cxDocument->isChecked()) {
+            // No documents archive in this build: the file cannot be stored.
+            dmData->LastError = FDocumentFileName;
+            failPosting();
+            return;
+        }
+        entryID = dmData->GetNewEntryID();
+        if (entryID == -1) {
+            failPosting();
+            return;
+        }
+        const QDateTime time = entryTime();
+        const double amount = ParseAmount(edValue->text());
+        const int debitID = accountOfCaption(cbDebitAccount->currentText());
+        const int creditID = accountOfCaption(cbCreditAccount->currentText());
+        const QString details = edDetails->text();
+
+        if (!dmData->AddTrans(debitID, entryID, ManualEntryType, details, 0, amount, time)
+            || !dmData->AddTrans(creditID, entryID, ManualEntryType, details, amount, 0, time)) {
+            failPosting();
+            return;
+        }
+
+        int num = 0;
+        const QString manual = edManualID->text();
+        if (!edManualID->isHidden() && IsNumber(manual)) {
+            bool whole = false;
+            const int value = ArabicDigitsToLatin(manual).toInt(&whole);
+            if (whole)
+                num = value;
+        }
+        if (!dmData->AddTransTitle(entryID, groupID, details, ManualEntryType, num, amount, time, manual)
+            || !dmData->CheckEntry(entryID, true)) {
+            failPosting();
+            return;
+        }
+    } catch (const EConvertError&) {
+        throw;
+    } catch (const std::exception& e) {
+        dmData->LastError = QString::fromUtf8(e.what());
+        failPosting();
+        return;
+    }
+
+    accept();
 }

@@ -1,15 +1,108 @@
 #pragma once
 
+#include "TGroup.h"
+
+#include <QDateTime>
 #include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class THejriDatePicker;
 
 // The double-entry dialog: one debit and one credit line of the same amount.
 // One instance lives in fmAddTrans from start-up until the program ends.
+//
+// Before every showing the caller runs Reset and shows the dialog modally;
+// it ends with OK only after the entry has been posted and committed. When
+// the user has no posting group, showing it ends with Cancel at once.
 class TfmAddTrans : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfmAddTrans(QWidget* parent = nullptr);
     ~TfmAddTrans() override;
+
+    // Prepares the dialog for a new entry.
+    void Reset();
+    // The input rules in order; the first that fails is shown and gives False.
+    bool Validate();
+    // The amount of a typed text: Arabic-Indic digits become ASCII digits; a
+    // text without an operator must be a plain number (EConvertError
+    // otherwise), one with operators is worked out as a sum.
+    static double ParseAmount(const QString& Text);
+
+    int exec() override;
+    void open() override;
+
+    QLabel* laHeader;
+    QLabel* laGroupTitle;
+    QComboBox* cbGroups;
+    QLabel* laManualID;
+    QLineEdit* edManualID;
+    QLabel* laValue;
+    QLineEdit* edValue;
+    QLabel* laCurrency;
+    QPushButton* bbSuggest;
+    QLabel* laDebitAccount;
+    QComboBox* cbDebitAccount;
+    QPushButton* bbSelDebitAcc;
+    QLabel* stDebitBalance;
+    QLabel* laCreditAccount;
+    QComboBox* cbCreditAccount;
+    QPushButton* bbSelCreditAcc;
+    QLabel* stCreditBalance;
+    QLabel* laDetails;
+    QLineEdit* edDetails;
+    QCheckBox* cxOldDate;
+    THejriDatePicker* deFromDate;
+    QComboBox* cbTime;
+    QCheckBox* cxDocument;
+    QPushButton* bbSelDocument;
+    QLabel* laDocument;
+    QLabel* laDocumentTitle;
+    QLineEdit* edDocumentTitle;
+    QPushButton* bbOk;
+    QPushButton* bbCancel;
+
+    // Event handlers.
+    void bbOkClick();
+    void bbSelDebitAccClick(QPushButton* Sender);
+    void cbDebitAccountKeyUp(QComboBox* Sender);
+    void edValueKeyUp();
+    void edValueClick();
+    void edManualIDKeyUp();
+    bool edDetailsKeyUp();
+    void bbSuggestClick();
+    void stDebitBalanceClick();
+    void stCreditBalanceClick();
+    void bbSelDocumentClick();
+    void cxDocumentChange();
+    void cxOldDateChange();
+    void FormShow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    // The AccountID of an account caption: its code, an enabled account with
+    // exactly that code that the user may see; -1 otherwise.
+    static int accountOfCaption(const QString& Caption);
+    static QString codeOfCaption(const QString& Caption);
+    void showAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle);
+    void failPosting();
+    QDateTime entryTime() const;
+
+    bool FSingleGroup = false;
+    int FGroupID = -1;
+    TGroups FGroups;
+    bool FHasGroups = true;
+    QString FDocumentFileName;
 };
 
 extern TfmAddTrans* fmAddTrans;
