@@ -1048,17 +1048,20 @@ bool TdmData::GetEntryTimes(int EntryID, QDateTime& TransTime, QDateTime& Insert
     return found;
 }
 
-bool TdmData::GetEntryDetails(int EntryID, QString& Details)
+// The given column of the first line of an entry; false when the entry has
+// no line or the read fails (then with LastError).
+bool TdmData::firstEntryLineValue(int EntryID, const QString& Column, QVariant& Value)
 {
     try {
         sqGeneral->close();
         sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral("select first 1 Details from Trans where EntryID = :EntryID"));
+        sqGeneral->setSql(QStringLiteral("select first 1 ") + Column
+                          + QStringLiteral(" from Trans where EntryID = :EntryID"));
         sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
         sqGeneral->open();
         const bool found = !sqGeneral->isEmpty();
         if (found)
-            Details = sqGeneral->field(0).asString();
+            Value = sqGeneral->field(0).value();
         sqGeneral->close();
         return found;
     } catch (const std::exception& e) {
@@ -1068,24 +1071,22 @@ bool TdmData::GetEntryDetails(int EntryID, QString& Details)
     }
 }
 
+bool TdmData::GetEntryDetails(int EntryID, QString& Details)
+{
+    QVariant v;
+    if (!firstEntryLineValue(EntryID, QStringLiteral("Details"), v))
+        return false;
+    Details = v.toString();
+    return true;
+}
+
 bool TdmData::GetEntryTransType(int EntryID, int& TransType)
 {
-    try {
-        sqGeneral->close();
-        sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral("select first 1 TransType from Trans where EntryID = :EntryID"));
-        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
-        sqGeneral->open();
-        const bool found = !sqGeneral->isEmpty();
-        if (found)
-            TransType = sqGeneral->field(0).asInteger();
-        sqGeneral->close();
-        return found;
-    } catch (const std::exception& e) {
-        LastError = messageOf(e);
-        sqGeneral->close();
+    QVariant v;
+    if (!firstEntryLineValue(EntryID, QStringLiteral("TransType"), v))
         return false;
-    }
+    TransType = v.toInt();
+    return true;
 }
 
 QString TdmData::GetEntryUserName(int EntryID)

@@ -275,6 +275,7 @@ public:
     void sqReportsAfterScroll(FbQuery& reports);
 
 private:
+    bool firstEntryLineValue(int EntryID, const QString& Column, QVariant& Value);
     static QVariant lookupText(FbQuery* source, const QString& keyField, const QVariant& key,
                                const QString& resultField);
 
