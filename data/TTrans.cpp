@@ -1,5 +1,6 @@
 #include "TTrans.h"
 
+#include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "TdmData.h"
@@ -10,19 +11,6 @@ namespace {
 
 const QString NoTitle = QStringLiteral("No transaction title");
 const QString ReversedPrefix = QStringLiteral("عكس: ");
-
-QString messageOf(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
-
-void rollbackQuietly(FbTransaction* transaction)
-{
-    try {
-        transaction->rollback();
-    } catch (...) {
-    }
-}
 
 } // namespace
 
@@ -62,7 +50,7 @@ bool TTrans::GetTransTitle(int EntryID, TTransTitleInfo& Info)
         Query->close();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         Query->close();
         return false;
     }
@@ -98,7 +86,7 @@ bool TTrans::GetTransParts(int EntryID, TTransParts& Parts)
         Query->close();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         Query->close();
         return false;
     }
@@ -141,8 +129,8 @@ bool TTrans::ReverseEntry(int EntryID, const QString& Title)
         }
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
-        rollbackQuietly(dmData->SQLTransaction1);
+        LastError = ExceptionText(e);
+        dmData->SQLTransaction1->rollbackQuietly();
         return false;
     }
 }
@@ -164,10 +152,10 @@ bool TTrans::UpdateEntryText(int EntryID, const QString& Text)
         Transaction->commit();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         Query->close();
         // A title changed without its lines must not reach a later commit.
-        rollbackQuietly(Transaction);
+        Transaction->rollbackQuietly();
         return false;
     }
 }

@@ -1,15 +1,11 @@
 #include "TUser.h"
 
+#include "ErrorText.h"
 #include "FbQuery.h"
 
 #include <exception>
 
 namespace {
-
-QString messageOf(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -63,7 +59,7 @@ bool TUser::GetUser(int UserID, TUserInfo& Info)
         Query->close();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }
@@ -77,7 +73,7 @@ bool TUser::GetUsers(TUsers& Users)
         Query->open();
         return readAll(Users);
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }
@@ -99,7 +95,7 @@ int TUser::GetUserIDByLogin(const QString& Login)
         Query->close();
         return id;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return -1;
     }
 }
@@ -114,7 +110,7 @@ bool TUser::SearchUsers(const QString& Text, TUsers& Users)
         Query->open();
         return readAll(Users);
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }
@@ -130,7 +126,7 @@ bool TUser::AddUserGroup(int UserID, int GroupID)
         Query->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }
@@ -145,7 +141,7 @@ bool TUser::DeleteUserGroups(int UserID)
         Query->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }
@@ -164,7 +160,7 @@ bool TUser::UpdateUser(int UserID, const QString& FullName, const QString& Role,
         Query->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "TdmData.h"
 
+#include "ErrorText.h"
 #include "DatabaseCreator.h"
 #include "FbConnection.h"
 #include "FbError.h"
@@ -26,22 +27,6 @@ const QString EntryTypeMulti = QStringLiteral("متعدد");
 const QString EntryTypeVertical = QStringLiteral("عمودي");
 
 const QString ChangePasswordErrorTitle = QStringLiteral("خطأ أثناء تغيير كلمة المرور");
-
-QString messageOf(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
-
-// Undoes what a failed routine has already run in its transaction. A failure
-// of the rollback itself (a lost connection) adds nothing: the routine reports
-// its first failure.
-void rollbackQuietly(FbTransaction* transaction)
-{
-    try {
-        transaction->rollback();
-    } catch (...) {
-    }
-}
 
 // A name that may stand in a statement as an identifier: a plain identifier
 // (a Latin letter, then Latin letters, digits, _ and $, at most 31
@@ -424,9 +409,9 @@ int TdmData::SaveUser(const QString& Login, const QString& FullName, const QStri
         SQLTransaction1->commit();
         return userID;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         sqGeneral->close();
-        rollbackQuietly(SQLTransaction1);
+        SQLTransaction1->rollbackQuietly();
         return -1;
     }
 }
@@ -467,9 +452,9 @@ bool TdmData::ChangePassword(const QString& Login, const QString& NewPassword)
         SQLTransaction1->commit();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         sqGeneral->close();
-        rollbackQuietly(SQLTransaction1);
+        SQLTransaction1->rollbackQuietly();
         if (onShowError)
             onShowError(QStringLiteral("login"), ChangePasswordErrorTitle, LastError, false);
         return false;
@@ -524,9 +509,9 @@ bool TdmData::DeleteUser(const QString& Login)
         stSuperTrans->commit();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         sqGeneralConn2->close();
-        rollbackQuietly(stSuperTrans);
+        stSuperTrans->rollbackQuietly();
         return false;
     }
 }
@@ -557,7 +542,7 @@ QString TdmData::GetConfigClientID()
     try {
         return ReadConfigClientID();
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         if (onShowMessage)
             onShowMessage(LastError);
         return QString();
@@ -576,13 +561,13 @@ bool TdmData::SetConfigClientID(const QString& ClientID)
             query.setParam(QStringLiteral("ClientID"), ClientID.trimmed());
             query.execSql();
         } catch (...) {
-            rollbackQuietly(&transaction);
+            transaction.rollbackQuietly();
             throw;
         }
         transaction.commit();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }
@@ -708,11 +693,11 @@ int TdmData::GetNewEntryID()
     try {
         return readGenerator(query);
     } catch (const std::exception& e) {
-        LastError = NewEntryIDError + messageOf(e);
+        LastError = NewEntryIDError + ExceptionText(e);
         query->close();
         // Whatever the caller wrote for this entry (a stored document) must
         // not wait for somebody else's commit.
-        rollbackQuietly(SQLTransaction1);
+        SQLTransaction1->rollbackQuietly();
         return -1;
     }
 }
@@ -725,7 +710,7 @@ int TdmData::GetCurrentEntryID()
         sqGeneral->setSql(QStringLiteral("select GEN_ID(EntryIDGen, 0) from RDB$Database"));
         return readGenerator(sqGeneral);
     } catch (const std::exception& e) {
-        LastError = CurrentEntryIDError + messageOf(e);
+        LastError = CurrentEntryIDError + ExceptionText(e);
         sqGeneral->close();
         return -1;
     }
@@ -738,7 +723,7 @@ int TdmData::GetNewTransNum()
     try {
         return readGenerator(query);
     } catch (const std::exception& e) {
-        LastError = NewTransNumError + messageOf(e);
+        LastError = NewTransNumError + ExceptionText(e);
         query->close();
         return -1;
     }
@@ -786,7 +771,7 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         const QDateTime lineTime = TransTime.isValid() ? TransTime : now;
         if (isBeforeOpenDate(lineTime)) {
             LastError = LineDateClosed + shortDate(lineTime);
-            rollbackQuietly(SQLTransaction1);
+            SQLTransaction1->rollbackQuietly();
             return false;
         }
         sqAddTrans->setParam(QStringLiteral("ACCOUNTID"), AccountID);
@@ -801,8 +786,8 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         sqAddTrans->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = LineError + Details + QLatin1Char('\n') + messageOf(e);
-        rollbackQuietly(SQLTransaction1);
+        LastError = LineError + Details + QLatin1Char('\n') + ExceptionText(e);
+        SQLTransaction1->rollbackQuietly();
         return false;
     }
 }
@@ -830,7 +815,7 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
                 numAndTime->close();
             } catch (const std::exception& e) {
                 numAndTime->close();
-                LastError = NewTransNumError + messageOf(e);
+                LastError = NewTransNumError + ExceptionText(e);
                 Num = -1;
             }
         } else if (Num == 0) {
@@ -840,7 +825,7 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
             titleTime = GetServerTime();
         if (isBeforeOpenDate(titleTime)) {
             LastError = TitleDateClosed + shortDate(titleTime);
-            rollbackQuietly(SQLTransaction1);
+            SQLTransaction1->rollbackQuietly();
             return false;
         }
         query->setParam(QStringLiteral("ENTRYID"), EntryID);
@@ -856,9 +841,9 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
         query->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = TitleError + messageOf(e);
+        LastError = TitleError + ExceptionText(e);
         query->close();
-        rollbackQuietly(SQLTransaction1);
+        SQLTransaction1->rollbackQuietly();
         return false;
     }
 }
@@ -947,10 +932,10 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
             this->Commit();
         return valid;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         query->close();
         sqGeneral->close();
-        rollbackQuietly(SQLTransaction1);
+        SQLTransaction1->rollbackQuietly();
         return false;
     }
 }
@@ -961,7 +946,7 @@ bool TdmData::DeleteEntry(int EntryID)
         QDateTime transTime, insertionTime;
         if (GetEntryTimes(EntryID, transTime, insertionTime) && isBeforeOpenDate(transTime)) {
             LastError = EntryDateClosed;
-            rollbackQuietly(SQLTransaction1);
+            SQLTransaction1->rollbackQuietly();
             return false;
         }
         sqGeneral->close();
@@ -974,10 +959,10 @@ bool TdmData::DeleteEntry(int EntryID)
         sqGeneral->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         sqGeneral->close();
         // Lines deleted without their title must not reach a commit.
-        rollbackQuietly(SQLTransaction1);
+        SQLTransaction1->rollbackQuietly();
         return false;
     }
 }
@@ -1065,7 +1050,7 @@ bool TdmData::firstEntryLineValue(int EntryID, const QString& Column, QVariant& 
         sqGeneral->close();
         return found;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         sqGeneral->close();
         return false;
     }
@@ -1101,7 +1086,7 @@ QString TdmData::GetEntryUserName(int EntryID)
         sqGeneral->close();
         return result;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         sqGeneral->close();
         return QString();
     }
@@ -1282,7 +1267,7 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
         sqAddAccount->execSql();
         return true;
     } catch (const std::exception& e) {
-        const QString message = messageOf(e);
+        const QString message = ExceptionText(e);
         LastError = AddAccountError + AccountName + QLatin1Char('\n') + message;
         if (onShowError)
             onShowError(AccountsModule, AddAccountError + AccountName, message, false);
@@ -1299,7 +1284,7 @@ bool TdmData::DeleteAccount(int AccountID)
         sqGeneral->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }
@@ -1314,7 +1299,7 @@ bool TdmData::SetAccountCode(int AccountID, const QString& Code)
         sqGeneral->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }
@@ -1349,7 +1334,7 @@ bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
         sqGeneral->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }
@@ -1374,7 +1359,7 @@ bool TdmData::DisableAccount(int AccountID, const QString& Code)
         sqGeneral->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         return false;
     }
 }
@@ -1396,7 +1381,7 @@ bool TdmData::GetAccountBalance(int AccountID, double& Debit, double& Credit)
         return true;
     } catch (const std::exception& e) {
         if (onShowError)
-            onShowError(AccountsModule, AccountBalanceError + QString::number(AccountID), messageOf(e), false);
+            onShowError(AccountsModule, AccountBalanceError + QString::number(AccountID), ExceptionText(e), false);
         return false;
     }
 }
@@ -1487,7 +1472,7 @@ bool TdmData::GetBalance(const QString& AccountIDs, double& Debit, double& Credi
         return false;
     } catch (const std::exception& e) {
         if (onShowError)
-            onShowError(AccountsModule, BalanceError, statement + QLatin1Char('\n') + messageOf(e), false);
+            onShowError(AccountsModule, BalanceError, statement + QLatin1Char('\n') + ExceptionText(e), false);
         return false;
     }
 }
@@ -1522,7 +1507,7 @@ bool TdmData::GetBalanceUpToTrans(const QString& AccountIDs, double& Debit, doub
         return false;
     } catch (const std::exception& e) {
         if (onShowError)
-            onShowError(AccountsModule, RunningBalanceError, messageOf(e), false);
+            onShowError(AccountsModule, RunningBalanceError, ExceptionText(e), false);
         return false;
     }
 }
@@ -1553,7 +1538,7 @@ bool TdmData::GetBalanceUpToTime(const QString& AccountIDs, double& Debit, doubl
         return false;
     } catch (const std::exception& e) {
         if (onShowError)
-            onShowError(AccountsModule, RunningBalanceError, messageOf(e), false);
+            onShowError(AccountsModule, RunningBalanceError, ExceptionText(e), false);
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "TfmConfig.h"
 
+#include "ErrorText.h"
 #include "PostingOptions.h"
 
 #include "ApplicationTitle.h"
@@ -55,15 +56,6 @@ constexpr int DefaultResetBillIDLimit = 1000;
 
 // Index of the reset rule that stops at a limit.
 constexpr int ResetAtLimit = 4;
-
-QString messageOf(const std::exception& e)
-{
-    if (const auto* fb = dynamic_cast<const FbError*>(&e))
-        return fb->message();
-    if (const auto* conv = dynamic_cast<const EConvertError*>(&e))
-        return conv->message();
-    return QString::fromUtf8(e.what());
-}
 
 // Boolean keys of the ini file: "1" is true, anything else false.
 bool readIniBool(const IniFile& ini, const QString& key)
@@ -400,7 +392,7 @@ void TfmConfig::LoadLogo(QLabel* Image)
             dmData->Commit();
         } catch (const std::exception& e) {
             prompts().message(this, ApplicationTitle::get(),
-                              QStringLiteral("خطأ أثناء إضافة الحقل Logo\n") + messageOf(e));
+                              QStringLiteral("خطأ أثناء إضافة الحقل Logo\n") + ExceptionText(e));
         }
         return;
     }
@@ -443,7 +435,7 @@ bool TfmConfig::LoadConfig()
     try {
         LoadLogo(imLogo);
     } catch (const std::exception& e) {
-        problems.add(QString(), messageOf(e));
+        problems.add(QString(), ExceptionText(e));
     }
 
     try {
@@ -543,7 +535,7 @@ bool TfmConfig::LoadConfig()
         q->close();
     } catch (const std::exception& e) {
         dmData->sqGeneral->close();
-        problems.add(QString(), messageOf(e));
+        problems.add(QString(), ExceptionText(e));
     }
 
     cxAutoPrintBill->setChecked(readIniBool(ini, QStringLiteral("AutoPrintBill")));
@@ -574,7 +566,7 @@ void TfmConfig::bbSaveClick()
             dmData->stSuperTrans->rollback();
         } catch (...) {
         }
-        LastError = messageOf(e);
+        LastError = ExceptionText(e);
         prompts().message(this, ApplicationTitle::get(), QStringLiteral("حدث خطأ إثناء حفظ اﻹعدادات: ") + LastError,
                           Prompts::Icon::Critical);
         return;

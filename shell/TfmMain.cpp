@@ -1,5 +1,6 @@
 #include "TfmMain.h"
 
+#include "ErrorText.h"
 #include "ApplicationTitle.h"
 
 #include "AppPaths.h"
@@ -87,15 +88,6 @@ const QColor HijriRamadanColour(0, 128, 0);
 constexpr int ModuleButtonWidth = 86;
 constexpr int ModuleButtonStep = 100;
 constexpr int FirstModuleButtonOffset = 173;
-
-QString messageOf(const std::exception& e)
-{
-    if (const auto* fb = dynamic_cast<const FbError*>(&e))
-        return fb->message();
-    if (const auto* ce = dynamic_cast<const EConvertError*>(&e))
-        return ce->message();
-    return QString::fromUtf8(e.what());
-}
 
 // An ini flag: empty or absent gives Default; "0" and "false" are off, any
 // other number and "true" are on.
@@ -435,7 +427,7 @@ void TfmMain::ApplySettings()
         try {
             fmConfig->LoadLogo(imLogo);
         } catch (const std::exception& e) {
-            note(messageOf(e));
+            note(ExceptionText(e));
         }
     }
     PageControl1->setCurrentIndex(0);
@@ -450,7 +442,7 @@ void TfmMain::ApplySettings()
     try {
         readConfigRow();
     } catch (const std::exception& e) {
-        note(messageOf(e));
+        note(ExceptionText(e));
     }
 
     try {
@@ -459,7 +451,7 @@ void TfmMain::ApplySettings()
         else
             Accounts = new TAccount(dmData->IBConnection1, dmData->SQLTransaction1);
     } catch (const std::exception& e) {
-        note(messageOf(e));
+        note(ExceptionText(e));
     }
 
     bool rightsRead = false;
@@ -471,7 +463,7 @@ void TfmMain::ApplySettings()
             Security = new TSecurityClass(UserID, Role, dmData->sqGeneral);
         rightsRead = true;
     } catch (const std::exception& e) {
-        rightsFailure = messageOf(e);
+        rightsFailure = ExceptionText(e);
         note(rightsFailure);
     }
 
@@ -483,7 +475,7 @@ void TfmMain::ApplySettings()
             applyRights();
         } catch (const std::exception& e) {
             hideRightsControls();
-            note(messageOf(e));
+            note(ExceptionText(e));
         }
     }
     FormResize();
@@ -494,7 +486,7 @@ void TfmMain::ApplySettings()
         try {
             SchemaUpgrade(UserName);
         } catch (const std::exception& e) {
-            note(messageOf(e));
+            note(ExceptionText(e));
         }
     }
 

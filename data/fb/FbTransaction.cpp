@@ -130,3 +130,11 @@ void FbTransaction::abandon()
         closeDataSets();
     }
 }
+
+void FbTransaction::rollbackQuietly()
+{
+    try {
+        rollback();
+    } catch (...) {
+    }
+}

@@ -30,6 +30,9 @@ public:
     void rollback();           // no-op when not active
     void commitRetaining();    // keeps the transaction and its data sets open
     void rollbackRetaining();
+    // Rollback for a routine that is already failing: a failure of the
+    // rollback itself (a lost connection) adds nothing to the first failure.
+    void rollbackQuietly();
 
     // Starts the transaction when needed and returns the handle.
     Firebird::ITransaction* handle();
