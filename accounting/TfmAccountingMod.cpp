@@ -1,0 +1,8 @@
+#include "TfmAccountingMod.h"
+
+TfmAccountingMod::TfmAccountingMod(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+TfmAccountingMod::~TfmAccountingMod() = default;

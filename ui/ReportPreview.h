@@ -1,0 +1,26 @@
+#pragma once
+
+// The preview window of a laid-out report: pages painted from the one
+// layout, with print (the printer is made only when the user prints) and
+// save as PDF.
+
+#include "Report.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+class ReportPreview
+{
+public:
+    // Shows the document. Modal: returns when the preview is closed;
+    // otherwise the preview stays open on its own and frees itself.
+    static void Show(std::shared_ptr<const rpt::LaidOutDocument> Document, bool Modal,
+                     QWidget* Parent = nullptr);
+
+    // Tests: every preview request goes to the hook instead of a window
+    // (empty hook: windows again).
+    using Hook = std::function<void(std::shared_ptr<const rpt::LaidOutDocument> Document, bool Modal)>;
+    static void SetHookForTest(Hook H);
+};
