@@ -282,6 +282,8 @@ public:
     PageSetup Page;
     QFont Font;                        // default font of new items
     RowSource* Source = nullptr;       // not owned; none: the detail band prints no record
+    // With a row source that has no rows: false lays out no page at all.
+    bool PrintEmpty = true;
 
     ReportBand* AddBand(BandKind Kind, const QString& Name, double HeightMm);
     ReportBand* Band(const QString& Name) const;   // nullptr when absent

@@ -19,6 +19,9 @@ void PaintPage(const LaidOutDocument& Document, int PageIndex, QPainter& Painter
 // page per document page, with the document's page layout.
 void PaintDocument(const LaidOutDocument& Document, QPagedPaintDevice& Device);
 
+// The same for the pages FirstPage to LastPage (indexes from 0).
+void PaintPages(const LaidOutDocument& Document, QPagedPaintDevice& Device, int FirstPage, int LastPage);
+
 // Writes the document as a PDF file; false with Error set when the file
 // cannot be written.
 bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString* Error = nullptr);

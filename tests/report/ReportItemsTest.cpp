@@ -1,0 +1,156 @@
+#include "Report.h"
+#include "ReportRenderer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace rpt;
+
+TEST(ReportFormat, FormatByMask)
+{
+    struct Case { QVariant value; const char* mask; const char* out; };
+    const Case cases[] = {
+        {1500.0, ",0.00", "1,500.00"},
+        {1500.0, ",0.0", "1,500.0"},
+        {1234567.891, "#,##0.00", "1,234,567.89"},
+        {-1234567.891, ",0.00", "-1,234,567.89"},
+        {0.125, "0.00", "0.13"},
+        {999.999, ",0.00", "1,000.00"},
+        {-0.001, ",0.00", "0.00"},
+        {1500.6, "0", "1501"},
+        {12, ",0.00", "12.00"},
+        {qint64(1234567890123), ",0", "1,234,567,890,123"},
+        {0.5, "#.##", ".5"},
+        {2.5, "0.0#", "2.5"},
+        {2.567, "0.0#", "2.57"},
+        {100.0, "", "100"},
+        {QVariant(), ",0.00", ""},
+        {QStringLiteral("نص"), ",0.00", "نص"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Report::FormatByMask(c.value, QString::fromUtf8(c.mask)).toStdString(), std::string(c.out))
+            << c.value.toString().toStdString() << " " << c.mask;
+}
+
+// Each sizing rule for a 96 x 48 pixel picture (25.4 x 12.7 mm at 96 dpi).
+TEST(ReportItems, ImageSizingRules)
+{
+    QImage picture(96, 48, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    struct Case { ImageSizing sizing; QRectF box; QRectF drawn; QSize pixels; };
+    const Case cases[] = {
+        {ImageSizing::Stretch, QRectF(0, 0, 60, 60), QRectF(0, 0, 60, 60), QSize(96, 48)},
+        {ImageSizing::Scale, QRectF(0, 0, 50.8, 50.8), QRectF(0, 12.7, 50.8, 25.4), QSize(96, 48)},
+        {ImageSizing::Scale, QRectF(0, 0, 12.7, 50.8), QRectF(0, 22.225, 12.7, 6.35), QSize(96, 48)},
+        {ImageSizing::ScaleDownOnly, QRectF(0, 0, 50.8, 50.8), QRectF(12.7, 19.05, 25.4, 12.7), QSize(96, 48)},
+        {ImageSizing::ScaleDownOnly, QRectF(0, 0, 12.7, 50.8), QRectF(0, 22.225, 12.7, 6.35), QSize(96, 48)},
+        {ImageSizing::Center, QRectF(0, 0, 50.8, 50.8), QRectF(12.7, 19.05, 25.4, 12.7), QSize(96, 48)},
+        // Centred at natural size and clipped to the box: the middle half.
+        {ImageSizing::Center, QRectF(0, 0, 12.7, 50.8), QRectF(0, 19.05, 12.7, 12.7), QSize(48, 48)},
+    };
+    for (const Case& c : cases) {
+        Report report;
+        ReportBand* band = report.AddBand(BandKind::Title, QStringLiteral("band"), 60);
+        ReportItem* image = band->AddItem(ItemKind::Image, QStringLiteral("imLogo"), c.box);
+        image->Image = picture;
+        image->Sizing = c.sizing;
+        const LaidOutDocument doc = report.Prepare();
+        const QList<Primitive> placed = doc.ItemsNamed(QStringLiteral("imLogo"));
+        ASSERT_EQ(placed.size(), 1);
+        const QRectF expected = c.drawn.translated(10, 10);   // band at the page's margins
+        const QRectF r = placed[0].RectMm;
+        EXPECT_NEAR(r.left(), expected.left(), 1e-6) << int(c.sizing);
+        EXPECT_NEAR(r.top(), expected.top(), 1e-6) << int(c.sizing);
+        EXPECT_NEAR(r.width(), expected.width(), 1e-6) << int(c.sizing);
+        EXPECT_NEAR(r.height(), expected.height(), 1e-6) << int(c.sizing);
+        EXPECT_EQ(placed[0].Picture.size(), c.pixels) << int(c.sizing);
+        EXPECT_EQ(placed[0].Kind, Primitive::Image);
+    }
+}
+
+// Texts keep their direction and exact characters in the layout, and the
+// painter puts right-aligned Arabic against the right edge of its box and a
+// left-aligned amount against the left edge.
+TEST(ReportItems, RightToLeftLabelKeepsItsTextAndIsPaintedAtTheRightEdge)
+{
+    Report report;
+    report.Page = PageSetup::Custom(100, 40, QPageLayout::Portrait);
+    report.Page.MarginsMm = QMarginsF(0, 0, 0, 0);
+    ReportBand* band = report.AddBand(BandKind::Title, QStringLiteral("RLBand1"), 40);
+    const QString arabic = QStringLiteral("الرصيد اﻹفتتاحي (700) 2020/03/31");
+    ReportItem* label = band->AddLabel(QStringLiteral("laOpenTitle"), QRectF(0, 0, 100, 20), arabic);
+    label->Font.setPointSize(16);
+    ReportItem* amount = band->AddLabel(QStringLiteral("laOpen"), QRectF(0, 20, 100, 20), QStringLiteral("1,500.00"));
+    amount->Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    amount->Font.setPointSize(16);
+    const LaidOutDocument doc = report.Prepare();
+
+    const QList<Primitive> labels = doc.ItemsNamed(QStringLiteral("laOpenTitle"));
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].String, arabic);
+    EXPECT_TRUE(labels[0].RightToLeft);
+    EXPECT_EQ(labels[0].Alignment, Qt::AlignRight | Qt::AlignVCenter);
+
+    // 4 pixels a millimetre.
+    QImage image(400, 160, QImage::Format_ARGB32);
+    image.setDotsPerMeterX(4000);
+    image.setDotsPerMeterY(4000);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PaintPage(doc, 0, painter, QRectF(0, 0, 400, 160));
+    }
+    auto inkColumns = [&](int top, int bottom) {
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = top; y < bottom; ++y)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return std::make_pair(first, last);
+    };
+    const auto [labelFirst, labelLast] = inkColumns(0, 80);
+    const auto [amountFirst, amountLast] = inkColumns(80, 160);
+    ASSERT_GE(labelFirst, 0);
+    ASSERT_GE(amountFirst, 0);
+    EXPECT_GE(labelLast, 390);      // right-aligned Arabic ends at the right edge
+    EXPECT_GT(labelFirst, 40);      // and does not fill the box
+    EXPECT_LE(amountFirst, 10);     // the amount starts at the left edge
+    EXPECT_LT(amountLast, 300);
+}
+
+// Landscape custom paper turns the page; a roll is one page as long as its
+// content.
+TEST(ReportItems, PageSizes)
+{
+    EXPECT_EQ(PageSetup::A4Portrait().PageSizeMm(), QSizeF(210, 297));
+    EXPECT_EQ(PageSetup::A4Landscape().PageSizeMm(), QSizeF(297, 210));
+    const PageSetup custom = PageSetup::Custom(210, 290, QPageLayout::Landscape);
+    EXPECT_EQ(custom.PageSizeMm(), QSizeF(290, 210));
+    EXPECT_EQ(custom.PrintableRectMm(), QRectF(10, 10, 270, 190));
+    const QPageLayout layout = custom.ToPageLayout();
+    EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
+    EXPECT_NEAR(layout.fullRect(QPageLayout::Millimeter).width(), 290, 0.01);
+    EXPECT_NEAR(layout.fullRect(QPageLayout::Millimeter).height(), 210, 0.01);
+
+    Report roll;
+    roll.Page = PageSetup::RollOf(80);
+    TableRowSource rows({QStringLiteral("N")});
+    for (int i = 0; i < 100; ++i)
+        rows.AddRow({i});
+    roll.Source = &rows;
+    roll.AddBand(BandKind::Title, QStringLiteral("title"), 20);
+    ReportBand* detail = roll.AddBand(BandKind::Detail, QStringLiteral("detail"), 5);
+    detail->AddField(QStringLiteral("dbN"), QRectF(0, 0, 74, 5), QStringLiteral("N"));
+    roll.AddBand(BandKind::PageFooter, QStringLiteral("footer"), 10);
+    const LaidOutDocument doc = roll.Prepare();
+    ASSERT_EQ(doc.PageCount(), 1);
+    EXPECT_EQ(doc.ItemsNamed(QStringLiteral("dbN")).size(), 100);
+    EXPECT_DOUBLE_EQ(doc.Page.PageSizeMm().width(), 80.0);
+    EXPECT_DOUBLE_EQ(doc.Page.PageSizeMm().height(), 3 + 20 + 500 + 10 + 3);
+    EXPECT_DOUBLE_EQ(doc.BandsOnPage(0).last().RectMm.top(), 3 + 20 + 500);
+}
