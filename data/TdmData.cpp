@@ -1640,3 +1640,90 @@ QString TdmData::GetDescendantBranchIDs(int ParentAccountID)
 }
 
 // ---- end of accounts and balances ----
+
+// ---- Report templates ----
+
+#include "TReportProperties.h"
+
+bool TdmData::GetReport(int ReportID, TReportProperties& Props, QString& AccountIDs,
+                        QString& BranchIDs)
+{
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    sqGeneral->setSql(QStringLiteral(
+        "select Title, IncludeDate, IncludeArchive, IncludeDetails, DisplayZero, "
+        "DisplayCreditDebit, ReportType from Reports where ReportID = :ReportID"));
+    sqGeneral->setParam(QStringLiteral("ReportID"), ReportID);
+    sqGeneral->open();
+    if (sqGeneral->isEmpty()) {
+        sqGeneral->close();
+        return false;
+    }
+    // Only the value 1 switches an option on (NULL and anything else: off).
+    auto flag = [this](const char* column) {
+        const FbField f = sqGeneral->field(QString::fromLatin1(column));
+        return !f.isNull() && f.asInteger() == 1;
+    };
+    Props.Title = sqGeneral->field(QStringLiteral("Title")).asString();
+    Props.IncludeDate = flag("IncludeDate");
+    Props.IncludeArchive = flag("IncludeArchive");
+    Props.IncludeDetails = flag("IncludeDetails");
+    Props.DisplayZero = flag("DisplayZero");
+    Props.DisplayCreditDebit = flag("DisplayCreditDebit");
+    const FbField type = sqGeneral->field(QStringLiteral("ReportType"));
+    Props.ReportType = IntToReportType(type.isNull() ? 0 : type.asInteger());
+    Props.FilterByUser = false;
+    Props.SearchText.clear();
+    Props.ShowBalance = false;
+    sqGeneral->close();
+
+    // The accounts are read in full first: the branch walk below uses sqGeneral.
+    sqGeneral2->close();
+    sqGeneral2->clearParams();
+    sqGeneral2->setSql(QStringLiteral(
+        "select ra.AccountID, a.AccountType from ReportAccounts ra "
+        "left join Accounts a on a.AccountID = ra.AccountID where ra.ReportID = :ReportID"));
+    sqGeneral2->setParam(QStringLiteral("ReportID"), ReportID);
+    sqGeneral2->open();
+    QList<std::pair<int, bool>> accounts;
+    for (sqGeneral2->first(); !sqGeneral2->eof(); sqGeneral2->next()) {
+        const FbField accountType = sqGeneral2->field(1);
+        accounts.append({sqGeneral2->field(0).asInteger(),
+                         !accountType.isNull() && accountType.asInteger() == 2});
+    }
+    sqGeneral2->close();
+
+    AccountIDs.clear();
+    BranchIDs.clear();
+    for (const auto& [id, isBranch] : accounts)
+        AddReportAccount(id, isBranch, Props.ReportType, AccountIDs, BranchIDs);
+    AccountIDs = RemoveTrailingComma(AccountIDs);
+    BranchIDs = RemoveTrailingComma(BranchIDs);
+    return !accounts.isEmpty();
+}
+
+int TdmData::IntToReportType(int StoredType)
+{
+    return StoredType >= 1 && StoredType <= 8 ? StoredType - 1 : 0;
+}
+
+void TdmData::AddReportAccount(int AccountID, bool IsBranch, int ReportType, QString& AccountIDs,
+                               QString& BranchIDs)
+{
+    const QString id = QString::number(AccountID) + QLatin1Char(',');
+    if (!IsBranch) {
+        AccountIDs += id;
+        return;
+    }
+    BranchIDs += id;
+    // The summaries by branches and of the first level take each branch alone;
+    // every other report reaches the accounts under it at any depth through
+    // the parent-in-branches rule, so the branches below are listed too.
+    if (ReportType == 2 || ReportType == 4)
+        return;
+    const QString below = GetDescendantBranchIDs(AccountID);
+    if (!below.trimmed().isEmpty())
+        BranchIDs += below + QLatin1Char(',');
+}
+
+// ---- end of report templates ----

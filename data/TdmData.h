@@ -12,6 +12,7 @@ class FbConnection;
 class FbTransaction;
 class FbQuery;
 class TAccount;
+struct TReportProperties;
 
 // The central data module: the database connections, the one shared
 // transaction every module works in, the data sets the forms show and the
@@ -262,6 +263,32 @@ public:
     // offending item) when an item is not a whole number.
     static bool ParseAccountIDs(const QString& Text, QList<int>& IDs, QString* BadItem = nullptr);
     // ---- end of accounts and balances ----
+
+    // ---- Report templates ----
+    //
+    // A template (a Reports row and its ReportAccounts rows) stores the report
+    // type plus one. The readers run in the shared transaction and let
+    // database errors pass to the caller; none commits.
+
+    // Fills from template ReportID the fields a template stores: Title, the
+    // flags (a column counts as on only when it is 1), ReportType (stored - 1);
+    // FilterByUser and ShowBalance off and SearchText empty. The selection
+    // flags, dates, user name and file name keep the caller's values.
+    // AccountIDs and BranchIDs are made from the template's accounts as by
+    // AddReportAccount. False when there is no such template (Props and the
+    // lists untouched) and when the template has no account (Props filled).
+    bool GetReport(int ReportID, TReportProperties& Props, QString& AccountIDs, QString& BranchIDs);
+    // The report type of a stored ReportType: 1 .. 8 give 0 .. 7; anything
+    // else (NULL reads as 0) gives 0, the ledger statement.
+    static int IntToReportType(int StoredType);
+    // Adds one chosen account to the lists handed to the report runner, each
+    // item followed by a comma: a branch goes to BranchIDs, followed, except
+    // for the summaries by branches and of the first level (types 2 and 4),
+    // by every branch below it; anything else goes to AccountIDs. Uses
+    // sqGeneral.
+    void AddReportAccount(int AccountID, bool IsBranch, int ReportType, QString& AccountIDs,
+                          QString& BranchIDs);
+    // ---- end of report templates ----
 
     // Event handlers.
     void DataModuleCreate();
