@@ -15,6 +15,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
+#include "TfmTransDetails.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -688,4 +689,11 @@ void TfmAddTrans::bbOkClick()
     }
 
     accept();
+    // The entry is committed: with the report option on it is shown and
+    // previewed; the caller refreshes the journal.
+    if (fmMain->AutoReport && fmTransDetails != nullptr) {
+        fmTransDetails->ShowEntry(entryID);
+        fmTransDetails->show();
+        fmTransDetails->bbReportClick(nullptr);
+    }
 }

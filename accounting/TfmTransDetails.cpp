@@ -1,14 +1,367 @@
 #include "TfmTransDetails.h"
 
+#include "EntryDocuments.h"
+#include "FbQuery.h"
+#include "Formatting.h"
+#include "JournalTexts.h"
+#include "ReportPreview.h"
+#include "TAccount.h"
+#include "TGroup.h"
+#include "TTrans.h"
+#include "TdmData.h"
+#include "TfmMain.h"
+#include "TfmTransReport.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
 TfmTransDetails* fmTransDetails = nullptr;
 
-TfmTransDetails::TfmTransDetails(QWidget* parent)
-    : QWidget(parent)
+using namespace JournalText;
+
+namespace {
+
+QLabel* plainLabel(const QString& Name, const QString& Text, QWidget* Parent)
 {
+    auto* l = new QLabel(Text, Parent);
+    l->setObjectName(Name);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QString accountCaption(const FbQuery& Lines)
+{
+    return QStringLiteral("[") + Lines.field(QStringLiteral("Code")).asString() + QStringLiteral("] ")
+           + Lines.field(QStringLiteral("AccountName")).asString();
+}
+
+} // namespace
+
+TfmTransDetails::TfmTransDetails(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("fmTransDetails"));
+    setWindowTitle(DetailsCaption);
+    setLayoutDirection(Qt::RightToLeft);
+
+    sqTransDetails = new FbQuery(dmData != nullptr ? dmData->IBConnection1 : nullptr,
+                                 dmData != nullptr ? dmData->SQLTransaction1 : nullptr, this);
+    sqTransDetails->setObjectName(QStringLiteral("sqTransDetails"));
+    // Every line with its account, its type name, whether it is a credit line
+    // and the group of the entry's title (a missing title keeps the lines).
+    sqTransDetails->setSql(QStringLiteral(
+        "select t.TransID, t.TransTime, t.AccountID, t.Debit, t.Credit, t.EntryID, t.Details, "
+        "t.UserName, t.TransType, t.InsertionTime, "
+        "a.Code, a.AccountName, a.ParentAccountID, a.AccountType, a.Enabled, "
+        "ty.TransTypeName, "
+        "case when t.Credit > 0 then 1 else 0 end as IsCredit, "
+        "tt.GroupID as MyGroup "
+        "from Trans t "
+        "inner join Accounts a on a.AccountID = t.AccountID "
+        "left join TransTypes ty on ty.TransType = t.TransType "
+        "left join TransTitles tt on tt.EntryID = t.EntryID "
+        "where t.EntryID = :EntryID "
+        "order by t.TransID"));
+
+    laNumName = plainLabel(QStringLiteral("laNumName"), NumNameDefault, this);
+    laNum = plainLabel(QStringLiteral("laNum"), QString(), this);
+    laEntryIDName = plainLabel(QStringLiteral("laEntryIDName"), EntryIDNameDefault, this);
+    laEntryID = plainLabel(QStringLiteral("laEntryID"), QString(), this);
+    laDetails = plainLabel(QStringLiteral("laDetails"), QString(), this);
+    laDetails->setWordWrap(true);
+    laTransTimeName = plainLabel(QStringLiteral("laTransTimeName"), DateCaption, this);
+    laTransTime = plainLabel(QStringLiteral("laTransTime"), QString(), this);
+    laInsertionTimeName = plainLabel(QStringLiteral("laInsertionTimeName"), InsertionTimeCaption, this);
+    laInsertionTime = plainLabel(QStringLiteral("laInsertionTime"), QString(), this);
+    laTransTypeName = plainLabel(QStringLiteral("laTransTypeName"), TransTypeCaption, this);
+    laTransType = plainLabel(QStringLiteral("laTransType"), QString(), this);
+    laGroupName = plainLabel(QStringLiteral("laGroupName"), GroupCaption, this);
+    laGroup = plainLabel(QStringLiteral("laGroup"), QString(), this);
+    laTransValueName = plainLabel(QStringLiteral("laTransValueName"), TransValueCaption, this);
+    edTransValue = new QLineEdit(this);
+    edTransValue->setObjectName(QStringLiteral("edTransValue"));
+    edTransValue->setReadOnly(true);
+    laAccount = plainLabel(QStringLiteral("laAccount"), QString(), this);
+    bbAccountInfo = new QPushButton(AccountInfo, this);
+    bbAccountInfo->setObjectName(QStringLiteral("bbAccountInfo"));
+    bbAccountInfo->setAutoDefault(false);
+    laAttachment = plainLabel(QStringLiteral("laAttachment"), QString(), this);
+    laAttachment->setToolTip(OpenDocument);
+    laAttachment->setCursor(Qt::PointingHandCursor);
+    laAttachment->setVisible(false);
+    laAttachment->installEventFilter(this);
+    imAttachment = new QLabel(this);
+    imAttachment->setObjectName(QStringLiteral("imAttachment"));
+    imAttachment->setToolTip(OpenDocument);
+    imAttachment->setCursor(Qt::PointingHandCursor);
+    imAttachment->setPixmap(style()->standardPixmap(QStyle::SP_FileIcon));
+    imAttachment->setVisible(false);
+    imAttachment->installEventFilter(this);
+
+    StringGrid1 = new QTableWidget(0, ColumnCount, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setHorizontalHeaderLabels({JournalText::ColAccount, JournalText::ColDebit, JournalText::ColCredit,
+                                            JournalText::ColLineDetails, JournalText::ColUser});
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->verticalHeader()->setVisible(false);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(ColAccount, QHeaderView::Stretch);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(ColDetails, QHeaderView::Stretch);
+
+    bbReport = new QPushButton(Report, this);
+    bbReport->setObjectName(QStringLiteral("bbReport"));
+    bbReport->setAutoDefault(false);
+    bbCancel = new QPushButton(Close, this);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    bbCancel->setAutoDefault(false);
+
+    auto* head = new QGridLayout;
+    head->addWidget(laNumName, 0, 0);
+    head->addWidget(laNum, 0, 1);
+    head->addWidget(laEntryIDName, 0, 2);
+    head->addWidget(laEntryID, 0, 3);
+    head->addWidget(laTransTypeName, 0, 4);
+    head->addWidget(laTransType, 0, 5);
+    head->addWidget(laTransTimeName, 1, 0);
+    head->addWidget(laTransTime, 1, 1);
+    head->addWidget(laInsertionTimeName, 1, 2);
+    head->addWidget(laInsertionTime, 1, 3);
+    head->addWidget(laGroupName, 1, 4);
+    head->addWidget(laGroup, 1, 5);
+    head->addWidget(laTransValueName, 2, 0);
+    head->addWidget(edTransValue, 2, 1);
+    head->addWidget(laDetails, 3, 0, 1, 6);
+
+    auto* account = new QHBoxLayout;
+    account->addWidget(laAccount, 1);
+    account->addWidget(bbAccountInfo);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(imAttachment);
+    bottom->addWidget(laAttachment);
+    bottom->addStretch(1);
+    bottom->addWidget(bbReport);
+    bottom->addWidget(bbCancel);
+
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(head);
+    root->addWidget(StringGrid1, 1);
+    root->addLayout(account);
+    root->addLayout(bottom);
+    resize(720, 460);
+
+    connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { StringGrid1Click(); });
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this] { StringGrid1Click(); });
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { bbAccountInfoClick(); });
+    connect(bbAccountInfo, &QPushButton::clicked, this, [this] { bbAccountInfoClick(); });
+    connect(bbReport, &QPushButton::clicked, this, [this] { bbReportClick(bbReport); });
+    connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });
 }
 
 TfmTransDetails::~TfmTransDetails()
 {
     if (fmTransDetails == this)
         fmTransDetails = nullptr;
+}
+
+void TfmTransDetails::ShowEntry(int EntryID)
+{
+    FEntryID = EntryID;
+    {
+        TTrans trans(dmData->IBConnection1, dmData->SQLTransaction1);
+        TTransTitleInfo info;
+        FUserLogin = trans.GetTransTitle(EntryID, info) ? info.Login : QString();
+    }
+
+    laEntryID->setText(QString::number(EntryID));
+    sqTransDetails->close();
+    sqTransDetails->setParam(QStringLiteral("EntryID"), EntryID);
+    sqTransDetails->open();
+
+    const bool entryIDVisible = fmMain != nullptr && fmMain->EntryIDVisible;
+    if (fmMain != nullptr) {
+        laNumName->setText(fmMain->NumName);
+        laEntryIDName->setText(fmMain->EntryIDName);
+    }
+    laEntryIDName->setVisible(entryIDVisible);
+    laEntryID->setVisible(entryIDVisible);
+
+    sqTransDetails->first();
+    const bool hasLines = !sqTransDetails->isEmpty();
+    QString group = QStringLiteral("-");
+    if (hasLines && !sqTransDetails->field(QStringLiteral("MyGroup")).isNull()) {
+        TGroup groups(dmData->IBConnection1, dmData->SQLTransaction1);
+        TGroupInfo info;
+        if (groups.GetGroup(sqTransDetails->field(QStringLiteral("MyGroup")).asInteger(), info))
+            group = info.GroupName;
+    }
+    laGroup->setText(group);
+
+    QDateTime transTime, insertionTime;
+    QString typeName;
+    edTransValue->clear();
+    if (hasLines) {
+        transTime = sqTransDetails->field(QStringLiteral("TransTime")).asDateTime();
+        insertionTime = sqTransDetails->field(QStringLiteral("InsertionTime")).asDateTime();
+        typeName = sqTransDetails->field(QStringLiteral("TransTypeName")).asString();
+        laDetails->setText(sqTransDetails->field(QStringLiteral("Details")).asString());
+    } else {
+        laDetails->clear();
+    }
+
+    QString title, manualID;
+    int num = -1;
+    double transValue = 0;
+    if (dmData->GetEntryTitle(EntryID, title, num, manualID, transValue)) {
+        laDetails->setText(title);
+        edTransValue->setText(QString::number(transValue, 'g', 15));
+        const bool automatic = fmMain == nullptr || fmMain->AutoTransNum;
+        laNum->setText(automatic ? QString() : manualID);
+        if (automatic || laNum->text().isEmpty())
+            laNum->setText(num == -1 ? QStringLiteral("-") : QString::number(num));
+    } else {
+        laDetails->clear();
+        laNum->clear();
+    }
+
+    laTransType->setText(typeName);
+    laTransTime->setText(hasLines ? FormatDateAndTime(transTime) : QString());
+    laInsertionTime->setText(hasLines ? FormatDateAndTime(insertionTime) : QString());
+
+    {
+        const QSignalBlocker block(StringGrid1);
+        StringGrid1->setRowCount(0);
+        for (sqTransDetails->first(); !sqTransDetails->eof(); sqTransDetails->next()) {
+            const QStringList cells{
+                accountCaption(*sqTransDetails),
+                FormatAmount(sqTransDetails->field(QStringLiteral("Debit")).asDouble()),
+                FormatAmount(sqTransDetails->field(QStringLiteral("Credit")).asDouble()),
+                sqTransDetails->field(QStringLiteral("Details")).asString(),
+                FUserLogin,
+            };
+            const int row = StringGrid1->rowCount();
+            StringGrid1->insertRow(row);
+            for (int c = 0; c < ColumnCount; ++c)
+                StringGrid1->setItem(row, c, new QTableWidgetItem(cells.at(c)));
+        }
+        if (StringGrid1->rowCount() > 0)
+            StringGrid1->setCurrentCell(0, ColAccount);
+    }
+    sqTransDetails->first();
+    laAccount->clear();
+    if (hasLines)
+        StringGrid1Click();
+
+    const bool hasDocument = EntryDocuments::HasEntryDocuments(EntryID);
+    laAttachment->setVisible(hasDocument);
+    imAttachment->setVisible(hasDocument);
+    laAttachment->setText(hasDocument
+                              ? EntryDocuments::GetDocumentTitle(EntryDocuments::GetEntryDocumentID(EntryID))
+                              : QString());
+}
+
+void TfmTransDetails::StringGrid1Click()
+{
+    const int row = StringGrid1->currentRow();
+    if (row < 0 || row >= StringGrid1->rowCount())
+        return;
+    laAccount->setText(StringGrid1->item(row, ColAccount)->text());
+}
+
+int TfmTransDetails::bbAccountInfoClick()
+{
+    const QString code = TAccount::GetCodeFromTitle(laAccount->text());
+    if (code.isEmpty() || fmMain == nullptr || fmMain->Accounts == nullptr)
+        return -1;
+    // The account's information sheet belongs to the account maintenance
+    // windows; this build finds the account only.
+    return fmMain->Accounts->GetAccountIDByCode(code, true, false);
+}
+
+void TfmTransDetails::laAttachmentClick()
+{
+    // Opening the document needs the documents archive, which this build
+    // does not have.
+}
+
+void TfmTransDetails::bbCancelClick()
+{
+    close();
+}
+
+void TfmTransDetails::closeEvent(QCloseEvent* event)
+{
+    sqTransDetails->close();
+    QWidget::closeEvent(event);
+}
+
+bool TfmTransDetails::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && (watched == laAttachment || watched == imAttachment))
+        laAttachmentClick();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmTransDetails::bbReportClick(QObject* Sender)
+{
+    if (FEntryID == -1 || fmTransReport == nullptr)
+        return;
+    if (!sqTransDetails->isOpen())
+        ShowEntry(FEntryID);
+
+    TfmTransReport* report = fmTransReport;
+    const bool entryIDVisible = fmMain != nullptr && fmMain->EntryIDVisible;
+    report->SetText(QStringLiteral("laEntityName"), fmMain != nullptr ? fmMain->Title : QString());
+    rpt::ReportItem* logo = report->frTrans.Item(QStringLiteral("imLogo"));
+    logo->Image = fmMain != nullptr ? fmMain->imLogo->pixmap().toImage() : QImage();
+    if (fmMain != nullptr) {
+        report->SetText(QStringLiteral("laNumName"), fmMain->NumName + QStringLiteral(":"));
+        report->SetText(QStringLiteral("laEntryIDName"), fmMain->EntryIDName + QStringLiteral(":"));
+    }
+    report->SetText(QStringLiteral("laNum"), laNum->text());
+    report->SetText(QStringLiteral("laEntryID"), laEntryID->text());
+    report->frTrans.Item(QStringLiteral("laEntryIDName"))->Visible = entryIDVisible;
+    report->frTrans.Item(QStringLiteral("laEntryID"))->Visible = entryIDVisible;
+    report->SetText(QStringLiteral("laTransTime"), laTransTime->text());
+    report->SetText(QStringLiteral("laInsertionTime"), laInsertionTime->text());
+    report->SetText(QStringLiteral("laTransType"), laTransType->text());
+    report->SetText(QStringLiteral("laDetails"), laDetails->text());
+    report->SetText(QStringLiteral("laGroup"), laGroup->text());
+    report->SetText(QStringLiteral("laUser"), FUserLogin);
+    report->SetText(QStringLiteral("lrCurrency"), fmMain != nullptr ? fmMain->CurrencyName : QString());
+    report->SetText(QStringLiteral("lrDate"), FormatDateAndTime(dmData->GetServerTime()));
+
+    double debit = 0, credit = 0;
+    for (sqTransDetails->first(); !sqTransDetails->eof(); sqTransDetails->next()) {
+        debit += sqTransDetails->field(QStringLiteral("Debit")).asDouble();
+        credit += sqTransDetails->field(QStringLiteral("Credit")).asDouble();
+    }
+    sqTransDetails->first();
+    report->SetText(QStringLiteral("laDebitTotal"), FormatAmount(debit));
+    report->SetText(QStringLiteral("laCreditTotal"), FormatAmount(credit));
+
+    QImage picture;
+    const int documentID = EntryDocuments::GetEntryDocumentID(FEntryID);
+    const bool isPicture = documentID != -1 && EntryDocuments::LoadDocumentPicture(documentID, picture);
+    report->SetPicture(isPicture ? &picture : nullptr);
+
+    report->SetLines(sqTransDetails);
+    std::shared_ptr<const rpt::LaidOutDocument> document = report->Prepare();
+    report->SetLines(nullptr);
+    sqTransDetails->first();
+    // An entry without lines prints nothing.
+    if (document->PageCount() > 0)
+        ReportPreview::Show(document, false);
+
+    if (Sender == nullptr)
+        close();
 }

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 
-// The details of one journal entry.
+class FbQuery;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// The details of one journal entry: its header, its lines, its linked
+// document and the printed entry.
 // One instance lives in fmTransDetails from start-up until the program ends.
 class TfmTransDetails : public QWidget
 {
@@ -10,6 +18,62 @@ class TfmTransDetails : public QWidget
 public:
     explicit TfmTransDetails(QWidget* parent = nullptr);
     ~TfmTransDetails() override;
+
+    // Loads the entry into the window; does not show it. Database errors
+    // pass to the caller.
+    void ShowEntry(int EntryID);
+    // Previews the printed entry of the loaded entry; with no sender (a call
+    // from code) the window closes after the preview.
+    void bbReportClick(QObject* Sender = nullptr);
+
+    void StringGrid1Click();
+    // The account of the current line: its enabled account found by the
+    // exact code of the caption in laAccount. -1 when none.
+    int bbAccountInfoClick();
+    void laAttachmentClick();
+    void bbCancelClick();
+
+    int EntryID() const { return FEntryID; }
+    // The entry author's login.
+    QString UserLogin() const { return FUserLogin; }
+
+    // The lines of the entry, on the shared transaction; open from loading
+    // until the window closes (or a commit closes it).
+    FbQuery* sqTransDetails;
+
+    QLabel* laNumName;
+    QLabel* laNum;
+    QLabel* laEntryIDName;
+    QLabel* laEntryID;
+    QLabel* laDetails;
+    QLabel* laTransTimeName;
+    QLabel* laTransTime;
+    QLabel* laInsertionTimeName;
+    QLabel* laInsertionTime;
+    QLabel* laTransTypeName;
+    QLabel* laTransType;
+    QLabel* laGroupName;
+    QLabel* laGroup;
+    QLabel* laTransValueName;
+    QLineEdit* edTransValue;
+    QLabel* laAccount;
+    QPushButton* bbAccountInfo;
+    QLabel* laAttachment;
+    QLabel* imAttachment;
+    QTableWidget* StringGrid1;
+    QPushButton* bbReport;
+    QPushButton* bbCancel;
+
+    // Grid columns.
+    enum Column { ColAccount = 0, ColDebit, ColCredit, ColDetails, ColUser, ColumnCount };
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int FEntryID = -1;
+    QString FUserLogin;
 };
 
 extern TfmTransDetails* fmTransDetails;

@@ -1,10 +1,229 @@
 #include "TfmTransactions.h"
 
+#include "AppPaths.h"
+#include "ApplicationTitle.h"
+#include "EntryDocuments.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Formatting.h"
+#include "IniFile.h"
+#include "JournalTexts.h"
+#include "NumberText.h"
+#include "Prompts.h"
+#include "TLogClass.h"
+#include "TSecurityClass.h"
+#include "TTrans.h"
+#include "TdmData.h"
+#include "TfmConfig.h"
+#include "TfmMain.h"
+#include "TfmTransDetails.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <limits>
+
 TfmTransactions* fmTransactions = nullptr;
+
+using namespace JournalText;
+
+namespace {
+
+const QString ModuleKey = QStringLiteral("accounting");
+const QString SettingsSection = QStringLiteral("settings");
+const QString ShowAutoTransKey = QStringLiteral("showautotrans");
+
+// Entry types.
+constexpr int ManualEntry = 1;
+constexpr int ClosingEntry = 3;
+
+// Longest search text: as long as the longest title.
+constexpr int SearchLength = 500;
+
+bool readIniBool(const IniFile& Ini, const QString& Key, bool Default)
+{
+    const QString v = Ini.readString(SettingsSection, Key).trimmed();
+    if (v.isEmpty())
+        return Default;
+    if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? n != 0 : Default;
+}
+
+QLabel* plainLabel(const QString& Name, const QString& Text, QWidget* Parent)
+{
+    auto* l = new QLabel(Text, Parent);
+    l->setObjectName(Name);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLabel* linkLabel(const QString& Name, const QString& Text, QWidget* Parent)
+{
+    QLabel* l = plainLabel(Name, Text, Parent);
+    l->setCursor(Qt::PointingHandCursor);
+    QFont f = l->font();
+    f.setUnderline(true);
+    l->setFont(f);
+    return l;
+}
+
+QPushButton* button(const QString& Name, const QString& Text, QWidget* Parent)
+{
+    auto* b = new QPushButton(Text, Parent);
+    b->setObjectName(Name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+bool sameLogin(const QString& A, const QString& B)
+{
+    return A.trimmed().compare(B.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 TfmTransactions::TfmTransactions(QWidget* parent)
     : QWidget(parent)
 {
+    setObjectName(QStringLiteral("fmTransactions"));
+    setLayoutDirection(Qt::RightToLeft);
+
+    Label2 = plainLabel(QStringLiteral("Label2"), JournalTitle, this);
+    QFont titleFont = Label2->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    Label2->setFont(titleFont);
+    Label1 = plainLabel(QStringLiteral("Label1"), SearchLabel, this);
+    edSearch = new QLineEdit(this);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setMaxLength(SearchLength);
+    bbSearch = button(QStringLiteral("bbSearch"), SearchLabel, this);
+    bbSearch->setDefault(true);
+    bbLast = button(QStringLiteral("bbLast"), LastEntries, this);
+    cxYear = new QCheckBox(SearchInYear, this);
+    cxYear->setObjectName(QStringLiteral("cxYear"));
+    seYear = new QSpinBox(this);
+    seYear->setObjectName(QStringLiteral("seYear"));
+    seYear->setRange(1990, 2200);
+    seYear->setValue(QDate::currentDate().year());
+    seYear->setVisible(false);
+    cxShowAutoTrans = new QCheckBox(ShowAutoTrans, this);
+    cxShowAutoTrans->setObjectName(QStringLiteral("cxShowAutoTrans"));
+    cxShowAutoTrans->setChecked(true);
+    sbNext = new QToolButton(this);
+    sbNext->setObjectName(QStringLiteral("sbNext"));
+    sbNext->setArrowType(Qt::LeftArrow);
+    sbNext->setEnabled(false);
+    sbPrev = new QToolButton(this);
+    sbPrev->setObjectName(QStringLiteral("sbPrev"));
+    sbPrev->setArrowType(Qt::RightArrow);
+    sbPrev->setEnabled(false);
+    bbHide = button(QStringLiteral("bbHide"), HideEntries, this);
+    bbHide->setVisible(false);
+
+    StringGrid1 = new QTableWidget(0, ColumnCount, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setLayoutDirection(Qt::RightToLeft);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->verticalHeader()->setVisible(false);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->setHorizontalHeaderLabels({NumNameDefault, EntryIDNameDefault, JournalText::ColTitle, JournalText::ColValue,
+                                            JournalText::ColCurrency, JournalText::ColDate, JournalText::ColUser, QStringLiteral("Has Document"),
+                                            QStringLiteral("TransType")});
+    StringGrid1->horizontalHeader()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
+    for (int c : {int(ColCurrency), int(ColHasDocument), int(ColTransType)})
+        StringGrid1->setColumnHidden(c, true);
+    StringGrid1->setColumnHidden(ColEntryID, true);
+    StringGrid1->viewport()->installEventFilter(this);
+
+    bbDelails = button(QStringLiteral("bbDelails"), Details, this);
+    bbReport = button(QStringLiteral("bbReport"), Report, this);
+    bbModify = button(QStringLiteral("bbModify"), Modify, this);
+    bbNewFromOld = button(QStringLiteral("bbNewFromOld"), NewFromOld, this);
+    bbNewFromOld->setToolTip(NewFromOldHint);
+    bbDelete = button(QStringLiteral("bbDelete"), Delete, this);
+    bbReverse = button(QStringLiteral("bbReverse"), Reverse, this);
+
+    paDocuments = new QGroupBox(Documents, this);
+    paDocuments->setObjectName(QStringLiteral("paDocuments"));
+    laAddNewDoc = linkLabel(QStringLiteral("laAddNewDoc"), AddNewDoc, paDocuments);
+    Label3 = linkLabel(QStringLiteral("Label3"), LinkDoc, paDocuments);
+    laBrowseDocs = linkLabel(QStringLiteral("laBrowseDocs"), BrowseDocs, paDocuments);
+    for (QLabel* l : {laAddNewDoc, Label3, laBrowseDocs})
+        l->installEventFilter(this);
+    auto* docLayout = new QVBoxLayout(paDocuments);
+    docLayout->addWidget(laAddNewDoc);
+    docLayout->addWidget(Label3);
+    docLayout->addWidget(laBrowseDocs);
+    paDocuments->setVisible(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label2);
+    top->addSpacing(12);
+    top->addWidget(Label1);
+    top->addWidget(edSearch, 1);
+    top->addWidget(bbSearch);
+    top->addWidget(bbLast);
+    top->addWidget(cxYear);
+    top->addWidget(seYear);
+    top->addWidget(cxShowAutoTrans);
+    top->addWidget(sbPrev);
+    top->addWidget(sbNext);
+    top->addWidget(bbHide);
+
+    auto* commands = new QVBoxLayout;
+    for (QPushButton* b : {bbDelails, bbReport, bbModify, bbNewFromOld, bbDelete, bbReverse})
+        commands->addWidget(b);
+    commands->addWidget(paDocuments);
+    commands->addStretch(1);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(StringGrid1, 1);
+    middle->addLayout(commands);
+
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(top);
+    root->addLayout(middle, 1);
+
+    connect(bbSearch, &QPushButton::clicked, this, [this] { bbSearchClick(bbSearch); });
+    connect(edSearch, &QLineEdit::returnPressed, this, [this] { bbSearchClick(edSearch); });
+    connect(bbLast, &QPushButton::clicked, this, [this] { bbLastClick(bbLast); });
+    connect(sbNext, &QToolButton::clicked, this, [this] { sbNextClick(); });
+    connect(sbPrev, &QToolButton::clicked, this, [this] { sbPrevClick(); });
+    connect(bbHide, &QPushButton::clicked, this, [this] { bbHideClick(); });
+    connect(cxShowAutoTrans, &QCheckBox::clicked, this, [this] { cxShowAutoTransClick(); });
+    connect(cxYear, &QCheckBox::clicked, this, [this] { cxYearClick(); });
+    connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { StringGrid1Click(); });
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this] { StringGrid1Click(); });
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { bbDelailsClick(); });
+    connect(bbDelails, &QPushButton::clicked, this, [this] { bbDelailsClick(); });
+    connect(bbReport, &QPushButton::clicked, this, [this] { bbReportClick(); });
+    connect(bbModify, &QPushButton::clicked, this, [this] { bbModifyClick(); });
+    connect(bbNewFromOld, &QPushButton::clicked, this, [this] { bbNewFromOldClick(); });
+    connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
+    connect(bbReverse, &QPushButton::clicked, this, [this] { bbReverseClick(); });
+
+    StringGrid1Click();
 }
 
 TfmTransactions::~TfmTransactions()
@@ -13,10 +232,411 @@ TfmTransactions::~TfmTransactions()
         fmTransactions = nullptr;
 }
 
-void TfmTransactions::LoadPage(int)
+void TfmTransactions::showEvent(QShowEvent* event)
 {
+    QWidget::showEvent(event);
+    edSearch->setFocus();
 }
 
-void TfmTransactions::bbLastClick(QObject*)
+void TfmTransactions::changeEvent(QEvent* event)
 {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        edSearch->setFocus();
+}
+
+bool TfmTransactions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == laAddNewDoc && laAddNewDoc->isEnabled())
+            laAddNewDocClick();
+        else if (watched == Label3 && Label3->isEnabled())
+            Label3Click();
+        else if (watched == laBrowseDocs)
+            laBrowseDocsClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmTransactions::LoadPage(int BeforeEntryID)
+{
+    const bool entryIDVisible = fmMain != nullptr && fmMain->EntryIDVisible;
+    StringGrid1->setColumnHidden(ColEntryID, !entryIDVisible);
+    if (fmMain != nullptr) {
+        StringGrid1->horizontalHeaderItem(ColNum)->setText(fmMain->NumName);
+        StringGrid1->horizontalHeaderItem(ColEntryID)->setText(fmMain->EntryIDName);
+    }
+
+    const QString search = edSearch->text().trimmed();
+    edSearch->setText(search);
+
+    {
+        const IniFile ini(AppPaths::iniFile());
+        const QSignalBlocker block(cxShowAutoTrans);
+        cxShowAutoTrans->setChecked(readIniBool(ini, ShowAutoTransKey, true));
+    }
+
+    paDocuments->setVisible(false);
+    const int allowedHours = fmMain != nullptr ? fmMain->AllowedHours : 0;
+    bbDelete->setVisible(allowedHours > 0);
+    bbModify->setVisible(allowedHours > 0);
+
+    // Fixed fragments only: every value is a parameter.
+    QString sql = QStringLiteral(
+        "select first 20 tt.EntryID, tt.Title, tt.Num, tt.ManualID, tt.TransValue, tt.TransTime, "
+        "tt.TransType, u.Login "
+        "from TransTitles tt inner join Users u on u.UserID = tt.UserID "
+        "where tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)");
+    QVariantMap params;
+    params.insert(QStringLiteral("UserID"), fmMain != nullptr ? fmMain->UserID : -1);
+
+    if (cxYear->isChecked()) {
+        sql += QStringLiteral(" and tt.TransTime >= :FromDate and tt.TransTime < :ToDate");
+        const int year = seYear->value();
+        params.insert(QStringLiteral("FromDate"), QDateTime(QDate(year, 1, 1), QTime(0, 0)));
+        params.insert(QStringLiteral("ToDate"), QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)));
+    }
+
+    if (!search.isEmpty()) {
+        // The text is compared as a value of at most the title's length, so
+        // that a long text never overflows the shorter ManualID column.
+        const QString text = QStringLiteral("cast(:Text as varchar(%1))").arg(SearchLength);
+        if (TfmMain::IsDigits(search)) {
+            bool fits = false;
+            const qlonglong number = search.toLongLong(&fits);
+            if (fits && number <= std::numeric_limits<int>::max()) {
+                sql += QStringLiteral(" and (tt.EntryID = :Number or tt.Num = :Number or tt.ManualID = %1)")
+                           .arg(text);
+                params.insert(QStringLiteral("Number"), int(number));
+            } else {
+                // Too large for an entry or voucher number.
+                sql += QStringLiteral(" and tt.ManualID = %1").arg(text);
+            }
+            params.insert(QStringLiteral("Text"), search);
+        } else if (search.startsWith(QLatin1Char('*'))) {
+            bool ok = false;
+            const double value = search.mid(1).trimmed().toDouble(&ok);
+            if (!ok)
+                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(search.mid(1)));
+            sql += QStringLiteral(" and tt.TransValue = :TransValue");
+            params.insert(QStringLiteral("TransValue"), value);
+        } else {
+            // CONTAINING is a case-insensitive substring test that takes "%"
+            // and "_" as themselves.
+            sql += QStringLiteral(" and (tt.ManualID = %1 or lower(tt.Title) containing lower(%1))").arg(text);
+            params.insert(QStringLiteral("Text"), search);
+        }
+    }
+
+    if (BeforeEntryID != -1) {
+        sql += QStringLiteral(" and tt.EntryID < :BeforeEntryID");
+        params.insert(QStringLiteral("BeforeEntryID"), BeforeEntryID);
+    }
+    if (!cxShowAutoTrans->isChecked())
+        sql += QStringLiteral(" and tt.TransType = 1");
+    sql += QStringLiteral(" order by tt.EntryID desc");
+
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    q.setSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+
+    const bool manualNumbers = fmMain != nullptr && !fmMain->AutoTransNum;
+    StringGrid1->setRowCount(0);
+    {
+        const QSignalBlocker block(StringGrid1);
+        for (q.first(); !q.eof() && StringGrid1->rowCount() < PageRows; q.next()) {
+            const int entryID = q.field(QStringLiteral("EntryID")).asInteger();
+            const QString manualID = q.field(QStringLiteral("ManualID")).asString();
+            QString number;
+            if (manualNumbers && !manualID.isEmpty())
+                number = manualID;
+            else if (!q.field(QStringLiteral("Num")).isNull() && q.field(QStringLiteral("Num")).asInteger() != -1)
+                number = QString::number(q.field(QStringLiteral("Num")).asInteger());
+
+            const QStringList cells{
+                number,
+                QString::number(entryID),
+                q.field(QStringLiteral("Title")).asString(),
+                FormatAmount(q.field(QStringLiteral("TransValue")).asDouble()),
+                QString(),
+                FormatDateAndTime(q.field(QStringLiteral("TransTime")).asDateTime()),
+                q.field(QStringLiteral("Login")).asString(),
+                EntryDocuments::HasEntryDocuments(entryID) ? QStringLiteral("1") : QStringLiteral("0"),
+                QString::number(q.field(QStringLiteral("TransType")).asInteger()),
+            };
+            const int row = StringGrid1->rowCount();
+            StringGrid1->insertRow(row);
+            for (int c = 0; c < ColumnCount; ++c)
+                StringGrid1->setItem(row, c, new QTableWidgetItem(cells.at(c)));
+        }
+        if (StringGrid1->rowCount() > 0)
+            StringGrid1->setCurrentCell(0, ColTitle);
+    }
+
+    if (BeforeEntryID == -1) {
+        sbPrev->setEnabled(false);
+        if (!q.isEmpty())
+            sbNext->setEnabled(true);
+    }
+    if (q.isEmpty())
+        sbNext->setEnabled(false);
+    q.close();
+
+    bbHide->setVisible(StringGrid1->rowCount() > 0);
+    StringGrid1Click();
+}
+
+void TfmTransactions::bbLastClick(QObject* Sender)
+{
+    edSearch->clear();
+    dmData->Commit();
+    LoadPage(-1);
+    if (Sender != nullptr)
+        edSearch->setFocus();
+}
+
+void TfmTransactions::bbSearchClick(QObject* Sender)
+{
+    dmData->Commit();
+    LoadPage(-1);
+    if (Sender != nullptr)
+        edSearch->setFocus();
+}
+
+void TfmTransactions::sbNextClick()
+{
+    const int rows = StringGrid1->rowCount();
+    if (rows > 0) {
+        const int lastID = StringGrid1->item(rows - 1, ColEntryID)->text().toInt();
+        LoadPage(lastID);
+    }
+    sbPrev->setEnabled(true);
+}
+
+void TfmTransactions::sbPrevClick()
+{
+    LoadPage(-1);
+}
+
+void TfmTransactions::bbHideClick()
+{
+    StringGrid1->setRowCount(0);
+    bbHide->setVisible(false);
+    StringGrid1Click();
+    edSearch->setFocus();
+}
+
+void TfmTransactions::cxShowAutoTransClick()
+{
+    IniFile ini(AppPaths::iniFile());
+    ini.setValue(SettingsSection, ShowAutoTransKey,
+                 cxShowAutoTrans->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.save();
+    bbSearchClick(cxShowAutoTrans);
+}
+
+void TfmTransactions::cxYearClick()
+{
+    seYear->setVisible(cxYear->isChecked());
+}
+
+int TfmTransactions::CurrentEntryID() const
+{
+    const QString id = currentCell(ColEntryID);
+    return id.isEmpty() ? -1 : id.toInt();
+}
+
+QString TfmTransactions::currentCell(int Column) const
+{
+    const int row = StringGrid1->currentRow();
+    if (row < 0 || row >= StringGrid1->rowCount())
+        return QString();
+    const QTableWidgetItem* item = StringGrid1->item(row, Column);
+    return item != nullptr ? item->text() : QString();
+}
+
+bool TfmTransactions::canEdit() const
+{
+    return fmMain != nullptr && fmMain->Security != nullptr && fmMain->Security->CanEditAccounts();
+}
+
+void TfmTransactions::StringGrid1Click()
+{
+    const bool hasRow = CurrentEntryID() != -1;
+    paDocuments->setVisible(hasRow);
+    laBrowseDocs->setVisible(hasRow && currentCell(ColHasDocument) == QLatin1String("1"));
+
+    const int type = currentCell(ColTransType).toInt();
+    const bool editable = hasRow && canEdit();
+    const bool own = fmMain != nullptr && sameLogin(currentCell(ColUser), fmMain->LoginName);
+    const bool manualOrClosing = type == ManualEntry || type == ClosingEntry;
+    bbDelete->setEnabled(editable && manualOrClosing && own);
+    bbModify->setEnabled(editable && manualOrClosing && own);
+    bbReverse->setEnabled(editable && type == ManualEntry);
+    bbNewFromOld->setEnabled(editable && manualOrClosing);
+    laAddNewDoc->setEnabled(editable);
+    Label3->setEnabled(editable);
+    bbDelails->setEnabled(hasRow);
+    bbReport->setEnabled(hasRow);
+}
+
+void TfmTransactions::bbDelailsClick()
+{
+    const int entryID = CurrentEntryID();
+    if (entryID == -1 || fmTransDetails == nullptr)
+        return;
+    fmTransDetails->ShowEntry(entryID);
+    fmTransDetails->show();
+}
+
+void TfmTransactions::bbReportClick()
+{
+    const int entryID = CurrentEntryID();
+    if (entryID == -1 || fmTransDetails == nullptr)
+        return;
+    bbDelailsClick();
+    fmTransDetails->bbReportClick(nullptr);
+}
+
+void TfmTransactions::showMessage(const QString& Text)
+{
+    prompts().message(this, ApplicationTitle::get(), Text);
+}
+
+bool TfmTransactions::checkOwnRecentEntry(int EntryID, const QString& TooOld, const QString& OtherUser,
+                                          bool LineBreak)
+{
+    QDateTime transTime, insertionTime;
+    if (!dmData->GetEntryTimes(EntryID, transTime, insertionTime))
+        return false;
+
+    const int allowedHours = fmMain->AllowedHours;
+    const QDateTime limit = dmData->GetServerTime().addSecs(-qint64(allowedHours) * 3600);
+    if (limit > insertionTime) {
+        showMessage(TooOld + QString::number(allowedHours) + Hours);
+        return false;
+    }
+    const QString user = currentCell(ColUser);
+    if (user.compare(fmMain->UserName, Qt::CaseInsensitive) != 0) {
+        showMessage(OtherUser + (LineBreak ? QStringLiteral("\n") : QString()) + user);
+        return false;
+    }
+    if (fmConfig != nullptr && fmConfig->OpenDate.isValid() && fmConfig->OpenDate > transTime) {
+        showMessage(DateClosed);
+        return false;
+    }
+    return true;
+}
+
+void TfmTransactions::bbDeleteClick()
+{
+    const int entryID = CurrentEntryID();
+    if (entryID == -1 || !canEdit())
+        return;
+    const int type = currentCell(ColTransType).toInt();
+    if (type != ManualEntry && type != ClosingEntry) {
+        showMessage(DeleteAutomatic);
+        return;
+    }
+
+    QString details;
+    dmData->GetEntryDetails(entryID, details);
+    if (!checkOwnRecentEntry(entryID, DeleteTooOld, DeleteOtherUser, true))
+        return;
+    if (!prompts().question(this, ApplicationTitle::get(), DeleteQuestion + details))
+        return;
+
+    // The links and the entry go together or not at all.
+    bool deleted = false;
+    QString error;
+    try {
+        if (EntryDocuments::HasEntryDocuments(entryID))
+            EntryDocuments::UnlinkEntryDocuments(entryID);
+        deleted = dmData->DeleteEntry(entryID);
+        if (!deleted)
+            error = dmData->LastError;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+
+    if (deleted) {
+        if (fmMain->Log != nullptr)
+            fmMain->Log->AddLog(QStringLiteral("DelTrans"), QStringLiteral("#") + QString::number(entryID),
+                                fmMain->UserInfo.UserID);
+        dmData->Commit();
+    } else {
+        dmData->SQLTransaction1->rollbackQuietly();
+        TfmMain::ShowError(ModuleKey, ErrorTitle, error);
+    }
+    LoadPage(-1);
+}
+
+void TfmTransactions::bbModifyClick()
+{
+    const int entryID = CurrentEntryID();
+    if (entryID == -1 || !canEdit())
+        return;
+    if (currentCell(ColTransType).toInt() != ManualEntry) {
+        showMessage(ModifyAutomatic);
+        return;
+    }
+    if (!checkOwnRecentEntry(entryID, ModifyTooOld, ModifyOtherUser, false))
+        return;
+    // The entry editors replace the entry themselves; this build has none
+    // that can load an existing entry yet.
+    LoadPage(-1);
+}
+
+void TfmTransactions::bbNewFromOldClick()
+{
+    if (CurrentEntryID() == -1 || !canEdit())
+        return;
+    // The entry editors post the new entry themselves; this build has none
+    // that can load an existing entry yet.
+    LoadPage(-1);
+}
+
+void TfmTransactions::bbReverseClick()
+{
+    const int entryID = CurrentEntryID();
+    if (entryID == -1 || !canEdit())
+        return;
+    if (currentCell(ColTransType).toInt() != ManualEntry) {
+        showMessage(ReverseAutomatic);
+        return;
+    }
+
+    TTrans trans(dmData->IBConnection1, dmData->SQLTransaction1);
+    TTransTitleInfo info;
+    trans.GetTransTitle(entryID, info);
+    QString title = ReversePrefix + info.Title;
+    if (!prompts().inputText(this, ReverseCaption, ReversePrompt, title))
+        return;
+    if (!trans.ReverseEntry(entryID, title))
+        TfmMain::ShowError(ModuleKey, PostingErrorTitle, trans.LastError);
+    bbSearchClick();
+}
+
+void TfmTransactions::laAddNewDocClick()
+{
+    if (CurrentEntryID() == -1 || !canEdit())
+        return;
+    // Storing a new document needs the documents archive, which this build
+    // does not have; the journal refreshes as after every attempt.
+    bbLastClick();
+}
+
+void TfmTransactions::Label3Click()
+{
+    if (CurrentEntryID() == -1 || !canEdit())
+        return;
+    // Choosing a document needs the documents archive, which this build does
+    // not have.
+}
+
+void TfmTransactions::laBrowseDocsClick()
+{
+    // Browsing needs the documents archive, which this build does not have.
 }

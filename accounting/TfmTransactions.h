@@ -2,9 +2,23 @@
 
 #include <QWidget>
 
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QToolButton;
+
 // The journal: a page of entries, newest first, with the commands on one
 // entry. Lives inside the accounting module window, which sets and clears
 // the global fmTransactions.
+//
+// Every load reads the search text, the year box and the ini key
+// "showautotrans" afresh; nothing else is remembered between loads. The
+// commands that write (delete, modify, copy, reverse, the document links)
+// need the right to post (TSecurityClass::CanEditAccounts).
 class TfmTransactions : public QWidget
 {
     Q_OBJECT
@@ -12,13 +26,91 @@ public:
     explicit TfmTransactions(QWidget* parent = nullptr);
     ~TfmTransactions() override;
 
+    // Grid columns.
+    enum Column {
+        ColNum = 0,        // voucher number (manual number when configured)
+        ColEntryID = 1,
+        ColTitle = 2,
+        ColValue = 3,
+        ColCurrency = 4,   // hidden, empty
+        ColTime = 5,
+        ColUser = 6,
+        ColHasDocument = 7, // hidden: "1" or "0"
+        ColTransType = 8,  // hidden
+        ColumnCount = 9
+    };
+    // Rows the grid shows at most (the header row not counted).
+    static constexpr int PageRows = 19;
+
     // One page; -1 the newest page, otherwise only entries with a smaller
-    // EntryID.
+    // EntryID. A search text "*x" whose x is not a number throws
+    // EConvertError and leaves the grid as it was.
     void LoadPage(int BeforeEntryID);
     // Empties the search, commits the shared transaction and loads the
     // newest page; with a sender the focus goes to the search box. Other
     // modules call it with no sender after posting.
     void bbLastClick(QObject* Sender = nullptr);
+    // Commits the shared transaction and loads the newest page with the
+    // current search; with a sender the focus goes to the search box.
+    void bbSearchClick(QObject* Sender = nullptr);
+
+    void sbNextClick();
+    void sbPrevClick();
+    void bbHideClick();
+    void cxShowAutoTransClick();
+    void cxYearClick();
+    // Applies the row-selection rules to the current row.
+    void StringGrid1Click();
+    void bbDelailsClick();
+    void bbReportClick();
+    void bbDeleteClick();
+    void bbModifyClick();
+    void bbNewFromOldClick();
+    void bbReverseClick();
+    void laAddNewDocClick();
+    void Label3Click();
+    void laBrowseDocsClick();
+
+    // The EntryID of the current data row; -1 when none.
+    int CurrentEntryID() const;
+
+    QLabel* Label2;
+    QLabel* Label1;
+    QLineEdit* edSearch;
+    QPushButton* bbSearch;
+    QPushButton* bbLast;
+    QCheckBox* cxYear;
+    QSpinBox* seYear;
+    QCheckBox* cxShowAutoTrans;
+    QToolButton* sbNext;
+    QToolButton* sbPrev;
+    QPushButton* bbHide;
+    QTableWidget* StringGrid1;
+    QPushButton* bbDelails;
+    QPushButton* bbReport;
+    QPushButton* bbModify;
+    QPushButton* bbNewFromOld;
+    QPushButton* bbDelete;
+    QPushButton* bbReverse;
+    QGroupBox* paDocuments;
+    QLabel* laAddNewDoc;
+    QLabel* Label3;
+    QLabel* laBrowseDocs;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The cell text of the current data row; empty when none.
+    QString currentCell(int Column) const;
+    bool canEdit() const;
+    // The checks shared by delete and modify (age, author, open date);
+    // false after showing the refusal or when the entry has no lines.
+    bool checkOwnRecentEntry(int EntryID, const QString& TooOld, const QString& OtherUser,
+                             bool LineBreak);
+    void showMessage(const QString& Text);
 };
 
 // The living journal, or nullptr.

@@ -1,0 +1,339 @@
+// The entry details window and the printed entry on a real database: the
+// header and lines shown, the numbering and group rules, the texts of the
+// laid-out report, the attached picture's size and who closes the window.
+
+#include "TfmTransDetails.h"
+
+#include "JournalFixture.h"
+#include "TfmAddTrans.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cmath>
+
+using journal_test::Entry;
+
+namespace {
+
+class TfmTransDetailsTest : public JournalFixture
+{
+protected:
+    QString cell(int row, int column) const { return fmTransDetails->StringGrid1->item(row, column)->text(); }
+
+    // The printed entry of the loaded entry, through the print button.
+    std::shared_ptr<const rpt::LaidOutDocument> print()
+    {
+        const size_t before = previews.size();
+        QTest::mouseClick(fmTransDetails->bbReport, Qt::LeftButton);
+        if (previews.size() != before + 1)
+            return nullptr;
+        return previews.back();
+    }
+
+    static QString text(const rpt::LaidOutDocument& doc, const QString& item)
+    {
+        const QList<rpt::Primitive> items = doc.ItemsNamed(item);
+        return items.isEmpty() ? QStringLiteral("<absent>") : items.first().String.trimmed();
+    }
+
+    static QStringList column(const rpt::LaidOutDocument& doc, const QString& item)
+    {
+        QStringList texts;
+        for (const rpt::Primitive& p : doc.ItemsNamed(item))
+            texts << p.String.trimmed();
+        return texts;
+    }
+
+    static QByteArray png(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    // Three lines: a whole and a fractional debit, one credit.
+    Entry threeLines() const
+    {
+        Entry e;
+        e.Title = QStringLiteral("Monthly <b>rent</b>");
+        e.Value = 1234.5;
+        e.Num = 41;
+        e.TransTime = QDateTime(QDate(2024, 2, 10), QTime(9, 15));
+        e.InsertionTime = QDateTime(QDate(2024, 2, 11), QTime(8, 0));
+        e.Lines = {{CashID, 1234, 0, QStringLiteral("cash part")},
+                   {SalesID, 0.5, 0, QStringLiteral("sales part")},
+                   {BankID, 0, 1234.5, QStringLiteral("bank part")}};
+        return e;
+    }
+};
+
+TEST_F(TfmTransDetailsTest, ShowsTheHeaderAndTheLinesOfTheEntry)
+{
+    const Entry e = threeLines();
+    const int id = addEntry(e);
+    fmTransDetails->ShowEntry(id);
+
+    EXPECT_EQ(fmTransDetails->laEntryID->text(), QString::number(id));
+    EXPECT_EQ(fmTransDetails->laNumName->text(), QStringLiteral("Voucher"));
+    EXPECT_EQ(fmTransDetails->laEntryIDName->text(), QStringLiteral("Serial"));
+    EXPECT_FALSE(fmTransDetails->laEntryID->isHidden());
+    EXPECT_EQ(fmTransDetails->laNum->text(), QStringLiteral("41"));
+    EXPECT_EQ(fmTransDetails->laDetails->text(), e.Title);
+    EXPECT_EQ(fmTransDetails->laDetails->textFormat(), Qt::PlainText);
+    EXPECT_EQ(fmTransDetails->edTransValue->text(), QStringLiteral("1234.5"));
+    EXPECT_EQ(fmTransDetails->laGroup->text(), QStringLiteral("Main group"));
+    EXPECT_EQ(fmTransDetails->laTransType->text(), QStringLiteral("يدوي"));
+    EXPECT_EQ(fmTransDetails->laTransTime->text(), FormatDateAndTime(e.TransTime));
+    EXPECT_EQ(fmTransDetails->laInsertionTime->text(), FormatDateAndTime(e.InsertionTime));
+    EXPECT_TRUE(fmTransDetails->laAttachment->isHidden());
+
+    ASSERT_EQ(fmTransDetails->StringGrid1->rowCount(), 3);
+    const QStringList expected[] = {
+        {QStringLiteral("[11] Cash"), FormatAmount(1234), FormatAmount(0), QStringLiteral("cash part"), QStringLiteral("Clerk")},
+        {QStringLiteral("[13] Sales"), FormatAmount(0.5), FormatAmount(0), QStringLiteral("sales part"), QStringLiteral("Clerk")},
+        {QStringLiteral("[12] Bank"), FormatAmount(0), FormatAmount(1234.5), QStringLiteral("bank part"), QStringLiteral("Clerk")},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < TfmTransDetails::ColumnCount; ++c)
+            EXPECT_EQ(cell(r, c), expected[r].at(c)) << r << "," << c;
+
+    // The current line's account.
+    EXPECT_EQ(fmTransDetails->laAccount->text(), QStringLiteral("[11] Cash"));
+    fmTransDetails->StringGrid1->setCurrentCell(2, 0);
+    EXPECT_EQ(fmTransDetails->laAccount->text(), QStringLiteral("[12] Bank"));
+    EXPECT_EQ(fmTransDetails->bbAccountInfoClick(), BankID);
+}
+
+TEST_F(TfmTransDetailsTest, VoucherNumberGroupAndMissingTitleRules)
+{
+    struct Case {
+        const char* name;
+        bool automatic;
+        QVariant num;
+        QString manual;
+        QVariant group;
+        bool withTitle;
+        QString shownNum;
+        QString shownGroup;
+        QString shownDetails;
+    };
+    const std::vector<Case> cases = {
+        {"automatic numbers", true, 7, QStringLiteral("M1"), 10, true, QStringLiteral("7"), QStringLiteral("Main group"), QStringLiteral("title")},
+        {"manual number", false, 7, QStringLiteral("M1"), 10, true, QStringLiteral("M1"), QStringLiteral("Main group"), QStringLiteral("title")},
+        {"manual numbering without one", false, 7, QString(), 10, true, QStringLiteral("7"), QStringLiteral("Main group"), QStringLiteral("title")},
+        {"no voucher number", false, -1, QString(), 20, true, QStringLiteral("-"), QStringLiteral("Branch office"), QStringLiteral("title")},
+        {"no group", true, 3, QString(), QVariant(), true, QStringLiteral("3"), QStringLiteral("-"), QStringLiteral("title")},
+        // The lines still show; title and number are empty.
+        {"no title", true, 3, QString(), 10, false, QString(), QStringLiteral("-"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmMain->AutoTransNum = c.automatic;
+        Entry e;
+        e.Title = QStringLiteral("title");
+        e.Lines = {{CashID, 5, 0, QStringLiteral("line text")}, {BankID, 0, 5, QStringLiteral("line text")}};
+        e.Num = c.num;
+        e.ManualID = c.manual;
+        e.GroupID = c.group;
+        e.WithTitle = c.withTitle;
+        fmTransDetails->ShowEntry(addEntry(e));
+        EXPECT_EQ(fmTransDetails->laNum->text(), c.shownNum);
+        EXPECT_EQ(fmTransDetails->laGroup->text(), c.shownGroup);
+        EXPECT_EQ(fmTransDetails->laDetails->text(), c.shownDetails);
+        EXPECT_EQ(fmTransDetails->StringGrid1->rowCount(), 2);
+        const auto doc = print();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(text(*doc, QStringLiteral("laGroup")), c.shownGroup);
+        EXPECT_EQ(text(*doc, QStringLiteral("laNum")), c.shownNum);
+    }
+
+    // The entry number is shown and printed only when configured.
+    fmMain->EntryIDVisible = false;
+    Entry e;
+    fmTransDetails->ShowEntry(addEntry(e));
+    EXPECT_TRUE(fmTransDetails->laEntryID->isHidden());
+    EXPECT_TRUE(fmTransDetails->laEntryIDName->isHidden());
+    const auto doc = print();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->ItemsNamed(QStringLiteral("laEntryID")).isEmpty());
+    EXPECT_TRUE(doc->ItemsNamed(QStringLiteral("laEntryIDName")).isEmpty());
+}
+
+TEST_F(TfmTransDetailsTest, ThePrintedEntryCarriesTheHeaderLinesAndTotals)
+{
+    fmMain->Title = QStringLiteral("The Organisation");
+    fmMain->CurrencyName = QStringLiteral("Dinar");
+    const Entry e = threeLines();
+    const int id = addEntry(e);
+    fmTransDetails->ShowEntry(id);
+    const auto doc = print();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->PageCount(), 1);
+
+    const QStringList texts = doc->TextsOnPage(0);
+    for (const QString& t : {QStringLiteral("The Organisation"), QStringLiteral("قيد يومية"), QStringLiteral("Voucher:"),
+                             QStringLiteral("Serial:"), QStringLiteral("رمز الحساب"), QStringLiteral("المجموع"),
+                             QStringLiteral("صفحة رقم"), QStringLiteral("من")})
+        EXPECT_TRUE(texts.contains(t)) << t.toStdString();
+    EXPECT_EQ(text(*doc, QStringLiteral("laNum")), QStringLiteral("41"));
+    EXPECT_EQ(text(*doc, QStringLiteral("laEntryID")), QString::number(id));
+    EXPECT_EQ(text(*doc, QStringLiteral("laDetails")), e.Title);
+    EXPECT_EQ(doc->ItemsNamed(QStringLiteral("laDetails")).first().Color, QColor(0, 128, 0));
+    EXPECT_EQ(text(*doc, QStringLiteral("laGroup")), QStringLiteral("Main group"));
+    EXPECT_EQ(text(*doc, QStringLiteral("laUser")), QStringLiteral("Clerk"));
+    EXPECT_EQ(text(*doc, QStringLiteral("lrCurrency")), QStringLiteral("Dinar"));
+    EXPECT_EQ(text(*doc, QStringLiteral("laTransTime")), FormatDateAndTime(e.TransTime));
+    EXPECT_EQ(text(*doc, QStringLiteral("laInsertionTime")), FormatDateAndTime(e.InsertionTime));
+    EXPECT_FALSE(text(*doc, QStringLiteral("lrDate")).isEmpty());
+    EXPECT_EQ(text(*doc, QStringLiteral("sfPage")), QStringLiteral("1"));
+    EXPECT_EQ(text(*doc, QStringLiteral("sfPages")), QStringLiteral("1"));
+
+    // Lines: whole amounts without decimals, fractions with the configured
+    // decimals; the totals in the shared amount format.
+    EXPECT_EQ(column(*doc, QStringLiteral("fdCode")),
+              (QStringList{QStringLiteral("11"), QStringLiteral("13"), QStringLiteral("12")}));
+    EXPECT_EQ(column(*doc, QStringLiteral("fdDebit")),
+              (QStringList{QStringLiteral("1,234"), QStringLiteral("0.50"), QStringLiteral("0")}));
+    EXPECT_EQ(column(*doc, QStringLiteral("fdCredit")),
+              (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1,234.50")}));
+    EXPECT_EQ(column(*doc, QStringLiteral("fdDetails")),
+              (QStringList{QStringLiteral("cash part"), QStringLiteral("sales part"), QStringLiteral("bank part")}));
+    EXPECT_EQ(doc->ItemsNamed(QStringLiteral("lnDots")).size(), 3);
+    EXPECT_EQ(text(*doc, QStringLiteral("laDebitTotal")), QStringLiteral("1,234.50"));
+    EXPECT_EQ(text(*doc, QStringLiteral("laCreditTotal")), QStringLiteral("1,234.50"));
+
+    // Three decimals and whole amounts shown with decimals too.
+    fmMain->Precision = QStringLiteral("3");
+    SetAmountPrecision(QStringLiteral("3"));
+    SetAlwaysDisplayZero(true);
+    const auto precise = print();
+    SetAlwaysDisplayZero(false);
+    ASSERT_NE(precise, nullptr);
+    EXPECT_EQ(column(*precise, QStringLiteral("fdDebit")),
+              (QStringList{QStringLiteral("1,234"), QStringLiteral("0.500"), QStringLiteral("0")}));
+    EXPECT_EQ(text(*precise, QStringLiteral("laDebitTotal")), QStringLiteral("1,234.500"));
+
+    // The paper is 210 by 290 mm.
+    EXPECT_EQ(doc->Page.PageSizeMm(), QSizeF(210, 290));
+}
+
+TEST_F(TfmTransDetailsTest, AnAttachedPictureIsPrintedAtItsSizeOrAtHalfWhenWide)
+{
+    struct Case {
+        const char* name;
+        QString fileName;
+        QByteArray contents;
+        double width;   // pixels printed; 0: no picture
+        double height;
+    };
+    const std::vector<Case> cases = {
+        {"wide picture", QStringLiteral("scan.PNG"), png(1000, 600), 500, 300},
+        {"narrow picture", QStringLiteral("photo.png"), png(300, 200), 300, 200},
+        {"exactly the image's width", QStringLiteral("photo.png"), png(794, 100), 794, 100},
+        {"not a picture", QStringLiteral("contract.pdf"), QByteArray("%PDF-1.4"), 0, 0},
+        {"picture name, other contents", QStringLiteral("broken.jpg"), QByteArray("not an image"), 0, 0},
+    };
+    auto mm = [](double px) { return px * 25.4 / 96.0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entry e;
+        const int id = addEntry(e);
+        const int doc = addDocument(QStringLiteral("attachment"), c.fileName, c.contents);
+        linkDocument(id, doc);
+        fmTransDetails->ShowEntry(id);
+        EXPECT_FALSE(fmTransDetails->laAttachment->isHidden());
+        EXPECT_EQ(fmTransDetails->laAttachment->text(), QStringLiteral("attachment"));
+
+        const auto printed = print();
+        ASSERT_NE(printed, nullptr);
+        const QList<rpt::Primitive> images = printed->ItemsNamed(QStringLiteral("imAttachment"));
+        QList<rpt::PlacedBand> bands;
+        for (const rpt::PlacedBand& b : printed->BandsOnPage(printed->PageCount() - 1))
+            if (b.Name == QStringLiteral("bPicture"))
+                bands << b;
+        ASSERT_EQ(bands.size(), 1);
+        if (c.width == 0) {
+            EXPECT_TRUE(images.isEmpty());
+            EXPECT_NEAR(bands.first().RectMm.height(), mm(1), 1e-6);
+            continue;
+        }
+        ASSERT_EQ(images.size(), 1);
+        EXPECT_NEAR(images.first().RectMm.width(), mm(c.width), 1e-6);
+        EXPECT_NEAR(images.first().RectMm.height(), mm(c.height), 1e-6);
+        EXPECT_NEAR(bands.first().RectMm.height(), mm(c.height + 2), 1e-6);
+    }
+
+    // Without a document the band is one pixel high and holds no image.
+    Entry plain;
+    fmTransDetails->ShowEntry(addEntry(plain));
+    EXPECT_TRUE(fmTransDetails->laAttachment->isHidden());
+    const auto printed = print();
+    ASSERT_NE(printed, nullptr);
+    EXPECT_TRUE(printed->ItemsNamed(QStringLiteral("imAttachment")).isEmpty());
+}
+
+TEST_F(TfmTransDetailsTest, ThePrintButtonKeepsTheWindowOpenACallFromCodeClosesIt)
+{
+    Entry e;
+    e.Title = QStringLiteral("kept");
+    fmTransDetails->ShowEntry(addEntry(e));
+    fmTransDetails->show();
+    ASSERT_NE(print(), nullptr);
+    EXPECT_TRUE(fmTransDetails->isVisible());
+
+    // A commit closes the lines query; printing loads the entry again.
+    dmData->Commit();
+    ASSERT_FALSE(fmTransDetails->sqTransDetails->isOpen());
+    fmTransDetails->bbReportClick(nullptr);
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_TRUE(previews.back()->TextsOnPage(0).contains(QStringLiteral("kept")));
+    EXPECT_FALSE(fmTransDetails->isVisible());
+    EXPECT_FALSE(fmTransDetails->sqTransDetails->isOpen());
+
+    // An entry without lines prints nothing.
+    Entry empty;
+    empty.Lines = {};
+    const int id = addEntry(empty);
+    journal_test::exec(conn, QStringLiteral("delete from Trans where EntryID = :E"), {{QStringLiteral("E"), id}});
+    conn->transaction()->commit();
+    fmTransDetails->ShowEntry(id);
+    EXPECT_EQ(fmTransDetails->StringGrid1->rowCount(), 0);
+    EXPECT_EQ(print(), nullptr);
+}
+
+TEST_F(TfmTransDetailsTest, TheReportOptionPreviewsANewEntryRightAfterPosting)
+{
+    fmMain->AutoReport = true;
+    auto* dlg = new TfmAddTrans();
+    dlg->Reset();
+    dlg->open();
+    dlg->edValue->setText(QStringLiteral("60"));
+    dlg->cbDebitAccount->setEditText(QStringLiteral("[11] Cash"));
+    dlg->cbCreditAccount->setEditText(QStringLiteral("[12] Bank"));
+    dlg->edDetails->setText(QStringLiteral("printed at once"));
+    QTest::mouseClick(dlg->bbOk, Qt::LeftButton);
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    delete dlg;
+
+    ASSERT_EQ(previews.size(), 1u);
+    const rpt::LaidOutDocument& doc = *previews.front();
+    EXPECT_EQ(text(doc, QStringLiteral("laDetails")), QStringLiteral("printed at once"));
+    EXPECT_EQ(column(doc, QStringLiteral("fdDebit")), (QStringList{QStringLiteral("60"), QStringLiteral("0")}));
+    EXPECT_EQ(text(doc, QStringLiteral("laCreditTotal")), QStringLiteral("60"));
+    // The entry was committed before it was shown.
+    EXPECT_EQ(rows(QStringLiteral("select Title from TransTitles")), QStringList{QStringLiteral("printed at once")});
+    EXPECT_FALSE(fmTransDetails->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,571 @@
+// The journal driven offscreen on a real database: pages of entries newest
+// first, the search, the year and type filters, the commands on one entry
+// with their rules and rights, and what a failed command leaves behind.
+
+#include "TfmTransactions.h"
+
+#include "IniFile.h"
+#include "JournalFixture.h"
+#include "NumberText.h"
+#include "TAccount.h"
+#include "TSecurityClass.h"
+#include "TfmAddTrans.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <set>
+
+using journal_test::Entry;
+
+namespace {
+
+const QString DateClosed = QStringLiteral("هذا التاريخ مغلق");
+
+class TfmTransactionsTest : public JournalFixture
+{
+protected:
+    void SetUp() override
+    {
+        JournalFixture::SetUp();
+        journal = new TfmTransactions();
+        fmTransactions = journal;
+    }
+
+    void TearDown() override
+    {
+        delete journal;
+        JournalFixture::TearDown();
+    }
+
+    QList<int> shownIDs() const
+    {
+        QList<int> ids;
+        for (int r = 0; r < journal->StringGrid1->rowCount(); ++r)
+            ids << journal->StringGrid1->item(r, TfmTransactions::ColEntryID)->text().toInt();
+        return ids;
+    }
+
+    std::set<QString> shownTitles() const
+    {
+        std::set<QString> titles;
+        for (int r = 0; r < journal->StringGrid1->rowCount(); ++r)
+            titles.insert(journal->StringGrid1->item(r, TfmTransactions::ColTitle)->text());
+        return titles;
+    }
+
+    // Makes the row of the entry current, as a click would.
+    void select(int entryID)
+    {
+        const int row = int(shownIDs().indexOf(entryID));
+        ASSERT_GE(row, 0) << "entry " << entryID << " is not shown";
+        journal->StringGrid1->setCurrentCell(row, TfmTransactions::ColTitle);
+        journal->StringGrid1Click();
+    }
+
+    void search(const QString& text)
+    {
+        journal->edSearch->setText(text);
+        journal->bbSearchClick();
+    }
+
+    // Enabled state of delete, modify, reverse and new-from-current.
+    QString commandStates() const
+    {
+        QString s;
+        for (const QPushButton* b : {journal->bbDelete, journal->bbModify, journal->bbReverse, journal->bbNewFromOld})
+            s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    }
+
+    TfmTransactions* journal = nullptr;
+};
+
+TEST_F(TfmTransactionsTest, PagesOfNineteenNewestFirstAndOnlyTheUsersGroups)
+{
+    QList<int> visible;
+    for (int i = 0; i < 45; ++i) {
+        Entry e;
+        e.Title = QStringLiteral("entry %1").arg(i);
+        visible << addEntry(e);
+        if (i % 10 == 3) {
+            // Never listed: another group, no group, no user row.
+            Entry other = e;
+            other.GroupID = 20;
+            addEntry(other);
+            Entry noGroup = e;
+            noGroup.GroupID = QVariant();
+            addEntry(noGroup);
+            Entry noUser = e;
+            noUser.UserID = 999;
+            addEntry(noUser);
+        }
+    }
+    std::sort(visible.begin(), visible.end(), std::greater<int>());
+
+    journal->bbLastClick();
+    EXPECT_EQ(shownIDs(), visible.mid(0, 19));
+    EXPECT_FALSE(journal->sbPrev->isEnabled());
+    EXPECT_TRUE(journal->sbNext->isEnabled());
+    EXPECT_FALSE(journal->bbHide->isHidden());
+
+    QTest::mouseClick(journal->sbNext, Qt::LeftButton);
+    EXPECT_EQ(shownIDs(), visible.mid(19, 19));
+    EXPECT_TRUE(journal->sbPrev->isEnabled());
+    QTest::mouseClick(journal->sbNext, Qt::LeftButton);
+    EXPECT_EQ(shownIDs(), visible.mid(38));
+    // Past the last entry: an empty page and no further paging.
+    QTest::mouseClick(journal->sbNext, Qt::LeftButton);
+    EXPECT_TRUE(shownIDs().isEmpty());
+    EXPECT_FALSE(journal->sbNext->isEnabled());
+    EXPECT_TRUE(journal->bbHide->isHidden());
+
+    QTest::mouseClick(journal->sbPrev, Qt::LeftButton);
+    EXPECT_EQ(shownIDs(), visible.mid(0, 19));
+    EXPECT_FALSE(journal->sbPrev->isEnabled());
+
+    // Hiding empties the grid.
+    QTest::mouseClick(journal->bbHide, Qt::LeftButton);
+    EXPECT_TRUE(shownIDs().isEmpty());
+    EXPECT_TRUE(journal->bbHide->isHidden());
+    EXPECT_TRUE(journal->paDocuments->isHidden());
+}
+
+TEST_F(TfmTransactionsTest, RowShowsNumbersTitleValueTimeAndUser)
+{
+    Entry e;
+    e.Title = QStringLiteral("<b>rent</b>");
+    e.Value = 1234.5;
+    e.Num = 77;
+    e.ManualID = QStringLiteral("M-9");
+    e.TransTime = QDateTime(QDate(2024, 3, 5), QTime(14, 30));
+    const int id = addEntry(e);
+    Entry noNumber;
+    noNumber.Num = -1;
+    const int noNumberID = addEntry(noNumber);
+
+    journal->bbLastClick();
+    ASSERT_EQ(shownIDs(), (QList<int>{noNumberID, id}));
+    auto cell = [this](int row, int column) { return journal->StringGrid1->item(row, column)->text(); };
+    EXPECT_EQ(cell(1, TfmTransactions::ColNum), QStringLiteral("77"));
+    EXPECT_EQ(cell(0, TfmTransactions::ColNum), QString());
+    EXPECT_EQ(cell(1, TfmTransactions::ColTitle), e.Title);
+    EXPECT_EQ(cell(1, TfmTransactions::ColValue), FormatAmount(1234.5));
+    EXPECT_EQ(cell(1, TfmTransactions::ColTime), FormatDateAndTime(e.TransTime));
+    EXPECT_EQ(cell(1, TfmTransactions::ColUser), QStringLiteral("Clerk"));
+    EXPECT_EQ(journal->StringGrid1->horizontalHeaderItem(TfmTransactions::ColNum)->text(), QStringLiteral("Voucher"));
+    EXPECT_FALSE(journal->StringGrid1->isColumnHidden(TfmTransactions::ColEntryID));
+    for (int hidden : {TfmTransactions::ColCurrency, TfmTransactions::ColHasDocument, TfmTransactions::ColTransType})
+        EXPECT_TRUE(journal->StringGrid1->isColumnHidden(hidden));
+
+    // Manual numbering shows the manual number where there is one.
+    fmMain->AutoTransNum = false;
+    fmMain->EntryIDVisible = false;
+    journal->bbLastClick();
+    EXPECT_EQ(cell(1, TfmTransactions::ColNum), QStringLiteral("M-9"));
+    EXPECT_TRUE(journal->StringGrid1->isColumnHidden(TfmTransactions::ColEntryID));
+}
+
+TEST_F(TfmTransactionsTest, SearchByNumbersValueManualNumberAndLiteralText)
+{
+    // EntryID 125 exactly.
+    journal_test::exec(conn, QStringLiteral("set generator EntryIDGen to 124"));
+    conn->transaction()->commit();
+    auto add = [this](const QString& title, double value, QVariant num, const QString& manual) {
+        Entry e;
+        e.Title = title;
+        e.Value = value;
+        e.Num = num;
+        e.ManualID = manual;
+        return addEntry(e);
+    };
+    ASSERT_EQ(add(QStringLiteral("entry 125"), 10, 1, QString()), 125);
+    add(QStringLiteral("voucher 125"), 11, 125, QString());
+    add(QStringLiteral("manual 125"), 12, 2, QStringLiteral("125"));
+    add(QStringLiteral("worth 125"), 125, 3, QString());
+    add(QStringLiteral("manual rent"), 13, 4, QStringLiteral("rent"));
+    add(QStringLiteral("Office RENT March"), 14, 5, QString());
+    add(QStringLiteral("50% off_sale"), 15, 6, QString());
+    add(QStringLiteral("50X offXsale"), 16, 7, QString());
+
+    struct Case { QString text; std::set<QString> titles; };
+    const std::vector<Case> cases = {
+        {QStringLiteral("125"), {QStringLiteral("entry 125"), QStringLiteral("voucher 125"), QStringLiteral("manual 125")}},
+        {QStringLiteral("*125"), {QStringLiteral("worth 125")}},
+        {QStringLiteral("  rent "), {QStringLiteral("manual rent"), QStringLiteral("Office RENT March")}},
+        {QStringLiteral("50% off_"), {QStringLiteral("50% off_sale")}},
+        {QStringLiteral("_"), {QStringLiteral("50% off_sale")}},
+        // Larger than any entry number: only a manual number could match.
+        {QStringLiteral("123456789012345678901234567890"), {}},
+        {QString(QStringLiteral("x")).repeated(600), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        search(c.text);
+        EXPECT_EQ(shownTitles(), c.titles);
+    }
+    // The search box holds the trimmed text.
+    search(QStringLiteral("  rent "));
+    EXPECT_EQ(journal->edSearch->text(), QStringLiteral("rent"));
+
+    // An amount that is no number stops the load and leaves the grid.
+    const std::set<QString> before = shownTitles();
+    journal->edSearch->setText(QStringLiteral("*abc"));
+    EXPECT_THROW(journal->LoadPage(-1), EConvertError);
+    EXPECT_EQ(shownTitles(), before);
+
+    // The refresh empties the search.
+    journal->bbLastClick();
+    EXPECT_TRUE(journal->edSearch->text().isEmpty());
+    EXPECT_EQ(shownTitles().size(), 8u);
+}
+
+TEST_F(TfmTransactionsTest, YearAndAutomaticEntriesFilters)
+{
+    auto dated = [this](const QString& title, const QDateTime& time, int type) {
+        Entry e;
+        e.Title = title;
+        e.TransTime = time;
+        e.Type = type;
+        return addEntry(e);
+    };
+    dated(QStringLiteral("june 2019"), QDateTime(QDate(2019, 6, 1), QTime(10, 0)), 1);
+    dated(QStringLiteral("opening 2019"), QDateTime(QDate(2019, 1, 1), QTime(0, 0)), 3);
+    dated(QStringLiteral("new year 2020"), QDateTime(QDate(2020, 1, 1), QTime(0, 0)), 1);
+    dated(QStringLiteral("last second 2018"), QDateTime(QDate(2018, 12, 31), QTime(23, 59, 59)), 2);
+
+    EXPECT_EQ(journal->seYear->value(), QDate::currentDate().year());
+    QTest::mouseClick(journal->cxYear, Qt::LeftButton);
+    EXPECT_FALSE(journal->seYear->isHidden());
+    journal->seYear->setValue(2019);
+    journal->bbSearchClick();
+    EXPECT_EQ(shownTitles(), (std::set<QString>{QStringLiteral("june 2019"), QStringLiteral("opening 2019")}));
+    QTest::mouseClick(journal->cxYear, Qt::LeftButton);
+    EXPECT_TRUE(journal->seYear->isHidden());
+
+    // The ini file says whether automatic entries show.
+    {
+        IniFile ini(AppPaths::iniFile());
+        ini.setValue(QStringLiteral("Settings"), QStringLiteral("showautotrans"), QStringLiteral("0"));
+        ASSERT_TRUE(ini.save());
+    }
+    journal->bbSearchClick();
+    EXPECT_FALSE(journal->cxShowAutoTrans->isChecked());
+    EXPECT_EQ(shownTitles(), (std::set<QString>{QStringLiteral("june 2019"), QStringLiteral("new year 2020")}));
+
+    // Clicking the box writes the key and reloads.
+    QTest::mouseClick(journal->cxShowAutoTrans, Qt::LeftButton);
+    EXPECT_TRUE(journal->cxShowAutoTrans->isChecked());
+    EXPECT_EQ(IniFile(AppPaths::iniFile()).readString(QStringLiteral("settings"), QStringLiteral("showautotrans")),
+              QStringLiteral("1"));
+    EXPECT_EQ(shownTitles().size(), 4u);
+}
+
+TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
+{
+    Entry own;
+    own.Title = QStringLiteral("own manual");
+    const int ownManual = addEntry(own);
+    Entry closing = own;
+    closing.Type = 3;
+    const int ownClosing = addEntry(closing);
+    Entry automatic = own;
+    automatic.Type = 2;
+    const int ownAutomatic = addEntry(automatic);
+    Entry other = own;
+    other.UserID = OtherID;
+    other.UserName = QStringLiteral("Other");
+    const int othersManual = addEntry(other);
+    linkDocument(ownAutomatic, addDocument(QStringLiteral("scan"), QStringLiteral("scan.pdf"), "%PDF"));
+
+    journal->bbLastClick();
+    // delete, modify, reverse, new from current
+    const std::vector<std::pair<int, QString>> expected = {
+        {ownManual, QStringLiteral("1111")},
+        {ownClosing, QStringLiteral("1101")},
+        {ownAutomatic, QStringLiteral("0000")},
+        {othersManual, QStringLiteral("0011")},
+    };
+    for (const auto& [id, states] : expected) {
+        SCOPED_TRACE(id);
+        select(id);
+        EXPECT_EQ(commandStates(), states);
+        EXPECT_FALSE(journal->paDocuments->isHidden());
+        EXPECT_EQ(journal->laBrowseDocs->isHidden(), id != ownAutomatic);
+        EXPECT_TRUE(journal->laAddNewDoc->isEnabled());
+    }
+
+    // The login's letter case does not matter.
+    fmMain->LoginName = QStringLiteral(" clerk ");
+    select(ownManual);
+    EXPECT_EQ(commandStates(), QStringLiteral("1111"));
+
+    // A locked ledger: nothing that writes.
+    fmMain->Security->EntryLocked = true;
+    select(ownManual);
+    EXPECT_EQ(commandStates(), QStringLiteral("0000"));
+    EXPECT_FALSE(journal->laAddNewDoc->isEnabled());
+    EXPECT_FALSE(journal->Label3->isEnabled());
+    EXPECT_TRUE(journal->bbDelails->isEnabled());
+
+    // A reader sees the entries but cannot change them, not even by a
+    // direct call.
+    login(ReaderID, QStringLiteral("Reader"), QStringLiteral("reader"));
+    Entry readers = own;
+    readers.UserID = ReaderID;
+    readers.UserName = QStringLiteral("Reader");
+    const int readersOwn = addEntry(readers);
+    journal->bbLastClick();
+    select(readersOwn);
+    EXPECT_EQ(commandStates(), QStringLiteral("0000"));
+    ScopedScriptedPrompts prompts;
+    prompts->strictMessages = true;
+    journal->bbDeleteClick();
+    journal->bbReverseClick();
+    EXPECT_TRUE(prompts->recorded().empty());
+    EXPECT_EQ(entryRows(readersOwn).size(), 3);
+
+    // Without allowed hours there is no delete or modify.
+    fmMain->AllowedHours = 0;
+    journal->bbLastClick();
+    EXPECT_TRUE(journal->bbDelete->isHidden());
+    EXPECT_TRUE(journal->bbModify->isHidden());
+    EXPECT_FALSE(journal->bbReverse->isHidden());
+}
+
+TEST_F(TfmTransactionsTest, DeleteRefusalsInOrderAndAConfirmedDelete)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    Entry fresh;
+    fresh.Title = QStringLiteral("fresh");
+    fresh.Lines = {{CashID, 10, 0, QStringLiteral("first line")}, {BankID, 0, 10, QStringLiteral("second line")}};
+    const int freshID = addEntry(fresh);
+    Entry automatic;
+    automatic.Type = 2;
+    const int automaticID = addEntry(automatic);
+    Entry old;
+    old.InsertionTime = now.addSecs(-25 * 3600);
+    const int oldID = addEntry(old);
+    Entry others;
+    others.UserID = OtherID;
+    others.UserName = QStringLiteral("Other");
+    const int othersID = addEntry(others);
+    Entry closed;
+    closed.TransTime = OpenDate.addDays(-1);
+    const int closedID = addEntry(closed);
+
+    journal->bbLastClick();
+    ScopedScriptedPrompts prompts;
+    struct Case { int id; QString message; };
+    const std::vector<Case> refusals = {
+        {automaticID, QStringLiteral("لا يُمكن حذف قيد تلقائي أو مُرحل")},
+        {oldID, QStringLiteral("لا يُمكن حذف قيد مضى على إدخاله أكثر من 24 ساعة")},
+        {othersID, QStringLiteral("هذا القيد لايمكن حذفه إلا بواسطة المستخدم: \nOther")},
+        // Recent and the user's own, but dated before the open date.
+        {closedID, DateClosed},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.id);
+        prompts->clear();
+        const QStringList before = entryRows(c.id);
+        select(c.id);
+        journal->bbDeleteClick();
+        ASSERT_EQ(prompts->recorded().size(), 1u);
+        EXPECT_EQ(prompts->lastText(), c.message);
+        EXPECT_EQ(entryRows(c.id), before);
+    }
+
+    // Modify shares the rules, with its own texts and no line break.
+    const std::vector<Case> modifyRefusals = {
+        {automaticID, QStringLiteral("لا يُمكن تعديل قيد تلقائي أو مُرحل")},
+        {oldID, QStringLiteral("لا يُمكن تعديل قيد مضى على إدخاله أكثر من 24 ساعة")},
+        {othersID, QStringLiteral("هذا القيد لايمكن تعديله إلا بواسطة المستخدم: Other")},
+        {closedID, DateClosed},
+    };
+    for (const Case& c : modifyRefusals) {
+        SCOPED_TRACE(c.id);
+        prompts->clear();
+        select(c.id);
+        journal->bbModifyClick();
+        ASSERT_EQ(prompts->recorded().size(), 1u);
+        EXPECT_EQ(prompts->lastText(), c.message);
+    }
+
+    // Answering no keeps the entry.
+    const QStringList kept = entryRows(freshID);
+    prompts->clear();
+    prompts->answerQuestion(false);
+    select(freshID);
+    QTest::mouseClick(journal->bbDelete, Qt::LeftButton);
+    EXPECT_EQ(prompts->recorded().back().text, QStringLiteral("هل أنت متأكد من حذف القيد: first line"));
+    EXPECT_EQ(entryRows(freshID), kept);
+
+    // Answering yes deletes lines, title and document links together, logs
+    // it and commits.
+    linkDocument(freshID, addDocument(QStringLiteral("receipt"), QStringLiteral("r.pdf"), "%PDF"));
+    journal->bbLastClick();
+    prompts->answerQuestion(true);
+    select(freshID);
+    QTest::mouseClick(journal->bbDelete, Qt::LeftButton);
+    EXPECT_TRUE(entryRows(freshID).isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("select LogType, Event from Log where LogType = 'DelTrans'")),
+              QStringList{QStringLiteral("DelTrans|#%1").arg(freshID)});
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from Documents")), QStringList{QStringLiteral("1")});
+    EXPECT_FALSE(shownIDs().contains(freshID));
+    EXPECT_TRUE(prompts->allAnswersUsed());
+}
+
+TEST_F(TfmTransactionsTest, AFailedDeleteShowsTheErrorAndLeavesTheEntryAndItsLinks)
+{
+    Entry e;
+    e.Title = QStringLiteral("locked");
+    const int id = addEntry(e);
+    linkDocument(id, addDocument(QStringLiteral("receipt"), QStringLiteral("r.pdf"), "%PDF"));
+    const QStringList before = entryRows(id);
+    ASSERT_EQ(before.size(), 4);
+
+    journal->bbLastClick();
+    select(id);
+
+    // Another user holds an uncommitted change of the entry's lines.
+    auto other = db->connect();
+    journal_test::exec(other.get(), QStringLiteral("update Trans set Details = 'busy' where EntryID = :E"),
+                       {{QStringLiteral("E"), id}});
+
+    ScopedScriptedPrompts prompts;
+    prompts->answerQuestion(true);
+    QTest::mouseClick(journal->bbDelete, Qt::LeftButton);
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("حدث خطأ"));
+    EXPECT_FALSE(fmErrorDlg->meDetail->toPlainText().isEmpty());
+    other->transaction()->rollback();
+
+    // A later commit through the shared transaction takes nothing with it.
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    q.setSql(QStringLiteral("insert into Messages (MsgText) values ('x')"));
+    q.execSql();
+    dmData->Commit();
+    EXPECT_EQ(entryRows(id), before);
+    EXPECT_TRUE(rows(QStringLiteral("select Event from Log where LogType = 'DelTrans'")).isEmpty());
+    EXPECT_TRUE(shownIDs().contains(id));
+}
+
+TEST_F(TfmTransactionsTest, ReverseAsksForATitleAndPostsTheSwappedEntry)
+{
+    Entry e;
+    e.Title = QStringLiteral("rent");
+    e.Value = 250;
+    const int id = addEntry(e);
+    Entry closing;
+    closing.Type = 3;
+    const int closingID = addEntry(closing);
+
+    journal->bbLastClick();
+    ScopedScriptedPrompts prompts;
+
+    // Cancelled: nothing posted.
+    prompts->answerInput(QString(), false);
+    select(id);
+    QTest::mouseClick(journal->bbReverse, Qt::LeftButton);
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->recorded().front().caption, QStringLiteral("عكس قيد"));
+    EXPECT_EQ(prompts->recorded().front().text, QStringLiteral("الرجاء إدخال عنوان قيد العكس"));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TransTitles")), QStringList{QStringLiteral("2")});
+
+    prompts->answerInput(QStringLiteral("reversal of rent"));
+    select(id);
+    QTest::mouseClick(journal->bbReverse, Qt::LeftButton);
+    ASSERT_EQ(shownIDs().size(), 3);
+    const int reversal = shownIDs().first();
+    EXPECT_GT(reversal, closingID);
+    EXPECT_EQ(entryRows(reversal),
+              (QStringList{QStringLiteral("2|250|0|عكس: rent"), QStringLiteral("1|0|250|عكس: rent"),
+                           QStringLiteral("reversal of rent|1")}));
+    EXPECT_EQ(entryRows(id).size(), 3);
+
+    // Closing entries cannot be reversed.
+    prompts->clear();
+    select(closingID);
+    EXPECT_FALSE(journal->bbReverse->isEnabled());
+    journal->bbReverseClick();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لا يُمكن عكس قيد تلقائي أو مُرحل"));
+}
+
+TEST_F(TfmTransactionsTest, AFailedReversalShowsTheErrorAndWritesNothing)
+{
+    Entry e;
+    e.Title = QStringLiteral("rent");
+    const int id = addEntry(e);
+    journal->bbLastClick();
+    const QStringList before = rows(QStringLiteral("select EntryID, AccountID, Debit, Credit from Trans order by TransID"))
+                               + rows(QStringLiteral("select EntryID, Title from TransTitles order by EntryID"));
+
+    // The posting routines refuse today's date.
+    CurrentPostingOptions().OpenDate = QDateTime(QDate::currentDate().addDays(2), QTime(0, 0));
+    ScopedScriptedPrompts prompts;
+    prompts->answerInput(QStringLiteral("reversal"));
+    select(id);
+    QTest::mouseClick(journal->bbReverse, Qt::LeftButton);
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_FALSE(fmErrorDlg->meDetail->toPlainText().isEmpty());
+
+    const QStringList after = rows(QStringLiteral("select EntryID, AccountID, Debit, Credit from Trans order by TransID"))
+                              + rows(QStringLiteral("select EntryID, Title from TransTitles order by EntryID"));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(shownIDs(), QList<int>{id});
+}
+
+TEST_F(TfmTransactionsTest, AnEntryPostedInTheDoubleEntryDialogShowsAfterTheRefresh)
+{
+    journal->bbLastClick();
+    ASSERT_TRUE(shownIDs().isEmpty());
+
+    auto* dlg = new TfmAddTrans();
+    dlg->Reset();
+    dlg->open();
+    dlg->edValue->setText(QStringLiteral("75"));
+    dlg->cbDebitAccount->setEditText(QStringLiteral("[11] Cash"));
+    dlg->cbCreditAccount->setEditText(QStringLiteral("[12] Bank"));
+    dlg->edDetails->setText(QStringLiteral("posted through the dialog"));
+    QTest::mouseClick(dlg->bbOk, Qt::LeftButton);
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    delete dlg;
+
+    fmTransactions->bbLastClick();
+    ASSERT_EQ(shownIDs().size(), 1);
+    EXPECT_EQ(shownTitles(), std::set<QString>{QStringLiteral("posted through the dialog")});
+    EXPECT_EQ(journal->StringGrid1->item(0, TfmTransactions::ColValue)->text(), FormatAmount(75));
+    // Without the report option nothing is previewed.
+    EXPECT_TRUE(previews.empty());
+}
+
+TEST_F(TfmTransactionsTest, DetailsAndReportOpenTheCurrentEntry)
+{
+    Entry e;
+    e.Title = QStringLiteral("shown");
+    const int id = addEntry(e);
+    journal->bbLastClick();
+    select(id);
+
+    QTest::mouseClick(journal->bbDelails, Qt::LeftButton);
+    EXPECT_TRUE(fmTransDetails->isVisible());
+    EXPECT_EQ(fmTransDetails->EntryID(), id);
+    EXPECT_TRUE(previews.empty());
+
+    // Printing from the journal previews and closes the details.
+    QTest::mouseClick(journal->bbReport, Qt::LeftButton);
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_TRUE(previews.front()->TextsOnPage(0).contains(QStringLiteral("shown")));
+    EXPECT_FALSE(fmTransDetails->isVisible());
+}
+
+} // namespace
