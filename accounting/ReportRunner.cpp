@@ -1,5 +1,214 @@
+// The report runner: one entry point from a report description and its
+// account lists to a report. It keeps the report windows of the last run and
+// frees them at the start of the next.
+
 #include "TfmAccountingMod.h"
 
-void TfmAccountingMod::RunReport(const QString&, const QString&, const QString&, TReportProperties)
+#include "ApplicationTitle.h"
+#include "FbQuery.h"
+#include "Formatting.h"
+#include "LedgerReport.h"
+#include "Prompts.h"
+#include "TdmData.h"
+#include "TfmGeneralReport.h"
+#include "TfmMain.h"
+
+#include <QApplication>
+#include <QColor>
+
+namespace {
+
+const QString ChooseAccountText = QStringLiteral("يجب إختيار حساب");
+const QString AllAccountsText = QStringLiteral("كل الحسابات");
+const QString DebitWord = QStringLiteral("مدين");
+const QString CreditWord = QStringLiteral("دائن");
+const QString DebitSuffix = QStringLiteral(" مدين");
+const QString CreditSuffix = QStringLiteral(" دائن");
+
+const QColor DebitColor(0, 128, 0);
+const QColor CreditColor(255, 0, 0);
+
+// The busy database cursor for the length of a run, also when it ends in an
+// exception.
+class BusyCursor
 {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The report windows kept between runs. The entries list, the daily balances
+// and the summary print join the statement here when their windows exist.
+void freeReportWindows()
+{
+    delete fmGeneralReport;
+    fmGeneralReport = nullptr;
+}
+
+QString dateText(const TReportProperties& Props, const QDate& Date)
+{
+    return Props.IncludeDate ? FormatDate(Date) : QStringLiteral("-");
+}
+
+// Format("%3.<Precision>n ", Value): the closing balance.
+QString closingText(double Value)
+{
+    return FormatNumber(Value, ParsePrecision(fmMain->Precision)) + QLatin1Char(' ');
+}
+
+void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QString& AccountsCaption,
+               const TReportProperties& Props)
+{
+    FbQuery* ledger = dmData->sqDailyReport;
+    ledger->close();
+    const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
+
+    TfmGeneralReport* report = nullptr;
+    if (Props.ReportType == 0) {
+        fmGeneralReport = report = new TfmGeneralReport();
+        report->SetLogo();
+        report->rlaBalance->Visible = false;
+        report->laBalanceLabel->Visible = false;
+        report->rlTitle->Text = Props.Title;
+        report->laEntity->Text = fmMain->Title;
+        report->laCurrency->Text = fmMain->CurrencyUnit;
+        report->laCurrency->Visible = Props.SelectAccounts;
+    }
+
+    // Opening balance: every group counts.
+    const bool withOpening = Props.IncludeDate && !Props.AllAccounts;
+    double opening = 0;
+    if (withOpening)
+        opening = Ledger::OpeningBalance(ledger, selection, Props.FromDate, Props.IncludeArchive);
+    if (report) {
+        if (withOpening) {
+            switch (Ledger::AmountSign(opening)) {
+            case 1:
+                report->laOpen->Text = FormatAmount(opening) + DebitWord;
+                report->laOpen->Color = DebitColor;
+                break;
+            case -1:
+                report->laOpen->Text = FormatAmount(-opening) + CreditWord;
+                report->laOpen->Color = CreditColor;
+                break;
+            default:
+                report->laOpen->Text = QStringLiteral("0");
+            }
+        }
+        for (rpt::ReportItem* item : {report->laOpen, report->laOpenTitle, report->laCloseTitle, report->laClose})
+            item->Visible = withOpening;
+    }
+
+    QString accountsText;
+    if (Props.SelectAccounts)
+        accountsText = AccountsCaption;
+    else if (Props.AllAccounts)
+        accountsText = AllAccountsText;
+    else if (report) {
+        report->laAccount->Visible = false;
+        report->laAccountTitle->Visible = false;
+    }
+
+    Ledger::OpenLedger(ledger, selection, Props, fmMain->UserID);
+    const Ledger::Totals sums = Ledger::SumLedger(ledger);
+    const QString fromText = dateText(Props, Props.FromDate);
+    const QString toText = dateText(Props, Props.ToDate);
+
+    if (report) {
+        if (Props.IncludeDetails)
+            report->BindDataSource(ledger);
+        else
+            report->UnbindDataSource();
+        report->RLBand2->Visible = Props.IncludeDetails;
+
+        report->laBalanceLabel->Visible = Props.ShowBalance;
+        report->laBalanceLabel2->Visible = Props.ShowBalance;
+        report->rlaBalance->Visible = Props.ShowBalance;
+
+        report->laDebitTotal->Text = FormatAmount(sums.Debit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
+        report->laCreditTotal->Text = FormatAmount(sums.Credit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
+
+        const double net = sums.Debit - sums.Credit;
+        switch (Ledger::AmountSign(net)) {
+        case 1:
+            report->laNet->Text = FormatAmount(net) + QLatin1Char(' ') + fmMain->CurrencyName + DebitSuffix;
+            report->laNet->Color = DebitColor;
+            break;
+        case -1:
+            report->laNet->Text = FormatAmount(-net) + QLatin1Char(' ') + fmMain->CurrencyName + CreditSuffix;
+            report->laNet->Color = CreditColor;
+            break;
+        default:
+            report->laNet->Text = QStringLiteral("0");
+        }
+
+        if (withOpening) {
+            const double closing = net + opening;
+            switch (Ledger::AmountSign(closing)) {
+            case 1:
+                report->laClose->Text = closingText(closing) + DebitWord;
+                report->laClose->Color = DebitColor;
+                break;
+            case -1:
+                report->laClose->Text = closingText(-closing) + CreditWord;
+                report->laClose->Color = CreditColor;
+                break;
+            default:
+                report->laClose->Text = QStringLiteral("0 ");
+            }
+            for (rpt::ReportItem* item : {report->laOpen, report->laOpenTitle, report->laCloseTitle, report->laClose})
+                item->Visible = true;
+            report->rbTotal->Visible = true;
+        }
+
+        report->laFrom->Text = fromText;
+        report->laTo->Text = toText;
+        report->laAccount->Text = accountsText;
+        report->Preview();
+    } else {
+        Ledger::WriteLedgerCsv(Props.FileName, ledger, {Props.Title, fromText, toText, accountsText}, sums,
+                               fmMain->CurrencyUnit);
+    }
+    ledger->close();
+}
+
+} // namespace
+
+void TfmAccountingMod::RunReport(const QString& AccountIDs, const QString& BranchIDs,
+                                 const QString& AccountsCaption, TReportProperties Props)
+{
+    BusyCursor busy;
+    dmData->Commit();
+    freeReportWindows();
+
+    switch (Props.ReportType) {
+    case 0:
+    case 7:
+        runLedger(AccountIDs, BranchIDs, AccountsCaption, Props);
+        return;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+        if (Props.AllAccounts) {
+            prompts().message(nullptr, ApplicationTitle::get(), ChooseAccountText);
+            return;
+        }
+        // TO WIRE: the balances summary (types 1, 2 and 4: a new fmSummaryData,
+        // Execute with the lists and options, laTitle := Props.Title, shown
+        // without blocking), the daily balances (type 5: fmAccountValuesRep,
+        // Execute, preview rlValuesReport) and the movement by months (type 6:
+        // a new fmMonthsReport, Execute, preview rlValuesReport) open here
+        // once those windows exist.
+        return;
+    case 3:
+        // TO WIRE: the entries list (a new fmTransList, Execute with the
+        // lists and Props) opens here once that window exists.
+        return;
+    default:
+        return;
+    }
 }

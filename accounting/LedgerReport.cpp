@@ -1,0 +1,304 @@
+#include "LedgerReport.h"
+
+#include "FbQuery.h"
+#include "Formatting.h"
+#include "PostingOptions.h"
+#include "TdmData.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace Ledger {
+
+namespace {
+
+const QString DebitWord = QStringLiteral("مدين");
+const QString CreditWord = QStringLiteral("دائن");
+const QString DateLineStart = QStringLiteral("من التاريخ ");
+const QString TotalLineStart = QStringLiteral("المجموع ");
+
+QList<int> parseIDs(const QString& Text)
+{
+    QList<int> ids;
+    QString bad;
+    if (!TdmData::ParseAccountIDs(Text, ids, &bad))
+        throw std::invalid_argument(QStringLiteral("Invalid account id: %1").arg(bad).toStdString());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// "Column in (:P0, ...) or Column in (:P1500, ...)" over IDs, parameters
+// named Prefix + index.
+QString inLists(const QString& Column, const QString& Prefix, const QList<int>& IDs,
+                QList<QPair<QString, QVariant>>& Params)
+{
+    QString sql;
+    for (qsizetype from = 0; from < IDs.size(); from += MaxInList) {
+        const qsizetype count = std::min<qsizetype>(MaxInList, IDs.size() - from);
+        if (!sql.isEmpty())
+            sql += QStringLiteral(" or ");
+        sql += Column + QStringLiteral(" in (");
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString name = Prefix + QString::number(from + i);
+            if (i > 0)
+                sql += QStringLiteral(", ");
+            sql += QLatin1Char(':') + name;
+            Params.append({name, IDs.at(from + i)});
+        }
+        sql += QLatin1Char(')');
+    }
+    return sql;
+}
+
+QDateTime startOf(const QDate& Day)
+{
+    return QDateTime(Day, QTime(0, 0));
+}
+
+void bindAll(FbQuery* Query, const QList<QPair<QString, QVariant>>& Params)
+{
+    for (const auto& p : Params)
+        Query->setParam(p.first, p.second);
+}
+
+QByteArray quoted(const QString& Text)
+{
+    QString doubled = Text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + doubled.toUtf8() + "\",";
+}
+
+} // namespace
+
+AccountSelection ParseSelection(const QString& AccountIDs, const QString& BranchIDs)
+{
+    AccountSelection selection;
+    selection.AccountIDs = parseIDs(AccountIDs);
+    selection.BranchIDs = parseIDs(BranchIDs);
+    return selection;
+}
+
+Condition AccountCondition(const AccountSelection& Selection)
+{
+    Condition c;
+    QStringList parts;
+    if (!Selection.AccountIDs.isEmpty())
+        parts << inLists(QStringLiteral("Trans.AccountID"), QStringLiteral("A"), Selection.AccountIDs, c.Params);
+    if (!Selection.BranchIDs.isEmpty())
+        parts << inLists(QStringLiteral("Accounts.ParentAccountID"), QStringLiteral("B"), Selection.BranchIDs,
+                         c.Params);
+    if (!parts.isEmpty())
+        c.Sql = QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    return c;
+}
+
+double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const QDate& FromDate,
+                      bool IncludeArchive)
+{
+    const Condition accounts = AccountCondition(Selection);
+    QStringList where;
+    if (!accounts.Sql.isEmpty())
+        where << accounts.Sql;
+    where << QStringLiteral("Trans.TransTime < :FromDate");
+    if (!IncludeArchive)
+        where << QStringLiteral("Trans.TransType in (1, 2)");
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select sum(Trans.Debit - Trans.Credit) from Trans "
+                                 "inner join Accounts on Accounts.AccountID = Trans.AccountID where ")
+                  + where.join(QStringLiteral(" and ")));
+    bindAll(Query, accounts.Params);
+    Query->setParam(QStringLiteral("FromDate"), startOf(FromDate));
+    Query->open();
+    const double opening = Query->isEmpty() ? 0.0 : Query->field(0).asDouble();
+    Query->close();
+    return opening;
+}
+
+void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReportProperties& Props,
+                int UserID)
+{
+    QStringList where;
+    QList<QPair<QString, QVariant>> params;
+    if (!Props.AllAccounts) {
+        const Condition accounts = AccountCondition(Selection);
+        if (!accounts.Sql.isEmpty()) {
+            where << accounts.Sql;
+            params << accounts.Params;
+        }
+    }
+    if (!Props.IncludeArchive)
+        where << QStringLiteral("Trans.TransType in (1, 2)");
+    if (Props.IncludeDate) {
+        where << QStringLiteral("Trans.TransTime >= :FromDate and Trans.TransTime < :ToDate");
+        params.append({QStringLiteral("FromDate"), startOf(Props.FromDate)});
+        params.append({QStringLiteral("ToDate"), startOf(Props.ToDate.addDays(1))});
+    }
+    if (!Props.SelectAccounts) {
+        where << QStringLiteral("TransTitles.GroupID in (select GroupID from UserGroups where UserID = :UserID)");
+        params.append({QStringLiteral("UserID"), UserID});
+    }
+    where << QStringLiteral("1 = 1");
+
+    // A line whose title or author row is missing still counts: its amounts
+    // are in the opening balance of a later statement too.
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+                      "select Trans.EntryID, Trans.TransID, Trans.TransTime, Accounts.AccountName, "
+                      "Trans.Credit, Trans.Debit, Trans.Details, Trans.UserName, Trans.AccountID, "
+                      "TransTitles.Num, TransTitles.ManualID, Accounts.Code, Users.Login "
+                      "from Trans "
+                      "inner join Accounts on Accounts.AccountID = Trans.AccountID "
+                      "left join TransTitles on TransTitles.EntryID = Trans.EntryID "
+                      "left join Users on Users.UserID = TransTitles.UserID "
+                      "where ")
+                  + where.join(QStringLiteral(" and "))
+                  + QStringLiteral(" order by Trans.TransTime, Trans.EntryID, Trans.TransID, Trans.Credit"));
+    bindAll(Query, params);
+    Query->open();
+}
+
+Totals SumLedger(FbQuery* Ledger)
+{
+    Totals t;
+    const int credit = Ledger->fieldIndex(QStringLiteral("CREDIT"));
+    const int debit = Ledger->fieldIndex(QStringLiteral("DEBIT"));
+    for (int row = 0; row < Ledger->recordCount(); ++row) {
+        t.Credit += Ledger->valueAt(row, credit).toDouble();
+        t.Debit += Ledger->valueAt(row, debit).toDouble();
+    }
+    Ledger->first();
+    return t;
+}
+
+QHash<int, double> RunningBalances(FbQuery* Ledger)
+{
+    QHash<int, double> balances;
+    const int accountColumn = Ledger->fieldIndex(QStringLiteral("ACCOUNTID"));
+    const int timeColumn = Ledger->fieldIndex(QStringLiteral("TRANSTIME"));
+    QSet<int> accountSet;
+    QDateTime first, last;
+    bool undatedLine = false;
+    for (int row = 0; row < Ledger->recordCount(); ++row) {
+        accountSet.insert(Ledger->valueAt(row, accountColumn).toInt());
+        const QVariant time = Ledger->valueAt(row, timeColumn);
+        if (time.isNull()) {
+            undatedLine = true;
+            continue;
+        }
+        const QDateTime t = time.toDateTime();
+        if (!first.isValid() || t < first)
+            first = t;
+        if (!last.isValid() || t > last)
+            last = t;
+    }
+    if (accountSet.isEmpty())
+        return balances;
+    QList<int> accounts(accountSet.begin(), accountSet.end());
+    std::sort(accounts.begin(), accounts.end());
+
+    // Lines after the last listed one change no listed balance, and the
+    // balances before the first listed one are not printed; the window still
+    // sums every earlier line of the account.
+    const bool bounded = !undatedLine && first.isValid();
+    FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
+    for (qsizetype from = 0; from < accounts.size(); from += MaxInList) {
+        const QList<int> part = accounts.mid(from, MaxInList);
+        QList<QPair<QString, QVariant>> params;
+        const QString inList = inLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), part, params);
+        query.close();
+        query.clearParams();
+        query.setSql(QStringLiteral(
+                         "select b.TransID, b.Balance from (select t.TransID, t.TransTime, "
+                         "sum(t.Debit - t.Credit) over (partition by t.AccountID "
+                         "order by t.TransTime, t.TransID) as Balance "
+                         "from Trans t where ")
+                     + inList
+                     + (bounded ? QStringLiteral(" and t.TransTime <= :LastTime) b where b.TransTime >= :FirstTime")
+                                : QStringLiteral(") b")));
+        bindAll(&query, params);
+        if (bounded) {
+            query.setParam(QStringLiteral("LastTime"), last);
+            query.setParam(QStringLiteral("FirstTime"), first);
+        }
+        query.open();
+        balances.reserve(balances.size() + query.recordCount());
+        for (int row = 0; row < query.recordCount(); ++row)
+            balances.insert(query.valueAt(row, 0).toInt(), query.valueAt(row, 1).toDouble());
+        query.close();
+    }
+    return balances;
+}
+
+int AmountSign(double Value)
+{
+    const double scaled = std::round(QByteArray::number(Value, 'g', 15).toDouble()
+                                     * std::pow(10.0, PostingAmountDecimals()));
+    return scaled > 0 ? 1 : (scaled < 0 ? -1 : 0);
+}
+
+QString PlainNumber(double Value)
+{
+    return QString::number(Value, 'g', 15);
+}
+
+QString CsvNetText(double Net, const QString& CurrencyUnit)
+{
+    switch (AmountSign(Net)) {
+    case 1:
+        return FormatNumber(Net, 0) + QStringLiteral("   ") + CurrencyUnit + QStringLiteral("  ") + DebitWord;
+    case -1:
+        return QLatin1Char('(') + FormatNumber(-Net, 0) + QStringLiteral(")   ") + CurrencyUnit
+               + QStringLiteral("  ") + CreditWord;
+    default:
+        return QStringLiteral("0");
+    }
+}
+
+void WriteLedgerCsv(const QString& FileName, FbQuery* Ledger, const CsvHeading& Heading,
+                    const Totals& Sums, const QString& CurrencyUnit)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error((FileName + QStringLiteral(": ") + file.errorString()).toStdString());
+    auto writeLine = [&file](const QByteArray& Line) {
+        if (file.write(Line + '\n') != Line.size() + 1)
+            throw std::runtime_error((file.fileName() + QStringLiteral(": ") + file.errorString()).toStdString());
+    };
+
+    writeLine(Heading.Title.toUtf8());
+    writeLine((DateLineStart + Heading.FromText + QStringLiteral(", ") + Heading.ToText).toUtf8());
+    writeLine(Heading.AccountsText.toUtf8());
+
+    const int transID = Ledger->fieldIndex(QStringLiteral("TRANSID"));
+    QByteArray names;
+    for (int c = 0; c < Ledger->fieldCount(); ++c) {
+        if (c != transID)
+            names += Ledger->fieldName(c).toUtf8() + ',';
+    }
+    writeLine(names);
+
+    for (Ledger->first(); !Ledger->eof(); Ledger->next()) {
+        QByteArray line;
+        for (int c = 0; c < Ledger->fieldCount(); ++c) {
+            if (c == transID)
+                continue;
+            const FbField field = Ledger->field(c);
+            line += field.isNull() ? QByteArray("\"\",") : quoted(field.asString());
+        }
+        writeLine(line);
+    }
+
+    writeLine((QStringLiteral(",,,") + PlainNumber(Sums.Credit) + QLatin1Char(',') + PlainNumber(Sums.Debit)).toUtf8());
+    writeLine((TotalLineStart + CsvNetText(Sums.Debit - Sums.Credit, CurrencyUnit)).toUtf8());
+    file.close();
+}
+
+} // namespace Ledger

@@ -1,0 +1,102 @@
+#pragma once
+
+// The ledger behind the general report: the account selection as bound ids,
+// the opening balance, the ledger lines with their totals, the running
+// balance of each line's account and the ledger CSV file.
+
+#include "TReportProperties.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class FbQuery;
+
+namespace Ledger {
+
+// Firebird takes at most 1,500 items in one in-list.
+constexpr int MaxInList = 1500;
+
+// Chosen postable accounts and branches (whose children are listed), as
+// distinct ids in ascending order.
+struct AccountSelection
+{
+    QList<int> AccountIDs;
+    QList<int> BranchIDs;
+};
+
+// Reads the comma lists of the report parameters. An item that is not a
+// whole number throws std::invalid_argument.
+AccountSelection ParseSelection(const QString& AccountIDs, const QString& BranchIDs);
+
+// A fragment of a where clause: fixed text with parameter names, and the values.
+struct Condition
+{
+    QString Sql;                                  // empty: no condition
+    QList<QPair<QString, QVariant>> Params;
+};
+
+// "(Trans.AccountID in (...) or Accounts.ParentAccountID in (...))" over the
+// selection, each list split into in-lists of at most MaxInList parameters;
+// empty when both lists are empty.
+Condition AccountCondition(const AccountSelection& Selection);
+
+// Debit minus credit of the selected accounts' lines before FromDate, of
+// every group, of types 1 and 2 unless IncludeArchive; 0 without lines. Runs
+// on Query (closed afterwards). Errors pass to the caller.
+double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const QDate& FromDate,
+                      bool IncludeArchive);
+
+// Sets Query to the ledger lines of the description and opens it. Columns:
+// ENTRYID, TRANSID, TRANSTIME, ACCOUNTNAME, CREDIT, DEBIT, DETAILS, USERNAME,
+// ACCOUNTID, NUM, MANUALID, CODE, LOGIN. Errors pass to the caller.
+void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReportProperties& Props,
+                int UserID);
+
+struct Totals
+{
+    double Credit = 0;
+    double Debit = 0;
+};
+
+// Sums CREDIT and DEBIT over every row of the open ledger and returns to the
+// first row.
+Totals SumLedger(FbQuery* Ledger);
+
+// The balance (debit minus credit) of each ledger line's account after that
+// line, by TransID: every line of that account with an earlier time, or the
+// same time and a TransID not greater, of every type, date and group. One
+// statement over each part of at most MaxInList accounts, never one per line.
+// Errors pass to the caller.
+QHash<int, double> RunningBalances(FbQuery* Ledger);
+
+// -1, 0 or 1 for Value rounded to the amount precision (never fewer than two
+// decimals: PostingAmountDecimals).
+int AmountSign(double Value);
+
+// Plain text of a number in the file: the data layer's default conversion.
+QString PlainNumber(double Value);
+
+// The net text of the file's last line ("0"; "700   JD  debit"; "(700)   JD  credit").
+QString CsvNetText(double Net, const QString& CurrencyUnit);
+
+// The three heading lines of the file.
+struct CsvHeading
+{
+    QString Title;
+    QString FromText;
+    QString ToText;
+    QString AccountsText;
+};
+
+// Writes the ledger file (UTF-8, lines ended by a line feed) from the first
+// row of the open ledger on. A file that cannot be created throws
+// std::runtime_error.
+void WriteLedgerCsv(const QString& FileName, FbQuery* Ledger, const CsvHeading& Heading,
+                    const Totals& Sums, const QString& CurrencyUnit);
+
+} // namespace Ledger

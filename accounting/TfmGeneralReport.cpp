@@ -1,0 +1,334 @@
+#include "TfmGeneralReport.h"
+
+#include "ErrorText.h"
+#include "FbQuery.h"
+#include "Formatting.h"
+#include "LedgerReport.h"
+#include "ReportPreview.h"
+#include "TdmData.h"
+#include "TfmMain.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+TfmGeneralReport* fmGeneralReport = nullptr;
+
+namespace {
+
+const QString RunningBalanceError = QStringLiteral("حدث خطأ في تقرير اﻷرصدة اليومية");
+
+// Columns of the lines, right to left: left edge and width in millimetres on
+// the 270 mm wide printable area.
+struct Column
+{
+    double Left;
+    double Width;
+};
+constexpr Column NumColumn{252, 18};
+constexpr Column EntryIDColumn{238, 14};
+constexpr Column TimeColumn{208, 30};
+constexpr Column CodeColumn{194, 14};
+constexpr Column NameColumn{152, 42};
+constexpr Column DebitColumn{124, 28};
+constexpr Column CreditColumn{96, 28};
+constexpr Column BalanceColumn{70, 26};
+constexpr Column DetailsColumn{20, 50};
+constexpr Column UserColumn{0, 20};
+
+constexpr double LineHeight = 6;
+
+QRectF cell(const Column& C, double Top = 0, double Height = LineHeight)
+{
+    return QRectF(C.Left, Top, C.Width, Height);
+}
+
+int precision()
+{
+    return ParsePrecision(fmMain ? fmMain->Precision : QString());
+}
+
+// Numbers, dates and codes read left to right inside the Arabic page.
+void leftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment = Qt::AlignCenter)
+{
+    Item->RightToLeft = false;
+    Item->Alignment = Alignment;
+}
+
+} // namespace
+
+TfmGeneralReport::TfmGeneralReport(QObject* parent)
+    : QObject(parent)
+{
+    buildReport();
+    FormCreate();
+}
+
+TfmGeneralReport::~TfmGeneralReport()
+{
+    if (fmGeneralReport == this)
+        fmGeneralReport = nullptr;
+}
+
+void TfmGeneralReport::buildReport()
+{
+    RLReport1.Title = QStringLiteral("تقرير اليومية");
+    RLReport1.Page = rpt::PageSetup::Custom(210, 290, QPageLayout::Landscape);
+    RLReport1.Font.setPointSizeF(9);
+    const double width = RLReport1.Page.PrintableRectMm().width();
+
+    QFont bold = RLReport1.Font;
+    bold.setBold(true);
+
+    // ---- Title ----
+    RLBand1 = RLReport1.AddBand(rpt::BandKind::Title, QStringLiteral("RLBand1"), 46);
+    laEntity = RLBand1->AddLabel(QStringLiteral("laEntity"), QRectF(60, 0, width - 120, 8), QString());
+    laEntity->Font = bold;
+    laEntity->Font.setPointSizeF(13);
+    laEntity->Alignment = Qt::AlignCenter;
+    rlTitle = RLBand1->AddLabel(QStringLiteral("rlTitle"), QRectF(60, 9, width - 120, 8), QStringLiteral("تقرير اليومية"));
+    rlTitle->Font = bold;
+    rlTitle->Font.setPointSizeF(12);
+    rlTitle->Alignment = Qt::AlignCenter;
+    lrDate = RLBand1->AddLabel(QStringLiteral("lrDate"), QRectF(0, 0, 55, 6), QString());
+    leftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
+
+    const double labelWidth = 28;
+    const double valueWidth = 100;
+    const double right = width;
+    auto titleRow = [&](const QString& Name, const QString& Caption, double Left, double Top) {
+        rpt::ReportItem* label = RLBand1->AddLabel(Name, QRectF(Left - labelWidth, Top, labelWidth, 6), Caption);
+        label->Font = bold;
+        return label;
+    };
+    laAccountTitle = titleRow(QStringLiteral("laAccountTitle"), QStringLiteral("الحساب"), right, 20);
+    laAccount = RLBand1->AddLabel(QStringLiteral("laAccount"),
+                                  QRectF(right - labelWidth - 2 * valueWidth, 20, 2 * valueWidth, 6), QString());
+    laFromTitle = titleRow(QStringLiteral("laFromTitle"), QStringLiteral("من"), right, 27);
+    laFrom = RLBand1->AddLabel(QStringLiteral("laFrom"), QRectF(right - labelWidth - 40, 27, 40, 6), QString());
+    leftToRight(laFrom, Qt::AlignRight | Qt::AlignVCenter);
+    laToTitle = RLBand1->AddLabel(QStringLiteral("laToTitle"), QRectF(right - labelWidth - 52, 27, 10, 6),
+                                  QStringLiteral("إلى"));
+    laToTitle->Font = bold;
+    laTo = RLBand1->AddLabel(QStringLiteral("laTo"), QRectF(right - labelWidth - 94, 27, 40, 6), QString());
+    leftToRight(laTo, Qt::AlignRight | Qt::AlignVCenter);
+    laOpenTitle = titleRow(QStringLiteral("laOpenTitle"), QStringLiteral("الرصيد اﻹفتتاحي"), right, 34);
+    laOpen = RLBand1->AddLabel(QStringLiteral("laOpen"), QRectF(right - labelWidth - 60, 34, 60, 6), QString());
+    laCloseTitle = titleRow(QStringLiteral("laCloseTitle"), QStringLiteral("رصيد آخر المدة"), right - 100, 34);
+    laClose = RLBand1->AddLabel(QStringLiteral("laClose"), QRectF(right - 100 - labelWidth - 60, 34, 60, 6),
+                                QString());
+    laCurrencyTitle = titleRow(QStringLiteral("laCurrencyTitle"), QStringLiteral("العملة"), 70, 27);
+    laCurrency = RLBand1->AddLabel(QStringLiteral("laCurrency"), QRectF(0, 27, 42, 6), QString());
+    laUserLabel = titleRow(QStringLiteral("laUserLabel"), QStringLiteral("المستخدم"), 70, 20);
+    laUser = RLBand1->AddLabel(QStringLiteral("laUser"), QRectF(0, 20, 42, 6), QString());
+    laUserLabel->Visible = false;
+    laUser->Visible = false;
+    RLBand1->BeforePrint = [this](rpt::ReportBand& Band, bool& PrintIt) { RLBand1BeforePrint(Band, PrintIt); };
+
+    // ---- Page x of y ----
+    RLBand5 = RLReport1.AddBand(rpt::BandKind::ColumnHeader, QStringLiteral("RLBand5"), 6);
+    RLBand5->AddLabel(QStringLiteral("laPageTitle"), QRectF(width - 12, 0, 12, 6), QStringLiteral("صفحة"));
+    rpt::ReportItem* page = RLBand5->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrPage"),
+                                             QRectF(width - 24, 0, 12, 6));
+    page->System = rpt::SystemValue::PageNumber;
+    leftToRight(page);
+    RLBand5->AddLabel(QStringLiteral("laPageOf"), QRectF(width - 32, 0, 8, 6), QStringLiteral("من"));
+    rpt::ReportItem* pages = RLBand5->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrLastPage"),
+                                              QRectF(width - 44, 0, 12, 6));
+    pages->System = rpt::SystemValue::LastPageNumber;
+    leftToRight(pages);
+
+    // ---- Column headings ----
+    RLBand2 = RLReport1.AddBand(rpt::BandKind::ColumnHeader, QStringLiteral("RLBand2"), 10);
+    RLBand2->Color = QColor(217, 207, 207);
+    auto heading = [&](const QString& Name, const Column& C, const QString& Caption, double Top = 0,
+                       double Height = 10) {
+        rpt::ReportItem* item = RLBand2->AddLabel(Name, cell(C, Top, Height), Caption);
+        item->Font = bold;
+        item->Alignment = Qt::AlignCenter;
+        return item;
+    };
+    laNumName = heading(QStringLiteral("laNumName"), NumColumn, QString());
+    laEntryIDName = heading(QStringLiteral("laEntryIDName"), EntryIDColumn, QString());
+    heading(QStringLiteral("laDateLabel"), TimeColumn, QStringLiteral("تاريخ"));
+    heading(QStringLiteral("laAccountLabel"), Column{NameColumn.Left, CodeColumn.Left + CodeColumn.Width - NameColumn.Left},
+            QStringLiteral("الحساب"));
+    heading(QStringLiteral("laDebitLabel"), DebitColumn, QStringLiteral("مدين"));
+    heading(QStringLiteral("laCreditLabel"), CreditColumn, QStringLiteral("دائن"));
+    laBalanceLabel = heading(QStringLiteral("laBalanceLabel"), BalanceColumn, QStringLiteral("الرصيد"), 0, 5);
+    laBalanceLabel2 = heading(QStringLiteral("laBalanceLabel2"), BalanceColumn, QStringLiteral("بعد القيد"), 5, 5);
+    heading(QStringLiteral("laDetailsLabel"), DetailsColumn, QStringLiteral("التفاصيل"));
+    heading(QStringLiteral("laUserLabel2"), UserColumn, QStringLiteral("المستخدم"));
+
+    // ---- One line ----
+    RLBand3 = RLReport1.AddBand(rpt::BandKind::Detail, QStringLiteral("RLBand3"), LineHeight + 0.5);
+    laNum = RLBand3->AddLabel(QStringLiteral("laNum"), cell(NumColumn), QString());
+    leftToRight(laNum);
+    laEntryID = RLBand3->AddField(QStringLiteral("laEntryID"), cell(EntryIDColumn), QStringLiteral("ENTRYID"));
+    leftToRight(laEntryID);
+    RLDBText7 = RLBand3->AddField(QStringLiteral("RLDBText7"), cell(TimeColumn), QStringLiteral("TRANSTIME"));
+    leftToRight(RLDBText7);
+    laCode = RLBand3->AddLabel(QStringLiteral("laCode"), cell(CodeColumn), QString());
+    leftToRight(laCode, Qt::AlignRight | Qt::AlignVCenter);
+    RLDBText4 = RLBand3->AddField(QStringLiteral("RLDBText4"), cell(NameColumn), QStringLiteral("ACCOUNTNAME"));
+    RLDBText2 = RLBand3->AddField(QStringLiteral("RLDBText2"), cell(DebitColumn), QStringLiteral("DEBIT"),
+                                  QStringLiteral(",0.00"));
+    leftToRight(RLDBText2);
+    RLDBText6 = RLBand3->AddField(QStringLiteral("RLDBText6"), cell(CreditColumn), QStringLiteral("CREDIT"),
+                                  QStringLiteral(",0.0"));
+    leftToRight(RLDBText6);
+    rlaBalance = RLBand3->AddLabel(QStringLiteral("rlaBalance"), cell(BalanceColumn), QStringLiteral("Balance"));
+    leftToRight(rlaBalance);
+    RLDBText5 = RLBand3->AddField(QStringLiteral("RLDBText5"), cell(DetailsColumn), QStringLiteral("DETAILS"));
+    RLDBText3 = RLBand3->AddField(QStringLiteral("RLDBText3"), cell(UserColumn), QStringLiteral("LOGIN"));
+    RLDBText3->Alignment = Qt::AlignCenter;
+    rpt::ReportItem* separator = RLBand3->AddItem(rpt::ItemKind::Line, QStringLiteral("RLDraw1"),
+                                                  QRectF(0, LineHeight + 0.2, width, 0));
+    separator->LineStyle = Qt::DotLine;
+    separator->LineWidthMm = 0.1;
+
+    RLBand3->BeforePrint = [this](rpt::ReportBand& Band, bool& PrintIt) { RLBand3BeforePrint(Band, PrintIt); };
+    RLDBText2->BeforePrint = [this](rpt::ReportItem& Item, QString& Text, bool& PrintIt) {
+        AmountBeforePrint(Item, Text, PrintIt);
+    };
+    RLDBText6->BeforePrint = RLDBText2->BeforePrint;
+    RLDBText7->BeforePrint = [this](rpt::ReportItem& Item, QString& Text, bool& PrintIt) {
+        RLDBText7BeforePrint(Item, Text, PrintIt);
+    };
+    rlaBalance->BeforePrint = [this](rpt::ReportItem& Item, QString& Text, bool& PrintIt) {
+        rlaBalanceBeforePrint(Item, Text, PrintIt);
+    };
+
+    // ---- Totals ----
+    rbTotal = RLReport1.AddBand(rpt::BandKind::Summary, QStringLiteral("rbTotal"), 16);
+    rpt::ReportItem* line = rbTotal->AddItem(rpt::ItemKind::Line, QStringLiteral("RLDraw2"), QRectF(0, 0.5, width, 0));
+    line->LineWidthMm = 0.4;
+    rpt::ReportItem* total = rbTotal->AddLabel(QStringLiteral("laTotalLabel"),
+                                               QRectF(NameColumn.Left, 1, width - NameColumn.Left, 7),
+                                               QStringLiteral("المجموع"));
+    total->Font = bold;
+    total->Alignment = Qt::AlignCenter;
+    laDebitTotal = rbTotal->AddLabel(QStringLiteral("laDebitTotal"), cell(DebitColumn, 1, 7), QString());
+    laDebitTotal->Font = bold;
+    laDebitTotal->Alignment = Qt::AlignCenter;
+    laCreditTotal = rbTotal->AddLabel(QStringLiteral("laCreditTotal"), cell(CreditColumn, 1, 7), QString());
+    laCreditTotal->Font = bold;
+    laCreditTotal->Alignment = Qt::AlignCenter;
+    laNet = rbTotal->AddLabel(QStringLiteral("laNet"),
+                              QRectF(CreditColumn.Left, 8, DebitColumn.Left + DebitColumn.Width - CreditColumn.Left, 7),
+                              QString());
+    laNet->Font = bold;
+    laNet->Alignment = Qt::AlignCenter;
+
+    // ---- Footer ----
+    RLBand6 = RLReport1.AddBand(rpt::BandKind::PageFooter, QStringLiteral("RLBand6"), 14);
+    imLogo = RLBand6->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 1, 40, 12));
+    imLogo->Sizing = rpt::ImageSizing::Scale;
+}
+
+void TfmGeneralReport::FormCreate()
+{
+    if (!fmMain)
+        return;
+    laNumName->Text = fmMain->NumName;
+    laEntryIDName->Text = fmMain->EntryIDName;
+    laEntryIDName->Visible = fmMain->EntryIDVisible;
+    laEntryID->Visible = fmMain->EntryIDVisible;
+}
+
+void TfmGeneralReport::BindDataSource(FbQuery* Ledger)
+{
+    m_ledger = Ledger;
+    Datasource1 = std::make_unique<rpt::QueryRowSource>(Ledger);
+    RLReport1.Source = Datasource1.get();
+    m_balancesRead = false;
+}
+
+void TfmGeneralReport::UnbindDataSource()
+{
+    RLReport1.Source = nullptr;
+    Datasource1.reset();
+    m_ledger = nullptr;
+    m_balancesRead = false;
+}
+
+void TfmGeneralReport::SetLogo()
+{
+    if (fmMain && fmMain->imLogo)
+        imLogo->Image = fmMain->imLogo->pixmap().toImage();
+}
+
+std::shared_ptr<const rpt::LaidOutDocument> TfmGeneralReport::Prepare()
+{
+    m_balances.clear();
+    m_balancesRead = false;
+    if (m_ledger && rlaBalance->Visible) {
+        try {
+            m_balances = Ledger::RunningBalances(m_ledger);
+            m_balancesRead = true;
+        } catch (const std::exception& e) {
+            if (dmData && dmData->onShowError)
+                dmData->onShowError(QStringLiteral("accounting"), RunningBalanceError, ExceptionText(e), false);
+        }
+    }
+    return std::make_shared<const rpt::LaidOutDocument>(RLReport1.Prepare());
+}
+
+void TfmGeneralReport::Preview()
+{
+    ReportPreview::Show(Prepare(), false);
+}
+
+QVariant TfmGeneralReport::fieldValue(const QString& Name) const
+{
+    return RLReport1.Source ? RLReport1.Source->Value(Name) : QVariant();
+}
+
+void TfmGeneralReport::RLBand1BeforePrint(rpt::ReportBand&, bool&)
+{
+    lrDate->Text = FormatDateAndTime(dmData->GetServerTime());
+}
+
+void TfmGeneralReport::RLBand3BeforePrint(rpt::ReportBand&, bool&)
+{
+    const QVariant num = fieldValue(QStringLiteral("NUM"));
+    const QString manualID = fieldValue(QStringLiteral("MANUALID")).toString();
+    const bool automatic = fmMain && fmMain->AutoTransNum;
+    laNum->Text = (automatic || manualID.isEmpty()) ? (num.isNull() ? QString() : num.toString()) : manualID;
+    laCode->Text = QLatin1Char('[') + fieldValue(QStringLiteral("CODE")).toString() + QLatin1Char(']');
+}
+
+void TfmGeneralReport::AmountBeforePrint(rpt::ReportItem& Item, QString& Text, bool&)
+{
+    const double amount = fieldValue(Item.FieldName).toDouble();
+    Text = FormatNumber(amount, Text.contains(QLatin1Char('.')) ? precision() : 0);
+}
+
+void TfmGeneralReport::RLDBText7BeforePrint(rpt::ReportItem& Item, QString& Text, bool&)
+{
+    const QVariant time = fieldValue(Item.FieldName);
+    Text = time.isNull() ? QString() : FormatDateAndTime(time.toDateTime());
+}
+
+void TfmGeneralReport::rlaBalanceBeforePrint(rpt::ReportItem&, QString& Text, bool&)
+{
+    // Without the balances (their reading failed and was shown) the cell
+    // keeps its caption.
+    if (!m_balancesRead)
+        return;
+    const auto found = m_balances.constFind(fieldValue(QStringLiteral("TRANSID")).toInt());
+    if (found == m_balances.constEnd()) {
+        Text = QStringLiteral("Error");
+        return;
+    }
+    const double balance = found.value();
+    switch (Ledger::AmountSign(balance)) {
+    case -1:
+        Text = QLatin1Char('(') + FormatNumber(-balance, 0) + QLatin1Char(')');
+        break;
+    case 0:
+        Text = FormatNumber(0, 0);
+        break;
+    default:
+        Text = FormatNumber(balance, 0);
+    }
+}

@@ -1,0 +1,392 @@
+// The ledger statement of one account, from the query to a laid-out document
+// and to a PDF file, at 5,000 and 50,000 lines, with the running balance of
+// every line. The layout time should grow linearly (50,000 lines in under 12
+// times the time of 5,000), and the running balance is read in one pass: the
+// counter records_per_line (records the engine read for the run, per printed
+// line, from the attachment's monitoring statistics) stays a small constant,
+// where a query per line would read the account's earlier lines again for
+// every line.
+//
+// The journal is built once into a database file that later runs reuse
+// (ZELKAF_BENCH_LEDGER_DB, default /tmp/zelkaf-bench-ledger-v1.fdb): account
+// 101 with 50,000 lines and account 102 with 5,000, one entry each, from
+// 2021-01-01 a quarter of an hour apart; the other side of every entry is
+// account 200.
+
+#include <benchmark/benchmark.h>
+
+#include "DatabaseCreator.h"
+#include "FbConnection.h"
+#include "FbLibrary.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Formatting.h"
+#include "ReportPreview.h"
+#include "ReportRenderer.h"
+#include "TdmData.h"
+#include "TfmAccountingMod.h"
+#include "TfmConfig.h"
+#include "TfmErrorDlg.h"
+#include "TfmGeneralReport.h"
+#include "TfmMain.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int BigAccount = 101;
+constexpr int SmallAccount = 102;
+constexpr int OtherAccount = 200;
+constexpr int BigLines = 50000;
+constexpr int SmallLines = 5000;
+const QString Owner = QStringLiteral("SYSDBA");
+
+QString databasePath()
+{
+    const QString set = qEnvironmentVariable("ZELKAF_BENCH_LEDGER_DB");
+    return set.isEmpty() ? QStringLiteral("/tmp/zelkaf-bench-ledger-v1.fdb") : set;
+}
+
+const QDateTime FirstTime(QDate(2021, 1, 1), QTime(8, 0));
+
+// Builds the journal under a temporary name and renames it when complete.
+void buildJournal(const QString& path)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    NewDatabaseOptions o;
+    o.databaseName = part;
+    o.dbUser = Owner;
+    o.dbPassword = QStringLiteral("unused");
+    o.adminPassword = QStringLiteral("bench-admin-pw");
+    DatabaseCreator::create(o);
+
+    std::fprintf(stderr, "building %d journal entries in %s ...\n", BigLines + SmallLines, qPrintable(path));
+    FbConnection c;
+    c.setDatabaseName(part);
+    c.setUserName(Owner);
+    c.open();
+    FbQuery user(&c);
+    user.setSql(QStringLiteral("select UserID from Users where Login = 'admin'"));
+    user.open();
+    const int userID = user.field(0).asInteger();
+    user.close();
+
+    FbQuery acc(&c);
+    acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) "
+                              "values (:ID, :Parent, :Name, :Code, :Type)"));
+    const struct { int id; int parent; const char* name; const char* code; int type; } accounts[] = {
+        {100, 0, "Branch", "1", 2},
+        {BigAccount, 100, "Big", "101", 1},
+        {SmallAccount, 100, "Small", "102", 1},
+        {OtherAccount, 0, "Other", "200", 1},
+    };
+    for (const auto& a : accounts) {
+        acc.setParam(QStringLiteral("ID"), a.id);
+        acc.setParam(QStringLiteral("Parent"), a.parent);
+        acc.setParam(QStringLiteral("Name"), QString::fromUtf8(a.name));
+        acc.setParam(QStringLiteral("Code"), QString::fromUtf8(a.code));
+        acc.setParam(QStringLiteral("Type"), a.type);
+        acc.execSql();
+    }
+
+    FbQuery title(&c);
+    title.setSql(QStringLiteral("insert into TransTitles (EntryID, Title, Num, ManualID, UserID, TransType, "
+                                "InsertionTime, TransTime, GroupID) values (:EntryID, :Title, :EntryID, :ManualID, "
+                                ":UserID, 1, :TransTime, :TransTime, 1)"));
+    FbQuery line(&c);
+    line.setSql(QStringLiteral(
+        "insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType, "
+        "InsertionTime) values (:TransID, :TransTime, :AccountID, :Debit, :Credit, :EntryID, :Details, 'admin', "
+        "1, :TransTime)"));
+    int entry = 0;
+    for (int account : {BigAccount, SmallAccount}) {
+        const int count = account == BigAccount ? BigLines : SmallLines;
+        for (int i = 0; i < count; ++i) {
+            ++entry;
+            const QDateTime time = FirstTime.addSecs(qint64(i) * 900);
+            const double amount = 10.0 + (i % 997) * 1.25;
+            const bool debit = i % 3 != 0;
+            const QString details = QStringLiteral("قيد رقم %1").arg(entry);
+            title.setParam(QStringLiteral("EntryID"), entry);
+            title.setParam(QStringLiteral("Title"), details);
+            title.setParam(QStringLiteral("ManualID"), QString::number(entry));
+            title.setParam(QStringLiteral("UserID"), userID);
+            title.setParam(QStringLiteral("TransTime"), time);
+            title.execSql();
+            for (int side = 0; side < 2; ++side) {
+                const bool isDebit = side == 0 ? debit : !debit;
+                line.setParam(QStringLiteral("TransID"), entry * 2 + side);
+                line.setParam(QStringLiteral("TransTime"), time);
+                line.setParam(QStringLiteral("AccountID"), side == 0 ? account : OtherAccount);
+                line.setParam(QStringLiteral("Debit"), isDebit ? amount : 0.0);
+                line.setParam(QStringLiteral("Credit"), isDebit ? 0.0 : amount);
+                line.setParam(QStringLiteral("EntryID"), entry);
+                line.setParam(QStringLiteral("Details"), details);
+                line.execSql();
+            }
+        }
+    }
+    c.transaction()->commit();
+    FbQuery stats(&c);
+    stats.setSql(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
+                                "('TRANS', 'TRANSTITLES', 'ACCOUNTS', 'USERS') and RDB$INDEX_NAME not starting with 'RDB$'"));
+    stats.open();
+    QStringList names;
+    for (stats.first(); !stats.eof(); stats.next())
+        names.append(stats.field(0).asString());
+    stats.close();
+    for (const QString& name : names) {
+        FbQuery set(&c);
+        // Index names come from the catalogue, not from input.
+        set.setSql(QStringLiteral("SET STATISTICS INDEX ") + name);
+        set.execSql();
+    }
+    c.transaction()->commit();
+    c.close();
+    if (!QFile::rename(part, path))
+        throw std::runtime_error("cannot rename the journal database");
+}
+
+struct Session
+{
+    Session()
+    {
+        const QString path = databasePath();
+        if (!QFile::exists(path))
+            buildJournal(path);
+        dmData = new TdmData();
+        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
+            c->setDatabaseName(path);
+            c->setUserName(Owner);
+        }
+        dmData->IBConnection1->open();
+        dmData->onShowError = [](const QString&, const QString& title, const QString& detail, bool) {
+            std::fprintf(stderr, "%s\n%s\n", qPrintable(title), qPrintable(detail));
+        };
+        FbQuery q(dmData->IBConnection1);
+        q.setSql(QStringLiteral("select UserID, Role from Users where Login = 'admin'"));
+        q.open();
+        const int userID = q.field(0).asInteger();
+        const QString role = q.field(1).asString();
+        q.close();
+        dmData->Commit();
+        fmErrorDlg = new TfmErrorDlg();
+        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
+        fmConfig = new TfmConfig();
+        fmMain = new TfmMain(nullptr, QStringLiteral("admin"), QString(), userID, role);
+        fmMain->Title = QStringLiteral("المؤسسة");
+        fmMain->CurrencyUnit = QStringLiteral("JD");
+        fmMain->CurrencyName = QStringLiteral("دينار");
+        fmMain->Precision = QStringLiteral("2");
+        fmMain->EntryIDVisible = true;
+        SetAmountPrecision(QStringLiteral("2"));
+        ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
+            document = std::move(d);
+        });
+    }
+
+    ~Session()
+    {
+        ReportPreview::SetHookForTest({});
+        document.reset();
+        delete fmGeneralReport;
+        fmGeneralReport = nullptr;
+        delete fmMain;
+        fmMain = nullptr;
+        TfmMain::UninstallAppException();
+        delete fmConfig;
+        fmConfig = nullptr;
+        delete fmErrorDlg;
+        fmErrorDlg = nullptr;
+        delete dmData;
+        dmData = nullptr;
+    }
+
+    // Records read so far by the main attachment (in a transaction of its
+    // own, so that the monitoring snapshot is fresh).
+    qint64 recordsRead()
+    {
+        dmData->Commit();
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        q.setSql(QStringLiteral("select r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS "
+                                "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                                "where a.MON$ATTACHMENT_ID = current_connection"));
+        q.open();
+        const qint64 reads = q.field(0).asInt64();
+        q.close();
+        dmData->Commit();
+        return reads;
+    }
+
+    std::shared_ptr<const rpt::LaidOutDocument> document;
+};
+
+std::unique_ptr<Session> g_session;
+
+TReportProperties statementOf(int lines)
+{
+    TReportProperties p;
+    p.Title = QStringLiteral("كشف حساب");
+    p.ReportType = 0;
+    p.SelectAccounts = true;
+    p.IncludeDate = true;
+    p.IncludeDetails = true;
+    p.ShowBalance = true;
+    p.FromDate = FirstTime.date();
+    p.ToDate = FirstTime.addSecs(qint64(lines) * 900).date();
+    return p;
+}
+
+void runStatement(benchmark::State& state, bool toPdf)
+{
+    const int lines = int(state.range(0));
+    const QString account = QString::number(lines == BigLines ? BigAccount : SmallAccount);
+    try {
+        if (!g_session)
+            g_session = std::make_unique<Session>();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelkaf-ledger-bench-XXXXXX"));
+    const QString pdf = dir.filePath(QStringLiteral("statement.pdf"));
+    const TReportProperties props = statementOf(lines);
+    qint64 reads = 0;
+    int pages = 0;
+    try {
+        for (auto _ : state) {
+            state.PauseTiming();
+            g_session->document.reset();
+            const qint64 before = g_session->recordsRead();
+            state.ResumeTiming();
+
+            TfmAccountingMod::RunReport(account, QString(), QStringLiteral("[x]"), props);
+            if (toPdf && g_session->document) {
+                QString error;
+                if (!rpt::WritePdf(*g_session->document, pdf, &error)) {
+                    state.SkipWithError(qPrintable(error));
+                    return;
+                }
+            }
+
+            state.PauseTiming();
+            reads = g_session->recordsRead() - before;
+            state.ResumeTiming();
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const auto& d = g_session->document;
+    if (!d) {
+        state.SkipWithError("no document");
+        return;
+    }
+    pages = d->PageCount();
+    const int printed = int(d->ItemsNamed(QStringLiteral("rlaBalance")).size());
+    if (printed != lines) {
+        state.SkipWithError("the statement does not print one balance per line");
+        return;
+    }
+    state.counters["lines"] = lines;
+    state.counters["pages"] = pages;
+    state.counters["records_per_line"] = double(reads) / lines;
+    if (toPdf)
+        state.counters["pdf_kB"] = double(QFile(pdf).size()) / 1024.0;
+}
+
+void BM_StatementLayout(benchmark::State& state)
+{
+    runStatement(state, false);
+}
+
+void BM_StatementPdf(benchmark::State& state)
+{
+    runStatement(state, true);
+}
+
+// The table, then the time at 50,000 lines over the time at 5,000 (budget 12).
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    using ConsoleReporter::ConsoleReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
+                m_times[r.run_name.function_name][r.run_name.args].push_back(r.GetAdjustedRealTime());
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-26s %14s %14s %8s\n", "", "5,000 lines", "50,000 lines", "ratio");
+        for (const auto& [name, byArgs] : m_times) {
+            const double small = median(byArgs, std::to_string(SmallLines));
+            const double large = median(byArgs, std::to_string(BigLines));
+            if (small <= 0 || large <= 0)
+                continue;
+            const double ratio = large / small;
+            std::printf("%-26s %11.1f ms %11.1f ms %8.2f%s\n", name.c_str(), small, large, ratio,
+                        ratio >= 12 ? "  (over the budget of 12)" : "");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    using Times = std::map<std::string, std::vector<double>>;
+
+    static double median(const Times& byArgs, const std::string& args)
+    {
+        const auto it = byArgs.find(args);
+        if (it == byArgs.end() || it->second.empty())
+            return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::map<std::string, Times> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!FbLibrary::load()) {
+        std::fprintf(stderr, "cannot load the Firebird client library: %s\n", qPrintable(FbLibrary::errorText()));
+        return 1;
+    }
+    for (auto* b : {benchmark::RegisterBenchmark("LedgerStatement/Layout", BM_StatementLayout),
+                    benchmark::RegisterBenchmark("LedgerStatement/Pdf", BM_StatementPdf)})
+        b->Arg(SmallLines)->Arg(BigLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                  : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_session.reset();
+    return 0;
+}
