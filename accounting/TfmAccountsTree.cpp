@@ -1,5 +1,8 @@
 #include "TfmAccountsTree.h"
 
+#include "TfmAccountingMod.h"
+#include "TfmSelectGeneralReport.h"
+
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
@@ -8,6 +11,7 @@
 #include "TfmMain.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
 #include <QDrag>
@@ -275,6 +279,7 @@ void TfmAccountsTree::buildWindow()
     connect(bbRefresh, &QPushButton::clicked, this, &TfmAccountsTree::Reload);
     connect(lmDelete, &QAction::triggered, this, &TfmAccountsTree::lmDeleteClick);
     connect(lmChangeBranch, &QAction::triggered, this, &TfmAccountsTree::lmChangeBranchClick);
+    connect(lmGenReport, &QAction::triggered, this, &TfmAccountsTree::lmGenReportClick);
     connect(lbSearch, &QListWidget::itemClicked, this, &TfmAccountsTree::lbSearchClick);
     connect(lbSearch, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         lbSearchClick(item);
@@ -597,6 +602,27 @@ void TfmAccountsTree::lmDeleteClick()
     } else {
         TfmMain::ShowError(QStringLiteral("accounting"), QStringLiteral("لم يتم الحذف"), dmData->LastError);
     }
+}
+
+// ---- General report ----
+
+void TfmAccountsTree::lmGenReportClick()
+{
+    QStandardItem* node = SelectedNode();
+    if (node == nullptr || fmSelectGeneralReport == nullptr)
+        return;
+    const int id = NodeAccountID(node);
+    const bool branch = node->data(TAccount::ImageIndexRole).toInt() != 1;
+    fmSelectGeneralReport->Reset();
+    fmSelectGeneralReport->cxAccount->setChecked(true);
+    fmSelectGeneralReport->AddAccount(id);
+    fmSelectGeneralReport->cxDate->setChecked(false);
+    fmSelectGeneralReport->cbType->setCurrentIndex(branch ? 1 : 0);
+    TReportProperties props;
+    if (!fmSelectGeneralReport->Execute(props, false))
+        return;
+    TfmAccountingMod::RunReport(fmSelectGeneralReport->AccountIDs, fmSelectGeneralReport->BranchIDs,
+                                fmSelectGeneralReport->AccountsCaption, props);
 }
 
 // ---- Moving ----

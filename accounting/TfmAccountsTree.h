@@ -103,6 +103,8 @@ public:
     void bbSearchClick();
     void lmDeleteClick();
     void lmChangeBranchClick();
+    // The report-parameters dialog on the selected node, then the report.
+    void lmGenReportClick();
     // A drop of MovedNode on the node under Pos (viewport coordinates).
     void TreeView1DragDrop(const QPoint& Pos);
     void ToggleEntryPanel();

@@ -14,8 +14,11 @@
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
+#include "TfmSelectGeneralReport.h"
+#include "ReportPreview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -122,11 +125,13 @@ protected:
         fmConfig = new TfmConfig();
         fmMain = new TfmMain(nullptr, QStringLiteral("Clerk"), QString(), ClerkID, QStringLiteral("treerole"));
         fmAccountsTree = new TfmAccountsTree();
+        fmSelectGeneralReport = new TfmSelectGeneralReport();
         tree = fmAccountsTree;
     }
 
     void TearDown() override
     {
+        delete fmSelectGeneralReport;
         delete fmAccountsTree;
         delete fmMain;
         TfmMain::UninstallAppException();
@@ -558,4 +563,43 @@ TEST_F(TfmAccountsTreeTest, PickerReturnsTheChosenCaptionForEachSelectMode)
                        tree->TreeView1->visualRect(cash).center());
     EXPECT_TRUE(tree->isVisible());
     EXPECT_EQ(tree->SelectedText, QStringLiteral("[11] Cash"));
+}
+
+TEST_F(TfmAccountsTreeTest, GeneralReportOfANodeRunsTheStatementOfThatAccount)
+{
+    ScopedScriptedPrompts prompts;
+    exec(conn, QStringLiteral("insert into TransTitles (EntryID, Title, Num, UserID, TransType, TransTime) "
+                              "values (1, 'one', 1, :U, 1, '2020-01-05 10:00:00')"),
+         {{QStringLiteral("U"), ClerkID}});
+    exec(conn, QStringLiteral("insert into Trans (TransID, AccountID, Debit, Credit, EntryID, TransType, TransTime, "
+                              "UserName, Details) values (1, 2, 125, 0, 1, 1, '2020-01-05 10:00:00', 'x', 'cash in')"));
+    exec(conn, QStringLiteral("insert into Trans (TransID, AccountID, Debit, Credit, EntryID, TransType, TransTime, "
+                              "UserName, Details) values (2, 10, 0, 125, 1, 1, '2020-01-05 10:00:00', 'x', 'loan')"));
+    conn->transaction()->commit();
+
+    std::shared_ptr<const rpt::LaidOutDocument> shown;
+    ReportPreview::SetHookForTest(
+        [&shown](std::shared_ptr<const rpt::LaidOutDocument> d, bool) { shown = std::move(d); });
+    showChart();
+    tree->TreeView1->expand(node(QStringLiteral("[1] Assets")));
+    click(QStringLiteral("[11] Cash"));
+
+    // The parameters dialog opens on the node's account, detailed, without dates.
+    bool seen = false;
+    QTimer::singleShot(0, [&seen] {
+        seen = fmSelectGeneralReport->isVisible() && fmSelectGeneralReport->cbType->currentIndex() == 0
+               && fmSelectGeneralReport->cxAccount->isChecked() && !fmSelectGeneralReport->cxDate->isChecked()
+               && fmSelectGeneralReport->AccountIDList == QStringList{QStringLiteral("2")};
+        fmSelectGeneralReport->cxIncludeDetails->setChecked(true);
+        QTest::mouseClick(fmSelectGeneralReport->bbSelect, Qt::LeftButton);
+    });
+    tree->lmGenReport->trigger();
+    ReportPreview::SetHookForTest({});
+
+    EXPECT_TRUE(seen);
+    ASSERT_TRUE(shown);
+    const QStringList texts = shown->TextsOnPage(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("cash in")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("loan")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("[11] Cash")));
 }
