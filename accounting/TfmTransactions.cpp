@@ -151,6 +151,8 @@ TfmTransactions::TfmTransactions(QWidget* parent)
                                             JournalText::ColCurrency, JournalText::ColDate, JournalText::ColUser, QStringLiteral("Has Document"),
                                             QStringLiteral("TransType")});
     StringGrid1->horizontalHeader()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
+    // Wide enough for a date with its time.
+    StringGrid1->setColumnWidth(ColTime, 150);
     for (int c : {int(ColCurrency), int(ColHasDocument), int(ColTransType)})
         StringGrid1->setColumnHidden(c, true);
     StringGrid1->setColumnHidden(ColEntryID, true);
