@@ -432,7 +432,7 @@ TEST_F(ReportRunnerTest, LedgerFileMatchesTheGoldenFile)
     TReportProperties p = march();
     p.Title = QStringLiteral("Ledger \"A\"");
     const QString csv = runCsv(p);
-    QFile golden(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("golden/ledger.csv")));
+    QFile golden(QStringLiteral(ZELKAF_TESTS_DIR "/accounting/golden/ledger.csv"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.toUtf8(), golden.readAll());
     EXPECT_FALSE(dmData->sqDailyReport->isOpen());
