@@ -2,9 +2,24 @@
 
 #include "TReportProperties.h"
 
+#include <QIcon>
+#include <QList>
 #include <QWidget>
 
-// The window of the accounting module, embedded in the main window.
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class TRequest;
+
+// The window of the accounting module, embedded in the main window: the
+// journal, the entry editors, the chart, the reports, a bar of entry-template
+// and report-template buttons for the current group, the administration page
+// and the page of posting requests. Closing it frees it.
 class TfmAccountingMod : public QWidget
 {
     Q_OBJECT
@@ -17,4 +32,115 @@ public:
     // the window, so it runs while no accounting window exists.
     static void RunReport(const QString& AccountIDs, const QString& BranchIDs,
                           const QString& AccountsCaption, TReportProperties Props);
+
+    // The images of the run-time buttons, by their place in ImageList1.
+    enum ImageIndex { imgEntryForm = 0, imgOtherEntryForm = 1, imgDetailedReport = 2, imgOtherReport = 3 };
+
+    // Page buttons along the top and the pages (tabs never shown).
+    QToolButton* sbAccounting;
+    QToolButton* sbSettings;
+    QToolButton* sbRequests;
+    QToolButton* SpeedButton1;
+    QTabWidget* PageControl1;
+
+    // Page tsAccounting.
+    QWidget* tsAccounting;
+    QFrame* paTemplates;
+    QToolButton* sbAccountsTree;
+    QToolButton* sbAddEntry;
+    QToolButton* sbMultiEntry;
+    QToolButton* sbVertical;
+    QToolButton* sbBalance;
+    QToolButton* sbGeneralReport;
+    QTabWidget* PageControl2;
+    QWidget* tsTrans;
+    QFrame* paTrans;
+    QSplitter* Splitter1;
+    QFrame* paEntry;
+    QToolButton* sbEntryButtons;
+    QToolButton* sbReports;
+
+    // Page tsManage.
+    QWidget* tsManage;
+    QPushButton* bbEditEntryForms;
+    QPushButton* bbReportsManage;
+    QPushButton* bbEditAccounts;
+    QPushButton* bbEditGroups;
+    QPushButton* bbCloseAccounts;
+    QPushButton* bbSetTransNum;
+    QPushButton* bbTransferAccounts;
+
+    // Page tsRequests.
+    QWidget* tsRequests;
+    QLabel* laRequestState;
+    QComboBox* cbRequestState;
+    QPushButton* bbSearchRequests;
+    QPushButton* bbApplyRequest;
+    QTableWidget* sgRequests;
+
+    QList<QIcon> ImageList1;
+
+    // State.
+    TRequest* Requests = nullptr;        // owned; only while requests exist
+    int CurrentGroupID = 0;              // 0 before the group bar, -1 without groups
+    QList<QToolButton*> TemplateButtons; // FormID order
+    QList<QToolButton*> ReportButtons;   // ReportID order
+    QList<QToolButton*> GroupButtons;    // GroupID order
+
+    // Bars.
+    void BuildGroupButtons();
+    void BuildTemplateButtons();
+    void BuildReportButtons();
+    void ClearTemplateButtons();
+    void ClearReportButtons();
+    void ClearGroupButtons();
+    void LayoutEntryBar();
+    void LayoutReportBar();
+    void TemplateButtonClick(QObject* Sender);
+    void ReportButtonClick(QObject* Sender);
+    void GroupButtonClick(QObject* Sender);
+
+    // Event handlers.
+    void FormCreate();
+    void FormClose();
+    void FormResize();
+    void paEntryResize(int OldWidth);
+    void sbAccountingClick();
+    void sbSettingsClick();
+    void sbRequestsClick();
+    void SpeedButton1Click();
+    void sbAccountsTreeClick();
+    void sbAddEntryClick();
+    void sbMultiEntryClick();
+    void sbVerticalClick();
+    void sbBalanceClick();
+    void sbGeneralReportClick();
+    void sbEntryButtonsClick();
+    void sbReportsClick();
+    void bbEditEntryFormsClick();
+    void bbReportsManageClick();
+    void bbEditAccountsClick();
+    void bbEditGroupsClick();
+    void bbCloseAccountsClick();
+    void bbTransferAccountsClick();
+    void bbSetTransNumClick();
+    void bbSearchRequestsClick();
+    void cbRequestStateChange();
+    void bbApplyRequestClick();
+    void sgRequestsDblClick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildImages();
+    void applyRights();
+    void placeBarToggles();
+    void rebuildBars();
+    void refreshJournal();
+    QToolButton* barButton(const QString& Caption, int Tag, int Image, int Width, int Height);
+    static int tagOf(const QObject* Button);
 };

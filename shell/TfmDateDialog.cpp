@@ -8,7 +8,10 @@
 #include <QVBoxLayout>
 
 #include "FormatOptions.h"
+#include "TAccount.h"
 #include "THejriDatePicker.h"
+#include "TfmAccountsTree.h"
+#include "TfmMain.h"
 
 TfmDateDialog* fmDateDialog = nullptr;
 
@@ -42,6 +45,7 @@ TfmDateDialog::TfmDateDialog(QWidget* parent)
     cbAccounts = new QComboBox(this);
     cbAccounts->setObjectName(QStringLiteral("cbAccounts"));
     cbAccounts->setMinimumWidth(180);
+    cbAccounts->setEditable(true);
     bbBrowse = new QPushButton(QStringLiteral("..."), this);
     bbBrowse->setObjectName(QStringLiteral("bbBrowse"));
     bbBrowse->setToolTip(QStringLiteral("إستعراض قواعد البيانات"));
@@ -77,6 +81,7 @@ TfmDateDialog::TfmDateDialog(QWidget* parent)
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
+    connect(bbBrowse, &QPushButton::clicked, this, [this] { bbBrowseClick(); });
     connect(bbSelect, &QPushButton::clicked, this, [this] { bbSelectClick(); });
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -108,7 +113,27 @@ void TfmDateDialog::Prepare(bool ShowAccount)
     deToDate->SetCalenderType(calendar);
 }
 
+void TfmDateDialog::bbBrowseClick()
+{
+    if (!fmAccountsTree)
+        return;
+    fmAccountsTree->ShowTree(QStringLiteral("اختيار حساب أو فرع"), -1, true, true, -1, false);
+    if (fmAccountsTree->exec() == QDialog::Accepted)
+        cbAccounts->setEditText(fmAccountsTree->SelectedText);
+}
+
 void TfmDateDialog::bbSelectClick()
 {
+    if (!cbAccounts->isHidden()) {
+        // An account the user may not see counts as unknown.
+        AccountID = -1;
+        if (fmMain && fmMain->Accounts) {
+            TAccount* accounts = fmMain->Accounts;
+            const int id = accounts->GetAccountIDByCode(TAccount::GetCodeFromTitle(cbAccounts->currentText()),
+                                                        true, false);
+            if (id != -1 && accounts->IsVisibleToUser(id, fmMain->UserID))
+                AccountID = id;
+        }
+    }
     accept();
 }

@@ -22,6 +22,11 @@ public:
     // the settings.
     void Prepare(bool ShowAccount);
 
+    // The account named in cbAccounts when the dialog closed with the
+    // account part shown: an enabled account with exactly that code that the
+    // user may see, -1 when there is none.
+    int AccountID = -1;
+
     QLabel* laFromDate;
     THejriDatePicker* deFromDate;
     QLabel* laToDate;
@@ -32,9 +37,13 @@ public:
     QPushButton* bbSelect;
     QPushButton* bbCancel;
 
+    // Event handlers.
+    // The shared account picker; after OK its caption goes into cbAccounts.
+    void bbBrowseClick();
+    void bbSelectClick();
+
 private:
     void FormCreate();
-    void bbSelectClick();
 };
 
 extern TfmDateDialog* fmDateDialog;

@@ -19,9 +19,11 @@
 #include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TfmAbout.h"
+#include "TfmAccountingMod.h"
 #include "TfmBackground.h"
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
+#include "TfmTransactions.h"
 #include "ZelkafApplication.h"
 
 #include <QApplication>
@@ -342,6 +344,19 @@ void TfmMain::buildTop()
     // Windows that are part of the program answer their buttons; the others
     // stay disabled until their modules are added.
     connect(sbConfig, &QToolButton::clicked, this, &TfmMain::sbConfigClick);
+    connect(sbAccounting, &QToolButton::clicked, this, [this] {
+        // Only the accounting window stays in view; an open journal shows
+        // its newest page.
+        TfmAccountingMod* window = findModuleWindow<TfmAccountingMod>();
+        for (QObject* child : paYard->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && w != window && w->property("moduleWindow").toBool())
+                w->hide();
+        }
+        OpenModuleWindow<TfmAccountingMod>();
+        if (fmTransactions)
+            fmTransactions->bbLastClick(nullptr);
+    });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     for (QWidget* w : {static_cast<QWidget*>(sbChangePassword), static_cast<QWidget*>(laMessages),
@@ -583,7 +598,7 @@ void TfmMain::applyRights()
               false);
     applyRule(sbUsers, s.IsSysAdm(), false);
     applyRule(sbBackup, s.IsSysAdm(), false);
-    applyRule(sbAccounting, s.CanReadAcc(), false);
+    applyRule(sbAccounting, s.CanReadAcc(), true);
     applyRule(sbCheques, s.CanReadChq(), false);
     applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), false);
     applyRule(sbSales, s.CanUseSal(), false);

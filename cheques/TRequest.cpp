@@ -1,0 +1,132 @@
+#include "TRequest.h"
+
+#include "FbQuery.h"
+
+#include <exception>
+
+namespace {
+
+// The columns of a request and its user; requests without a Users row drop out.
+const QString RequestColumns = QStringLiteral(
+    "r.RequestID, r.Title, r.UserID, u.Login, r.RequestTime, r.TransValue, "
+    "r.DebitAccID, r.CreditAccID, r.StateID "
+    "from TransRequests r inner join Users u on u.UserID = r.UserID ");
+
+QString errorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+int integerOrZero(const FbField& f)
+{
+    return f.isNull() ? 0 : f.asInteger();
+}
+
+} // namespace
+
+QString TRequest::StateName(int StateID)
+{
+    switch (StateID) {
+    case 0:
+        return QStringLiteral("مطلوبة");
+    case 1:
+        return QStringLiteral("منفذة");
+    default:
+        return QString();
+    }
+}
+
+void TRequest::ReadRecord(TRequestInfo& Info)
+{
+    Info.RequestID = Query->field(QStringLiteral("RequestID")).asInteger();
+    Info.Title = Query->field(QStringLiteral("Title")).asString();
+    Info.UserID = Query->field(QStringLiteral("UserID")).asInteger();
+    Info.Login = Query->field(QStringLiteral("Login")).asString();
+    Info.RequestTime = Query->field(QStringLiteral("RequestTime")).asDateTime();
+    Info.TransValue = Query->field(QStringLiteral("TransValue")).asDouble();
+    Info.DebitAccID = integerOrZero(Query->field(QStringLiteral("DebitAccID")));
+    Info.CreditAccID = integerOrZero(Query->field(QStringLiteral("CreditAccID")));
+    const FbField state = Query->field(QStringLiteral("StateID"));   // NULL reads as 0
+    Info.StateID = state.isNull() ? qint16(0) : qint16(state.asInteger());
+    Info.StateName = StateName(Info.StateID);
+}
+
+bool TRequest::HasRequests()
+{
+    Query->close();
+    Query->setSql(QStringLiteral("select first 1 RequestID from TransRequests"));
+    Query->open();
+    const bool any = !Query->isEmpty();
+    Query->close();
+    return any;
+}
+
+bool TRequest::GetRequest(int RequestID, TRequestInfo& Info)
+{
+    try {
+        Query->close();
+        Query->setSql(QStringLiteral("select ") + RequestColumns + QStringLiteral("where r.RequestID = :RequestID"));
+        Query->setParam(QStringLiteral("RequestID"), RequestID);
+        Query->open();
+        const bool found = !Query->isEmpty();
+        if (found)
+            ReadRecord(Info);
+        Query->close();
+        return found;
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        return false;
+    }
+}
+
+bool TRequest::readList(int StateID, int Limit, TRequests& Requests)
+{
+    try {
+        Query->close();
+        Query->setSql((Limit > 0 ? QStringLiteral("select first (:Limit) ") : QStringLiteral("select "))
+                      + RequestColumns
+                      + QStringLiteral("where r.StateID = :StateID order by r.RequestID desc"));
+        if (Limit > 0)
+            Query->setParam(QStringLiteral("Limit"), Limit);
+        Query->setParam(QStringLiteral("StateID"), StateID);
+        Query->open();
+        Requests.resize(Query->recordCount());
+        int i = 0;
+        for (Query->first(); !Query->eof(); Query->next())
+            ReadRecord(Requests[i++]);
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        return false;
+    }
+}
+
+bool TRequest::GetPendingRequests(TRequests& Requests)
+{
+    return readList(0, 0, Requests);
+}
+
+bool TRequest::GetExecutedRequests(TRequests& Requests)
+{
+    return readList(1, 20, Requests);
+}
+
+bool TRequest::UpdateRequest(int RequestID, int StateID, int DebitAccID, int CreditAccID)
+{
+    try {
+        Query->close();
+        Query->setSql(QStringLiteral(
+            "update TransRequests set StateID = :StateID, DebitAccID = :DebitAccID, "
+            "CreditAccID = :CreditAccID where RequestID = :RequestID"));
+        Query->setParam(QStringLiteral("StateID"), StateID);
+        Query->setParam(QStringLiteral("DebitAccID"), DebitAccID);
+        Query->setParam(QStringLiteral("CreditAccID"), CreditAccID);
+        Query->setParam(QStringLiteral("RequestID"), RequestID);
+        Query->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = errorText(e);
+        return false;
+    }
+}

@@ -1,0 +1,264 @@
+#include "TfmApplyRequest.h"
+
+#include "CheckEntryGroups.h"
+#include "FbTransaction.h"
+#include "Formatting.h"
+#include "NumberText.h"
+#include "Prompts.h"
+#include "TAccount.h"
+#include "TSecurityClass.h"
+#include "TdmData.h"
+#include "TfmAccountsTree.h"
+#include "TfmMain.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfmApplyRequest* fmApplyRequest = nullptr;
+
+namespace {
+
+const QString ModuleKey = QStringLiteral("accounting");
+constexpr int AutomaticEntryType = 2;
+
+QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+// A field that shows a value and cannot be typed in.
+QLineEdit* shownField(QWidget* parent, const QString& name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    e->setFrame(false);
+    e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
+} // namespace
+
+TfmApplyRequest::TfmApplyRequest(QWidget* parent)
+    : QDialog(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildWindow();
+}
+
+TfmApplyRequest::~TfmApplyRequest()
+{
+    delete Request;
+    if (fmApplyRequest == this)
+        fmApplyRequest = nullptr;
+}
+
+void TfmApplyRequest::buildWindow()
+{
+    setObjectName(QStringLiteral("fmApplyRequest"));
+    setWindowTitle(QStringLiteral("طلب قيد"));
+    setLayoutDirection(Qt::RightToLeft);
+
+    laGroupTitle = plainLabel(this, QStringLiteral("laGroupTitle"), QStringLiteral("المجموعة"));
+    cbGroups = new QComboBox(this);
+    cbGroups->setObjectName(QStringLiteral("cbGroups"));
+    laTitle = plainLabel(this, QStringLiteral("laTitle"), QStringLiteral("التفاصيل"));
+    edTitle = new QLineEdit(this);
+    edTitle->setObjectName(QStringLiteral("edTitle"));
+    edTitle->setMinimumWidth(320);
+    laUser = plainLabel(this, QStringLiteral("laUser"), QStringLiteral("المستخدم"));
+    edUser = shownField(this, QStringLiteral("edUser"));
+    laState = plainLabel(this, QStringLiteral("laState"), QStringLiteral("الحالة"));
+    edState = shownField(this, QStringLiteral("edState"));
+    laTransValue = plainLabel(this, QStringLiteral("laTransValue"), QStringLiteral("القيمة"));
+    edTransValue = shownField(this, QStringLiteral("edTransValue"));
+    laRequestTime = plainLabel(this, QStringLiteral("laRequestTime"), QStringLiteral("التاريخ"));
+    edRequestTime = shownField(this, QStringLiteral("edRequestTime"));
+    laDebitAccount = plainLabel(this, QStringLiteral("laDebitAccount"), QStringLiteral("الحساب المدين"));
+    edDebitAccount = shownField(this, QStringLiteral("edDebitAccount"));
+    bbBrowseDebit = new QPushButton(QStringLiteral("..."), this);
+    bbBrowseDebit->setObjectName(QStringLiteral("bbBrowseDebit"));
+    laCreditAccount = plainLabel(this, QStringLiteral("laCreditAccount"), QStringLiteral("الحساب الدائن"));
+    edCreditAccount = shownField(this, QStringLiteral("edCreditAccount"));
+    bbBrowseCredit = new QPushButton(QStringLiteral("..."), this);
+    bbBrowseCredit->setObjectName(QStringLiteral("bbBrowseCredit"));
+    for (QPushButton* b : {bbBrowseDebit, bbBrowseCredit}) {
+        b->setFixedWidth(30);
+        b->hide();
+    }
+    bbOk = new QPushButton(QStringLiteral("تنفيذ"), this);
+    bbOk->setObjectName(QStringLiteral("bbOk"));
+    bbOk->setDefault(true);
+    bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    auto addRow = [&](QLabel* label, QWidget* field, QWidget* extra = nullptr) {
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1);
+        if (extra)
+            grid->addWidget(extra, row, 2);
+        ++row;
+    };
+    addRow(laGroupTitle, cbGroups);
+    addRow(laTitle, edTitle);
+    addRow(laUser, edUser);
+    addRow(laState, edState);
+    addRow(laTransValue, edTransValue);
+    addRow(laRequestTime, edRequestTime);
+    addRow(laDebitAccount, edDebitAccount, bbBrowseDebit);
+    addRow(laCreditAccount, edCreditAccount, bbBrowseCredit);
+    grid->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bbOk);
+    buttons->addWidget(bbCancel);
+    buttons->addStretch(1);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(grid);
+    outer->addSpacing(8);
+    outer->addLayout(buttons);
+
+    connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(bbBrowseDebit, &QPushButton::clicked, this, [this] { bbBrowseDebitClick(); });
+    connect(bbBrowseCredit, &QPushButton::clicked, this, [this] { bbBrowseCreditClick(); });
+}
+
+void TfmApplyRequest::ShowRequest(int ARequestID)
+{
+    RequestID = ARequestID;
+    DebitAccID = 0;
+    CreditAccID = 0;
+    delete Request;
+    Request = new TRequest(dmData->IBConnection1, dmData->SQLTransaction1);
+
+    if (Request->GetRequest(RequestID, Info)) {
+        const bool pending = Info.StateID == 0;
+        // Executing posts an entry: it needs the right to post.
+        const bool canPost = fmMain && fmMain->Security && fmMain->Security->CanEditAccounts();
+        bbOk->setVisible(pending && canPost);
+        edTitle->setReadOnly(!pending);
+        edState->setText(Info.StateName);
+        edTitle->setText(Info.Title);
+        edUser->setText(Info.Login);
+        edTransValue->setText(FloatToStr(Info.TransValue));
+        edRequestTime->setText(FormatDateTimePattern(QStringLiteral("yyyy-mm-dd hh:nn:ss"), Info.RequestTime));
+        // A preset account that the user may not see counts as not chosen.
+        TAccount* accounts = fmMain ? fmMain->Accounts : nullptr;
+        auto usable = [&](int AccountID) {
+            return AccountID != 0 && accounts && accounts->IsVisibleToUser(AccountID, fmMain->UserID);
+        };
+        if (usable(Info.DebitAccID)) {
+            DebitAccID = Info.DebitAccID;
+            edDebitAccount->setText(accounts->GetAccountTitle(DebitAccID));
+        } else {
+            bbBrowseDebit->show();
+        }
+        if (usable(Info.CreditAccID)) {
+            CreditAccID = Info.CreditAccID;
+            edCreditAccount->setText(accounts->GetAccountTitle(CreditAccID));
+        } else {
+            bbBrowseCredit->show();
+        }
+    }
+
+    if (CheckEntryGroups(fmMain ? fmMain->UserID : 0, laGroupTitle, cbGroups, SingleGroup, Groups, GroupID))
+        exec();   // frees the dialog when it closes
+    else
+        deleteLater();
+}
+
+void TfmApplyRequest::bbBrowseDebitClick()
+{
+    if (!fmAccountsTree)
+        return;
+    fmAccountsTree->ShowTree(QStringLiteral("اختيار حساب مدين"), -1, true, true, 1, false);
+    if (fmAccountsTree->exec() == QDialog::Accepted) {
+        DebitAccID = fmAccountsTree->SelectedAccountID;
+        edDebitAccount->setText(fmAccountsTree->SelectedText);
+    }
+}
+
+void TfmApplyRequest::bbBrowseCreditClick()
+{
+    if (!fmAccountsTree)
+        return;
+    fmAccountsTree->ShowTree(QStringLiteral("اختيار حساب دائن"), -1, true, true, 1, false);
+    if (fmAccountsTree->exec() == QDialog::Accepted) {
+        CreditAccID = fmAccountsTree->SelectedAccountID;
+        edCreditAccount->setText(fmAccountsTree->SelectedText);
+    }
+}
+
+void TfmApplyRequest::failPosting()
+{
+    // Neither the new state nor any part of the entry may wait for another
+    // module's commit.
+    const QString detail = dmData->LastError;
+    try {
+        if (dmData->SQLTransaction1->isActive())
+            dmData->SQLTransaction1->rollback();
+    } catch (const std::exception&) {
+        // The transaction is gone either way; the error below is what matters.
+    }
+    TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء إضافة القيد"), detail);
+}
+
+void TfmApplyRequest::bbOkClick()
+{
+    if (bbOk->isHidden())
+        return;
+    if (DebitAccID == 0 || CreditAccID == 0) {
+        prompts().message(this, QStringLiteral("خطأ"), QStringLiteral("لابد من إختيار الحساب المدين والحساب الدائن"),
+                          Prompts::Icon::Warning);
+        return;
+    }
+    if (!Request->GetRequest(RequestID, Info))
+        return;   // the request is gone
+    if (Info.StateID != 0) {
+        prompts().message(this, windowTitle(),
+                          QStringLiteral("لا يُمكن تنفيذ هذا الطلب، لابد أن يكون في وضع مطلوب ليتم تنفيذه"));
+        return;
+    }
+    if (!Request->UpdateRequest(RequestID, 1, DebitAccID, CreditAccID)) {
+        const QString detail = Request->LastError;
+        try {
+            if (dmData->SQLTransaction1->isActive())
+                dmData->SQLTransaction1->rollback();
+        } catch (const std::exception&) {
+        }
+        TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء التنفيذ"), detail);
+        return;
+    }
+
+    const int groupID = SingleGroup ? GroupID : Groups.value(cbGroups->currentIndex()).GroupID;
+    const int entryID = dmData->GetNewEntryID();
+    if (entryID == -1) {
+        failPosting();
+        return;
+    }
+    const QString text = edTitle->text();
+    const double amount = Info.TransValue;
+    const bool posted =
+        dmData->AddTransTitle(entryID, groupID, text, AutomaticEntryType, 0, amount, QDateTime(), QString())
+        && dmData->AddTrans(DebitAccID, entryID, AutomaticEntryType, text, 0, amount)
+        && dmData->AddTrans(CreditAccID, entryID, AutomaticEntryType, text, amount, 0)
+        && dmData->CheckEntry(entryID, true);
+    if (!posted) {
+        failPosting();
+        return;
+    }
+    accept();
+}
