@@ -47,6 +47,25 @@ void freeReportWindows()
     fmGeneralReport = nullptr;
 }
 
+// A balance on Item: a debit (green) as DebitText of the amount, a credit
+// (red) as CreditText of its size; a zero as Zero, in the item's own colour.
+template <class DebitText, class CreditText>
+void showSigned(rpt::ReportItem* Item, double Amount, DebitText Debit, CreditText Credit, const QString& Zero)
+{
+    switch (Ledger::AmountSign(Amount)) {
+    case 1:
+        Item->Text = Debit(Amount);
+        Item->Color = DebitColor;
+        break;
+    case -1:
+        Item->Text = Credit(-Amount);
+        Item->Color = CreditColor;
+        break;
+    default:
+        Item->Text = Zero;
+    }
+}
+
 QString dateText(const TReportProperties& Props, const QDate& Date)
 {
     return Props.IncludeDate ? FormatDate(Date) : QStringLiteral("-");
@@ -84,18 +103,8 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
         opening = Ledger::OpeningBalance(ledger, selection, Props.FromDate, Props.IncludeArchive);
     if (report) {
         if (withOpening) {
-            switch (Ledger::AmountSign(opening)) {
-            case 1:
-                report->laOpen->Text = FormatAmount(opening) + DebitWord;
-                report->laOpen->Color = DebitColor;
-                break;
-            case -1:
-                report->laOpen->Text = FormatAmount(-opening) + CreditWord;
-                report->laOpen->Color = CreditColor;
-                break;
-            default:
-                report->laOpen->Text = QStringLiteral("0");
-            }
+            showSigned(report->laOpen, opening, [](double v) -> QString { return FormatAmount(v) + DebitWord; },
+                       [](double v) -> QString { return FormatAmount(v) + CreditWord; }, QStringLiteral("0"));
         }
         for (rpt::ReportItem* item : {report->laOpen, report->laOpenTitle, report->laCloseTitle, report->laClose})
             item->Visible = withOpening;
@@ -131,33 +140,15 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
         report->laCreditTotal->Text = FormatAmount(sums.Credit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
 
         const double net = sums.Debit - sums.Credit;
-        switch (Ledger::AmountSign(net)) {
-        case 1:
-            report->laNet->Text = FormatAmount(net) + QLatin1Char(' ') + fmMain->CurrencyName + DebitSuffix;
-            report->laNet->Color = DebitColor;
-            break;
-        case -1:
-            report->laNet->Text = FormatAmount(-net) + QLatin1Char(' ') + fmMain->CurrencyName + CreditSuffix;
-            report->laNet->Color = CreditColor;
-            break;
-        default:
-            report->laNet->Text = QStringLiteral("0");
-        }
+        const QString currency = QLatin1Char(' ') + fmMain->CurrencyName;
+        showSigned(report->laNet, net, [&](double v) -> QString { return FormatAmount(v) + currency + DebitSuffix; },
+                   [&](double v) -> QString { return FormatAmount(v) + currency + CreditSuffix; },
+                   QStringLiteral("0"));
 
         if (withOpening) {
             const double closing = net + opening;
-            switch (Ledger::AmountSign(closing)) {
-            case 1:
-                report->laClose->Text = closingText(closing) + DebitWord;
-                report->laClose->Color = DebitColor;
-                break;
-            case -1:
-                report->laClose->Text = closingText(-closing) + CreditWord;
-                report->laClose->Color = CreditColor;
-                break;
-            default:
-                report->laClose->Text = QStringLiteral("0 ");
-            }
+            showSigned(report->laClose, closing, [](double v) -> QString { return closingText(v) + DebitWord; },
+                       [](double v) -> QString { return closingText(v) + CreditWord; }, QStringLiteral("0 "));
             for (rpt::ReportItem* item : {report->laOpen, report->laOpenTitle, report->laCloseTitle, report->laClose})
                 item->Visible = true;
             report->rbTotal->Visible = true;

@@ -62,6 +62,35 @@ constexpr bool HasAccountsEditor = false;      // account editor
 constexpr bool HasClosing = false;             // closing entries and carry-forward
 constexpr bool HasTransNum = false;            // voucher numbering
 
+// Places the buttons of a bar right to left, Step apart, leaving BarMargin
+// free on the right; a button that would reach into it starts a new row,
+// RowStep lower.
+class BarRows
+{
+public:
+    BarRows(int Width, int Step, int RowStep)
+        : m_width(Width), m_step(Step), m_rowStep(RowStep)
+    {
+    }
+
+    void place(QToolButton* b)
+    {
+        ++m_column;
+        if (m_column * m_step + BarMargin > m_width) {
+            m_column = 1;
+            m_top += m_rowStep;
+        }
+        b->move(m_width - m_column * m_step - BarMargin, m_top);
+    }
+
+private:
+    int m_width;
+    int m_step;
+    int m_rowStep;
+    int m_column = 0;
+    int m_top = FirstRowTop;
+};
+
 QToolButton* pageButton(QWidget* parent, const QString& name, const QString& text)
 {
     auto* b = new QToolButton(parent);
@@ -534,77 +563,53 @@ void TfmAccountingMod::BuildGroupButtons()
     }
 }
 
-void TfmAccountingMod::BuildTemplateButtons()
+void TfmAccountingMod::fillBar(QList<QToolButton*>& Buttons, const QString& Sql, const QString& IDField,
+                               const QString& TypeField, int FirstTypeImage, int OtherImage, int Step,
+                               int RowStep, void (TfmAccountingMod::*Click)(QObject*))
 {
-    ClearTemplateButtons();
     FbQuery* q = dmData->sqGeneral;
     q->close();
     q->clearParams();
-    q->setSql(QStringLiteral(
-        "select FormID, Title, EntryType from EntryForms where GroupID = :GroupID order by FormID"));
+    q->setSql(Sql);
     q->setParam(QStringLiteral("GroupID"), CurrentGroupID);
     q->open();
-    int c = 0;
-    int t = FirstRowTop;
+    BarRows rows(paEntry->width(), Step, RowStep);
     for (q->first(); !q->eof(); q->next()) {
-        const int entryType = q->field(QStringLiteral("EntryType")).asInteger();
-        QToolButton* b = barButton(q->field(QStringLiteral("Title")).asString(),
-                                   q->field(QStringLiteral("FormID")).asInteger(),
-                                   entryType == 1 ? imgEntryForm : imgOtherEntryForm, 200, 40);
-        ++c;
-        if (c * TemplateStep + BarMargin > paEntry->width()) {
-            c = 1;
-            t += TemplateBuildRowStep;
-        }
-        b->move(paEntry->width() - c * TemplateStep - BarMargin, t);
-        connect(b, &QToolButton::clicked, this, [this, b] { TemplateButtonClick(b); });
-        TemplateButtons.append(b);
+        const int type = q->field(TypeField).asInteger();
+        QToolButton* b = barButton(q->field(QStringLiteral("Title")).asString(), q->field(IDField).asInteger(),
+                                   type == 1 ? FirstTypeImage : OtherImage, 200, 40);
+        rows.place(b);
+        connect(b, &QToolButton::clicked, this, [this, b, Click] { (this->*Click)(b); });
+        Buttons.append(b);
     }
     q->close();
+}
+
+void TfmAccountingMod::BuildTemplateButtons()
+{
+    ClearTemplateButtons();
+    fillBar(TemplateButtons,
+            QStringLiteral("select FormID, Title, EntryType from EntryForms "
+                           "where GroupID = :GroupID order by FormID"),
+            QStringLiteral("FormID"), QStringLiteral("EntryType"), imgEntryForm, imgOtherEntryForm, TemplateStep,
+            TemplateBuildRowStep, &TfmAccountingMod::TemplateButtonClick);
 }
 
 void TfmAccountingMod::BuildReportButtons()
 {
     ClearReportButtons();
-    FbQuery* q = dmData->sqGeneral;
-    q->close();
-    q->clearParams();
-    q->setSql(QStringLiteral(
-        "select ReportID, Title, ReportType from Reports where GroupID = :GroupID order by ReportID"));
-    q->setParam(QStringLiteral("GroupID"), CurrentGroupID);
-    q->open();
-    int c = 0;
-    int t = FirstRowTop;
-    for (q->first(); !q->eof(); q->next()) {
-        const int reportType = q->field(QStringLiteral("ReportType")).asInteger();
-        QToolButton* b = barButton(q->field(QStringLiteral("Title")).asString(),
-                                   q->field(QStringLiteral("ReportID")).asInteger(),
-                                   reportType == 1 ? imgDetailedReport : imgOtherReport, 200, 40);
-        ++c;
-        if (c * ReportStep + BarMargin > paEntry->width()) {
-            c = 1;
-            t += LayoutRowStep;
-        }
-        b->move(paEntry->width() - c * ReportStep - BarMargin, t);
-        connect(b, &QToolButton::clicked, this, [this, b] { ReportButtonClick(b); });
-        ReportButtons.append(b);
-    }
-    q->close();
+    fillBar(ReportButtons,
+            QStringLiteral("select ReportID, Title, ReportType from Reports "
+                           "where GroupID = :GroupID order by ReportID"),
+            QStringLiteral("ReportID"), QStringLiteral("ReportType"), imgDetailedReport, imgOtherReport, ReportStep,
+            LayoutRowStep, &TfmAccountingMod::ReportButtonClick);
 }
 
 void TfmAccountingMod::LayoutEntryBar()
 {
-    const int w = paEntry->width();
-    int c = 0;
-    int t = FirstRowTop;
-    for (QToolButton* b : std::as_const(TemplateButtons)) {
-        ++c;
-        if (c * TemplateStep + BarMargin > w) {
-            c = 1;
-            t += LayoutRowStep;
-        }
-        b->move(w - c * TemplateStep - BarMargin, t);
-    }
+    BarRows rows(paEntry->width(), TemplateStep, LayoutRowStep);
+    for (QToolButton* b : std::as_const(TemplateButtons))
+        rows.place(b);
     for (QToolButton* b : std::as_const(GroupButtons)) {
         QFont f = b->font();
         const bool current = tagOf(b) == CurrentGroupID;
@@ -617,17 +622,9 @@ void TfmAccountingMod::LayoutEntryBar()
 
 void TfmAccountingMod::LayoutReportBar()
 {
-    const int w = paEntry->width();
-    int c = 0;
-    int t = FirstRowTop;
-    for (QToolButton* b : std::as_const(ReportButtons)) {
-        ++c;
-        if (c * ReportStep + BarMargin > w) {
-            c = 1;
-            t += LayoutRowStep;
-        }
-        b->move(w - c * ReportStep - BarMargin, t);
-    }
+    BarRows rows(paEntry->width(), ReportStep, LayoutRowStep);
+    for (QToolButton* b : std::as_const(ReportButtons))
+        rows.place(b);
 }
 
 void TfmAccountingMod::placeBarToggles()

@@ -142,5 +142,10 @@ private:
     void rebuildBars();
     void refreshJournal();
     QToolButton* barButton(const QString& Caption, int Tag, int Image, int Width, int Height);
+    // Reads the group's rows of Sql into Buttons: caption "Title", tag IDField,
+    // the first image where TypeField is 1, else the other.
+    void fillBar(QList<QToolButton*>& Buttons, const QString& Sql, const QString& IDField, const QString& TypeField,
+                 int FirstTypeImage, int OtherImage, int Step, int RowStep,
+                 void (TfmAccountingMod::*Click)(QObject*));
     static int tagOf(const QObject* Button);
 };

@@ -53,20 +53,6 @@ constexpr int ClosingEntry = 3;
 // Longest search text: as long as the longest title.
 constexpr int SearchLength = 500;
 
-bool readIniBool(const IniFile& Ini, const QString& Key, bool Default)
-{
-    const QString v = Ini.readString(SettingsSection, Key).trimmed();
-    if (v.isEmpty())
-        return Default;
-    if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const int n = v.toInt(&ok);
-    return ok ? n != 0 : Default;
-}
-
 QLabel* plainLabel(const QString& Name, const QString& Text, QWidget* Parent)
 {
     auto* l = new QLabel(Text, Parent);
@@ -275,7 +261,7 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     {
         const IniFile ini(AppPaths::iniFile());
         const QSignalBlocker block(cxShowAutoTrans);
-        cxShowAutoTrans->setChecked(readIniBool(ini, ShowAutoTransKey, true));
+        cxShowAutoTrans->setChecked(ini.readFlag(SettingsSection, ShowAutoTransKey, true));
     }
 
     paDocuments->setVisible(false);

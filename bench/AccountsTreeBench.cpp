@@ -7,18 +7,8 @@
 // (ZELKAF_BENCH_TREE_DIR, default /tmp): 20 top-level branches, 10 branches
 // under each, the postable accounts spread evenly under those 200 branches.
 
-#include <benchmark/benchmark.h>
-
-#include "DatabaseCreator.h"
-#include "FbConnection.h"
-#include "FbLibrary.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
+#include "BenchWindows.h"
 #include "TfmAccountsTree.h"
-#include "TfmConfig.h"
-#include "TfmErrorDlg.h"
-#include "TfmMain.h"
-#include "TdmData.h"
 
 #include <QApplication>
 #include <QFile>
@@ -36,7 +26,6 @@ namespace {
 
 constexpr int TopBranches = 20;
 constexpr int SubBranches = 10;   // under each top-level branch
-const QString Owner = QStringLiteral("SYSDBA");
 
 QString databasePath(int accounts)
 {
@@ -55,20 +44,10 @@ void exec(FbConnection* c, const QString& sql)
 
 void buildChart(const QString& path, int total)
 {
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    NewDatabaseOptions o;
-    o.databaseName = part;
-    o.dbUser = Owner;
-    o.dbPassword = QStringLiteral("unused");
-    o.adminPassword = QStringLiteral("bench-admin-pw");
-    DatabaseCreator::create(o);
-
+    const QString part = bench::startBuild(path);
     std::fprintf(stderr, "building a chart of %d accounts in %s ...\n", total, qPrintable(path));
     FbConnection c;
-    c.setDatabaseName(part);
-    c.setUserName(Owner);
-    c.open();
+    bench::attach(c, part, bench::Owner);
     exec(&c, QStringLiteral("delete from Config"));
     exec(&c, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
                             "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')"));
@@ -99,10 +78,7 @@ void buildChart(const QString& path, int total)
         const auto& b = branches[n % branches.size()];
         add(id++, b.first, b.second + QStringLiteral("%1").arg(n / branches.size(), 4, 10, QLatin1Char('0')), 1);
     }
-    c.transaction()->commit();
-    c.close();
-    if (!QFile::rename(part, path))
-        throw std::runtime_error("cannot rename the chart database");
+    bench::finishBuild(c, part, path, "chart");
 }
 
 // The program's windows over one chart, as after a login of the administrator.
@@ -116,38 +92,17 @@ struct Session
         const QString path = databasePath(accounts);
         if (!QFile::exists(path))
             buildChart(path, accounts);
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(path);
-            c->setUserName(Owner);
-        }
-        dmData->IBConnection1->open();
-        dmData->onShowError = [](const QString&, const QString& title, const QString& detail, bool) {
-            std::fprintf(stderr, "%s\n%s\n", qPrintable(title), qPrintable(detail));
-        };
-        FbQuery q(dmData->IBConnection1);
-        q.setSql(QStringLiteral("select UserID, Role from Users where Login = 'admin'"));
-        q.open();
-        q.first();
-        const int userID = q.field(0).asInteger();
-        const QString role = q.field(1).asString();
-        q.close();
-        fmErrorDlg = new TfmErrorDlg();
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
-        fmConfig = new TfmConfig();
-        fmMain = new TfmMain(nullptr, QStringLiteral("admin"), QString(), userID, role);
+        bench::openDataModule(path);
+        QString role;
+        const int userID = bench::adminUser(role);
+        bench::openWindows(userID, role);
         fmAccountsTree = new TfmAccountsTree();
     }
 
     ~Session()
     {
         delete fmAccountsTree;
-        delete fmMain;
-        TfmMain::UninstallAppException();
-        delete fmConfig;
-        delete fmErrorDlg;
-        delete dmData;
-        dmData = nullptr;
+        bench::closeWindows();
     }
 };
 
@@ -183,18 +138,9 @@ void BM_ShowTree(benchmark::State& state)
 }
 
 // The time at 10,000 accounts over the time at 1,000 (1.0: no growth).
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public bench::TableReporter
 {
 public:
-    using ConsoleReporter::ConsoleReporter;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                m_times[r.run_name.args] = r.GetAdjustedRealTime();
-    }
 
     void Finalize() override
     {
@@ -207,6 +153,8 @@ public:
     }
 
 private:
+    void keep(const Run& r) override { m_times[r.run_name.args] = r.GetAdjustedRealTime(); }
+
     std::map<std::string, double> m_times;
 };
 
@@ -218,20 +166,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench::start(argc, argv))
         return 1;
-    if (!FbLibrary::load()) {
-        std::fprintf(stderr, "cannot load the Firebird client library: %s\n", qPrintable(FbLibrary::errorText()));
-        return 1;
-    }
     benchmark::RegisterBenchmark("AccountsTree/ShowTree", BM_ShowTree)
         ->Arg(1000)
         ->Arg(10000)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
-    RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                  : benchmark::ConsoleReporter::OO_Tabular);
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_session.reset();

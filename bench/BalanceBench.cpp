@@ -9,14 +9,7 @@
 // and every fiftieth a closing line of type 3. Building it takes a while; it
 // is inserted through FbQuery in one transaction.
 
-#include <benchmark/benchmark.h>
-
-#include "DatabaseCreator.h"
-#include "FbConnection.h"
-#include "FbLibrary.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
-#include "TdmData.h"
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -38,7 +31,6 @@ constexpr int LineCount = 1000000;
 constexpr int AccountCount = 200;
 constexpr int FirstAccount = 101;        // accounts 101 .. 300 under branch 100
 constexpr int MeasuredAccount = 137;
-const QString Owner = QStringLiteral("SYSDBA");
 
 QString databasePath()
 {
@@ -58,24 +50,12 @@ int lineType(int i)
     return i % 7 == 0 ? 2 : 1;
 }
 
-// Builds the journal under a temporary name and renames it when complete, so
-// that an interrupted build is never taken for a finished one.
 void buildJournal(const QString& path)
 {
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    NewDatabaseOptions o;
-    o.databaseName = part;
-    o.dbUser = Owner;
-    o.dbPassword = QStringLiteral("unused");
-    o.adminPassword = QStringLiteral("bench-admin-pw");
-    DatabaseCreator::create(o);
-
+    const QString part = bench::startBuild(path);
     std::fprintf(stderr, "building %d journal lines in %s ...\n", LineCount, qPrintable(path));
     FbConnection c;
-    c.setDatabaseName(part);
-    c.setUserName(Owner);
-    c.open();
+    bench::attach(c, part, bench::Owner);
     FbQuery acc(&c);
     acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) "
                               "values (:ID, :Parent, :Name, :Code, :Type)"));
@@ -111,26 +91,8 @@ void buildJournal(const QString& path)
         tr.setParam(QStringLiteral("TransType"), lineType(i));
         tr.execSql();
     }
-    c.transaction()->commit();
-    // Fresh index statistics for the optimizer.
-    FbQuery stats(&c);
-    stats.setSql(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
-                                "('TRANS', 'ACCOUNTS') and RDB$INDEX_NAME not starting with 'RDB$'"));
-    stats.open();
-    QStringList names;
-    for (stats.first(); !stats.eof(); stats.next())
-        names.append(stats.field(0).asString());
-    stats.close();
-    for (const QString& name : names) {
-        FbQuery set(&c);
-        // Index names come from the catalogue, not from input.
-        set.setSql(QStringLiteral("SET STATISTICS INDEX ") + name);
-        set.execSql();
-    }
-    c.transaction()->commit();
-    c.close();
-    if (!QFile::rename(part, path))
-        throw std::runtime_error("cannot rename the journal database");
+    bench::refreshIndexStatistics(c, "('TRANS', 'ACCOUNTS')");
+    bench::finishBuild(c, part, path, "journal");
 }
 
 // The three selections, each measured both ways.
@@ -224,21 +186,9 @@ void BM_BareSum(benchmark::State& state, Selection s)
 
 // The usual table, then GetBalance's time over the bare sum's for each
 // selection (budget 1.5).
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public bench::TableReporter
 {
 public:
-    using ConsoleReporter::ConsoleReporter;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations == 0)
-                continue;
-            if (r.run_type == Run::RT_Iteration)
-                m_times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-        }
-    }
 
     void Finalize() override
     {
@@ -257,15 +207,12 @@ public:
     }
 
 private:
+    void keep(const Run& r) override { m_times[r.run_name.function_name].push_back(r.GetAdjustedRealTime()); }
+
     double median(const std::string& name) const
     {
         const auto it = m_times.find(name);
-        if (it == m_times.end() || it->second.empty())
-            return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        return it == m_times.end() ? 0 : bench::median(it->second);
     }
 
     std::map<std::string, std::vector<double>> m_times;
@@ -276,13 +223,8 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench::start(argc, argv))
         return 1;
-    if (!FbLibrary::load()) {
-        std::fprintf(stderr, "cannot load the Firebird client library: %s\n", qPrintable(FbLibrary::errorText()));
-        return 1;
-    }
 
     Session session;
     try {
@@ -290,16 +232,10 @@ int main(int argc, char** argv)
         if (!QFile::exists(path))
             buildJournal(path);
         session.dm = std::make_unique<TdmData>();
-        session.dm->IBConnection1->setDatabaseName(path);
-        session.dm->IBConnection1->setUserName(Owner);
-        session.dm->IBConnection1->open();
-        session.dm->onShowError = [](const QString&, const QString& title, const QString& detail, bool) {
-            std::fprintf(stderr, "%s\n%s\n", qPrintable(title), qPrintable(detail));
-        };
+        bench::attach(*session.dm->IBConnection1, path, bench::Owner);
+        bench::printErrors(*session.dm);
         session.bare = std::make_unique<FbConnection>();
-        session.bare->setDatabaseName(path);
-        session.bare->setUserName(Owner);
-        session.bare->open();
+        bench::attach(*session.bare, path, bench::Owner);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cannot prepare the journal: %s\n", e.what());
         return 1;
@@ -312,8 +248,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(bare.c_str(), BM_BareSum, s)->Unit(benchmark::kMicrosecond)->UseRealTime();
         benchmark::RegisterBenchmark(ours.c_str(), BM_GetBalance, s)->Unit(benchmark::kMicrosecond)->UseRealTime();
     }
-    RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                  : benchmark::ConsoleReporter::OO_Tabular);
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_session = nullptr;

@@ -8,14 +8,9 @@
 // write); without them those runs are skipped. Embedded databases go to the
 // temporary folder, or to ZELKAF_BENCH_DIR when it is set.
 
-#include <benchmark/benchmark.h>
-#include <firebird/Interface.h>
+#include "BenchSupport.h"
 
-#include "DatabaseCreator.h"
-#include "FbConnection.h"
-#include "FbLibrary.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
+#include <firebird/Interface.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -73,8 +68,8 @@ struct Batch {
     double amountSum = 0;   // sum of the debits (= sum of the credits)
 };
 
-constexpr int CashAccount = 1;
-constexpr int BankAccount = 2;
+using bench::BankAccount;
+using bench::CashAccount;
 
 const Batch& batch()
 {
@@ -125,32 +120,7 @@ public:
         if (it != m_paths.end())
             return it->second;
         const QString path = m_dir.path() + QStringLiteral("/template-%1.fdb").arg(m_paths.size());
-        NewDatabaseOptions o;
-        o.databaseName = path;
-        o.dbUser = owner;
-        o.dbPassword = QStringLiteral("unused");
-        o.adminPassword = QStringLiteral("bench-admin-pw");
-        DatabaseCreator::create(o);
-        {
-            FbConnection c;
-            c.setDatabaseName(path);
-            c.setUserName(owner);
-            c.open();
-            FbQuery q(&c);
-            q.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) "
-                                    "values (:AccountID, 0, :AccountName, :Code, 1)"));
-            const struct { int id; const char* name; const char* code; } accounts[] = {
-                {CashAccount, "الصندوق", "11"},
-                {BankAccount, "المصرف", "12"},
-            };
-            for (const auto& a : accounts) {
-                q.setParam(QStringLiteral("AccountID"), a.id);
-                q.setParam(QStringLiteral("AccountName"), QString::fromUtf8(a.name));
-                q.setParam(QStringLiteral("Code"), QString::fromUtf8(a.code));
-                q.execSql();
-            }
-            c.transaction()->commit();
-        }
+        bench::createTwoAccountDatabase(path, owner);
         m_paths.emplace(owner, path);
         return path;
     }
@@ -169,10 +139,8 @@ public:
     explicit FreshDatabase(Mode mode)
     {
         if (mode == Mode::Embedded) {
-            const QString base = env("ZELKAF_BENCH_DIR");
-            m_dir = base.isEmpty() ? std::make_unique<QTemporaryDir>()
-                                   : std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench-XXXXXX"));
-            user = QStringLiteral("SYSDBA");
+            m_dir = bench::embeddedScratchDir();
+            user = bench::Owner;
             password = QStringLiteral("masterkey");
             m_path = m_dir->path() + QStringLiteral("/main.fdb");
             name = m_path;
@@ -186,9 +154,7 @@ public:
         }
         if (!m_dir->isValid())
             throw std::runtime_error("cannot make a scratch folder");
-        if (!QFile::copy(g_templates->pathFor(user), m_path))
-            throw std::runtime_error("cannot copy the template database");
-        QFile::setPermissions(m_path, QFileDevice::Permissions(0x6666));
+        bench::copyTemplate(g_templates->pathFor(user), m_path);
     }
 
     QString name, user, password;
@@ -203,10 +169,7 @@ private:
 std::string verify(const FreshDatabase& db)
 {
     FbConnection c;
-    c.setDatabaseName(db.name);
-    c.setUserName(db.user);
-    c.setPassword(db.password);
-    c.open();
+    bench::attach(c, db.name, db.user, db.password);
     FbQuery q(&c);
     q.setSql(QStringLiteral(
         "select count(*), sum(Debit), sum(Credit), count(distinct EntryID), min(TransTime), max(TransTime), "
@@ -377,7 +340,43 @@ bool skipWithoutServer(benchmark::State& state, Mode mode)
     return false;
 }
 
-void BM_RawInsert(benchmark::State& state, Mode mode)
+// The layer path: FbQuery with :Name parameters, set by name for every column
+// of every row, and a commit through FbTransaction.
+class LayerInserter
+{
+public:
+    explicit LayerInserter(const FreshDatabase& db) { bench::attach(m_c, db.name, db.user, db.password); }
+
+    // The timed part.
+    void insert(const Batch& b)
+    {
+        m_q = std::make_unique<FbQuery>(&m_c);
+        FbQuery& q = *m_q;
+        q.setSql(QString::fromLatin1(InsertSql));
+        for (const Line& l : b.lines) {
+            q.setParam(QStringLiteral("TransTime"), l.transTime);
+            q.setParam(QStringLiteral("AccountID"), l.accountId);
+            q.setParam(QStringLiteral("EntryID"), l.entryId);
+            q.setParam(QStringLiteral("Credit"), l.credit);
+            q.setParam(QStringLiteral("Debit"), l.debit);
+            q.setParam(QStringLiteral("Details"), l.details);
+            q.setParam(QStringLiteral("UserName"), b.userName);
+            q.setParam(QStringLiteral("TransType"), l.transType);
+            q.setParam(QStringLiteral("InsertionTime"), b.insertionTime);
+            q.execSql();
+        }
+        m_c.transaction()->commit();
+    }
+
+private:
+    FbConnection m_c;
+    std::unique_ptr<FbQuery> m_q;   // released with the connection, outside the timed part
+};
+
+// Every iteration on a fresh database: attaching and the check of the stored
+// lines are outside the timed part, the inserts and the commit inside.
+template <class Inserter>
+void runInserts(benchmark::State& state, Mode mode)
 {
     if (skipWithoutServer(state, mode))
         return;
@@ -387,9 +386,9 @@ void BM_RawInsert(benchmark::State& state, Mode mode)
             state.PauseTiming();
             FreshDatabase db(mode);
             {
-                RawInserter raw(db);
+                Inserter inserter(db);
                 state.ResumeTiming();
-                raw.insert(b);
+                inserter.insert(b);
                 state.PauseTiming();
             }
             const std::string err = verify(db);
@@ -404,88 +403,30 @@ void BM_RawInsert(benchmark::State& state, Mode mode)
         return;
     }
     finish(state);
+}
+
+void BM_RawInsert(benchmark::State& state, Mode mode)
+{
+    runInserts<RawInserter>(state, mode);
 }
 
 void BM_LayerInsert(benchmark::State& state, Mode mode)
 {
-    if (skipWithoutServer(state, mode))
-        return;
-    const Batch& b = batch();
-    const QString sql = QString::fromLatin1(InsertSql);
-    try {
-        for (auto _ : state) {
-            state.PauseTiming();
-            FreshDatabase db(mode);
-            {
-                FbConnection c;
-                c.setDatabaseName(db.name);
-                c.setUserName(db.user);
-                c.setPassword(db.password);
-                c.open();
-                state.ResumeTiming();
-
-                FbQuery q(&c);
-                q.setSql(sql);
-                for (const Line& l : b.lines) {
-                    q.setParam(QStringLiteral("TransTime"), l.transTime);
-                    q.setParam(QStringLiteral("AccountID"), l.accountId);
-                    q.setParam(QStringLiteral("EntryID"), l.entryId);
-                    q.setParam(QStringLiteral("Credit"), l.credit);
-                    q.setParam(QStringLiteral("Debit"), l.debit);
-                    q.setParam(QStringLiteral("Details"), l.details);
-                    q.setParam(QStringLiteral("UserName"), b.userName);
-                    q.setParam(QStringLiteral("TransType"), l.transType);
-                    q.setParam(QStringLiteral("InsertionTime"), b.insertionTime);
-                    q.execSql();
-                }
-                c.transaction()->commit();
-
-                state.PauseTiming();
-            }
-            const std::string err = verify(db);
-            if (!err.empty()) {
-                state.SkipWithError(err.c_str());
-                break;
-            }
-            state.ResumeTiming();
-        }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    finish(state);
+    runInserts<LayerInserter>(state, mode);
 }
 
 // Prints the usual table, then the layer's overhead over the raw path for
 // each engine: (layer time per line - raw time per line) / raw time per line.
-class OverheadReporter : public benchmark::ConsoleReporter
+class OverheadReporter : public bench::RateReporter
 {
 public:
-    using ConsoleReporter::ConsoleReporter;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const auto it = r.counters.find("items_per_second");
-            if (it == r.counters.end())
-                continue;
-            if (r.run_type == Run::RT_Iteration)
-                m_rates[r.run_name.function_name].push_back(it->second.value);
-            else if (r.aggregate_name == "median")
-                m_medians[r.run_name.function_name] = it->second.value;
-        }
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         bool header = false;
         for (Mode m : {Mode::Embedded, Mode::Server}) {
-            const double raw = median(std::string("FbInsert/Raw/") + modeName(m));
-            const double layer = median(std::string("FbInsert/Layer/") + modeName(m));
+            const double raw = medianRate(std::string("FbInsert/Raw/") + modeName(m));
+            const double layer = medianRate(std::string("FbInsert/Layer/") + modeName(m));
             if (raw <= 0 || layer <= 0)
                 continue;
             if (!header) {
@@ -498,24 +439,6 @@ public:
         }
         std::fflush(stdout);
     }
-
-private:
-    // The median of the repetitions (the library's own when it reported one).
-    double median(const std::string& name) const
-    {
-        if (const auto m = m_medians.find(name); m != m_medians.end())
-            return m->second;
-        const auto it = m_rates.find(name);
-        if (it == m_rates.end() || it->second.empty())
-            return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-
-    std::map<std::string, std::vector<double>> m_rates;
-    std::map<std::string, double> m_medians;
 };
 
 } // namespace
@@ -523,13 +446,8 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench::start(argc, argv))
         return 1;
-    if (!FbLibrary::load()) {
-        std::fprintf(stderr, "cannot load the Firebird client library: %s\n", qPrintable(FbLibrary::errorText()));
-        return 1;
-    }
     Templates templates;
     g_templates = &templates;
 
@@ -547,8 +465,7 @@ int main(int argc, char** argv)
                 ->Iterations(iterations);
         }
     }
-    OverheadReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                     : benchmark::ConsoleReporter::OO_Tabular);
+    OverheadReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_templates = nullptr;

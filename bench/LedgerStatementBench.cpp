@@ -13,22 +13,12 @@
 // 2021-01-01 a quarter of an hour apart; the other side of every entry is
 // account 200.
 
-#include <benchmark/benchmark.h>
-
-#include "DatabaseCreator.h"
-#include "FbConnection.h"
-#include "FbLibrary.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
+#include "BenchWindows.h"
 #include "Formatting.h"
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
-#include "TdmData.h"
 #include "TfmAccountingMod.h"
-#include "TfmConfig.h"
-#include "TfmErrorDlg.h"
 #include "TfmGeneralReport.h"
-#include "TfmMain.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -51,7 +41,6 @@ constexpr int SmallAccount = 102;
 constexpr int OtherAccount = 200;
 constexpr int BigLines = 50000;
 constexpr int SmallLines = 5000;
-const QString Owner = QStringLiteral("SYSDBA");
 
 QString databasePath()
 {
@@ -61,23 +50,12 @@ QString databasePath()
 
 const QDateTime FirstTime(QDate(2021, 1, 1), QTime(8, 0));
 
-// Builds the journal under a temporary name and renames it when complete.
 void buildJournal(const QString& path)
 {
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    NewDatabaseOptions o;
-    o.databaseName = part;
-    o.dbUser = Owner;
-    o.dbPassword = QStringLiteral("unused");
-    o.adminPassword = QStringLiteral("bench-admin-pw");
-    DatabaseCreator::create(o);
-
+    const QString part = bench::startBuild(path);
     std::fprintf(stderr, "building %d journal entries in %s ...\n", BigLines + SmallLines, qPrintable(path));
     FbConnection c;
-    c.setDatabaseName(part);
-    c.setUserName(Owner);
-    c.open();
+    bench::attach(c, part, bench::Owner);
     FbQuery user(&c);
     user.setSql(QStringLiteral("select UserID from Users where Login = 'admin'"));
     user.open();
@@ -139,25 +117,8 @@ void buildJournal(const QString& path)
             }
         }
     }
-    c.transaction()->commit();
-    FbQuery stats(&c);
-    stats.setSql(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
-                                "('TRANS', 'TRANSTITLES', 'ACCOUNTS', 'USERS') and RDB$INDEX_NAME not starting with 'RDB$'"));
-    stats.open();
-    QStringList names;
-    for (stats.first(); !stats.eof(); stats.next())
-        names.append(stats.field(0).asString());
-    stats.close();
-    for (const QString& name : names) {
-        FbQuery set(&c);
-        // Index names come from the catalogue, not from input.
-        set.setSql(QStringLiteral("SET STATISTICS INDEX ") + name);
-        set.execSql();
-    }
-    c.transaction()->commit();
-    c.close();
-    if (!QFile::rename(part, path))
-        throw std::runtime_error("cannot rename the journal database");
+    bench::refreshIndexStatistics(c, "('TRANS', 'TRANSTITLES', 'ACCOUNTS', 'USERS')");
+    bench::finishBuild(c, part, path, "journal");
 }
 
 struct Session
@@ -167,26 +128,11 @@ struct Session
         const QString path = databasePath();
         if (!QFile::exists(path))
             buildJournal(path);
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(path);
-            c->setUserName(Owner);
-        }
-        dmData->IBConnection1->open();
-        dmData->onShowError = [](const QString&, const QString& title, const QString& detail, bool) {
-            std::fprintf(stderr, "%s\n%s\n", qPrintable(title), qPrintable(detail));
-        };
-        FbQuery q(dmData->IBConnection1);
-        q.setSql(QStringLiteral("select UserID, Role from Users where Login = 'admin'"));
-        q.open();
-        const int userID = q.field(0).asInteger();
-        const QString role = q.field(1).asString();
-        q.close();
+        bench::openDataModule(path);
+        QString role;
+        const int userID = bench::adminUser(role);
         dmData->Commit();
-        fmErrorDlg = new TfmErrorDlg();
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
-        fmConfig = new TfmConfig();
-        fmMain = new TfmMain(nullptr, QStringLiteral("admin"), QString(), userID, role);
+        bench::openWindows(userID, role);
         fmMain->Title = QStringLiteral("المؤسسة");
         fmMain->CurrencyUnit = QStringLiteral("JD");
         fmMain->CurrencyName = QStringLiteral("دينار");
@@ -204,15 +150,7 @@ struct Session
         document.reset();
         delete fmGeneralReport;
         fmGeneralReport = nullptr;
-        delete fmMain;
-        fmMain = nullptr;
-        TfmMain::UninstallAppException();
-        delete fmConfig;
-        fmConfig = nullptr;
-        delete fmErrorDlg;
-        fmErrorDlg = nullptr;
-        delete dmData;
-        dmData = nullptr;
+        bench::closeWindows();
     }
 
     // Records read so far by the main attachment (in a transaction of its
@@ -319,18 +257,9 @@ void BM_StatementPdf(benchmark::State& state)
 }
 
 // The table, then the time at 50,000 lines over the time at 5,000 (budget 12).
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public bench::TableReporter
 {
 public:
-    using ConsoleReporter::ConsoleReporter;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                m_times[r.run_name.function_name][r.run_name.args].push_back(r.GetAdjustedRealTime());
-    }
 
     void Finalize() override
     {
@@ -351,15 +280,15 @@ public:
 private:
     using Times = std::map<std::string, std::vector<double>>;
 
+    void keep(const Run& r) override
+    {
+        m_times[r.run_name.function_name][r.run_name.args].push_back(r.GetAdjustedRealTime());
+    }
+
     static double median(const Times& byArgs, const std::string& args)
     {
         const auto it = byArgs.find(args);
-        if (it == byArgs.end() || it->second.empty())
-            return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        return it == byArgs.end() ? 0 : bench::median(it->second);
     }
 
     std::map<std::string, Times> m_times;
@@ -373,18 +302,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench::start(argc, argv))
         return 1;
-    if (!FbLibrary::load()) {
-        std::fprintf(stderr, "cannot load the Firebird client library: %s\n", qPrintable(FbLibrary::errorText()));
-        return 1;
-    }
     for (auto* b : {benchmark::RegisterBenchmark("LedgerStatement/Layout", BM_StatementLayout),
                     benchmark::RegisterBenchmark("LedgerStatement/Pdf", BM_StatementPdf)})
         b->Arg(SmallLines)->Arg(BigLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-    RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                  : benchmark::ConsoleReporter::OO_Tabular);
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_session.reset();

@@ -8,15 +8,8 @@
 // one entry. Embedded databases go to the temporary folder, or to
 // ZELKAF_BENCH_DIR when it is set.
 
-#include <benchmark/benchmark.h>
-
-#include "DatabaseCreator.h"
-#include "FbConnection.h"
-#include "FbLibrary.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
+#include "BenchSupport.h"
 #include "PostingOptions.h"
-#include "TdmData.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -35,8 +28,8 @@
 
 namespace {
 
-constexpr int CashAccount = 1;
-constexpr int BankAccount = 2;
+using bench::BankAccount;
+using bench::CashAccount;
 constexpr int PosterID = 1;
 const QString PosterLogin = QStringLiteral("admin");
 
@@ -65,30 +58,7 @@ public:
         if (!m_dir.isValid())
             throw std::runtime_error("cannot make a scratch folder");
         path = m_dir.path() + QStringLiteral("/template.fdb");
-        NewDatabaseOptions o;
-        o.databaseName = path;
-        o.dbUser = QStringLiteral("SYSDBA");
-        o.dbPassword = QStringLiteral("unused");
-        o.adminPassword = QStringLiteral("bench-admin-pw");
-        DatabaseCreator::create(o);
-        FbConnection c;
-        c.setDatabaseName(path);
-        c.setUserName(QStringLiteral("SYSDBA"));
-        c.open();
-        FbQuery q(&c);
-        q.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled) "
-                                "values (:AccountID, 0, :AccountName, :Code, 1, 1)"));
-        const struct { int id; const char* name; const char* code; } accounts[] = {
-            {CashAccount, "الصندوق", "11"},
-            {BankAccount, "المصرف", "12"},
-        };
-        for (const auto& a : accounts) {
-            q.setParam(QStringLiteral("AccountID"), a.id);
-            q.setParam(QStringLiteral("AccountName"), QString::fromUtf8(a.name));
-            q.setParam(QStringLiteral("Code"), QString::fromUtf8(a.code));
-            q.execSql();
-        }
-        c.transaction()->commit();
+        bench::createTwoAccountDatabase(path, bench::Owner);
     }
 
     QString path;
@@ -104,23 +74,16 @@ class FreshDatabase
 public:
     FreshDatabase()
     {
-        const QString base = qEnvironmentVariable("ZELKAF_BENCH_DIR");
-        m_dir = base.isEmpty() ? std::make_unique<QTemporaryDir>()
-                               : std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench-XXXXXX"));
+        m_dir = bench::embeddedScratchDir();
         if (!m_dir->isValid())
             throw std::runtime_error("cannot make a scratch folder");
         name = m_dir->path() + QStringLiteral("/main.fdb");
-        if (!QFile::copy(g_template->path, name))
-            throw std::runtime_error("cannot copy the template database");
-        QFile::setPermissions(name, QFileDevice::Permissions(0x6666));
+        bench::copyTemplate(g_template->path, name);
     }
 
     void attach(FbConnection* c) const
     {
-        c->setDatabaseName(name);
-        c->setUserName(QStringLiteral("SYSDBA"));
-        c->setPassword(QStringLiteral("masterkey"));
-        c->open();
+        bench::attach(*c, name, bench::Owner, QStringLiteral("masterkey"));
     }
 
     // After a run (outside the timed part): Entries whole entries, each of
@@ -254,32 +217,14 @@ void BM_LayerAlone(benchmark::State& state)
 }
 
 // Prints the usual table, then the protocol's rate as a share of the layer's.
-class ShareReporter : public benchmark::ConsoleReporter
+class ShareReporter : public bench::RateReporter
 {
 public:
-    using ConsoleReporter::ConsoleReporter;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const auto it = r.counters.find("items_per_second");
-            if (it == r.counters.end())
-                continue;
-            if (r.run_type == Run::RT_Iteration)
-                m_rates[r.run_name.function_name].push_back(it->second.value);
-            else if (r.aggregate_name == "median")
-                m_medians[r.run_name.function_name] = it->second.value;
-        }
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double layer = median("Posting/LayerAlone");
-        const double protocol = median("Posting/Protocol");
+        const double layer = medianRate("Posting/LayerAlone");
+        const double protocol = medianRate("Posting/Protocol");
         if (layer > 0 && protocol > 0) {
             const double share = protocol / layer;
             std::printf("\n%16s %16s %8s\n", "layer entries/s", "protocol entries/s", "share");
@@ -288,23 +233,6 @@ public:
         }
         std::fflush(stdout);
     }
-
-private:
-    double median(const std::string& name) const
-    {
-        if (const auto m = m_medians.find(name); m != m_medians.end())
-            return m->second;
-        const auto it = m_rates.find(name);
-        if (it == m_rates.end() || it->second.empty())
-            return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-
-    std::map<std::string, std::vector<double>> m_rates;
-    std::map<std::string, double> m_medians;
 };
 
 } // namespace
@@ -312,20 +240,14 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench::start(argc, argv))
         return 1;
-    if (!FbLibrary::load()) {
-        std::fprintf(stderr, "cannot load the Firebird client library: %s\n", qPrintable(FbLibrary::errorText()));
-        return 1;
-    }
     try {
         Template tpl;
         g_template = &tpl;
         benchmark::RegisterBenchmark("Posting/LayerAlone", BM_LayerAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
         benchmark::RegisterBenchmark("Posting/Protocol", BM_Protocol)->Unit(benchmark::kMicrosecond)->UseRealTime();
-        ShareReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                      : benchmark::ConsoleReporter::OO_Tabular);
+        ShareReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -214,18 +214,22 @@ QString FormatDateTimePattern(const QString& Fmt, const QDateTime& Date)
     return r;
 }
 
-QString FormatDateText(const QString& Fmt, const QDateTime& Date)
+QString FormatHijriDateText(const QString& Fmt, const QDateTime& Date, QChar Separator)
 {
-    if (!CurrentFormatOptions().HijriMode)
-        return FormatDateTimePattern(Fmt, Date);
-
-    quint16 year, month, day;
+    quint16 year = 0, month = 0, day = 0;
     GregorianToHijri(Date.date(), year, month, day);
-    QString r = QStringLiteral("%1-%2-%3").arg(day).arg(month).arg(year);
+    QString r = QString::number(day) + Separator + QString::number(month) + Separator + QString::number(year);
     const qsizetype h = Fmt.toLower().indexOf(QLatin1Char('h'));
     if (h >= 0)
         r += QLatin1Char(' ') + FormatDateTimePattern(Fmt.mid(h), Date);
     return r;
+}
+
+QString FormatDateText(const QString& Fmt, const QDateTime& Date)
+{
+    if (!CurrentFormatOptions().HijriMode)
+        return FormatDateTimePattern(Fmt, Date);
+    return FormatHijriDateText(Fmt, Date, QLatin1Char('-'));
 }
 
 QString FormatDate(const QDateTime& Date)

@@ -60,6 +60,9 @@ void SetHijriMode(bool Value);
 QString FormatDateText(const QString& Fmt, const QDateTime& Date);
 // The pattern alone, always on the Gregorian calendar.
 QString FormatDateTimePattern(const QString& Fmt, const QDateTime& Date);
+// The Hijri date as day, month and year joined by Separator, followed, when
+// the pattern holds an "h", by a blank and the pattern from its first "h" on.
+QString FormatHijriDateText(const QString& Fmt, const QDateTime& Date, QChar Separator);
 QString FormatDate(const QDateTime& Date);
 QString FormatDate(const QDate& Date);
 QString FormatDateAndTime(const QDateTime& Date);

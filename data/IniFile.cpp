@@ -117,6 +117,20 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
     return ok ? v : def;
 }
 
+bool IniFile::readFlag(const QString& section, const QString& key, bool def) const
+{
+    const QString v = readString(section, key).trimmed();
+    if (v.isEmpty())
+        return def;
+    if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? n != 0 : def;
+}
+
 void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     int header = findSection(section);

@@ -29,6 +29,9 @@ public:
                        const QString& def = QString()) const;
     // A decimal integer (optional sign); def when absent or not a number.
     int readInteger(const QString& section, const QString& key, int def = 0) const;
+    // A flag: "true" and "false" in any letter case, a number (0 off, any
+    // other on); def when absent, empty or neither.
+    bool readFlag(const QString& section, const QString& key, bool def) const;
 
     // Sets a key in memory: replaces the value of an existing key, otherwise
     // appends the key to its section (the section is appended when absent).

@@ -16,6 +16,20 @@ QString errorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// The accounts in the rows of an open query, which is closed afterwards.
+TAccounts readAccountRows(FbQuery& Query)
+{
+    TAccounts list;
+    list.reserve(Query.recordCount());
+    for (Query.first(); !Query.eof(); Query.next()) {
+        TAccountInfo info;
+        TAccount::ReadAccount(info, Query);
+        list.append(info);
+    }
+    Query.close();
+    return list;
+}
+
 // How far a parent chain is followed: steps from a branch to its parent,
 // counted from the account's nearest branch (the step from a postable account
 // to its branch is free). A longer chain is taken to be broken.
@@ -352,13 +366,7 @@ bool TAccount::GetAccountsListByParentID(int UserID, int ParentID, TAccounts& Ac
             Query->setParam(QStringLiteral("ParentID"), ParentID);
             Query->setParam(QStringLiteral("UserID"), UserID);
             Query->open();
-            list.reserve(Query->recordCount());
-            for (Query->first(); !Query->eof(); Query->next()) {
-                TAccountInfo info;
-                ReadAccount(info, *Query);
-                list.append(info);
-            }
-            Query->close();
+            list = readAccountRows(*Query);
         }
         Accounts = list;
         return true;
@@ -379,15 +387,7 @@ bool TAccount::GetRootAccounts(int UserID, TAccounts& Accounts)
             + RowFilter + QStringLiteral(" order by a.Code || ''"));
         Query->setParam(QStringLiteral("UserID"), UserID);
         Query->open();
-        TAccounts list;
-        list.reserve(Query->recordCount());
-        for (Query->first(); !Query->eof(); Query->next()) {
-            TAccountInfo info;
-            ReadAccount(info, *Query);
-            list.append(info);
-        }
-        Query->close();
-        Accounts = list;
+        Accounts = readAccountRows(*Query);
         return true;
     } catch (const std::exception& e) {
         LastError = errorText(e);

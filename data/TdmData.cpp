@@ -1477,70 +1477,61 @@ bool TdmData::GetBalance(const QString& AccountIDs, double& Debit, double& Credi
     }
 }
 
-bool TdmData::GetBalanceUpToTrans(const QString& AccountIDs, double& Debit, double& Credit,
-                                  int TransID, const QDateTime& ToTime)
+namespace {
+
+// The totals of the lines of the listed accounts that pass Filter, as the
+// running-balance reads give them: errors go to the error window.
+bool runningBalance(TdmData& Data, const QString& AccountIDs, const LineFilter& Filter, double& Debit,
+                    double& Credit)
 {
     try {
         QList<int> accounts;
         QString bad;
-        if (!ParseAccountIDs(AccountIDs, accounts, &bad))
+        if (!TdmData::ParseAccountIDs(AccountIDs, accounts, &bad))
             throw BalanceFailure{QString(), BadAccountIDText + bad};
         if (accounts.isEmpty())
             throw BalanceFailure{QString(), NoAccountsText};
-        LineFilter filter;
-        if (ToTime.isValid()) {
-            filter.Sql = QStringLiteral(
-                " and (t.TransTime < :ToTime or t.TransID = :TransID"
-                " or (t.TransTime = :ToTime and t.TransID <= :TransID))");
-            filter.Params.append({QStringLiteral("ToTime"), ToTime});
-            filter.Params.append({QStringLiteral("TransID"), TransID});
-        }
         double credit = 0;
         double debit = 0;
-        sumLinesOfAccounts(sqGeneral, distinctSorted(accounts), filter, credit, debit);
+        sumLinesOfAccounts(Data.sqGeneral, distinctSorted(accounts), Filter, credit, debit);
         Credit = credit;
         Debit = debit;
         return true;
     } catch (const BalanceFailure& f) {
-        if (onShowError)
-            onShowError(AccountsModule, RunningBalanceError, f.Message, false);
+        if (Data.onShowError)
+            Data.onShowError(AccountsModule, RunningBalanceError, f.Message, false);
         return false;
     } catch (const std::exception& e) {
-        if (onShowError)
-            onShowError(AccountsModule, RunningBalanceError, ExceptionText(e), false);
+        if (Data.onShowError)
+            Data.onShowError(AccountsModule, RunningBalanceError, ExceptionText(e), false);
         return false;
     }
+}
+
+} // namespace
+
+bool TdmData::GetBalanceUpToTrans(const QString& AccountIDs, double& Debit, double& Credit,
+                                  int TransID, const QDateTime& ToTime)
+{
+    LineFilter filter;
+    if (ToTime.isValid()) {
+        filter.Sql = QStringLiteral(
+            " and (t.TransTime < :ToTime or t.TransID = :TransID"
+            " or (t.TransTime = :ToTime and t.TransID <= :TransID))");
+        filter.Params.append({QStringLiteral("ToTime"), ToTime});
+        filter.Params.append({QStringLiteral("TransID"), TransID});
+    }
+    return runningBalance(*this, AccountIDs, filter, Debit, Credit);
 }
 
 bool TdmData::GetBalanceUpToTime(const QString& AccountIDs, double& Debit, double& Credit,
                                  const QDateTime& ToTime)
 {
-    try {
-        QList<int> accounts;
-        QString bad;
-        if (!ParseAccountIDs(AccountIDs, accounts, &bad))
-            throw BalanceFailure{QString(), BadAccountIDText + bad};
-        if (accounts.isEmpty())
-            throw BalanceFailure{QString(), NoAccountsText};
-        LineFilter filter;
-        filter.Sql = QStringLiteral(" and t.TransTime <= :ToTime");
-        filter.Params.append({QStringLiteral("ToTime"), ToTime.isValid() ? QVariant(ToTime)
-                                                                          : QVariant(QMetaType::fromType<QDateTime>())});
-        double credit = 0;
-        double debit = 0;
-        sumLinesOfAccounts(sqGeneral, distinctSorted(accounts), filter, credit, debit);
-        Credit = credit;
-        Debit = debit;
-        return true;
-    } catch (const BalanceFailure& f) {
-        if (onShowError)
-            onShowError(AccountsModule, RunningBalanceError, f.Message, false);
-        return false;
-    } catch (const std::exception& e) {
-        if (onShowError)
-            onShowError(AccountsModule, RunningBalanceError, ExceptionText(e), false);
-        return false;
-    }
+    LineFilter filter;
+    filter.Sql = QStringLiteral(" and t.TransTime <= :ToTime");
+    filter.Params.append({QStringLiteral("ToTime"), ToTime.isValid() ? QVariant(ToTime)
+                                                                      : QVariant(QMetaType::fromType<QDateTime>())});
+    return runningBalance(*this, AccountIDs, filter, Debit, Credit);
 }
 
 bool TdmData::GetChildAccountIDs(int ParentAccountID, QList<int>& IDs, int AccountType)

@@ -155,7 +155,8 @@ int TableRowSource::RecNo() const
 
 // ---- Bands -----------------------------------------------------------------
 
-ReportItem* ReportBand::AddItem(ItemKind Kind, const QString& Name, const QRectF& RectMm)
+ReportItem* ReportBand::appendItem(std::vector<std::unique_ptr<ReportItem>>& Items, ItemKind Kind,
+                                   const QString& Name, const QRectF& RectMm)
 {
     auto item = std::make_unique<ReportItem>();
     item->Name = Name;
@@ -164,8 +165,13 @@ ReportItem* ReportBand::AddItem(ItemKind Kind, const QString& Name, const QRectF
     if (m_report)
         item->Font = m_report->Font;
     item->m_band = this;
-    m_items.push_back(std::move(item));
-    return m_items.back().get();
+    Items.push_back(std::move(item));
+    return Items.back().get();
+}
+
+ReportItem* ReportBand::AddItem(ItemKind Kind, const QString& Name, const QRectF& RectMm)
+{
+    return appendItem(m_items, Kind, Name, RectMm);
 }
 
 ReportItem* ReportBand::AddLabel(const QString& Name, const QRectF& RectMm, const QString& Text)
@@ -194,15 +200,7 @@ ReportItem* ReportBand::Item(const QString& Name) const
 
 ReportItem* ReportBand::AddRecordItem(ItemKind Kind, const QString& Name, const QRectF& RectMm)
 {
-    auto item = std::make_unique<ReportItem>();
-    item->Name = Name;
-    item->Kind = Kind;
-    item->Rect = RectMm;
-    if (m_report)
-        item->Font = m_report->Font;
-    item->m_band = this;
-    m_recordItems.push_back(std::move(item));
-    return m_recordItems.back().get();
+    return appendItem(m_recordItems, Kind, Name, RectMm);
 }
 
 // ---- The laid-out document -------------------------------------------------

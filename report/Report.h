@@ -214,6 +214,9 @@ private:
     Report* m_report = nullptr;
     std::vector<std::unique_ptr<ReportItem>> m_items;
     std::vector<std::unique_ptr<ReportItem>> m_recordItems;
+
+    ReportItem* appendItem(std::vector<std::unique_ptr<ReportItem>>& Items, ItemKind Kind, const QString& Name,
+                           const QRectF& RectMm);
 };
 
 // ---- The laid-out document -------------------------------------------------

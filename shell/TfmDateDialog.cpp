@@ -5,9 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "FormatOptions.h"
+#include "SelectButtons.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
 #include "TfmAccountsTree.h"
@@ -51,12 +51,6 @@ TfmDateDialog::TfmDateDialog(QWidget* parent)
     bbBrowse->setToolTip(QStringLiteral("إستعراض قواعد البيانات"));
     bbBrowse->setFixedWidth(30);
 
-    bbSelect = new QPushButton(QStringLiteral("إختيار"), this);
-    bbSelect->setObjectName(QStringLiteral("bbSelect"));
-    bbSelect->setDefault(true);
-    bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
-    bbCancel->setObjectName(QStringLiteral("bbCancel"));
-
     auto* fields = new QGridLayout;
     fields->addWidget(laFromDate, 0, 0);
     fields->addWidget(deFromDate, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
@@ -68,22 +62,10 @@ TfmDateDialog::TfmDateDialog(QWidget* parent)
     fields->addWidget(laAccount, 2, 0);
     fields->addLayout(account, 2, 1);
     fields->setColumnStretch(1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bbSelect);
-    buttons->addWidget(bbCancel);
-    buttons->addStretch(1);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(fields);
-    outer->addSpacing(8);
-    outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    AddSelectButtons(this, fields, bbSelect, bbCancel);
 
     connect(bbBrowse, &QPushButton::clicked, this, [this] { bbBrowseClick(); });
     connect(bbSelect, &QPushButton::clicked, this, [this] { bbSelectClick(); });
-    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
 }

@@ -91,22 +91,6 @@ constexpr int ModuleButtonWidth = 86;
 constexpr int ModuleButtonStep = 100;
 constexpr int FirstModuleButtonOffset = 173;
 
-// An ini flag: empty or absent gives Default; "0" and "false" are off, any
-// other number and "true" are on.
-bool readIniFlag(const IniFile& ini, const QString& key, bool Default)
-{
-    const QString v = ini.readString(QStringLiteral("Settings"), key).trimmed();
-    if (v.isEmpty())
-        return Default;
-    if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const int n = v.toInt(&ok);
-    return ok ? n != 0 : Default;
-}
-
 QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text = QString())
 {
     auto* l = new QLabel(text, parent);
@@ -560,8 +544,8 @@ void TfmMain::readConfigRow()
 
     {
         IniFile ini(AppPaths::iniFile());
-        AutoPrintBill = readIniFlag(ini, QStringLiteral("AutoPrintBill"), false);
-        AutoReport = readIniFlag(ini, QStringLiteral("AutoReport"), false);
+        AutoPrintBill = ini.readFlag(QStringLiteral("Settings"), QStringLiteral("AutoPrintBill"), false);
+        AutoReport = ini.readFlag(QStringLiteral("Settings"), QStringLiteral("AutoReport"), false);
         Embedded = ini.readInteger(QStringLiteral("Settings"), QStringLiteral("embedded"), 0) == 1;
         ini.setValue(QStringLiteral("Settings"), QStringLiteral("Title"), Title);
         ini.save();
@@ -874,13 +858,7 @@ QString FormatDateHijri(const QString& Fmt, const QDateTime& Date)
 {
     if (!fmConfig || !fmConfig->IsHijri())
         return FormatDateTimePattern(Fmt, Date);
-    quint16 year = 0, month = 0, day = 0;
-    GregorianToHijri(Date.date(), year, month, day);
-    QString result = QStringLiteral("%1.%2.%3").arg(day).arg(month).arg(year);
-    const qsizetype h = Fmt.toLower().indexOf(QLatin1Char('h'));
-    if (h >= 0)
-        result += QLatin1Char(' ') + FormatDateTimePattern(Fmt.mid(h), Date);
-    return result;
+    return FormatHijriDateText(Fmt, Date, QLatin1Char('.'));
 }
 
 double StrToFloatDef0(const QString& Text)

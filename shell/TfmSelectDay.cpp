@@ -1,12 +1,11 @@
 #include "TfmSelectDay.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "FormatOptions.h"
+#include "SelectButtons.h"
 #include "THejriDatePicker.h"
 
 TfmSelectDay* fmSelectDay = nullptr;
@@ -24,31 +23,13 @@ TfmSelectDay::TfmSelectDay(QWidget* parent)
     deDay = new THejriDatePicker(this);
     deDay->setObjectName(QStringLiteral("deDay"));
 
-    bbSelect = new QPushButton(QStringLiteral("إختيار"), this);
-    bbSelect->setObjectName(QStringLiteral("bbSelect"));
-    bbSelect->setDefault(true);
-    bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
-    bbCancel->setObjectName(QStringLiteral("bbCancel"));
-
     auto* fields = new QGridLayout;
     fields->addWidget(laDay, 0, 0);
     fields->addWidget(deDay, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
     fields->setColumnStretch(1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bbSelect);
-    buttons->addWidget(bbCancel);
-    buttons->addStretch(1);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(fields);
-    outer->addSpacing(8);
-    outer->addLayout(buttons);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    AddSelectButtons(this, fields, bbSelect, bbCancel);
 
     connect(bbSelect, &QPushButton::clicked, this, [this] { bbSelectClick(); });
-    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
 }

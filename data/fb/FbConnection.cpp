@@ -103,15 +103,20 @@ void FbConnection::createDatabase(int pageSize)
     m_att = att;
 }
 
-void FbConnection::close()
+void FbConnection::releaseStatements()
 {
-    if (!m_att)
-        return;
     emit closing();
     m_transaction->abandon();
     const QList<FbQuery*> queries = m_queries;
     for (FbQuery* q : queries)
         q->unprepare();
+}
+
+void FbConnection::close()
+{
+    if (!m_att)
+        return;
+    releaseStatements();
     FbStatus stHolder;
     FbStatus* st = &stHolder;
     m_att->detach(st);
@@ -125,11 +130,7 @@ void FbConnection::close()
 void FbConnection::dropDatabase()
 {
     IAttachment* att = handle();
-    emit closing();
-    m_transaction->abandon();
-    const QList<FbQuery*> queries = m_queries;
-    for (FbQuery* q : queries)
-        q->unprepare();
+    releaseStatements();
     FbStatus stHolder;
     FbStatus* st = &stHolder;
     att->dropDatabase(st);

@@ -61,4 +61,8 @@ private:
     Firebird::IAttachment* m_att = nullptr;
     FbTransaction* m_transaction;
     QList<FbQuery*> m_queries;
+
+    // Before the attachment goes: tells the listeners, abandons the pending
+    // work and releases every statement of the connection's queries.
+    void releaseStatements();
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+// The program's shared data module and windows for the benchmarks that drive
+// windows, as after a login of the administrator.
+
+#include "BenchSupport.h"
+
+#include "TfmConfig.h"
+#include "TfmErrorDlg.h"
+#include "TfmMain.h"
+
+namespace bench {
+
+// dmData on the database at Path (both connections, the main one open),
+// its errors printed.
+inline void openDataModule(const QString& Path)
+{
+    dmData = new TdmData();
+    for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
+        c->setDatabaseName(Path);
+        c->setUserName(Owner);
+    }
+    dmData->IBConnection1->open();
+    printErrors(*dmData);
+}
+
+// The administrator's user id and role, read through dmData.
+inline int adminUser(QString& Role)
+{
+    FbQuery q(dmData->IBConnection1);
+    q.setSql(QStringLiteral("select UserID, Role from Users where Login = 'admin'"));
+    q.open();
+    const int userID = q.field(0).asInteger();
+    Role = q.field(1).asString();
+    q.close();
+    return userID;
+}
+
+// The error window, the settings window and the main window of the login.
+inline void openWindows(int UserID, const QString& Role)
+{
+    fmErrorDlg = new TfmErrorDlg();
+    TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
+    fmConfig = new TfmConfig();
+    fmMain = new TfmMain(nullptr, QStringLiteral("admin"), QString(), UserID, Role);
+}
+
+// Closes what openWindows and openDataModule made.
+inline void closeWindows()
+{
+    delete fmMain;
+    fmMain = nullptr;
+    TfmMain::UninstallAppException();
+    delete fmConfig;
+    fmConfig = nullptr;
+    delete fmErrorDlg;
+    fmErrorDlg = nullptr;
+    delete dmData;
+    dmData = nullptr;
+}
+
+} // namespace bench
