@@ -6,6 +6,7 @@
 // an entry: its type, author, group, times and numbers.
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -30,24 +31,8 @@
 
 namespace journal_test {
 
-inline void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
-
-inline QVariant scalar(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
-}
+using testdb::exec;
+using testdb::scalar;
 
 // One entry as written by a test; the defaults make a fresh manual entry of
 // the clerk in group 10, between Cash (debit) and Bank (credit).
@@ -71,7 +56,7 @@ struct Entry
 
 } // namespace journal_test
 
-class JournalFixture : public DbTest
+class JournalFixture : public AppTest
 {
 protected:
     static constexpr int ClerkID = 500;
@@ -87,40 +72,29 @@ protected:
     {
         using journal_test::exec;
         DbTest::SetUp();
-        AppPaths::setForTest(db->folder());
-        for (const char* sql : {
-                 "insert into Roles (RoleName, Functions) values ('poster', 'acc')",
-                 "insert into Roles (RoleName, Functions) values ('reader', 'accrdr')",
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'Main group', 1)",
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'Branch office', 1)",
-                 "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'poster')",
-                 "insert into Users (UserID, Login, FullName, Role) values (501, 'Other', 'Another clerk', 'poster')",
-                 "insert into Users (UserID, Login, FullName, Role) values (502, 'Reader', 'Reads only', 'reader')",
-                 "insert into UserGroups (UserID, GroupID) values (500, 10)",
-                 "insert into UserGroups (UserID, GroupID) values (501, 10)",
-                 "insert into UserGroups (UserID, GroupID) values (502, 10)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Assets', 1, '1', 2)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (2, 9, 'Bank', 1, '12', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (3, 9, 'Sales', 1, '13', 1)",
-             })
-            exec(conn, QString::fromUtf8(sql));
+        usePrivatePaths();
+        execAll({
+            "insert into Roles (RoleName, Functions) values ('poster', 'acc')",
+            "insert into Roles (RoleName, Functions) values ('reader', 'accrdr')",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'Main group', 1)",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'Branch office', 1)",
+            "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'poster')",
+            "insert into Users (UserID, Login, FullName, Role) values (501, 'Other', 'Another clerk', 'poster')",
+            "insert into Users (UserID, Login, FullName, Role) values (502, 'Reader', 'Reads only', 'reader')",
+            "insert into UserGroups (UserID, GroupID) values (500, 10)",
+            "insert into UserGroups (UserID, GroupID) values (501, 10)",
+            "insert into UserGroups (UserID, GroupID) values (502, 10)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Assets', 1, '1', 2)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (2, 9, 'Bank', 1, '12', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (3, 9, 'Sales', 1, '13', 1)",
+        });
         exec(conn, QStringLiteral("delete from Config"));
-        exec(conn, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, OpenDate, ParamList) "
-                                  "values (1, 'Org', 'JD', 'Dinar', -1, :OpenDate, "
-                                  "'PurchaseAccountID=0,TaxAccountID=0,TransNumType=0')"),
-             {{QStringLiteral("OpenDate"), OpenDate}});
+        testdb::addConfig(conn, OpenDate);
         conn->transaction()->commit();
 
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(db->databaseName());
-            c->setUserName(db->userName());
-            c->setPassword(db->password());
-        }
-        dmData->IBConnection1->open();
-        fmErrorDlg = new TfmErrorDlg();
-        fmConfig = new TfmConfig();
+        connectData();
+        createSettingsWindows();
         login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("poster"));
         fmTransReport = new TfmTransReport();
         fmTransDetails = new TfmTransDetails();
@@ -136,34 +110,18 @@ protected:
         fmTransDetails = nullptr;
         delete fmTransReport;
         fmTransReport = nullptr;
-        delete fmMain;
-        fmMain = nullptr;
-        TfmMain::UninstallAppException();
-        delete fmConfig;
-        fmConfig = nullptr;
-        delete fmErrorDlg;
-        fmErrorDlg = nullptr;
-        delete dmData;
-        dmData = nullptr;
-        CurrentPostingOptions() = PostingOptions();
-        SetAmountPrecision(QStringLiteral("2"));
-        AppPaths::setForTest(QString());
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     void login(int userID, const QString& name, const QString& role)
     {
-        delete fmMain;
-        fmMain = new TfmMain(nullptr, name, QString(), userID, role);
-        fmMain->LoginName = name;
+        loginAs(userID, name, role);
         fmMain->AllowedHours = 24;
         fmMain->AutoTransNum = true;
         fmMain->EntryIDVisible = true;
         fmMain->NumName = QStringLiteral("Voucher");
         fmMain->EntryIDName = QStringLiteral("Serial");
         fmMain->Precision = QStringLiteral("2");
-        CurrentPostingOptions().LoginName = name;
-        CurrentPostingOptions().UserID = userID;
         CurrentPostingOptions().OpenDate = OpenDate;
         fmConfig->OpenDate = OpenDate;
         fmErrorDlg->close();
@@ -229,18 +187,7 @@ protected:
     QStringList rows(const QString& sql, const QVariantMap& params = {})
     {
         conn->transaction()->commit();
-        FbQuery q(conn);
-        q.setSql(sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.setParam(it.key(), it.value());
-        q.open();
-        QStringList result;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                cells << (q.field(i).isNull() ? QStringLiteral("NULL") : q.field(i).asString());
-            result << cells.join(QLatin1Char('|'));
-        }
+        const QStringList result = testdb::rows(conn, sql, params);
         conn->transaction()->commit();
         return result;
     }

@@ -6,6 +6,7 @@
 #include "TfmAccountingMod.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -44,14 +45,7 @@ const QString Credit = QStringLiteral("دائن");
 const QString ChooseAccount = QStringLiteral("يجب إختيار حساب");
 const QString AllAccounts = QStringLiteral("كل الحسابات");
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
+using testdb::exec;
 
 QDateTime at(int month, int day, int hour, int minute = 0)
 {
@@ -72,33 +66,29 @@ QDateTime at(int month, int day, int hour, int minute = 0)
 //   8  2020-03-15 08:00  g10 t3: 81 Cash D 40, 82 Capital C 40          (closing entry)
 //   7  2020-03-31 23:30  g10 t1: 61 Capital D 250.25, 62 Cash C 250.25  (last minutes of the range)
 //   9  2020-04-01 00:00  g10 t1: 71 Cash D 999, 72 Capital C 999        (first minute after it)
-class ReportRunnerTest : public DbTest
+class ReportRunnerTest : public AppTest
 {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        AppPaths::setForTest(db->folder());
-        for (const char* sql : {
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'twenty', 1)",
-                 "insert into Users (UserID, Login, FullName, Role) values (500, 'clerk', 'The clerk', 'clerks')",
-                 "insert into Users (UserID, Login, FullName, Role) values (501, 'boss', 'The boss', 'clerks')",
-                 "insert into UserGroups (UserID, GroupID) values (500, 10)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (100, 0, 'Assets', 1, '1', 2)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (101, 100, 'Cash', 1, '101', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (110, 100, 'Banks', 1, '11', 2)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (111, 110, 'Bank A', 1, '111', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (112, 110, 'Bank B', 1, '112', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (200, 0, 'Income', 1, '2', 2)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (201, 200, 'Sales', 1, '201', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (301, 0, 'Capital', 1, '301', 1)",
-             })
-            exec(conn, QString::fromUtf8(sql));
-        exec(conn, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, OpenDate, ParamList) "
-                                  "values (1, 'Org', 'JD', 'Dinar', -1, :OpenDate, "
-                                  "'PurchaseAccountID=0,TaxAccountID=0,TransNumType=0')"),
-             {{QStringLiteral("OpenDate"), QDateTime(QDate(2019, 1, 1), QTime(0, 0))}});
+        usePrivatePaths();
+        execAll({
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'twenty', 1)",
+            "insert into Users (UserID, Login, FullName, Role) values (500, 'clerk', 'The clerk', 'clerks')",
+            "insert into Users (UserID, Login, FullName, Role) values (501, 'boss', 'The boss', 'clerks')",
+            "insert into UserGroups (UserID, GroupID) values (500, 10)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (100, 0, 'Assets', 1, '1', 2)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (101, 100, 'Cash', 1, '101', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (110, 100, 'Banks', 1, '11', 2)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (111, 110, 'Bank A', 1, '111', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (112, 110, 'Bank B', 1, '112', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (200, 0, 'Income', 1, '2', 2)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (201, 200, 'Sales', 1, '201', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (301, 0, 'Capital', 1, '301', 1)",
+        });
+        testdb::addConfig(conn, QDateTime(QDate(2019, 1, 1), QTime(0, 0)));
 
         entry(1, at(2, 10, 10), 10, 1, 1, QStringLiteral("M-1"), {{11, 101, 1000, 0, "opening"}, {12, 301, 0, 1000, "opening"}});
         entry(2, at(2, 20, 9), 10, 3, 2, QString(), {{21, 101, 50, 0, "carried"}, {22, 301, 0, 50, "carried"}});
@@ -112,17 +102,9 @@ protected:
         entry(9, at(4, 1, 0), 10, 1, 9, QString(), {{71, 101, 999, 0, "april"}, {72, 301, 0, 999, "april"}});
         conn->transaction()->commit();
 
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(db->databaseName());
-            c->setUserName(db->userName());
-            c->setPassword(db->password());
-        }
-        dmData->IBConnection1->open();
-        fmErrorDlg = new TfmErrorDlg();
-        fmConfig = new TfmConfig();
-        fmMain = new TfmMain(nullptr, QStringLiteral("clerk"), QString(), ClerkID, QStringLiteral("clerks"));
-        fmMain->LoginName = QStringLiteral("clerk");
+        connectData();
+        createSettingsWindows();
+        loginAs(ClerkID, QStringLiteral("clerk"), QStringLiteral("clerks"));
         fmMain->Title = QStringLiteral("Org");
         fmMain->CurrencyUnit = QStringLiteral("JD");
         fmMain->CurrencyName = QStringLiteral("Dinar");
@@ -144,19 +126,7 @@ protected:
         ReportPreview::SetHookForTest({});
         delete fmGeneralReport;
         fmGeneralReport = nullptr;
-        delete fmMain;
-        fmMain = nullptr;
-        TfmMain::UninstallAppException();
-        delete fmConfig;
-        fmConfig = nullptr;
-        delete fmErrorDlg;
-        fmErrorDlg = nullptr;
-        delete dmData;
-        dmData = nullptr;
-        CurrentPostingOptions() = PostingOptions();
-        SetAmountPrecision(QStringLiteral("2"));
-        AppPaths::setForTest(QString());
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     struct Line

@@ -3,6 +3,7 @@
 #include "TfmSelectGeneralReport.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "DataSetModel.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
@@ -39,32 +40,12 @@ constexpr int OwnGroup = 10;     // the clerk is a member
 constexpr int SecondGroup = 20;  // the clerk is a member
 constexpr int ForeignGroup = 30; // the clerk is not
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
+using testdb::addAccount;
+using testdb::exec;
 
 QVariant nullInt()
 {
     return QVariant(QMetaType::fromType<int>());
-}
-
-void addAccount(FbConnection* c, int id, int parent, int type, const QString& code, const QString& name,
-                int enabled = 1)
-{
-    exec(c,
-         QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName, "
-                        "Enabled) values (:ID, :Parent, :Type, :Code, :Name, :En)"),
-         {{QStringLiteral("ID"), id},
-          {QStringLiteral("Parent"), parent},
-          {QStringLiteral("Type"), type},
-          {QStringLiteral("Code"), code},
-          {QStringLiteral("Name"), name},
-          {QStringLiteral("En"), enabled}});
 }
 
 // A template row; a flag given as a null QVariant is stored as NULL.
@@ -102,20 +83,17 @@ void addTemplate(FbConnection* c, int id, const QString& title, int groupId, con
 //   9  [2]    Liabilities  top branch
 //   10 [21]   Loan         account under 9
 //   11 [22]   Old          disabled account under 9
-class ReportTemplatesTest : public DbTest
+class ReportTemplatesTest : public AppTest
 {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        AppPaths::setForTest(db->folder());
-        exec(conn, QStringLiteral("insert into Roles (RoleName, Functions) values ('reprole', 'accadm')"));
-        exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName, Role) "
-                                  "values (:ID, 'Clerk', 'The clerk', 'reprole')"),
-             {{QStringLiteral("ID"), ClerkID}});
+        usePrivatePaths();
+        testdb::addRole(conn, QStringLiteral("reprole"), QStringLiteral("accadm"));
+        testdb::addUser(conn, ClerkID, QStringLiteral("Clerk"), QStringLiteral("The clerk"), QStringLiteral("reprole"));
         exec(conn, QStringLiteral("delete from Config"));
-        exec(conn, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
-                                  "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')"));
+        testdb::addConfig(conn, QDateTime(), QStringLiteral("PurchaseAccountID=0,TaxAccountID=0"));
         for (auto [id, name] : std::initializer_list<std::pair<int, const char*>>{
                  {OwnGroup, "own"}, {SecondGroup, "second"}, {ForeignGroup, "foreign"}})
             exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName) values (:ID, :Name)"),
@@ -132,18 +110,11 @@ protected:
         addAccount(conn, 7, 1, 2, QStringLiteral("13"), QStringLiteral("Stock"));
         addAccount(conn, 9, 0, 2, QStringLiteral("2"), QStringLiteral("Liabilities"));
         addAccount(conn, 10, 9, 1, QStringLiteral("21"), QStringLiteral("Loan"));
-        addAccount(conn, 11, 9, 1, QStringLiteral("22"), QStringLiteral("Old"), 0);
+        addAccount(conn, 11, 9, 1, QStringLiteral("22"), QStringLiteral("Old"), 0, 0, 0);
         conn->transaction()->commit();
 
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(db->databaseName());
-            c->setUserName(db->userName());
-            c->setPassword(db->password());
-        }
-        dmData->IBConnection1->open();
-        fmErrorDlg = new TfmErrorDlg();
-        fmConfig = new TfmConfig();
+        connectData();
+        createSettingsWindows();
         fmMain = new TfmMain(nullptr, QStringLiteral("Clerk"), QString(), ClerkID, QStringLiteral("reprole"));
         fmAccountsTree = new TfmAccountsTree();
         fmSelectGeneralReport = new TfmSelectGeneralReport();
@@ -157,14 +128,7 @@ protected:
         delete fmAddReportTemplate;
         delete fmSelectGeneralReport;
         delete fmAccountsTree;
-        delete fmMain;
-        TfmMain::UninstallAppException();
-        delete fmConfig;
-        delete fmErrorDlg;
-        delete dmData;
-        dmData = nullptr;
-        AppPaths::setForTest(QString());
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     // Runs Body inside the next modal loop (the dialog about to be shown).

@@ -6,6 +6,7 @@
 #include "TfmAccountingMod.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -53,14 +54,7 @@ namespace {
 
 constexpr int ClerkID = 500;
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
+using testdb::exec;
 
 QStringList captions(const QList<QToolButton*>& buttons)
 {
@@ -82,29 +76,28 @@ QList<QPoint> positions(const QList<QToolButton*>& buttons)
 // accounts [11] Cash and [12] Bank under the branch [1]. Group 10 has five entry
 // templates and four report templates, group 30 two entry templates and one
 // report template; group 40 (not the clerk's) has one of each.
-class TfmAccountingModTest : public DbTest
+class TfmAccountingModTest : public AppTest
 {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        AppPaths::setForTest(db->folder());
-        for (const char* sql : {
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'Cashiers', 1)",
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'Stores', 0)",
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'Branch', 0)",
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (40, 'Others', 1)",
-                 "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'modrole')",
-                 "insert into Users (UserID, Login, FullName, Role) values (501, 'Lonely', 'No group', 'modrole')",
-                 "insert into UserGroups (UserID, GroupID) values (500, 30)",
-                 "insert into UserGroups (UserID, GroupID) values (500, 10)",
-                 "insert into UserGroups (UserID, GroupID) values (500, 20)",
-                 "insert into Roles (RoleName, Functions) values ('modrole', 'accadm')",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Assets', 1, '1', 2)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (2, 9, 'Bank', 1, '12', 1)",
-             })
-            exec(conn, QString::fromUtf8(sql));
+        usePrivatePaths();
+        execAll({
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'Cashiers', 1)",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'Stores', 0)",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'Branch', 0)",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (40, 'Others', 1)",
+            "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'modrole')",
+            "insert into Users (UserID, Login, FullName, Role) values (501, 'Lonely', 'No group', 'modrole')",
+            "insert into UserGroups (UserID, GroupID) values (500, 30)",
+            "insert into UserGroups (UserID, GroupID) values (500, 10)",
+            "insert into UserGroups (UserID, GroupID) values (500, 20)",
+            "insert into Roles (RoleName, Functions) values ('modrole', 'accadm')",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Assets', 1, '1', 2)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (2, 9, 'Bank', 1, '12', 1)",
+        });
         int formID = 0;
         for (int group : {10, 10, 10, 10, 10, 30, 30, 40}) {
             ++formID;
@@ -126,15 +119,8 @@ protected:
         }
         setConfig(-1);
 
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(db->databaseName());
-            c->setUserName(db->userName());
-            c->setPassword(db->password());
-        }
-        dmData->IBConnection1->open();
-        fmErrorDlg = new TfmErrorDlg();
-        fmConfig = new TfmConfig();
+        connectData();
+        createSettingsWindows();
         // The long-lived windows the module opens.
         fmAccountsTree = new TfmAccountsTree();
         fmAddTrans = new TfmAddTrans();
@@ -155,19 +141,7 @@ protected:
         delete fmEditGroups;
         delete fmAddTrans;
         delete fmAccountsTree;
-        delete fmMain;
-        fmMain = nullptr;
-        TfmMain::UninstallAppException();
-        delete fmConfig;
-        fmConfig = nullptr;
-        delete fmErrorDlg;
-        fmErrorDlg = nullptr;
-        delete dmData;
-        dmData = nullptr;
-        SetAmountPrecision(QStringLiteral("2"));
-        CurrentPostingOptions() = PostingOptions();
-        AppPaths::setForTest(QString());
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     // Config.Enabled: -1 open for entries, anything else locked.
@@ -190,11 +164,7 @@ protected:
 
     void login(int userID = ClerkID, const QString& name = QStringLiteral("Clerk"))
     {
-        delete fmMain;
-        fmMain = new TfmMain(nullptr, name, QString(), userID, QStringLiteral("modrole"));
-        fmMain->LoginName = name;
-        CurrentPostingOptions().LoginName = name;
-        CurrentPostingOptions().UserID = userID;
+        loginAs(userID, name, QStringLiteral("modrole"));
     }
 
     TfmAccountingMod* open()

@@ -1,6 +1,7 @@
 #include "TfmAccountsTree.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -38,30 +39,8 @@ namespace {
 
 constexpr int ClerkID = 500;
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
-
-void addAccount(FbConnection* c, int id, int parent, int type, const QString& code, const QString& name,
-                int isPrivate = 0, int groupId = 0, int enabled = 1)
-{
-    exec(c,
-         QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName, "
-                        "IsPrivate, GroupID, Enabled) values (:ID, :Parent, :Type, :Code, :Name, :Priv, :Grp, :En)"),
-         {{QStringLiteral("ID"), id},
-          {QStringLiteral("Parent"), parent},
-          {QStringLiteral("Type"), type},
-          {QStringLiteral("Code"), code},
-          {QStringLiteral("Name"), name},
-          {QStringLiteral("Priv"), isPrivate ? QVariant(isPrivate) : QVariant(QMetaType::fromType<int>())},
-          {QStringLiteral("Grp"), groupId ? QVariant(groupId) : QVariant(QMetaType::fromType<int>())},
-          {QStringLiteral("En"), enabled}});
-}
+using testdb::addAccount;
+using testdb::exec;
 
 const QString ChooseBranchRefused = QStringLiteral("لا يُمكن إختيار فرع");
 const QString BranchRequired = QStringLiteral("لا بد من إختيار فرع");
@@ -84,20 +63,17 @@ const QString EmptyPick = QStringLiteral("[ إختر من شجرة الحساب�
 //   11 [3]   Secret        top branch private to group 10 (the clerk is not in it)
 //   12 [31]  Hidden        account under 11
 //   13 [15]  Empty         branch under 1 without children
-class TfmAccountsTreeTest : public DbTest
+class TfmAccountsTreeTest : public AppTest
 {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        AppPaths::setForTest(db->folder());
-        exec(conn, QStringLiteral("insert into Roles (RoleName, Functions) values ('treerole', 'accadm')"));
-        exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName, Role) "
-                                  "values (:ID, 'Clerk', 'The clerk', 'treerole')"),
-             {{QStringLiteral("ID"), ClerkID}});
+        usePrivatePaths();
+        testdb::addRole(conn, QStringLiteral("treerole"), QStringLiteral("accadm"));
+        testdb::addUser(conn, ClerkID, QStringLiteral("Clerk"), QStringLiteral("The clerk"), QStringLiteral("treerole"));
         exec(conn, QStringLiteral("delete from Config"));
-        exec(conn, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
-                                  "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')"));
+        testdb::addConfig(conn, QDateTime(), QStringLiteral("PurchaseAccountID=0,TaxAccountID=0"));
         exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName) values (10, 'ten')"));
         addAccount(conn, 1, 0, 2, QStringLiteral("1"), QStringLiteral("Assets"));
         addAccount(conn, 2, 1, 1, QStringLiteral("11"), QStringLiteral("Cash"));
@@ -114,15 +90,8 @@ protected:
         addAccount(conn, 13, 1, 2, QStringLiteral("15"), QStringLiteral("Empty"));
         conn->transaction()->commit();
 
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(db->databaseName());
-            c->setUserName(db->userName());
-            c->setPassword(db->password());
-        }
-        dmData->IBConnection1->open();
-        fmErrorDlg = new TfmErrorDlg();
-        fmConfig = new TfmConfig();
+        connectData();
+        createSettingsWindows();
         fmMain = new TfmMain(nullptr, QStringLiteral("Clerk"), QString(), ClerkID, QStringLiteral("treerole"));
         fmAccountsTree = new TfmAccountsTree();
         fmSelectGeneralReport = new TfmSelectGeneralReport();
@@ -133,15 +102,7 @@ protected:
     {
         delete fmSelectGeneralReport;
         delete fmAccountsTree;
-        delete fmMain;
-        TfmMain::UninstallAppException();
-        delete fmConfig;
-        delete fmErrorDlg;
-        delete dmData;
-        dmData = nullptr;
-        SetAmountPrecision(QStringLiteral("2"));
-        AppPaths::setForTest(QString());
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     // The chart window of the accounting module.

@@ -6,6 +6,7 @@
 #include "TfmAddTrans.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -46,60 +47,35 @@ const QString Cash = QStringLiteral("[11] Cash");
 const QString Bank = QStringLiteral("[12] Bank");
 const QString Sales = QStringLiteral("[13] Sales");
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
+using testdb::exec;
+using testdb::scalar;
 
-QVariant scalar(FbConnection* c, const QString& sql)
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
-}
-
-class TfmAddTransTest : public DbTest
+class TfmAddTransTest : public AppTest
 {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        AppPaths::setForTest(db->folder());
-        for (const char* sql : {
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'thirty', 1)",
-                 "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'clerks')",
-                 "insert into Users (UserID, Login, FullName, Role) values (501, 'Lonely', 'No group', 'clerks')",
-                 "insert into UserGroups (UserID, GroupID) values (500, 10)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Assets', 1, '1', 2)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (2, 9, 'Bank', 1, '12', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (3, 9, 'Sales', 1, '13', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (4, 9, 'Old', 0, '14', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (20, 0, 'Secret', 1, '2', 2, 1, 30)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
-             })
-            exec(conn, QString::fromUtf8(sql));
-        exec(conn, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, OpenDate, ParamList) "
-                                  "values (1, 'Org', 'JD', 'Dinar', -1, :OpenDate, "
-                                  "'PurchaseAccountID=0,TaxAccountID=0,TransNumType=0')"),
-             {{QStringLiteral("OpenDate"), OpenDate}});
+        usePrivatePaths();
+        execAll({
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'thirty', 1)",
+            "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'clerks')",
+            "insert into Users (UserID, Login, FullName, Role) values (501, 'Lonely', 'No group', 'clerks')",
+            "insert into UserGroups (UserID, GroupID) values (500, 10)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Assets', 1, '1', 2)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (2, 9, 'Bank', 1, '12', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (3, 9, 'Sales', 1, '13', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (4, 9, 'Old', 0, '14', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (20, 0, 'Secret', 1, '2', 2, 1, 30)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
+        });
+        testdb::addConfig(conn, OpenDate);
         conn->transaction()->commit();
 
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(db->databaseName());
-            c->setUserName(db->userName());
-            c->setPassword(db->password());
-        }
-        dmData->IBConnection1->open();
-        fmErrorDlg = new TfmErrorDlg();
-        fmConfig = new TfmConfig();
+        connectData();
+        createSettingsWindows();
         login(ClerkID, QStringLiteral("Clerk"));
         dlg = new TfmAddTrans();
     }
@@ -107,28 +83,12 @@ protected:
     void TearDown() override
     {
         delete dlg;
-        delete fmMain;
-        fmMain = nullptr;
-        TfmMain::UninstallAppException();
-        delete fmConfig;
-        fmConfig = nullptr;
-        delete fmErrorDlg;
-        fmErrorDlg = nullptr;
-        delete dmData;
-        dmData = nullptr;
-        CurrentPostingOptions() = PostingOptions();
-        SetAmountPrecision(QStringLiteral("2"));
-        AppPaths::setForTest(QString());
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     void login(int userID, const QString& name)
     {
-        delete fmMain;
-        fmMain = new TfmMain(nullptr, name, QString(), userID, QStringLiteral("clerks"));
-        fmMain->LoginName = name;
-        CurrentPostingOptions().LoginName = name;
-        CurrentPostingOptions().UserID = userID;
+        loginAs(userID, name, QStringLiteral("clerks"));
         CurrentPostingOptions().OpenDate = OpenDate;
         fmConfig->OpenDate = OpenDate;
         fmErrorDlg->close();
@@ -166,15 +126,7 @@ protected:
                                 "from Trans order by TransID",
                                 "select EntryID, Title, Num, ManualID, GroupID, TransType, TransValue, TransTime, UserID "
                                 "from TransTitles order by EntryID"}) {
-            FbQuery q(conn);
-            q.setSql(QString::fromLatin1(sql));
-            q.open();
-            for (q.first(); !q.eof(); q.next()) {
-                QStringList cells;
-                for (int i = 0; i < q.fieldCount(); ++i)
-                    cells << (q.field(i).isNull() ? QStringLiteral("NULL") : q.field(i).asString());
-                rows << cells.join(QLatin1Char('|'));
-            }
+            rows << testdb::rows(conn, QString::fromLatin1(sql));
         }
         conn->transaction()->commit();
         return rows;

@@ -4,6 +4,7 @@
 
 #include "TRequest.h"
 
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
+using testdb::exec;
 
 const QVariant NullInt = QVariant(QMetaType::fromType<int>());
 

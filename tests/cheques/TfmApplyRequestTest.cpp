@@ -7,6 +7,7 @@
 #include "TfmApplyRequest.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -42,14 +43,7 @@ const QVariant NullInt = QVariant(QMetaType::fromType<int>());
 const QString MissingAccounts = QStringLiteral("لابد من إختيار الحساب المدين والحساب الدائن");
 const QString NotPending = QStringLiteral("لا يُمكن تنفيذ هذا الطلب، لابد أن يكون في وضع مطلوب ليتم تنفيذه");
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
+using testdb::exec;
 
 // Accounts: branch 9 "[1] Assets" with 1 "[11] Cash", 2 "[12] Bank" and
 // 3 "[13] Sales". The clerk posts in group 10. Requests:
@@ -59,31 +53,30 @@ void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
 //   4 pending, Cash on both sides
 //   5 pending, debit 21 under the branch 20 private to group 30 (the clerk
 //     is not in it), credit Bank
-class TfmApplyRequestTest : public DbTest
+class TfmApplyRequestTest : public AppTest
 {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        AppPaths::setForTest(db->folder());
-        for (const char* sql : {
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
-                 "insert into Roles (RoleName, Functions) values ('reqrole', 'acc')",
-                 "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'reqrole')",
-                 "insert into Users (UserID, Login, FullName, Role) values (501, 'Lonely', 'No group', 'reqrole')",
-                 "insert into Users (UserID, Login, FullName, Role) values (700, 'Shop', 'Other program', 'reqrole')",
-                 "insert into UserGroups (UserID, GroupID) values (500, 10)",
-                 "insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
-                 "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Assets', 1, '1', 2)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (2, 9, 'Bank', 1, '12', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (3, 9, 'Sales', 1, '13', 1)",
-                 "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'thirty', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (20, 0, 'Secret', 1, '2', 2, 1, 30)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
-             })
-            exec(conn, QString::fromUtf8(sql));
+        usePrivatePaths();
+        execAll({
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
+            "insert into Roles (RoleName, Functions) values ('reqrole', 'acc')",
+            "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'reqrole')",
+            "insert into Users (UserID, Login, FullName, Role) values (501, 'Lonely', 'No group', 'reqrole')",
+            "insert into Users (UserID, Login, FullName, Role) values (700, 'Shop', 'Other program', 'reqrole')",
+            "insert into UserGroups (UserID, GroupID) values (500, 10)",
+            "insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
+            "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Assets', 1, '1', 2)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (2, 9, 'Bank', 1, '12', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (3, 9, 'Sales', 1, '13', 1)",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'thirty', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (20, 0, 'Secret', 1, '2', 2, 1, 30)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
+        });
         addRequest(1, 0, 1, 2, 250.5, QStringLiteral("Invoice 7"));
         addRequest(2, 0, 1, NullInt, 40, QStringLiteral("Fee"));
         addRequest(3, 1, 1, 2, 60, QStringLiteral("Done"));
@@ -91,15 +84,8 @@ protected:
         addRequest(5, 0, 21, 2, 15, QStringLiteral("Private"));
         conn->transaction()->commit();
 
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(db->databaseName());
-            c->setUserName(db->userName());
-            c->setPassword(db->password());
-        }
-        dmData->IBConnection1->open();
-        fmErrorDlg = new TfmErrorDlg();
-        fmConfig = new TfmConfig();
+        connectData();
+        createSettingsWindows();
         fmAccountsTree = new TfmAccountsTree();
         login(ClerkID, QStringLiteral("Clerk"));
     }
@@ -107,19 +93,7 @@ protected:
     void TearDown() override
     {
         delete fmAccountsTree;
-        delete fmMain;
-        fmMain = nullptr;
-        TfmMain::UninstallAppException();
-        delete fmConfig;
-        fmConfig = nullptr;
-        delete fmErrorDlg;
-        fmErrorDlg = nullptr;
-        delete dmData;
-        dmData = nullptr;
-        CurrentPostingOptions() = PostingOptions();
-        SetAmountPrecision(QStringLiteral("2"));
-        AppPaths::setForTest(QString());
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     void addRequest(int id, int state, const QVariant& debit, const QVariant& credit, double value,
@@ -139,11 +113,7 @@ protected:
 
     void login(int userID, const QString& name)
     {
-        delete fmMain;
-        fmMain = new TfmMain(nullptr, name, QString(), userID, QStringLiteral("reqrole"));
-        fmMain->LoginName = name;
-        CurrentPostingOptions().LoginName = name;
-        CurrentPostingOptions().UserID = userID;
+        loginAs(userID, name, QStringLiteral("reqrole"));
         fmErrorDlg->close();
     }
 

@@ -4,6 +4,7 @@
 
 #include "TdmData.h"
 
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -16,24 +17,8 @@
 
 namespace {
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
-
-QVariant scalar(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
-}
+using testdb::exec;
+using testdb::scalar;
 
 QDateTime at(const char* iso)
 {
@@ -49,7 +34,7 @@ struct ShownError
 // Chart used by the balance cases:
 //   7 branch: accounts 5 and 6;  9 branch: account 8;  10 branch: account 11
 //   1 branch: 2 (branch, with child 4) and 3 (account)
-class BalanceTest : public DbTest
+class BalanceTest : public AppTest
 {
 protected:
     void SetUp() override
@@ -71,10 +56,7 @@ protected:
         conn->transaction()->commit();
 
         dm = std::make_unique<TdmData>();
-        dm->IBConnection1->setDatabaseName(db->databaseName());
-        dm->IBConnection1->setUserName(db->userName());
-        dm->IBConnection1->setPassword(db->password());
-        dm->IBConnection1->open();
+        connectMain(dm.get());
         dm->onShowError = [this](const QString& m, const QString& t, const QString& d, bool w) {
             shown.append({m, t, d, w});
         };
@@ -83,7 +65,7 @@ protected:
     void TearDown() override
     {
         dm.reset();
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     // One journal line, written directly (the posting protocol is tested on

@@ -6,6 +6,7 @@
 
 #include "TdmData.h"
 
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -48,24 +49,8 @@ constexpr int Sales = 3;
 constexpr int Assets = 9;
 const QString CashName = QStringLiteral("الصندوق");
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
-
-QVariant scalar(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
-}
+using testdb::exec;
+using testdb::scalar;
 
 struct Line
 {
@@ -75,7 +60,7 @@ struct Line
     QString details = QStringLiteral("line");
 };
 
-class PostingTest : public DbTest
+class PostingTest : public AppTest
 {
 protected:
     void SetUp() override
@@ -99,23 +84,14 @@ protected:
         CurrentFormatOptions() = FormatOptions();
 
         dm = std::make_unique<TdmData>();
-        login(dm.get());
+        connectMain(dm.get());
     }
 
     void TearDown() override
     {
         dm2.reset();
         dm.reset();
-        CurrentPostingOptions() = PostingOptions();
-        DbTest::TearDown();
-    }
-
-    void login(TdmData* d)
-    {
-        d->IBConnection1->setDatabaseName(db->databaseName());
-        d->IBConnection1->setUserName(db->userName());
-        d->IBConnection1->setPassword(db->password());
-        d->IBConnection1->open();
+        AppTest::TearDown();
     }
 
     // The whole posting order: number, lines (stopping at the first that
@@ -744,7 +720,7 @@ TEST_F(PostingTest, UpdateEntryTextRewritesTitleAndDetailsOrNothing)
 TEST_F(PostingTest, TwoConnectionsPostingAtOnceIntoTheSameAccountsBothStoreWholeEntries)
 {
     dm2 = std::make_unique<TdmData>();
-    login(dm2.get());
+    connectMain(dm2.get());
     ASSERT_EQ(dmData, dm.get());
 
     // Step by step, alternating: number, lines, title, check; each entry is
@@ -789,7 +765,7 @@ TEST_F(PostingTest, TwoConnectionsPostingAtOnceIntoTheSameAccountsBothStoreWhole
 TEST_F(PostingTest, ALockConflictBetweenTwoConnectionsIsAClearErrorAndLeavesNothingHalfWritten)
 {
     dm2 = std::make_unique<TdmData>();
-    login(dm2.get());
+    connectMain(dm2.get());
     const int entryID = post(dm.get(), {Line{Cash, 40, 0}, Line{Bank, 0, 40}});
     ASSERT_NE(entryID, -1);
 

@@ -1,5 +1,6 @@
 #include "TAccount.h"
 
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -13,31 +14,8 @@
 
 namespace {
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
-
-// One Accounts row; IsPrivate 0 means NULL, GroupID 0 means NULL.
-void addAccount(FbConnection* c, int id, int parent, int type, const QString& code, const QString& name,
-                int isPrivate = 0, int groupId = 0, int enabled = 1)
-{
-    exec(c,
-         QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName, "
-                        "IsPrivate, GroupID, Enabled) values (:ID, :Parent, :Type, :Code, :Name, :Priv, :Grp, :En)"),
-         {{QStringLiteral("ID"), id},
-          {QStringLiteral("Parent"), parent},
-          {QStringLiteral("Type"), type},
-          {QStringLiteral("Code"), code},
-          {QStringLiteral("Name"), name},
-          {QStringLiteral("Priv"), isPrivate ? QVariant(isPrivate) : QVariant(QMetaType::fromType<int>())},
-          {QStringLiteral("Grp"), groupId ? QVariant(groupId) : QVariant(QMetaType::fromType<int>())},
-          {QStringLiteral("En"), enabled}});
-}
+using testdb::addAccount;
+using testdb::exec;
 
 constexpr int Member10 = 100;     // in group 10
 constexpr int Outsider = 101;     // in no group

@@ -1,5 +1,6 @@
 #include "TGroup.h"
 
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbQuery.h"
@@ -11,12 +12,7 @@
 
 namespace {
 
-void exec(FbConnection* c, const char* sql)
-{
-    FbQuery q(c);
-    q.setSql(QString::fromUtf8(sql));
-    q.execSql();
-}
+using testdb::exec;
 
 QSet<int> idsOf(const TGroups& groups)
 {

@@ -1,5 +1,6 @@
 #include "TLogClass.h"
 
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -10,13 +11,7 @@
 
 namespace {
 
-QVariant scalar(FbConnection* c, const QString& sql)
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
-}
+using testdb::scalar;
 
 int committedRows(const TestDatabase& db)
 {

@@ -1,5 +1,6 @@
 #include "TSecurityClass.h"
 
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbQuery.h"
@@ -13,14 +14,7 @@
 
 namespace {
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
+using testdb::exec;
 
 using Check = bool (TSecurityClass::*)() const;
 

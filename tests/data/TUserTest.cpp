@@ -1,5 +1,6 @@
 #include "DatabaseCreator.h"
 #include "FbConnection.h"
+#include "AppTest.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "TUser.h"
@@ -19,24 +20,8 @@ using Mode = TestDatabase::Mode;
 
 const QString ChangePasswordTitle = QStringLiteral("خطأ أثناء تغيير كلمة المرور");
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
-
-QVariant scalar(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
-}
+using testdb::exec;
+using testdb::scalar;
 
 std::string s(const QString& text)
 {

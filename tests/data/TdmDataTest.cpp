@@ -1,5 +1,6 @@
 #include "TdmData.h"
 
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbQuery.h"
@@ -13,31 +14,15 @@ namespace {
 
 constexpr int UserId = 100;   // member of group 10 only
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
-
-QVariant scalar(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
-}
+using testdb::exec;
+using testdb::scalar;
 
 QString text(FbQuery* q, int row, const char* field)
 {
     return q->valueAt(row, q->fieldIndex(QString::fromLatin1(field))).toString();
 }
 
-class TdmDataTest : public DbTest
+class TdmDataTest : public AppTest
 {
 protected:
     void SetUp() override
@@ -64,21 +49,13 @@ protected:
         conn->transaction()->commit();
 
         dm = std::make_unique<TdmData>();
-        login(dm.get());
+        connectMain(dm.get());
     }
 
     void TearDown() override
     {
         dm.reset();
-        DbTest::TearDown();
-    }
-
-    void login(TdmData* d)
-    {
-        d->IBConnection1->setDatabaseName(db->databaseName());
-        d->IBConnection1->setUserName(db->userName());
-        d->IBConnection1->setPassword(db->password());
-        d->IBConnection1->open();
+        AppTest::TearDown();
     }
 
     void openForUser(FbQuery* q)

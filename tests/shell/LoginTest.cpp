@@ -1,6 +1,7 @@
 #include "TfmPass.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "ConnFile.h"
 #include "DatabaseCreator.h"
 #include "FbConnection.h"
@@ -50,14 +51,7 @@ const QString ClockDetailLocal = QStringLiteral("الزمن في الجهاز ا
 const QString Admin = QString::fromLatin1(TestDatabase::AdminLogin);
 const QString AdminPassword = QString::fromLatin1(TestDatabase::AdminPassword);
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
+using testdb::exec;
 
 QByteArray readBytes(const QString& path)
 {

@@ -1,6 +1,7 @@
 #include "TfmConfig.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "DatePickerInput.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
@@ -51,14 +52,7 @@ const QString OpenDateQuestion = QStringLiteral("هذه العملية سوف ت
 const QString DefaultNumName = QStringLiteral("رقم القيد");
 const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
+using testdb::exec;
 
 // Types Text into a line or text edit as a user does: focus, select all,
 // then one key event per character.

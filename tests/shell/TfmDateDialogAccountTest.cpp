@@ -4,6 +4,7 @@
 #include "TfmDateDialog.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -28,48 +29,33 @@ namespace {
 
 constexpr int ClerkID = 500;
 
-void exec(FbConnection* c, const QString& sql)
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    q.execSql();
-}
-
 // Accounts: branch 9 "[1] Assets" with 1 "[11] Cash", 4 "[14] Old"
 // (disabled) and 5 "[Ab] Mixed"; the private branch 20 "[2]" of group 30
 // (the clerk is not in it) with 21 "[21] Hidden".
-class TfmDateDialogAccountTest : public DbTest
+class TfmDateDialogAccountTest : public AppTest
 {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        AppPaths::setForTest(db->folder());
-        for (const char* sql : {
-                 "insert into Roles (RoleName, Functions) values ('daterole', 'accadm')",
-                 "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'daterole')",
-                 "insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
-                 "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Assets', 1, '1', 2)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (4, 9, 'Old', 0, '14', 1)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (5, 9, 'Mixed', 1, 'Ab', 1)",
-                 "insert into Groups (GroupID, GroupName) values (30, 'thirty')",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (20, 0, 'Secret', 1, '2', 2, 1, 30)",
-                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
-             })
-            exec(conn, QString::fromUtf8(sql));
+        usePrivatePaths();
+        execAll({
+            "insert into Roles (RoleName, Functions) values ('daterole', 'accadm')",
+            "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'daterole')",
+            "insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
+            "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Assets', 1, '1', 2)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (4, 9, 'Old', 0, '14', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (5, 9, 'Mixed', 1, 'Ab', 1)",
+            "insert into Groups (GroupID, GroupName) values (30, 'thirty')",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (20, 0, 'Secret', 1, '2', 2, 1, 30)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
+        });
         conn->transaction()->commit();
 
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(db->databaseName());
-            c->setUserName(db->userName());
-            c->setPassword(db->password());
-        }
-        dmData->IBConnection1->open();
-        fmErrorDlg = new TfmErrorDlg();
-        fmConfig = new TfmConfig();
+        connectData();
+        createSettingsWindows();
         fmMain = new TfmMain(nullptr, QStringLiteral("Clerk"), QString(), ClerkID, QStringLiteral("daterole"));
         fmAccountsTree = new TfmAccountsTree();
         dlg = new TfmDateDialog();
@@ -79,18 +65,7 @@ protected:
     {
         delete dlg;
         delete fmAccountsTree;
-        delete fmMain;
-        fmMain = nullptr;
-        TfmMain::UninstallAppException();
-        delete fmConfig;
-        fmConfig = nullptr;
-        delete fmErrorDlg;
-        fmErrorDlg = nullptr;
-        delete dmData;
-        dmData = nullptr;
-        SetAmountPrecision(QStringLiteral("2"));
-        AppPaths::setForTest(QString());
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     TfmDateDialog* dlg = nullptr;

@@ -1,5 +1,6 @@
 #include "TfmEditGroups.h"
 
+#include "AppTest.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
 #include "FbConnection.h"
@@ -25,12 +26,7 @@
 
 namespace {
 
-void exec(FbConnection* c, const char* sql)
-{
-    FbQuery q(c);
-    q.setSql(QString::fromUtf8(sql));
-    q.execSql();
-}
+using testdb::exec;
 
 // The Groups rows as "id:name:entry;..." read on a connection of its own.
 QString committedGroups(const TestDatabase& db)

@@ -3,6 +3,7 @@
 #include "ApplicationTitle.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -39,40 +40,26 @@ namespace {
 
 constexpr int ClerkID = 500;
 
-void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {})
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.setParam(it.key(), it.value());
-    q.execSql();
-}
+using testdb::exec;
 
 const QString SettingsErrorTitle = QStringLiteral("خطأ أثناء قراءة اﻹعدادات، الرجاء مراجعة المدخلات");
 const QString DesignCaption = QStringLiteral("نظام زلكاف اﻹداري");
 const QString CaptionPrefix = QStringLiteral("نظام زلكاف للحسابات المالية: ");
 
-class TfmMainTest : public DbTest
+class TfmMainTest : public AppTest
 {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        AppPaths::setForTest(db->folder());
+        usePrivatePaths();
         exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName, Role, CashAccID) "
                                   "values (:ID, 'Clerk', 'The clerk', 'clerks', 7)"),
              {{QStringLiteral("ID"), ClerkID}});
         conn->transaction()->commit();
 
-        dmData = new TdmData();
-        for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-            c->setDatabaseName(db->databaseName());
-            c->setUserName(db->userName());
-            c->setPassword(db->password());
-        }
-        dmData->IBConnection1->open();
-        fmErrorDlg = new TfmErrorDlg();
-        fmConfig = new TfmConfig();
+        connectData();
+        createSettingsWindows();
         TfmErrorDlg::ForcedUsageReport = [this](const QString& module, const QJsonObject& details) {
             errors.push_back({module, details.value(QStringLiteral("title")).toString()});
         };
@@ -81,16 +68,11 @@ protected:
     void TearDown() override
     {
         delete fmMain;
+        fmMain = nullptr;
         TfmMain::UninstallAppException();
         TfmErrorDlg::ForcedUsageReport = nullptr;
-        delete fmConfig;
-        delete fmErrorDlg;
-        delete dmData;
-        dmData = nullptr;
-        SetAmountPrecision(QStringLiteral("2"));
+        AppTest::TearDown();
         ApplicationTitle::set(QString());
-        AppPaths::setForTest(QString());
-        DbTest::TearDown();
     }
 
     // Gives the clerk a role with these rights (a fresh role each time).
@@ -98,8 +80,7 @@ protected:
     {
         ++roleCount;
         role = QStringLiteral("role%1").arg(roleCount);
-        exec(conn, QStringLiteral("insert into Roles (RoleName, Functions) values (:R, :F)"),
-             {{QStringLiteral("R"), role}, {QStringLiteral("F"), functions}});
+        testdb::addRole(conn, role, functions);
         exec(conn, QStringLiteral("update Users set Role = :R where UserID = :ID"),
              {{QStringLiteral("R"), role}, {QStringLiteral("ID"), ClerkID}});
         conn->transaction()->commit();

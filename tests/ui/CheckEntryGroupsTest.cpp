@@ -1,5 +1,6 @@
 #include "CheckEntryGroups.h"
 
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -18,16 +19,11 @@ namespace {
 const QString WarningCaption = QStringLiteral("تحذير");
 const QString NoGroupText = QStringLiteral("ليس لديك اشتراك في مجموعة لذلك يا يُمكن إدراج أي معاملة");
 
-void exec(FbConnection* c, const char* sql)
-{
-    FbQuery q(c);
-    q.setSql(QString::fromUtf8(sql));
-    q.execSql();
-}
+using testdb::exec;
 
 // User 100: one posting group (10; 20 does not allow postings).
 // User 101: two posting groups (10, 30). User 102: none.
-class CheckEntryGroupsTest : public DbTest
+class CheckEntryGroupsTest : public AppTest
 {
 protected:
     void SetUp() override
@@ -51,10 +47,7 @@ protected:
         conn->transaction()->commit();
 
         dm = std::make_unique<TdmData>();
-        dm->IBConnection1->setDatabaseName(db->databaseName());
-        dm->IBConnection1->setUserName(db->userName());
-        dm->IBConnection1->setPassword(db->password());
-        dm->IBConnection1->open();
+        connectMain(dm.get());
 
         form = std::make_unique<QWidget>();
         label = new QLabel(QStringLiteral("group"), form.get());
@@ -66,7 +59,7 @@ protected:
     {
         form.reset();
         dm.reset();
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     struct Outcome

@@ -1,5 +1,6 @@
 #include "DataSetModel.h"
 
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -13,22 +14,10 @@
 
 namespace {
 
-void exec(FbConnection* c, const char* sql)
-{
-    FbQuery q(c);
-    q.setSql(QString::fromUtf8(sql));
-    q.execSql();
-}
+using testdb::exec;
+using testdb::scalar;
 
-QVariant scalar(FbConnection* c, const char* sql)
-{
-    FbQuery q(c);
-    q.setSql(QString::fromUtf8(sql));
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
-}
-
-class DataSetModelTest : public DbTest
+class DataSetModelTest : public AppTest
 {
 protected:
     void SetUp() override
@@ -46,16 +35,13 @@ protected:
         conn->transaction()->commit();
 
         dm = std::make_unique<TdmData>();
-        dm->IBConnection1->setDatabaseName(db->databaseName());
-        dm->IBConnection1->setUserName(db->userName());
-        dm->IBConnection1->setPassword(db->password());
-        dm->IBConnection1->open();
+        connectMain(dm.get());
     }
 
     void TearDown() override
     {
         dm.reset();
-        DbTest::TearDown();
+        AppTest::TearDown();
     }
 
     std::unique_ptr<DataSetModel> accountsModel()

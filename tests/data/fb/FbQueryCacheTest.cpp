@@ -1,3 +1,4 @@
+#include "AppTest.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbQuery.h"
@@ -8,12 +9,7 @@
 
 namespace {
 
-void exec(FbConnection* c, const char* sql)
-{
-    FbQuery q(c);
-    q.setSql(QString::fromUtf8(sql));
-    q.execSql();
-}
+using testdb::exec;
 
 QString committed(const TestDatabase& db)
 {

@@ -1,0 +1,80 @@
+#pragma once
+
+// Building blocks shared by the tests that run the program's windows and data
+// module on a fresh database: plain SQL on the test's own connection, the
+// usual rows (accounts, roles, users, settings), the shared data module pointed at the test
+// database, the settings and error windows, a logged-in user, and a tear-down
+// that undoes what the test set up.
+
+#include "FbConnection.h"
+#include "TestDatabase.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <initializer_list>
+
+class TdmData;
+
+namespace testdb {
+
+// Runs one statement with named parameters (no commit).
+void exec(FbConnection* c, const QString& sql, const QVariantMap& params = {});
+
+// The first column of the first row; an invalid QVariant when there is none.
+QVariant scalar(FbConnection* c, const QString& sql, const QVariantMap& params = {});
+
+// Every row as its cells joined by '|', NULL as "NULL".
+QStringList rows(FbConnection* c, const QString& sql, const QVariantMap& params = {});
+
+// One Accounts row; isPrivate 0 and groupId 0 are stored as NULL.
+void addAccount(FbConnection* c, int id, int parent, int type, const QString& code, const QString& name,
+                int isPrivate = 0, int groupId = 0, int enabled = 1);
+
+// A Roles row with its rights, and a Users row in that role.
+void addRole(FbConnection* c, const QString& name, const QString& functions);
+void addUser(FbConnection* c, int id, const QString& login, const QString& fullName, const QString& role);
+
+// The one Config row: 'Org', unit 'JD' / 'Dinar', open for entries (-1), with
+// the given open date and settings list. An invalid openDate stores NULL.
+void addConfig(FbConnection* c, const QDateTime& openDate,
+               const QString& paramList = QStringLiteral("PurchaseAccountID=0,TaxAccountID=0,TransNumType=0"));
+
+} // namespace testdb
+
+class AppTest : public DbTest
+{
+protected:
+    // Deletes fmMain, fmConfig, fmErrorDlg and dmData (in that order),
+    // resets the posting options and the amount precision, and gives the
+    // program its own paths back when usePrivatePaths() changed them. A test
+    // that owns its data module releases it before calling this.
+    void TearDown() override;
+
+    // Runs the statements on the test's own connection (no commit).
+    void execAll(std::initializer_list<const char*> statements);
+
+    // Files of the program (settings, logs) go to the test's folder.
+    void usePrivatePaths();
+
+    // Points the data module's main connection (IBConnection1) at the test
+    // database and opens it.
+    void connectMain(TdmData* d);
+
+    // A new dmData whose two connections (IBConnection1, ibcSuper) point at
+    // the test database; IBConnection1 is opened.
+    void connectData();
+
+    // fmErrorDlg and fmConfig, as the program creates them before the login.
+    void createSettingsWindows();
+
+    // A fresh fmMain for the user (replacing the one before), with its login
+    // name and the posting options' user.
+    void loginAs(int userID, const QString& name, const QString& role);
+
+private:
+    bool m_paths = false;
+};
