@@ -448,12 +448,21 @@ TEST_F(TfmMainTest, TheSettingsButtonAppliesTheSettingsAgainOnlyWhenSaved)
 
     for (bool save : {false, true}) {
         SCOPED_TRACE(save ? "saved" : "cancelled");
+        // Answer the settings window once it is up (events queued before it
+        // opens may run first).
         bool shown = false;
-        QTimer::singleShot(0, fmConfig, [&] {
-            shown = fmConfig->isVisible();
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, fmConfig, [&] {
+            if (!fmConfig->isVisible())
+                return;
+            poll.stop();
+            shown = true;
             save ? fmConfig->accept() : fmConfig->reject();
         });
+        poll.start();
         m->sbConfig->click();
+        poll.stop();
         EXPECT_TRUE(shown);
         EXPECT_EQ(m->Title, save ? QStringLiteral("New") : QStringLiteral("Old"));
         EXPECT_EQ(shownRightsControls(m), save ? (std::set<std::string>{"sbConfig", "sbCheques"})
