@@ -355,11 +355,13 @@ TEST_F(BalanceTest, AddingAccounts)
         EXPECT_EQ(q.field(QStringLiteral("ParentAccountID")).asInteger(), e.parent);
         EXPECT_EQ(q.field(QStringLiteral("CreditDebitType")).asString(), QString::fromLatin1(e.nature));
         EXPECT_EQ(q.field(QStringLiteral("IsPrivate")).isNull(), e.priv.isNull()) << e.id;
-        if (!e.priv.isNull())
+        if (!e.priv.isNull()) {
             EXPECT_EQ(q.field(QStringLiteral("IsPrivate")).asInteger(), e.priv.toInt());
+        }
         EXPECT_EQ(q.field(QStringLiteral("GroupID")).isNull(), e.group.isNull()) << e.id;
-        if (!e.group.isNull())
+        if (!e.group.isNull()) {
             EXPECT_EQ(q.field(QStringLiteral("GroupID")).asInteger(), e.group.toInt());
+        }
         EXPECT_EQ(q.field(QStringLiteral("Enabled")).asInteger(), 1);
     }
     q.close();

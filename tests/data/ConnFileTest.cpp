@@ -43,8 +43,9 @@ TEST_F(ConnFileTest, RoundTripsTextsOfEveryLengthInAFileOfExactly4097OwnerOnlyBy
         EXPECT_EQ(ReadConnFile(), t);
         const QByteArray raw = rawFile();
         EXPECT_EQ(raw.size(), ConnBlockSize);
-        if (!t.isEmpty())
+        if (!t.isEmpty()) {
             EXPECT_FALSE(raw.contains(t.toUtf8())) << "the text is not stored as it is";
+        }
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(AppPaths::connFile()).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -194,8 +194,9 @@ TEST_F(TfmMainTest, ShowsExactlyTheButtonsThatTheRoleAllows)
         for (QToolButton* b : {m->sbConfig, m->sbAccounting, m->sbCheques, m->sbStock, m->sbSales,
                                m->sbProcedures, m->sbClients, m->sbVoucher, m->sbDocuments,
                                m->sbUsers, m->sbBackup})
-            if (b->isHidden())
+            if (b->isHidden()) {
                 EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+            }
         EXPECT_EQ(m->sbConfig->isEnabled(), !m->sbConfig->isHidden());
         EXPECT_TRUE(errors.empty());
         delete m;
