@@ -1,6 +1,7 @@
 #include "LedgerReport.h"
 
 #include "FbQuery.h"
+#include "IdLists.h"
 #include "Formatting.h"
 #include "PostingOptions.h"
 #include "TdmData.h"
@@ -33,39 +34,11 @@ QList<int> parseIDs(const QString& Text)
     return ids;
 }
 
-// "Column in (:P0, ...) or Column in (:P1500, ...)" over IDs, parameters
-// named Prefix + index.
-QString inLists(const QString& Column, const QString& Prefix, const QList<int>& IDs,
-                QList<QPair<QString, QVariant>>& Params)
-{
-    QString sql;
-    for (qsizetype from = 0; from < IDs.size(); from += MaxInList) {
-        const qsizetype count = std::min<qsizetype>(MaxInList, IDs.size() - from);
-        if (!sql.isEmpty())
-            sql += QStringLiteral(" or ");
-        sql += Column + QStringLiteral(" in (");
-        for (qsizetype i = 0; i < count; ++i) {
-            const QString name = Prefix + QString::number(from + i);
-            if (i > 0)
-                sql += QStringLiteral(", ");
-            sql += QLatin1Char(':') + name;
-            Params.append({name, IDs.at(from + i)});
-        }
-        sql += QLatin1Char(')');
-    }
-    return sql;
-}
-
 QDateTime startOf(const QDate& Day)
 {
     return QDateTime(Day, QTime(0, 0));
 }
 
-void bindAll(FbQuery* Query, const QList<QPair<QString, QVariant>>& Params)
-{
-    for (const auto& p : Params)
-        Query->setParam(p.first, p.second);
-}
 
 QByteArray quoted(const QString& Text)
 {
@@ -89,9 +62,9 @@ Condition AccountCondition(const AccountSelection& Selection)
     Condition c;
     QStringList parts;
     if (!Selection.AccountIDs.isEmpty())
-        parts << inLists(QStringLiteral("Trans.AccountID"), QStringLiteral("A"), Selection.AccountIDs, c.Params);
+        parts << IdLists::InLists(QStringLiteral("Trans.AccountID"), QStringLiteral("A"), Selection.AccountIDs, c.Params);
     if (!Selection.BranchIDs.isEmpty())
-        parts << inLists(QStringLiteral("Accounts.ParentAccountID"), QStringLiteral("B"), Selection.BranchIDs,
+        parts << IdLists::InLists(QStringLiteral("Accounts.ParentAccountID"), QStringLiteral("B"), Selection.BranchIDs,
                          c.Params);
     if (!parts.isEmpty())
         c.Sql = QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
@@ -113,7 +86,7 @@ double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const Q
     Query->setSql(QStringLiteral("select sum(Trans.Debit - Trans.Credit) from Trans "
                                  "inner join Accounts on Accounts.AccountID = Trans.AccountID where ")
                   + where.join(QStringLiteral(" and ")));
-    bindAll(Query, accounts.Params);
+    IdLists::Bind(Query, accounts.Params);
     Query->setParam(QStringLiteral("FromDate"), startOf(FromDate));
     Query->open();
     const double opening = Query->isEmpty() ? 0.0 : Query->field(0).asDouble();
@@ -161,7 +134,7 @@ void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReport
                       "where ")
                   + where.join(QStringLiteral(" and "))
                   + QStringLiteral(" order by Trans.TransTime, Trans.EntryID, Trans.TransID, Trans.Credit"));
-    bindAll(Query, params);
+    IdLists::Bind(Query, params);
     Query->open();
 }
 
@@ -209,10 +182,10 @@ QHash<int, double> RunningBalances(FbQuery* Ledger)
     // sums every earlier line of the account.
     const bool bounded = !undatedLine && first.isValid();
     FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
-    for (qsizetype from = 0; from < accounts.size(); from += MaxInList) {
-        const QList<int> part = accounts.mid(from, MaxInList);
+    for (qsizetype from = 0; from < accounts.size(); from += IdLists::MaxInList) {
+        const QList<int> part = accounts.mid(from, IdLists::MaxInList);
         QList<QPair<QString, QVariant>> params;
-        const QString inList = inLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), part, params);
+        const QString inList = IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), part, params);
         query.close();
         query.clearParams();
         query.setSql(QStringLiteral(
@@ -223,7 +196,7 @@ QHash<int, double> RunningBalances(FbQuery* Ledger)
                      + inList
                      + (bounded ? QStringLiteral(" and t.TransTime <= :LastTime) b where b.TransTime >= :FirstTime")
                                 : QStringLiteral(") b")));
-        bindAll(&query, params);
+        IdLists::Bind(&query, params);
         if (bounded) {
             query.setParam(QStringLiteral("LastTime"), last);
             query.setParam(QStringLiteral("FirstTime"), first);

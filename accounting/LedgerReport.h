@@ -18,9 +18,6 @@ class FbQuery;
 
 namespace Ledger {
 
-// Firebird takes at most 1,500 items in one in-list.
-constexpr int MaxInList = 1500;
-
 // Chosen postable accounts and branches (whose children are listed), as
 // distinct ids in ascending order.
 struct AccountSelection
@@ -41,7 +38,7 @@ struct Condition
 };
 
 // "(Trans.AccountID in (...) or Accounts.ParentAccountID in (...))" over the
-// selection, each list split into in-lists of at most MaxInList parameters;
+// selection, each list split into in-lists of at most IdLists::MaxInList parameters;
 // empty when both lists are empty.
 Condition AccountCondition(const AccountSelection& Selection);
 
@@ -70,7 +67,7 @@ Totals SumLedger(FbQuery* Ledger);
 // The balance (debit minus credit) of each ledger line's account after that
 // line, by TransID: every line of that account with an earlier time, or the
 // same time and a TransID not greater, of every type, date and group. One
-// statement over each part of at most MaxInList accounts, never one per line.
+// statement over each part of at most IdLists::MaxInList accounts, never one per line.
 // Errors pass to the caller.
 QHash<int, double> RunningBalances(FbQuery* Ledger);
 

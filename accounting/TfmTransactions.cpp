@@ -272,7 +272,9 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     // Fixed fragments only: every value is a parameter.
     QString sql = QStringLiteral(
         "select first 20 tt.EntryID, tt.Title, tt.Num, tt.ManualID, tt.TransValue, tt.TransTime, "
-        "tt.TransType, u.Login "
+        "tt.TransType, u.Login, "
+        "case when exists (select 1 from TransDocuments d where d.EntryID = tt.EntryID) then 1 else 0 end "
+        "as HasDocument "
         "from TransTitles tt inner join Users u on u.UserID = tt.UserID "
         "where tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)");
     QVariantMap params;
@@ -351,7 +353,7 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
                 QString(),
                 FormatDateAndTime(q.field(QStringLiteral("TransTime")).asDateTime()),
                 q.field(QStringLiteral("Login")).asString(),
-                EntryDocuments::HasEntryDocuments(entryID) ? QStringLiteral("1") : QStringLiteral("0"),
+                QString::number(q.field(QStringLiteral("HasDocument")).asInteger()),
                 QString::number(q.field(QStringLiteral("TransType")).asInteger()),
             };
             const int row = StringGrid1->rowCount();

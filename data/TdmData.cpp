@@ -4,6 +4,7 @@
 #include "DatabaseCreator.h"
 #include "FbConnection.h"
 #include "FbError.h"
+#include "IdLists.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
@@ -1111,9 +1112,6 @@ const QString NoAccountsText = QStringLiteral("لم يحدد أي حساب");
 const QString MoveIntoItselfText = QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له");
 const QString CloseNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب لأن رصيده لا يساوي صفراً");
 
-// Firebird takes at most 1,500 items in one in-list.
-constexpr int MaxInList = 1500;
-
 // Deepest tree the descendant walks follow (below the database's own limit
 // of recursion); a deeper or looping chain ends there.
 constexpr int MaxTreeDepth = 1000;
@@ -1138,27 +1136,6 @@ qint64 amountInUnits(double Amount, int Decimals)
     return qint64(std::llround(clean * std::pow(10.0, Decimals)));
 }
 
-// "Column in (:P0, :P1, ...)" with Count parameters named Prefix + index:
-// fixed text and parameter names only, never a value.
-QString inListSql(const QString& Column, const QString& Prefix, qsizetype Count)
-{
-    QString sql = Column + QStringLiteral(" in (");
-    for (qsizetype i = 0; i < Count; ++i) {
-        if (i > 0)
-            sql += QStringLiteral(", ");
-        sql += QLatin1Char(':') + Prefix + QString::number(i);
-    }
-    return sql + QLatin1Char(')');
-}
-
-// Binds IDs[From .. From + Count) to the parameters of inListSql.
-void bindIDs(FbQuery* Query, const QString& Prefix, const QList<int>& IDs, qsizetype From,
-             qsizetype Count)
-{
-    for (qsizetype i = 0; i < Count; ++i)
-        Query->setParam(Prefix + QString::number(i), IDs.at(From + i));
-}
-
 QList<int> distinctSorted(QList<int> IDs)
 {
     std::sort(IDs.begin(), IDs.end());
@@ -1180,18 +1157,20 @@ struct BalanceFailure
 };
 
 // Adds Credit and Debit of the lines of the accounts (each id once) that pass
-// Filter to the totals, in parts of at most MaxInList ids.
+// Filter to the totals, in parts of at most IdLists::MaxInList ids.
 void sumLinesOfAccounts(FbQuery* Query, const QList<int>& IDs, const LineFilter& Filter,
                         double& Credit, double& Debit)
 {
-    for (qsizetype from = 0; from < IDs.size(); from += MaxInList) {
-        const qsizetype count = std::min<qsizetype>(MaxInList, IDs.size() - from);
+    for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
+        const qsizetype count = std::min<qsizetype>(IdLists::MaxInList, IDs.size() - from);
         Query->close();
         Query->clearParams();
+        IdLists::Params ids;
         Query->setSql(QStringLiteral("select sum(t.Credit), sum(t.Debit) from Trans t "
                                      "inner join Accounts a on a.AccountID = t.AccountID where ")
-                      + inListSql(QStringLiteral("t.AccountID"), QStringLiteral("A"), count) + Filter.Sql);
-        bindIDs(Query, QStringLiteral("A"), IDs, from, count);
+                      + IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), IDs.mid(from, count), ids)
+                      + Filter.Sql);
+        IdLists::Bind(Query, ids);
         for (const auto& p : Filter.Params)
             Query->setParam(p.first, p.second);
         Query->open();
@@ -1415,25 +1394,25 @@ bool TdmData::GetBalance(const QString& AccountIDs, double& Debit, double& Credi
 
         double credit = 0;
         double debit = 0;
-        if (accounts.size() <= MaxInList && parents.size() <= MaxInList) {
+        if (accounts.size() <= IdLists::MaxInList && parents.size() <= IdLists::MaxInList) {
             // One statement: lines of the listed accounts or of the children
             // of the listed branches.
             sqGeneral->close();
             sqGeneral->clearParams();
             QString condition;
+            IdLists::Params ids;
             if (!accounts.isEmpty())
-                condition = inListSql(QStringLiteral("t.AccountID"), QStringLiteral("A"), accounts.size());
+                condition = IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), accounts, ids);
             if (!parents.isEmpty()) {
                 if (!condition.isEmpty())
                     condition += QStringLiteral(" or ");
-                condition += inListSql(QStringLiteral("a.ParentAccountID"), QStringLiteral("P"), parents.size());
+                condition += IdLists::InLists(QStringLiteral("a.ParentAccountID"), QStringLiteral("P"), parents, ids);
             }
             statement = QStringLiteral("select sum(t.Credit), sum(t.Debit) from Trans t "
                                        "inner join Accounts a on a.AccountID = t.AccountID where (")
                         + condition + QLatin1Char(')') + filter.Sql;
             sqGeneral->setSql(statement);
-            bindIDs(sqGeneral, QStringLiteral("A"), accounts, 0, accounts.size());
-            bindIDs(sqGeneral, QStringLiteral("P"), parents, 0, parents.size());
+            IdLists::Bind(sqGeneral, ids);
             for (const auto& p : filter.Params)
                 sqGeneral->setParam(p.first, p.second);
             sqGeneral->open();
@@ -1444,14 +1423,16 @@ bool TdmData::GetBalance(const QString& AccountIDs, double& Debit, double& Credi
             // A long selection: the children of the listed branches join the
             // listed accounts, and the lines of that set are summed in parts.
             QSet<int> all(accounts.begin(), accounts.end());
-            for (qsizetype from = 0; from < parents.size(); from += MaxInList) {
-                const qsizetype count = std::min<qsizetype>(MaxInList, parents.size() - from);
+            for (qsizetype from = 0; from < parents.size(); from += IdLists::MaxInList) {
+                const qsizetype count = std::min<qsizetype>(IdLists::MaxInList, parents.size() - from);
                 sqGeneral->close();
                 sqGeneral->clearParams();
+                IdLists::Params ids;
                 statement = QStringLiteral("select AccountID from Accounts where ")
-                            + inListSql(QStringLiteral("ParentAccountID"), QStringLiteral("P"), count);
+                            + IdLists::InLists(QStringLiteral("ParentAccountID"), QStringLiteral("P"),
+                                               parents.mid(from, count), ids);
                 sqGeneral->setSql(statement);
-                bindIDs(sqGeneral, QStringLiteral("P"), parents, from, count);
+                IdLists::Bind(sqGeneral, ids);
                 sqGeneral->open();
                 for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
                     all.insert(sqGeneral->field(0).asInteger());

@@ -152,6 +152,7 @@ TEST_F(TfmTransactionsTest, RowShowsNumbersTitleValueTimeAndUser)
     Entry noNumber;
     noNumber.Num = -1;
     const int noNumberID = addEntry(noNumber);
+    linkDocument(id, addDocument(QStringLiteral("scan"), QStringLiteral("scan.png"), QByteArray("x")));
 
     journal->bbLastClick();
     ASSERT_EQ(shownIDs(), (QList<int>{noNumberID, id}));
@@ -162,6 +163,8 @@ TEST_F(TfmTransactionsTest, RowShowsNumbersTitleValueTimeAndUser)
     EXPECT_EQ(cell(1, TfmTransactions::ColValue), FormatAmount(1234.5));
     EXPECT_EQ(cell(1, TfmTransactions::ColTime), FormatDateAndTime(e.TransTime));
     EXPECT_EQ(cell(1, TfmTransactions::ColUser), QStringLiteral("Clerk"));
+    EXPECT_EQ(cell(1, TfmTransactions::ColHasDocument), QStringLiteral("1"));
+    EXPECT_EQ(cell(0, TfmTransactions::ColHasDocument), QStringLiteral("0"));
     EXPECT_EQ(journal->StringGrid1->horizontalHeaderItem(TfmTransactions::ColNum)->text(), QStringLiteral("Voucher"));
     EXPECT_FALSE(journal->StringGrid1->isColumnHidden(TfmTransactions::ColEntryID));
     for (int hidden : {TfmTransactions::ColCurrency, TfmTransactions::ColHasDocument, TfmTransactions::ColTransType})
