@@ -1962,3 +1962,336 @@ bool TdmData::GetEntryForm(int FormID, QString& Title, QString& DefaultDetail, i
 }
 
 // ---- end of lookup lists and template readers ----
+
+// ---- Documents and their links ----
+
+#include "TAttachment.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+namespace {
+
+const QString FileMissingText = QStringLiteral("الملف غير موجود");
+const QString FileUnreadableText = QStringLiteral("تعذر فتح الملف: ");
+const QString DocumentsModule = QStringLiteral("documents");
+const QString SetAttachmentErrorTitle = QStringLiteral("تعذر تعديل الملف");
+const QString BadAttachmentNameText = QStringLiteral("إسم قاعدة بيانات المرفقات غير صالح: ");
+
+// The attachments connection is open only during one operation.
+class AttachmentsSession
+{
+public:
+    explicit AttachmentsSession(FbConnection* Connection)
+        : m_connection(Connection)
+    {
+    }
+    ~AttachmentsSession()
+    {
+        try {
+            m_connection->close();
+        } catch (...) {
+        }
+    }
+    AttachmentsSession(const AttachmentsSession&) = delete;
+    AttachmentsSession& operator=(const AttachmentsSession&) = delete;
+
+private:
+    FbConnection* m_connection;
+};
+
+} // namespace
+
+QString TdmData::AttachmentBaseName() const
+{
+    QString name = onAttachmentBaseName ? onAttachmentBaseName().trimmed() : QString();
+    if (!name.isEmpty())
+        return name;
+    QString database = IBConnection1->databaseName();
+    if (IBConnection1->isRemote()) {
+        const qsizetype colon = database.indexOf(QLatin1Char(':'));
+        database = database.mid(colon + 1);
+    }
+    return GetAttachmentsBaseName(database);
+}
+
+void TdmData::CopyLoginToAttachments()
+{
+    ibAttachments->setUserName(IBConnection1->userName());
+    ibAttachments->setPassword(IBConnection1->password());
+}
+
+int TdmData::AddDocument(const QString& Title, const QString& FileName, int GroupID, int FolderID)
+{
+    const QFileInfo info(FileName);
+    if (FileName.isEmpty() || !info.exists()) {
+        LastError = FileMissingText;
+        return -1;
+    }
+    try {
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw FbError(FileUnreadableText + FileName);
+        const QDateTime insertTime = documentClockForTest ? documentClockForTest() : GetServerTime();
+
+        // The bytes first, committed in the year's attachments database.
+        int attachmentID = -1;
+        QString databaseName;
+        {
+            CopyLoginToAttachments();
+            AttachmentsSession session(ibAttachments);
+            TAttachment attachment(ibAttachments, transAttachments, AttachmentBaseName());
+            attachment.OpenYearDatabase(databaseName, insertTime);
+            attachmentID = attachment.AddAttachment(file);
+            if (attachmentID == -1)
+                throw FbError(attachment.LastError);
+        }
+        const QString attachmentDatabase = databaseName.mid(
+            std::max(databaseName.lastIndexOf(QLatin1Char('/')), databaseName.lastIndexOf(QLatin1Char('\\'))) + 1);
+
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select GEN_ID(DOCUMENTS_DOCUMENTID_GEN, 1) from RDB$Database"));
+        sqGeneral->open();
+        const int documentID = sqGeneral->field(0).asInteger();
+        sqGeneral->close();
+
+        sqGeneral->setSql(QStringLiteral(
+            "insert into DOCUMENTS (DOCUMENTID, TITLE, FILENAME, INSERTTIME, USERNAME, FILETIME, UserID, "
+            "GroupID, FolderID, AttachmentID, AttachmentDatabase) values (:DOCUMENTID, :TITLE, :FILENAME, "
+            ":INSERTTIME, current_user, :FILETIME, :UserID, :GroupID, :FolderID, :AttachmentID, "
+            ":AttachmentDatabase)"));
+        sqGeneral->setParam(QStringLiteral("DOCUMENTID"), documentID);
+        sqGeneral->setParam(QStringLiteral("TITLE"), Title);
+        sqGeneral->setParam(QStringLiteral("FILENAME"), info.fileName());
+        sqGeneral->setParam(QStringLiteral("INSERTTIME"), insertTime);
+        sqGeneral->setParam(QStringLiteral("FILETIME"), info.lastModified());
+        sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        sqGeneral->setParam(QStringLiteral("GroupID"), GroupID);
+        sqGeneral->setParam(QStringLiteral("FolderID"),
+                            FolderID == -1 ? QVariant(QMetaType::fromType<int>()) : QVariant(FolderID));
+        sqGeneral->setParam(QStringLiteral("AttachmentID"), attachmentID);
+        sqGeneral->setParam(QStringLiteral("AttachmentDatabase"), attachmentDatabase);
+        sqGeneral->execSql();
+        return documentID;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        sqGeneral->close();
+        SQLTransaction1->rollbackQuietly();
+        throw;
+    }
+}
+
+bool TdmData::SetDocumentAttachment(int DocumentID, const QString& AttachmentDatabase, int AttachmentID)
+{
+    try {
+        if (!TAttachment::IsBareFileName(AttachmentDatabase))
+            throw FbError(BadAttachmentNameText + AttachmentDatabase);
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral(
+            "update DOCUMENTS set attachmentDatabase= :database, attachmentID = :id, contents = null "
+            "where documentID = :DocumentID"));
+        sqGeneral->setParam(QStringLiteral("database"), AttachmentDatabase);
+        sqGeneral->setParam(QStringLiteral("id"), AttachmentID);
+        sqGeneral->setParam(QStringLiteral("DocumentID"), DocumentID);
+        sqGeneral->execSql();
+        Commit();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        sqGeneral->close();
+        SQLTransaction1->rollbackQuietly();
+        if (onShowError)
+            onShowError(DocumentsModule, SetAttachmentErrorTitle, LastError, false);
+        return false;
+    }
+}
+
+std::optional<QByteArray> TdmData::OpenDocumentContents(const FbQuery& DataSet)
+{
+    const FbField attachmentID = DataSet.field(QStringLiteral("AttachmentID"));
+    if (attachmentID.isNull())
+        return DataSet.field(QStringLiteral("Contents")).asBlob();
+    CopyLoginToAttachments();
+    AttachmentsSession session(ibAttachments);
+    TAttachment attachment(ibAttachments, transAttachments, AttachmentBaseName());
+    return attachment.LoadAttachment(attachmentID.asInteger(),
+                                     DataSet.field(QStringLiteral("AttachmentDatabase")).asString().trimmed());
+}
+
+bool TdmData::LoadDocumentPicture(int DocumentID, QImage& Picture)
+{
+    FbQuery row(IBConnection1, SQLTransaction1);
+    row.setSql(QStringLiteral(
+        "select FileName, AttachmentID, AttachmentDatabase, Contents from Documents "
+        "where DocumentID = :DocumentID"));
+    row.setParam(QStringLiteral("DocumentID"), DocumentID);
+    row.open();
+    if (row.isEmpty())
+        return false;
+    const QString suffix = QFileInfo(row.field(QStringLiteral("FileName")).asString().trimmed()).suffix().toLower();
+    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") && suffix != QLatin1String("png"))
+        return false;
+    const std::optional<QByteArray> contents = OpenDocumentContents(row);
+    if (!contents)
+        return false;
+    QImage image;
+    if (!image.loadFromData(*contents))
+        return false;
+    Picture = image;
+    return true;
+}
+
+namespace {
+
+// A link row of Table between the document and Column = ID; no commit. A
+// failure rolls back.
+bool insertLink(TdmData& Data, const QString& Sql, const QString& Column, int ID, int DocumentID)
+{
+    try {
+        Data.sqGeneral->close();
+        Data.sqGeneral->clearParams();
+        Data.sqGeneral->setSql(Sql);
+        Data.sqGeneral->setParam(Column, ID);
+        Data.sqGeneral->setParam(QStringLiteral("DOCUMENTID"), DocumentID);
+        Data.sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        Data.LastError = ExceptionText(e);
+        Data.sqGeneral->close();
+        Data.SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+}
+
+// The first DocumentID of the links of ID in Table; 0 when there is none.
+int firstLink(FbQuery* Query, const QString& Sql, const QString& Column, int ID)
+{
+    const QVariant v = singleValue(Query, Sql, Column, ID);
+    return v.isValid() ? v.toInt() : 0;
+}
+
+} // namespace
+
+bool TdmData::LinkEntryDocument(int EntryID, int DocumentID)
+{
+    return insertLink(*this, QStringLiteral("insert into TRANSDOCUMENTS (ENTRYID, DOCUMENTID) values (:ENTRYID, :DOCUMENTID);"),
+                      QStringLiteral("ENTRYID"), EntryID, DocumentID);
+}
+
+bool TdmData::LinkChequeDocument(int ChequeID, int DocumentID)
+{
+    return insertLink(*this, QStringLiteral("insert into ChequeDocuments (ChequeID, DOCUMENTID) values (:ChequeID, :DOCUMENTID);"),
+                      QStringLiteral("ChequeID"), ChequeID, DocumentID);
+}
+
+bool TdmData::LinkBatchDocument(int BatchID, int DocumentID)
+{
+    return insertLink(*this, QStringLiteral("insert into StockBatchDocuments (BatchID, DOCUMENTID) values (:BatchID, :DOCUMENTID);"),
+                      QStringLiteral("BatchID"), BatchID, DocumentID);
+}
+
+bool TdmData::HasEntryDocuments(int EntryID)
+{
+    return singleValue(sqGeneral, QStringLiteral("select first 1 EntryID from TransDocuments where EntryID = :EntryID"),
+                       QStringLiteral("EntryID"), EntryID)
+        .isValid();
+}
+
+bool TdmData::HasChequeDocuments(int ChequeID)
+{
+    return singleValue(sqGeneral, QStringLiteral("select first 1 ChequeID from ChequeDocuments where ChequeID = :ChequeID"),
+                       QStringLiteral("ChequeID"), ChequeID)
+        .isValid();
+}
+
+bool TdmData::HasBatchDocuments(int BatchID)
+{
+    return singleValue(sqGeneral, QStringLiteral("select first 1 BatchID from StockBatchDocuments where BatchID = :BatchID"),
+                       QStringLiteral("BatchID"), BatchID)
+        .isValid();
+}
+
+int TdmData::GetEntryDocumentID(int EntryID)
+{
+    return firstLink(sqGeneral, QStringLiteral("select first 1 DocumentID from TransDocuments where EntryID = :EntryID"),
+                     QStringLiteral("EntryID"), EntryID);
+}
+
+int TdmData::GetChequeDocumentID(int ChequeID)
+{
+    return firstLink(sqGeneral, QStringLiteral("select first 1 DocumentID from ChequeDocuments where ChequeID = :ChequeID"),
+                     QStringLiteral("ChequeID"), ChequeID);
+}
+
+int TdmData::GetBatchDocumentID(int BatchID)
+{
+    return firstLink(sqGeneral, QStringLiteral("select first 1 DocumentID from StockBatchDocuments where BatchID = :BatchID"),
+                     QStringLiteral("BatchID"), BatchID);
+}
+
+bool TdmData::IsDocumentLinked(int DocumentID)
+{
+    for (const char* table : {"TransDocuments", "ChequeDocuments", "StockBatchDocuments"}) {
+        if (singleValue(sqGeneral,
+                        QStringLiteral("select first 1 DocumentID from %1 where DocumentID = :DocumentID")
+                            .arg(QLatin1String(table)),
+                        QStringLiteral("DocumentID"), DocumentID)
+                .isValid())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// One statement with one integer parameter; no commit. A failure rolls back.
+bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params)
+{
+    try {
+        Data.sqGeneral->close();
+        Data.sqGeneral->clearParams();
+        Data.sqGeneral->setSql(Sql);
+        for (auto it = Params.begin(); it != Params.end(); ++it)
+            Data.sqGeneral->setParam(it.key(), it.value());
+        Data.sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        Data.LastError = ExceptionText(e);
+        Data.sqGeneral->close();
+        Data.SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+}
+
+} // namespace
+
+bool TdmData::UnlinkEntryDocuments(int EntryID)
+{
+    return runWrite(*this, QStringLiteral("delete from TransDocuments where EntryID = :EntryID"),
+                    {{QStringLiteral("EntryID"), EntryID}});
+}
+
+bool TdmData::DeleteDocument(int DocumentID)
+{
+    return runWrite(*this, QStringLiteral("delete from Documents where DocumentID = :DocumentID"),
+                    {{QStringLiteral("DocumentID"), DocumentID}});
+}
+
+bool TdmData::SetDocumentTitle(int DocumentID, const QString& Title)
+{
+    return runWrite(*this, QStringLiteral("update Documents set Title = :Title where DocumentID = :DocumentID"),
+                    {{QStringLiteral("Title"), Title}, {QStringLiteral("DocumentID"), DocumentID}});
+}
+
+QString TdmData::GetDocumentTitle(int DocumentID)
+{
+    const QVariant v = singleValue(sqGeneral, QStringLiteral("select Title from Documents where DocumentID = :DocumentID"),
+                                   QStringLiteral("DocumentID"), DocumentID);
+    return v.isValid() ? v.toString() : QString();
+}
+
+// ---- end of documents and their links ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -8,10 +9,12 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class FbConnection;
 class FbTransaction;
 class FbQuery;
+class QImage;
 class TAccount;
 struct TReportProperties;
 
@@ -337,6 +340,68 @@ public:
     bool GetEntryForm(int FormID, QString& Title, QString& DefaultDetail, int& CreditAccID, int& DebitAccID,
                       int& EntryType);
     // ---- end of lookup lists and template readers ----
+
+    // ---- Documents and their links ----
+    //
+    // A document is a Documents row; the bytes of its file live in the yearly
+    // attachments database named in the row (TAttachment), or, for documents
+    // of older releases, in the row itself. The bytes are committed in the
+    // attachments database at once; the row and the links wait for the
+    // caller's commit. A writing routine that fails rolls the shared
+    // transaction back before it returns (or throws), so that no later commit
+    // stores half of the caller's work.
+
+    // Set by the shell: the attachments base name of the settings. Unset or
+    // blank: the main database's path (without a server) without its
+    // extension, followed by "Attachments".
+    std::function<QString()> onAttachmentBaseName;
+    // For tests: the time at which documents are added (unset: the server's
+    // time). It decides the year of the attachments database.
+    std::function<QDateTime()> documentClockForTest;
+    QString AttachmentBaseName() const;
+
+    // Stores the file in the attachments database of the current year and
+    // registers it (Documents row with that time as InsertTime); FolderID -1
+    // is stored as NULL, GroupID as given. The new DocumentID. A missing file:
+    // -1 with LastError "الملف غير موجود"; any other failure is thrown.
+    int AddDocument(const QString& Title, const QString& FileName, int GroupID, int FolderID);
+    // Points the document at an attachment (its inline contents emptied) and
+    // commits. The database name must be a bare file name. A failure is shown
+    // (module "documents") and rolled back: False.
+    bool SetDocumentAttachment(int DocumentID, const QString& AttachmentDatabase, int AttachmentID);
+    // The bytes of the document of the current row of DataSet (a Documents
+    // row with AttachmentID, AttachmentDatabase and Contents); none when its
+    // attachment row does not exist. Errors pass to the caller.
+    std::optional<QByteArray> OpenDocumentContents(const FbQuery& DataSet);
+    // True with Picture loaded when the document's file name ends in ".jpg",
+    // ".jpeg" or ".png" (any case) and its bytes are a picture; any other
+    // file is not read. Errors pass to the caller.
+    bool LoadDocumentPicture(int DocumentID, QImage& Picture);
+    // Link rows; no commit. False with LastError.
+    bool LinkEntryDocument(int EntryID, int DocumentID);
+    bool LinkChequeDocument(int ChequeID, int DocumentID);
+    bool LinkBatchDocument(int BatchID, int DocumentID);
+    // Whether a link exists. Errors pass to the caller.
+    bool HasEntryDocuments(int EntryID);
+    bool HasChequeDocuments(int ChequeID);
+    bool HasBatchDocuments(int BatchID);
+    // The DocumentID of a link of the entry (cheque, stock action); 0 when
+    // there is none. Errors pass to the caller.
+    int GetEntryDocumentID(int EntryID);
+    int GetChequeDocumentID(int ChequeID);
+    int GetBatchDocumentID(int BatchID);
+    // True when an entry, a cheque or a stock action links the document.
+    bool IsDocumentLinked(int DocumentID);
+    // No commit; False with LastError.
+    bool UnlinkEntryDocuments(int EntryID);
+    // Deletes the row (the bytes stay in their attachments database).
+    bool DeleteDocument(int DocumentID);
+    bool SetDocumentTitle(int DocumentID, const QString& Title);
+    // Empty when there is no such document. Errors pass to the caller.
+    QString GetDocumentTitle(int DocumentID);
+    // Gives the attachments connection the main connection's login.
+    void CopyLoginToAttachments();
+    // ---- end of documents and their links ----
 
     // Event handlers.
     void DataModuleCreate();

@@ -60,6 +60,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
 
@@ -117,6 +118,8 @@ void createForms()
     dmData->onShowError = [](const QString& module, const QString& title, const QString& detail, bool warning) {
         TfmMain::ShowError(module, title, detail, warning);
     };
+    // The attachments base name of the settings, as the settings window holds it.
+    dmData->onAttachmentBaseName = [] { return fmConfig ? fmConfig->edAttachmentBaseName->text() : QString(); };
     make(fmAccountsTree);
     make(fmAddTrans);
     make(fmAddAccount);
