@@ -14,14 +14,19 @@
 #include "TfmAccountsTree.h"
 #include "TfmAddTrans.h"
 #include "TfmDateDialog.h"
+#include "TfmEditEntryForms.h"
 #include "TfmEditGroups.h"
+#include "TfmEntryForm.h"
 #include "TfmEditReports.h"
 #include "TfmMain.h"
+#include "TfmMultiEntry.h"
 #include "TfmSelectGeneralReport.h"
 #include "TfmTransactions.h"
+#include "TfmVerticalEntry.h"
 #include "THejriDatePicker.h"
 #include "UsageReport.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -30,6 +35,7 @@
 #include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
@@ -54,10 +60,7 @@ constexpr int GroupStep = 50;
 // Windows of the module that are not part of the program yet: their buttons
 // keep their place, captions and rights and stay disabled; their handlers are
 // marked "To be wired".
-constexpr bool HasMultiEntry = false;          // multi-line entry editor
-constexpr bool HasVerticalEntry = false;       // vertical entry editor
 constexpr bool HasTrialBalance = false;        // trial balance
-constexpr bool HasEntryFormsEditor = false;    // entry-template editor
 constexpr bool HasAccountsEditor = false;      // account editor
 constexpr bool HasClosing = false;             // closing entries and carry-forward
 constexpr bool HasTransNum = false;            // voucher numbering
@@ -474,7 +477,7 @@ void TfmAccountingMod::applyRights()
     PageControl1->setTabVisible(PageControl1->indexOf(tsManage), accAdm);
     tsManage->setEnabled(accAdm);
     applyRule(bbEditAccounts, accAdm && canEdit, accAdm && canEdit, HasAccountsEditor);
-    applyRule(bbEditEntryForms, accAdm && canEdit, accAdm && canEdit, HasEntryFormsEditor);
+    applyRule(bbEditEntryForms, accAdm && canEdit, accAdm && canEdit, fmEditEntryForms != nullptr);
     applyRule(bbReportsManage, accAdm, accAdm, fmEditReports != nullptr);
     applyRule(bbEditGroups, true, true, fmEditGroups != nullptr);
     // Closing, carrying forward and setting the voucher number change the
@@ -484,8 +487,8 @@ void TfmAccountingMod::applyRights()
     applyRule(bbSetTransNum, true, canEdit, HasTransNum);
 
     applyRule(sbAddEntry, canPost, canPost, fmAddTrans != nullptr);
-    applyRule(sbMultiEntry, canPost, canPost, HasMultiEntry);
-    applyRule(sbVertical, canPost, canPost, HasVerticalEntry);
+    applyRule(sbMultiEntry, canPost, canPost, fmMultiEntry != nullptr);
+    applyRule(sbVertical, canPost, canPost, true);
     paEntry->setVisible(canPost);
 
     applyRule(sbAccountsTree, true, true, fmAccountsTree != nullptr);
@@ -675,39 +678,39 @@ void TfmAccountingMod::GroupButtonClick(QObject* Sender)
 
 void TfmAccountingMod::TemplateButtonClick(QObject* Sender)
 {
-    // The template: title, default text, the two accounts and its editor.
-    FbQuery* q = dmData->sqGeneral;
-    q->close();
-    q->clearParams();
-    q->setSql(QStringLiteral(
-        "select Title, DefaultDetail, CreditAccID, DebitAccID, EntryType from EntryForms where FormID = :FormID"));
-    q->setParam(QStringLiteral("FormID"), tagOf(Sender));
-    q->open();
-    if (q->isEmpty()) {
-        q->close();
+    QString title, defaultDetail;
+    int creditAccID = 0, debitAccID = 0, entryType = 0;
+    if (!dmData->GetEntryForm(tagOf(Sender), title, defaultDetail, creditAccID, debitAccID, entryType))
         return;   // the template is gone
-    }
-    const int entryType = q->field(QStringLiteral("EntryType")).asInteger();
-    q->close();
 
-    bool posted = false;
+    int result = QDialog::Rejected;
     switch (entryType) {
     case 1:
-        // To be wired: the template double-entry dialog fmEntryForm (its
-        // account lists from the credit and debit accounts and their
-        // descendants, caption, default text, Setup, modal).
+        if (!fmEntryForm)
+            return;
+        fmEntryForm->LoadTemplateAccounts(creditAccID, debitAccID);
+        fmEntryForm->setWindowTitle(title);
+        fmEntryForm->edDetails->setText(defaultDetail);
+        fmEntryForm->Setup(title, creditAccID, debitAccID);
+        result = fmEntryForm->exec();
         break;
     case 2:
-        // To be wired: the multi-line editor fmMultiEntry with the title
-        // " قيد متعدد: " + Title and the two accounts as roots.
+        if (!fmMultiEntry)
+            return;
+        fmMultiEntry->cxAllCredit->setChecked(false);
+        fmMultiEntry->cxAllDebit->setChecked(false);
+        fmMultiEntry->Setup(QStringLiteral(" قيد متعدد: ") + title, creditAccID, debitAccID, false, false);
+        result = fmMultiEntry->exec();
         break;
     case 3:
-        // To be wired: a new vertical editor with the two accounts as roots.
+        fmVerticalEntry = new TfmVerticalEntry(this);
+        fmVerticalEntry->Setup(false, creditAccID, debitAccID);
+        result = fmVerticalEntry->exec();
         break;
     default:
-        break;
+        return;
     }
-    if (posted)
+    if (result == QDialog::Accepted)
         refreshJournal();
 }
 
@@ -823,15 +826,21 @@ void TfmAccountingMod::sbAddEntryClick()
 
 void TfmAccountingMod::sbMultiEntryClick()
 {
-    // To be wired: fmMultiEntry with both "all" boxes unchecked, Setup with
-    // the title " إدراج قيد متعدد - عام", roots -1, not modifying, not new
-    // from old; modal; the journal refreshed after OK.
+    if (!fmMultiEntry)
+        return;
+    fmMultiEntry->cxAllCredit->setChecked(false);
+    fmMultiEntry->cxAllDebit->setChecked(false);
+    fmMultiEntry->Setup(QStringLiteral(" إدراج قيد متعدد - عام"), -1, -1, false, false);
+    if (fmMultiEntry->exec() == QDialog::Accepted)
+        refreshJournal();
 }
 
 void TfmAccountingMod::sbVerticalClick()
 {
-    // To be wired: a new vertical editor, Setup (not new from old, roots -1),
-    // modal; the journal refreshed after OK.
+    fmVerticalEntry = new TfmVerticalEntry(this);
+    fmVerticalEntry->Setup(false, -1, -1);
+    if (fmVerticalEntry->exec() == QDialog::Accepted)
+        refreshJournal();
 }
 
 void TfmAccountingMod::sbAccountsTreeClick()
@@ -862,8 +871,13 @@ void TfmAccountingMod::sbGeneralReportClick()
 
 void TfmAccountingMod::bbEditEntryFormsClick()
 {
-    // To be wired: clear the template and report bars, open the template
-    // editor modally, then rebuildBars().
+    if (!fmEditEntryForms)
+        return;
+    ClearTemplateButtons();
+    ClearReportButtons();
+    fmEditEntryForms->Open();
+    fmEditEntryForms->exec();
+    rebuildBars();
 }
 
 void TfmAccountingMod::bbReportsManageClick()

@@ -1,5 +1,6 @@
 #include "TfmAddTrans.h"
 
+#include "AccountsOperation.h"
 #include "ApplicationTitle.h"
 #include "Calculator.h"
 #include "CheckEntryGroups.h"
@@ -7,7 +8,6 @@
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "NumberText.h"
-#include "PostingOptions.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
@@ -22,7 +22,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,7 +30,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 #include <exception>
 
 TfmAddTrans* fmAddTrans = nullptr;
@@ -99,12 +97,6 @@ bool isEnterKey(QEvent* event)
         return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-double roundedAmount(double Value)
-{
-    const double scale = std::pow(10.0, PostingAmountDecimals());
-    return std::round(Value * scale) / scale;
 }
 
 } // namespace
@@ -245,10 +237,6 @@ void TfmAddTrans::buildWindow()
     grid->addWidget(edDocumentTitle, row, 1, 1, 3);
     ++row;
     grid->setColumnStretch(1, 1);
-
-    // Attached files are stored by the documents archive; until this build
-    // has it the attachment cannot be chosen.
-    cxDocument->setEnabled(false);
 
     outer->addSpacing(10);
     auto* buttons = new QHBoxLayout();
@@ -476,41 +464,19 @@ void TfmAddTrans::stCreditBalanceClick()
 
 void TfmAddTrans::showAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle)
 {
-    double debit = 0, credit = 0;
-    const int id = accountOfCaption(AccountTitle);
-    if (id != -1 && dmData)
-        dmData->GetAccountBalance(id, debit, credit);
-    BalanceLabel->setText(FormatDebitCredit(debit - credit));
+    AccountsOperation::ShowAccountBalance(BalanceLabel, AccountTitle);
 }
 
 void TfmAddTrans::bbSuggestClick()
 {
-    auto balanceOf = [](const QString& caption) {
-        double debit = 0, credit = 0;
-        const int id = accountOfCaption(caption);
-        if (id != -1 && dmData)
-            dmData->GetAccountBalance(id, debit, credit);
-        return roundedAmount(debit - credit);
-    };
-    const double creditSide = balanceOf(cbCreditAccount->currentText());
-    const double debitSide = balanceOf(cbDebitAccount->currentText());
-    if (creditSide > 0)
-        edValue->setText(FloatToStr(creditSide));
-    else if (debitSide < 0)
-        edValue->setText(FloatToStr(-debitSide));
-    else
-        edValue->clear();
+    QString text;
+    AccountsOperation::SuggestEntryAmount(text, cbDebitAccount, cbCreditAccount);
+    edValue->setText(text);
 }
 
 void TfmAddTrans::bbSelDocumentClick()
 {
-    const QString file = prompts().openFile(this, QString(), QString(), QString());
-    if (file.isEmpty())
-        return;
-    FDocumentFileName = file;
-    const QByteArray utf8 = file.toUtf8();
-    laDocument->setText(utf8.size() >= 40 ? QStringLiteral("..") + QString::fromUtf8(utf8.right(35))
-                                          : file);
+    AccountsOperation::SelectDocumentFile(FDocumentFileName, laDocument);
 }
 
 void TfmAddTrans::cxDocumentChange()
@@ -644,14 +610,17 @@ void TfmAddTrans::bbOkClick()
                             : -1;
     int entryID = -1;
     try {
+        // The attached file is stored first and linked to the new entry.
+        int documentID = -1;
         if (cxDocument->isChecked()) {
-            // No documents archive in this build: the file cannot be stored.
-            dmData->LastError = FDocumentFileName;
-            failPosting();
-            return;
+            documentID = dmData->AddDocument(edDocumentTitle->text(), FDocumentFileName, groupID, -1);
+            if (documentID == -1) {
+                failPosting();
+                return;
+            }
         }
         entryID = dmData->GetNewEntryID();
-        if (entryID == -1) {
+        if (entryID == -1 || (documentID != -1 && !dmData->LinkEntryDocument(entryID, documentID))) {
             failPosting();
             return;
         }

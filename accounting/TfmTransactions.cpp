@@ -16,7 +16,10 @@
 #include "TdmData.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
+#include "TfmMultiEntry.h"
+#include "TfmSelectEditor.h"
 #include "TfmTransDetails.h"
+#include "TfmVerticalEntry.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -574,18 +578,37 @@ void TfmTransactions::bbModifyClick()
     }
     if (!checkOwnRecentEntry(entryID, ModifyTooOld, ModifyOtherUser, false))
         return;
-    // The entry editors replace the entry themselves; this build has none
-    // that can load an existing entry yet.
+    openEditor(entryID, false);
     LoadPage(-1);
 }
 
 void TfmTransactions::bbNewFromOldClick()
 {
-    if (CurrentEntryID() == -1 || !canEdit())
+    const int entryID = CurrentEntryID();
+    if (entryID == -1 || !canEdit())
         return;
-    // The entry editors post the new entry themselves; this build has none
-    // that can load an existing entry yet.
+    openEditor(entryID, true);
     LoadPage(-1);
+}
+
+void TfmTransactions::openEditor(int EntryID, bool NewFromOld)
+{
+    // The editor the user chooses replaces the entry (or posts the copy)
+    // itself.
+    if (!fmSelectEditor || fmSelectEditor->exec() != QDialog::Accepted)
+        return;
+    if (fmSelectEditor->rbMulti->isChecked()) {
+        if (!fmMultiEntry)
+            return;
+        fmMultiEntry->Setup(QString(), -1, -1, true, NewFromOld);
+        fmMultiEntry->LoadEntry(EntryID);
+        fmMultiEntry->exec();
+        return;
+    }
+    fmVerticalEntry = new TfmVerticalEntry(this);
+    fmVerticalEntry->Setup(NewFromOld, -1, -1);
+    fmVerticalEntry->LoadEntry(EntryID);
+    fmVerticalEntry->exec();
 }
 
 void TfmTransactions::bbReverseClick()
