@@ -712,9 +712,12 @@ bool TfmMultiEntry::Validate()
     const QDateTime chosen = deFromDate->GetDate();
     if (cxOldDate->isChecked() && dmData->GetServerTime().date() < chosen.date())
         return refuse(QStringLiteral("لا يمكن إدخار تاريخ في المستقبل"));
-    for (EntryGrid* grid : {sgDebit, sgCredit}) {
+    // The accounts of the rows, read once for the rules and the posting.
+    FDebitAccounts = GridAccounts(sgDebit, AccountCol);
+    FCreditAccounts = GridAccounts(sgCredit, AccountCol);
+    for (auto [grid, accounts] : {std::pair{sgDebit, &FDebitAccounts}, std::pair{sgCredit, &FCreditAccounts}}) {
         QString branch;
-        if (GridFindAccountRow(grid, AccountCol, branch))
+        if (GridFindAccountRow(grid, AccountCol, branch, *accounts))
             return refuse(QStringLiteral("لا يُمكن استخدام الحساب الفرعي: ") + branch + QStringLiteral(" في القيد المحاسبي"));
     }
     if (fmMain && !fmMain->AutoTransNum && edManualID->text().trimmed().isEmpty())
@@ -725,7 +728,7 @@ bool TfmMultiEntry::Validate()
         return refuse(QStringLiteral("لابد من إدخال عنوان القيد"));
     for (auto [grid, before, after] : {std::tuple{sgDebit, QStringLiteral("الحساب: "), QStringLiteral(" غير موجود")},
                                        std::tuple{sgCredit, QStringLiteral("يوجد خطأ في الحساب: "), QString()}}) {
-        const QList<GridAccount> accounts = GridAccounts(grid, AccountCol);
+        const QList<GridAccount>& accounts = grid == sgDebit ? FDebitAccounts : FCreditAccounts;
         for (int r = 0; r < grid->rowCount(); ++r) {
             const QString caption = grid->cellText(AccountCol, r);
             if (!caption.trimmed().isEmpty() && !grid->cellText(AmountCol, r).trimmed().isEmpty()
@@ -753,7 +756,7 @@ void TfmMultiEntry::bbInsertEntryClick()
     entry.Time = EntryEditing::EntryTime(cxOldDate->isChecked(), deFromDate->GetDate(), cbTime->currentIndex());
     try {
         for (auto [grid, credit] : {std::pair{sgDebit, false}, std::pair{sgCredit, true}}) {
-            const QList<GridAccount> accounts = GridAccounts(grid, AccountCol);
+            const QList<GridAccount>& accounts = credit ? FCreditAccounts : FDebitAccounts;
             for (int r = 0; r < grid->rowCount(); ++r) {
                 const QString caption = grid->cellText(AccountCol, r);
                 const QString amountText = grid->cellText(AmountCol, r);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TGroup.h"
+#include "TfmSelectEditor.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -137,6 +138,9 @@ private:
     bool FHasGroups = true;
     // The loaded entry belongs to a group the user may not post in.
     bool FForeignGroup = false;
+    // The accounts of the rows as the last Validate read them.
+    QList<GridAccount> FDebitAccounts;
+    QList<GridAccount> FCreditAccounts;
 };
 
 extern TfmMultiEntry* fmMultiEntry;

@@ -239,7 +239,11 @@ int GridAccountID(EntryGrid* Grid, int Col, int Row)
 
 bool GridFindAccountRow(EntryGrid* Grid, int Col, QString& Text)
 {
-    const QList<GridAccount> accounts = GridAccounts(Grid, Col);
+    return GridFindAccountRow(Grid, Col, Text, GridAccounts(Grid, Col));
+}
+
+bool GridFindAccountRow(EntryGrid* Grid, int Col, QString& Text, const QList<GridAccount>& accounts)
+{
     for (int row = 0; row < accounts.size(); ++row) {
         if (accounts.at(row).AccountID != -1 && accounts.at(row).IsBranch) {
             Text = Grid->cellText(Col, row);

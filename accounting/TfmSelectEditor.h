@@ -80,8 +80,9 @@ QList<GridAccount> GridAccounts(EntryGrid* Grid, int Col);
 // The characters after the first up to the first "]"; empty without "]".
 QString BracketCode(const QString& Text);
 // The first row whose Col cell names a branch; Text := that cell. False when
-// none does.
+// none does. Accounts, when given, are GridAccounts of the column.
 bool GridFindAccountRow(EntryGrid* Grid, int Col, QString& Text);
+bool GridFindAccountRow(EntryGrid* Grid, int Col, QString& Text, const QList<GridAccount>& Accounts);
 // The pick list of Col: the captions of the enabled postable accounts below
 // AccountID that the user may see, by code; Text alone when there are none
 // below it. Nothing for -1.

@@ -576,8 +576,10 @@ bool TfmVerticalEntry::Validate()
     const QDateTime chosen = deFromDate->GetDate();
     if (cxOldDate->isChecked() && dmData->GetServerTime().date() < chosen.date())
         return refuse(QStringLiteral("لا يمكن إدخال تاريخ في المستقبل"));
+    // The accounts of the rows, read once for the rules and the posting.
+    FAccounts = GridAccounts(sgEntry, AccountCol);
     QString branch;
-    if (GridFindAccountRow(sgEntry, AccountCol, branch))
+    if (GridFindAccountRow(sgEntry, AccountCol, branch, FAccounts))
         return refuse(QStringLiteral("لا يُمكن استخدام الحساب الفرعي: ") + branch + QStringLiteral(" في القيد المحاسبي"));
     if (fmMain && !fmMain->AutoTransNum && edManualID->text().trimmed().isEmpty())
         return refuse(QStringLiteral("لابد من إدخال رقم السند"));
@@ -588,9 +590,8 @@ bool TfmVerticalEntry::Validate()
     QString documentError;
     if (!AccountsOperation::CheckDocumentInput(cxDocument, FDocumentFileName, edDocumentTitle, documentError))
         return refuse(documentError);
-    const QList<GridAccount> accounts = GridAccounts(sgEntry, AccountCol);
     for (int r = 0; r < sgEntry->rowCount(); ++r) {
-        if (isLine(r) && accounts.at(r).AccountID == -1)
+        if (isLine(r) && FAccounts.at(r).AccountID == -1)
             return refuse(QStringLiteral("الحساب: ") + sgEntry->cellText(AccountCol, r) + QStringLiteral(" غير موجود"));
     }
     return EntryEditing::CheckPostingGroup(this, FModify, FForeignGroup, groupID());
@@ -614,7 +615,7 @@ void TfmVerticalEntry::bbInsertEntryClick()
         entry.DocumentTitle = edDocumentTitle->text();
     }
     try {
-        const QList<GridAccount> accounts = GridAccounts(sgEntry, AccountCol);
+        const QList<GridAccount>& accounts = FAccounts;
         for (int r = 0; r < sgEntry->rowCount(); ++r) {
             const QString caption = sgEntry->cellText(AccountCol, r);
             const QString debitText = sgEntry->cellText(DebitCol, r);

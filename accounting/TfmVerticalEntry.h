@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TGroup.h"
+#include "TfmSelectEditor.h"
 
 #include <QDialog>
 #include <QString>
@@ -125,6 +126,8 @@ private:
     bool FHasGroups = true;
     bool FForeignGroup = false;
     QString FDocumentFileName;
+    // The accounts of the rows as the last Validate read them.
+    QList<GridAccount> FAccounts;
 };
 
 extern TfmVerticalEntry* fmVerticalEntry;
