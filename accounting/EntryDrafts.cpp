@@ -79,6 +79,17 @@ bool Load(QWidget* Parent, const QString& Extension, QStringList& Lines)
     return true;
 }
 
+void LoadInto(QWidget* Parent, const QString& Extension,
+              const std::function<bool(const QStringList& Lines, QString& Error)>& Apply)
+{
+    QStringList lines;
+    if (!Load(Parent, Extension, lines))
+        return;
+    QString error;
+    if (!Apply(lines, error))
+        show(Parent, error);
+}
+
 QString BooleanText(bool Value)
 {
     return Value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");

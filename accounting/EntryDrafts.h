@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 // Drafts of the grid editors: text files of one value per line (".mlt" for
@@ -22,6 +24,10 @@ bool Save(QWidget* Parent, const QString& Extension, const QString& Proposed, co
 // (shown).
 bool Load(QWidget* Parent, const QString& Extension, QStringList& Lines);
 
+// Load, then Apply on the lines; a draft that Apply refuses (False, with
+// the reason in its text) is shown and changes nothing.
+void LoadInto(QWidget* Parent, const QString& Extension,
+              const std::function<bool(const QStringList& Lines, QString& Error)>& Apply);
 // "TRUE" or "FALSE".
 QString BooleanText(bool Value);
 // The caption of an account the user may see; empty for -1, an unknown or a

@@ -7,10 +7,13 @@
 #include "TfmTransDetails.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +31,29 @@ QString arabicIndicNumber(int Value)
 }
 
 } // namespace
+
+QString ValueErrorText()
+{
+    return QStringLiteral("خطأ في القيمة المُدخلة");
+}
+
+QString NotPostedText()
+{
+    return QStringLiteral("لم يتم إدراج القيد");
+}
+
+QColor ModifyColor()
+{
+    return QColor(255, 251, 240);
+}
+
+bool IsEnterKey(const QEvent* Event)
+{
+    if (Event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(Event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 QStringList HourItems()
 {
@@ -135,7 +161,7 @@ void ShowPostingFailure(QWidget* Parent, const EntryPosting::Result& Result, con
         TfmMain::ShowError(module, QStringLiteral("خطأ أثناء إضافة الوثيقة"), Result.Error);
         return;
     case Step::Exception:
-        ShowMessage(Parent, QStringLiteral("لم يتم إدراج القيد") + QLatin1Char('\n') + Result.Error);
+        ShowMessage(Parent, NotPostedText() + QLatin1Char('\n') + Result.Error);
         return;
     case Step::Line:
         if (LineMessage)
@@ -159,6 +185,23 @@ QPushButton* PlainButton(const QString& Text, QWidget* Parent)
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
+}
+
+QVBoxLayout* RowButtons(QWidget* Parent, QPushButton*& NewRow, QPushButton*& Delete, QPushButton*& Select)
+{
+    auto* buttons = new QVBoxLayout();
+    NewRow = PlainButton(QStringLiteral("<"), Parent);
+    NewRow->setToolTip(QStringLiteral("إضافة سطر جديد"));
+    Delete = PlainButton(QStringLiteral("X"), Parent);
+    Delete->setToolTip(QStringLiteral("حذف F4"));
+    Select = PlainButton(QStringLiteral("ح"), Parent);
+    Select->setToolTip(QStringLiteral("اختيار حساب"));
+    for (QPushButton* b : {NewRow, Delete, Select}) {
+        b->setFixedWidth(32);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    return buttons;
 }
 
 QLabel* HeaderLabel(const QString& Text, QWidget* Parent)

@@ -3,18 +3,30 @@
 #include "EntryPosting.h"
 #include "TGroup.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 class QComboBox;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // Small pieces that every journal-entry editor shares.
 namespace EntryEditing {
+
+// Texts every editor shows.
+QString ValueErrorText();    // "خطأ في القيمة المُدخلة"
+QString NotPostedText();     // "لم يتم إدراج القيد"
+// The colour of the grids while an entry is modified.
+QColor ModifyColor();
+
+// A press of Enter (either key).
+bool IsEnterKey(const QEvent* Event);
 
 // The hours of the back-dating list: "١٢ ص" (midnight, index 0) ... "١١ ص",
 // "١٢ م" (noon, index 12) ... "١١ م"; the index is the hour of the day.
@@ -52,6 +64,9 @@ void ShowPostingFailure(QWidget* Parent, const EntryPosting::Result& Result,
 void ShowMessage(QWidget* Parent, const QString& Text);
 // A button that Enter in a field never presses by itself.
 QPushButton* PlainButton(const QString& Text, QWidget* Parent);
+// The row buttons beside a grid: a new row ("<"), delete ("X", F4) and the
+// account picker ("ح"), stacked.
+QVBoxLayout* RowButtons(QWidget* Parent, QPushButton*& NewRow, QPushButton*& Delete, QPushButton*& Select);
 // The coloured header label of an editor.
 QLabel* HeaderLabel(const QString& Text, QWidget* Parent);
 

@@ -1,6 +1,7 @@
 #include "TfmAddTrans.h"
 
 #include "AccountsOperation.h"
+#include "EntryEditing.h"
 #include "ApplicationTitle.h"
 #include "Calculator.h"
 #include "CheckEntryGroups.h"
@@ -43,27 +44,6 @@ const QString DebitUnknown = QStringLiteral("الحساب المدين غير ص
 
 // Manual journal entries.
 constexpr int ManualEntryType = 1;
-
-QString arabicIndicNumber(int Value)
-{
-    QString s = QString::number(Value);
-    for (QChar& c : s)
-        c = QChar(0x0660 + (c.unicode() - u'0'));
-    return s;
-}
-
-// "١٢ ص" (midnight) ... "١١ ص", "١٢ م" (noon) ... "١١ م": the index is the hour.
-QStringList hourItems()
-{
-    const QString morning = QStringLiteral("١٢ ص").mid(2);
-    const QString evening = QStringLiteral("١٢ م").mid(2);
-    QStringList items;
-    for (int hour = 0; hour < 24; ++hour) {
-        const int shown = hour % 12 == 0 ? 12 : hour % 12;
-        items.append(arabicIndicNumber(shown) + (hour < 12 ? morning : evening));
-    }
-    return items;
-}
 
 void showMessage(QWidget* parent, const QString& text)
 {
@@ -210,7 +190,7 @@ void TfmAddTrans::buildWindow()
     cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
     deFromDate = new THejriDatePicker(this);
     cbTime = new QComboBox(this);
-    cbTime->addItems(hourItems());
+    cbTime->addItems(EntryEditing::HourItems());
     cbTime->setCurrentIndex(12);
     auto* dateRow = new QHBoxLayout();
     dateRow->addWidget(deFromDate);

@@ -1,7 +1,6 @@
 #include "TfmEntryForm.h"
 
 #include "AccountsOperation.h"
-#include "CheckEntryGroups.h"
 #include "EntryEditing.h"
 #include "EntryPosting.h"
 #include "FbTransaction.h"
@@ -34,20 +33,11 @@ using EntryEditing::ShowMessage;
 namespace {
 
 const QString BalanceText = QStringLiteral("الرصيد");
-const QString ValueErrorText = QStringLiteral("خطأ في القيمة المُدخلة");
-
-bool isEnterKey(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 } // namespace
 
 TfmEntryForm::TfmEntryForm(QWidget* parent)
-    : QDialog(parent)
+    : EntryEditorDialog(parent)
 {
     buildWindow();
 }
@@ -214,16 +204,11 @@ void TfmEntryForm::Setup(const QString& Title, int CreditAccID, int DebitAccID)
 {
     stDebitBalance->setText(BalanceText);
     stCreditBalance->setText(BalanceText);
-    cxOldDate->setChecked(false);
+    resetDate(cxOldDate, deFromDate);
     cxOldDateChange();
-    deFromDate->SetCalenderType(fmConfig && fmConfig->IsHijri() ? ctHejriCalen : ctGregorianCalen);
-    deFromDate->SetDate(QDate::currentDate());
     AccountsOperation::ClearDocumentInput(FDocumentFileName, laDocument, edDocumentTitle, cxDocument,
                                           [this] { cxDocumentChange(); });
-    const bool manual = fmMain && !fmMain->AutoTransNum;
-    laManualID->setText(fmMain ? fmMain->NumName : QString());
-    laManualID->setVisible(manual);
-    edManualID->setVisible(manual);
+    setupManualID(laManualID, edManualID);
     bbOk->setEnabled(true);
     laTitle->setText(QStringLiteral(" إدراج قيد مزدوج: ") + Title);
     laCurrency->setText(fmMain ? fmMain->CurrencyUnit : QString());
@@ -231,28 +216,7 @@ void TfmEntryForm::Setup(const QString& Title, int CreditAccID, int DebitAccID)
     FDebitAccID = DebitAccID;
     edManualID->clear();
     edValue->clear();
-    FHasGroups = CheckEntryGroups(fmMain ? fmMain->UserID : 0, laGroupTitle, cbGroups, FSingleGroup, FGroups,
-                                  FGroupID);
-}
-
-int TfmEntryForm::exec()
-{
-    if (!FHasGroups) {
-        setResult(QDialog::Rejected);
-        return QDialog::Rejected;
-    }
-    return QDialog::exec();
-}
-
-void TfmEntryForm::open()
-{
-    if (!FHasGroups) {
-        setResult(QDialog::Rejected);
-        emit finished(QDialog::Rejected);
-        emit rejected();
-        return;
-    }
-    QDialog::open();
+    checkGroups(laGroupTitle, cbGroups);
 }
 
 void TfmEntryForm::showEvent(QShowEvent* event)
@@ -285,7 +249,7 @@ bool TfmEntryForm::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == edValue && event->type() == QEvent::MouseButtonPress)
         edValueClick();
-    if (!isEnterKey(event))
+    if (!EntryEditing::IsEnterKey(event))
         return QDialog::eventFilter(watched, event);
     if (watched == edManualID) {
         edManualIDKeyUp();
@@ -312,7 +276,7 @@ void TfmEntryForm::edValueKeyUp()
         edValue->setText(FloatToStr(ParseAmount(edValue->text())));
         edDetails->setFocus();
     } catch (const EConvertError& e) {
-        ShowMessage(this, ValueErrorText + QLatin1Char('\n') + e.message());
+        ShowMessage(this, EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
     }
 }
 
@@ -424,7 +388,7 @@ bool TfmEntryForm::Validate()
     try {
         amount = ParseAmount(edValue->text());
     } catch (const EConvertError& e) {
-        return refuse(ValueErrorText + QLatin1Char('\n') + e.message());
+        return refuse(EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
     }
     if (amount < 0)
         return refuse(QStringLiteral("لايمكن إدخال قيمة سالبة"));
@@ -443,8 +407,7 @@ bool TfmEntryForm::Validate()
     QString documentError;
     if (!AccountsOperation::CheckDocumentInput(cxDocument, FDocumentFileName, edDocumentTitle, documentError))
         return refuse(documentError);
-    return EntryEditing::CheckPostingGroup(this, false, false,
-                                           EntryEditing::ChosenGroup(FSingleGroup, FGroupID, FGroups, cbGroups));
+    return checkPostingGroup(false, cbGroups);
 }
 
 void TfmEntryForm::bbOkClick()
@@ -457,7 +420,7 @@ void TfmEntryForm::bbOkClick()
     const double amount = ParseAmount(edValue->text());
     const QString details = edDetails->text();
     EntryPosting::Entry entry;
-    entry.GroupID = EntryEditing::ChosenGroup(FSingleGroup, FGroupID, FGroups, cbGroups);
+    entry.GroupID = groupID(cbGroups);
     entry.Title = details;
     entry.Num = EntryEditing::ManualNumber(edManualID, 0);
     entry.ManualID = edManualID->text();

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "TGroup.h"
+#include "EntryEditorDialog.h"
 #include "TdmData.h"
 
-#include <QDialog>
 #include <QString>
 
 class QCheckBox;
@@ -22,7 +21,7 @@ class THejriDatePicker;
 // caption and default details, runs Setup and shows the dialog modally; it
 // ends with OK only after the entry has been posted and committed. When the
 // user has no posting group, showing it ends with Cancel at once.
-class TfmEntryForm : public QDialog
+class TfmEntryForm : public EntryEditorDialog
 {
     Q_OBJECT
 public:
@@ -37,9 +36,6 @@ public:
     bool Validate();
     // The amount of a typed text, as the double-entry dialog reads it.
     static double ParseAmount(const QString& Text);
-
-    int exec() override;
-    void open() override;
 
     QLabel* laTitle;
     QLabel* laGroupTitle;
@@ -102,10 +98,6 @@ private:
 
     int FCreditAccID = -1;
     int FDebitAccID = -1;
-    bool FSingleGroup = false;
-    int FGroupID = -1;
-    TGroups FGroups;
-    bool FHasGroups = true;
     QString FDocumentFileName;
 };
 

@@ -2,7 +2,6 @@
 
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
-#include "CheckEntryGroups.h"
 #include "EntryDrafts.h"
 #include "EntryEditing.h"
 #include "EntryGrid.h"
@@ -43,23 +42,12 @@ using EntryEditing::ShowMessage;
 
 namespace {
 
-const QString NotPostedText = QStringLiteral("لم يتم إدراج القيد");
 const QString AccountErrorText = QStringLiteral("خطأ في الحساب: ");
-const QString ValueErrorText = QStringLiteral("خطأ في القيمة المُدخلة");
-const QColor ModifyColor(255, 251, 240);
 const QString DraftExtension = QStringLiteral(".mlt");
 
 constexpr int AccountCol = 0;
 constexpr int AmountCol = 1;
 constexpr int DetailsCol = 2;
-
-bool isEnterKey(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 double rounded(double Value)
 {
@@ -70,7 +58,7 @@ double rounded(double Value)
 } // namespace
 
 TfmMultiEntry::TfmMultiEntry(QWidget* parent)
-    : QDialog(parent)
+    : EntryEditorDialog(parent)
 {
     buildWindow();
 }
@@ -142,20 +130,8 @@ void TfmMultiEntry::buildWindow()
         Grid->setPickListColumn(AccountCol);
         Grid->setColumnWidth(AccountCol, 220);
         Grid->setColumnWidth(AmountCol, 110);
-        auto* buttons = new QVBoxLayout();
-        NewRow = PlainButton(QStringLiteral("<"), this);
-        NewRow->setToolTip(QStringLiteral("إضافة سطر جديد"));
-        Delete = PlainButton(QStringLiteral("X"), this);
-        Delete->setToolTip(QStringLiteral("حذف F4"));
-        Select = PlainButton(QStringLiteral("ح"), this);
-        Select->setToolTip(QStringLiteral("اختيار حساب"));
-        for (QPushButton* b : {NewRow, Delete, Select}) {
-            b->setFixedWidth(32);
-            buttons->addWidget(b);
-        }
-        buttons->addStretch(1);
         middle->addWidget(Grid, 1);
-        middle->addLayout(buttons);
+        middle->addLayout(EntryEditing::RowButtons(this, NewRow, Delete, Select));
         box->addLayout(middle, 1);
 
         auto* foot = new QHBoxLayout();
@@ -268,17 +244,10 @@ void TfmMultiEntry::buildWindow()
 
 void TfmMultiEntry::Setup(const QString& Title, int CreditRootID, int DebitRootID, bool Modify, bool NewFromOld)
 {
-    cxOldDate->setChecked(false);
+    resetDate(cxOldDate, deFromDate);
     cxOldDateChange();
-    deFromDate->SetCalenderType(fmConfig && fmConfig->IsHijri() ? ctHejriCalen : ctGregorianCalen);
-    deFromDate->SetDate(QDate::currentDate());
-    FHasGroups = CheckEntryGroups(fmMain ? fmMain->UserID : 0, laGroupTitle, cbGroups, FSingleGroup, FGroups,
-                                  FGroupID);
-    FForeignGroup = false;
-    const bool manual = fmMain && !fmMain->AutoTransNum;
-    laManualID->setText(fmMain ? fmMain->NumName : QString());
-    laManualID->setVisible(manual);
-    edManualID->setVisible(manual);
+    checkGroups(laGroupTitle, cbGroups);
+    setupManualID(laManualID, edManualID);
     edManualID->clear();
     laTitle->setText(Title);
     // What follows reads current data.
@@ -331,53 +300,27 @@ void TfmMultiEntry::Setup(const QString& Title, int CreditRootID, int DebitRootI
         FModify = false;
 }
 
-int TfmMultiEntry::exec()
-{
-    if (!FHasGroups) {
-        setResult(QDialog::Rejected);
-        return QDialog::Rejected;
-    }
-    return QDialog::exec();
-}
-
-void TfmMultiEntry::open()
-{
-    if (!FHasGroups) {
-        setResult(QDialog::Rejected);
-        emit finished(QDialog::Rejected);
-        emit rejected();
-        return;
-    }
-    QDialog::open();
-}
-
 void TfmMultiEntry::LoadEntry(int EntryID)
 {
     if (!FNewFromOld) {
         laTitle->setText(QStringLiteral("تعديل قيد "));
         bbInsertEntry->setText(QStringLiteral("تعديل القيد"));
     }
-    if (fmMain && fmMain->Accounts)
-        fmMain->Accounts->Commit();
     if (!FNewFromOld) {
         FModify = true;
-        sgDebit->setCellColor(ModifyColor);
-        sgCredit->setCellColor(ModifyColor);
+        sgDebit->setCellColor(EntryEditing::ModifyColor());
+        sgCredit->setCellColor(EntryEditing::ModifyColor());
     }
     FEntryID = EntryID;
 
-    TTrans trans(dmData->IBConnection1, dmData->SQLTransaction1);
     TTransTitleInfo info;
+    QList<EntryLine> lines;
     QDateTime transTime;
-    if (trans.GetTransTitle(EntryID, info)) {
+    if (readEntry(EntryID, FNewFromOld, cbGroups, info, lines)) {
         FNum = info.Num;
         edDetails->setText(info.Title);
         edManualID->setText(info.ManualID);
         transTime = info.TransTime;
-        const bool own = EntryEditing::IsPostingGroup(FSingleGroup, FGroupID, FGroups, info.GroupID);
-        FForeignGroup = !own && !FNewFromOld;
-        if (!FSingleGroup)
-            EntryEditing::SelectGroup(FGroups, cbGroups, info.GroupID);
     }
 
     for (QCheckBox* box : {cxAllDebit, cxAllCredit}) {
@@ -391,25 +334,13 @@ void TfmMultiEntry::LoadEntry(int EntryID)
     sgDebit->setRowCount(0);
     sgCredit->setRowCount(0);
     TAccount* accounts = fmMain ? fmMain->Accounts : nullptr;
-    FbQuery* q = dmData->sqGeneral;
-    q->close();
-    q->clearParams();
-    q->setSql(QStringLiteral("select AccountID, Debit, Credit, Details from Trans where EntryID = :EntryID "
-                             "order by TransID"));
-    q->setParam(QStringLiteral("EntryID"), EntryID);
-    q->open();
-    struct LoadedLine { int AccountID; double Debit, Credit; QString Details; };
-    QList<LoadedLine> lines;
-    for (q->first(); !q->eof(); q->next())
-        lines.append({q->field(0).asInteger(), q->field(1).asDouble(), q->field(2).asDouble(), q->field(3).asString()});
-    q->close();
-    auto addRow = [accounts](EntryGrid* grid, const LoadedLine& line, double amount) {
+    auto addRow = [accounts](EntryGrid* grid, const EntryLine& line, double amount) {
         const int row = grid->appendRow();
         grid->setCellText(AccountCol, row, accounts ? accounts->GetAccountTitle(line.AccountID) : QString());
         grid->setCellText(AmountCol, row, FloatToStr(amount));
         grid->setCellText(DetailsCol, row, line.Details);
     };
-    for (const LoadedLine& line : std::as_const(lines)) {
+    for (const EntryLine& line : std::as_const(lines)) {
         if (line.Debit > 0)
             addRow(sgDebit, line, line.Debit);
         // A line that carries both sides keeps both.
@@ -424,10 +355,8 @@ void TfmMultiEntry::LoadEntry(int EntryID)
     UpdateTotals();
 
     if (!FNewFromOld && transTime.isValid()) {
-        cxOldDate->setChecked(true);
+        setBackDate(cxOldDate, deFromDate, cbTime, transTime);
         cxOldDateChange();
-        deFromDate->SetDate(transTime.date());
-        cbTime->setCurrentIndex(transTime.time().hour());
     }
 }
 
@@ -435,11 +364,11 @@ void TfmMultiEntry::LoadEntry(int EntryID)
 
 bool TfmMultiEntry::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edDetails && isEnterKey(event)) {
+    if (watched == edDetails && EntryEditing::IsEnterKey(event)) {
         edDetailsKeyUp();
         return true;
     }
-    if (watched == edManualID && isEnterKey(event)) {
+    if (watched == edManualID && EntryEditing::IsEnterKey(event)) {
         edManualIDKeyUp();
         return true;
     }
@@ -498,7 +427,7 @@ void TfmMultiEntry::sgDebitKeyUp(EntryGrid* Grid)
             GridEvaluateCell(Grid);
             Grid->setCurrentCell(row, DetailsCol);
         } catch (const EConvertError& e) {
-            ShowMessage(this, ValueErrorText + QLatin1Char('\n') + e.message());
+            ShowMessage(this, EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
         }
         refreshTotal(Grid);
     } else {
@@ -683,11 +612,6 @@ void TfmMultiEntry::UpdateTotals()
 
 // ---- Input rules and posting ----
 
-int TfmMultiEntry::groupID() const
-{
-    return EntryEditing::ChosenGroup(FSingleGroup, FGroupID, FGroups, cbGroups);
-}
-
 bool TfmMultiEntry::Validate()
 {
     auto refuse = [this](const QString& text) {
@@ -736,7 +660,7 @@ bool TfmMultiEntry::Validate()
                 return refuse(before + caption + after);
         }
     }
-    return EntryEditing::CheckPostingGroup(this, FModify, FForeignGroup, groupID());
+    return checkPostingGroup(FModify, cbGroups);
 }
 
 void TfmMultiEntry::bbInsertEntryClick()
@@ -748,7 +672,7 @@ void TfmMultiEntry::bbInsertEntryClick()
         return;
 
     EntryPosting::Entry entry;
-    entry.GroupID = groupID();
+    entry.GroupID = groupID(cbGroups);
     entry.Title = edDetails->text();
     entry.EntryID = FModify ? FEntryID : -1;
     entry.Num = EntryEditing::ManualNumber(edManualID, FModify ? FNum : 0);
@@ -775,7 +699,7 @@ void TfmMultiEntry::bbInsertEntryClick()
             }
         }
     } catch (const std::exception& e) {
-        ShowMessage(this, NotPostedText + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+        ShowMessage(this, EntryEditing::NotPostedText() + QLatin1Char('\n') + QString::fromUtf8(e.what()));
         return;
     }
 
@@ -884,10 +808,6 @@ bool TfmMultiEntry::applyDraft(const QStringList& Lines, QString& Error)
 
 void TfmMultiEntry::bbLoadClick()
 {
-    QStringList lines;
-    if (!EntryDrafts::Load(this, DraftExtension, lines))
-        return;
-    QString error;
-    if (!applyDraft(lines, error))
-        ShowMessage(this, error);
+    EntryDrafts::LoadInto(this, DraftExtension,
+                          [this](const QStringList& lines, QString& error) { return applyDraft(lines, error); });
 }

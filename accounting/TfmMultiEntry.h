@@ -1,10 +1,9 @@
 #pragma once
 
-#include "TGroup.h"
+#include "EntryEditorDialog.h"
 #include "TfmSelectEditor.h"
 
 #include <QDateTime>
-#include <QDialog>
 #include <QString>
 
 class EntryGrid;
@@ -24,7 +23,7 @@ class THejriDatePicker;
 // Every caller runs Setup (the journal then LoadEntry) and shows it modally;
 // it ends with OK only after an entry has been committed. When the user has
 // no posting group, showing it ends with Cancel at once.
-class TfmMultiEntry : public QDialog
+class TfmMultiEntry : public EntryEditorDialog
 {
     Q_OBJECT
 public:
@@ -40,9 +39,6 @@ public:
     void UpdateTotals();
     // Proposes the amount of a row whose account was chosen.
     void SuggestAmount(int Row, const QString& AccountText, EntryGrid* Grid);
-
-    int exec() override;
-    void open() override;
 
     bool IsModify() const { return FModify; }
     int LoadedEntryID() const { return FEntryID; }
@@ -117,7 +113,6 @@ private:
     void browse(bool Credit);
     void addAll(bool Credit);
     void refreshTotal(EntryGrid* Grid);
-    int groupID() const;
     // The ".mlt" lines of the window, and a draft applied to it.
     QStringList draftLines();
     bool applyDraft(const QStringList& Lines, QString& Error);
@@ -132,12 +127,6 @@ private:
     double FCreditSum = 0;
     int FEntryID = -1;
     int FNum = 0;
-    bool FSingleGroup = false;
-    int FGroupID = -1;
-    TGroups FGroups;
-    bool FHasGroups = true;
-    // The loaded entry belongs to a group the user may not post in.
-    bool FForeignGroup = false;
     // The accounts of the rows as the last Validate read them.
     QList<GridAccount> FDebitAccounts;
     QList<GridAccount> FCreditAccounts;

@@ -2,6 +2,7 @@
 
 #include "ApplicationTitle.h"
 #include "Calculator.h"
+#include "EntryEditing.h"
 #include "EntryGrid.h"
 #include "FbQuery.h"
 #include "Formatting.h"
@@ -84,7 +85,6 @@ void TfmSelectEditor::bbOkClick()
 
 namespace {
 
-const QString ValueErrorText = QStringLiteral("خطأ في القيمة المُدخلة");
 
 int loggedInUser()
 {
@@ -133,7 +133,7 @@ double GridColumnSum(EntryGrid* Grid, int KeyCol, int ValueCol)
         try {
             sum += ParseAmount(text);
         } catch (const EConvertError& e) {
-            prompts().message(Grid->window(), ApplicationTitle::get(), ValueErrorText + QLatin1Char('\n') + e.message());
+            prompts().message(Grid->window(), ApplicationTitle::get(), EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
             return sum;
         }
     }

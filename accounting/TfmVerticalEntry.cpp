@@ -1,7 +1,6 @@
 #include "TfmVerticalEntry.h"
 
 #include "AccountsOperation.h"
-#include "CheckEntryGroups.h"
 #include "EntryDrafts.h"
 #include "EntryEditing.h"
 #include "EntryGrid.h"
@@ -42,23 +41,12 @@ using EntryEditing::ShowMessage;
 namespace {
 
 const QString AccountErrorText = QStringLiteral("خطأ في الحساب: ");
-const QString NotPostedText = QStringLiteral("لم يتم إدراج القيد");
-const QString ValueErrorText = QStringLiteral("خطأ في القيمة المُدخلة");
-const QColor ModifyColor(255, 251, 240);
 const QString DraftExtension = QStringLiteral(".vlt");
 
 constexpr int DebitCol = 0;
 constexpr int CreditCol = 1;
 constexpr int AccountCol = 2;
 constexpr int DetailsCol = 3;
-
-bool isEnterKey(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 bool blankOrZero(const QString& Text)
 {
@@ -69,7 +57,7 @@ bool blankOrZero(const QString& Text)
 } // namespace
 
 TfmVerticalEntry::TfmVerticalEntry(QWidget* parent)
-    : QDialog(parent)
+    : EntryEditorDialog(parent)
 {
     buildWindow();
 }
@@ -140,20 +128,8 @@ void TfmVerticalEntry::buildWindow()
     sgEntry->setColumnWidth(DebitCol, 110);
     sgEntry->setColumnWidth(CreditCol, 110);
     sgEntry->setColumnWidth(AccountCol, 260);
-    auto* rowButtons = new QVBoxLayout();
-    bbNewRow = PlainButton(QStringLiteral("<"), this);
-    bbNewRow->setToolTip(QStringLiteral("إضافة سطر جديد"));
-    bbDeleteDebit = PlainButton(QStringLiteral("X"), this);
-    bbDeleteDebit->setToolTip(QStringLiteral("حذف F4"));
-    bbSelDebitAccount = PlainButton(QStringLiteral("ح"), this);
-    bbSelDebitAccount->setToolTip(QStringLiteral("اختيار حساب"));
-    for (QPushButton* b : {bbNewRow, bbDeleteDebit, bbSelDebitAccount}) {
-        b->setFixedWidth(32);
-        rowButtons->addWidget(b);
-    }
-    rowButtons->addStretch(1);
     middle->addWidget(sgEntry, 1);
-    middle->addLayout(rowButtons);
+    middle->addLayout(EntryEditing::RowButtons(this, bbNewRow, bbDeleteDebit, bbSelDebitAccount));
     outer->addLayout(middle, 1);
 
     auto* totals = new QHBoxLayout();
@@ -256,22 +232,15 @@ void TfmVerticalEntry::buildWindow()
 void TfmVerticalEntry::Setup(bool NewFromOld, int CreditRootID, int DebitRootID)
 {
     FNewFromOld = NewFromOld;
-    cxOldDate->setChecked(false);
+    resetDate(cxOldDate, deFromDate);
     cxOldDateClick();
-    deFromDate->SetCalenderType(fmConfig && fmConfig->IsHijri() ? ctHejriCalen : ctGregorianCalen);
-    deFromDate->SetDate(QDate::currentDate());
     FModify = false;
     FEntryID = -1;
     FNum = 0;
-    FHasGroups = CheckEntryGroups(fmMain ? fmMain->UserID : 0, laGroupTitle, cbGroups, FSingleGroup, FGroups,
-                                  FGroupID);
-    FForeignGroup = false;
+    checkGroups(laGroupTitle, cbGroups);
     AccountsOperation::ClearDocumentInput(FDocumentFileName, laDocument, edDocumentTitle, cxDocument,
                                           [this] { cxDocumentChange(); });
-    const bool manual = fmMain && !fmMain->AutoTransNum;
-    laManualID->setText(fmMain ? fmMain->NumName : QString());
-    laManualID->setVisible(manual);
-    edManualID->setVisible(manual);
+    setupManualID(laManualID, edManualID);
     laCurrency->setText(fmMain ? fmMain->CurrencyName : QString());
     for (auto [box, root] : {std::pair{cxAllCredit, CreditRootID}, std::pair{cxAllDebit, DebitRootID}}) {
         const bool blocked = box->blockSignals(true);
@@ -288,32 +257,15 @@ void TfmVerticalEntry::Setup(bool NewFromOld, int CreditRootID, int DebitRootID)
     }
 }
 
-int TfmVerticalEntry::exec()
-{
-    if (!FHasGroups) {
-        setResult(QDialog::Rejected);
-        FormClose();
-        return QDialog::Rejected;
-    }
-    return QDialog::exec();
-}
-
-void TfmVerticalEntry::open()
-{
-    if (!FHasGroups) {
-        setResult(QDialog::Rejected);
-        emit finished(QDialog::Rejected);
-        emit rejected();
-        FormClose();
-        return;
-    }
-    QDialog::open();
-}
-
 void TfmVerticalEntry::FormClose()
 {
     // The window frees itself once it is closed.
     deleteLater();
+}
+
+void TfmVerticalEntry::refusedToShow()
+{
+    FormClose();
 }
 
 void TfmVerticalEntry::done(int Result)
@@ -334,42 +286,25 @@ void TfmVerticalEntry::LoadEntry(int EntryID)
         laTitle->setText(QStringLiteral("تعديل قيد "));
         bbInsertEntry->setText(QStringLiteral("تعديل القيد"));
     }
-    if (fmMain && fmMain->Accounts)
-        fmMain->Accounts->Commit();
     if (!FNewFromOld) {
         FModify = true;
-        sgEntry->setCellColor(ModifyColor);
+        sgEntry->setCellColor(EntryEditing::ModifyColor());
     }
     FEntryID = EntryID;
 
-    TTrans trans(dmData->IBConnection1, dmData->SQLTransaction1);
     TTransTitleInfo info;
+    QList<EntryLine> lines;
     QDateTime transTime;
-    if (trans.GetTransTitle(EntryID, info)) {
+    if (readEntry(EntryID, FNewFromOld, cbGroups, info, lines)) {
         FNum = info.Num;
         edDetails->setText(info.Title);
         edManualID->setText(info.ManualID);
         transTime = info.TransTime;
-        FForeignGroup = !FNewFromOld && !EntryEditing::IsPostingGroup(FSingleGroup, FGroupID, FGroups, info.GroupID);
-        if (!FSingleGroup)
-            EntryEditing::SelectGroup(FGroups, cbGroups, info.GroupID);
     }
 
     sgEntry->setRowCount(0);
     TAccount* accounts = fmMain ? fmMain->Accounts : nullptr;
-    FbQuery* q = dmData->sqGeneral;
-    q->close();
-    q->clearParams();
-    q->setSql(QStringLiteral("select AccountID, Debit, Credit, Details from Trans where EntryID = :EntryID "
-                             "order by TransID"));
-    q->setParam(QStringLiteral("EntryID"), EntryID);
-    q->open();
-    struct LoadedLine { int AccountID; double Debit, Credit; QString Details; };
-    QList<LoadedLine> lines;
-    for (q->first(); !q->eof(); q->next())
-        lines.append({q->field(0).asInteger(), q->field(1).asDouble(), q->field(2).asDouble(), q->field(3).asString()});
-    q->close();
-    for (const LoadedLine& line : std::as_const(lines)) {
+    for (const EntryLine& line : std::as_const(lines)) {
         const int row = sgEntry->appendRow();
         if (line.Debit > 0)
             sgEntry->setCellText(DebitCol, row, FormatAmount(line.Debit));
@@ -385,10 +320,8 @@ void TfmVerticalEntry::LoadEntry(int EntryID)
     UpdateTotals();
 
     if (!FNewFromOld && transTime.isValid()) {
-        cxOldDate->setChecked(true);
+        setBackDate(cxOldDate, deFromDate, cbTime, transTime);
         cxOldDateClick();
-        deFromDate->SetDate(transTime.date());
-        cbTime->setCurrentIndex(transTime.time().hour());
     }
 }
 
@@ -396,7 +329,7 @@ void TfmVerticalEntry::LoadEntry(int EntryID)
 
 bool TfmVerticalEntry::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edDetails && isEnterKey(event)) {
+    if (watched == edDetails && EntryEditing::IsEnterKey(event)) {
         edDetailsKeyUp();
         return true;
     }
@@ -427,7 +360,7 @@ void TfmVerticalEntry::sgEntryKeyUp()
                 GridEvaluateCell(sgEntry);
             } catch (const EConvertError& e) {
                 ok = false;
-                ShowMessage(this, ValueErrorText + QLatin1Char('\n') + e.message());
+                ShowMessage(this, EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
             }
         }
         if (ok)
@@ -546,11 +479,6 @@ void TfmVerticalEntry::UpdateTotals()
 
 // ---- Input rules and posting ----
 
-int TfmVerticalEntry::groupID() const
-{
-    return EntryEditing::ChosenGroup(FSingleGroup, FGroupID, FGroups, cbGroups);
-}
-
 bool TfmVerticalEntry::Validate()
 {
     auto refuse = [this](const QString& text) {
@@ -594,7 +522,7 @@ bool TfmVerticalEntry::Validate()
         if (isLine(r) && FAccounts.at(r).AccountID == -1)
             return refuse(QStringLiteral("الحساب: ") + sgEntry->cellText(AccountCol, r) + QStringLiteral(" غير موجود"));
     }
-    return EntryEditing::CheckPostingGroup(this, FModify, FForeignGroup, groupID());
+    return checkPostingGroup(FModify, cbGroups);
 }
 
 void TfmVerticalEntry::bbInsertEntryClick()
@@ -604,7 +532,7 @@ void TfmVerticalEntry::bbInsertEntryClick()
         return;
 
     EntryPosting::Entry entry;
-    entry.GroupID = groupID();
+    entry.GroupID = groupID(cbGroups);
     entry.Title = edDetails->text();
     entry.EntryID = FModify ? FEntryID : -1;
     entry.Num = EntryEditing::ManualNumber(edManualID, FModify ? FNum : 0);
@@ -633,7 +561,7 @@ void TfmVerticalEntry::bbInsertEntryClick()
             entry.TransValue += debit;
         }
     } catch (const std::exception& e) {
-        ShowMessage(this, NotPostedText + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+        ShowMessage(this, EntryEditing::NotPostedText() + QLatin1Char('\n') + QString::fromUtf8(e.what()));
         return;
     }
 
@@ -704,10 +632,6 @@ bool TfmVerticalEntry::applyDraft(const QStringList& Lines, QString& Error)
 
 void TfmVerticalEntry::bbLoadClick()
 {
-    QStringList lines;
-    if (!EntryDrafts::Load(this, DraftExtension, lines))
-        return;
-    QString error;
-    if (!applyDraft(lines, error))
-        ShowMessage(this, error);
+    EntryDrafts::LoadInto(this, DraftExtension,
+                          [this](const QStringList& lines, QString& error) { return applyDraft(lines, error); });
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "TGroup.h"
+#include "EntryEditorDialog.h"
 #include "TfmSelectEditor.h"
 
-#include <QDialog>
 #include <QString>
 
 class EntryGrid;
@@ -24,7 +23,7 @@ class THejriDatePicker;
 // LoadEntry) and shows it modally; it ends with OK only after an entry has
 // been committed. When the user has no posting group, showing it ends with
 // Cancel at once.
-class TfmVerticalEntry : public QDialog
+class TfmVerticalEntry : public EntryEditorDialog
 {
     Q_OBJECT
 public:
@@ -43,8 +42,6 @@ public:
     // hidden one).
     int RowAccountID(int Row);
 
-    int exec() override;
-    void open() override;
     void done(int Result) override;
 
     bool IsModify() const { return FModify; }
@@ -104,11 +101,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void refusedToShow() override;
 
 private:
     void buildWindow();
     void browse(bool Credit);
-    int groupID() const;
     QStringList draftLines();
     bool applyDraft(const QStringList& Lines, QString& Error);
 
@@ -120,11 +117,6 @@ private:
     int FCreditBranch = -1;
     double FDebitSum = 0;
     double FCreditSum = 0;
-    bool FSingleGroup = false;
-    int FGroupID = -1;
-    TGroups FGroups;
-    bool FHasGroups = true;
-    bool FForeignGroup = false;
     QString FDocumentFileName;
     // The accounts of the rows as the last Validate read them.
     QList<GridAccount> FAccounts;
