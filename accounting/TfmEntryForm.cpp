@@ -135,6 +135,9 @@ void TfmEntryForm::buildWindow()
     bbSelDocument->setFixedWidth(32);
     laDocument = new QLabel(QStringLiteral("-"), this);
     laDocument->setTextFormat(Qt::PlainText);
+    // A path reads left to right.
+    laDocument->setLayoutDirection(Qt::LeftToRight);
+    laDocument->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     auto* documentRow = new QHBoxLayout();
     documentRow->addWidget(bbSelDocument);
     documentRow->addWidget(laDocument, 1);

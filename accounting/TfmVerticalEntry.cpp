@@ -155,6 +155,9 @@ void TfmVerticalEntry::buildWindow()
     bbSelDocument->setFixedWidth(32);
     laDocument = new QLabel(QStringLiteral("-"), this);
     laDocument->setTextFormat(Qt::PlainText);
+    // A path reads left to right.
+    laDocument->setLayoutDirection(Qt::LeftToRight);
+    laDocument->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     laDocumentTitle = new QLabel(QStringLiteral("تفصيل الوثيقة"), this);
     edDocumentTitle = new QLineEdit(this);
     cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
