@@ -14,6 +14,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmAddTrans.h"
 #include "TfmDateDialog.h"
+#include "TfmEditAccounts.h"
 #include "TfmEditGroups.h"
 #include "TfmEditReports.h"
 #include "TfmMain.h"
@@ -58,7 +59,6 @@ constexpr bool HasMultiEntry = false;          // multi-line entry editor
 constexpr bool HasVerticalEntry = false;       // vertical entry editor
 constexpr bool HasTrialBalance = false;        // trial balance
 constexpr bool HasEntryFormsEditor = false;    // entry-template editor
-constexpr bool HasAccountsEditor = false;      // account editor
 constexpr bool HasClosing = false;             // closing entries and carry-forward
 constexpr bool HasTransNum = false;            // voucher numbering
 
@@ -473,7 +473,7 @@ void TfmAccountingMod::applyRights()
 
     PageControl1->setTabVisible(PageControl1->indexOf(tsManage), accAdm);
     tsManage->setEnabled(accAdm);
-    applyRule(bbEditAccounts, accAdm && canEdit, accAdm && canEdit, HasAccountsEditor);
+    applyRule(bbEditAccounts, accAdm && canEdit, accAdm && canEdit, fmEditAccounts != nullptr);
     applyRule(bbEditEntryForms, accAdm && canEdit, accAdm && canEdit, HasEntryFormsEditor);
     applyRule(bbReportsManage, accAdm, accAdm, fmEditReports != nullptr);
     applyRule(bbEditGroups, true, true, fmEditGroups != nullptr);
@@ -880,7 +880,10 @@ void TfmAccountingMod::bbReportsManageClick()
 
 void TfmAccountingMod::bbEditAccountsClick()
 {
-    // To be wired: the account editor, reopened and shown modally.
+    if (!fmEditAccounts)
+        return;
+    fmEditAccounts->Open();
+    fmEditAccounts->exec();
 }
 
 void TfmAccountingMod::bbEditGroupsClick()
