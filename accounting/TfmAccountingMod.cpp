@@ -13,12 +13,14 @@
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmAddTrans.h"
+#include "TfmCloseAccounts.h"
 #include "TfmDateDialog.h"
 #include "TfmEditAccounts.h"
 #include "TfmEditGroups.h"
 #include "TfmEditReports.h"
 #include "TfmMain.h"
 #include "TfmSelectGeneralReport.h"
+#include "TfmSetTransNum.h"
 #include "TfmTransactions.h"
 #include "THejriDatePicker.h"
 #include "UsageReport.h"
@@ -59,8 +61,6 @@ constexpr bool HasMultiEntry = false;          // multi-line entry editor
 constexpr bool HasVerticalEntry = false;       // vertical entry editor
 constexpr bool HasTrialBalance = false;        // trial balance
 constexpr bool HasEntryFormsEditor = false;    // entry-template editor
-constexpr bool HasClosing = false;             // closing entries and carry-forward
-constexpr bool HasTransNum = false;            // voucher numbering
 
 // Places the buttons of a bar right to left, Step apart, leaving BarMargin
 // free on the right; a button that would reach into it starts a new row,
@@ -479,9 +479,9 @@ void TfmAccountingMod::applyRights()
     applyRule(bbEditGroups, true, true, fmEditGroups != nullptr);
     // Closing, carrying forward and setting the voucher number change the
     // ledger: they need the right to post as well.
-    applyRule(bbCloseAccounts, true, canEdit, HasClosing);
-    applyRule(bbTransferAccounts, true, canEdit, HasClosing);
-    applyRule(bbSetTransNum, true, canEdit, HasTransNum);
+    applyRule(bbCloseAccounts, true, canEdit, true);
+    applyRule(bbTransferAccounts, true, canEdit, true);
+    applyRule(bbSetTransNum, true, canEdit, true);
 
     applyRule(sbAddEntry, canPost, canPost, fmAddTrans != nullptr);
     applyRule(sbMultiEntry, canPost, canPost, HasMultiEntry);
@@ -895,20 +895,33 @@ void TfmAccountingMod::bbEditGroupsClick()
     fmEditGroups->raise();
 }
 
+void TfmAccountingMod::openClosingWindow(int Mode)
+{
+    auto* window = new TfmCloseAccounts();
+    if (!window->Setup(this, Mode)) {
+        delete window;   // no group to post in: warned, nothing opens
+        return;
+    }
+    window->show();
+    window->raise();
+}
+
 void TfmAccountingMod::bbCloseAccountsClick()
 {
-    // To be wired: a new closing window, Setup(this, 0), shown without blocking.
+    openClosingWindow(0);
 }
 
 void TfmAccountingMod::bbTransferAccountsClick()
 {
-    // To be wired: a new closing window, Setup(this, 1), shown without blocking.
+    openClosingWindow(1);
 }
 
 void TfmAccountingMod::bbSetTransNumClick()
 {
-    // To be wired: a new voucher-numbering window, ShowCurrent, shown
-    // without blocking.
+    auto* window = new TfmSetTransNum();
+    window->ShowCurrent();
+    window->show();
+    window->raise();
 }
 
 // ---- Requests page ----

@@ -41,6 +41,12 @@
 
 #include <functional>
 
+// Failures name the texts rather than their bytes.
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 using testdb::addAccount;
