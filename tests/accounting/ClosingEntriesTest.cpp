@@ -61,9 +61,19 @@ QDateTime at(const char* iso)
 class ClosingEntriesTest : public AppTest
 {
 protected:
+    // The engine of the test's database.
+    virtual TestDatabase::Mode mode() const { return TestDatabase::Mode::Embedded; }
+
     void SetUp() override
     {
-        DbTest::SetUp();
+        if (mode() == TestDatabase::Mode::Server && !TestDatabase::serverAvailable()) {
+            if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))
+                FAIL() << "server tests required but ZELKAF_TEST_SERVER is not set";
+            GTEST_SKIP() << "no Firebird server configured for tests";
+        }
+        db = std::make_unique<TestDatabase>(mode());
+        connection = db->connect();
+        conn = connection.get();
         usePrivatePaths();
         testdb::addRole(conn, QStringLiteral("keeper"), QStringLiteral("accadm"));
         testdb::addUser(conn, ClerkID, QStringLiteral("Clerk"), QStringLiteral("The clerk"), QStringLiteral("keeper"));
@@ -178,6 +188,14 @@ protected:
     QPointer<TfmCloseAccounts> window;
 };
 
+// The same on a server database, where the database checks who may set the
+// voucher-number generator.
+class ClosingEntriesModes : public ClosingEntriesTest, public ::testing::WithParamInterface<TestDatabase::Mode>
+{
+protected:
+    TestDatabase::Mode mode() const override { return GetParam(); }
+};
+
 } // namespace
 
 TEST_F(ClosingEntriesTest, SetupShowsTheModeAndTheDefaultDates)
@@ -251,7 +269,7 @@ TEST_F(ClosingEntriesTest, ClosesChosenAccountsAndBranchesIntoTheClosingAccount)
               QStringList{QStringLiteral("Closing|2023-12-31|500")});
 }
 
-TEST_F(ClosingEntriesTest, TransferClosesIntoTheIntermediateAccountAndOpensTheNewYear)
+TEST_P(ClosingEntriesModes, TransferClosesIntoTheIntermediateAccountAndOpensTheNewYear)
 {
     ScopedScriptedPrompts prompts;
     open(1, QDate(2023, 12, 31), QDate(2024, 1, 1));
@@ -339,7 +357,7 @@ TEST_F(ClosingEntriesTest, AccountsAtZeroStillGiveAClosingEntryOfZero)
     EXPECT_EQ(entryLines(101), QStringList{QStringLiteral("8|0|0|إغلاق في الحساب:  Year close|3|2023-12-31 00:00:00")});
 }
 
-TEST_F(ClosingEntriesTest, VoucherNumberIsShownSetAndKept)
+TEST_P(ClosingEntriesModes, VoucherNumberIsShownSetAndKept)
 {
     fmMain->NumName = QStringLiteral("رقم السند");
     QPointer<TfmSetTransNum> w = new TfmSetTransNum();
@@ -406,3 +424,10 @@ TEST_F(ClosingEntriesTest, AccountingWindowOpensTheClosingAndVoucherWindows)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete mod;
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ClosingEntriesModes,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& info) {
+                             return info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });
