@@ -2,6 +2,7 @@
 
 #include "Formatting.h"
 #include "LedgerReport.h"
+#include "PlainLabel.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TGroup.h"
@@ -37,13 +38,6 @@ QLineEdit* readOnlyBox(QWidget* parent)
     auto* e = new QLineEdit(parent);
     e->setReadOnly(true);
     return e;
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
 }
 
 } // namespace

@@ -20,13 +20,6 @@ constexpr double CaptionWidth = 40.0;
 constexpr double RowHeight = 9.0;
 constexpr double FirstRow = 42.0;
 
-QFont sized(QFont Font, double Points, bool Bold = false)
-{
-    Font.setPointSizeF(Points);
-    Font.setBold(Bold);
-    return Font;
-}
-
 } // namespace
 
 TfmAccountInfoRep::TfmAccountInfoRep(QObject* parent)
@@ -42,17 +35,17 @@ void TfmAccountInfoRep::build()
     rpt::Report& r = rpAccountInfo;
     r.Title = QStringLiteral("معلومات الحساب");
     r.Page = rpt::PageSetup::A4Portrait();
-    r.Font = sized(r.Font, 11);
+    r.Font = rpt::SizedFont(r.Font, 11);
 
     rpt::ReportBand* title = r.AddBand(rpt::BandKind::Title, QStringLiteral("bTitle"), FirstRow + 10 * RowHeight + 6);
     rpt::ReportItem* logo = title->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 0, 40, 20));
     logo->Sizing = rpt::ImageSizing::Scale;
     rpt::ReportItem* org = title->AddLabel(QStringLiteral("rlTitle"), QRectF(45, 2, Width - 90, 10), QString());
     org->Alignment = Qt::AlignCenter;
-    org->Font = sized(r.Font, 15, true);
+    org->Font = rpt::SizedFont(r.Font, 15, true);
     rpt::ReportItem* heading = title->AddLabel(QStringLiteral("rlHeading"), QRectF(0, 24, Width, 10), QString());
     heading->Alignment = Qt::AlignCenter;
-    heading->Font = sized(r.Font, 14, true);
+    heading->Font = rpt::SizedFont(r.Font, 14, true);
     heading->Color = QColor(0, 100, 0);
     title->AddItem(rpt::ItemKind::Line, QStringLiteral("lnHeading"), QRectF(20, 36, Width - 40, 0));
 
@@ -73,7 +66,7 @@ void TfmAccountInfoRep::build()
         rpt::ReportItem* caption = title->AddLabel(QString::fromLatin1(row.caption),
                                                    QRectF(Width - CaptionWidth, top, CaptionWidth, RowHeight - 1),
                                                    row.text + QStringLiteral(":"));
-        caption->Font = sized(r.Font, 11, true);
+        caption->Font = rpt::SizedFont(r.Font, 11, true);
         rpt::ReportItem* value = title->AddLabel(QString::fromLatin1(row.value),
                                                  QRectF(40, top, Width - CaptionWidth - 42, RowHeight - 1), QString());
         if (qstrcmp(row.value, "rlBalance") == 0 || qstrcmp(row.value, "rlCode") == 0
@@ -86,7 +79,7 @@ void TfmAccountInfoRep::build()
             value->Rect.moveLeft(Width - CaptionWidth - 52);
             rpt::ReportItem* side = title->AddLabel(QStringLiteral("rlCreditDebit"),
                                                     QRectF(Width - CaptionWidth - 80, top, 26, RowHeight - 1), QString());
-            side->Font = sized(r.Font, 11, true);
+            side->Font = rpt::SizedFont(r.Font, 11, true);
         }
         top += RowHeight;
     }

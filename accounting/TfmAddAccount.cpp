@@ -1,5 +1,6 @@
 #include "TfmAddAccount.h"
 
+#include "PlainLabel.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TdmData.h"
@@ -34,13 +35,6 @@ const QString ReadErrorDetail = QStringLiteral("الرجاء إغلاق الشا
 constexpr int NameLength = 50;
 constexpr int CodeLength = 50;
 constexpr int DetailsLength = 200;
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 } // namespace
 

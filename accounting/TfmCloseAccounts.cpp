@@ -3,6 +3,7 @@
 #include "CheckEntryGroups.h"
 #include "Formatting.h"
 #include "PostingOptions.h"
+#include "PlainLabel.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
@@ -43,13 +44,6 @@ double rounded(double Value)
 {
     const double scale = std::pow(10.0, PostingAmountDecimals());
     return std::round(Value * scale) / scale;
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
 }
 
 } // namespace

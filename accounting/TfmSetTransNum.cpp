@@ -1,6 +1,7 @@
 #include "TfmSetTransNum.h"
 
 #include "FbQuery.h"
+#include "PlainLabel.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
@@ -19,10 +20,8 @@ TfmSetTransNum::TfmSetTransNum(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setLayoutDirection(Qt::RightToLeft);
 
-    laNum = new QLabel(this);
-    laNum->setTextFormat(Qt::PlainText);
-    laTransNum = new QLabel(this);
-    laTransNum->setTextFormat(Qt::PlainText);
+    laNum = plainLabel(QString(), this);
+    laTransNum = plainLabel(QString(), this);
     QFont bold = laTransNum->font();
     bold.setBold(true);
     laTransNum->setFont(bold);

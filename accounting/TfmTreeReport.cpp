@@ -24,13 +24,6 @@ constexpr double CaptionUnits = 300;
 constexpr double LevelUnits = 690;
 constexpr double IndentUnits = 20;
 
-QFont sized(QFont Font, double Points, bool Bold = false)
-{
-    Font.setPointSizeF(Points);
-    Font.setBold(Bold);
-    return Font;
-}
-
 } // namespace
 
 TfmTreeReport::TfmTreeReport(QObject* parent)
@@ -53,7 +46,7 @@ void TfmTreeReport::build()
 {
     rpTree.Title = QStringLiteral("شجرة الحسابات");
     rpTree.Page = rpt::PageSetup::A4Portrait();
-    rpTree.Font = sized(rpTree.Font, 10);
+    rpTree.Font = rpt::SizedFont(rpTree.Font, 10);
     rpTree.Source = &Table;
 
     rpt::ReportBand* title = rpTree.AddBand(rpt::BandKind::Title, QStringLiteral("bTitle"), 36);
@@ -61,15 +54,15 @@ void TfmTreeReport::build()
     logo->Sizing = rpt::ImageSizing::Scale;
     rpt::ReportItem* entity = title->AddLabel(QStringLiteral("laEntityName"), QRectF(45, 2, Width - 90, 10), QString());
     entity->Alignment = Qt::AlignCenter;
-    entity->Font = sized(rpTree.Font, 15, true);
+    entity->Font = rpt::SizedFont(rpTree.Font, 15, true);
     rpt::ReportItem* date = title->AddLabel(QStringLiteral("laDate"), QRectF(0, 2, 44, 6), QString());
     date->RightToLeft = false;
     date->Alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
-    date->Font = sized(rpTree.Font, 8);
+    date->Font = rpt::SizedFont(rpTree.Font, 8);
     rpt::ReportItem* heading = title->AddLabel(QStringLiteral("laHeading"), QRectF(0, 22, Width, 10),
                                                QStringLiteral("شجرة الحسابات"));
     heading->Alignment = Qt::AlignCenter;
-    heading->Font = sized(rpTree.Font, 14, true);
+    heading->Font = rpt::SizedFont(rpTree.Font, 14, true);
     title->AddItem(rpt::ItemKind::Line, QStringLiteral("lnHeading"), QRectF(0, 34, Width, 0));
 
     // One row per account: a branch green, underlined and larger; deeper
@@ -87,7 +80,7 @@ void TfmTreeReport::build()
         const double levelLeft = UnitsToMm(LevelUnits - IndentUnits * depth);
         account->Rect = QRectF(captionLeft, 0, std::max(10.0, levelLeft - captionLeft - 2), 6.5);
         level->Rect = QRectF(levelLeft, 0, std::min(12.0, Width - levelLeft), 6.5);
-        QFont font = sized(rpTree.Font, branch ? 12 : 10);
+        QFont font = rpt::SizedFont(rpTree.Font, branch ? 12 : 10);
         font.setUnderline(branch);
         account->Font = font;
         account->Color = branch ? QColor(0, 128, 0) : QColor(0, 0, 255);

@@ -1241,6 +1241,22 @@ void checkName(const QString& Name)
         throw AccountRefusal{EmptyAccountNameText};
 }
 
+// Runs Work; a refusal or an exception gives False with its text in
+// LastError.
+template <class Work>
+bool accountChange(QString& LastError, Work work)
+{
+    try {
+        work();
+        return true;
+    } catch (const AccountRefusal& r) {
+        LastError = r.Text;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+    }
+    return false;
+}
+
 // Accounts whose parent row does not exist.
 QSet<int> orphanAccounts(FbQuery* Query)
 {
@@ -1390,7 +1406,7 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
 bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& Code, const QString& AccountName,
                             const QString& Description, int CreditDebitType, bool IsPrivate, int GroupID)
 {
-    try {
+    return accountChange(LastError, [&] {
         checkParent(sqGeneral, AccountID, ParentAccountID);
         checkName(AccountName);
         checkCodeFree(sqGeneral, trimAccountText(Code), AccountID);
@@ -1428,14 +1444,7 @@ bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& C
         sqGeneral->setParam(QStringLiteral("GroupID"), groupID);
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->execSql();
-        return true;
-    } catch (const AccountRefusal& r) {
-        LastError = r.Text;
-        return false;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TdmData::ApplyEditAccounts()
@@ -1533,21 +1542,14 @@ bool TdmData::DeleteAccount(int AccountID)
 
 bool TdmData::SetAccountCode(int AccountID, const QString& Code)
 {
-    try {
+    return accountChange(LastError, [&] {
         checkCodeFree(sqGeneral, Code, AccountID);
         sqGeneral->close();
         sqGeneral->setSql(QStringLiteral("update Accounts set Code = :Code where AccountID = :AccountID"));
         sqGeneral->setParam(QStringLiteral("Code"), Code);
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->execSql();
-        return true;
-    } catch (const AccountRefusal& r) {
-        LastError = r.Text;
-        return false;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
