@@ -1554,23 +1554,21 @@ bool TdmData::SetAccountCode(int AccountID, const QString& Code)
 
 bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
 {
-    try {
-        // The new parent and its own parents, up the tree: the account must
-        // not be among them, or the moved branch would hang below itself.
-        if (isSelfOrBelow(sqGeneral, AccountID, ParentAccountID)) {
-            LastError = MoveIntoItselfText;
-            return false;
-        }
+    return accountChange(LastError, [&] {
+        // The new parent is the top level or a branch, and neither the account
+        // itself nor anything below it: the moved branch would hang below
+        // itself.
+        if (ParentAccountID != 0 && isSelfOrBelow(sqGeneral, AccountID, ParentAccountID))
+            throw AccountRefusal{MoveIntoItselfText};
+        checkParent(sqGeneral, AccountID, ParentAccountID);
+        sqGeneral->close();
+        sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral(
             "update Accounts set ParentAccountID = :ParentAccountID where AccountID = :AccountID"));
         sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->execSql();
-        return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TdmData::DisableAccount(int AccountID, const QString& Code)

@@ -249,7 +249,8 @@ public:
     // Refused (False, LastError) when another account holds the code.
     bool SetAccountCode(int AccountID, const QString& Code);
     // Moves the account under ParentAccountID (0: top level). Refused (False,
-    // LastError) when the new parent is the account itself or lies below it.
+    // LastError) when the new parent is the account itself or lies below it,
+    // or is neither 0 nor a branch.
     bool SetAccountParent(int AccountID, int ParentAccountID);
     // Closes (Enabled = 0) the account with that id and code when its debit
     // and credit totals are equal at the amount precision

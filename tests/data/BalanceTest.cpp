@@ -450,8 +450,8 @@ TEST_F(BalanceTest, MovingRecodingAndDeleting)
     EXPECT_EQ(dm->Account->GetParentID(2), 0);
     ASSERT_TRUE(dm->SetAccountParent(2, 1));
 
-    // Never under itself or anything below it.
-    for (int target : {1, 2, 4}) {
+    // Never under itself, anything below it, a postable account or a missing row.
+    for (int target : {1, 2, 4, 3, 77}) {
         dm->LastError.clear();
         EXPECT_FALSE(dm->SetAccountParent(1, target)) << target;
         EXPECT_FALSE(dm->LastError.isEmpty());
