@@ -13,7 +13,9 @@
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmAddTrans.h"
+#include "TfmCloseAccounts.h"
 #include "TfmDateDialog.h"
+#include "TfmEditAccounts.h"
 #include "TfmEditEntryForms.h"
 #include "TfmEditGroups.h"
 #include "TfmEntryForm.h"
@@ -21,6 +23,7 @@
 #include "TfmMain.h"
 #include "TfmMultiEntry.h"
 #include "TfmSelectGeneralReport.h"
+#include "TfmSetTransNum.h"
 #include "TfmTransactions.h"
 #include "TfmVerticalEntry.h"
 #include "THejriDatePicker.h"
@@ -61,9 +64,6 @@ constexpr int GroupStep = 50;
 // keep their place, captions and rights and stay disabled; their handlers are
 // marked "To be wired".
 constexpr bool HasTrialBalance = false;        // trial balance
-constexpr bool HasAccountsEditor = false;      // account editor
-constexpr bool HasClosing = false;             // closing entries and carry-forward
-constexpr bool HasTransNum = false;            // voucher numbering
 
 // Places the buttons of a bar right to left, Step apart, leaving BarMargin
 // free on the right; a button that would reach into it starts a new row,
@@ -476,15 +476,15 @@ void TfmAccountingMod::applyRights()
 
     PageControl1->setTabVisible(PageControl1->indexOf(tsManage), accAdm);
     tsManage->setEnabled(accAdm);
-    applyRule(bbEditAccounts, accAdm && canEdit, accAdm && canEdit, HasAccountsEditor);
+    applyRule(bbEditAccounts, accAdm && canEdit, accAdm && canEdit, fmEditAccounts != nullptr);
     applyRule(bbEditEntryForms, accAdm && canEdit, accAdm && canEdit, fmEditEntryForms != nullptr);
     applyRule(bbReportsManage, accAdm, accAdm, fmEditReports != nullptr);
     applyRule(bbEditGroups, true, true, fmEditGroups != nullptr);
     // Closing, carrying forward and setting the voucher number change the
     // ledger: they need the right to post as well.
-    applyRule(bbCloseAccounts, true, canEdit, HasClosing);
-    applyRule(bbTransferAccounts, true, canEdit, HasClosing);
-    applyRule(bbSetTransNum, true, canEdit, HasTransNum);
+    applyRule(bbCloseAccounts, true, canEdit, true);
+    applyRule(bbTransferAccounts, true, canEdit, true);
+    applyRule(bbSetTransNum, true, canEdit, true);
 
     applyRule(sbAddEntry, canPost, canPost, fmAddTrans != nullptr);
     applyRule(sbMultiEntry, canPost, canPost, fmMultiEntry != nullptr);
@@ -894,7 +894,10 @@ void TfmAccountingMod::bbReportsManageClick()
 
 void TfmAccountingMod::bbEditAccountsClick()
 {
-    // To be wired: the account editor, reopened and shown modally.
+    if (!fmEditAccounts)
+        return;
+    fmEditAccounts->Open();
+    fmEditAccounts->exec();
 }
 
 void TfmAccountingMod::bbEditGroupsClick()
@@ -906,20 +909,33 @@ void TfmAccountingMod::bbEditGroupsClick()
     fmEditGroups->raise();
 }
 
+void TfmAccountingMod::openClosingWindow(int Mode)
+{
+    auto* window = new TfmCloseAccounts();
+    if (!window->Setup(this, Mode)) {
+        delete window;   // no group to post in: warned, nothing opens
+        return;
+    }
+    window->show();
+    window->raise();
+}
+
 void TfmAccountingMod::bbCloseAccountsClick()
 {
-    // To be wired: a new closing window, Setup(this, 0), shown without blocking.
+    openClosingWindow(0);
 }
 
 void TfmAccountingMod::bbTransferAccountsClick()
 {
-    // To be wired: a new closing window, Setup(this, 1), shown without blocking.
+    openClosingWindow(1);
 }
 
 void TfmAccountingMod::bbSetTransNumClick()
 {
-    // To be wired: a new voucher-numbering window, ShowCurrent, shown
-    // without blocking.
+    auto* window = new TfmSetTransNum();
+    window->ShowCurrent();
+    window->show();
+    window->raise();
 }
 
 // ---- Requests page ----

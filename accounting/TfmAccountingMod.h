@@ -141,6 +141,8 @@ private:
     void placeBarToggles();
     void rebuildBars();
     void refreshJournal();
+    // A new closing window (mode 0 closing, 1 transfer), shown without blocking.
+    void openClosingWindow(int Mode);
     QToolButton* barButton(const QString& Caption, int Tag, int Image, int Width, int Height);
     // Reads the group's rows of Sql into Buttons: caption "Title", tag IDField,
     // the first image where TypeField is 1, else the other.

@@ -9,6 +9,7 @@
 #include "TGroup.h"
 #include "TTrans.h"
 #include "TdmData.h"
+#include "TfmAccountInfo.h"
 #include "TfmMain.h"
 #include "TfmTransReport.h"
 
@@ -282,9 +283,12 @@ int TfmTransDetails::bbAccountInfoClick()
     const QString code = TAccount::GetCodeFromTitle(laAccount->text());
     if (code.isEmpty() || fmMain == nullptr || fmMain->Accounts == nullptr)
         return -1;
-    // The account's information sheet belongs to the account maintenance
-    // windows; this build finds the account only.
-    return fmMain->Accounts->GetAccountIDByCode(code, true, false);
+    const int accountID = fmMain->Accounts->GetAccountIDByCode(code, true, false);
+    if (accountID != -1 && fmAccountInfo != nullptr && fmAccountInfo->ShowAccount(accountID)) {
+        fmAccountInfo->show();
+        fmAccountInfo->raise();
+    }
+    return accountID;
 }
 
 void TfmTransDetails::laAttachmentClick()

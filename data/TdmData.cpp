@@ -132,12 +132,27 @@ TdmData::TdmData(QObject* parent)
     sqEditAccounts->setSql(QStringLiteral("select * from Accounts order by AccountID"));
     sqEditAccounts->setInsertSql(QStringLiteral(
         "insert into Accounts (Code, AccountID, ParentAccountID, AccountName, Enabled, Description, "
-        "CurrencyID) values (:Code, :AccountID, :ParentAccountID, :AccountName, :Enabled, "
-        ":Description, :CurrencyID)"));
+        "CurrencyID, AccountType) values (:Code, :AccountID, :ParentAccountID, :AccountName, :Enabled, "
+        ":Description, :CurrencyID, :AccountType)"));
     sqEditAccounts->setUpdateSql(QStringLiteral(
         "update Accounts set ParentAccountID = :ParentAccountID, Code = :Code, "
         "AccountName = :AccountName, Enabled = :Enabled, Description = :Description "
         "where AccountID = :OLD_AccountID"));
+    sqEditAccounts->setDeleteSql(QStringLiteral("delete from Accounts where AccountID = :OLD_AccountID"));
+    // A new row: its id from AccountIDGen, a postable account at the top
+    // level, enabled.
+    sqEditAccounts->onNewRecord = [this](FbQuery& q) {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select GEN_ID(AccountIDGen, 1) from RDB$Database"));
+        sqGeneral->open();
+        const int id = sqGeneral->field(0).asInteger();
+        sqGeneral->close();
+        q.setFieldValue(QStringLiteral("ACCOUNTID"), id);
+        q.setFieldValue(QStringLiteral("ACCOUNTTYPE"), 1);
+        q.setFieldValue(QStringLiteral("PARENTACCOUNTID"), 0);
+        q.setFieldValue(QStringLiteral("ENABLED"), 1);
+    };
     m_fields.insert(sqEditAccounts, {
         {QStringLiteral("ACCOUNTID"), 0, true, true},
         {QStringLiteral("CODE"), 50},
@@ -145,6 +160,7 @@ TdmData::TdmData(QObject* parent)
         {QStringLiteral("ACCOUNTNAME"), 50},
         {QStringLiteral("ENABLED"), 0},
         {QStringLiteral("DESCRIPTION"), 120},
+        {QStringLiteral("ACCOUNTTYPE"), 0},
     });
 
     // Administrator connection: same settings as the main one.
@@ -677,6 +693,11 @@ bool fieldExists(FbQuery* Query, const QString& FieldName, const QString& TableN
 
 } // namespace
 
+bool TdmData::FieldExists(const QString& FieldName, const QString& TableName)
+{
+    return fieldExists(sqGeneral, FieldName, TableName);
+}
+
 FbQuery* TdmData::postingQuery(FbQuery*& Slot, const QString& Sql)
 {
     if (!Slot) {
@@ -1111,6 +1132,14 @@ const QString BadAccountIDText = QStringLiteral("رقم حساب غير صالح
 const QString NoAccountsText = QStringLiteral("لم يحدد أي حساب");
 const QString MoveIntoItselfText = QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له");
 const QString CloseNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب لأن رصيده لا يساوي صفراً");
+const QString SameBranchText = QStringLiteral("لا يُمكن إختيار نفس الفرع");
+const QString CodeTakenText = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
+const QString ParentNotBranchText = QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: ");
+const QString BadAccountTypeText = QStringLiteral("نوع الحساب غير صالح (1 حساب، 2 فرع): ");
+const QString EmptyAccountNameText = QStringLiteral("لابد من إدخال إسم الحساب");
+const QString MissingAccountText = QStringLiteral("هذا الحساب غير موجود، الرجاء تحديث البيانات");
+const QString BadEnabledText = QStringLiteral("قيمة \"يعمل\" لابد أن تكون 0 أو 1، الحساب: ");
+const QString ChildrenLeftText = QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع");
 
 // Deepest tree the descendant walks follow (below the database's own limit
 // of recursion); a deeper or looping chain ends there.
@@ -1134,6 +1163,114 @@ qint64 amountInUnits(double Amount, int Decimals)
 {
     const double clean = QByteArray::number(Amount, 'g', 15).toDouble();
     return qint64(std::llround(clean * std::pow(10.0, Decimals)));
+}
+
+// A change to the chart that would break one of its rules; the routine that
+// meets it reports Text.
+struct AccountRefusal
+{
+    QString Text;
+};
+
+// True when ParentID is AccountID or lies below it: the account would hang
+// below itself. Walks up from ParentID in one statement.
+bool isSelfOrBelow(FbQuery* Query, int AccountID, int ParentID)
+{
+    if (ParentID == AccountID)
+        return true;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "with recursive up (AccountID, ParentID, Steps) as ("
+        " select AccountID, coalesce(ParentAccountID, 0), 0 from Accounts where AccountID = :ParentID"
+        " union all"
+        " select p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
+        " from up u inner join Accounts p on p.AccountID = u.ParentID"
+        " where u.ParentID <> 0 and u.AccountID <> :AccountID and u.Steps < %1)"
+        " select first 1 1 from up where AccountID = :AccountID").arg(MaxTreeDepth));
+    Query->setParam(QStringLiteral("ParentID"), ParentID);
+    Query->setParam(QStringLiteral("AccountID"), AccountID);
+    Query->open();
+    const bool below = !Query->isEmpty();
+    Query->close();
+    return below;
+}
+
+// Refuses a code that an account other than ExceptID holds, compared without
+// regard to case: captions are read back into accounts by their code. The
+// message names the code only: the holder may be hidden from the user.
+void checkCodeFree(FbQuery* Query, const QString& Code, int ExceptID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select first 1 1 from Accounts where lower(Code) = lower(:Code) and AccountID <> :ExceptID"));
+    Query->setParam(QStringLiteral("Code"), Code);
+    Query->setParam(QStringLiteral("ExceptID"), ExceptID);
+    Query->open();
+    const bool taken = !Query->isEmpty();
+    Query->close();
+    if (taken)
+        throw AccountRefusal{CodeTakenText + Code};
+}
+
+// Refuses a parent that is neither the top level (0) nor an existing branch,
+// and, for an existing account, the account itself or anything below it.
+void checkParent(FbQuery* Query, int AccountID, int ParentID)
+{
+    if (AccountID > 0 && ParentID == AccountID)
+        throw AccountRefusal{SameBranchText};
+    if (ParentID == 0)
+        return;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select AccountType from Accounts where AccountID = :ID"));
+    Query->setParam(QStringLiteral("ID"), ParentID);
+    Query->open();
+    const bool branch = !Query->isEmpty() && Query->field(0).asInteger() == 2;
+    Query->close();
+    if (!branch)
+        throw AccountRefusal{ParentNotBranchText + QString::number(ParentID)};
+    if (AccountID > 0 && isSelfOrBelow(Query, AccountID, ParentID))
+        throw AccountRefusal{MoveIntoItselfText};
+}
+
+void checkName(const QString& Name)
+{
+    if (trimAccountText(Name).isEmpty())
+        throw AccountRefusal{EmptyAccountNameText};
+}
+
+// Runs Work; a refusal or an exception gives False with its text in
+// LastError.
+template <class Work>
+bool accountChange(QString& LastError, Work work)
+{
+    try {
+        work();
+        return true;
+    } catch (const AccountRefusal& r) {
+        LastError = r.Text;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+    }
+    return false;
+}
+
+// Accounts whose parent row does not exist.
+QSet<int> orphanAccounts(FbQuery* Query)
+{
+    QSet<int> ids;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select a.AccountID from Accounts a where a.ParentAccountID <> 0 "
+        "and not exists (select 1 from Accounts p where p.AccountID = a.ParentAccountID)"));
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next())
+        ids.insert(Query->field(0).asInteger());
+    Query->close();
+    return ids;
 }
 
 QList<int> distinctSorted(QList<int> IDs)
@@ -1214,7 +1351,14 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
 {
     try {
         AccountID = -1;
+        if (AccountType != 1 && AccountType != 2)
+            throw AccountRefusal{BadAccountTypeText + QString::number(AccountType)};
+        checkName(AccountName);
+        checkParent(sqGeneral, -1, ParentAccountID);
+        checkCodeFree(sqGeneral, trimAccountText(Code), -1);
+
         sqGeneral->close();
+        sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral("select GEN_ID(AccountIDGen, 1) from RDB$Database"));
         sqGeneral->open();
         AccountID = sqGeneral->field(0).asInteger();
@@ -1245,6 +1389,11 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
         sqAddAccount->setParam(QStringLiteral("GroupID"), groupID);
         sqAddAccount->execSql();
         return true;
+    } catch (const AccountRefusal& r) {
+        LastError = AddAccountError + AccountName + QLatin1Char('\n') + r.Text;
+        if (onShowError)
+            onShowError(AccountsModule, AddAccountError + AccountName, r.Text, false);
+        return false;
     } catch (const std::exception& e) {
         const QString message = ExceptionText(e);
         LastError = AddAccountError + AccountName + QLatin1Char('\n') + message;
@@ -1252,6 +1401,129 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
             onShowError(AccountsModule, AddAccountError + AccountName, message, false);
         return false;
     }
+}
+
+bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& Code, const QString& AccountName,
+                            const QString& Description, int CreditDebitType, bool IsPrivate, int GroupID)
+{
+    return accountChange(LastError, [&] {
+        checkParent(sqGeneral, AccountID, ParentAccountID);
+        checkName(AccountName);
+        checkCodeFree(sqGeneral, trimAccountText(Code), AccountID);
+
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select AccountType from Accounts where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->open();
+        if (sqGeneral->isEmpty()) {
+            sqGeneral->close();
+            throw AccountRefusal{MissingAccountText};
+        }
+        const int type = sqGeneral->field(0).asInteger();
+        sqGeneral->close();
+
+        QVariant isPrivate(QMetaType::fromType<int>());   // NULL
+        QVariant groupID(QMetaType::fromType<int>());
+        if (type == 2) {
+            isPrivate = IsPrivate ? 1 : 0;
+            if (IsPrivate)
+                groupID = GroupID;
+        }
+        sqGeneral->setSql(QStringLiteral(
+            "update Accounts set ParentAccountID = :ParentAccountID, AccountName = :AccountName, "
+            "Description = :Description, Code = :Code, CreditDebitType = :CreditDebitType, "
+            "IsPrivate = :IsPrivate, GroupID = :GroupID where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+        sqGeneral->setParam(QStringLiteral("AccountName"), trimAccountText(AccountName));
+        sqGeneral->setParam(QStringLiteral("Description"), Description);
+        sqGeneral->setParam(QStringLiteral("Code"), trimAccountText(Code));
+        sqGeneral->setParam(QStringLiteral("CreditDebitType"),
+                            QString(TAccount::IndexToCreditDebitType(CreditDebitType)));
+        sqGeneral->setParam(QStringLiteral("IsPrivate"), isPrivate);
+        sqGeneral->setParam(QStringLiteral("GroupID"), groupID);
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->execSql();
+    });
+}
+
+bool TdmData::ApplyEditAccounts()
+{
+    FbQuery* q = sqEditAccounts;
+    try {
+        if (!q->isOpen())
+            return true;
+        if (q->state() != FbQuery::State::Browse)
+            q->post();
+        if (!q->hasPendingUpdates())
+            return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+
+    // The rows to check once written: new ones and changed ones.
+    QList<int> inserted, modified;
+    const int idColumn = q->fieldIndex(QStringLiteral("ACCOUNTID"));
+    for (int row = 0; row < q->recordCount(); ++row) {
+        const FbQuery::RowStatus status = q->rowStatus(row);
+        if (status == FbQuery::RowStatus::Inserted)
+            inserted.append(q->valueAt(row, idColumn).toInt());
+        else if (status == FbQuery::RowStatus::Modified)
+            modified.append(q->valueAt(row, idColumn).toInt());
+    }
+
+    const FbQuery::Cache before = q->saveCache();
+    try {
+        const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
+        q->applyUpdates();
+        for (const QList<int>* ids : {&inserted, &modified}) {
+            for (int id : *ids) {
+                sqGeneral->close();
+                sqGeneral->clearParams();
+                sqGeneral->setSql(QStringLiteral(
+                    "select AccountType, ParentAccountID, Code, AccountName, Enabled from Accounts "
+                    "where AccountID = :ID"));
+                sqGeneral->setParam(QStringLiteral("ID"), id);
+                sqGeneral->open();
+                if (sqGeneral->isEmpty())
+                    throw AccountRefusal{MissingAccountText};
+                const QVariant type = sqGeneral->field(0).value();
+                const QVariant parent = sqGeneral->field(1).value();
+                const QString code = sqGeneral->field(2).asString();
+                const QString name = sqGeneral->field(3).asString();
+                const QVariant enabled = sqGeneral->field(4).value();
+                sqGeneral->close();
+                const QString which = QStringLiteral(" (%1)").arg(id);
+                if (ids == &inserted && (type.isNull() || (type.toInt() != 1 && type.toInt() != 2)))
+                    throw AccountRefusal{BadAccountTypeText + type.toString() + which};
+                if (enabled.isNull() || (enabled.toInt() != 0 && enabled.toInt() != 1))
+                    throw AccountRefusal{BadEnabledText + QString::number(id)};
+                if (parent.isNull())
+                    throw AccountRefusal{ParentNotBranchText + QStringLiteral("NULL") + which};
+                try {
+                    checkName(name);
+                    checkParent(sqGeneral, id, parent.toInt());
+                    checkCodeFree(sqGeneral, code, id);
+                } catch (const AccountRefusal& r) {
+                    throw AccountRefusal{r.Text + which};
+                }
+            }
+        }
+        // A deleted branch must not leave its children behind.
+        if (!(orphanAccounts(sqGeneral) - orphansBefore).isEmpty())
+            throw AccountRefusal{ChildrenLeftText};
+        SQLTransaction1->commitRetaining();
+        return true;
+    } catch (const AccountRefusal& r) {
+        LastError = r.Text;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+    }
+    // Nothing of it stays; the grid keeps the rows as the user left them.
+    SQLTransaction1->rollbackQuietly();
+    q->restoreCache(before);
+    return false;
 }
 
 bool TdmData::DeleteAccount(int AccountID)
@@ -1270,52 +1542,33 @@ bool TdmData::DeleteAccount(int AccountID)
 
 bool TdmData::SetAccountCode(int AccountID, const QString& Code)
 {
-    try {
+    return accountChange(LastError, [&] {
+        checkCodeFree(sqGeneral, Code, AccountID);
         sqGeneral->close();
         sqGeneral->setSql(QStringLiteral("update Accounts set Code = :Code where AccountID = :AccountID"));
         sqGeneral->setParam(QStringLiteral("Code"), Code);
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->execSql();
-        return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
 {
-    try {
-        // The new parent and its own parents, up the tree: the account must
-        // not be among them, or the moved branch would hang below itself.
+    return accountChange(LastError, [&] {
+        // The new parent is the top level or a branch, and neither the account
+        // itself nor anything below it: the moved branch would hang below
+        // itself.
+        if (ParentAccountID != 0 && isSelfOrBelow(sqGeneral, AccountID, ParentAccountID))
+            throw AccountRefusal{MoveIntoItselfText};
+        checkParent(sqGeneral, AccountID, ParentAccountID);
         sqGeneral->close();
-        sqGeneral->setSql(QStringLiteral(
-            "with recursive up (AccountID, ParentID, Steps) as ("
-            " select AccountID, coalesce(ParentAccountID, 0), 0 from Accounts where AccountID = :ParentID"
-            " union all"
-            " select p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
-            " from up u inner join Accounts p on p.AccountID = u.ParentID"
-            " where u.ParentID <> 0 and u.AccountID <> :AccountID and u.Steps < %1)"
-            " select first 1 1 from up where AccountID = :AccountID").arg(MaxTreeDepth));
-        sqGeneral->setParam(QStringLiteral("ParentID"), ParentAccountID);
-        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
-        sqGeneral->open();
-        const bool intoItself = !sqGeneral->isEmpty();
-        sqGeneral->close();
-        if (intoItself) {
-            LastError = MoveIntoItselfText;
-            return false;
-        }
+        sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral(
             "update Accounts set ParentAccountID = :ParentAccountID where AccountID = :AccountID"));
         sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->execSql();
-        return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TdmData::DisableAccount(int AccountID, const QString& Code)

@@ -46,7 +46,7 @@ public:
     FbQuery* sqGeneral;              // scratch query
     FbQuery* sqDailyReport;          // first 20 journal lines
     FbQuery* sqEntryForms;           // entry templates of the user's groups (:UserID)
-    FbQuery* sqEditAccounts;         // every account, editable
+    FbQuery* sqEditAccounts;         // every account, editable; new rows numbered by AccountIDGen
     FbConnection* ibcSuper;          // administrator connection
     FbQuery* sqReports;              // report templates, editable
     FbQuery* sqReportAccounts;       // accounts of one report template (:ReportID)
@@ -69,6 +69,9 @@ public:
     // Commits the shared transaction when it is active; the commit closes every
     // data set open on it. Errors pass to the caller.
     void Commit();
+    // True when table TableName has the column FieldName (names compared
+    // upper-cased), read from the catalogue. Errors pass to the caller.
+    bool FieldExists(const QString& FieldName, const QString& TableName);
 
     // Users and passwords. Logins are looked up without regard to the case of
     // their ASCII letters, except by DeleteUser, which takes the login exactly
@@ -223,16 +226,40 @@ public:
     // insert fails). Code and AccountName are stored without the blanks and
     // control characters around them; CreditDebitType 0 'B', 1 'D', 2 'C'.
     // Only a branch (AccountType 2) carries privacy: IsPrivate 1 with GroupID,
-    // or 0 with no group; a postable account stores neither. A failure is
-    // shown and put in LastError.
+    // or 0 with no group; a postable account stores neither. Refused before
+    // anything is written (AccountID -1) when AccountType is not 1 or 2, the
+    // name is empty, the parent is neither 0 nor a branch, or another account
+    // holds the code (compared without regard to case: captions are read
+    // back into accounts by their code). A failure is shown and put in
+    // LastError.
     bool AddAccount(int AccountType, const QString& Code, const QString& AccountName,
                     const QString& Description, int ParentAccountID, int CreditDebitType,
                     bool IsPrivate, int GroupID, int& AccountID);
+    // Changes an account: parent, name, description, code (the two trimmed as
+    // by AddAccount), nature and, for a branch, privacy (IsPrivate 1 with
+    // GroupID, or 0 with no group; a postable account stores neither). The
+    // type stays. Refused (False, LastError) when the parent is the account
+    // itself ("لا يُمكن إختيار نفس الفرع"), lies below it, or is neither 0 nor
+    // a branch; when the name is empty, another account holds the code, or
+    // the account does not exist. Nothing is shown.
+    bool ModifyAccount(int AccountID, int ParentAccountID, const QString& Code, const QString& AccountName,
+                       const QString& Description, int CreditDebitType, bool IsPrivate, int GroupID);
+    // Saves the accounts grid (sqEditAccounts): posts the row being edited,
+    // writes the pending rows and checks the chart they leave: every new row
+    // has a type (1 or 2), every written row a name, Enabled 0 or 1, a parent
+    // that is 0 or a branch not below itself, and a code no other account
+    // holds; no deleted branch leaves children. Then commits, keeping the
+    // transaction and the grid open. On a refusal or a database error the
+    // shared transaction is rolled back, the grid gets its rows back as the
+    // user left them (still pending), and the result is False with LastError.
+    bool ApplyEditAccounts();
     // Deletes the row; lines and children are the caller's concern.
     bool DeleteAccount(int AccountID);
+    // Refused (False, LastError) when another account holds the code.
     bool SetAccountCode(int AccountID, const QString& Code);
     // Moves the account under ParentAccountID (0: top level). Refused (False,
-    // LastError) when the new parent is the account itself or lies below it.
+    // LastError) when the new parent is the account itself or lies below it,
+    // or is neither 0 nor a branch.
     bool SetAccountParent(int AccountID, int ParentAccountID);
     // Closes (Enabled = 0) the account with that id and code when its debit
     // and credit totals are equal at the amount precision
