@@ -24,6 +24,7 @@
 #include "TfmBackground.h"
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
+#include "TfmMsgsBox.h"
 #include "TfmTransactions.h"
 #include "ZelkafApplication.h"
 
@@ -344,8 +345,7 @@ void TfmMain::buildTop()
     });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
-    for (QWidget* w : {static_cast<QWidget*>(sbChangePassword), static_cast<QWidget*>(laMessages),
-                       static_cast<QWidget*>(laArchiving)})
+    for (QWidget* w : {static_cast<QWidget*>(sbChangePassword), static_cast<QWidget*>(laArchiving)})
         w->setEnabled(false);
 }
 
@@ -618,7 +618,8 @@ void TfmMain::SchemaUpgrade(const QString& UserName)
 
 void TfmMain::laMessagesClick()
 {
-    // The messages box is not part of the program yet.
+    if (fmMsgsBox)
+        fmMsgsBox->ShowMessages();
 }
 
 void TfmMain::FormResize()
@@ -710,6 +711,10 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
             }
             if (label == laUserManual) {
                 laUserManualClick();
+                return true;
+            }
+            if (label == laMessages) {
+                laMessagesClick();
                 return true;
             }
         }
