@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -13,6 +14,11 @@ class FbTransaction;
 class FbQuery;
 class TAccount;
 struct TReportProperties;
+
+// Ids of the rows of a pick list, element i being the id of the text at
+// position i: account ids, or row ids of any table.
+using TAccountIDs = QList<int>;
+using TIDs = QList<int>;
 
 // The central data module: the database connections, the one shared
 // transaction every module works in, the data sets the forms show and the
@@ -308,6 +314,48 @@ public:
     void AddReportAccount(int AccountID, bool IsBranch, int ReportType, QString& AccountIDs,
                           QString& BranchIDs);
     // ---- end of report templates ----
+
+    // ---- Lookup lists and template readers ----
+    //
+    // A pick list is filled as two lists in step: the texts shown and the ids
+    // (element i is the id of text i); both are emptied first. These run in
+    // the shared transaction and never commit. The list fillers and readers
+    // let database errors pass to the caller, as does a refused argument
+    // (an FbError with the reason).
+
+    // The enabled accounts that the logged-in user may see (the privacy rule
+    // of TAccount), as captions, ordered by code; only those of IDList (ids
+    // separated by commas, a trailing comma allowed; empty: all) and of
+    // AccountType (-1: any). An IDList item that is not a whole number is
+    // refused.
+    void FillAccountsList(QStringList& List, TAccountIDs& IDs, const QString& IDList, int AccountType);
+    // The rows of one of the small lookup tables the forms use, by id: only
+    // the table, id and name triples of those forms are accepted (ProcStates,
+    // ProcGroups, ClientGroups, StockActions, Banks, Roles with their id and
+    // name columns); any other is refused.
+    void FillTableList(const QString& TableName, const QString& IDField, const QString& NameField,
+                       QStringList& List, TIDs& IDs);
+    // The banks of the user's groups and those without a group, by BankID
+    // (every bank where Banks has no GroupID column).
+    void FillBanksList(QStringList& List, TIDs& IDs);
+    // ClientGroups.BranchAccountID; -1 when NULL, absent or on a failure.
+    int GetClientGroupBranchID(int GroupID);
+    // Clients.AccountID; -1 when NULL or absent, and on a failure (LastError).
+    int GetClientAccountID(int ClientID);
+    // Clients.ClientName; empty when NULL, absent or on a failure.
+    QString GetClientName(int ClientID);
+    // A new entry template (FormID from the database). EntryType 1 opens the
+    // double-entry dialog, 2 the multi-line editor, 3 the vertical editor.
+    // Refused, with LastError, for another EntryType or accounts that do not
+    // exist; the database refuses a Title over 35 or a DefaultDetail over 50
+    // characters. No commit.
+    bool AddEntryForm(const QString& Title, int DebitAccID, int CreditAccID, int GroupID, int EntryType,
+                      const QString& DefaultDetail);
+    // The template's row (NULL numbers read as 0); False, the values
+    // untouched, when there is none.
+    bool GetEntryForm(int FormID, QString& Title, QString& DefaultDetail, int& CreditAccID, int& DebitAccID,
+                      int& EntryType);
+    // ---- end of lookup lists and template readers ----
 
     // Event handlers.
     void DataModuleCreate();
