@@ -23,9 +23,12 @@
 #include "TfmAccountingMod.h"
 #include "TfmBackground.h"
 #include "TfmConfig.h"
+#include "TfmChangePass.h"
+#include "TfmEditRoles.h"
 #include "TfmErrorDlg.h"
 #include "TfmMsgsBox.h"
 #include "TfmTransactions.h"
+#include "TfmUsersMod.h"
 #include "ZelkafApplication.h"
 
 #include <QApplication>
@@ -345,8 +348,10 @@ void TfmMain::buildTop()
     });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
-    for (QWidget* w : {static_cast<QWidget*>(sbChangePassword), static_cast<QWidget*>(laArchiving)})
-        w->setEnabled(false);
+    connect(sbUsers, &QToolButton::clicked, this, [this] { OpenModuleWindow<TfmUsersMod>(); });
+    connect(sbPermissions, &QToolButton::clicked, this, &TfmMain::sbPermissionsClick);
+    connect(sbChangePassword, &QToolButton::clicked, this, &TfmMain::sbChangePasswordClick);
+    laArchiving->setEnabled(false);
 }
 
 void TfmMain::buildYard()
@@ -573,15 +578,14 @@ void TfmMain::hideRightsControls()
 void TfmMain::applyRights()
 {
     const TSecurityClass& s = *Security;
-    // The settings window is the only one of these that is part of the
-    // program so far; the others stay disabled until their modules come.
+    // Buttons whose windows are not part of the program yet stay disabled.
     applyRule(sbConfig, s.IsSysAdm() || s.IsAccAdm() || s.IsChqAdm() || s.IsStkAdm()
                             || s.IsDocAdm() || s.IsSalAdm(),
               fmConfig != nullptr);
     applyRule(laArchiving,
               !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && unarchivedYearsToOffer(),
               false);
-    applyRule(sbUsers, s.IsSysAdm(), false);
+    applyRule(sbUsers, s.IsSysAdm(), true);
     applyRule(sbBackup, s.IsSysAdm(), false);
     applyRule(sbAccounting, s.CanReadAcc(), true);
     applyRule(sbCheques, s.CanReadChq(), false);
@@ -592,6 +596,7 @@ void TfmMain::applyRights()
     applyRule(sbClients, s.CanReadClient(), false);
     applyRule(sbVoucher, s.CanReadVoucher(), false);
     sbPermissions->setVisible(s.IsSysAdm());
+    sbPermissions->setEnabled(true);
 
     bool anyModule = false;
     for (QToolButton* b : {sbAccounting, sbCheques, sbStock, sbSales, sbDocuments, sbVoucher,
@@ -750,6 +755,28 @@ void TfmMain::sbConfigClick()
         ShowError(QStringLiteral("main"), SettingsErrorTitle, fmConfig->LastError, false);
     if (fmConfig->exec() == QDialog::Accepted)
         ApplySettings();
+}
+
+void TfmMain::sbPermissionsClick()
+{
+    // A window of its own, freed with the main window at the latest.
+    auto* window = new TfmEditRoles(this);
+    fmEditRoles = window;
+    try {
+        window->Open();
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    window->show();
+}
+
+void TfmMain::sbChangePasswordClick()
+{
+    if (!fmChangePass)
+        fmChangePass = new TfmChangePass();
+    fmChangePass->Setup(LoginName, true);
+    fmChangePass->exec();
 }
 
 void TfmMain::laAboutClick()

@@ -173,6 +173,8 @@ public:
     void sbConfigClick();
     void laAboutClick();
     void laUserManualClick();
+    void sbPermissionsClick();
+    void sbChangePasswordClick();
     void SpeedButton1Click();
 
 protected:
