@@ -80,13 +80,16 @@ TfmAddUser::TfmAddUser(QWidget* parent)
     edCashAccount->setReadOnly(true);
     bbSelectAccount = new QPushButton(QStringLiteral("إختيار"), this);
     bbSelectAccount->setObjectName(QStringLiteral("bbSelectAccount"));
+    bbSelectAccount->setAutoDefault(false);
     bbResetPassword = new QPushButton(QStringLiteral("تغيير كلمة المرور"), this);
     bbResetPassword->setObjectName(QStringLiteral("bbResetPassword"));
     bbResetPassword->hide();
+    bbResetPassword->setAutoDefault(false);
     bbAdd = new QPushButton(QStringLiteral("إضافة"), this);
     bbAdd->setObjectName(QStringLiteral("bbAdd"));
     bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
     bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    bbCancel->setAutoDefault(false);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("إسم الدخول"), edLogin);
@@ -139,7 +142,10 @@ void TfmAddUser::FormCreate()
 {
     Group = new TGroup(dmData->ibcSuper, dmData->stSuperTrans);
     User = new TUser(dmData->ibcSuper, dmData->stSuperTrans);
-    OpenAdminConnection();
+    // Groups and roles as they are now: both transactions may hold a
+    // snapshot from before the groups or roles editor saved.
+    RefreshAdminTransaction();
+    dmData->Commit();
     Groups.clear();
     Group->GetGroups(Groups, -1);
     for (const TGroupInfo& g : std::as_const(Groups)) {

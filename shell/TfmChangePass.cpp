@@ -27,6 +27,7 @@ QLineEdit* passwordEdit(QWidget* parent, const char* name)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setEchoMode(QLineEdit::Password);
+    e->setMinimumWidth(200);
     return e;
 }
 

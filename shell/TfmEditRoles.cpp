@@ -79,6 +79,7 @@ TfmEditRoles::TfmEditRoles(QWidget* parent)
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->hide();
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
 
     edRole = new QLineEdit(this);
     edRole->setObjectName(QStringLiteral("edRole"));
@@ -217,7 +218,8 @@ void TfmEditRoles::createDataSet()
 
 void TfmEditRoles::Open()
 {
-    OpenAdminConnection();
+    // The roles as they are now.
+    RefreshAdminTransaction();
     sqEditRoles->open();
     ShowPermissions();
 }

@@ -27,7 +27,8 @@ TfmMsgsBox::TfmMsgsBox(QWidget* parent)
 {
     setObjectName(QStringLiteral("fmMsgsBox"));
     setLayoutDirection(Qt::RightToLeft);
-    resize(536, 189);
+    // Wide enough for the three columns without a scroll bar.
+    resize(600, 189);
 
     StringGrid1 = new QTableWidget(0, 3, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -35,6 +36,7 @@ TfmMsgsBox::TfmMsgsBox(QWidget* parent)
     StringGrid1->setHorizontalHeaderLabels(
         {QStringLiteral("زمن الرسالة"), QStringLiteral("نص الرسالة"), QStringLiteral("المستخدم")});
     StringGrid1->verticalHeader()->hide();
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
     StringGrid1->setColumnWidth(TimeColumn, 110);
     StringGrid1->setColumnWidth(TextColumn, 350);
     StringGrid1->setColumnWidth(UserColumn, 70);

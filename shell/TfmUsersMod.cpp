@@ -123,6 +123,13 @@ void TfmUsersMod::FillUsers()
 {
     sgUsers->setRowCount(0);
     TUsers users;
+    try {
+        // The users as they are now, not as an older snapshot of the
+        // administrator transaction saw them.
+        RefreshAdminTransaction();
+    } catch (const std::exception&) {
+        return;
+    }
     if (!User || !User->SearchUsers(edSearch->text(), users))
         return;
     sgUsers->setRowCount(int(users.size()));

@@ -269,13 +269,23 @@ TEST_F(TfmUsersModTest, TheMainWindowsButtonsOpenTheUsersWindowTheRolesEditorAnd
 TEST_F(TfmUsersModTest, AddingAUserSavesTheRowTheDigestTheGroupsAndTheCashAccount)
 {
     openWindow();
+    // A role and a group saved elsewhere after both transactions began are
+    // offered.
+    ASSERT_TRUE(dmData->SQLTransaction1->isActive());
+    ASSERT_TRUE(dmData->stSuperTrans->isActive());
+    exec(conn, "insert into Roles (RoleName, Functions) values ('late', 'docrdr')");
+    exec(conn, "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'thirty', 1)");
+    conn->transaction()->commit();
+    QStringList roles;
     QString caption, firstRole;
     whenModal<TfmAddUser>([&](TfmAddUser* d) {
         caption = d->windowTitle();
         firstRole = d->cbRole->currentText();
         EXPECT_TRUE(d->GroupBox1->isVisibleTo(d));
         EXPECT_FALSE(d->bbResetPassword->isVisibleTo(d));
-        EXPECT_EQ(d->lbGroups->count(), 3);
+        EXPECT_EQ(d->lbGroups->count(), 4);
+        for (int i = 0; i < d->cbRole->count(); ++i)
+            roles << d->cbRole->itemText(i);
         QTest::keyClicks(d->edLogin, "Nadia");
         QTest::keyClicks(d->edFullName, "Nadia Saleh");
         d->cbRole->setCurrentIndex(d->cbRole->findText(QStringLiteral("tellers")));
@@ -298,6 +308,7 @@ TEST_F(TfmUsersModTest, AddingAUserSavesTheRowTheDigestTheGroupsAndTheCashAccoun
     QTest::mouseClick(window->bbAdd, Qt::LeftButton);
     EXPECT_EQ(caption, QStringLiteral("إضافة مستخدم جديد"));
     EXPECT_EQ(firstRole, QStringLiteral("admin")) << "the first role by RoleID is chosen";
+    EXPECT_EQ(roles, (QStringList{"admin", "clerks", "tellers", "late"}));
 
     const QString digest = DatabaseCreator::passwordDigest(QStringLiteral("n-pass 1"));
     EXPECT_EQ(committed("select Login, FullName, Role, CashAccID, Password from Users where Login = 'Nadia'"),
