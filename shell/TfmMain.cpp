@@ -348,7 +348,7 @@ void TfmMain::buildTop()
     });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
-    connect(sbUsers, &QToolButton::clicked, this, [this] { OpenModuleWindow<TfmUsersMod>(); });
+    connect(sbUsers, &QToolButton::clicked, this, &TfmMain::sbUsersClick);
     connect(sbPermissions, &QToolButton::clicked, this, &TfmMain::sbPermissionsClick);
     connect(sbChangePassword, &QToolButton::clicked, this, &TfmMain::sbChangePasswordClick);
     laArchiving->setEnabled(false);
@@ -757,8 +757,17 @@ void TfmMain::sbConfigClick()
         ApplySettings();
 }
 
+void TfmMain::sbUsersClick()
+{
+    if (!Security || !Security->IsSysAdm())
+        return;
+    OpenModuleWindow<TfmUsersMod>();
+}
+
 void TfmMain::sbPermissionsClick()
 {
+    if (!Security || !Security->IsSysAdm())
+        return;
     // A window of its own, freed with the main window at the latest.
     auto* window = new TfmEditRoles(this);
     fmEditRoles = window;

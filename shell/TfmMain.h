@@ -173,6 +173,8 @@ public:
     void sbConfigClick();
     void laAboutClick();
     void laUserManualClick();
+    // Users and roles are administered by holders of "sysadm" only.
+    void sbUsersClick();
     void sbPermissionsClick();
     void sbChangePasswordClick();
     void SpeedButton1Click();

@@ -264,6 +264,12 @@ TEST_F(TfmUsersModTest, TheMainWindowsButtonsOpenTheUsersWindowTheRolesEditorAnd
     EXPECT_FALSE(fmMain->sbUsers->isEnabled());
     EXPECT_TRUE(fmMain->sbPermissions->isHidden());
     EXPECT_TRUE(fmMain->sbChangePassword->isEnabled());
+    // Nor do their handlers open anything for that user.
+    fmEditRoles = nullptr;
+    fmMain->sbUsersClick();
+    fmMain->sbPermissionsClick();
+    EXPECT_EQ(fmMain->paYard->findChild<TfmUsersMod*>(), nullptr);
+    EXPECT_EQ(fmEditRoles, nullptr);
 }
 
 TEST_F(TfmUsersModTest, AddingAUserSavesTheRowTheDigestTheGroupsAndTheCashAccount)
