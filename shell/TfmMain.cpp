@@ -13,6 +13,7 @@
 #include "IniFile.h"
 #include "NumberText.h"
 #include "ParamList.h"
+#include "SchemaUpgrade.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TLogClass.h"
@@ -22,8 +23,12 @@
 #include "TfmAccountingMod.h"
 #include "TfmBackground.h"
 #include "TfmConfig.h"
+#include "TfmChangePass.h"
+#include "TfmEditRoles.h"
 #include "TfmErrorDlg.h"
+#include "TfmMsgsBox.h"
 #include "TfmTransactions.h"
+#include "TfmUsersMod.h"
 #include "ZelkafApplication.h"
 
 #include <QApplication>
@@ -343,9 +348,10 @@ void TfmMain::buildTop()
     });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
-    for (QWidget* w : {static_cast<QWidget*>(sbChangePassword), static_cast<QWidget*>(laMessages),
-                       static_cast<QWidget*>(laArchiving)})
-        w->setEnabled(false);
+    connect(sbUsers, &QToolButton::clicked, this, &TfmMain::sbUsersClick);
+    connect(sbPermissions, &QToolButton::clicked, this, &TfmMain::sbPermissionsClick);
+    connect(sbChangePassword, &QToolButton::clicked, this, &TfmMain::sbChangePasswordClick);
+    laArchiving->setEnabled(false);
 }
 
 void TfmMain::buildYard()
@@ -572,15 +578,14 @@ void TfmMain::hideRightsControls()
 void TfmMain::applyRights()
 {
     const TSecurityClass& s = *Security;
-    // The settings window is the only one of these that is part of the
-    // program so far; the others stay disabled until their modules come.
+    // Buttons whose windows are not part of the program yet stay disabled.
     applyRule(sbConfig, s.IsSysAdm() || s.IsAccAdm() || s.IsChqAdm() || s.IsStkAdm()
                             || s.IsDocAdm() || s.IsSalAdm(),
               fmConfig != nullptr);
     applyRule(laArchiving,
               !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && unarchivedYearsToOffer(),
               false);
-    applyRule(sbUsers, s.IsSysAdm(), false);
+    applyRule(sbUsers, s.IsSysAdm(), true);
     applyRule(sbBackup, s.IsSysAdm(), false);
     applyRule(sbAccounting, s.CanReadAcc(), true);
     applyRule(sbCheques, s.CanReadChq(), false);
@@ -591,6 +596,7 @@ void TfmMain::applyRights()
     applyRule(sbClients, s.CanReadClient(), false);
     applyRule(sbVoucher, s.CanReadVoucher(), false);
     sbPermissions->setVisible(s.IsSysAdm());
+    sbPermissions->setEnabled(true);
 
     bool anyModule = false;
     for (QToolButton* b : {sbAccounting, sbCheques, sbStock, sbSales, sbDocuments, sbVoucher,
@@ -609,9 +615,16 @@ void TfmMain::applyRights()
 
 void TfmMain::SchemaUpgrade(const QString& UserName)
 {
-    // The schema-maintenance pass is not part of the program yet; this is
-    // where it runs, for every caller.
+    // The pass needs no login: every database login that may alter the
+    // schema runs it alike.
     Q_UNUSED(UserName);
+    RunSchemaUpgrade(&TfmMain::laMessagesClick);
+}
+
+void TfmMain::laMessagesClick()
+{
+    if (fmMsgsBox)
+        fmMsgsBox->ShowMessages();
 }
 
 void TfmMain::FormResize()
@@ -705,6 +718,10 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
                 laUserManualClick();
                 return true;
             }
+            if (label == laMessages) {
+                laMessagesClick();
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -738,6 +755,37 @@ void TfmMain::sbConfigClick()
         ShowError(QStringLiteral("main"), SettingsErrorTitle, fmConfig->LastError, false);
     if (fmConfig->exec() == QDialog::Accepted)
         ApplySettings();
+}
+
+void TfmMain::sbUsersClick()
+{
+    if (!Security || !Security->IsSysAdm())
+        return;
+    OpenModuleWindow<TfmUsersMod>();
+}
+
+void TfmMain::sbPermissionsClick()
+{
+    if (!Security || !Security->IsSysAdm())
+        return;
+    // A window of its own, freed with the main window at the latest.
+    auto* window = new TfmEditRoles(this);
+    fmEditRoles = window;
+    try {
+        window->Open();
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    window->show();
+}
+
+void TfmMain::sbChangePasswordClick()
+{
+    if (!fmChangePass)
+        fmChangePass = new TfmChangePass();
+    fmChangePass->Setup(LoginName, true);
+    fmChangePass->exec();
 }
 
 void TfmMain::laAboutClick()
