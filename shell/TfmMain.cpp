@@ -24,6 +24,8 @@
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
 #include "TfmTransactions.h"
+#include "TfmUpdate.h"
+#include "UpdateServer.h"
 #include "ZelkafApplication.h"
 
 #include <QApplication>
@@ -373,7 +375,8 @@ void TfmMain::buildYard()
     laUpdate = plainLabel(paYard, QStringLiteral("laUpdate"), QStringLiteral("تحديث النُسخة"));
     makeLink(laUpdate, this);
     laUpdate->adjustSize();
-    laUpdate->setEnabled(false);   // the update check comes with the update dialog
+    // A build without an update server (or its key) has nothing to check.
+    laUpdate->setEnabled(UpdatesConfigured());
     laUpdate->hide();
 }
 
@@ -705,6 +708,10 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
                 laUserManualClick();
                 return true;
             }
+            if (label == laUpdate) {
+                laUpdateClick();
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -745,6 +752,12 @@ void TfmMain::laAboutClick()
     fmAbout = new TfmAbout(nullptr);
     fmAbout->FillAbout(fmBackground ? fmBackground->laVersion->text() : QString(), Title,
                        fmBackground ? fmBackground->laDatabase->text() : QString(), Embedded);
+}
+
+void TfmMain::laUpdateClick()
+{
+    if (fmUpdate)
+        fmUpdate->CheckForUpdate();
 }
 
 void TfmMain::laUserManualClick()

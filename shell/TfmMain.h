@@ -170,6 +170,7 @@ public:
     void sbConfigClick();
     void laAboutClick();
     void laUserManualClick();
+    void laUpdateClick();
     void SpeedButton1Click();
 
 protected:
