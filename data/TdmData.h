@@ -132,6 +132,25 @@ public:
     std::function<void(const QString& Text)> onShowMessage;
     // ---- end of usage reports ----
 
+    // ---- Messages ----
+    //
+    // Short notices of the program itself (table Messages): the schema
+    // maintenance, the modules and a failed archive write them, the messages
+    // box lists and deletes them.
+
+    // Inserts a Messages row: Text, the server's current time and the
+    // database login. Not committed: the row goes with the caller's unit of
+    // work. A text longer than the column (4000 characters) is refused. False
+    // with LastError on a failure.
+    bool AddMessage(const QString& Text);
+    // MsgText of the newest message; empty when there is none. Errors pass to
+    // the caller.
+    QString GetLastMessage();
+    // Deletes every message and commits the shared transaction keeping it
+    // open, so that open data sets stay open. Errors pass to the caller.
+    void DeleteAllMessages();
+    // ---- end of messages ----
+
     // ---- Journal posting protocol ----
     //
     // A posting, whoever makes it: EntryID := GetNewEntryID; AddTrans once per

@@ -13,6 +13,7 @@
 #include "IniFile.h"
 #include "NumberText.h"
 #include "ParamList.h"
+#include "SchemaUpgrade.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TLogClass.h"
@@ -612,9 +613,15 @@ void TfmMain::applyRights()
 
 void TfmMain::SchemaUpgrade(const QString& UserName)
 {
-    // The schema-maintenance pass is not part of the program yet; this is
-    // where it runs, for every caller.
+    // The pass needs no login: every database login that may alter the
+    // schema runs it alike.
     Q_UNUSED(UserName);
+    RunSchemaUpgrade(&TfmMain::laMessagesClick);
+}
+
+void TfmMain::laMessagesClick()
+{
+    // The messages box is not part of the program yet.
 }
 
 void TfmMain::FormResize()

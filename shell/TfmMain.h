@@ -88,6 +88,9 @@ public:
     // settings, by the login of a user without a stored password and by the
     // backup. It uses no state of the window.
     static void SchemaUpgrade(const QString& UserName);
+    // The messages link: lists the messages in the one messages box and shows
+    // it without blocking. The pass calls it too, before any main window.
+    static void laMessagesClick();
 
     // The shared error dialog (fmErrorDlg): shows Title and Detail under the
     // module key Module ("accounting", "cheques", "main" ...) as an error or a
