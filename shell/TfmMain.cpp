@@ -65,6 +65,12 @@ const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
 const QString ManualFile = QStringLiteral("Zelkaf4.pdf");
 const QString ManualErrorTitle = QStringLiteral("تعذر فتح دليل المستخدم");
 const QString ManualErrorDetail = QStringLiteral("الرجاء التأكد من وجود الملف Zelkaf4.pdf");
+const QString ArchiveCaption = QStringLiteral("ترحيل البيانات");
+const QString ArchiveQuestionStart = QStringLiteral("سوف يتم تجميع معاملات العام الماضي ");
+const QString ArchiveQuestionRest = QStringLiteral("و وضع مجموعها في معاملة ترحيل بتاريخ اليوم، وسوف يتم حذف جميع  تفاصيل معاملات العام الماضي  بمافيها الشيكات\nهذه العملية لايمكن إسترجاعها، لذلك ننصح بعمل نسخة إحتياطية لقاعدة بيانات العام الماضي لإستخدامها للتفاصيل\nهل تريد اﻹستمرار في هذه العملية");
+const QString ArchiveDoneCaption = QStringLiteral("ترحيل بيانات");
+const QString ArchiveDoneText = QStringLiteral("تم ترحيل حسابات العام الماضي بنجاح");
+const QString ArchiveFailedTitle = QStringLiteral("لم يتم الترحيل");
 
 // Month names 1 to 12, day names Sunday first, Hijri month names 1 to 12.
 const QString ShortMonthNames[12] = {
@@ -197,13 +203,6 @@ void applyRule(QWidget* w, bool allowed, bool wired)
 {
     w->setVisible(allowed);
     w->setEnabled(allowed && wired);
-}
-
-// The year-end archive is not part of the program yet: there is nothing to
-// offer, so the archive link stays hidden.
-bool unarchivedYearsToOffer()
-{
-    return false;
 }
 
 } // namespace
@@ -346,8 +345,7 @@ void TfmMain::buildTop()
     });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
-    for (QWidget* w : {static_cast<QWidget*>(sbChangePassword), static_cast<QWidget*>(laMessages),
-                       static_cast<QWidget*>(laArchiving)})
+    for (QWidget* w : {static_cast<QWidget*>(sbChangePassword), static_cast<QWidget*>(laMessages)})
         w->setEnabled(false);
 }
 
@@ -582,8 +580,8 @@ void TfmMain::applyRights()
                             || s.IsDocAdm() || s.IsSalAdm(),
               fmConfig != nullptr);
     applyRule(laArchiving,
-              !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && unarchivedYearsToOffer(),
-              false);
+              !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && dmData->HasUnarchivedYears(),
+              true);
     applyRule(sbUsers, s.IsSysAdm(), false);
     applyRule(sbBackup, s.IsSysAdm(), false);
     applyRule(sbAccounting, s.CanReadAcc(), true);
@@ -715,6 +713,10 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
                 laUserManualClick();
                 return true;
             }
+            if (label == laArchiving) {
+                laArchivingClick();
+                return true;
+            }
             if (label == laUpdate) {
                 laUpdateClick();
                 return true;
@@ -759,6 +761,26 @@ void TfmMain::laAboutClick()
     fmAbout = new TfmAbout(nullptr);
     fmAbout->FillAbout(fmBackground ? fmBackground->laVersion->text() : QString(), Title,
                        fmBackground ? fmBackground->laDatabase->text() : QString(), Embedded);
+}
+
+void TfmMain::laArchivingClick()
+{
+    if (laArchiving->isHidden() || !dmData)
+        return;
+    const QString question = ArchiveQuestionStart + QString::number(QDate::currentDate().year() - 1)
+                             + QLatin1Char(' ') + ArchiveQuestionRest;
+    if (!prompts().question(this, ArchiveCaption, question))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool archived = dmData->ArchivePreviousYears();
+    QApplication::restoreOverrideCursor();
+    if (archived)
+        prompts().message(this, ArchiveDoneCaption, ArchiveDoneText, Prompts::Icon::Information);
+    else
+        ShowError(QStringLiteral("main"), ArchiveFailedTitle, dmData->LastError, false);
+    const bool more = dmData->HasUnarchivedYears();
+    laArchiving->setVisible(more);
+    laArchiving->setEnabled(more);
 }
 
 void TfmMain::laUpdateClick()

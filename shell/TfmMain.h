@@ -174,6 +174,7 @@ public:
     void laAboutClick();
     void laUserManualClick();
     void laUpdateClick();
+    void laArchivingClick();
     void SpeedButton1Click();
 
 protected:
