@@ -22,6 +22,7 @@
 #include "TfmAbout.h"
 #include "TfmAccountingMod.h"
 #include "TfmBackground.h"
+#include "TfmBackupDatabase.h"
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
 #include "TfmTransactions.h"
@@ -330,6 +331,7 @@ void TfmMain::buildTop()
     // Windows that are part of the program answer their buttons; the others
     // stay disabled until their modules are added.
     connect(sbConfig, &QToolButton::clicked, this, &TfmMain::sbConfigClick);
+    connect(sbBackup, &QToolButton::clicked, this, &TfmMain::sbBackupClick);
     connect(sbAccounting, &QToolButton::clicked, this, [this] {
         // Only the accounting window stays in view; an open journal shows
         // its newest page.
@@ -574,8 +576,8 @@ void TfmMain::hideRightsControls()
 void TfmMain::applyRights()
 {
     const TSecurityClass& s = *Security;
-    // The settings window is the only one of these that is part of the
-    // program so far; the others stay disabled until their modules come.
+    // A control whose window is not part of the program yet stays disabled
+    // until it comes.
     applyRule(sbConfig, s.IsSysAdm() || s.IsAccAdm() || s.IsChqAdm() || s.IsStkAdm()
                             || s.IsDocAdm() || s.IsSalAdm(),
               fmConfig != nullptr);
@@ -583,7 +585,7 @@ void TfmMain::applyRights()
               !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && dmData->HasUnarchivedYears(),
               true);
     applyRule(sbUsers, s.IsSysAdm(), false);
-    applyRule(sbBackup, s.IsSysAdm(), false);
+    applyRule(sbBackup, s.IsSysAdm(), fmBackupDatabase != nullptr);
     applyRule(sbAccounting, s.CanReadAcc(), true);
     applyRule(sbCheques, s.CanReadChq(), false);
     applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), false);
@@ -754,6 +756,15 @@ void TfmMain::sbConfigClick()
         ShowError(QStringLiteral("main"), SettingsErrorTitle, fmConfig->LastError, false);
     if (fmConfig->exec() == QDialog::Accepted)
         ApplySettings();
+}
+
+void TfmMain::sbBackupClick()
+{
+    if (!fmBackupDatabase || !dmData)
+        return;
+    const FbConnection* super = dmData->ibcSuper;
+    fmBackupDatabase->Setup(super->databaseName(), super->userName(), super->password());
+    fmBackupDatabase->exec();
 }
 
 void TfmMain::laAboutClick()

@@ -171,6 +171,7 @@ public:
     void FormCreate();
     void FormResize();
     void sbConfigClick();
+    void sbBackupClick();
     void laAboutClick();
     void laUserManualClick();
     void laUpdateClick();
