@@ -70,18 +70,18 @@ bool VerifyReleaseSignature(const QByteArray& Data, const QByteArray& Signature,
 {
     const QByteArray key = publicKey();
     if (key.isEmpty()) {
-        Error = QStringLiteral("no public key to check the signature with");
+        Error = QStringLiteral("لا يوجد مفتاح للتحقق من التوقيع");
         return false;
     }
     if (Signature.size() != SignatureSize) {
-        Error = QStringLiteral("the signature has %1 bytes instead of %2").arg(Signature.size()).arg(SignatureSize);
+        Error = QStringLiteral("حجم التوقيع %1 بايت بدلاً من %2").arg(Signature.size()).arg(SignatureSize);
         return false;
     }
     std::unique_ptr<EVP_PKEY, PKeyFree> pkey(EVP_PKEY_new_raw_public_key(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), size_t(key.size())));
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) {
-        Error = QStringLiteral("the signature check could not be set up");
+        Error = QStringLiteral("تعذر تهيئة التحقق من التوقيع");
         return false;
     }
     const int verified = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(Signature.constData()),
@@ -89,7 +89,7 @@ bool VerifyReleaseSignature(const QByteArray& Data, const QByteArray& Signature,
                                           reinterpret_cast<const unsigned char*>(Data.constData()),
                                           size_t(Data.size()));
     if (verified != 1) {
-        Error = QStringLiteral("the signature does not match the archive");
+        Error = QStringLiteral("التوقيع لا يطابق الملف");
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "FbConnection.h"
 #include "Prompts.h"
 #include "SchemaUpgrade.h"
+#include "ServiceLog.h"
 #include "TFirebirdServices.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -11,14 +12,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <memory>
 
 TfmBackupDatabase* fmBackupDatabase = nullptr;
 
@@ -64,21 +63,8 @@ TfmBackupDatabase::TfmBackupDatabase(QWidget* parent)
     form->addRow(QStringLiteral("نسخ إلى"), edBackup);
     outer->addLayout(form);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setLayoutDirection(Qt::LeftToRight);
-    outer->addWidget(Memo1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    bbBackup = new QPushButton(QStringLiteral("نسخ"), this);
-    bbBackup->setObjectName(QStringLiteral("bbBackup"));
-    BitBtn1 = new QPushButton(QStringLiteral("إغلاق"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    buttons->addStretch(1);
-    buttons->addWidget(bbBackup);
-    buttons->addWidget(BitBtn1);
-    outer->addLayout(buttons);
+    ServiceLog::addLogAndButtons(this, outer, Memo1, bbBackup, QStringLiteral("bbBackup"),
+                                 QStringLiteral("نسخ"), BitBtn1, QStringLiteral("إغلاق"));
 
     connect(bbBackup, &QPushButton::clicked, this, &TfmBackupDatabase::bbBackupClick);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
@@ -141,7 +127,7 @@ void TfmBackupDatabase::Setup(const QString& DatabaseName, const QString& UserNa
     Q_UNUSED(UserName);
     Q_UNUSED(Password);
     Memo1->clear();
-    setLogColour(Qt::black);
+    ServiceLog::setColour(Memo1, Qt::black);
     laDatabase->setText(DatabaseName);
     edBackup->setText(DefaultBackupName(DatabaseName, QDate::currentDate()));
 }
@@ -151,18 +137,11 @@ void TfmBackupDatabase::log(const QString& Line)
     Memo1->appendPlainText(Line);
 }
 
-void TfmBackupDatabase::setLogColour(const QColor& Colour)
-{
-    QPalette pal = Memo1->palette();
-    pal.setColor(QPalette::Text, Colour);
-    Memo1->setPalette(pal);
-}
-
 void TfmBackupDatabase::bbBackupClick()
 {
     ReopenMain reopen;
     Memo1->clear();
-    setLogColour(Qt::black);
+    ServiceLog::setColour(Memo1, Qt::black);
     log(QStringLiteral("Backup operation started at: ")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 
@@ -180,55 +159,37 @@ void TfmBackupDatabase::bbBackupClick()
     dmData->IBConnection1->open();
     TfmMain::SchemaUpgrade(fmMain ? fmMain->UserName : QString());
 
-    std::unique_ptr<TFirebirdServices> services;
     try {
         QString host, database;
         SplitDatabase(laDatabase->text(), host, database);
         const QString file = BackupTarget(edBackup->text(), database,
                                           IsAlias(database) ? GetDatabaseFileName() : QString());
 
-        services = std::make_unique<TFirebirdServices>();
-        services->Verbose = true;
-        services->SetHostName(host);
-        // On a server installation the server itself runs the backup and
-        // checks the login, also on this computer.
-        services->LocalServer = !(fmMain && fmMain->Embedded);
-        services->SetDatabaseName(database);
-        services->SetUserName(dmData->IBConnection1->userName());
-        services->SetPassword(dmData->IBConnection1->password());
-        services->SetBackupFile(file.trimmed());
+        TFirebirdServices services;
+        services.Verbose = true;
+        services.SetHostName(host);
+        // A database named with its host is a server's: that server runs the
+        // backup and checks the login, also on this computer. A plain path is
+        // the embedded engine's, which serves "service_mgr" itself.
+        services.LocalServer = FbConnection::isRemoteName(laDatabase->text().trimmed());
+        services.SetDatabaseName(database);
+        services.SetUserName(dmData->IBConnection1->userName());
+        services.SetPassword(dmData->IBConnection1->password());
+        services.SetBackupFile(file.trimmed());
 
-        setLogColour(Qt::black);
+        ServiceLog::setColour(Memo1, Qt::black);
         log(QStringLiteral("Host: ") + host);
         log(QStringLiteral("Backup file: ") + file);
 
         // Done only when the server's output ended without an error (a
         // failure raises from the line query) after lines of its own.
-        int serviceLines = 0;
-        try {
-            services->Attach();
-            services->Backup();
-            QString line;
-            while (services->GetNextLine(line)) {
-                log(line);
-                ++serviceLines;
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
-        } catch (...) {
-            try {
-                services->Detach();
-            } catch (...) {
-                // The first failure is the one to show.
-            }
-            throw;
-        }
-        services->Detach();
+        const int serviceLines = ServiceLog::run(services, TFirebirdServices::ActionBackup, Memo1);
         if (serviceLines > 0)
             prompts().message(this, windowTitle(), DoneText, Prompts::Icon::Information);
         else
             prompts().message(this, windowTitle(), FailedText, Prompts::Icon::Critical);
     } catch (const std::exception& e) {
         log(ExceptionText(e));
-        setLogColour(Qt::red);
+        ServiceLog::setColour(Memo1, Qt::red);
     }
 }

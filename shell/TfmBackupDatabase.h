@@ -54,7 +54,6 @@ public:
 
 private:
     void log(const QString& Line);
-    void setLogColour(const QColor& Colour);
 };
 
 extern TfmBackupDatabase* fmBackupDatabase;

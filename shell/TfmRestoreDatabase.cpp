@@ -5,17 +5,15 @@
 #include "ErrorText.h"
 #include "IniFile.h"
 #include "Prompts.h"
+#include "ServiceLog.h"
 #include "TFirebirdServices.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <memory>
 
 TfmRestoreDatabase* fmRestoreDatabase = nullptr;
 
@@ -23,7 +21,10 @@ namespace {
 
 const QString DoneText = QStringLiteral("تم إسترجاع قاعدة البيانات");
 const QString FailedText = QStringLiteral("لم يتم إسترجاع قاعدة البيانات");
-const QString ReplaceQuestion = QStringLiteral("سيتم استبدال قاعدة البيانات التالية بالنسخة اﻹحتياطية %1:\n%2\nهل تريد اﻹستمرار؟");
+// The names stand in isolates of their own, so that their slashes and colons
+// keep their order inside the Arabic text.
+const QString ReplaceQuestion = QStringLiteral(
+    "سيتم استبدال قاعدة البيانات:\n\u2066%1\u2069\nبالنسخة اﻹحتياطية:\n\u2066%2\u2069\nهل تريد اﻹستمرار؟");
 const QString WrongPasswordText = QStringLiteral("كلمة المرور غير صحيحة");
 
 // A restore's log holds its own first line; fewer than this many lines in
@@ -43,17 +44,17 @@ bool embeddedInstallation()
     return ini.readInteger(QStringLiteral("Settings"), QStringLiteral("embedded"), 0) == 1;
 }
 
-// The password of the saved database login; empty when there is none.
-QString savedPassword()
+// The password of the saved database login; false when there is none.
+bool savedPassword(QString& Password)
 {
     if (!HasConnFile())
-        return QString();
+        return false;
     try {
-        QString user, password;
-        SplitConnText(ReadConnFile(), user, password);
-        return password;
+        QString user;
+        SplitConnText(ReadConnFile(), user, Password);
+        return true;
     } catch (const std::exception&) {
-        return QString();
+        return false;
     }
 }
 
@@ -84,21 +85,8 @@ TfmRestoreDatabase::TfmRestoreDatabase(QWidget* parent)
     form->addRow(QStringLiteral("النسخة اﻹحتياطية"), edBackup);
     outer->addLayout(form);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setLayoutDirection(Qt::LeftToRight);
-    outer->addWidget(Memo1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    bbRestore = new QPushButton(QStringLiteral("إسترجاع"), this);
-    bbRestore->setObjectName(QStringLiteral("bbRestore"));
-    BitBtn1 = new QPushButton(QStringLiteral("إلغاء"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    buttons->addStretch(1);
-    buttons->addWidget(bbRestore);
-    buttons->addWidget(BitBtn1);
-    outer->addLayout(buttons);
+    ServiceLog::addLogAndButtons(this, outer, Memo1, bbRestore, QStringLiteral("bbRestore"),
+                                 QStringLiteral("إسترجاع"), BitBtn1, QStringLiteral("إلغاء"));
 
     connect(bbRestore, &QPushButton::clicked, this, &TfmRestoreDatabase::bbRestoreClick);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
@@ -110,31 +98,19 @@ TfmRestoreDatabase::~TfmRestoreDatabase()
         fmRestoreDatabase = nullptr;
 }
 
-void TfmRestoreDatabase::log(const QString& Line)
-{
-    Memo1->appendPlainText(Line);
-}
-
-void TfmRestoreDatabase::setLogColour(const QColor& Colour)
-{
-    QPalette pal = Memo1->palette();
-    pal.setColor(QPalette::Text, Colour);
-    Memo1->setPalette(pal);
-}
-
 bool TfmRestoreDatabase::confirmed(bool Embedded)
 {
     // The embedded engine takes any password: the saved one proves the user.
     if (Embedded) {
-        const QString saved = savedPassword();
-        if (saved.isEmpty() || edPassword->text() != saved) {
+        QString saved;
+        if (!savedPassword(saved) || edPassword->text() != saved) {
             prompts().message(this, windowTitle(), WrongPasswordText, Prompts::Icon::Warning);
             return false;
         }
     }
     const QString host = edHost->text().trimmed();
     const QString target = (host.isEmpty() ? QString() : host + QLatin1Char(':')) + edDatabase->text().trimmed();
-    return prompts().question(this, windowTitle(), ReplaceQuestion.arg(edBackup->text().trimmed(), target));
+    return prompts().question(this, windowTitle(), ReplaceQuestion.arg(target, edBackup->text().trimmed()));
 }
 
 void TfmRestoreDatabase::bbRestoreClick()
@@ -143,45 +119,27 @@ void TfmRestoreDatabase::bbRestoreClick()
     if (!confirmed(embedded))
         return;
 
-    std::unique_ptr<TFirebirdServices> services;
     try {
-        services = std::make_unique<TFirebirdServices>();
-        services->Verbose = true;
-        services->SetHostName(edHost->text());
+        TFirebirdServices services;
+        services.Verbose = true;
+        services.SetHostName(edHost->text());
         // On a server installation the server on this computer runs the
         // restore and checks the typed account.
-        services->LocalServer = !embedded;
-        services->SetDatabaseName(edDatabase->text());
-        services->SetUserName(edUser->text());
-        services->SetPassword(edPassword->text());
-        services->SetBackupFile(edBackup->text().trimmed());
-        setLogColour(Qt::black);
+        services.LocalServer = !embedded;
+        services.SetDatabaseName(edDatabase->text());
+        services.SetUserName(edUser->text());
+        services.SetPassword(edPassword->text());
+        services.SetBackupFile(edBackup->text().trimmed());
+        ServiceLog::setColour(Memo1, Qt::black);
         Memo1->clear();
 
-        try {
-            services->Attach();
-            log(QStringLiteral("Service attached"));
-            services->Restore();
-            QString line;
-            while (services->GetNextLine(line)) {
-                log(line);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
-        } catch (...) {
-            try {
-                services->Detach();
-            } catch (...) {
-                // The first failure is the one to show.
-            }
-            throw;
-        }
-        services->Detach();
+        ServiceLog::run(services, TFirebirdServices::ActionRestore, Memo1, QStringLiteral("Service attached"));
         if (Memo1->blockCount() < MinimumLogLines)
             prompts().message(this, windowTitle(), FailedText, Prompts::Icon::Critical);
         else
             prompts().message(this, windowTitle(), DoneText, Prompts::Icon::Information);
     } catch (const std::exception& e) {
-        log(ExceptionText(e));
-        setLogColour(Qt::red);
+        Memo1->appendPlainText(ExceptionText(e));
+        ServiceLog::setColour(Memo1, Qt::red);
     }
 }

@@ -35,8 +35,6 @@ public:
 
 private:
     bool confirmed(bool Embedded);
-    void log(const QString& Line);
-    void setLogColour(const QColor& Colour);
 };
 
 extern TfmRestoreDatabase* fmRestoreDatabase;

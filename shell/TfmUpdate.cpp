@@ -256,8 +256,10 @@ bool TfmUpdate::verifyAndPlace(const QString& TempFile, QString& ArchivePath, QS
 
 void TfmUpdate::DownloadDone()
 {
-    if (!Download || !Download->isFinished())
+    if (!Download)
         return;
+    // finished() comes from the thread just before it ends: wait for that.
+    Download->wait();
     bbDownload->setEnabled(true);
     if (!Download->Success) {
         if (Download->Message.toLower().contains(QLatin1String("not found")))

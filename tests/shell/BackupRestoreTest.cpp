@@ -95,7 +95,8 @@ protected:
         }
         WriteConnFile(db->userName() + QLatin1Char('\\') + db->password());
 
-        testdb::addConfig(conn, QDateTime());
+        // No Config row, as in a database whose settings were never saved:
+        // the backup must not depend on the settings to find its engine.
         testdb::addRole(conn, QStringLiteral("admins"), QStringLiteral("sysadm"));
         testdb::addUser(conn, 500, QStringLiteral("boss"), QStringLiteral("Boss"), QStringLiteral("admins"));
         testdb::addAccount(conn, 9, 0, 2, QStringLiteral("1"), QStringLiteral("Assets"));
@@ -327,6 +328,12 @@ TEST_P(BackupRestoreTest, WrongPasswordRestoresNothing)
         ASSERT_EQ(prompts->recorded().size(), 1u) << "no question before the proof";
         EXPECT_EQ(prompts->lastText(), QStringLiteral("كلمة المرور غير صحيحة"));
         EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().isEmpty());
+        // Without saved credentials there is nothing to prove: refused too.
+        ASSERT_TRUE(QFile::remove(AppPaths::connFile()));
+        fmRestoreDatabase->edPassword->setText(db->password());
+        fmRestoreDatabase->bbRestore->click();
+        ASSERT_EQ(prompts->recorded().size(), 2u);
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("كلمة المرور غير صحيحة"));
     } else {
         prompts->answerQuestion(true);
         fmRestoreDatabase->bbRestore->click();
