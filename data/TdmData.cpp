@@ -625,17 +625,6 @@ bool isBeforeOpenDate(const QDateTime& Time)
     return openDate.isValid() && openDate > Time;
 }
 
-// An amount total as a whole number of the smallest unit at Decimals. The
-// sum of the lines carries binary noise (0.1 + 0.2 is 0.30000000000000004,
-// 0.1 + 0.185 lies above 0.285 and 0.285 below it): the total is first cut to
-// fifteen significant digits, which a double always carries, so that totals
-// equal in decimal round alike.
-double amountUnits(double Total, int Decimals)
-{
-    const double clean = QByteArray::number(Total, 'g', 15).toDouble();
-    return std::round(clean * std::pow(10.0, Decimals));
-}
-
 // ManualID without the blanks and control characters around it.
 QString trimControls(const QString& Text)
 {
@@ -914,7 +903,7 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
         }
         if (valid) {
             const int decimals = PostingAmountDecimals();
-            if (amountUnits(totalCredit, decimals) != amountUnits(totalDebit, decimals)) {
+            if (AmountUnits(totalCredit, decimals) != AmountUnits(totalDebit, decimals)) {
                 valid = false;
                 LastError = EntryUnbalanced + QLatin1Char('\n') + FormatNumber(totalCredit, 5)
                             + QLatin1Char(' ') + FormatNumber(totalDebit, 5);

@@ -163,6 +163,33 @@ public:
     void DeleteAllMessages();
     // ---- end of messages ----
 
+    // ---- Year-end archive ----
+    //
+    // At the start of a year the journal lines dated before 1 January of the
+    // current year (the year of the local computer's date, or Year) are
+    // replaced, per postable account, by one carry-forward line dated 31
+    // December of the year before, all of them one closing entry (type 3,
+    // title "ترحيل العام " + that year). Kept: lines of type 10 from the
+    // previous year, and the carry-forward lines of an archive already made
+    // this year (so a finished archive is not offered again, and a second run
+    // after late postings carries only those). The carry-forward sums exactly
+    // the lines it deletes.
+
+    // A line that the archive would take exists (other than of type 10).
+    // Errors pass to the caller.
+    bool HasUnarchivedYears();
+    bool HasUnarchivedYears(int Year);
+    // The whole archive in one unit of work: the old lines' document links,
+    // the lines, the carry-forward entry, the old cheque operations and
+    // finished cheques, the old audit rows; committed once at the end. A
+    // failure of the cheque part alone is undone, recorded (audit row
+    // "Archive"), shown under "accounting" and the archive goes on. Any other
+    // failure rolls everything back, then writes an audit row "Archive" and a
+    // message, commits those, shows the error and gives False with LastError.
+    bool ArchivePreviousYears();
+    bool ArchivePreviousYears(int Year);
+    // ---- end of year-end archive ----
+
     // ---- Journal posting protocol ----
     //
     // A posting, whoever makes it: EntryID := GetNewEntryID; AddTrans once per

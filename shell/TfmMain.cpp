@@ -22,13 +22,16 @@
 #include "TfmAbout.h"
 #include "TfmAccountingMod.h"
 #include "TfmBackground.h"
+#include "TfmBackupDatabase.h"
 #include "TfmConfig.h"
 #include "TfmChangePass.h"
 #include "TfmEditRoles.h"
 #include "TfmErrorDlg.h"
 #include "TfmMsgsBox.h"
 #include "TfmTransactions.h"
+#include "TfmUpdate.h"
 #include "TfmUsersMod.h"
+#include "UpdateServer.h"
 #include "ZelkafApplication.h"
 
 #include <QApplication>
@@ -67,6 +70,12 @@ const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
 const QString ManualFile = QStringLiteral("Zelkaf4.pdf");
 const QString ManualErrorTitle = QStringLiteral("تعذر فتح دليل المستخدم");
 const QString ManualErrorDetail = QStringLiteral("الرجاء التأكد من وجود الملف Zelkaf4.pdf");
+const QString ArchiveCaption = QStringLiteral("ترحيل البيانات");
+const QString ArchiveQuestionStart = QStringLiteral("سوف يتم تجميع معاملات العام الماضي ");
+const QString ArchiveQuestionRest = QStringLiteral("و وضع مجموعها في معاملة ترحيل بتاريخ اليوم، وسوف يتم حذف جميع  تفاصيل معاملات العام الماضي  بمافيها الشيكات\nهذه العملية لايمكن إسترجاعها، لذلك ننصح بعمل نسخة إحتياطية لقاعدة بيانات العام الماضي لإستخدامها للتفاصيل\nهل تريد اﻹستمرار في هذه العملية");
+const QString ArchiveDoneCaption = QStringLiteral("ترحيل بيانات");
+const QString ArchiveDoneText = QStringLiteral("تم ترحيل حسابات العام الماضي بنجاح");
+const QString ArchiveFailedTitle = QStringLiteral("لم يتم الترحيل");
 
 // Month names 1 to 12, day names Sunday first, Hijri month names 1 to 12.
 const QString ShortMonthNames[12] = {
@@ -201,13 +210,6 @@ void applyRule(QWidget* w, bool allowed, bool wired)
     w->setEnabled(allowed && wired);
 }
 
-// The year-end archive is not part of the program yet: there is nothing to
-// offer, so the archive link stays hidden.
-bool unarchivedYearsToOffer()
-{
-    return false;
-}
-
 } // namespace
 
 TfmMain::TfmMain(QWidget* AOwner, const QString& UserName, const QString& Title, int UserID,
@@ -333,6 +335,7 @@ void TfmMain::buildTop()
     // Windows that are part of the program answer their buttons; the others
     // stay disabled until their modules are added.
     connect(sbConfig, &QToolButton::clicked, this, &TfmMain::sbConfigClick);
+    connect(sbBackup, &QToolButton::clicked, this, &TfmMain::sbBackupClick);
     connect(sbAccounting, &QToolButton::clicked, this, [this] {
         // Only the accounting window stays in view; an open journal shows
         // its newest page.
@@ -351,7 +354,6 @@ void TfmMain::buildTop()
     connect(sbUsers, &QToolButton::clicked, this, &TfmMain::sbUsersClick);
     connect(sbPermissions, &QToolButton::clicked, this, &TfmMain::sbPermissionsClick);
     connect(sbChangePassword, &QToolButton::clicked, this, &TfmMain::sbChangePasswordClick);
-    laArchiving->setEnabled(false);
 }
 
 void TfmMain::buildYard()
@@ -379,7 +381,8 @@ void TfmMain::buildYard()
     laUpdate = plainLabel(paYard, QStringLiteral("laUpdate"), QStringLiteral("تحديث النُسخة"));
     makeLink(laUpdate, this);
     laUpdate->adjustSize();
-    laUpdate->setEnabled(false);   // the update check comes with the update dialog
+    // A build without an update server (or its key) has nothing to check.
+    laUpdate->setEnabled(UpdatesConfigured());
     laUpdate->hide();
 }
 
@@ -578,15 +581,16 @@ void TfmMain::hideRightsControls()
 void TfmMain::applyRights()
 {
     const TSecurityClass& s = *Security;
-    // Buttons whose windows are not part of the program yet stay disabled.
+    // A control whose window is not part of the program yet stays disabled
+    // until it comes.
     applyRule(sbConfig, s.IsSysAdm() || s.IsAccAdm() || s.IsChqAdm() || s.IsStkAdm()
                             || s.IsDocAdm() || s.IsSalAdm(),
               fmConfig != nullptr);
     applyRule(laArchiving,
-              !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && unarchivedYearsToOffer(),
-              false);
+              !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && dmData->HasUnarchivedYears(),
+              true);
     applyRule(sbUsers, s.IsSysAdm(), true);
-    applyRule(sbBackup, s.IsSysAdm(), false);
+    applyRule(sbBackup, s.IsSysAdm(), fmBackupDatabase != nullptr);
     applyRule(sbAccounting, s.CanReadAcc(), true);
     applyRule(sbCheques, s.CanReadChq(), false);
     applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), false);
@@ -722,6 +726,14 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
                 laMessagesClick();
                 return true;
             }
+            if (label == laArchiving) {
+                laArchivingClick();
+                return true;
+            }
+            if (label == laUpdate) {
+                laUpdateClick();
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -788,11 +800,46 @@ void TfmMain::sbChangePasswordClick()
     fmChangePass->exec();
 }
 
+void TfmMain::sbBackupClick()
+{
+    if (!fmBackupDatabase || !dmData)
+        return;
+    const FbConnection* super = dmData->ibcSuper;
+    fmBackupDatabase->Setup(super->databaseName(), super->userName(), super->password());
+    fmBackupDatabase->exec();
+}
+
 void TfmMain::laAboutClick()
 {
     fmAbout = new TfmAbout(nullptr);
     fmAbout->FillAbout(fmBackground ? fmBackground->laVersion->text() : QString(), Title,
                        fmBackground ? fmBackground->laDatabase->text() : QString(), Embedded);
+}
+
+void TfmMain::laArchivingClick()
+{
+    if (laArchiving->isHidden() || !dmData)
+        return;
+    const QString question = ArchiveQuestionStart + QString::number(QDate::currentDate().year() - 1)
+                             + QLatin1Char(' ') + ArchiveQuestionRest;
+    if (!prompts().question(this, ArchiveCaption, question))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool archived = dmData->ArchivePreviousYears();
+    QApplication::restoreOverrideCursor();
+    if (archived)
+        prompts().message(this, ArchiveDoneCaption, ArchiveDoneText, Prompts::Icon::Information);
+    else
+        ShowError(QStringLiteral("main"), ArchiveFailedTitle, dmData->LastError, false);
+    const bool more = dmData->HasUnarchivedYears();
+    laArchiving->setVisible(more);
+    laArchiving->setEnabled(more);
+}
+
+void TfmMain::laUpdateClick()
+{
+    if (fmUpdate)
+        fmUpdate->CheckForUpdate();
 }
 
 void TfmMain::laUserManualClick()

@@ -171,12 +171,15 @@ public:
     void FormCreate();
     void FormResize();
     void sbConfigClick();
+    void sbBackupClick();
     void laAboutClick();
     void laUserManualClick();
     // Users and roles are administered by holders of "sysadm" only.
     void sbUsersClick();
     void sbPermissionsClick();
     void sbChangePasswordClick();
+    void laUpdateClick();
+    void laArchivingClick();
     void SpeedButton1Click();
 
 protected:
