@@ -274,6 +274,15 @@ QDateTime TdmData::GetServerTime()
     return result;
 }
 
+void TdmData::OpenSuperConnection()
+{
+    if (ibcSuper->isOpen())
+        return;
+    if (ibcSuper->databaseName().trimmed().isEmpty())
+        throw FbError(QStringLiteral("لم تُحدَّد قاعدة البيانات لاتصال المدير: يجب تسجيل الدخول أولاً"));
+    ibcSuper->open();
+}
+
 void TdmData::Commit()
 {
     if (SQLTransaction1->isActive())
@@ -465,6 +474,7 @@ bool TdmData::ChangePassword(const QString& Login, const QString& NewPassword)
 bool TdmData::DeleteUser(const QString& Login)
 {
     try {
+        OpenSuperConnection();
         sqGeneralConn2->close();
         sqGeneralConn2->clearParams();
         sqGeneralConn2->setSql(QStringLiteral("select UserID, Role from Users where Login = :Login"));
@@ -553,8 +563,7 @@ QString TdmData::GetConfigClientID()
 bool TdmData::SetConfigClientID(const QString& ClientID)
 {
     try {
-        if (!ibcSuper->isOpen())
-            ibcSuper->open();
+        OpenSuperConnection();
         FbTransaction transaction(ibcSuper);
         try {
             FbQuery query(ibcSuper, &transaction);

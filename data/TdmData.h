@@ -54,6 +54,13 @@ public:
     TAccount* Account = nullptr;
     QString LastError;
 
+    // Attaches the administrator connection (ibcSuper) when it is not
+    // attached yet, with the database name and the saved login that the login
+    // gave it. Every routine that works on ibcSuper calls it first. Throws
+    // FbError when it cannot attach: no database given yet, a refused login,
+    // an unreachable server.
+    void OpenSuperConnection();
+
     // Current timestamp of the database server, read in the shared transaction
     // (which it starts when none is active). Errors pass to the caller.
     QDateTime GetServerTime();

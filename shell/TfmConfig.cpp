@@ -576,6 +576,7 @@ void TfmConfig::bbSaveClick()
 
 void TfmConfig::saveSettings()
 {
+    dmData->OpenSuperConnection();
     FbQuery* q = dmData->sqGeneralConn2;
     q->close();
     q->clearParams();

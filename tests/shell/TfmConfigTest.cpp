@@ -100,12 +100,14 @@ protected:
 
         dm = std::make_unique<TdmData>();
         ASSERT_EQ(dmData, dm.get());
+        // As the login leaves them: both connections know the database and
+        // the saved login; only the main one is attached.
         for (FbConnection* c : {dm->IBConnection1, dm->ibcSuper}) {
             c->setDatabaseName(db->databaseName());
             c->setUserName(db->userName());
             c->setPassword(db->password());
-            c->open();
         }
+        dm->IBConnection1->open();
         fmSelectDay = new TfmSelectDay();
         w = std::make_unique<TfmConfig>();
         fmConfig = w.get();
@@ -477,6 +479,41 @@ TEST_F(TfmConfigTest, MissingCurrencyTextsOrAFailingUpdateSaveNothing)
     configRow(&rows);
     EXPECT_EQ(rows, 0);
     EXPECT_FALSE(iniText().contains(QStringLiteral("PrinterPort")));
+}
+
+TEST_F(TfmConfigTest, TheAdministratorConnectionOpensOnTheFirstSaveAndAFailureToOpenItIsAnError)
+{
+    ASSERT_TRUE(w->LoadConfig());
+    showWindow(w.get());
+    typeText(w->edUnit, QStringLiteral("JD"));
+    typeText(w->edUnitName, QStringLiteral("Dinar"));
+
+    // A database that cannot be attached: the error is shown, nothing is
+    // saved and the window stays.
+    const QString database = dm->ibcSuper->databaseName();
+    dm->ibcSuper->setDatabaseName(db->folder() + QStringLiteral("/missing.fdb"));
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->messages().back().text.startsWith(SaveErrorText)) << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->messages().back().text.contains(QStringLiteral("missing.fdb")))
+        << prompts->lastText().toStdString();
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(dm->ibcSuper->isOpen());
+    int rows = -1;
+    configRow(&rows);
+    EXPECT_EQ(rows, 0);
+
+    // With the database the login gave it, the first save attaches it.
+    dm->ibcSuper->setDatabaseName(database);
+    prompts->clear();
+    prompts->strictMessages = true;
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_TRUE(dm->ibcSuper->isOpen());
+    const QVariantMap row = configRow(&rows);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(row.value("UNIT").toString(), QStringLiteral("JD"));
 }
 
 TEST_F(TfmConfigTest, TheOpenDateMayBeTodayButNotTomorrowAndIsSavedWithTheRow)
