@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "AppPaths.h"
+#include "ConfigParams.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbQuery.h"
@@ -46,13 +47,14 @@ namespace {
 
 const QString Settings = QStringLiteral("Settings");
 
-const QString DefaultNumName = QStringLiteral("رقم القيد");
-const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
-
-constexpr int DefaultAllowedHours = 2;
-constexpr int DefaultDaysLimit = 31;
-constexpr int DefaultPrecision = 2;
-constexpr int DefaultResetBillIDLimit = 1000;
+// What a parameter list without a key reads as.
+const ConfigParams Defaults;
+const QString DefaultNumName = Defaults.NumName;
+const QString DefaultEntryIDName = Defaults.EntryIDName;
+const int DefaultAllowedHours = Defaults.AllowedHours;
+const int DefaultDaysLimit = Defaults.DaysLimit;
+const int DefaultPrecision = Defaults.Precision;
+const int DefaultResetBillIDLimit = Defaults.ResetBillIDLimit;
 
 // Index of the reset rule that stops at a limit.
 constexpr int ResetAtLimit = 4;
@@ -602,23 +604,23 @@ void TfmConfig::saveSettings()
         return account.GetAccountIDByCode(code, true, false);
     };
 
-    ParamList params;
-    params.add(QStringLiteral("PurchaseAccountID"), QString::number(accountIDByCode(edPurchAccountID->text())));
-    params.add(QStringLiteral("SalesStockID"), edSalesStockID->text());
-    params.add(QStringLiteral("Tax"), edTax->text());
-    params.add(QStringLiteral("TaxAccountID"), QString::number(accountIDByCode(edTaxAccountID->text())));
-    params.add(QStringLiteral("AllowedHours"), QString::number(seAllowedHours->value()));
-    params.add(QStringLiteral("Precision"), QString::number(sePrecision->value()));
-    params.add(QStringLiteral("TransNumType"), QString::number(cbTransNumType->currentIndex()));
-    params.add(QStringLiteral("PricedStock"), boolText(cbStockType->currentIndex() == 0));
-    params.add(QStringLiteral("EntryIDVisible"), boolText(cxEntryIDVisible->isChecked()));
-    params.add(QStringLiteral("DaysLimit"), QString::number(seDaydsLimit->value()));
-    params.add(QStringLiteral("NumName"), edNumName->text());
-    params.add(QStringLiteral("EntryIDName"), edEntryIDName->text());
-    params.add(QStringLiteral("ResetBillID"), QString::number(cbResetBillID->currentIndex()));
-    params.add(QStringLiteral("ResetBillIDLimit"), QString::number(seBillLimit->value()));
-    params.add(QStringLiteral("Calender"), QString::number(cbCalendar->currentIndex()));
-    params.add(QStringLiteral("AttachmentBaseName"), edAttachmentBaseName->text());
+    ConfigParams params;
+    params.PurchaseAccountID = accountIDByCode(edPurchAccountID->text());
+    params.SalesStockID = edSalesStockID->text();
+    params.Tax = edTax->text();
+    params.TaxAccountID = accountIDByCode(edTaxAccountID->text());
+    params.AllowedHours = seAllowedHours->value();
+    params.Precision = sePrecision->value();
+    params.TransNumType = cbTransNumType->currentIndex();
+    params.PricedStock = cbStockType->currentIndex() == 0;
+    params.EntryIDVisible = cxEntryIDVisible->isChecked();
+    params.DaysLimit = seDaydsLimit->value();
+    params.NumName = edNumName->text();
+    params.EntryIDName = edEntryIDName->text();
+    params.ResetBillID = cbResetBillID->currentIndex();
+    params.ResetBillIDLimit = seBillLimit->value();
+    params.Calender = cbCalendar->currentIndex();
+    params.AttachmentBaseName = edAttachmentBaseName->text();
 
     q->setSql(QStringLiteral(
         "update Config set Title = :Title, Unit = :Unit, UnitName = :UnitName, "
@@ -635,7 +637,7 @@ void TfmConfig::saveSettings()
     q->setParam(QStringLiteral("SalesAccountID"), accountIDByCode(edSalesAccountID->text()));
     q->setParam(QStringLiteral("CashAccountID"), accountIDByCode(edCashAccountID->text()));
     q->setParam(QStringLiteral("OpenDate"), OpenDate.isValid() ? QVariant(OpenDate) : QVariant());
-    q->setParam(QStringLiteral("ParamList"), params.commaText());
+    q->setParam(QStringLiteral("ParamList"), params.toParamList().commaText());
     q->execSql();
     dmData->stSuperTrans->commit();
 
