@@ -28,6 +28,7 @@ const QString EntryTypeMulti = QStringLiteral("متعدد");
 const QString EntryTypeVertical = QStringLiteral("عمودي");
 
 const QString ChangePasswordErrorTitle = QStringLiteral("خطأ أثناء تغيير كلمة المرور");
+const QString ClientIDReadError = QStringLiteral("تعذرت قراءة رقم التثبيت من قاعدة البيانات:\n");
 
 // A name that may stand in a statement as an identifier: a plain identifier
 // (a Latin letter, then Latin letters, digits, _ and $, at most 31
@@ -555,7 +556,7 @@ QString TdmData::GetConfigClientID()
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
         if (onShowMessage)
-            onShowMessage(LastError);
+            onShowMessage(ClientIDReadError + LastError);
         return QString();
     }
 }

@@ -128,7 +128,7 @@ public:
     // Errors pass to the caller.
     QString ReadConfigClientID();
     // ReadConfigClientID; on a database error an empty text, with LastError
-    // set and the error text shown through onShowMessage.
+    // set and shown through onShowMessage below an Arabic sentence.
     QString GetConfigClientID();
     // "update Config set ClientID = :ClientID where ClientID is null" with the
     // trimmed id, in a short transaction of its own on the administrator

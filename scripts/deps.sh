@@ -9,7 +9,7 @@ packages=(
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
   fonts-noto-core
   libgtest-dev libbenchmark-dev
-  poppler-utils
+  poppler-utils qt6-translations-l10n
 )
 for arg in "$@"; do
   case "$arg" in

@@ -57,6 +57,8 @@
 #include "ZelkafApplication.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -208,11 +210,23 @@ void destroyForms()
     dmStock = nullptr;
 }
 
+bool installTranslations()
+{
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_ar"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
 int run(int argc, char** argv)
 {
     ZelkafApplication app(argc, argv);
     ApplicationTitle::set(applicationTitle());
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    installTranslations();
 
     // A font that shapes Arabic, when one is installed; the default family
     // stays behind it for the glyphs it lacks.

@@ -27,6 +27,7 @@ ReportPreview::Hook& previewHook()
 const QString CaptionPreview = QStringLiteral("معاينة التقرير");
 const QString CaptionPrint = QStringLiteral("طباعة");
 const QString CaptionSavePdf = QStringLiteral("حفظ كملف PDF");
+const QString SavePdfFailed = QStringLiteral("تعذر حفظ التقرير في الملف: ");
 const QString CaptionFirst = QStringLiteral("الصفحة الأولى");
 const QString CaptionPrior = QStringLiteral("الصفحة السابقة");
 const QString CaptionNext = QStringLiteral("الصفحة التالية");
@@ -223,7 +224,8 @@ private:
             file += QStringLiteral(".pdf");
         QString error;
         if (!rpt::WritePdf(*m_document, file, &error))
-            prompts().message(this, CaptionSavePdf, error, Prompts::Icon::Critical);
+            prompts().message(this, CaptionSavePdf, SavePdfFailed + file + QLatin1Char('\n') + error,
+                              Prompts::Icon::Critical);
     }
 
     std::shared_ptr<const rpt::LaidOutDocument> m_document;

@@ -93,7 +93,9 @@ TEST(ReportPreview, ModelessWindowPagesAndSavesPdf)
     // A file that cannot be written is reported.
     prompts->answerSaveFile(dir.filePath(QStringLiteral("missing/entry.pdf")));
     window->findChild<QAction*>(QStringLiteral("acSavePdf"))->trigger();
-    EXPECT_EQ(prompts->messages().size(), 1u);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("تعذر حفظ التقرير في الملف: ") + dir.filePath(QStringLiteral("missing/entry.pdf")) + QLatin1Char('\n')))
+        << prompts->lastText().toStdString();
 
     QPointer<QDialog> guard(window);
     window->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
