@@ -5,6 +5,7 @@
 #include "FbLibrary.h"
 #include "IniFile.h"
 #include "Prompts.h"
+#include "TerminationSignals.h"
 #include "TdmData.h"
 #include "UsageReport.h"
 
@@ -249,7 +250,9 @@ int run(int argc, char** argv)
 
     FbLibrary::acquire();
     fmBackground->show();
+    TerminationSignals::install();
     const int exitCode = app.exec();
+    TerminationSignals::uninstall();
     FbLibrary::release();
 
     destroyForms();
