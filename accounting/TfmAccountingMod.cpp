@@ -54,6 +54,7 @@ constexpr int GroupStep = 50;
 // Windows of the module that are not part of the program yet: their buttons
 // keep their place, captions and rights and stay disabled; their handlers are
 // marked "To be wired".
+constexpr bool HasEntryForm = false;           // template double-entry dialog
 constexpr bool HasMultiEntry = false;          // multi-line entry editor
 constexpr bool HasVerticalEntry = false;       // vertical entry editor
 constexpr bool HasTrialBalance = false;        // trial balance
@@ -565,7 +566,8 @@ void TfmAccountingMod::BuildGroupButtons()
 
 void TfmAccountingMod::fillBar(QList<QToolButton*>& Buttons, const QString& Sql, const QString& IDField,
                                const QString& TypeField, int FirstTypeImage, int OtherImage, int Step,
-                               int RowStep, void (TfmAccountingMod::*Click)(QObject*))
+                               int RowStep, void (TfmAccountingMod::*Click)(QObject*),
+                               bool (*Runnable)(int Type))
 {
     FbQuery* q = dmData->sqGeneral;
     q->close();
@@ -579,6 +581,7 @@ void TfmAccountingMod::fillBar(QList<QToolButton*>& Buttons, const QString& Sql,
         QToolButton* b = barButton(q->field(QStringLiteral("Title")).asString(), q->field(IDField).asInteger(),
                                    type == 1 ? FirstTypeImage : OtherImage, 200, 40);
         rows.place(b);
+        b->setEnabled(Runnable(type));
         connect(b, &QToolButton::clicked, this, [this, b, Click] { (this->*Click)(b); });
         Buttons.append(b);
     }
@@ -592,7 +595,11 @@ void TfmAccountingMod::BuildTemplateButtons()
             QStringLiteral("select FormID, Title, EntryType from EntryForms "
                            "where GroupID = :GroupID order by FormID"),
             QStringLiteral("FormID"), QStringLiteral("EntryType"), imgEntryForm, imgOtherEntryForm, TemplateStep,
-            TemplateBuildRowStep, &TfmAccountingMod::TemplateButtonClick);
+            TemplateBuildRowStep, &TfmAccountingMod::TemplateButtonClick, [](int EntryType) {
+                // 1 double-entry, 2 multi-line, 3 vertical editor.
+                return (EntryType == 1 && HasEntryForm) || (EntryType == 2 && HasMultiEntry)
+                       || (EntryType == 3 && HasVerticalEntry);
+            });
 }
 
 void TfmAccountingMod::BuildReportButtons()
@@ -602,7 +609,8 @@ void TfmAccountingMod::BuildReportButtons()
             QStringLiteral("select ReportID, Title, ReportType from Reports "
                            "where GroupID = :GroupID order by ReportID"),
             QStringLiteral("ReportID"), QStringLiteral("ReportType"), imgDetailedReport, imgOtherReport, ReportStep,
-            LayoutRowStep, &TfmAccountingMod::ReportButtonClick);
+            LayoutRowStep, &TfmAccountingMod::ReportButtonClick,
+            [](int StoredType) { return CanRunReportType(TdmData::IntToReportType(StoredType)); });
 }
 
 void TfmAccountingMod::LayoutEntryBar()

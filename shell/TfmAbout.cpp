@@ -83,6 +83,7 @@ TfmAbout::TfmAbout(QWidget* parent)
     linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     laUpdate->setPalette(linkPalette);
     laUpdate->setCursor(Qt::PointingHandCursor);
+    laUpdate->setEnabled(false);   // until the update check is part of the program
     bbApply = new QPushButton(QStringLiteral("تم"), this);
     bbApply->setObjectName(QStringLiteral("bbApply"));
     connect(bbApply, &QPushButton::clicked, this, &TfmAbout::bbApplyClick);
