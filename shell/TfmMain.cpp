@@ -742,9 +742,18 @@ void TfmMain::sbConfigClick()
 
 void TfmMain::laAboutClick()
 {
+    // The kind of database is that of the connection in use, whatever the
+    // settings say; without a settings row the title is the one of the
+    // local settings, as on the splash.
+    const bool embedded = dmData && !dmData->IBConnection1->databaseName().isEmpty()
+        ? !dmData->IBConnection1->isRemote()
+        : Embedded;
+    const QString title = !Title.isEmpty()
+        ? Title
+        : IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Title"));
     fmAbout = new TfmAbout(nullptr);
-    fmAbout->FillAbout(fmBackground ? fmBackground->laVersion->text() : QString(), Title,
-                       fmBackground ? fmBackground->laDatabase->text() : QString(), Embedded);
+    fmAbout->FillAbout(fmBackground ? fmBackground->laVersion->text() : QString(), title,
+                       fmBackground ? fmBackground->laDatabase->text() : QString(), embedded);
 }
 
 void TfmMain::laUserManualClick()

@@ -456,10 +456,23 @@ TEST_F(TfmConfigTest, MissingCurrencyTextsOrAFailingUpdateSaveNothing)
     typeText(w->edUnit, QStringLiteral("ABCDE"));
     EXPECT_EQ(w->edUnit->text(), QStringLiteral("ABCD"));
 
+    // The message names the empty boxes; the first gets the focus.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     typeText(w->edUnitName, QStringLiteral("   "));
     QTest::mouseClick(w->bbSave, Qt::LeftButton);
     ASSERT_EQ(prompts->messages().size(), 1u);
-    EXPECT_EQ(prompts->messages().back().text, RequiredText);
+    EXPECT_EQ(prompts->messages().back().text, RequiredText + QStringLiteral(": إسم الوحدة النقدية"));
+    EXPECT_EQ(QApplication::focusWidget(), w->edUnitName);
+    typeText(w->edUnit, QString());
+    w->PageControl1->setCurrentWidget(w->tsStock);
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    ASSERT_EQ(prompts->messages().size(), 2u);
+    EXPECT_EQ(prompts->messages().back().text,
+              RequiredText + QStringLiteral(": إختصار الوحدة النقدية، إسم الوحدة النقدية"));
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->tsMain);
+    EXPECT_EQ(QApplication::focusWidget(), w->edUnit);
+    typeText(w->edUnit, QStringLiteral("ABCD"));
     EXPECT_TRUE(w->isVisible());
     int rows = -1;
     configRow(&rows);
