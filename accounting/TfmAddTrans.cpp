@@ -102,12 +102,6 @@ bool isEnterKey(QEvent* event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-double roundedAmount(double Value)
-{
-    const double scale = std::pow(10.0, PostingAmountDecimals());
-    return std::round(Value * scale) / scale;
-}
-
 } // namespace
 
 TfmAddTrans::TfmAddTrans(QWidget* parent)
@@ -500,7 +494,7 @@ void TfmAddTrans::bbSuggestClick()
         const int id = accountOfCaption(caption);
         if (id != -1 && dmData)
             dmData->GetAccountBalance(id, debit, credit);
-        return roundedAmount(debit - credit);
+        return RoundAmount(debit - credit);
     };
     const double creditSide = balanceOf(cbCreditAccount->currentText());
     const double debitSide = balanceOf(cbDebitAccount->currentText());

@@ -3,6 +3,7 @@
 #include "FormatOptions.h"
 
 #include <algorithm>
+#include <cmath>
 
 PostingOptions& CurrentPostingOptions()
 {
@@ -13,4 +14,10 @@ PostingOptions& CurrentPostingOptions()
 int PostingAmountDecimals()
 {
     return std::max(2, CurrentFormatOptions().AmountDecimals);
+}
+
+double RoundAmount(double Value)
+{
+    const double scale = std::pow(10.0, PostingAmountDecimals());
+    return std::round(Value * scale) / scale;
 }

@@ -28,3 +28,6 @@ PostingOptions& CurrentPostingOptions();
 // Decimals to which the entry check rounds the debit and credit totals: the
 // settings' precision of amounts, never fewer than two.
 int PostingAmountDecimals();
+// Value rounded to PostingAmountDecimals(): how amounts are totalled and
+// compared, so that 0.1 + 0.2 - 0.3 is 0.
+double RoundAmount(double Value);

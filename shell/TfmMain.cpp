@@ -13,6 +13,7 @@
 #include "IniFile.h"
 #include "NumberText.h"
 #include "ParamList.h"
+#include "PostingOptions.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TLogClass.h"
@@ -46,6 +47,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <iterator>
 
 TfmMain* fmMain = nullptr;
@@ -64,13 +66,13 @@ const QString ManualErrorTitle = QStringLiteral("تعذر فتح دليل الم
 const QString ManualErrorDetail = QStringLiteral("الرجاء التأكد من وجود الملف Zelkaf4.pdf");
 
 // Month names 1 to 12, day names Sunday first, Hijri month names 1 to 12.
-const QString ShortMonthNames[12] = {
+const QStringList ShortMonthNames = {
     QStringLiteral("يناير"), QStringLiteral("فبراير"), QStringLiteral("مارس"),
     QStringLiteral("أبريل"), QStringLiteral("مايو"), QStringLiteral("يونيو"),
     QStringLiteral("يوليو"), QStringLiteral("أغسطس"), QStringLiteral("سبتمبر"),
     QStringLiteral("أكتوبر"), QStringLiteral("نوفمبر"), QStringLiteral("ديسمبر"),
 };
-const QString ShortDayNames[7] = {
+const QStringList ShortDayNames = {
     QStringLiteral("اﻷحد"), QStringLiteral("اﻹثنين"), QStringLiteral("الثلاثاء"),
     QStringLiteral("اﻷربعاء"), QStringLiteral("الخميس"), QStringLiteral("الجمعة"),
     QStringLiteral("السبت"),
@@ -393,13 +395,13 @@ void TfmMain::FormCreate()
         pal.setColor(QPalette::WindowText, HijriRamadanColour);
         laHejri->setPalette(pal);
     }
-    laDate->setText(QStringLiteral("%1 %2 %3")
-                        .arg(today.day())
-                        .arg(ShortMonthNames[today.month() - 1])
-                        .arg(today.year()));
+    // The program-wide date names, then the dates of the strip.
+    SetDateNames(ShortMonthNames, ShortDayNames, QStringLiteral("yyyy-mm-dd"));
+    const QDateTime now(today, QTime(0, 0));
+    laDate->setText(FormatDateTimePattern(QStringLiteral("d mmm yyy"), now));
     const QString hMonthName = (hMonth >= 1 && hMonth <= 12) ? HijriMonthNames[hMonth - 1] : QString();
     laHejri->setText(QStringLiteral("%1 %2 %3").arg(hDay).arg(hMonthName).arg(hYear));
-    laWeekDay->setText(ShortDayNames[today.dayOfWeek() % 7]);
+    laWeekDay->setText(FormatDateTimePattern(QStringLiteral("ddd"), now));
 
     const QFileInfo exe(AppPaths::besideExecutable(QString()));
     const QDateTime modified = exe.exists() ? exe.lastModified() : QDateTime();
@@ -843,6 +845,21 @@ void TfmMain::UninstallAppException()
     ZelkafApplication::setExceptionHandler(std::move(replacedHandler()));
     replacedHandler() = nullptr;
     appExceptionInstalled() = false;
+}
+
+bool TfmMain::AccountBalanceText(int AccountID, QString& Amount, QString& Side) const
+{
+    double debit = 0, credit = 0;
+    if (!dmData->GetBalance(QString::number(AccountID), debit, credit, QDateTime(), QDateTime(), true, QString()))
+        return false;
+    const double balance = RoundAmount(debit - credit);
+    if (balance > 0)
+        Side = QStringLiteral("مدين");
+    else if (balance < 0)
+        Side = QStringLiteral("دائن");
+    const double amount = std::fabs(balance);
+    Amount = FormatNumber(amount, amount != std::trunc(amount) ? ParsePrecision(Precision) : 0);
+    return true;
 }
 
 void TfmMain::ResolveAccountCombo(QComboBox* Combo)
