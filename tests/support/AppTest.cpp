@@ -2,7 +2,7 @@
 
 #include "AppPaths.h"
 #include "FbQuery.h"
-#include "Formatting.h"
+#include "FormatOptions.h"
 #include "PostingOptions.h"
 #include "TdmData.h"
 #include "TfmConfig.h"
@@ -160,7 +160,7 @@ void AppTest::TearDown()
     dmData = nullptr;
     // What a login or the settings leave in the process-wide state.
     CurrentPostingOptions() = PostingOptions();
-    SetAmountPrecision(QStringLiteral("2"));
+    CurrentFormatOptions() = FormatOptions();
     if (m_paths)
         AppPaths::setForTest(QString());
     m_paths = false;

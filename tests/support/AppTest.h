@@ -49,7 +49,7 @@ class AppTest : public DbTest
 {
 protected:
     // Deletes fmMain, fmConfig, fmErrorDlg and dmData (in that order),
-    // resets the posting options and the amount precision, and gives the
+    // resets the posting and formatting options, and gives the
     // program its own paths back when usePrivatePaths() changed them. A test
     // that owns its data module releases it before calling this.
     void TearDown() override;
