@@ -71,10 +71,9 @@ TdmData::TdmData(QObject* parent)
         ":DETAILS, :UserName, :TransType, :InsertionTime)"));
 
     sqAccounts = makeQuery(IBConnection1, SQLTransaction1);
-    sqAccounts->setSql(QStringLiteral(
-        "select * from Accounts where Enabled = 1 and (IsPrivate is null or IsPrivate = 0 "
-        "or GroupID in (select GroupID from UserGroups where UserID = :UserID)) "
-        "order by AccountID"));
+    // The ledger's privacy rule: nothing below a private branch of a group the
+    // user is not in.
+    sqAccounts->setSql(TAccount::VisibleAccountsSql() + QStringLiteral(" and a.Enabled = 1 order by a.AccountID"));
     m_fields.insert(sqAccounts, {
         {QStringLiteral("ACCOUNTID"), 0, true, true},
         {QStringLiteral("CODE"), 50},
