@@ -1,5 +1,6 @@
 #include "TdmData.h"
 
+#include "ConnFile.h"
 #include "ErrorText.h"
 #include "DatabaseCreator.h"
 #include "FbConnection.h"
@@ -272,6 +273,15 @@ QDateTime TdmData::GetServerTime()
     const QDateTime result = sqDate->field(0).asDateTime();
     sqDate->close();
     return result;
+}
+
+void TdmData::SetDatabase(const QString& Database)
+{
+    for (FbConnection* c : {IBConnection1, ibcSuper}) {
+        c->close();
+        c->setDatabaseName(Database);
+        LoadConnCredentials(c);
+    }
 }
 
 void TdmData::OpenSuperConnection()

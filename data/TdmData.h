@@ -54,6 +54,12 @@ public:
     TAccount* Account = nullptr;
     QString LastError;
 
+    // The login's first step: the main and the administrator connection,
+    // closed first, both get the database name and the saved database login
+    // of the credentials file (when there is one). Nothing is attached. A
+    // credentials file that cannot be read throws.
+    void SetDatabase(const QString& Database);
+
     // Attaches the administrator connection (ibcSuper) when it is not
     // attached yet, with the database name and the saved login that the login
     // gave it. Every routine that works on ibcSuper calls it first. Throws

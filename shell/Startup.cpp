@@ -222,9 +222,8 @@ bool installTranslations()
     return true;
 }
 
-int run(int argc, char** argv)
+void setUpApplication()
 {
-    ZelkafApplication app(argc, argv);
     ApplicationTitle::set(applicationTitle());
     QApplication::setLayoutDirection(Qt::RightToLeft);
     installTranslations();
@@ -243,7 +242,12 @@ int run(int argc, char** argv)
         font.setFamilies(families);
         QApplication::setFont(font);
     }
+}
 
+int run(int argc, char** argv)
+{
+    ZelkafApplication app(argc, argv);
+    setUpApplication();
     bindDatabaseLibrary();
     createForms();
     showSplashAndLogin();

@@ -23,6 +23,11 @@ QString applicationTitle();
 // False when the file is not there; the program then goes on in Qt's English.
 bool installTranslations();
 
+// What the program sets on its application object before anything else: the
+// application title, right-to-left layout, Qt's Arabic texts and a font that
+// shapes Arabic.
+void setUpApplication();
+
 // Loads the Firebird client library and binds the database layer to it. When
 // it cannot be loaded, a box captioned "Warning" names the library and false
 // is returned; start-up goes on either way.

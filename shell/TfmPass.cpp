@@ -496,11 +496,7 @@ void TfmPass::login(const QString& Login, const QString& Password)
     FbQuery* sqGeneral = dmData->sqGeneral;
 
     // 1. Both connections on the configured database with the saved login.
-    for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-        c->close();
-        c->setDatabaseName(Database);
-        LoadConnCredentials(c);
-    }
+    dmData->SetDatabase(Database);
 
     // 2, 3. The user's row, found without regard to letter case.
     connection->open();
