@@ -72,6 +72,12 @@ void install(std::function<void()> Quit)
     setHandler(onSignal);
 }
 
+void reinstall()
+{
+    if (notifier)
+        setHandler(onSignal);
+}
+
 void uninstall()
 {
     setHandler(SIG_DFL);

@@ -11,6 +11,11 @@
 namespace TerminationSignals {
 
 void install(std::function<void()> Quit = {});
+// The database client library puts handlers of its own on both signals at
+// its first attachment (they shut the engine down on another thread, under
+// the program's feet). After that attachment this puts ours back; nothing
+// when install() has not run.
+void reinstall();
 // The default actions of the two signals again.
 void uninstall();
 

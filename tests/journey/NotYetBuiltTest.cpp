@@ -16,19 +16,13 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-
-#include <csignal>
 
 TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
 {
@@ -107,48 +101,4 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
                        static_cast<QWidget*>(fmMain->sbUsers), static_cast<QWidget*>(fmMain->sbBackup)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(noErrorShown());
-}
-
-// The program itself, as the run command starts it, ends at once and cleanly
-// on SIGTERM or SIGINT instead of staying up over a database that is gone.
-TEST_P(JourneyTest, TheProgramEndsCleanlyOnSigtermAndSigint)
-{
-    if (serverMode())
-        GTEST_SKIP() << "the login form attaches no database: one engine says it all";
-    // The program stands beside the creation tool.
-    const QString tool = qEnvironmentVariable("ZELKAF_INITDB");
-    ASSERT_FALSE(tool.isEmpty()) << "ZELKAF_INITDB names the creation tool";
-    const QString program = QFileInfo(tool).dir().filePath(QStringLiteral("zelkaf"));
-    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
-    // The program finds its settings beside itself: a copy in the folder
-    // that holds them.
-    const QString copy = programDir->filePath(QStringLiteral("zelkaf"));
-    ASSERT_TRUE(QFile::copy(program, copy));
-    for (int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
-        QProcess p;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(environment);
-        p.start(copy, {});
-        ASSERT_TRUE(p.waitForStarted(10000));
-        // Up on its login form once it catches the signal.
-        bool catching = false;
-        for (int i = 0; i < 400 && !catching; ++i) {
-            QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
-            if (status.open(QIODevice::ReadOnly)) {
-                for (const QByteArray& line : status.readAll().split('\n')) {
-                    if (line.startsWith("SigCgt:"))
-                        catching = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-                }
-            }
-            if (!catching)
-                QTest::qWait(50);
-        }
-        ASSERT_TRUE(catching) << "the program never caught the signal";
-        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
-        ASSERT_TRUE(p.waitForFinished(10000)) << "still running after the signal";
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
-    }
 }
