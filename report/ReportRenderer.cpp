@@ -1,6 +1,8 @@
 #include "ReportRenderer.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QSaveFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -218,6 +220,39 @@ bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString*
         return false;
     }
     return true;
+}
+
+namespace {
+
+// A device of 600 dots per inch, the resolution of the PDF files: fonts are
+// sized in points, so millimetres come out the same on every device.
+constexpr double MeasureDpi = 600.0;
+
+const QImage& measureDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(qRound(MeasureDpi / 0.0254));
+        image.setDotsPerMeterY(qRound(MeasureDpi / 0.0254));
+        return image;
+    }();
+    return device;
+}
+
+} // namespace
+
+double TextWidthMm(const QString& Text, const QFont& Font)
+{
+    const QFontMetricsF metrics(Font, &measureDevice());
+    return metrics.horizontalAdvance(Text) * 25.4 / MeasureDpi;
+}
+
+double TextHeightMm(const QString& Text, const QFont& Font, double WidthMm)
+{
+    const QFontMetricsF metrics(Font, &measureDevice());
+    const double width = WidthMm * MeasureDpi / 25.4;
+    const QRectF used = metrics.boundingRect(QRectF(0, 0, width, 1e7), Qt::TextWordWrap | Qt::AlignRight, Text);
+    return std::max(used.height(), metrics.height()) * 25.4 / MeasureDpi;
 }
 
 void Print(const LaidOutDocument& Document, QPrinter& Printer)

@@ -37,6 +37,12 @@ bool PaintPages(const LaidOutDocument& Document, QPagedPaintDevice& Device, int 
 bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString* Error = nullptr,
               const PageProgress& Progress = {});
 
+// Text measured as the renderer draws it: the width of Text on one line, and
+// the height it takes when wrapped at word boundaries to WidthMm (one line
+// when it fits), both in millimetres.
+double TextWidthMm(const QString& Text, const QFont& Font);
+double TextHeightMm(const QString& Text, const QFont& Font, double WidthMm);
+
 // Sends the document to a printer the caller has made (and set up).
 void Print(const LaidOutDocument& Document, QPrinter& Printer);
 
