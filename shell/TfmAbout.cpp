@@ -79,11 +79,14 @@ TfmAbout::TfmAbout(QWidget* parent)
     QFont linkFont = laUpdate->font();
     linkFont.setUnderline(true);
     laUpdate->setFont(linkFont);
+    // Link colours for the usable states only: a disabled link reads grey.
     QPalette linkPalette = laUpdate->palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    linkPalette.setColor(QPalette::Active, QPalette::WindowText, QColor(0, 0, 255));
+    linkPalette.setColor(QPalette::Inactive, QPalette::WindowText, QColor(0, 0, 255));
     laUpdate->setPalette(linkPalette);
-    laUpdate->setCursor(Qt::PointingHandCursor);
     laUpdate->setEnabled(false);   // until the update check is part of the program
+    if (laUpdate->isEnabled())
+        laUpdate->setCursor(Qt::PointingHandCursor);
     bbApply = new QPushButton(QStringLiteral("تم"), this);
     bbApply->setObjectName(QStringLiteral("bbApply"));
     connect(bbApply, &QPushButton::clicked, this, &TfmAbout::bbApplyClick);
