@@ -246,6 +246,8 @@ void setUpApplication()
 
 int run(int argc, char** argv)
 {
+    // Before any thread exists, the toolkit's and the database library's.
+    TerminationSignals::blockInAllThreads();
     ZelkafApplication app(argc, argv);
     setUpApplication();
     bindDatabaseLibrary();

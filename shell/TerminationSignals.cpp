@@ -8,7 +8,9 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <sys/socket.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace TerminationSignals {
@@ -19,17 +21,36 @@ int signalPipe[2] = {-1, -1};
 QSocketNotifier* notifier = nullptr;
 std::function<void()> quitAction;
 
-extern "C" void onSignal(int)
+sigset_t theSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+void writeByte()
 {
     const char byte = 1;
-    // Nothing else is safe in a signal handler.
+    // Nothing else is safe in a signal handler; a full pipe already says it.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-void setHandler(void (*Handler)(int))
+extern "C" void onSignal(int)
+{
+    writeByte();
+}
+
+bool ensurePipe()
+{
+    return signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) == 0;
+}
+
+void setHandler()
 {
     struct sigaction action = {};
-    action.sa_handler = Handler;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
@@ -38,8 +59,9 @@ void setHandler(void (*Handler)(int))
 
 void shutDown()
 {
-    char byte = 0;
-    [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+    char bytes[16];
+    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
     if (dmData) {
         for (FbConnection* connection : {dmData->ibAttachments, dmData->ibcSuper, dmData->IBConnection1}) {
             try {
@@ -59,35 +81,55 @@ void shutDown()
         QCoreApplication::quit();
 }
 
+// A child process (a viewer the desktop opens, a tool) starts with both
+// signals as the system has them.
+void restoreInChild()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    const sigset_t set = theSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 } // namespace
+
+void blockInAllThreads()
+{
+    static bool blocked = false;
+    if (blocked || !ensurePipe())
+        return;
+    blocked = true;
+    const sigset_t set = theSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    pthread_atfork(nullptr, nullptr, restoreInChild);
+    setHandler();
+    std::thread([set] {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&set, &signal) == 0)
+                writeByte();
+        }
+    }).detach();
+}
 
 void install(std::function<void()> Quit)
 {
     uninstall();
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+    if (!ensurePipe())
         return;
+    setHandler();
     quitAction = std::move(Quit);
     notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { shutDown(); });
-    setHandler(onSignal);
-}
-
-void reinstall()
-{
-    if (notifier)
-        setHandler(onSignal);
 }
 
 void uninstall()
 {
-    setHandler(SIG_DFL);
     delete notifier;
     notifier = nullptr;
-    for (int& fd : signalPipe) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
     quitAction = nullptr;
 }
 

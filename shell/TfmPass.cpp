@@ -5,7 +5,6 @@
 #include "ApplicationTitle.h"
 #include "AppPaths.h"
 #include "ConnFile.h"
-#include "TerminationSignals.h"
 #include "DatabaseCreator.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
@@ -501,9 +500,6 @@ void TfmPass::login(const QString& Login, const QString& Password)
 
     // 2, 3. The user's row, found without regard to letter case.
     connection->open();
-    // The first attachment made the database library take over SIGTERM and
-    // SIGINT; the program handles them itself.
-    TerminationSignals::reinstall();
     sqGeneral->close();
     sqGeneral->clearParams();
     sqGeneral->setSql(QStringLiteral("select * from users where Lower(Login) = :Login"));

@@ -17,10 +17,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
-// After the login has attached the database, whose client library takes the
-// two signals over at its first attachment: the program's own handling still
-// rolls back, closes the connections and quits.
+// After the login has attached the database, whose client library puts its
+// own handlers on the two signals: the program's own handling still rolls
+// back, closes the connections and quits.
 TEST_P(JourneyTest, ASignalAfterTheLoginRollsBackClosesTheConnectionsAndQuits)
 {
     prompts->strictMessages = true;
@@ -35,7 +36,7 @@ TEST_P(JourneyTest, ASignalAfterTheLoginRollsBackClosesTheConnectionsAndQuits)
         q.setSql(QStringLiteral("insert into Messages (MsgText) values ('pending')"));
         q.execSql();
     }
-    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
     QElapsedTimer clock;
     clock.start();
     while (!quit && clock.elapsed() < 10000)

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(TerminationSignalsTest, EachSignalRollsBackClosesTheConnectionsAndQuits)
         }
 
         TerminationSignals::install([this] { quit = true; });
-        ASSERT_EQ(std::raise(signal), 0);
+        ASSERT_EQ(::kill(::getpid(), signal), 0);
         ASSERT_TRUE(waitForQuit());
         EXPECT_FALSE(dmData->IBConnection1->isOpen());
         EXPECT_FALSE(dmData->ibcSuper->isOpen());
