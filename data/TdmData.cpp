@@ -231,7 +231,20 @@ TdmData::TdmData(QObject* parent)
 TdmData::~TdmData()
 {
     DataModuleDestroy();
+    DiscardAndDisconnect();
+    // Statements belong to their attachments: free the queries first.
+    while (!m_queries.isEmpty())
+        delete m_queries.takeLast();
+    delete ibAttachments;
+    delete ibcSuper;
+    delete IBConnection1;
 
+    if (dmData == this)
+        dmData = nullptr;
+}
+
+void TdmData::DiscardAndDisconnect()
+{
     // Pending work is discarded, never committed.
     for (FbConnection* conn : {ibAttachments, ibcSuper, IBConnection1}) {
         try {
@@ -243,15 +256,6 @@ TdmData::~TdmData()
         } catch (...) {
         }
     }
-    // Statements belong to their attachments: free the queries first.
-    while (!m_queries.isEmpty())
-        delete m_queries.takeLast();
-    delete ibAttachments;
-    delete ibcSuper;
-    delete IBConnection1;
-
-    if (dmData == this)
-        dmData = nullptr;
 }
 
 void TdmData::DataModuleCreate()

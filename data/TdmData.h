@@ -60,6 +60,11 @@ public:
     // credentials file that cannot be read throws.
     void SetDatabase(const QString& Database);
 
+    // Rolls back whatever is pending on the three connections and closes
+    // them; never commits, never throws. The destruction and the end of the
+    // program on a termination signal run it.
+    void DiscardAndDisconnect();
+
     // Attaches the administrator connection (ibcSuper) when it is not
     // attached yet, with the database name and the saved login that the login
     // gave it. Every routine that works on ibcSuper calls it first. Throws

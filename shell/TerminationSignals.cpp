@@ -1,7 +1,5 @@
 #include "TerminationSignals.h"
 
-#include "FbConnection.h"
-#include "FbTransaction.h"
 #include "TdmData.h"
 
 #include <QCoreApplication>
@@ -62,19 +60,8 @@ void shutDown()
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    if (dmData) {
-        for (FbConnection* connection : {dmData->ibAttachments, dmData->ibcSuper, dmData->IBConnection1}) {
-            try {
-                connection->transaction()->rollback();
-            } catch (...) {
-                // The connection is closed below either way.
-            }
-            try {
-                connection->close();
-            } catch (...) {
-            }
-        }
-    }
+    if (dmData)
+        dmData->DiscardAndDisconnect();
     if (quitAction)
         quitAction();
     else

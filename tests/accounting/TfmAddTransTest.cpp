@@ -117,6 +117,18 @@ protected:
 
     void pressOk() { QTest::mouseClick(dlg->bbOk, Qt::LeftButton); }
 
+    // The add button refuses with exactly one message, Text, and the dialog
+    // stays open and usable.
+    void expectRefusedWith(const QString& Text)
+    {
+        prompts->clear();
+        pressOk();
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->lastText(), Text);
+        EXPECT_TRUE(dlg->bbOk->isEnabled());
+        EXPECT_TRUE(dlg->isVisible());
+    }
+
     // Everything committed in the journal, from the test's own connection.
     QStringList journal()
     {
@@ -216,12 +228,7 @@ TEST_F(TfmAddTransTest, EachRuleRefusesWithItsTextInOrderAndWritesNothing)
         SCOPED_TRACE(c.name);
         start(c.automaticNumbers);
         c.change(dlg);
-        prompts->clear();
-        pressOk();
-        ASSERT_EQ(prompts->messages().size(), 1u);
-        EXPECT_EQ(prompts->lastText(), c.text);
-        EXPECT_TRUE(dlg->bbOk->isEnabled());
-        EXPECT_TRUE(dlg->isVisible());
+        expectRefusedWith(c.text);
         EXPECT_EQ(dlg->result(), QDialog::Rejected);
         dlg->close();
     }
@@ -401,12 +408,7 @@ TEST_F(TfmAddTransTest, NegativeAmountsAndTextsThatAreNoAmountAreRefusedByEnterA
         EXPECT_EQ(dlg->edValue->text(), c.typed);
         EXPECT_EQ(QApplication::focusWidget(), dlg->edValue);
 
-        prompts->clear();
-        pressOk();
-        ASSERT_EQ(prompts->messages().size(), 1u);
-        EXPECT_EQ(prompts->lastText(), c.text);
-        EXPECT_TRUE(dlg->bbOk->isEnabled());
-        EXPECT_TRUE(dlg->isVisible());
+        expectRefusedWith(c.text);
         EXPECT_FALSE(fmErrorDlg->isVisible());
         dlg->close();
     }

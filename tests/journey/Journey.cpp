@@ -11,6 +11,7 @@
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
 #include "TfmPass.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -184,24 +185,7 @@ void JourneyTest::click(QWidget* Widget)
 
 void JourneyTest::typeText(QWidget* Edit, const QString& Text)
 {
-    QWidget* target = Edit;
-    if (auto* combo = qobject_cast<QComboBox*>(Edit); combo && combo->lineEdit())
-        target = combo->lineEdit();
-    target->setFocus();
-    if (auto* line = qobject_cast<QLineEdit*>(target))
-        line->selectAll();
-    else if (auto* memo = qobject_cast<QPlainTextEdit*>(target))
-        memo->selectAll();
-    if (Text.isEmpty()) {
-        QTest::keyClick(target, Qt::Key_Delete);
-        return;
-    }
-    for (const QChar ch : Text) {
-        if (ch.unicode() >= 32 && ch.unicode() < 127 && !ch.isLetter())
-            QTest::keyClick(target, char(ch.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
+    ::typeText(Edit, Text);
 }
 
 void JourneyTest::pressEnter(QWidget* Widget)

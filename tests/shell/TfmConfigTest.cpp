@@ -9,6 +9,7 @@
 #include "FormatOptions.h"
 #include "Formatting.h"
 #include "ScriptedPrompts.h"
+#include "UserInput.h"
 #include "TdmData.h"
 #include "TestDatabase.h"
 #include "TfmSelectDay.h"
@@ -53,24 +54,6 @@ const QString DefaultNumName = QStringLiteral("رقم القيد");
 const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
 
 using testdb::exec;
-
-// Types Text into a line or text edit as a user does: focus, select all,
-// then one key event per character.
-void typeText(QWidget* edit, const QString& text)
-{
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty()) {
-        QTest::keyClick(edit, Qt::Key_Delete);
-        return;
-    }
-    for (const QChar ch : text) {
-        if (ch.unicode() >= 32 && ch.unicode() < 127 && !ch.isLetter())
-            QTest::keyClick(edit, char(ch.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
 
 void toggle(QCheckBox* box)
 {
