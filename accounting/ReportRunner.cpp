@@ -171,7 +171,7 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
 
 bool TfmAccountingMod::CanRunReportType(int ReportType)
 {
-    // The report windows of the program, by type; the issue that builds one
+    // The report windows of the program, by type; building one
     // turns its line to true.
     static constexpr bool Built[] = {
         true,    // 0 ledger statement

@@ -44,7 +44,7 @@ const char* const TfmAccountsTree::NodeMimeType = "application/x-zelkaf-account-
 namespace {
 
 // Windows that are not part of the program yet: the commands that open them
-// stay disabled until their issue turns the line to true.
+// stay disabled; building a window turns its line to true.
 constexpr bool HasAccountInfo = false;      // the account information sheet
 constexpr bool HasAccountDialogs = false;   // new main branch, branch, account; modify
 constexpr bool HasTreeChart = false;        // the printed chart of the tree

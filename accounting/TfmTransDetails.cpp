@@ -30,7 +30,7 @@ using namespace JournalText;
 namespace {
 
 // Windows that are not part of the program yet: the controls that open them
-// stay disabled until their issue turns the line to true.
+// stay disabled; building a window turns its line to true.
 constexpr bool HasAccountInfo = false;   // the account information sheet
 constexpr bool HasDocuments = false;     // opening an attached document
 

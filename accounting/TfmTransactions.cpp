@@ -47,7 +47,7 @@ const QString SettingsSection = QStringLiteral("settings");
 const QString ShowAutoTransKey = QStringLiteral("showautotrans");
 
 // Windows that are not part of the program yet: the controls that open them
-// stay disabled until their issue turns the line to true.
+// stay disabled; building a window turns its line to true.
 constexpr bool HasEntryEditors = false;   // editors that load an entry: modify, new from current
 constexpr bool HasDocuments = false;      // the documents archive: add, link, browse
 

@@ -1,7 +1,7 @@
 // Every control that shows enabled does its job: those whose windows are not
-// part of the program yet stand disabled where the user meets them. The
-// issue that builds such a window turns its control on and moves its check
-// from here into a journey of its own.
+// part of the program yet stand disabled where the user meets them. Whoever
+// builds such a window turns its control on and moves its check from here
+// into a journey of its own.
 
 #include "Journey.h"
 
