@@ -19,7 +19,7 @@
 #include <QStyleOptionButton>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
@@ -211,24 +211,21 @@ std::shared_ptr<bool> JourneyTest::whenShownIf(std::function<bool(QWidget*)> Mat
 {
     auto ran = std::make_shared<bool>(false);
     auto* timer = new QTimer(qApp);
-    auto* clock = new QElapsedTimer;
-    clock->start();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, ran, Match, Action] {
+    const QDeadlineTimer deadline(10000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, ran, Match, Action] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || !Match(w))
                 continue;
             timer->stop();
             timer->deleteLater();
-            delete clock;
             *ran = true;
             Action(w);
             return;
         }
-        if (clock->elapsed() > 10000) {
+        if (deadline.hasExpired()) {
             timer->stop();
             timer->deleteLater();
-            delete clock;
         }
     });
     timer->start();
