@@ -34,12 +34,6 @@ const QString NoFileDetailsText = QStringLiteral("لابد من كتابة تف�
 const QString BalancesErrorTitle = QStringLiteral("حدث خطأ في تقرير اﻷرصدة اليومية");
 
 // Amounts compared at the amount precision.
-double rounded(double Value)
-{
-    const double scale = std::pow(10.0, PostingAmountDecimals());
-    return std::round(Value * scale) / scale;
-}
-
 int userID()
 {
     return fmMain ? fmMain->UserID : CurrentPostingOptions().UserID;
@@ -104,8 +98,8 @@ void SuggestEntryAmount(QString& Text, QComboBox* DebitCombo, QComboBox* CreditC
 {
     const int debitID = AccountOfCaption(DebitCombo->currentText());
     const int creditID = AccountOfCaption(CreditCombo->currentText());
-    const double creditSide = rounded(balanceOf(creditID));
-    const double debitSide = rounded(balanceOf(debitID));
+    const double creditSide = RoundAmount(balanceOf(creditID));
+    const double debitSide = RoundAmount(balanceOf(debitID));
     if (creditSide > 0)
         Text = FloatToStr(creditSide);
     else if (debitSide < 0)
@@ -116,7 +110,7 @@ void SuggestEntryAmount(QString& Text, QComboBox* DebitCombo, QComboBox* CreditC
 
 void ShowAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle)
 {
-    BalanceLabel->setText(FormatDebitCredit(rounded(balanceOf(AccountOfCaption(AccountTitle)))));
+    BalanceLabel->setText(FormatDebitCredit(RoundAmount(balanceOf(AccountOfCaption(AccountTitle)))));
 }
 
 QString DocumentFileText(const QString& FileName)
@@ -267,7 +261,7 @@ bool GetLeafBalances(const QStringList& IDs, TAccountsArray& Accounts, const QDa
         account.AccountID = id;
         account.AccountName = leaf.value();
         account.Balance = balances.value(id, 0);
-        account.HasBalance = rounded(account.Balance) != 0;
+        account.HasBalance = RoundAmount(account.Balance) != 0;
         Accounts.append(account);
     }
     return !Accounts.isEmpty();

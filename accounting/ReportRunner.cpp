@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QColor>
 
+#include <iterator>
+
 namespace {
 
 const QString ChooseAccountText = QStringLiteral("يجب إختيار حساب");
@@ -166,6 +168,23 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
 }
 
 } // namespace
+
+bool TfmAccountingMod::CanRunReportType(int ReportType)
+{
+    // The report windows of the program, by type; building one
+    // turns its line to true.
+    static constexpr bool Built[] = {
+        true,    // 0 ledger statement
+        false,   // 1 balances summary by accounts
+        false,   // 2 balances summary by branches
+        false,   // 3 entries list
+        false,   // 4 summary of the first level
+        false,   // 5 daily balances
+        false,   // 6 movement by months
+        true,    // 7 ledger file
+    };
+    return ReportType >= 0 && ReportType < int(std::size(Built)) && Built[ReportType];
+}
 
 void TfmAccountingMod::RunReport(const QString& AccountIDs, const QString& BranchIDs,
                                  const QString& AccountsCaption, TReportProperties Props)

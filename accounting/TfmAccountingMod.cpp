@@ -568,7 +568,8 @@ void TfmAccountingMod::BuildGroupButtons()
 
 void TfmAccountingMod::fillBar(QList<QToolButton*>& Buttons, const QString& Sql, const QString& IDField,
                                const QString& TypeField, int FirstTypeImage, int OtherImage, int Step,
-                               int RowStep, void (TfmAccountingMod::*Click)(QObject*))
+                               int RowStep, void (TfmAccountingMod::*Click)(QObject*),
+                               bool (*Runnable)(int Type))
 {
     FbQuery* q = dmData->sqGeneral;
     q->close();
@@ -582,6 +583,7 @@ void TfmAccountingMod::fillBar(QList<QToolButton*>& Buttons, const QString& Sql,
         QToolButton* b = barButton(q->field(QStringLiteral("Title")).asString(), q->field(IDField).asInteger(),
                                    type == 1 ? FirstTypeImage : OtherImage, 200, 40);
         rows.place(b);
+        b->setEnabled(Runnable(type));
         connect(b, &QToolButton::clicked, this, [this, b, Click] { (this->*Click)(b); });
         Buttons.append(b);
     }
@@ -595,7 +597,10 @@ void TfmAccountingMod::BuildTemplateButtons()
             QStringLiteral("select FormID, Title, EntryType from EntryForms "
                            "where GroupID = :GroupID order by FormID"),
             QStringLiteral("FormID"), QStringLiteral("EntryType"), imgEntryForm, imgOtherEntryForm, TemplateStep,
-            TemplateBuildRowStep, &TfmAccountingMod::TemplateButtonClick);
+            TemplateBuildRowStep, &TfmAccountingMod::TemplateButtonClick, [](int EntryType) {
+                // 1 double-entry, 2 multi-line, 3 vertical editor.
+                return EntryType >= 1 && EntryType <= 3;
+            });
 }
 
 void TfmAccountingMod::BuildReportButtons()
@@ -605,7 +610,8 @@ void TfmAccountingMod::BuildReportButtons()
             QStringLiteral("select ReportID, Title, ReportType from Reports "
                            "where GroupID = :GroupID order by ReportID"),
             QStringLiteral("ReportID"), QStringLiteral("ReportType"), imgDetailedReport, imgOtherReport, ReportStep,
-            LayoutRowStep, &TfmAccountingMod::ReportButtonClick);
+            LayoutRowStep, &TfmAccountingMod::ReportButtonClick,
+            [](int StoredType) { return CanRunReportType(TdmData::IntToReportType(StoredType)); });
 }
 
 void TfmAccountingMod::LayoutEntryBar()

@@ -41,6 +41,7 @@ const QString BalanceText = QStringLiteral("الرصيد");
 const QString ModuleKey = QStringLiteral("accounting");
 const QString PostingErrorTitle = QStringLiteral("خطأ أثناء إدراج القيد");
 const QString DebitUnknown = QStringLiteral("الحساب المدين غير صحيح");
+const QString NegativeAmountText = QStringLiteral("لايمكن إدخال قيمة سالبة");
 
 // Manual journal entries.
 constexpr int ManualEntryType = 1;
@@ -380,9 +381,18 @@ void TfmAddTrans::edManualIDKeyUp()
 
 void TfmAddTrans::edValueKeyUp()
 {
+    // A text that is no amount, or a negative one, stays as typed, with the
+    // reason, for the user to correct.
+    double amount = 0;
+    const AmountTextKind kind = ReadAmountText(edValue->text(), amount);
+    if (kind != AmountTextKind::Valid) {
+        showMessage(this, kind == AmountTextKind::Negative ? NegativeAmountText : InvalidAmountText);
+        edValue->setFocus();
+        return;
+    }
     const QString text = ArabicDigitsToLatin(edValue->text());
     if (CountOperands(text) != 0)
-        edValue->setText(FloatToStr(EvaluateExpression(text)));
+        edValue->setText(FloatToStr(amount));
     else
         edValue->setText(text);
     cbDebitAccount->setFocus();
@@ -495,12 +505,15 @@ int TfmAddTrans::accountOfCaption(const QString& Caption)
 
 // ---- Input rules ----
 
+const QString TfmAddTrans::InvalidAmountText = QStringLiteral(
+    "المبلغ غير صحيح: اكتب رقماً مثل 1250.50 أو عملية حسابية مثل 500+250");
+
 double TfmAddTrans::ParseAmount(const QString& Text)
 {
-    const QString text = ArabicDigitsToLatin(Text).trimmed();
-    if (CountOperands(text) == 0)
-        return StrToFloat(text);
-    return EvaluateExpression(text);
+    double value = 0;
+    if (ReadAmountText(Text, value) == AmountTextKind::Invalid)
+        throw EConvertError(InvalidAmountText);
+    return value;
 }
 
 bool TfmAddTrans::Validate()
@@ -525,8 +538,15 @@ bool TfmAddTrans::Validate()
         return refuse(QStringLiteral("يجب إختيار الحساب الدائن"));
     if (edDetails->text().trimmed().isEmpty())
         return refuse(QStringLiteral("لابد من كتابة تفصيل العملية "));
-    if (ParseAmount(edValue->text()) < 0)
-        return refuse(QStringLiteral("لايمكن إدخال قيمة سالبة"));
+    double amount = 0;
+    switch (ReadAmountText(edValue->text(), amount)) {
+    case AmountTextKind::Invalid:
+        return refuse(InvalidAmountText);
+    case AmountTextKind::Negative:
+        return refuse(NegativeAmountText);
+    case AmountTextKind::Valid:
+        break;
+    }
     if (cxOldDate->isChecked() && dmData->GetServerTime().date() < chosenDate.date())
         return refuse(QStringLiteral("لا يمكن إدخار تاريخ في المستقبل"));
     if (debitID != -1 && accounts && accounts->IsBranch(debitID))
@@ -629,8 +649,6 @@ void TfmAddTrans::bbOkClick()
             failPosting();
             return;
         }
-    } catch (const EConvertError&) {
-        throw;
     } catch (const std::exception& e) {
         dmData->LastError = QString::fromUtf8(e.what());
         failPosting();

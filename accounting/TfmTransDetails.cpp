@@ -30,6 +30,11 @@ using namespace JournalText;
 
 namespace {
 
+// Windows that are not part of the program yet: the controls that open them
+// stay disabled; building a window turns its line to true.
+constexpr bool HasAccountInfo = false;   // the account information sheet
+constexpr bool HasDocuments = false;     // opening an attached document
+
 QLabel* plainLabel(const QString& Name, const QString& Text, QWidget* Parent)
 {
     auto* l = new QLabel(Text, Parent);
@@ -94,10 +99,12 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     bbAccountInfo = new QPushButton(AccountInfo, this);
     bbAccountInfo->setObjectName(QStringLiteral("bbAccountInfo"));
     bbAccountInfo->setAutoDefault(false);
+    bbAccountInfo->setEnabled(HasAccountInfo);
     laAttachment = plainLabel(QStringLiteral("laAttachment"), QString(), this);
     laAttachment->setToolTip(OpenDocument);
     laAttachment->setCursor(Qt::PointingHandCursor);
     laAttachment->setVisible(false);
+    laAttachment->setEnabled(HasDocuments);
     laAttachment->installEventFilter(this);
     imAttachment = new QLabel(this);
     imAttachment->setObjectName(QStringLiteral("imAttachment"));
@@ -105,6 +112,7 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     imAttachment->setCursor(Qt::PointingHandCursor);
     imAttachment->setPixmap(style()->standardPixmap(QStyle::SP_FileIcon));
     imAttachment->setVisible(false);
+    imAttachment->setEnabled(HasDocuments);
     imAttachment->installEventFilter(this);
 
     StringGrid1 = new QTableWidget(0, ColumnCount, this);
@@ -162,7 +170,10 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
 
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { StringGrid1Click(); });
     connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this] { StringGrid1Click(); });
-    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { bbAccountInfoClick(); });
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (bbAccountInfo->isEnabled())
+            bbAccountInfoClick();
+    });
     connect(bbAccountInfo, &QPushButton::clicked, this, [this] { bbAccountInfoClick(); });
     connect(bbReport, &QPushButton::clicked, this, [this] { bbReportClick(bbReport); });
     connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });
@@ -310,7 +321,8 @@ void TfmTransDetails::closeEvent(QCloseEvent* event)
 
 bool TfmTransDetails::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && (watched == laAttachment || watched == imAttachment))
+    if (event->type() == QEvent::MouseButtonRelease && (watched == laAttachment || watched == imAttachment)
+        && static_cast<QWidget*>(watched)->isEnabled())
         laAttachmentClick();
     return QWidget::eventFilter(watched, event);
 }

@@ -50,6 +50,11 @@ const QString ModuleKey = QStringLiteral("accounting");
 const QString SettingsSection = QStringLiteral("settings");
 const QString ShowAutoTransKey = QStringLiteral("showautotrans");
 
+// Windows that are not part of the program yet: the controls that open them
+// stay disabled; building a window turns its line to true.
+constexpr bool HasEntryEditors = false;   // editors that load an entry: modify, new from current
+constexpr bool HasDocuments = false;      // the documents archive: add, link, browse
+
 // Entry types.
 constexpr int ManualEntry = 1;
 constexpr int ClosingEntry = 3;
@@ -153,6 +158,8 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     bbModify = button(QStringLiteral("bbModify"), Modify, this);
     bbNewFromOld = button(QStringLiteral("bbNewFromOld"), NewFromOld, this);
     bbNewFromOld->setToolTip(NewFromOldHint);
+    bbModify->setEnabled(HasEntryEditors);
+    bbNewFromOld->setEnabled(HasEntryEditors);
     bbDelete = button(QStringLiteral("bbDelete"), Delete, this);
     bbReverse = button(QStringLiteral("bbReverse"), Reverse, this);
 
@@ -161,8 +168,10 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     laAddNewDoc = linkLabel(QStringLiteral("laAddNewDoc"), AddNewDoc, paDocuments);
     Label3 = linkLabel(QStringLiteral("Label3"), LinkDoc, paDocuments);
     laBrowseDocs = linkLabel(QStringLiteral("laBrowseDocs"), BrowseDocs, paDocuments);
-    for (QLabel* l : {laAddNewDoc, Label3, laBrowseDocs})
+    for (QLabel* l : {laAddNewDoc, Label3, laBrowseDocs}) {
         l->installEventFilter(this);
+        l->setEnabled(HasDocuments);
+    }
     auto* docLayout = new QVBoxLayout(paDocuments);
     docLayout->addWidget(laAddNewDoc);
     docLayout->addWidget(Label3);
@@ -244,7 +253,7 @@ bool TfmTransactions::eventFilter(QObject* watched, QEvent* event)
             laAddNewDocClick();
         else if (watched == Label3 && Label3->isEnabled())
             Label3Click();
-        else if (watched == laBrowseDocs)
+        else if (watched == laBrowseDocs && laBrowseDocs->isEnabled())
             laBrowseDocsClick();
     }
     return QWidget::eventFilter(watched, event);
@@ -467,11 +476,11 @@ void TfmTransactions::StringGrid1Click()
     const bool own = fmMain != nullptr && sameLogin(currentCell(ColUser), fmMain->LoginName);
     const bool manualOrClosing = type == ManualEntry || type == ClosingEntry;
     bbDelete->setEnabled(editable && manualOrClosing && own);
-    bbModify->setEnabled(editable && manualOrClosing && own);
+    bbModify->setEnabled(HasEntryEditors && editable && manualOrClosing && own);
     bbReverse->setEnabled(editable && type == ManualEntry);
-    bbNewFromOld->setEnabled(editable && manualOrClosing);
-    laAddNewDoc->setEnabled(editable);
-    Label3->setEnabled(editable);
+    bbNewFromOld->setEnabled(HasEntryEditors && editable && manualOrClosing);
+    laAddNewDoc->setEnabled(HasDocuments && editable);
+    Label3->setEnabled(HasDocuments && editable);
     bbDelails->setEnabled(hasRow);
     bbReport->setEnabled(hasRow);
 }

@@ -35,3 +35,7 @@ int PostingAmountDecimals();
 // fifteen significant digits, which a double always carries, so that totals
 // equal in decimal round alike.
 double AmountUnits(double Total, int Decimals);
+
+// Value rounded to PostingAmountDecimals(): how amounts are totalled and
+// compared, so that 0.1 + 0.2 - 0.3 is 0.
+double RoundAmount(double Value);

@@ -1,5 +1,6 @@
 #include "TdmData.h"
 
+#include "ConnFile.h"
 #include "ErrorText.h"
 #include "DatabaseCreator.h"
 #include "FbConnection.h"
@@ -28,6 +29,7 @@ const QString EntryTypeMulti = QStringLiteral("متعدد");
 const QString EntryTypeVertical = QStringLiteral("عمودي");
 
 const QString ChangePasswordErrorTitle = QStringLiteral("خطأ أثناء تغيير كلمة المرور");
+const QString ClientIDReadError = QStringLiteral("تعذرت قراءة رقم التثبيت من قاعدة البيانات:\n");
 
 // A name that may stand in a statement as an identifier: a plain identifier
 // (a Latin letter, then Latin letters, digits, _ and $, at most 31
@@ -70,10 +72,9 @@ TdmData::TdmData(QObject* parent)
         ":DETAILS, :UserName, :TransType, :InsertionTime)"));
 
     sqAccounts = makeQuery(IBConnection1, SQLTransaction1);
-    sqAccounts->setSql(QStringLiteral(
-        "select * from Accounts where Enabled = 1 and (IsPrivate is null or IsPrivate = 0 "
-        "or GroupID in (select GroupID from UserGroups where UserID = :UserID)) "
-        "order by AccountID"));
+    // The ledger's privacy rule: nothing below a private branch of a group the
+    // user is not in.
+    sqAccounts->setSql(TAccount::VisibleAccountsSql() + QStringLiteral(" and a.Enabled = 1 order by a.AccountID"));
     m_fields.insert(sqAccounts, {
         {QStringLiteral("ACCOUNTID"), 0, true, true},
         {QStringLiteral("CODE"), 50},
@@ -246,7 +247,20 @@ TdmData::TdmData(QObject* parent)
 TdmData::~TdmData()
 {
     DataModuleDestroy();
+    DiscardAndDisconnect();
+    // Statements belong to their attachments: free the queries first.
+    while (!m_queries.isEmpty())
+        delete m_queries.takeLast();
+    delete ibAttachments;
+    delete ibcSuper;
+    delete IBConnection1;
 
+    if (dmData == this)
+        dmData = nullptr;
+}
+
+void TdmData::DiscardAndDisconnect()
+{
     // Pending work is discarded, never committed.
     for (FbConnection* conn : {ibAttachments, ibcSuper, IBConnection1}) {
         try {
@@ -258,15 +272,6 @@ TdmData::~TdmData()
         } catch (...) {
         }
     }
-    // Statements belong to their attachments: free the queries first.
-    while (!m_queries.isEmpty())
-        delete m_queries.takeLast();
-    delete ibAttachments;
-    delete ibcSuper;
-    delete IBConnection1;
-
-    if (dmData == this)
-        dmData = nullptr;
 }
 
 void TdmData::DataModuleCreate()
@@ -288,6 +293,24 @@ QDateTime TdmData::GetServerTime()
     const QDateTime result = sqDate->field(0).asDateTime();
     sqDate->close();
     return result;
+}
+
+void TdmData::SetDatabase(const QString& Database)
+{
+    for (FbConnection* c : {IBConnection1, ibcSuper}) {
+        c->close();
+        c->setDatabaseName(Database);
+        LoadConnCredentials(c);
+    }
+}
+
+void TdmData::OpenSuperConnection()
+{
+    if (ibcSuper->isOpen())
+        return;
+    if (ibcSuper->databaseName().trimmed().isEmpty())
+        throw FbError(QStringLiteral("لم تُحدَّد قاعدة البيانات لاتصال المدير: يجب تسجيل الدخول أولاً"));
+    ibcSuper->open();
 }
 
 void TdmData::Commit()
@@ -481,6 +504,7 @@ bool TdmData::ChangePassword(const QString& Login, const QString& NewPassword)
 bool TdmData::DeleteUser(const QString& Login)
 {
     try {
+        OpenSuperConnection();
         sqGeneralConn2->close();
         sqGeneralConn2->clearParams();
         sqGeneralConn2->setSql(QStringLiteral("select UserID, Role from Users where Login = :Login"));
@@ -561,7 +585,7 @@ QString TdmData::GetConfigClientID()
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
         if (onShowMessage)
-            onShowMessage(LastError);
+            onShowMessage(ClientIDReadError + LastError);
         return QString();
     }
 }
@@ -569,8 +593,7 @@ QString TdmData::GetConfigClientID()
 bool TdmData::SetConfigClientID(const QString& ClientID)
 {
     try {
-        if (!ibcSuper->isOpen())
-            ibcSuper->open();
+        OpenSuperConnection();
         FbTransaction transaction(ibcSuper);
         try {
             FbQuery query(ibcSuper, &transaction);

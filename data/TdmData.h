@@ -63,6 +63,24 @@ public:
     TAccount* Account = nullptr;
     QString LastError;
 
+    // The login's first step: the main and the administrator connection,
+    // closed first, both get the database name and the saved database login
+    // of the credentials file (when there is one). Nothing is attached. A
+    // credentials file that cannot be read throws.
+    void SetDatabase(const QString& Database);
+
+    // Rolls back whatever is pending on the three connections and closes
+    // them; never commits, never throws. The destruction and the end of the
+    // program on a termination signal run it.
+    void DiscardAndDisconnect();
+
+    // Attaches the administrator connection (ibcSuper) when it is not
+    // attached yet, with the database name and the saved login that the login
+    // gave it. Every routine that works on ibcSuper calls it first. Throws
+    // FbError when it cannot attach: no database given yet, a refused login,
+    // an unreachable server.
+    void OpenSuperConnection();
+
     // Current timestamp of the database server, read in the shared transaction
     // (which it starts when none is active). Errors pass to the caller.
     QDateTime GetServerTime();
@@ -133,7 +151,7 @@ public:
     // Errors pass to the caller.
     QString ReadConfigClientID();
     // ReadConfigClientID; on a database error an empty text, with LastError
-    // set and the error text shown through onShowMessage.
+    // set and shown through onShowMessage below an Arabic sentence.
     QString GetConfigClientID();
     // "update Config set ClientID = :ClientID where ClientID is null" with the
     // trimmed id, in a short transaction of its own on the administrator

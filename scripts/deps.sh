@@ -10,7 +10,7 @@ packages=(
   fonts-noto-core
   libssl-dev
   libgtest-dev libbenchmark-dev
-  poppler-utils
+  poppler-utils qt6-translations-l10n
 )
 for arg in "$@"; do
   case "$arg" in

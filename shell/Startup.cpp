@@ -5,6 +5,7 @@
 #include "FbLibrary.h"
 #include "IniFile.h"
 #include "Prompts.h"
+#include "TerminationSignals.h"
 #include "TdmData.h"
 #include "UsageReport.h"
 
@@ -57,6 +58,8 @@
 #include "ZelkafApplication.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
@@ -211,11 +214,22 @@ void destroyForms()
     dmStock = nullptr;
 }
 
-int run(int argc, char** argv)
+bool installTranslations()
 {
-    ZelkafApplication app(argc, argv);
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_ar"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
+void setUpApplication()
+{
     ApplicationTitle::set(applicationTitle());
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    installTranslations();
 
     // A font that shapes Arabic, when one is installed; the default family
     // stays behind it for the glyphs it lacks.
@@ -231,14 +245,23 @@ int run(int argc, char** argv)
         font.setFamilies(families);
         QApplication::setFont(font);
     }
+}
 
+int run(int argc, char** argv)
+{
+    // Before any thread exists, the toolkit's and the database library's.
+    TerminationSignals::blockInAllThreads();
+    ZelkafApplication app(argc, argv);
+    setUpApplication();
     bindDatabaseLibrary();
     createForms();
     showSplashAndLogin();
 
     FbLibrary::acquire();
     fmBackground->show();
+    TerminationSignals::install();
     const int exitCode = app.exec();
+    TerminationSignals::uninstall();
     FbLibrary::release();
 
     destroyForms();

@@ -83,8 +83,10 @@ TfmAbout::TfmAbout(QWidget* parent)
     QFont linkFont = laUpdate->font();
     linkFont.setUnderline(true);
     laUpdate->setFont(linkFont);
+    // Link colours for the usable states only: a disabled link reads grey.
     QPalette linkPalette = laUpdate->palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    linkPalette.setColor(QPalette::Active, QPalette::WindowText, QColor(0, 0, 255));
+    linkPalette.setColor(QPalette::Inactive, QPalette::WindowText, QColor(0, 0, 255));
     laUpdate->setPalette(linkPalette);
     laUpdate->setCursor(Qt::PointingHandCursor);
     // A build without an update server (or its key) has nothing to check.

@@ -13,6 +13,7 @@
 #include "IniFile.h"
 #include "NumberText.h"
 #include "ParamList.h"
+#include "PostingOptions.h"
 #include "SchemaUpgrade.h"
 #include "Prompts.h"
 #include "TAccount.h"
@@ -54,6 +55,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <iterator>
 
 TfmMain* fmMain = nullptr;
@@ -78,13 +80,13 @@ const QString ArchiveDoneText = QStringLiteral("تم ترحيل حسابات ا�
 const QString ArchiveFailedTitle = QStringLiteral("لم يتم الترحيل");
 
 // Month names 1 to 12, day names Sunday first, Hijri month names 1 to 12.
-const QString ShortMonthNames[12] = {
+const QStringList ShortMonthNames = {
     QStringLiteral("يناير"), QStringLiteral("فبراير"), QStringLiteral("مارس"),
     QStringLiteral("أبريل"), QStringLiteral("مايو"), QStringLiteral("يونيو"),
     QStringLiteral("يوليو"), QStringLiteral("أغسطس"), QStringLiteral("سبتمبر"),
     QStringLiteral("أكتوبر"), QStringLiteral("نوفمبر"), QStringLiteral("ديسمبر"),
 };
-const QString ShortDayNames[7] = {
+const QStringList ShortDayNames = {
     QStringLiteral("اﻷحد"), QStringLiteral("اﻹثنين"), QStringLiteral("الثلاثاء"),
     QStringLiteral("اﻷربعاء"), QStringLiteral("الخميس"), QStringLiteral("الجمعة"),
     QStringLiteral("السبت"),
@@ -402,13 +404,13 @@ void TfmMain::FormCreate()
         pal.setColor(QPalette::WindowText, HijriRamadanColour);
         laHejri->setPalette(pal);
     }
-    laDate->setText(QStringLiteral("%1 %2 %3")
-                        .arg(today.day())
-                        .arg(ShortMonthNames[today.month() - 1])
-                        .arg(today.year()));
+    // The program-wide date names, then the dates of the strip.
+    SetDateNames(ShortMonthNames, ShortDayNames, QStringLiteral("yyyy-mm-dd"));
+    const QDateTime now(today, QTime(0, 0));
+    laDate->setText(FormatDateTimePattern(QStringLiteral("d mmm yyy"), now));
     const QString hMonthName = (hMonth >= 1 && hMonth <= 12) ? HijriMonthNames[hMonth - 1] : QString();
     laHejri->setText(QStringLiteral("%1 %2 %3").arg(hDay).arg(hMonthName).arg(hYear));
-    laWeekDay->setText(ShortDayNames[today.dayOfWeek() % 7]);
+    laWeekDay->setText(FormatDateTimePattern(QStringLiteral("ddd"), now));
 
     const QFileInfo exe(AppPaths::besideExecutable(QString()));
     const QDateTime modified = exe.exists() ? exe.lastModified() : QDateTime();
@@ -811,9 +813,18 @@ void TfmMain::sbBackupClick()
 
 void TfmMain::laAboutClick()
 {
+    // The kind of database is that of the connection in use, whatever the
+    // settings say; without a settings row the title is the one of the
+    // local settings, as on the splash.
+    const bool embedded = dmData && !dmData->IBConnection1->databaseName().isEmpty()
+        ? !dmData->IBConnection1->isRemote()
+        : Embedded;
+    const QString title = !Title.isEmpty()
+        ? Title
+        : IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Title"));
     fmAbout = new TfmAbout(nullptr);
-    fmAbout->FillAbout(fmBackground ? fmBackground->laVersion->text() : QString(), Title,
-                       fmBackground ? fmBackground->laDatabase->text() : QString(), Embedded);
+    fmAbout->FillAbout(fmBackground ? fmBackground->laVersion->text() : QString(), title,
+                       fmBackground ? fmBackground->laDatabase->text() : QString(), embedded);
 }
 
 void TfmMain::laArchivingClick()
@@ -929,6 +940,21 @@ void TfmMain::UninstallAppException()
     ZelkafApplication::setExceptionHandler(std::move(replacedHandler()));
     replacedHandler() = nullptr;
     appExceptionInstalled() = false;
+}
+
+bool TfmMain::AccountBalanceText(int AccountID, QString& Amount, QString& Side) const
+{
+    double debit = 0, credit = 0;
+    if (!dmData->GetBalance(QString::number(AccountID), debit, credit, QDateTime(), QDateTime(), true, QString()))
+        return false;
+    const double balance = RoundAmount(debit - credit);
+    if (balance > 0)
+        Side = QStringLiteral("مدين");
+    else if (balance < 0)
+        Side = QStringLiteral("دائن");
+    const double amount = std::fabs(balance);
+    Amount = FormatNumber(amount, amount != std::trunc(amount) ? ParsePrecision(Precision) : 0);
+    return true;
 }
 
 void TfmMain::ResolveAccountCombo(QComboBox* Combo)

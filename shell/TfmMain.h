@@ -113,6 +113,13 @@ public:
     static QWidget* FindFormByCaption(QObject* Owner, const QString& Caption,
                                       const QMetaObject& AClass);
 
+    // The balance of one account over every date and entry type (debit less
+    // credit, rounded to the amount precision): Amount its absolute value,
+    // with Precision decimals when it has a fraction and none when whole;
+    // Side "مدين" above 0, "دائن" below 0, unchanged at 0. False (both
+    // unchanged) when the balance cannot be read (the error is shown).
+    bool AccountBalanceText(int AccountID, QString& Amount, QString& Side) const;
+
     // For the Enter key in an account combo box: text without "[" is looked
     // up (an exact code gives the account's caption, otherwise the matches
     // fill the list and the first is taken).

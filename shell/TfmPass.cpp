@@ -248,6 +248,7 @@ TfmPass::TfmPass(QWidget* parent)
     laBrowse1 = linkLabel(gbDatabase, QStringLiteral("laBrowse1"), RestoreCaption, RestoreHint);
     for (QLabel* l : {laBrowse, laBrowse1})
         l->installEventFilter(this);
+    laBrowse1->setEnabled(false);   // until the restore dialog is part of the program
     {
         auto* g = new QGridLayout(gbDatabase);
         g->setHorizontalSpacing(12);
@@ -439,7 +440,8 @@ bool TfmPass::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease && (watched == laBrowse || watched == laBrowse1)) {
         auto* label = static_cast<QLabel*>(watched);
         auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton && label->rect().contains(me->position().toPoint())) {
+        if (me->button() == Qt::LeftButton && label->isEnabled()
+            && label->rect().contains(me->position().toPoint())) {
             if (label == laBrowse)
                 laBrowseClick();
             else
@@ -494,11 +496,7 @@ void TfmPass::login(const QString& Login, const QString& Password)
     FbQuery* sqGeneral = dmData->sqGeneral;
 
     // 1. Both connections on the configured database with the saved login.
-    for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-        c->close();
-        c->setDatabaseName(Database);
-        LoadConnCredentials(c);
-    }
+    dmData->SetDatabase(Database);
 
     // 2, 3. The user's row, found without regard to letter case.
     connection->open();

@@ -291,12 +291,14 @@ TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
     linkDocument(ownAutomatic, addDocument(QStringLiteral("scan"), QStringLiteral("scan.pdf"), "%PDF"));
 
     journal->bbLastClick();
-    // delete, modify, reverse, new from current
+    // delete, modify, reverse, new from current. Modify and new from current
+    // stay disabled until an editor that loads an entry is part of the
+    // program, and the documents links until the documents archive is.
     const std::vector<std::pair<int, QString>> expected = {
-        {ownManual, QStringLiteral("1111")},
-        {ownClosing, QStringLiteral("1101")},
+        {ownManual, QStringLiteral("1010")},
+        {ownClosing, QStringLiteral("1000")},
         {ownAutomatic, QStringLiteral("0000")},
-        {othersManual, QStringLiteral("0011")},
+        {othersManual, QStringLiteral("0010")},
     };
     for (const auto& [id, states] : expected) {
         SCOPED_TRACE(id);
@@ -304,13 +306,14 @@ TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
         EXPECT_EQ(commandStates(), states);
         EXPECT_FALSE(journal->paDocuments->isHidden());
         EXPECT_EQ(journal->laBrowseDocs->isHidden(), id != ownAutomatic);
-        EXPECT_TRUE(journal->laAddNewDoc->isEnabled());
+        for (const QLabel* link : {journal->laAddNewDoc, journal->Label3, journal->laBrowseDocs})
+            EXPECT_FALSE(link->isEnabled());
     }
 
     // The login's letter case does not matter.
     fmMain->LoginName = QStringLiteral(" clerk ");
     select(ownManual);
-    EXPECT_EQ(commandStates(), QStringLiteral("1111"));
+    EXPECT_EQ(commandStates(), QStringLiteral("1010"));
 
     // A locked ledger: nothing that writes.
     fmMain->Security->EntryLocked = true;

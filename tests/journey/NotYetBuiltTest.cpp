@@ -1,0 +1,104 @@
+// Every control that shows enabled does its job: those whose windows are not
+// part of the program yet stand disabled where the user meets them. Whoever
+// builds such a window turns its control on and moves its check from here
+// into a journey of its own.
+
+#include "Journey.h"
+
+#include "TfmAccountingMod.h"
+#include "TfmAccountsTree.h"
+#include "TfmAddTrans.h"
+#include "TfmMain.h"
+#include "TfmPass.h"
+#include "TfmSelectGeneralReport.h"
+#include "TfmTransDetails.h"
+#include "TfmTransactions.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
+{
+    prompts->strictMessages = true;
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    // The login form's restore link.
+    EXPECT_FALSE(fmPass->laBrowse1->isEnabled());
+    ASSERT_TRUE(logIn(password));
+
+    // The chart of accounts: information, adding, modifying and the printed
+    // tree, even for the administrator who may edit the chart.
+    TfmAccountingMod* module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    click(module->sbAccountsTree);
+    ASSERT_TRUE(fmAccountsTree->isVisible());
+    EXPECT_FALSE(fmAccountsTree->bbReport->isEnabled());
+    // An account chosen: its commands show.
+    typeText(fmAccountsTree->edSearch, QStringLiteral("11"));
+    click(fmAccountsTree->bbSearch);
+    ASSERT_TRUE(fmAccountsTree->lmAccountInfo->isVisible());
+    ASSERT_TRUE(fmAccountsTree->lmModifyAccount->isVisible());
+    for (QAction* a : {fmAccountsTree->lmAccountInfo, fmAccountsTree->lmNewMainAccount, fmAccountsTree->lmNewBranch,
+                       fmAccountsTree->lmAddAccount, fmAccountsTree->lmModifyAccount})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    // What the chart can do stays on.
+    for (QAction* a : {fmAccountsTree->lmGenReport, fmAccountsTree->lmDelete, fmAccountsTree->lmChangeBranch})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    click(fmAccountsTree->BitBtn3);
+
+    // The report types whose windows do not exist cannot be chosen.
+    auto parameters = whenShown<TfmSelectGeneralReport>([](TfmSelectGeneralReport* p) {
+        auto* types = qobject_cast<QStandardItemModel*>(p->cbType->model());
+        ASSERT_NE(types, nullptr);
+        QString states;
+        for (int type = 0; type < types->rowCount(); ++type)
+            states += types->item(type)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        EXPECT_EQ(states, QStringLiteral("10000001"));
+        click(p->bbCancel);
+    });
+    click(module->sbGeneralReport);
+    EXPECT_TRUE(*parameters);
+
+    // The journal's modify, new-from-current and document links on an entry
+    // the user could change.
+    auto posted = whenShown<TfmAddTrans>([](TfmAddTrans* d) {
+        typeText(d->edValue, QStringLiteral("10"));
+        typeText(d->cbDebitAccount, QStringLiteral("[11] الصندوق"));
+        typeText(d->cbCreditAccount, QStringLiteral("[12] البنك"));
+        typeText(d->edDetails, QStringLiteral("إيداع"));
+        click(d->bbOk);
+    });
+    click(module->sbAddEntry);
+    ASSERT_TRUE(*posted);
+    ASSERT_TRUE(noErrorShown());
+    QTableWidget* journal = fmTransactions->StringGrid1;
+    ASSERT_EQ(journal->rowCount(), 1);
+    QTest::mouseClick(journal->viewport(), Qt::LeftButton, {},
+                      journal->visualRect(journal->model()->index(0, TfmTransactions::ColTitle)).center());
+    EXPECT_TRUE(fmTransactions->bbDelete->isEnabled());   // the rules of the journal allow changes
+    for (QWidget* w : {static_cast<QWidget*>(fmTransactions->bbModify), static_cast<QWidget*>(fmTransactions->bbNewFromOld),
+                       static_cast<QWidget*>(fmTransactions->laAddNewDoc), static_cast<QWidget*>(fmTransactions->Label3),
+                       static_cast<QWidget*>(fmTransactions->laBrowseDocs)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+
+    // The details window's account information and attachment.
+    click(fmTransactions->bbDelails);
+    ASSERT_TRUE(fmTransDetails->isVisible());
+    EXPECT_FALSE(fmTransDetails->bbAccountInfo->isEnabled());
+    EXPECT_FALSE(fmTransDetails->laAttachment->isEnabled());
+    EXPECT_FALSE(fmTransDetails->imAttachment->isEnabled());
+    click(fmTransDetails->bbCancel);
+
+    // The main window's buttons of modules that do not exist yet.
+    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbCheques), static_cast<QWidget*>(fmMain->sbStock),
+                       static_cast<QWidget*>(fmMain->sbUsers), static_cast<QWidget*>(fmMain->sbBackup)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(noErrorShown());
+}
