@@ -50,9 +50,6 @@ namespace {
 
 // Windows that are not part of the program yet: the commands that open them
 // stay disabled; building a window turns its line to true.
-constexpr bool HasAccountInfo = false;      // the account information sheet
-constexpr bool HasAccountDialogs = false;   // new main branch, branch, account; modify
-constexpr bool HasTreeChart = false;        // the printed chart of the tree
 
 const QString EmptyPick = QStringLiteral("[ إختر من شجرة الحسابات]");
 constexpr int LoadedRole = Qt::UserRole + 20;   // the node's children have been read
@@ -224,7 +221,6 @@ void TfmAccountsTree::buildWindow()
     bbRefresh->setAutoDefault(false);
     bbReport = new QPushButton(QStringLiteral("مخطط الشجرة"), Panel1);
     bbReport->setAutoDefault(false);
-    bbReport->setEnabled(HasTreeChart);
     bbSelect->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     bbRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
@@ -286,7 +282,6 @@ void TfmAccountsTree::buildWindow()
     lmModifyAccount = PopupMenu1->addAction(QStringLiteral("تعديل البيانات"));
     lmChangeBranch = PopupMenu1->addAction(QStringLiteral("نقل إلى فرع آخر"));
     lmAccountInfo->setVisible(false);
-    lmAccountInfo->setEnabled(HasAccountInfo);
     lmDelete->setVisible(false);
     lmModifyAccount->setVisible(false);
 
@@ -374,10 +369,8 @@ void TfmAccountsTree::ShowTree(const QString& Caption, int RootAccountID, bool S
 
     TSecurityClass* security = fmMain != nullptr ? fmMain->Security : nullptr;
     m_editing = AllowEdit && security != nullptr && security->IsAccAdm() && security->CanEditAccounts();
-    for (QAction* a : {lmDelete, lmChangeBranch})
+    for (QAction* a : {lmDelete, lmChangeBranch, lmNewMainAccount, lmNewBranch, lmAddAccount, lmModifyAccount})
         a->setEnabled(m_editing);
-    for (QAction* a : {lmNewMainAccount, lmNewBranch, lmAddAccount, lmModifyAccount})
-        a->setEnabled(m_editing && HasAccountDialogs);
     lmAccountInfo->setVisible(false);
     lmDelete->setVisible(false);
     lmModifyAccount->setVisible(false);

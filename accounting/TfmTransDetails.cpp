@@ -32,7 +32,6 @@ namespace {
 
 // Windows that are not part of the program yet: the controls that open them
 // stay disabled; building a window turns its line to true.
-constexpr bool HasAccountInfo = false;   // the account information sheet
 constexpr bool HasDocuments = false;     // opening an attached document
 
 QLabel* plainLabel(const QString& Name, const QString& Text, QWidget* Parent)
@@ -99,7 +98,6 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     bbAccountInfo = new QPushButton(AccountInfo, this);
     bbAccountInfo->setObjectName(QStringLiteral("bbAccountInfo"));
     bbAccountInfo->setAutoDefault(false);
-    bbAccountInfo->setEnabled(HasAccountInfo);
     laAttachment = plainLabel(QStringLiteral("laAttachment"), QString(), this);
     laAttachment->setToolTip(OpenDocument);
     laAttachment->setCursor(Qt::PointingHandCursor);

@@ -52,7 +52,6 @@ const QString ShowAutoTransKey = QStringLiteral("showautotrans");
 
 // Windows that are not part of the program yet: the controls that open them
 // stay disabled; building a window turns its line to true.
-constexpr bool HasEntryEditors = false;   // editors that load an entry: modify, new from current
 constexpr bool HasDocuments = false;      // the documents archive: add, link, browse
 
 // Entry types.
@@ -158,8 +157,6 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     bbModify = button(QStringLiteral("bbModify"), Modify, this);
     bbNewFromOld = button(QStringLiteral("bbNewFromOld"), NewFromOld, this);
     bbNewFromOld->setToolTip(NewFromOldHint);
-    bbModify->setEnabled(HasEntryEditors);
-    bbNewFromOld->setEnabled(HasEntryEditors);
     bbDelete = button(QStringLiteral("bbDelete"), Delete, this);
     bbReverse = button(QStringLiteral("bbReverse"), Reverse, this);
 
@@ -476,9 +473,9 @@ void TfmTransactions::StringGrid1Click()
     const bool own = fmMain != nullptr && sameLogin(currentCell(ColUser), fmMain->LoginName);
     const bool manualOrClosing = type == ManualEntry || type == ClosingEntry;
     bbDelete->setEnabled(editable && manualOrClosing && own);
-    bbModify->setEnabled(HasEntryEditors && editable && manualOrClosing && own);
+    bbModify->setEnabled(editable && manualOrClosing && own);
     bbReverse->setEnabled(editable && type == ManualEntry);
-    bbNewFromOld->setEnabled(HasEntryEditors && editable && manualOrClosing);
+    bbNewFromOld->setEnabled(editable && manualOrClosing);
     laAddNewDoc->setEnabled(HasDocuments && editable);
     Label3->setEnabled(HasDocuments && editable);
     bbDelails->setEnabled(hasRow);

@@ -6,8 +6,7 @@
 
 void OpenAdminConnection()
 {
-    if (!dmData->ibcSuper->isOpen())
-        dmData->ibcSuper->open();
+    dmData->OpenSuperConnection();
 }
 
 void RefreshAdminTransaction()

@@ -248,7 +248,6 @@ TfmPass::TfmPass(QWidget* parent)
     laBrowse1 = linkLabel(gbDatabase, QStringLiteral("laBrowse1"), RestoreCaption, RestoreHint);
     for (QLabel* l : {laBrowse, laBrowse1})
         l->installEventFilter(this);
-    laBrowse1->setEnabled(false);   // until the restore dialog is part of the program
     {
         auto* g = new QGridLayout(gbDatabase);
         g->setHorizontalSpacing(12);

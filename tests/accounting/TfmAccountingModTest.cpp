@@ -235,16 +235,17 @@ TEST_F(TfmAccountingModTest, GroupBarShowsTheUsersGroupsAndAClickMakesAnotherCur
 // A bar button whose window is not part of the program yet is disabled: every
 // entry template (their editors come later) and a report template of a type
 // other than the ledger statement and the ledger file.
-TEST_F(TfmAccountingModTest, BarButtonsOfWindowsNotYetBuiltAreDisabled)
+TEST_F(TfmAccountingModTest, BarButtonsAreEnabledOnlyForWhatTheProgramCanRun)
 {
     exec(conn, QStringLiteral("update Reports set ReportType = 2 where ReportID = 2"));   // summary by accounts
     exec(conn, QStringLiteral("update Reports set ReportType = 8 where ReportID = 3"));   // ledger file
     conn->transaction()->commit();
     login();
     TfmAccountingMod* w = open();
+    // Templates of the double-entry and the multi-line editor.
     ASSERT_EQ(w->TemplateButtons.size(), 5);
     for (QToolButton* b : w->TemplateButtons)
-        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     w->sbReports->click();
     ASSERT_EQ(w->ReportButtons.size(), 4);
     QString states;

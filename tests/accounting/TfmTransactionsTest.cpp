@@ -291,14 +291,13 @@ TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
     linkDocument(ownAutomatic, addDocument(QStringLiteral("scan"), QStringLiteral("scan.pdf"), "%PDF"));
 
     journal->bbLastClick();
-    // delete, modify, reverse, new from current. Modify and new from current
-    // stay disabled until an editor that loads an entry is part of the
-    // program, and the documents links until the documents archive is.
+    // delete, modify, reverse, new from current. The documents links stay
+    // disabled until the documents archive is part of the program.
     const std::vector<std::pair<int, QString>> expected = {
-        {ownManual, QStringLiteral("1010")},
-        {ownClosing, QStringLiteral("1000")},
+        {ownManual, QStringLiteral("1111")},
+        {ownClosing, QStringLiteral("1101")},
         {ownAutomatic, QStringLiteral("0000")},
-        {othersManual, QStringLiteral("0010")},
+        {othersManual, QStringLiteral("0011")},
     };
     for (const auto& [id, states] : expected) {
         SCOPED_TRACE(id);
@@ -313,7 +312,7 @@ TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
     // The login's letter case does not matter.
     fmMain->LoginName = QStringLiteral(" clerk ");
     select(ownManual);
-    EXPECT_EQ(commandStates(), QStringLiteral("1010"));
+    EXPECT_EQ(commandStates(), QStringLiteral("1111"));
 
     // A locked ledger: nothing that writes.
     fmMain->Security->EntryLocked = true;

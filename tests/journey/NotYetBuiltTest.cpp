@@ -6,15 +6,12 @@
 #include "Journey.h"
 
 #include "TfmAccountingMod.h"
-#include "TfmAccountsTree.h"
 #include "TfmAddTrans.h"
 #include "TfmMain.h"
-#include "TfmPass.h"
 #include "TfmSelectGeneralReport.h"
 #include "TfmTransDetails.h"
 #include "TfmTransactions.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,29 +26,9 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     prompts->strictMessages = true;
     startProgram();
     ASSERT_FALSE(HasFatalFailure());
-    // The login form's restore link.
-    EXPECT_FALSE(fmPass->laBrowse1->isEnabled());
     ASSERT_TRUE(logIn(password));
-
-    // The chart of accounts: information, adding, modifying and the printed
-    // tree, even for the administrator who may edit the chart.
     TfmAccountingMod* module = openAccounting();
     ASSERT_NE(module, nullptr);
-    click(module->sbAccountsTree);
-    ASSERT_TRUE(fmAccountsTree->isVisible());
-    EXPECT_FALSE(fmAccountsTree->bbReport->isEnabled());
-    // An account chosen: its commands show.
-    typeText(fmAccountsTree->edSearch, QStringLiteral("11"));
-    click(fmAccountsTree->bbSearch);
-    ASSERT_TRUE(fmAccountsTree->lmAccountInfo->isVisible());
-    ASSERT_TRUE(fmAccountsTree->lmModifyAccount->isVisible());
-    for (QAction* a : {fmAccountsTree->lmAccountInfo, fmAccountsTree->lmNewMainAccount, fmAccountsTree->lmNewBranch,
-                       fmAccountsTree->lmAddAccount, fmAccountsTree->lmModifyAccount})
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    // What the chart can do stays on.
-    for (QAction* a : {fmAccountsTree->lmGenReport, fmAccountsTree->lmDelete, fmAccountsTree->lmChangeBranch})
-        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-    click(fmAccountsTree->BitBtn3);
 
     // The report types whose windows do not exist cannot be chosen.
     auto parameters = whenShown<TfmSelectGeneralReport>([](TfmSelectGeneralReport* p) {
@@ -66,8 +43,7 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     click(module->sbGeneralReport);
     EXPECT_TRUE(*parameters);
 
-    // The journal's modify, new-from-current and document links on an entry
-    // the user could change.
+    // The journal's document links on an entry the user could change.
     auto posted = whenShown<TfmAddTrans>([](TfmAddTrans* d) {
         typeText(d->edValue, QStringLiteral("10"));
         typeText(d->cbDebitAccount, QStringLiteral("[11] الصندوق"));
@@ -83,22 +59,20 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     QTest::mouseClick(journal->viewport(), Qt::LeftButton, {},
                       journal->visualRect(journal->model()->index(0, TfmTransactions::ColTitle)).center());
     EXPECT_TRUE(fmTransactions->bbDelete->isEnabled());   // the rules of the journal allow changes
-    for (QWidget* w : {static_cast<QWidget*>(fmTransactions->bbModify), static_cast<QWidget*>(fmTransactions->bbNewFromOld),
-                       static_cast<QWidget*>(fmTransactions->laAddNewDoc), static_cast<QWidget*>(fmTransactions->Label3),
+    for (QWidget* w : {static_cast<QWidget*>(fmTransactions->laAddNewDoc), static_cast<QWidget*>(fmTransactions->Label3),
                        static_cast<QWidget*>(fmTransactions->laBrowseDocs)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
-    // The details window's account information and attachment.
+    // The details window's attachment.
     click(fmTransactions->bbDelails);
     ASSERT_TRUE(fmTransDetails->isVisible());
-    EXPECT_FALSE(fmTransDetails->bbAccountInfo->isEnabled());
     EXPECT_FALSE(fmTransDetails->laAttachment->isEnabled());
     EXPECT_FALSE(fmTransDetails->imAttachment->isEnabled());
     click(fmTransDetails->bbCancel);
 
     // The main window's buttons of modules that do not exist yet.
     for (QWidget* w : {static_cast<QWidget*>(fmMain->sbCheques), static_cast<QWidget*>(fmMain->sbStock),
-                       static_cast<QWidget*>(fmMain->sbUsers), static_cast<QWidget*>(fmMain->sbBackup)})
+                       static_cast<QWidget*>(fmMain->sbSales), static_cast<QWidget*>(fmMain->sbDocuments)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(noErrorShown());
 }
