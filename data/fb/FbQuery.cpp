@@ -37,7 +37,6 @@ std::vector<Column> describe(FbStatus* st, IMessageMetadata* meta, bool useAlias
 {
     std::vector<Column> cols;
     const unsigned n = meta->getCount(st);
-    FbLibrary::check(st);
     cols.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
         Column c;
@@ -51,7 +50,6 @@ std::vector<Column> describe(FbStatus* st, IMessageMetadata* meta, bool useAlias
         c.offset = meta->getOffset(st, i);
         c.nullOffset = meta->getNullOffset(st, i);
         c.charset = meta->getCharSet(st, i);
-        FbLibrary::check(st);
         cols.push_back(c);
     }
     return cols;
@@ -126,10 +124,10 @@ QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + IscDateEp
 ISC_TIME encodeTime(const QTime& t) { return ISC_TIME(qint64(t.msecsSinceStartOfDay()) * 10); }
 QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
 
-[[noreturn]] void conversionError(const Column& c, const QVariant& v)
+[[noreturn]] void conversionError(const QString& param, const QVariant& v)
 {
     throw FbError(QStringLiteral("لا يمكن تحويل القيمة \"%1\" إلى نوع المعامل %2")
-                      .arg(v.toString(), c.name));
+                      .arg(v.toString().left(100), param));
 }
 
 } // namespace
@@ -146,18 +144,12 @@ struct FbStatement {
     bool affectedPending = false;   // rowsAffected() still to be asked
 
     ~FbStatement() { release(); }
-    void release()
+    void release() noexcept
     {
         if (inMeta) inMeta->release();
         if (outMeta) outMeta->release();
         inMeta = outMeta = nullptr;
-        if (stmt && FbLibrary::isLoaded()) {
-            FbStatus stHolder;
-    FbStatus* st = &stHolder;
-            stmt->free(st);
-            if (st->getState() & IStatus::STATE_ERRORS)
-                stmt->release();
-        }
+        fbEndQuietly(stmt, [](auto* s, auto* st) { s->free(st); });
         stmt = nullptr;
     }
     bool returnsCursor() const
@@ -168,69 +160,82 @@ struct FbStatement {
 
 namespace {
 
+// A parameter by its name, or by its position when the text has no names.
+QString paramLabel(const FbStatement& s, size_t index)
+{
+    const QString& name = s.paramNames.value(qsizetype(index));
+    return name.isEmpty() ? QStringLiteral("#%1").arg(index + 1) : name;
+}
+
+// Refuses a text before any byte of it is copied.
+[[noreturn]] void textTooLong(const FbStatement& s, size_t index, qsizetype bytes, unsigned limit)
+{
+    throw FbError(QStringLiteral("النص المعطى للمعامل %1 أطول مما يحمله: %2 بايت، والحد %3 بايت")
+                      .arg(paramLabel(s, index)).arg(bytes).arg(limit));
+}
+
+// The most a text parameter can carry: a VARCHAR's 16-bit length, less the
+// two bytes that hold it.
+constexpr unsigned MaxTextBytes = 32765;
+
 // Widens a text parameter that received a longer value than the statement
 // declared, so that the comparison or the server's own length check decides.
+// The value has been checked against MaxTextBytes.
 void widenInput(FbStatus* st, FbStatement& s, unsigned index, unsigned bytes)
 {
-    IMetadataBuilder* b = s.inMeta->getBuilder(st);
-    FbLibrary::check(st);
-    b->setType(st, index, SQL_VARYING + 1);
-    b->setLength(st, index, std::min<unsigned>(std::max(bytes, 1u), 32765));
-    IMessageMetadata* m = b->getMetadata(st);
-    b->release();
-    FbLibrary::check(st);
+    FbReleased<IMessageMetadata> m;
+    {
+        const FbReleased<IMetadataBuilder> b(s.inMeta->getBuilder(st));
+        b->setType(st, index, SQL_VARYING + 1);
+        b->setLength(st, index, std::max(bytes, 1u));
+        m.reset(b->getMetadata(st));
+    }
+    std::vector<Column> in = describe(st, m.get(), false);
+    const unsigned length = m->getMessageLength(st);
     s.inMeta->release();
-    s.inMeta = m;
-    s.in = describe(st, m, false);
-    s.inBuf.assign(m->getMessageLength(st), 0);
-    FbLibrary::check(st);
+    s.inMeta = m.release();
+    s.in = std::move(in);
+    s.inBuf.assign(length, 0);
 }
 
 void writeBlob(FbStatus* st, IAttachment* att, ITransaction* tra, ISC_QUAD* id, const QByteArray& data)
 {
     IBlob* blob = att->createBlob(st, tra, id, 0, nullptr);
-    FbLibrary::check(st);
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const unsigned chunk = unsigned(std::min<qsizetype>(left, 32767));
-        blob->putSegment(st, chunk, p);
-        if (st->getState() & IStatus::STATE_ERRORS) {
-            FbStatus st2Holder;
-            FbStatus* st2 = &st2Holder;
-            blob->cancel(st2);
-            FbLibrary::raise(st);
+    try {
+        const char* p = data.constData();
+        qsizetype left = data.size();
+        while (left > 0) {
+            const unsigned chunk = unsigned(std::min<qsizetype>(left, 32767));
+            blob->putSegment(st, chunk, p);
+            p += chunk;
+            left -= chunk;
         }
-        p += chunk;
-        left -= chunk;
+        blob->close(st);
+    } catch (...) {
+        fbEndQuietly(blob, [](auto* b, auto* s) { b->cancel(s); });
+        throw;
     }
-    blob->close(st);
-    FbLibrary::check(st);
 }
 
 QByteArray readBlob(FbStatus* st, IAttachment* att, ITransaction* tra, ISC_QUAD* id)
 {
     IBlob* blob = att->openBlob(st, tra, id, 0, nullptr);
-    FbLibrary::check(st);
-    QByteArray data;
-    char buf[65535];
-    for (;;) {
-        unsigned got = 0;
-        const int r = blob->getSegment(st, sizeof buf, buf, &got);
-        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) {
+    try {
+        QByteArray data;
+        char buf[65535];
+        for (;;) {
+            unsigned got = 0;
+            const int r = blob->getSegment(st, sizeof buf, buf, &got);
+            if (r == IStatus::RESULT_NO_DATA)
+                break;
             data.append(buf, got);
-            continue;
         }
-        if (r == IStatus::RESULT_NO_DATA)
-            break;
-        FbStatus st2Holder;
-            FbStatus* st2 = &st2Holder;
-        blob->close(st2);
-        FbLibrary::raise(st);
+        blob->close(st);
+        return data;
+    } catch (...) {
+        fbEndQuietly(blob, [](auto* b, auto* s) { b->close(s); });
+        throw;
     }
-    blob->close(st);
-    FbLibrary::check(st);
-    return data;
 }
 
 } // namespace
@@ -334,7 +339,8 @@ void FbField::setValue(const QVariant& v) const
 
 FbQuery::FbQuery(FbConnection* connection, FbTransaction* transaction, QObject* parent)
     : QObject(parent), m_connection(connection),
-      m_transaction(transaction ? transaction : connection->transaction())
+      m_transaction(transaction ? transaction : connection ? connection->transaction() : nullptr),
+      m_hasConnection(connection != nullptr)
 {
 }
 
@@ -346,9 +352,23 @@ FbQuery::FbQuery(FbConnection* connection, const QString& sql)
 
 FbQuery::~FbQuery()
 {
-    m_transaction->unregisterDataSet(this);
-    if (m_stmt)
+    // Either may be gone already: the connection took our statement with it
+    // and the transaction closed us when it went.
+    if (m_transaction)
+        m_transaction->unregisterDataSet(this);
+    if (m_connection)
         m_connection->unregisterQuery(this);
+}
+
+FbConnection* FbQuery::usableConnection() const
+{
+    if (!m_connection) {
+        throw FbError(m_hasConnection ? QStringLiteral("اتصال الاستعلام بقاعدة البيانات لم يعد موجوداً")
+                                      : QStringLiteral("الاستعلام غير مرتبط باتصال بقاعدة البيانات"));
+    }
+    if (!m_transaction)
+        throw FbError(QStringLiteral("معاملة الاستعلام لم تعد موجودة"));
+    return m_connection;
 }
 
 void FbQuery::setSql(const QString& sql)
@@ -403,11 +423,8 @@ qint64 FbQuery::rowsAffected() const
 {
     if (m_stmt && m_stmt->affectedPending) {
         m_stmt->affectedPending = false;
-        FbStatus stHolder;
-        FbStatus* st = &stHolder;
-        const ISC_UINT64 n = m_stmt->stmt->getAffectedRecords(st);
-        FbLibrary::check(st);
-        m_rowsAffected = qint64(n);
+        FbStatus st;
+        m_rowsAffected = qint64(m_stmt->stmt->getAffectedRecords(&st));
     }
     return m_rowsAffected;
 }
@@ -422,7 +439,8 @@ void FbQuery::unprepare()
             m_rowsAffected = 0;
         }
         m_stmt.reset();
-        m_connection->unregisterQuery(this);
+        if (m_connection)
+            m_connection->unregisterQuery(this);
     }
     for (auto& q : m_modifyQuery)
         if (q)
@@ -440,7 +458,8 @@ void FbQuery::ensurePrepared()
         return;
     if (m_sql.trimmed().isEmpty())
         throw FbError(QStringLiteral("لا يوجد نص للاستعلام"));
-    IAttachment* att = m_connection->handle();
+    FbConnection* connection = usableConnection();
+    IAttachment* att = connection->handle();
     ITransaction* tra = m_transaction->handle();
     auto s = std::make_unique<FbStatement>();
     QString text = m_sql;
@@ -449,20 +468,17 @@ void FbQuery::ensurePrepared()
         text = parsed.sql;
         s->paramNames = parsed.names;
     }
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
+    FbStatus st;
     const QByteArray utf8 = text.toUtf8();
-    s->stmt = att->prepare(st, tra, utf8.size(), utf8.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    FbLibrary::check(st);
-    s->type = s->stmt->getType(st);
-    s->inMeta = s->stmt->getInputMetadata(st);
-    s->outMeta = s->stmt->getOutputMetadata(st);
-    FbLibrary::check(st);
-    s->in = describe(st, s->inMeta, false);
-    s->out = describe(st, s->outMeta, true);
-    s->inBuf.assign(s->inMeta->getMessageLength(st), 0);
-    s->outBuf.assign(s->outMeta->getMessageLength(st), 0);
-    FbLibrary::check(st);
+    s->stmt = att->prepare(&st, tra, unsigned(utf8.size()), utf8.constData(), 3,
+                           IStatement::PREPARE_PREFETCH_METADATA);
+    s->type = s->stmt->getType(&st);
+    s->inMeta = s->stmt->getInputMetadata(&st);
+    s->outMeta = s->stmt->getOutputMetadata(&st);
+    s->in = describe(&st, s->inMeta, false);
+    s->out = describe(&st, s->outMeta, true);
+    s->inBuf.assign(s->inMeta->getMessageLength(&st), 0);
+    s->outBuf.assign(s->outMeta->getMessageLength(&st), 0);
     if (!m_paramCheck) {
         for (size_t i = 0; i < s->in.size(); ++i)
             s->paramNames << QString();
@@ -470,7 +486,7 @@ void FbQuery::ensurePrepared()
     if (qsizetype(s->in.size()) != s->paramNames.size())
         throw FbError(QStringLiteral("عدد معاملات الاستعلام لا يطابق النص"));
     m_stmt = std::move(s);
-    m_connection->registerQuery(this);
+    connection->registerQuery(this);
 }
 
 void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
@@ -489,10 +505,13 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
     for (size_t i = 0; i < count; ++i) {
         values[qsizetype(i)] = valueOf(s.paramNames[qsizetype(i)]);
         const QVariant& v = values[qsizetype(i)];
-        // A text value longer than the declared parameter: widen and restart.
+        // A text value longer than the declared parameter: widen it, up to
+        // what a text parameter can carry at all; beyond that, refuse.
         if (!v.isNull() && (s.in[i].type == SQL_VARYING || s.in[i].type == SQL_TEXT)) {
             QByteArray& bytes = texts[qsizetype(i)];
             bytes = textBytes(v);
+            if (bytes.size() > qsizetype(MaxTextBytes))
+                textTooLong(s, i, bytes.size(), MaxTextBytes);
             if (unsigned(bytes.size()) > s.in[i].length)
                 widenInput(status(), s, unsigned(i), unsigned(bytes.size()));
         }
@@ -527,15 +546,15 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
                 n = v.toLongLong(&ok);
             }
             if (!ok)
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             if (c.type == SQL_SHORT) {
                 if (n < -32768 || n > 32767)
-                    conversionError(c, v);
+                    conversionError(paramLabel(s, i), v);
                 const qint16 x = qint16(n);
                 std::memcpy(p, &x, sizeof x);
             } else if (c.type == SQL_LONG) {
                 if (n < INT32_MIN || n > INT32_MAX)
-                    conversionError(c, v);
+                    conversionError(paramLabel(s, i), v);
                 const qint32 x = qint32(n);
                 std::memcpy(p, &x, sizeof x);
             } else {
@@ -546,7 +565,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         case SQL_FLOAT: {
             const float x = float(v.toDouble(&ok));
             if (!ok)
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             std::memcpy(p, &x, sizeof x);
             break;
         }
@@ -554,14 +573,14 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         case SQL_D_FLOAT: {
             const double x = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
             if (!ok)
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_TYPE_DATE: {
             const QDateTime dt = toDateTime(v);
             if (!dt.isValid())
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             const ISC_DATE d = encodeDate(dt.date());
             std::memcpy(p, &d, sizeof d);
             break;
@@ -569,7 +588,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         case SQL_TYPE_TIME: {
             QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : toDateTime(v).time();
             if (!t.isValid())
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             const ISC_TIME x = encodeTime(t);
             std::memcpy(p, &x, sizeof x);
             break;
@@ -577,7 +596,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         case SQL_TIMESTAMP: {
             const QDateTime dt = toDateTime(v);
             if (!dt.isValid())
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             ISC_TIMESTAMP ts;
             ts.timestamp_date = encodeDate(dt.date());
             ts.timestamp_time = encodeTime(dt.time());
@@ -592,6 +611,8 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         case SQL_TEXT:
         case SQL_VARYING: {
             const QByteArray& bytes = texts[qsizetype(i)];   // made (and fitted) above
+            if (bytes.size() > qsizetype(c.length))
+                textTooLong(s, i, bytes.size(), c.length);   // never copied past the buffer
             if (c.type == SQL_VARYING) {
                 const quint16 len = quint16(bytes.size());
                 std::memcpy(p, &len, sizeof len);
@@ -605,7 +626,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         case SQL_BLOB: {
             const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
             ISC_QUAD id;
-            writeBlob(status(), m_connection->handle(), m_transaction->handle(), &id, bytes);
+            writeBlob(status(), usableConnection()->handle(), m_transaction->handle(), &id, bytes);
             std::memcpy(p, &id, sizeof id);
             break;
         }
@@ -624,8 +645,7 @@ void FbQuery::open()
     ITransaction* tra = m_transaction->handle();
     bindParams([this](const QString& n) { return m_params.value(n); });
     FbStatement& s = *m_stmt;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
+    FbStatus st;
     s.affectedPending = false;
     m_rowsAffected = 0;
 
@@ -646,25 +666,20 @@ void FbQuery::open()
     m_rowCount = 0;
 
     if (s.returnsCursor()) {
-        IResultSet* rs = s.stmt->openCursor(st, tra, s.inMeta, s.inBuf.data(), s.outMeta, 0);
-        FbLibrary::check(st);
+        IResultSet* rs = s.stmt->openCursor(&st, tra, s.inMeta, s.inBuf.data(), s.outMeta, 0);
         try {
-            while (rs->fetchNext(st, s.outBuf.data()) == IStatus::RESULT_OK)
+            while (rs->fetchNext(&st, s.outBuf.data()) == IStatus::RESULT_OK)
                 fetchRows();
-            FbLibrary::check(st);
+            rs->close(&st);
         } catch (...) {
-            FbStatus st2Holder;
-            FbStatus* st2 = &st2Holder;
-            rs->close(st2);
+            // A failed fetch, or a failed close: the cursor goes either way.
+            fbEndQuietly(rs, [](auto* r, auto* st2) { r->close(st2); });
             throw;
         }
-        rs->close(st);
-        FbLibrary::check(st);
         m_rowsAffected = m_rowCount;
     } else {
-        s.stmt->execute(st, tra, s.inMeta, s.inBuf.data(), s.outMeta,
+        s.stmt->execute(&st, tra, s.inMeta, s.inBuf.data(), s.outMeta,
                         s.out.empty() ? nullptr : s.outBuf.data());
-        FbLibrary::check(st);
         if (!s.out.empty())
             fetchRows();
         s.affectedPending = true;
@@ -683,8 +698,6 @@ void FbQuery::fetchRows()
 {
     const FbStatement& s = *m_stmt;
     const unsigned char* buf = s.outBuf.data();
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
     for (const Column& c : s.out) {
         const short nullFlag = *reinterpret_cast<const short*>(buf + c.nullOffset);
         const unsigned char* p = buf + c.offset;
@@ -769,7 +782,8 @@ void FbQuery::fetchRows()
         case SQL_BLOB: {
             ISC_QUAD id;
             std::memcpy(&id, p, sizeof id);
-            const QByteArray data = readBlob(st, m_connection->handle(), m_transaction->handle(), &id);
+            FbStatus st;
+            const QByteArray data = readBlob(&st, usableConnection()->handle(), m_transaction->handle(), &id);
             if (c.subType == 1)
                 m_values.emplace_back(QString::fromUtf8(data));
             else
@@ -797,12 +811,10 @@ void FbQuery::execSql()
     ITransaction* tra = m_transaction->handle();
     bindParams([this](const QString& n) { return m_params.value(n); });
     FbStatement& s = *m_stmt;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
+    FbStatus st;
     s.affectedPending = false;
     m_rowsAffected = 0;
-    s.stmt->execute(st, tra, s.inMeta, s.inBuf.data(), nullptr, nullptr);
-    FbLibrary::check(st);
+    s.stmt->execute(&st, tra, s.inMeta, s.inBuf.data(), nullptr, nullptr);
     s.affectedPending = true;
 }
 
@@ -810,7 +822,8 @@ void FbQuery::close()
 {
     if (m_state == State::Inactive)
         return;
-    m_transaction->unregisterDataSet(this);
+    if (m_transaction)
+        m_transaction->unregisterDataSet(this);
     m_state = State::Inactive;
     m_values.clear();
     m_values.shrink_to_fit();
@@ -1044,6 +1057,24 @@ void FbQuery::addPending(RowStatus kind, int rowId)
     m_pending.push_back({kind, rowId});
 }
 
+FbQuery::Pending* FbQuery::appliedPendingOf(int rowId)
+{
+    for (Pending& p : m_pending)
+        if (p.rowId == rowId && p.applied)
+            return &p;
+    return nullptr;
+}
+
+void FbQuery::forgetStaleApplied()
+{
+    // Rows written by a partial apply stay written only while that
+    // transaction lasts; after it ended they must all be written again.
+    if (m_transaction && m_transaction->isActive() && m_transaction->serial() == m_appliedSerial)
+        return;
+    for (Pending& p : m_pending)
+        p.applied = false;
+}
+
 void FbQuery::append()
 {
     if (m_state == State::Inactive)
@@ -1107,9 +1138,21 @@ void FbQuery::post()
     bool changed = inserting;
     for (int c = 0; c < m_dbFieldCount && !changed; ++c)
         changed = m_values[base + size_t(c)] != m_editBuffer[size_t(c)];
-    if (changed && !inserting && m_status[size_t(row)] == RowStatus::Unchanged) {
+    Pending* written = nullptr;
+    if (changed && !inserting) {
+        forgetStaleApplied();
+        written = appliedPendingOf(m_rowIds[size_t(row)]);
+    }
+    if (written || (changed && !inserting && m_status[size_t(row)] == RowStatus::Unchanged)) {
+        // The values the database holds for the row: as fetched, or, when a
+        // partial apply has written the row already, as written.
         m_original[size_t(row)].assign(m_values.begin() + qptrdiff(base),
                                        m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
+    }
+    if (written) {
+        m_status[size_t(row)] = RowStatus::Modified;
+        written->kind = RowStatus::Modified;
+        written->applied = false;
     }
     for (int c = 0; c < m_dbFieldCount; ++c)
         m_values[base + size_t(c)] = m_editBuffer[size_t(c)];
@@ -1161,13 +1204,17 @@ void FbQuery::deleteRow()
     const size_t base = size_t(row) * size_t(m_dbFieldCount);
     const int id = m_rowIds[size_t(row)];
     const RowStatus was = m_status[size_t(row)];
-    // A row inserted in this batch is simply forgotten.
+    forgetStaleApplied();
+    // Written by a partial apply: the database holds the row as it stands.
+    const bool written = appliedPendingOf(id) != nullptr;
+    // A row inserted in this batch (and not yet written) is simply forgotten.
     std::erase_if(m_pending, [id](const Pending& p) { return p.rowId == id; });
-    if (was != RowStatus::Inserted) {
+    if (was != RowStatus::Inserted || written) {
         DeletedRow d;
         d.rowId = id;
         d.values.assign(m_values.begin() + qptrdiff(base), m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
-        d.original = m_original[size_t(row)];
+        if (!written)
+            d.original = m_original[size_t(row)];
         d.was = was;
         m_deleted.push_back(std::move(d));
         m_pending.push_back({RowStatus::Deleted, id});
@@ -1184,6 +1231,11 @@ void FbQuery::deleteRow()
     setCurrent(next);
 }
 
+QString FbQuery::RowChangedText()
+{
+    return QStringLiteral("تم تعديل السجل أو حذفه في هذه الأثناء");
+}
+
 void FbQuery::runModify(RowStatus kind, const std::vector<QVariant>& values,
                         const std::vector<QVariant>& original)
 {
@@ -1194,8 +1246,8 @@ void FbQuery::runModify(RowStatus kind, const std::vector<QVariant>& values,
                       : slot == 1 ? QStringLiteral("لا يمكن تعديل سجلات مجموعة البيانات هذه")
                                   : QStringLiteral("لا يمكن حذف سجلات مجموعة البيانات هذه"));
     auto& q = m_modifyQuery[slot];
-    if (!q || q->sql() != sql) {
-        q = std::make_unique<FbQuery>(m_connection, m_transaction);
+    if (!q || q->sql() != sql || q->connection() != m_connection || q->transaction() != m_transaction) {
+        q = std::make_unique<FbQuery>(usableConnection(), m_transaction.data());
         q->setSql(sql);
     }
     q->ensurePrepared();
@@ -1212,32 +1264,40 @@ void FbQuery::runModify(RowStatus kind, const std::vector<QVariant>& values,
         return m_params.value(name);
     });
     FbStatement& s = *q->m_stmt;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    s.stmt->execute(st, m_transaction->handle(), s.inMeta, s.inBuf.data(), nullptr, nullptr);
-    FbLibrary::check(st);
+    FbStatus st;
+    s.affectedPending = false;
+    s.stmt->execute(&st, m_transaction->handle(), s.inMeta, s.inBuf.data(), nullptr, nullptr);
+    // The server finds nothing wrong with an update or a delete that matches
+    // no row: the row it was meant for was changed or deleted meanwhile.
+    if (kind != RowStatus::Inserted && s.stmt->getAffectedRecords(&st) == 0)
+        throw FbError(RowChangedText());
 }
 
 void FbQuery::applyUpdates()
 {
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    for (const Pending& p : m_pending) {
+    forgetStaleApplied();
+    for (Pending& p : m_pending) {
+        if (p.applied)
+            continue;   // written by an earlier, partial apply in this transaction
         if (p.kind == RowStatus::Deleted) {
             const auto it = std::find_if(m_deleted.begin(), m_deleted.end(),
                                          [&](const DeletedRow& d) { return d.rowId == p.rowId; });
             if (it != m_deleted.end())
                 runModify(RowStatus::Deleted, it->values, it->original);
-            continue;
+        } else {
+            const int row = rowOfId(p.rowId);
+            if (row < 0)
+                continue;
+            const size_t base = size_t(row) * size_t(m_dbFieldCount);
+            const std::vector<QVariant> values(m_values.begin() + qptrdiff(base),
+                                               m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
+            runModify(m_status[size_t(row)] == RowStatus::Inserted ? RowStatus::Inserted : RowStatus::Modified,
+                      values, m_original[size_t(row)]);
         }
-        const int row = rowOfId(p.rowId);
-        if (row < 0)
-            continue;
-        const size_t base = size_t(row) * size_t(m_dbFieldCount);
-        const std::vector<QVariant> values(m_values.begin() + qptrdiff(base),
-                                           m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
-        runModify(m_status[size_t(row)] == RowStatus::Inserted ? RowStatus::Inserted : RowStatus::Modified,
-                  values, m_original[size_t(row)]);
+        p.applied = true;
+        m_appliedSerial = m_transaction->serial();
     }
     m_pending.clear();
     m_deleted.clear();
@@ -1298,6 +1358,7 @@ FbQuery::Cache FbQuery::saveCache() const
     c.original = m_original;
     c.deleted = m_deleted;
     c.pending = m_pending;
+    c.appliedSerial = m_appliedSerial;
     c.editBuffer = m_editBuffer;
     c.cur = m_cur;
     return c;
@@ -1308,6 +1369,7 @@ void FbQuery::restoreCache(const Cache& c)
     close();
     if (!c.isOpen())
         return;
+    usableConnection();
     m_fieldNames = c.fieldNames;
     m_fieldIndex = c.fieldIndex;
     m_dbFieldCount = c.dbFieldCount;
@@ -1318,6 +1380,8 @@ void FbQuery::restoreCache(const Cache& c)
     m_original = c.original;
     m_deleted = c.deleted;
     m_pending = c.pending;
+    m_appliedSerial = c.appliedSerial;
+    forgetStaleApplied();
     m_state = State::Browse;
     m_transaction->registerDataSet(this);
     m_cur = -1;
