@@ -119,6 +119,23 @@ bool foldParamName(const QString& name, QChar* buf)
     return true;
 }
 
+// True when name, upper-cased, is upper (an upper-case ASCII name); false
+// when it is not, or when that takes the Unicode case tables.
+bool isParamName(const QString& name, const QString& upper)
+{
+    const qsizetype n = name.size();
+    if (n != upper.size())
+        return false;
+    const QChar* p = name.constData();
+    const QChar* u = upper.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80 || (c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c) != u[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 ISC_DATE encodeDate(const QDate& d) { return ISC_DATE(d.toJulianDay() - IscDateEpoch); }
 QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + IscDateEpoch); }
 ISC_TIME encodeTime(const QTime& t) { return ISC_TIME(qint64(t.msecsSinceStartOfDay()) * 10); }
@@ -142,10 +159,25 @@ struct FbStatement {
     QStringList paramNames;     // one per marker
     unsigned type = 0;
     bool affectedPending = false;   // rowsAffected() still to be asked
+    std::vector<int> markerParam;   // marker -> the query's parameter slot (-1: none)
+    quint64 markerLayout = ~quint64(0);
+    // Per text marker, the last text bound and its bytes: a text that stays
+    // the same row after row (a login name) is converted once.
+    struct LastText { QString text; QByteArray bytes; };
+    std::vector<LastText> lastText;
+    // The status of the statement's calls, made once (every call clears it).
+    std::optional<FbStatus> callStatus;
+    FbStatus* status()
+    {
+        if (!callStatus)
+            callStatus.emplace();
+        return &*callStatus;
+    }
 
     ~FbStatement() { release(); }
     void release() noexcept
     {
+        callStatus.reset();
         if (inMeta) inMeta->release();
         if (outMeta) outMeta->release();
         inMeta = outMeta = nullptr;
@@ -382,22 +414,40 @@ void FbQuery::setSql(const QString& sql)
 
 void FbQuery::setParam(const QString& name, const QVariant& value)
 {
-    QChar buf[ParamKeyMax];
-    if (!foldParamName(name, buf)) {
-        m_params.insert(name.toUpper(), value);
+    if (m_paramHint >= m_params.size())
+        m_paramHint = 0;
+    if (m_paramHint < m_params.size() && isParamName(name, m_params[m_paramHint].name)) {
+        m_params[m_paramHint++].value = value;
         return;
     }
-    const qsizetype n = name.size();
-    const auto it = m_params.find(QString::fromRawData(buf, n));
-    if (it != m_params.end())
-        *it = value;
-    else
-        m_params.insert(QString(buf, n), value);
+    QChar buf[ParamKeyMax];
+    QString slow;
+    const bool folded = foldParamName(name, buf);
+    if (!folded)
+        slow = name.toUpper();
+    const QStringView key = folded ? QStringView(buf, name.size()) : QStringView(slow);
+    const auto it = m_paramIndex.constFind(folded ? QString::fromRawData(buf, name.size()) : slow);
+    if (it != m_paramIndex.cend()) {
+        m_params[size_t(*it)].value = value;
+        m_paramHint = size_t(*it) + 1;
+        return;
+    }
+    m_params.push_back({key.toString(), value});
+    m_paramIndex.insert(m_params.back().name, int(m_params.size()) - 1);
+    m_paramHint = m_params.size();
+    ++m_paramLayout;
+}
+
+const QVariant* FbQuery::paramSlot(const QString& upperName) const
+{
+    const auto it = m_paramIndex.constFind(upperName);
+    return it == m_paramIndex.cend() ? nullptr : &m_params[size_t(*it)].value;
 }
 
 QVariant FbQuery::paramValue(const QString& name) const
 {
-    return m_params.value(name.toUpper());
+    const QVariant* v = paramSlot(name.toUpper());
+    return v ? *v : QVariant();
 }
 
 QStringList FbQuery::paramNames() const
@@ -412,6 +462,9 @@ QStringList FbQuery::paramNames() const
 void FbQuery::clearParams()
 {
     m_params.clear();
+    m_paramIndex.clear();
+    m_paramHint = 0;
+    ++m_paramLayout;
 }
 
 bool FbQuery::isPrepared() const
@@ -423,8 +476,7 @@ qint64 FbQuery::rowsAffected() const
 {
     if (m_stmt && m_stmt->affectedPending) {
         m_stmt->affectedPending = false;
-        FbStatus st;
-        m_rowsAffected = qint64(m_stmt->stmt->getAffectedRecords(&st));
+        m_rowsAffected = qint64(m_stmt->stmt->getAffectedRecords(m_stmt->status()));
     }
     return m_rowsAffected;
 }
@@ -489,7 +541,38 @@ void FbQuery::ensurePrepared()
     connection->registerQuery(this);
 }
 
+void FbQuery::bindOwnParams()
+{
+    FbStatement& s = *m_stmt;
+    const size_t count = s.in.size();
+    if (s.markerLayout != m_paramLayout || s.markerParam.size() != count) {
+        s.markerParam.assign(count, -1);
+        for (size_t i = 0; i < count; ++i)
+            s.markerParam[i] = m_paramIndex.value(s.paramNames[qsizetype(i)], -1);
+        s.markerLayout = m_paramLayout;
+    }
+    QVarLengthArray<const QVariant*, 16> values(static_cast<qsizetype>(count));
+    for (size_t i = 0; i < count; ++i) {
+        const int slot = s.markerParam[i];
+        values[qsizetype(i)] = slot < 0 ? nullptr : &m_params[size_t(slot)].value;
+    }
+    bindValues(values.constData());
+}
+
 void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
+{
+    const FbStatement& s = *m_stmt;
+    const size_t count = s.in.size();
+    QVarLengthArray<QVariant, 16> held(static_cast<qsizetype>(count));
+    QVarLengthArray<const QVariant*, 16> values(static_cast<qsizetype>(count));
+    for (size_t i = 0; i < count; ++i) {
+        held[qsizetype(i)] = valueOf(s.paramNames[qsizetype(i)]);
+        values[qsizetype(i)] = &held[qsizetype(i)];
+    }
+    bindValues(values.constData());
+}
+
+void FbQuery::bindValues(const QVariant* const* values)
 {
     FbStatement& s = *m_stmt;
     // A status object only for the calls that need one (widening, blobs).
@@ -499,17 +582,28 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
             stHolder.emplace();
         return &*stHolder;
     };
+    static const QVariant null;
     const size_t count = s.in.size();
-    QVarLengthArray<QVariant, 16> values(static_cast<qsizetype>(count));
     QVarLengthArray<QByteArray, 16> texts(static_cast<qsizetype>(count));   // of text parameters
     for (size_t i = 0; i < count; ++i) {
-        values[qsizetype(i)] = valueOf(s.paramNames[qsizetype(i)]);
-        const QVariant& v = values[qsizetype(i)];
+        const QVariant& v = values[i] ? *values[i] : null;
         // A text value longer than the declared parameter: widen it, up to
         // what a text parameter can carry at all; beyond that, refuse.
         if (!v.isNull() && (s.in[i].type == SQL_VARYING || s.in[i].type == SQL_TEXT)) {
             QByteArray& bytes = texts[qsizetype(i)];
-            bytes = textBytes(v);
+            if (v.metaType() == QMetaType::fromType<QString>()) {
+                if (s.lastText.size() != count)
+                    s.lastText.assign(count, {});
+                FbStatement::LastText& last = s.lastText[i];
+                const QString& text = *static_cast<const QString*>(v.constData());
+                if (last.bytes.isNull() || text != last.text) {
+                    last.text = text;
+                    last.bytes = text.toUtf8();
+                }
+                bytes = last.bytes;
+            } else {
+                bytes = textBytes(v);
+            }
             if (bytes.size() > qsizetype(MaxTextBytes))
                 textTooLong(s, i, bytes.size(), MaxTextBytes);
             if (unsigned(bytes.size()) > s.in[i].length)
@@ -519,7 +613,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
     unsigned char* buf = s.inBuf.data();
     for (size_t i = 0; i < count; ++i) {
         const Column& c = s.in[i];
-        const QVariant& v = values[qsizetype(i)];
+        const QVariant& v = values[i] ? *values[i] : null;
         short* nullFlag = reinterpret_cast<short*>(buf + c.nullOffset);
         unsigned char* p = buf + c.offset;
         if (v.isNull() || !v.isValid()) {
@@ -528,19 +622,20 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         }
         *nullFlag = 0;
         bool ok = true;
+        const int type = v.typeId();
         switch (c.type) {
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64: {
             qint64 n = 0;
             if (c.scale < 0) {
-                const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+                const double d = type == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
                 n = std::llround(d * pow10(-c.scale));
-            } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            } else if (type == QMetaType::Double || type == QMetaType::Float) {
                 n = std::llround(v.toDouble());
-            } else if (v.typeId() == QMetaType::Bool) {
+            } else if (type == QMetaType::Bool) {
                 n = v.toBool() ? 1 : 0;
-            } else if (v.typeId() == QMetaType::QString) {
+            } else if (type == QMetaType::QString) {
                 n = v.toString().trimmed().toLongLong(&ok);
             } else {
                 n = v.toLongLong(&ok);
@@ -571,7 +666,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         }
         case SQL_DOUBLE:
         case SQL_D_FLOAT: {
-            const double x = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+            const double x = type == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
             if (!ok)
                 conversionError(paramLabel(s, i), v);
             std::memcpy(p, &x, sizeof x);
@@ -586,7 +681,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
             break;
         }
         case SQL_TYPE_TIME: {
-            QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : toDateTime(v).time();
+            QTime t = type == QMetaType::QTime ? v.toTime() : toDateTime(v).time();
             if (!t.isValid())
                 conversionError(paramLabel(s, i), v);
             const ISC_TIME x = encodeTime(t);
@@ -624,7 +719,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
             break;
         }
         case SQL_BLOB: {
-            const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            const QByteArray bytes = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
             ISC_QUAD id;
             writeBlob(status(), usableConnection()->handle(), m_transaction->handle(), &id, bytes);
             std::memcpy(p, &id, sizeof id);
@@ -643,9 +738,9 @@ void FbQuery::open()
     close();
     ensurePrepared();
     ITransaction* tra = m_transaction->handle();
-    bindParams([this](const QString& n) { return m_params.value(n); });
+    bindOwnParams();
     FbStatement& s = *m_stmt;
-    FbStatus st;
+    FbStatus* st = s.status();
     s.affectedPending = false;
     m_rowsAffected = 0;
 
@@ -666,11 +761,11 @@ void FbQuery::open()
     m_rowCount = 0;
 
     if (s.returnsCursor()) {
-        IResultSet* rs = s.stmt->openCursor(&st, tra, s.inMeta, s.inBuf.data(), s.outMeta, 0);
+        IResultSet* rs = s.stmt->openCursor(st, tra, s.inMeta, s.inBuf.data(), s.outMeta, 0);
         try {
-            while (rs->fetchNext(&st, s.outBuf.data()) == IStatus::RESULT_OK)
+            while (rs->fetchNext(st, s.outBuf.data()) == IStatus::RESULT_OK)
                 fetchRows();
-            rs->close(&st);
+            rs->close(st);
         } catch (...) {
             // A failed fetch, or a failed close: the cursor goes either way.
             fbEndQuietly(rs, [](auto* r, auto* st2) { r->close(st2); });
@@ -678,7 +773,7 @@ void FbQuery::open()
         }
         m_rowsAffected = m_rowCount;
     } else {
-        s.stmt->execute(&st, tra, s.inMeta, s.inBuf.data(), s.outMeta,
+        s.stmt->execute(st, tra, s.inMeta, s.inBuf.data(), s.outMeta,
                         s.out.empty() ? nullptr : s.outBuf.data());
         if (!s.out.empty())
             fetchRows();
@@ -809,12 +904,11 @@ void FbQuery::execSql()
         return;
     }
     ITransaction* tra = m_transaction->handle();
-    bindParams([this](const QString& n) { return m_params.value(n); });
+    bindOwnParams();
     FbStatement& s = *m_stmt;
-    FbStatus st;
     s.affectedPending = false;
     m_rowsAffected = 0;
-    s.stmt->execute(&st, tra, s.inMeta, s.inBuf.data(), nullptr, nullptr);
+    s.stmt->execute(s.status(), tra, s.inMeta, s.inBuf.data(), nullptr, nullptr);
     s.affectedPending = true;
 }
 
@@ -1261,15 +1355,16 @@ void FbQuery::runModify(RowStatus kind, const std::vector<QVariant>& values,
         const int c = m_fieldIndex.value(name, -1);
         if (c >= 0 && c < m_dbFieldCount)
             return values[size_t(c)];
-        return m_params.value(name);
+        const QVariant* param = paramSlot(name);
+        return param ? *param : QVariant();
     });
     FbStatement& s = *q->m_stmt;
-    FbStatus st;
+    FbStatus* st = s.status();
     s.affectedPending = false;
-    s.stmt->execute(&st, m_transaction->handle(), s.inMeta, s.inBuf.data(), nullptr, nullptr);
+    s.stmt->execute(st, m_transaction->handle(), s.inMeta, s.inBuf.data(), nullptr, nullptr);
     // The server finds nothing wrong with an update or a delete that matches
     // no row: the row it was meant for was changed or deleted meanwhile.
-    if (kind != RowStatus::Inserted && s.stmt->getAffectedRecords(&st) == 0)
+    if (kind != RowStatus::Inserted && s.stmt->getAffectedRecords(st) == 0)
         throw FbError(RowChangedText());
 }
 

@@ -197,7 +197,13 @@ private:
     struct DeletedRow { int rowId; std::vector<QVariant> values; std::vector<QVariant> original; RowStatus was; };
 
     void ensurePrepared();
+    // Binds the query's own parameters to the statement's markers.
+    void bindOwnParams();
+    // Binds what valueOf gives for each marker's name.
     void bindParams(const std::function<QVariant(const QString&)>& valueOf);
+    // values[i] for marker i; nullptr binds NULL.
+    void bindValues(const QVariant* const* values);
+    const QVariant* paramSlot(const QString& upperName) const;
     void fetchRows();
     void closeFromTransaction();
     void setCurrent(int row, bool force = false);
@@ -220,7 +226,15 @@ private:
     quint64 m_appliedSerial = 0;
     QString m_sql;
     bool m_paramCheck = true;
-    QHash<QString, QVariant> m_params;     // upper-case name -> value
+    // Parameters in the order they were first set (upper-case names), with
+    // an index by name. Callers set the same names in the same order row
+    // after row, so setParam() tries the slot after the last one set first,
+    // and each prepared statement maps its markers to slots once.
+    struct Param { QString name; QVariant value; };
+    std::vector<Param> m_params;
+    QHash<QString, int> m_paramIndex;
+    size_t m_paramHint = 0;
+    quint64 m_paramLayout = 0;             // changes when names are added or cleared
     std::unique_ptr<FbStatement> m_stmt;
     State m_state = State::Inactive;
     mutable qint64 m_rowsAffected = 0;

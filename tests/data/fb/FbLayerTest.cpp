@@ -260,6 +260,43 @@ TEST_P(FbLayer, LongTextsAreStoredWholeOrRefusedNeverCut)
     c1->transaction()->commit();
 }
 
+// Parameters are found by name however they are set: in another order, in
+// another case, after a clear, and a text changed between rows is bound anew.
+TEST_P(FbLayer, ParametersBindByNameInAnyOrderAndTextsAsTheyAreNow)
+{
+    FbQuery ins(c1.get());
+    ins.setSql(QStringLiteral("insert into T_TYPES (ID, I, V) values (:ID, :I, :V)"));
+    QString text = QStringLiteral("first");
+    struct Step {
+        std::function<void()> set;
+        const char* stored;   // "ID|I|V"
+    };
+    const Step steps[] = {
+        {[&] { ins.setParam("ID", 1); ins.setParam("I", 10); ins.setParam("V", text); }, "1|10|first"},
+        {[&] { ins.setParam("v", text); ins.setParam("i", 20); ins.setParam("id", 2); }, "2|20|first"},
+        {[&] { text[0] = QLatin1Char('F'); ins.setParam("ID", 3); ins.setParam("V", text); }, "3|20|First"},
+        {[&] { ins.clearParams(); ins.setParam("Id", 4); }, "4|NULL|NULL"},
+        {[&] { ins.setParam("V", QStringLiteral("\u0628")); ins.setParam("ID", 5); }, "5|NULL|\u0628"},
+    };
+    for (const Step& step : steps) {
+        step.set();
+        ins.execSql();
+    }
+    FbQuery q(c1.get(), QStringLiteral("select ID, I, V from T_TYPES order by ID"));
+    q.open();
+    QStringList stored;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList cells;
+        for (int i = 0; i < 3; ++i)
+            cells << (q.field(i).isNull() ? QStringLiteral("NULL") : q.field(i).asString());
+        stored << cells.join(QLatin1Char('|'));
+    }
+    QStringList expected;
+    for (const Step& step : steps)
+        expected << QString::fromUtf8(step.stored);
+    EXPECT_EQ(stored, expected);
+}
+
 TEST_P(FbLayer, SecondConnectionFailsAtOnceOnALockedRow)
 {
     FbQuery ins(c1.get());
