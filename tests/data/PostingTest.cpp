@@ -117,6 +117,17 @@ protected:
         return d->CheckEntry(entryID, commit) ? entryID : -1;
     }
 
+    // Debits on Cash, then credits on Bank.
+    static QList<Line> cashAgainstBank(const QList<double>& debits, const QList<double>& credits)
+    {
+        QList<Line> lines;
+        for (double d : debits)
+            lines << Line{Cash, d, 0};
+        for (double c : credits)
+            lines << Line{Bank, 0, c};
+        return lines;
+    }
+
     // A write that has nothing to do with the journal, committed through the
     // shared transaction: whatever a failed step left pending would go with it.
     void unrelatedCommit(TdmData* d)
@@ -225,11 +236,7 @@ TEST_F(PostingTest, BalanceCheckComparesTotalsRoundedToTheAmountPrecision)
         SCOPED_TRACE(c.name);
         CurrentFormatOptions().AmountDecimals = c.precision;
         const QStringList before = journal();
-        QList<Line> lines;
-        for (double d : c.debits)
-            lines << Line{Cash, d, 0};
-        for (double cr : c.credits)
-            lines << Line{Bank, 0, cr};
+        const QList<Line> lines = cashAgainstBank(c.debits, c.credits);
         const int entryID = post(dm.get(), lines);
         if (c.passes) {
             EXPECT_NE(entryID, -1) << qPrintable(dm->LastError);
@@ -296,11 +303,7 @@ TEST_F(PostingTest, AmountsAreStoredAtThePrecisionOrRefusedAndTheJournalStaysBal
         CurrentFormatOptions().AmountDecimals = c.precision;
         finest = std::max(finest, c.precision);
         const QStringList before = journal();
-        QList<Line> lines;
-        for (double d : c.debits)
-            lines << Line{Cash, d, 0};
-        for (double cr : c.credits)
-            lines << Line{Bank, 0, cr};
+        const QList<Line> lines = cashAgainstBank(c.debits, c.credits);
         const int entryID = post(dm.get(), lines);
         switch (c.outcome) {
         case Stored: {
