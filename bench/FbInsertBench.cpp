@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Firebird;
@@ -145,8 +146,15 @@ public:
             m_path = m_dir->path() + QStringLiteral("/main.fdb");
             name = m_path;
         } else {
-            m_dir = std::make_unique<QTemporaryDir>(env("ZELKAF_TEST_SERVER_DIR") + QStringLiteral("/bench-XXXXXX"));
-            QFile::setPermissions(m_dir->path(), QFileDevice::Permissions(0x7777));
+            const QString serverDir = env("ZELKAF_TEST_SERVER_DIR");
+            m_dir = std::make_unique<QTemporaryDir>(serverDir + QStringLiteral("/bench-XXXXXX"));
+            // As open as the server's folder (which the server reaches as
+            // its owner, through its group or as anybody), never more.
+            struct stat st {};
+            if (::stat(QFile::encodeName(serverDir).constData(), &st) != 0
+                || ::chmod(QFile::encodeName(m_dir->path()).constData(),
+                           (st.st_mode & (S_ISGID | 0777)) | S_IRWXU) != 0)
+                throw std::runtime_error("cannot open the scratch folder to the server");
             user = env("ZELKAF_TEST_USER").toUpper();
             password = env("ZELKAF_TEST_PASSWORD");
             m_path = m_dir->path() + QStringLiteral("/main.fdb");

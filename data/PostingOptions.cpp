@@ -2,9 +2,8 @@
 
 #include "FormatOptions.h"
 
-#include <QByteArray>
-
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 PostingOptions& CurrentPostingOptions()
@@ -18,10 +17,26 @@ int PostingAmountDecimals()
     return std::max(2, CurrentFormatOptions().AmountDecimals);
 }
 
-double AmountUnits(double Total, int Decimals)
+namespace {
+
+// A double cut to fifteen significant digits, which a double always carries:
+// what was typed or summed in decimal, without the binary noise behind it.
+double fifteenDigits(double Value)
 {
-    const double clean = QByteArray::number(Total, 'g', 15).toDouble();
-    return std::round(clean * std::pow(10.0, Decimals));
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, Value, std::chars_format::general, 15);
+    double clean = Value;
+    std::from_chars(text, written.ptr, clean);
+    return clean;
+}
+
+} // namespace
+
+double AmountUnits(double Amount, int Decimals)
+{
+    // Both the amount and its product with the power of ten carry noise
+    // (28.499999999999996 for 0.285 * 100): both are cut.
+    return std::round(fifteenDigits(fifteenDigits(Amount) * std::pow(10.0, Decimals)));
 }
 
 double RoundAmount(double Value)

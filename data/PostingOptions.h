@@ -29,12 +29,12 @@ PostingOptions& CurrentPostingOptions();
 // settings' precision of amounts, never fewer than two.
 int PostingAmountDecimals();
 
-// An amount total as a whole number of the smallest unit at Decimals. The
-// sum of the lines carries binary noise (0.1 + 0.2 is 0.30000000000000004,
-// 0.1 + 0.185 lies above 0.285 and 0.285 below it): the total is first cut to
-// fifteen significant digits, which a double always carries, so that totals
-// equal in decimal round alike.
-double AmountUnits(double Total, int Decimals);
+// An amount as a whole number of the smallest unit at Decimals, halves away
+// from zero as they are written in decimal. Amounts and sums carry binary
+// noise (0.1 + 0.2 is 0.30000000000000004, 0.285 lies below 0.285): they are
+// cut to fifteen significant digits first, which a double always carries, so
+// that amounts equal in decimal round alike.
+double AmountUnits(double Amount, int Decimals);
 
 // Value rounded to PostingAmountDecimals(): how amounts are totalled and
 // compared, so that 0.1 + 0.2 - 0.3 is 0.

@@ -482,13 +482,20 @@ QString TAccount::VisibleAccountsSql()
 void TAccount::searchRows(QStringList& List, int UserID, const QString& LowerText,
                           int& MatchIndex, int AccountType)
 {
+    // The text is compared as a text of its own length, not of each column's:
+    // longer than a column, it is simply not contained in it. Longer than the
+    // widest text column can be, it is contained in none.
+    constexpr qsizetype WidestText = 8191;   // characters of a UTF8 VARCHAR
+    if (LowerText.size() > WidestText && LowerText.toUcs4().size() > WidestText)
+        return;
     QString sql = VisibleSql + QStringLiteral(" and a.Enabled = 1");
     if (AccountType != -1)
         sql += QStringLiteral(" and a.AccountType = :AccountType");
     if (!LowerText.isEmpty()) {
         sql += QStringLiteral(
-            " and (a.Code containing :Text or a.AccountName containing :Text"
-            " or a.Description containing :Text)");
+            " and (a.Code containing cast(:Text as varchar(8191))"
+            " or a.AccountName containing cast(:Text as varchar(8191))"
+            " or a.Description containing cast(:Text as varchar(8191)))");
     }
     sql += QStringLiteral(" order by a.Code, a.AccountID");
     SearchQuery->setSql(sql);

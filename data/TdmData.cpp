@@ -16,8 +16,10 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 TdmData* dmData = nullptr;
 
@@ -633,6 +635,8 @@ const QString EntryWithoutNumber = QStringLiteral("لم يتم التحصل عل
 const QString BothSidesBefore = QStringLiteral("الحساب : ");
 const QString BothSidesAfter = QStringLiteral(" موجود في الطرف الدائن والطرف المدين");
 const QString EntryDateClosed = QStringLiteral("هذا التاريخ مغلق");
+const QString EntryWithoutTitle = QStringLiteral("لا يوجد عنوان للقيد");
+const QString AmountRefused = QStringLiteral("المبلغ غير صالح: %1 (يجب أن يكون رقماً أقل من %2)");
 
 // The date part of a time in the program's short date form.
 QString shortDate(const QDateTime& Time)
@@ -646,6 +650,27 @@ bool isBeforeOpenDate(const QDateTime& Time)
 {
     const QDateTime& openDate = CurrentPostingOptions().OpenDate;
     return openDate.isValid() && openDate > Time;
+}
+
+// A line's amount in whole smallest units at Decimals, as stored. Nothing for
+// an amount that is not a finite number, or whose magnitude reaches
+// 10^(15 - Decimals): beyond that a double no longer holds every smallest
+// unit, so the line could not be stored, summed or compared exactly.
+std::optional<qint64> lineUnits(double Amount, int Decimals)
+{
+    if (!std::isfinite(Amount))
+        return std::nullopt;
+    const double units = AmountUnits(Amount, Decimals);
+    if (!(std::fabs(units) < 1e15))
+        return std::nullopt;
+    return qint64(units);
+}
+
+// Why lineUnits() refused Amount.
+QString amountRefusal(double Amount, int Decimals)
+{
+    return AmountRefused.arg(QString::number(Amount, 'g', 17),
+                             FormatNumber(std::pow(10.0, 15 - Decimals), 0));
 }
 
 // ManualID without the blanks and control characters around it.
@@ -782,6 +807,19 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         "from Accounts a where a.AccountID = :ACCOUNTID and a.AccountType is distinct from 2 "
         "and (cast(:OpenDate as timestamp) is null "
         "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp))"));
+    // Each amount is stored at the amount precision, so that the entry check
+    // compares what is stored and the journal balances exactly at it.
+    const int decimals = PostingAmountDecimals();
+    const std::optional<qint64> creditUnits = lineUnits(Credit, decimals);
+    const std::optional<qint64> debitUnits = lineUnits(Debit, decimals);
+    if (!creditUnits || !debitUnits) {
+        LastError = LineError + Details + QLatin1Char('\n') + amountRefusal(creditUnits ? Debit : Credit, decimals);
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+    const double scale = std::pow(10.0, decimals);
+    Credit = double(*creditUnits) / scale;   // a whole 0 is +0, never -0
+    Debit = double(*debitUnits) / scale;
     try {
         const QDateTime& openDate = CurrentPostingOptions().OpenDate;
         line->setParam(QStringLiteral("ACCOUNTID"), AccountID);
@@ -884,30 +922,45 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
 
 bool TdmData::CheckEntry(int EntryID, bool Commit)
 {
-    // The lines themselves; an entry has a handful, summed per account here.
+    // The lines themselves, each with its entry's title when there is one;
+    // an entry has a handful, summed per account here.
     FbQuery* query = postingQuery(m_checkEntryQuery, QStringLiteral(
-        "select AccountID, Debit, Credit from Trans where EntryID = :EntryID"));
+        "select t.AccountID, t.Debit, t.Credit, tt.EntryID from Trans t "
+        "left join TransTitles tt on tt.EntryID = t.EntryID where t.EntryID = :EntryID"));
     try {
         query->close();
         query->setParam(QStringLiteral("EntryID"), EntryID);
         query->open();
 
         // Per account, in the order of the first line on it: the debit sum
-        // and the credit sum.
+        // and the credit sum. The totals are kept in whole smallest units of
+        // the stored amounts, so that they compare exactly.
         struct AccountSums {
             int accountID;
             double debit;
             double credit;
         };
         QList<AccountSums> accounts;
-        double totalDebit = 0;
-        double totalCredit = 0;
+        const int decimals = PostingAmountDecimals();
+        qint64 totalDebit = 0;
+        qint64 totalCredit = 0;
+        bool hasTitle = false;
+        QString refusedAmount;
         for (query->first(); !query->eof(); query->next()) {
             const int accountID = query->field(0).asInteger();
             const double debit = query->field(1).asDouble();
             const double credit = query->field(2).asDouble();
-            totalDebit += debit;
-            totalCredit += credit;
+            hasTitle = hasTitle || !query->field(3).isNull();
+            const std::optional<qint64> debitUnits = lineUnits(debit, decimals);
+            const std::optional<qint64> creditUnits = lineUnits(credit, decimals);
+            if (!debitUnits || !creditUnits) {
+                // Not written by AddTrans: an amount that cannot be summed.
+                if (refusedAmount.isEmpty())
+                    refusedAmount = amountRefusal(debitUnits ? credit : debit, decimals);
+                continue;
+            }
+            totalDebit += *debitUnits;
+            totalCredit += *creditUnits;
             auto it = std::find_if(accounts.begin(), accounts.end(),
                                    [accountID](const AccountSums& a) { return a.accountID == accountID; });
             if (it == accounts.end()) {
@@ -917,24 +970,31 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
                 it->credit += credit;
             }
         }
+        const bool hasLines = !query->isEmpty();
         query->close();
 
         bool valid = true;
-        if (accounts.isEmpty()) {
+        if (!hasLines) {
             valid = false;
             LastError = EntryWithoutLines;
         }
-        if (valid) {
-            const int decimals = PostingAmountDecimals();
-            if (AmountUnits(totalCredit, decimals) != AmountUnits(totalDebit, decimals)) {
-                valid = false;
-                LastError = EntryUnbalanced + QLatin1Char('\n') + FormatNumber(totalCredit, 5)
-                            + QLatin1Char(' ') + FormatNumber(totalDebit, 5);
-            }
+        if (valid && !refusedAmount.isEmpty()) {
+            valid = false;
+            LastError = refusedAmount;
+        }
+        if (valid && totalCredit != totalDebit) {
+            valid = false;
+            const double scale = std::pow(10.0, decimals);
+            LastError = EntryUnbalanced + QLatin1Char('\n') + FormatNumber(double(totalCredit) / scale, 5)
+                        + QLatin1Char(' ') + FormatNumber(double(totalDebit) / scale, 5);
         }
         if (valid && EntryID == -1) {
             valid = false;
             LastError = EntryWithoutNumber;
+        }
+        if (valid && !hasTitle) {
+            valid = false;
+            LastError = EntryWithoutTitle;
         }
         if (valid) {
             // Sums that round (halves to even) to a whole number other than 0

@@ -231,8 +231,11 @@ public:
     // rolled back).
     int GetNewTransNum();
     // One journal line, inserted with InsertionTime := the server's time and
-    // UserName := the login name. A branch account, a line dated before the
-    // open date or a database error: False, rolled back.
+    // UserName := the login name. Credit and Debit are stored rounded to
+    // PostingAmountDecimals() (halves away from zero as written in decimal).
+    // A branch account, a line dated before the open date, an amount that is
+    // not a finite number or whose magnitude reaches 10^(15 - decimals), or a
+    // database error: False, rolled back.
     bool AddTrans(int AccountID, int EntryID, int TransType, const QString& Details, double Credit,
                   double Debit, const QDateTime& TransTime = QDateTime());
     // The entry's title. Num 0 takes the next voucher number; GroupID -1 and
@@ -241,10 +244,11 @@ public:
     // a database error: False, rolled back.
     bool AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,
                        double TransValue, const QDateTime& TransTime, const QString& ManualID);
-    // The entry check: the entry has lines; its credit and debit totals are
-    // equal once rounded to PostingAmountDecimals(); EntryID is not -1; no
-    // account stands on both sides (both its sums round to a non-zero whole
-    // number). Failing: False, rolled back. Passing: committed when Commit.
+    // The entry check: the entry has lines; the totals of its stored credit
+    // and debit amounts, in whole smallest units of PostingAmountDecimals(),
+    // are equal; EntryID is not -1; the entry has its title row; no account
+    // stands on both sides (both its sums round to a non-zero whole number).
+    // Failing: False, rolled back. Passing: committed when Commit.
     bool CheckEntry(int EntryID, bool Commit);
     // Deletes the entry's lines and title; refused for an entry whose first
     // line is dated before the open date. An entry without lines is deleted

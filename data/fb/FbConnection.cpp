@@ -10,10 +10,10 @@ using namespace Firebird;
 
 namespace {
 
-IXpbBuilder* makeDpb(FbStatus* st, const FbConnection& c, bool create, int pageSize)
+// The attachment's parameter block; every insert is checked as it is made.
+FbDisposed<IXpbBuilder> makeDpb(FbStatus* st, const FbConnection& c, bool create, int pageSize)
 {
-    IXpbBuilder* dpb = FbLibrary::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
-    FbLibrary::check(st);
+    FbDisposed<IXpbBuilder> dpb(FbLibrary::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0));
     auto insertText = [&](unsigned char tag, const QString& v) {
         const QByteArray b = v.toUtf8();
         dpb->insertString(st, tag, b.constData());
@@ -31,7 +31,6 @@ IXpbBuilder* makeDpb(FbStatus* st, const FbConnection& c, bool create, int pageS
         dpb->insertInt(st, isc_dpb_sql_dialect, 3);
         insertText(isc_dpb_set_db_charset, QStringLiteral("UTF8"));
     }
-    FbLibrary::check(st);
     return dpb;
 }
 } // namespace
@@ -77,30 +76,24 @@ void FbConnection::open()
 {
     if (m_att)
         return;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    IXpbBuilder* dpb = makeDpb(st, *this, false, 0);
+    FbStatus st;
+    const FbDisposed<IXpbBuilder> dpb = makeDpb(&st, *this, false, 0);
     const QByteArray name = m_databaseName.toUtf8();
-    IAttachment* att = FbLibrary::provider()->attachDatabase(st, name.constData(),
-                                                            dpb->getBufferLength(st), dpb->getBuffer(st));
-    dpb->dispose();
-    FbLibrary::check(st);
-    m_att = att;
+    const unsigned length = dpb->getBufferLength(&st);
+    const unsigned char* buffer = dpb->getBuffer(&st);
+    m_att = FbLibrary::provider()->attachDatabase(&st, name.constData(), length, buffer);
 }
 
 void FbConnection::createDatabase(int pageSize)
 {
     if (m_att)
         throw FbError(QStringLiteral("the connection is already open"));
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    IXpbBuilder* dpb = makeDpb(st, *this, true, pageSize);
+    FbStatus st;
+    const FbDisposed<IXpbBuilder> dpb = makeDpb(&st, *this, true, pageSize);
     const QByteArray name = m_databaseName.toUtf8();
-    IAttachment* att = FbLibrary::provider()->createDatabase(st, name.constData(),
-                                                            dpb->getBufferLength(st), dpb->getBuffer(st));
-    dpb->dispose();
-    FbLibrary::check(st);
-    m_att = att;
+    const unsigned length = dpb->getBufferLength(&st);
+    const unsigned char* buffer = dpb->getBuffer(&st);
+    m_att = FbLibrary::provider()->createDatabase(&st, name.constData(), length, buffer);
 }
 
 void FbConnection::releaseStatements()
@@ -117,24 +110,19 @@ void FbConnection::close()
     if (!m_att)
         return;
     releaseStatements();
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    m_att->detach(st);
-    if (st->getState() & IStatus::STATE_ERRORS) {
-        // the attachment is gone either way; release our reference
-        m_att->release();
-    }
+    // The attachment is gone either way: a failed detach (a lost server)
+    // releases our reference.
+    IAttachment* att = m_att;
     m_att = nullptr;
+    fbEndQuietly(att, [](auto* a, auto* st) { a->detach(st); });
 }
 
 void FbConnection::dropDatabase()
 {
     IAttachment* att = handle();
     releaseStatements();
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    att->dropDatabase(st);
-    FbLibrary::check(st);
+    FbStatus st;
+    att->dropDatabase(&st);
     m_att = nullptr;
 }
 
@@ -142,11 +130,9 @@ void FbConnection::executeImmediate(const QString& sql)
 {
     IAttachment* att = handle();
     ITransaction* tra = m_transaction->handle();
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
+    FbStatus st;
     const QByteArray text = sql.toUtf8();
-    att->execute(st, tra, text.size(), text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
-    FbLibrary::check(st);
+    att->execute(&st, tra, unsigned(text.size()), text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
 }
 
 void FbConnection::registerQuery(FbQuery* q)

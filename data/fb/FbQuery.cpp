@@ -37,7 +37,6 @@ std::vector<Column> describe(FbStatus* st, IMessageMetadata* meta, bool useAlias
 {
     std::vector<Column> cols;
     const unsigned n = meta->getCount(st);
-    FbLibrary::check(st);
     cols.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
         Column c;
@@ -51,7 +50,6 @@ std::vector<Column> describe(FbStatus* st, IMessageMetadata* meta, bool useAlias
         c.offset = meta->getOffset(st, i);
         c.nullOffset = meta->getNullOffset(st, i);
         c.charset = meta->getCharSet(st, i);
-        FbLibrary::check(st);
         cols.push_back(c);
     }
     return cols;
@@ -121,15 +119,32 @@ bool foldParamName(const QString& name, QChar* buf)
     return true;
 }
 
+// True when name, upper-cased, is upper (an upper-case ASCII name); false
+// when it is not, or when that takes the Unicode case tables.
+bool isParamName(const QString& name, const QString& upper)
+{
+    const qsizetype n = name.size();
+    if (n != upper.size())
+        return false;
+    const QChar* p = name.constData();
+    const QChar* u = upper.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80 || (c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c) != u[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 ISC_DATE encodeDate(const QDate& d) { return ISC_DATE(d.toJulianDay() - IscDateEpoch); }
 QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + IscDateEpoch); }
 ISC_TIME encodeTime(const QTime& t) { return ISC_TIME(qint64(t.msecsSinceStartOfDay()) * 10); }
 QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
 
-[[noreturn]] void conversionError(const Column& c, const QVariant& v)
+[[noreturn]] void conversionError(const QString& param, const QVariant& v)
 {
     throw FbError(QStringLiteral("لا يمكن تحويل القيمة \"%1\" إلى نوع المعامل %2")
-                      .arg(v.toString(), c.name));
+                      .arg(v.toString().left(100), param));
 }
 
 } // namespace
@@ -144,20 +159,29 @@ struct FbStatement {
     QStringList paramNames;     // one per marker
     unsigned type = 0;
     bool affectedPending = false;   // rowsAffected() still to be asked
+    std::vector<int> markerParam;   // marker -> the query's parameter slot (-1: none)
+    quint64 markerLayout = ~quint64(0);
+    // Per text marker, the last text bound and its bytes: a text that stays
+    // the same row after row (a login name) is converted once.
+    struct LastText { QString text; QByteArray bytes; };
+    std::vector<LastText> lastText;
+    // The status of the statement's calls, made once (every call clears it).
+    std::optional<FbStatus> callStatus;
+    FbStatus* status()
+    {
+        if (!callStatus)
+            callStatus.emplace();
+        return &*callStatus;
+    }
 
     ~FbStatement() { release(); }
-    void release()
+    void release() noexcept
     {
+        callStatus.reset();
         if (inMeta) inMeta->release();
         if (outMeta) outMeta->release();
         inMeta = outMeta = nullptr;
-        if (stmt && FbLibrary::isLoaded()) {
-            FbStatus stHolder;
-    FbStatus* st = &stHolder;
-            stmt->free(st);
-            if (st->getState() & IStatus::STATE_ERRORS)
-                stmt->release();
-        }
+        fbEndQuietly(stmt, [](auto* s, auto* st) { s->free(st); });
         stmt = nullptr;
     }
     bool returnsCursor() const
@@ -168,69 +192,82 @@ struct FbStatement {
 
 namespace {
 
+// A parameter by its name, or by its position when the text has no names.
+QString paramLabel(const FbStatement& s, size_t index)
+{
+    const QString& name = s.paramNames.value(qsizetype(index));
+    return name.isEmpty() ? QStringLiteral("#%1").arg(index + 1) : name;
+}
+
+// Refuses a text before any byte of it is copied.
+[[noreturn]] void textTooLong(const FbStatement& s, size_t index, qsizetype bytes, unsigned limit)
+{
+    throw FbError(QStringLiteral("النص المعطى للمعامل %1 أطول مما يحمله: %2 بايت، والحد %3 بايت")
+                      .arg(paramLabel(s, index)).arg(bytes).arg(limit));
+}
+
+// The most a text parameter can carry: a VARCHAR's 16-bit length, less the
+// two bytes that hold it.
+constexpr unsigned MaxTextBytes = 32765;
+
 // Widens a text parameter that received a longer value than the statement
 // declared, so that the comparison or the server's own length check decides.
+// The value has been checked against MaxTextBytes.
 void widenInput(FbStatus* st, FbStatement& s, unsigned index, unsigned bytes)
 {
-    IMetadataBuilder* b = s.inMeta->getBuilder(st);
-    FbLibrary::check(st);
-    b->setType(st, index, SQL_VARYING + 1);
-    b->setLength(st, index, std::min<unsigned>(std::max(bytes, 1u), 32765));
-    IMessageMetadata* m = b->getMetadata(st);
-    b->release();
-    FbLibrary::check(st);
+    FbReleased<IMessageMetadata> m;
+    {
+        const FbReleased<IMetadataBuilder> b(s.inMeta->getBuilder(st));
+        b->setType(st, index, SQL_VARYING + 1);
+        b->setLength(st, index, std::max(bytes, 1u));
+        m.reset(b->getMetadata(st));
+    }
+    std::vector<Column> in = describe(st, m.get(), false);
+    const unsigned length = m->getMessageLength(st);
     s.inMeta->release();
-    s.inMeta = m;
-    s.in = describe(st, m, false);
-    s.inBuf.assign(m->getMessageLength(st), 0);
-    FbLibrary::check(st);
+    s.inMeta = m.release();
+    s.in = std::move(in);
+    s.inBuf.assign(length, 0);
 }
 
 void writeBlob(FbStatus* st, IAttachment* att, ITransaction* tra, ISC_QUAD* id, const QByteArray& data)
 {
     IBlob* blob = att->createBlob(st, tra, id, 0, nullptr);
-    FbLibrary::check(st);
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const unsigned chunk = unsigned(std::min<qsizetype>(left, 32767));
-        blob->putSegment(st, chunk, p);
-        if (st->getState() & IStatus::STATE_ERRORS) {
-            FbStatus st2Holder;
-            FbStatus* st2 = &st2Holder;
-            blob->cancel(st2);
-            FbLibrary::raise(st);
+    try {
+        const char* p = data.constData();
+        qsizetype left = data.size();
+        while (left > 0) {
+            const unsigned chunk = unsigned(std::min<qsizetype>(left, 32767));
+            blob->putSegment(st, chunk, p);
+            p += chunk;
+            left -= chunk;
         }
-        p += chunk;
-        left -= chunk;
+        blob->close(st);
+    } catch (...) {
+        fbEndQuietly(blob, [](auto* b, auto* s) { b->cancel(s); });
+        throw;
     }
-    blob->close(st);
-    FbLibrary::check(st);
 }
 
 QByteArray readBlob(FbStatus* st, IAttachment* att, ITransaction* tra, ISC_QUAD* id)
 {
     IBlob* blob = att->openBlob(st, tra, id, 0, nullptr);
-    FbLibrary::check(st);
-    QByteArray data;
-    char buf[65535];
-    for (;;) {
-        unsigned got = 0;
-        const int r = blob->getSegment(st, sizeof buf, buf, &got);
-        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) {
+    try {
+        QByteArray data;
+        char buf[65535];
+        for (;;) {
+            unsigned got = 0;
+            const int r = blob->getSegment(st, sizeof buf, buf, &got);
+            if (r == IStatus::RESULT_NO_DATA)
+                break;
             data.append(buf, got);
-            continue;
         }
-        if (r == IStatus::RESULT_NO_DATA)
-            break;
-        FbStatus st2Holder;
-            FbStatus* st2 = &st2Holder;
-        blob->close(st2);
-        FbLibrary::raise(st);
+        blob->close(st);
+        return data;
+    } catch (...) {
+        fbEndQuietly(blob, [](auto* b, auto* s) { b->close(s); });
+        throw;
     }
-    blob->close(st);
-    FbLibrary::check(st);
-    return data;
 }
 
 } // namespace
@@ -334,7 +371,8 @@ void FbField::setValue(const QVariant& v) const
 
 FbQuery::FbQuery(FbConnection* connection, FbTransaction* transaction, QObject* parent)
     : QObject(parent), m_connection(connection),
-      m_transaction(transaction ? transaction : connection->transaction())
+      m_transaction(transaction ? transaction : connection ? connection->transaction() : nullptr),
+      m_hasConnection(connection != nullptr)
 {
 }
 
@@ -346,9 +384,23 @@ FbQuery::FbQuery(FbConnection* connection, const QString& sql)
 
 FbQuery::~FbQuery()
 {
-    m_transaction->unregisterDataSet(this);
-    if (m_stmt)
+    // Either may be gone already: the connection took our statement with it
+    // and the transaction closed us when it went.
+    if (m_transaction)
+        m_transaction->unregisterDataSet(this);
+    if (m_connection)
         m_connection->unregisterQuery(this);
+}
+
+FbConnection* FbQuery::usableConnection() const
+{
+    if (!m_connection) {
+        throw FbError(m_hasConnection ? QStringLiteral("اتصال الاستعلام بقاعدة البيانات لم يعد موجوداً")
+                                      : QStringLiteral("الاستعلام غير مرتبط باتصال بقاعدة البيانات"));
+    }
+    if (!m_transaction)
+        throw FbError(QStringLiteral("معاملة الاستعلام لم تعد موجودة"));
+    return m_connection;
 }
 
 void FbQuery::setSql(const QString& sql)
@@ -362,22 +414,40 @@ void FbQuery::setSql(const QString& sql)
 
 void FbQuery::setParam(const QString& name, const QVariant& value)
 {
-    QChar buf[ParamKeyMax];
-    if (!foldParamName(name, buf)) {
-        m_params.insert(name.toUpper(), value);
+    if (m_paramHint >= m_params.size())
+        m_paramHint = 0;
+    if (m_paramHint < m_params.size() && isParamName(name, m_params[m_paramHint].name)) {
+        m_params[m_paramHint++].value = value;
         return;
     }
-    const qsizetype n = name.size();
-    const auto it = m_params.find(QString::fromRawData(buf, n));
-    if (it != m_params.end())
-        *it = value;
-    else
-        m_params.insert(QString(buf, n), value);
+    QChar buf[ParamKeyMax];
+    QString slow;
+    const bool folded = foldParamName(name, buf);
+    if (!folded)
+        slow = name.toUpper();
+    const QStringView key = folded ? QStringView(buf, name.size()) : QStringView(slow);
+    const auto it = m_paramIndex.constFind(folded ? QString::fromRawData(buf, name.size()) : slow);
+    if (it != m_paramIndex.cend()) {
+        m_params[size_t(*it)].value = value;
+        m_paramHint = size_t(*it) + 1;
+        return;
+    }
+    m_params.push_back({key.toString(), value});
+    m_paramIndex.insert(m_params.back().name, int(m_params.size()) - 1);
+    m_paramHint = m_params.size();
+    ++m_paramLayout;
+}
+
+const QVariant* FbQuery::paramSlot(const QString& upperName) const
+{
+    const auto it = m_paramIndex.constFind(upperName);
+    return it == m_paramIndex.cend() ? nullptr : &m_params[size_t(*it)].value;
 }
 
 QVariant FbQuery::paramValue(const QString& name) const
 {
-    return m_params.value(name.toUpper());
+    const QVariant* v = paramSlot(name.toUpper());
+    return v ? *v : QVariant();
 }
 
 QStringList FbQuery::paramNames() const
@@ -392,6 +462,9 @@ QStringList FbQuery::paramNames() const
 void FbQuery::clearParams()
 {
     m_params.clear();
+    m_paramIndex.clear();
+    m_paramHint = 0;
+    ++m_paramLayout;
 }
 
 bool FbQuery::isPrepared() const
@@ -403,11 +476,7 @@ qint64 FbQuery::rowsAffected() const
 {
     if (m_stmt && m_stmt->affectedPending) {
         m_stmt->affectedPending = false;
-        FbStatus stHolder;
-        FbStatus* st = &stHolder;
-        const ISC_UINT64 n = m_stmt->stmt->getAffectedRecords(st);
-        FbLibrary::check(st);
-        m_rowsAffected = qint64(n);
+        m_rowsAffected = qint64(m_stmt->stmt->getAffectedRecords(m_stmt->status()));
     }
     return m_rowsAffected;
 }
@@ -422,7 +491,8 @@ void FbQuery::unprepare()
             m_rowsAffected = 0;
         }
         m_stmt.reset();
-        m_connection->unregisterQuery(this);
+        if (m_connection)
+            m_connection->unregisterQuery(this);
     }
     for (auto& q : m_modifyQuery)
         if (q)
@@ -440,7 +510,8 @@ void FbQuery::ensurePrepared()
         return;
     if (m_sql.trimmed().isEmpty())
         throw FbError(QStringLiteral("لا يوجد نص للاستعلام"));
-    IAttachment* att = m_connection->handle();
+    FbConnection* connection = usableConnection();
+    IAttachment* att = connection->handle();
     ITransaction* tra = m_transaction->handle();
     auto s = std::make_unique<FbStatement>();
     QString text = m_sql;
@@ -449,20 +520,17 @@ void FbQuery::ensurePrepared()
         text = parsed.sql;
         s->paramNames = parsed.names;
     }
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
+    FbStatus st;
     const QByteArray utf8 = text.toUtf8();
-    s->stmt = att->prepare(st, tra, utf8.size(), utf8.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    FbLibrary::check(st);
-    s->type = s->stmt->getType(st);
-    s->inMeta = s->stmt->getInputMetadata(st);
-    s->outMeta = s->stmt->getOutputMetadata(st);
-    FbLibrary::check(st);
-    s->in = describe(st, s->inMeta, false);
-    s->out = describe(st, s->outMeta, true);
-    s->inBuf.assign(s->inMeta->getMessageLength(st), 0);
-    s->outBuf.assign(s->outMeta->getMessageLength(st), 0);
-    FbLibrary::check(st);
+    s->stmt = att->prepare(&st, tra, unsigned(utf8.size()), utf8.constData(), 3,
+                           IStatement::PREPARE_PREFETCH_METADATA);
+    s->type = s->stmt->getType(&st);
+    s->inMeta = s->stmt->getInputMetadata(&st);
+    s->outMeta = s->stmt->getOutputMetadata(&st);
+    s->in = describe(&st, s->inMeta, false);
+    s->out = describe(&st, s->outMeta, true);
+    s->inBuf.assign(s->inMeta->getMessageLength(&st), 0);
+    s->outBuf.assign(s->outMeta->getMessageLength(&st), 0);
     if (!m_paramCheck) {
         for (size_t i = 0; i < s->in.size(); ++i)
             s->paramNames << QString();
@@ -470,10 +538,41 @@ void FbQuery::ensurePrepared()
     if (qsizetype(s->in.size()) != s->paramNames.size())
         throw FbError(QStringLiteral("عدد معاملات الاستعلام لا يطابق النص"));
     m_stmt = std::move(s);
-    m_connection->registerQuery(this);
+    connection->registerQuery(this);
+}
+
+void FbQuery::bindOwnParams()
+{
+    FbStatement& s = *m_stmt;
+    const size_t count = s.in.size();
+    if (s.markerLayout != m_paramLayout || s.markerParam.size() != count) {
+        s.markerParam.assign(count, -1);
+        for (size_t i = 0; i < count; ++i)
+            s.markerParam[i] = m_paramIndex.value(s.paramNames[qsizetype(i)], -1);
+        s.markerLayout = m_paramLayout;
+    }
+    QVarLengthArray<const QVariant*, 16> values(static_cast<qsizetype>(count));
+    for (size_t i = 0; i < count; ++i) {
+        const int slot = s.markerParam[i];
+        values[qsizetype(i)] = slot < 0 ? nullptr : &m_params[size_t(slot)].value;
+    }
+    bindValues(values.constData());
 }
 
 void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
+{
+    const FbStatement& s = *m_stmt;
+    const size_t count = s.in.size();
+    QVarLengthArray<QVariant, 16> held(static_cast<qsizetype>(count));
+    QVarLengthArray<const QVariant*, 16> values(static_cast<qsizetype>(count));
+    for (size_t i = 0; i < count; ++i) {
+        held[qsizetype(i)] = valueOf(s.paramNames[qsizetype(i)]);
+        values[qsizetype(i)] = &held[qsizetype(i)];
+    }
+    bindValues(values.constData());
+}
+
+void FbQuery::bindValues(const QVariant* const* values)
 {
     FbStatement& s = *m_stmt;
     // A status object only for the calls that need one (widening, blobs).
@@ -483,16 +582,30 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
             stHolder.emplace();
         return &*stHolder;
     };
+    static const QVariant null;
     const size_t count = s.in.size();
-    QVarLengthArray<QVariant, 16> values(static_cast<qsizetype>(count));
     QVarLengthArray<QByteArray, 16> texts(static_cast<qsizetype>(count));   // of text parameters
     for (size_t i = 0; i < count; ++i) {
-        values[qsizetype(i)] = valueOf(s.paramNames[qsizetype(i)]);
-        const QVariant& v = values[qsizetype(i)];
-        // A text value longer than the declared parameter: widen and restart.
+        const QVariant& v = values[i] ? *values[i] : null;
+        // A text value longer than the declared parameter: widen it, up to
+        // what a text parameter can carry at all; beyond that, refuse.
         if (!v.isNull() && (s.in[i].type == SQL_VARYING || s.in[i].type == SQL_TEXT)) {
             QByteArray& bytes = texts[qsizetype(i)];
-            bytes = textBytes(v);
+            if (v.metaType() == QMetaType::fromType<QString>()) {
+                if (s.lastText.size() != count)
+                    s.lastText.assign(count, {});
+                FbStatement::LastText& last = s.lastText[i];
+                const QString& text = *static_cast<const QString*>(v.constData());
+                if (last.bytes.isNull() || text != last.text) {
+                    last.text = text;
+                    last.bytes = text.toUtf8();
+                }
+                bytes = last.bytes;
+            } else {
+                bytes = textBytes(v);
+            }
+            if (bytes.size() > qsizetype(MaxTextBytes))
+                textTooLong(s, i, bytes.size(), MaxTextBytes);
             if (unsigned(bytes.size()) > s.in[i].length)
                 widenInput(status(), s, unsigned(i), unsigned(bytes.size()));
         }
@@ -500,7 +613,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
     unsigned char* buf = s.inBuf.data();
     for (size_t i = 0; i < count; ++i) {
         const Column& c = s.in[i];
-        const QVariant& v = values[qsizetype(i)];
+        const QVariant& v = values[i] ? *values[i] : null;
         short* nullFlag = reinterpret_cast<short*>(buf + c.nullOffset);
         unsigned char* p = buf + c.offset;
         if (v.isNull() || !v.isValid()) {
@@ -509,33 +622,34 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         }
         *nullFlag = 0;
         bool ok = true;
+        const int type = v.typeId();
         switch (c.type) {
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64: {
             qint64 n = 0;
             if (c.scale < 0) {
-                const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+                const double d = type == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
                 n = std::llround(d * pow10(-c.scale));
-            } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            } else if (type == QMetaType::Double || type == QMetaType::Float) {
                 n = std::llround(v.toDouble());
-            } else if (v.typeId() == QMetaType::Bool) {
+            } else if (type == QMetaType::Bool) {
                 n = v.toBool() ? 1 : 0;
-            } else if (v.typeId() == QMetaType::QString) {
+            } else if (type == QMetaType::QString) {
                 n = v.toString().trimmed().toLongLong(&ok);
             } else {
                 n = v.toLongLong(&ok);
             }
             if (!ok)
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             if (c.type == SQL_SHORT) {
                 if (n < -32768 || n > 32767)
-                    conversionError(c, v);
+                    conversionError(paramLabel(s, i), v);
                 const qint16 x = qint16(n);
                 std::memcpy(p, &x, sizeof x);
             } else if (c.type == SQL_LONG) {
                 if (n < INT32_MIN || n > INT32_MAX)
-                    conversionError(c, v);
+                    conversionError(paramLabel(s, i), v);
                 const qint32 x = qint32(n);
                 std::memcpy(p, &x, sizeof x);
             } else {
@@ -546,30 +660,30 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         case SQL_FLOAT: {
             const float x = float(v.toDouble(&ok));
             if (!ok)
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_DOUBLE:
         case SQL_D_FLOAT: {
-            const double x = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+            const double x = type == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
             if (!ok)
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             std::memcpy(p, &x, sizeof x);
             break;
         }
         case SQL_TYPE_DATE: {
             const QDateTime dt = toDateTime(v);
             if (!dt.isValid())
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             const ISC_DATE d = encodeDate(dt.date());
             std::memcpy(p, &d, sizeof d);
             break;
         }
         case SQL_TYPE_TIME: {
-            QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : toDateTime(v).time();
+            QTime t = type == QMetaType::QTime ? v.toTime() : toDateTime(v).time();
             if (!t.isValid())
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             const ISC_TIME x = encodeTime(t);
             std::memcpy(p, &x, sizeof x);
             break;
@@ -577,7 +691,7 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         case SQL_TIMESTAMP: {
             const QDateTime dt = toDateTime(v);
             if (!dt.isValid())
-                conversionError(c, v);
+                conversionError(paramLabel(s, i), v);
             ISC_TIMESTAMP ts;
             ts.timestamp_date = encodeDate(dt.date());
             ts.timestamp_time = encodeTime(dt.time());
@@ -592,6 +706,8 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
         case SQL_TEXT:
         case SQL_VARYING: {
             const QByteArray& bytes = texts[qsizetype(i)];   // made (and fitted) above
+            if (bytes.size() > qsizetype(c.length))
+                textTooLong(s, i, bytes.size(), c.length);   // never copied past the buffer
             if (c.type == SQL_VARYING) {
                 const quint16 len = quint16(bytes.size());
                 std::memcpy(p, &len, sizeof len);
@@ -603,9 +719,9 @@ void FbQuery::bindParams(const std::function<QVariant(const QString&)>& valueOf)
             break;
         }
         case SQL_BLOB: {
-            const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            const QByteArray bytes = type == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
             ISC_QUAD id;
-            writeBlob(status(), m_connection->handle(), m_transaction->handle(), &id, bytes);
+            writeBlob(status(), usableConnection()->handle(), m_transaction->handle(), &id, bytes);
             std::memcpy(p, &id, sizeof id);
             break;
         }
@@ -622,10 +738,9 @@ void FbQuery::open()
     close();
     ensurePrepared();
     ITransaction* tra = m_transaction->handle();
-    bindParams([this](const QString& n) { return m_params.value(n); });
+    bindOwnParams();
     FbStatement& s = *m_stmt;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
+    FbStatus* st = s.status();
     s.affectedPending = false;
     m_rowsAffected = 0;
 
@@ -647,24 +762,19 @@ void FbQuery::open()
 
     if (s.returnsCursor()) {
         IResultSet* rs = s.stmt->openCursor(st, tra, s.inMeta, s.inBuf.data(), s.outMeta, 0);
-        FbLibrary::check(st);
         try {
             while (rs->fetchNext(st, s.outBuf.data()) == IStatus::RESULT_OK)
                 fetchRows();
-            FbLibrary::check(st);
+            rs->close(st);
         } catch (...) {
-            FbStatus st2Holder;
-            FbStatus* st2 = &st2Holder;
-            rs->close(st2);
+            // A failed fetch, or a failed close: the cursor goes either way.
+            fbEndQuietly(rs, [](auto* r, auto* st2) { r->close(st2); });
             throw;
         }
-        rs->close(st);
-        FbLibrary::check(st);
         m_rowsAffected = m_rowCount;
     } else {
         s.stmt->execute(st, tra, s.inMeta, s.inBuf.data(), s.outMeta,
                         s.out.empty() ? nullptr : s.outBuf.data());
-        FbLibrary::check(st);
         if (!s.out.empty())
             fetchRows();
         s.affectedPending = true;
@@ -683,8 +793,6 @@ void FbQuery::fetchRows()
 {
     const FbStatement& s = *m_stmt;
     const unsigned char* buf = s.outBuf.data();
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
     for (const Column& c : s.out) {
         const short nullFlag = *reinterpret_cast<const short*>(buf + c.nullOffset);
         const unsigned char* p = buf + c.offset;
@@ -769,7 +877,8 @@ void FbQuery::fetchRows()
         case SQL_BLOB: {
             ISC_QUAD id;
             std::memcpy(&id, p, sizeof id);
-            const QByteArray data = readBlob(st, m_connection->handle(), m_transaction->handle(), &id);
+            FbStatus st;
+            const QByteArray data = readBlob(&st, usableConnection()->handle(), m_transaction->handle(), &id);
             if (c.subType == 1)
                 m_values.emplace_back(QString::fromUtf8(data));
             else
@@ -795,14 +904,11 @@ void FbQuery::execSql()
         return;
     }
     ITransaction* tra = m_transaction->handle();
-    bindParams([this](const QString& n) { return m_params.value(n); });
+    bindOwnParams();
     FbStatement& s = *m_stmt;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
     s.affectedPending = false;
     m_rowsAffected = 0;
-    s.stmt->execute(st, tra, s.inMeta, s.inBuf.data(), nullptr, nullptr);
-    FbLibrary::check(st);
+    s.stmt->execute(s.status(), tra, s.inMeta, s.inBuf.data(), nullptr, nullptr);
     s.affectedPending = true;
 }
 
@@ -810,7 +916,8 @@ void FbQuery::close()
 {
     if (m_state == State::Inactive)
         return;
-    m_transaction->unregisterDataSet(this);
+    if (m_transaction)
+        m_transaction->unregisterDataSet(this);
     m_state = State::Inactive;
     m_values.clear();
     m_values.shrink_to_fit();
@@ -1044,6 +1151,24 @@ void FbQuery::addPending(RowStatus kind, int rowId)
     m_pending.push_back({kind, rowId});
 }
 
+FbQuery::Pending* FbQuery::appliedPendingOf(int rowId)
+{
+    for (Pending& p : m_pending)
+        if (p.rowId == rowId && p.applied)
+            return &p;
+    return nullptr;
+}
+
+void FbQuery::forgetStaleApplied()
+{
+    // Rows written by a partial apply stay written only while that
+    // transaction lasts; after it ended they must all be written again.
+    if (m_transaction && m_transaction->isActive() && m_transaction->serial() == m_appliedSerial)
+        return;
+    for (Pending& p : m_pending)
+        p.applied = false;
+}
+
 void FbQuery::append()
 {
     if (m_state == State::Inactive)
@@ -1107,9 +1232,21 @@ void FbQuery::post()
     bool changed = inserting;
     for (int c = 0; c < m_dbFieldCount && !changed; ++c)
         changed = m_values[base + size_t(c)] != m_editBuffer[size_t(c)];
-    if (changed && !inserting && m_status[size_t(row)] == RowStatus::Unchanged) {
+    Pending* written = nullptr;
+    if (changed && !inserting) {
+        forgetStaleApplied();
+        written = appliedPendingOf(m_rowIds[size_t(row)]);
+    }
+    if (written || (changed && !inserting && m_status[size_t(row)] == RowStatus::Unchanged)) {
+        // The values the database holds for the row: as fetched, or, when a
+        // partial apply has written the row already, as written.
         m_original[size_t(row)].assign(m_values.begin() + qptrdiff(base),
                                        m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
+    }
+    if (written) {
+        m_status[size_t(row)] = RowStatus::Modified;
+        written->kind = RowStatus::Modified;
+        written->applied = false;
     }
     for (int c = 0; c < m_dbFieldCount; ++c)
         m_values[base + size_t(c)] = m_editBuffer[size_t(c)];
@@ -1161,13 +1298,17 @@ void FbQuery::deleteRow()
     const size_t base = size_t(row) * size_t(m_dbFieldCount);
     const int id = m_rowIds[size_t(row)];
     const RowStatus was = m_status[size_t(row)];
-    // A row inserted in this batch is simply forgotten.
+    forgetStaleApplied();
+    // Written by a partial apply: the database holds the row as it stands.
+    const bool written = appliedPendingOf(id) != nullptr;
+    // A row inserted in this batch (and not yet written) is simply forgotten.
     std::erase_if(m_pending, [id](const Pending& p) { return p.rowId == id; });
-    if (was != RowStatus::Inserted) {
+    if (was != RowStatus::Inserted || written) {
         DeletedRow d;
         d.rowId = id;
         d.values.assign(m_values.begin() + qptrdiff(base), m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
-        d.original = m_original[size_t(row)];
+        if (!written)
+            d.original = m_original[size_t(row)];
         d.was = was;
         m_deleted.push_back(std::move(d));
         m_pending.push_back({RowStatus::Deleted, id});
@@ -1184,6 +1325,11 @@ void FbQuery::deleteRow()
     setCurrent(next);
 }
 
+QString FbQuery::RowChangedText()
+{
+    return QStringLiteral("تم تعديل السجل أو حذفه في هذه الأثناء");
+}
+
 void FbQuery::runModify(RowStatus kind, const std::vector<QVariant>& values,
                         const std::vector<QVariant>& original)
 {
@@ -1194,8 +1340,8 @@ void FbQuery::runModify(RowStatus kind, const std::vector<QVariant>& values,
                       : slot == 1 ? QStringLiteral("لا يمكن تعديل سجلات مجموعة البيانات هذه")
                                   : QStringLiteral("لا يمكن حذف سجلات مجموعة البيانات هذه"));
     auto& q = m_modifyQuery[slot];
-    if (!q || q->sql() != sql) {
-        q = std::make_unique<FbQuery>(m_connection, m_transaction);
+    if (!q || q->sql() != sql || q->connection() != m_connection || q->transaction() != m_transaction) {
+        q = std::make_unique<FbQuery>(usableConnection(), m_transaction.data());
         q->setSql(sql);
     }
     q->ensurePrepared();
@@ -1209,35 +1355,44 @@ void FbQuery::runModify(RowStatus kind, const std::vector<QVariant>& values,
         const int c = m_fieldIndex.value(name, -1);
         if (c >= 0 && c < m_dbFieldCount)
             return values[size_t(c)];
-        return m_params.value(name);
+        const QVariant* param = paramSlot(name);
+        return param ? *param : QVariant();
     });
     FbStatement& s = *q->m_stmt;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
+    FbStatus* st = s.status();
+    s.affectedPending = false;
     s.stmt->execute(st, m_transaction->handle(), s.inMeta, s.inBuf.data(), nullptr, nullptr);
-    FbLibrary::check(st);
+    // The server finds nothing wrong with an update or a delete that matches
+    // no row: the row it was meant for was changed or deleted meanwhile.
+    if (kind != RowStatus::Inserted && s.stmt->getAffectedRecords(st) == 0)
+        throw FbError(RowChangedText());
 }
 
 void FbQuery::applyUpdates()
 {
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    for (const Pending& p : m_pending) {
+    forgetStaleApplied();
+    for (Pending& p : m_pending) {
+        if (p.applied)
+            continue;   // written by an earlier, partial apply in this transaction
         if (p.kind == RowStatus::Deleted) {
             const auto it = std::find_if(m_deleted.begin(), m_deleted.end(),
                                          [&](const DeletedRow& d) { return d.rowId == p.rowId; });
             if (it != m_deleted.end())
                 runModify(RowStatus::Deleted, it->values, it->original);
-            continue;
+        } else {
+            const int row = rowOfId(p.rowId);
+            if (row < 0)
+                continue;
+            const size_t base = size_t(row) * size_t(m_dbFieldCount);
+            const std::vector<QVariant> values(m_values.begin() + qptrdiff(base),
+                                               m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
+            runModify(m_status[size_t(row)] == RowStatus::Inserted ? RowStatus::Inserted : RowStatus::Modified,
+                      values, m_original[size_t(row)]);
         }
-        const int row = rowOfId(p.rowId);
-        if (row < 0)
-            continue;
-        const size_t base = size_t(row) * size_t(m_dbFieldCount);
-        const std::vector<QVariant> values(m_values.begin() + qptrdiff(base),
-                                           m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
-        runModify(m_status[size_t(row)] == RowStatus::Inserted ? RowStatus::Inserted : RowStatus::Modified,
-                  values, m_original[size_t(row)]);
+        p.applied = true;
+        m_appliedSerial = m_transaction->serial();
     }
     m_pending.clear();
     m_deleted.clear();
@@ -1298,6 +1453,7 @@ FbQuery::Cache FbQuery::saveCache() const
     c.original = m_original;
     c.deleted = m_deleted;
     c.pending = m_pending;
+    c.appliedSerial = m_appliedSerial;
     c.editBuffer = m_editBuffer;
     c.cur = m_cur;
     return c;
@@ -1308,6 +1464,7 @@ void FbQuery::restoreCache(const Cache& c)
     close();
     if (!c.isOpen())
         return;
+    usableConnection();
     m_fieldNames = c.fieldNames;
     m_fieldIndex = c.fieldIndex;
     m_dbFieldCount = c.dbFieldCount;
@@ -1318,6 +1475,8 @@ void FbQuery::restoreCache(const Cache& c)
     m_original = c.original;
     m_deleted = c.deleted;
     m_pending = c.pending;
+    m_appliedSerial = c.appliedSerial;
+    forgetStaleApplied();
     m_state = State::Browse;
     m_transaction->registerDataSet(this);
     m_cur = -1;

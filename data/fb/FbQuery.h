@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,8 +12,9 @@
 #include <memory>
 #include <vector>
 
-class FbConnection;
-class FbTransaction;
+#include "FbConnection.h"
+#include "FbTransaction.h"
+
 class FbQuery;
 struct FbStatement;
 
@@ -55,6 +57,10 @@ private:
 // the cache are written with them, at once or (with cached updates) when
 // applyUpdates() is called. In those statements :Field is the row's current
 // value and :OLD_Field the value it had when fetched.
+//
+// A query holds guarded pointers to its connection and transaction: either
+// may be destroyed before the query. A query without a connection (none
+// given, or gone) throws FbError when it is used.
 class FbQuery : public QObject
 {
     Q_OBJECT
@@ -67,8 +73,8 @@ public:
     FbQuery(FbConnection* connection, const QString& sql);
     ~FbQuery() override;
 
-    FbConnection* connection() const { return m_connection; }
-    FbTransaction* transaction() const { return m_transaction; }
+    FbConnection* connection() const { return m_connection.data(); }
+    FbTransaction* transaction() const { return m_transaction.data(); }
 
     void setSql(const QString& sql);
     QString sql() const { return m_sql; }
@@ -141,10 +147,14 @@ public:
     void cancel();                  // drops the edit in progress
     void deleteRow();               // removes the current row; its deletion is pending
     bool hasPendingUpdates() const { return !m_pending.empty(); }
-    // Writes the pending rows in order. On the first failure it throws and
-    // leaves every pending row pending, so that the caller can roll back and
-    // the user can retry.
+    // Writes the pending rows in order. An update or a delete that finds no
+    // row fails with RowChangedText (the row was changed or deleted
+    // meanwhile). On the first failure it throws and leaves every pending row
+    // pending, so that the caller can roll back and the user can retry; a
+    // retry in the same transaction does not write again the rows that were
+    // already written (after a rollback, it writes them all again).
     void applyUpdates();
+    static QString RowChangedText();
     void cancelUpdates();           // restores the rows as fetched
     RowStatus rowStatus(int row) const;
 
@@ -182,11 +192,18 @@ private:
     friend class FbTransaction;
     friend class FbConnection;
 
-    struct Pending { RowStatus kind; int rowId; };
+    // applied: written in the transaction numbered m_appliedSerial.
+    struct Pending { RowStatus kind; int rowId; bool applied = false; };
     struct DeletedRow { int rowId; std::vector<QVariant> values; std::vector<QVariant> original; RowStatus was; };
 
     void ensurePrepared();
+    // Binds the query's own parameters to the statement's markers.
+    void bindOwnParams();
+    // Binds what valueOf gives for each marker's name.
     void bindParams(const std::function<QVariant(const QString&)>& valueOf);
+    // values[i] for marker i; nullptr binds NULL.
+    void bindValues(const QVariant* const* values);
+    const QVariant* paramSlot(const QString& upperName) const;
     void fetchRows();
     void closeFromTransaction();
     void setCurrent(int row, bool force = false);
@@ -198,12 +215,26 @@ private:
     void checkColumn(int index) const;
     bool isCalculated(int col) const { return col >= m_dbFieldCount; }
     void addPending(RowStatus kind, int rowId);
+    Pending* appliedPendingOf(int rowId);
+    void forgetStaleApplied();
+    // The connection, or FbError when there is none (or no transaction).
+    FbConnection* usableConnection() const;
 
-    FbConnection* m_connection;
-    FbTransaction* m_transaction;
+    QPointer<FbConnection> m_connection;
+    QPointer<FbTransaction> m_transaction;
+    bool m_hasConnection;                  // one was given (it may be gone since)
+    quint64 m_appliedSerial = 0;
     QString m_sql;
     bool m_paramCheck = true;
-    QHash<QString, QVariant> m_params;     // upper-case name -> value
+    // Parameters in the order they were first set (upper-case names), with
+    // an index by name. Callers set the same names in the same order row
+    // after row, so setParam() tries the slot after the last one set first,
+    // and each prepared statement maps its markers to slots once.
+    struct Param { QString name; QVariant value; };
+    std::vector<Param> m_params;
+    QHash<QString, int> m_paramIndex;
+    size_t m_paramHint = 0;
+    quint64 m_paramLayout = 0;             // changes when names are added or cleared
     std::unique_ptr<FbStatement> m_stmt;
     State m_state = State::Inactive;
     mutable qint64 m_rowsAffected = 0;
@@ -249,6 +280,7 @@ private:
     std::vector<std::vector<QVariant>> original;
     std::vector<DeletedRow> deleted;
     std::vector<Pending> pending;
+    quint64 appliedSerial = 0;
     std::vector<QVariant> editBuffer;
     int cur = -1;
 };

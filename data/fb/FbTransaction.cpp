@@ -8,9 +8,6 @@
 
 using namespace Firebird;
 
-namespace {
-} // namespace
-
 FbTransaction::FbTransaction(FbConnection* connection)
     : QObject(connection), m_connection(connection)
 {
@@ -25,24 +22,23 @@ void FbTransaction::start()
 {
     if (m_tra)
         return;
-    IAttachment* att = m_connection->handle();
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    IXpbBuilder* tpb = FbLibrary::util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
-    FbLibrary::check(st);
+    IAttachment* att = m_connection ? m_connection->handle() : nullptr;
+    if (!att)
+        throw FbError(QStringLiteral("الاتصال بقاعدة البيانات غير مفتوح"));
+    FbStatus st;
+    const FbDisposed<IXpbBuilder> tpb(FbLibrary::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
     if (m_isolation == Isolation::Snapshot) {
-        tpb->insertTag(st, isc_tpb_concurrency);
+        tpb->insertTag(&st, isc_tpb_concurrency);
     } else {
-        tpb->insertTag(st, isc_tpb_read_committed);
-        tpb->insertTag(st, isc_tpb_rec_version);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
     }
-    tpb->insertTag(st, m_wait ? isc_tpb_wait : isc_tpb_nowait);
-    tpb->insertTag(st, isc_tpb_write);
-    FbLibrary::check(st);
-    ITransaction* tra = att->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
-    tpb->dispose();
-    FbLibrary::check(st);
-    m_tra = tra;
+    tpb->insertTag(&st, m_wait ? isc_tpb_wait : isc_tpb_nowait);
+    tpb->insertTag(&st, isc_tpb_write);
+    const unsigned length = tpb->getBufferLength(&st);
+    const unsigned char* buffer = tpb->getBuffer(&st);
+    m_tra = att->startTransaction(&st, length, buffer);
+    ++m_serial;
 }
 
 ITransaction* FbTransaction::handle()
@@ -63,10 +59,8 @@ void FbTransaction::commit()
 {
     if (!m_tra)
         return;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    m_tra->commit(st);
-    FbLibrary::check(st);   // a failed commit leaves the transaction active
+    FbStatus st;
+    m_tra->commit(&st);   // a failed commit throws and leaves the transaction active
     m_tra = nullptr;
     closeDataSets();
     emit ended();
@@ -76,54 +70,43 @@ void FbTransaction::rollback()
 {
     if (!m_tra)
         return;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    m_tra->rollback(st);
-    if (st->getState() & IStatus::STATE_ERRORS) {
-        // The transaction is unusable; drop our handle so a new one starts,
-        // then report.
-        m_tra->release();
-        m_tra = nullptr;
-        closeDataSets();
-        emit ended();
-        FbLibrary::raise(st);
-    }
+    ITransaction* tra = m_tra;
+    FbQuietStatus st;
+    tra->rollback(&st);
+    // Failed or not, the transaction is over: a failed rollback leaves it
+    // unusable, so our handle goes and a new one starts with the next
+    // statement; then the failure is reported.
+    if (st.failed())
+        tra->release();
     m_tra = nullptr;
     closeDataSets();
     emit ended();
+    if (st.failed())
+        FbLibrary::raise(&st);
 }
 
 void FbTransaction::commitRetaining()
 {
     if (!m_tra)
         return;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    m_tra->commitRetaining(st);
-    FbLibrary::check(st);
+    FbStatus st;
+    m_tra->commitRetaining(&st);
 }
 
 void FbTransaction::rollbackRetaining()
 {
     if (!m_tra)
         return;
-    FbStatus stHolder;
-    FbStatus* st = &stHolder;
-    m_tra->rollbackRetaining(st);
-    FbLibrary::check(st);
+    FbStatus st;
+    m_tra->rollbackRetaining(&st);
 }
 
 void FbTransaction::abandon()
 {
     if (m_tra) {
-        if (FbLibrary::isLoaded()) {
-            FbStatus stHolder;
-    FbStatus* st = &stHolder;
-            m_tra->rollback(st);
-            if (st->getState() & IStatus::STATE_ERRORS)
-                m_tra->release();
-        }
+        ITransaction* tra = m_tra;
         m_tra = nullptr;
+        fbEndQuietly(tra, [](auto* t, auto* st) { t->rollback(st); });
         closeDataSets();
         emit ended();
     } else {

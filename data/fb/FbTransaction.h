@@ -25,6 +25,9 @@ public:
     void setWait(bool wait) { m_wait = wait; }
 
     bool isActive() const { return m_tra != nullptr; }
+    // Counts the transactions started on this object: work done under one
+    // number is undone or made permanent when that transaction ends.
+    quint64 serial() const { return m_serial; }
     void start();              // no-op when active
     void commit();             // no-op when not active
     void rollback();           // no-op when not active
@@ -54,5 +57,6 @@ private:
     Firebird::ITransaction* m_tra = nullptr;
     Isolation m_isolation = Isolation::Snapshot;
     bool m_wait = false;
+    quint64 m_serial = 0;
     QSet<FbQuery*> m_dataSets;
 };

@@ -18,6 +18,8 @@
 
 #include <QStringList>
 #include <QVariantMap>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -38,6 +40,8 @@ const QString EntryClosed = QStringLiteral("هذا التاريخ مغلق");
 const QString NewEntryIDError = QStringLiteral("تعذر الحصول على رقم قيد جديد: ");
 const QString NoTitle = QStringLiteral("No transaction title");
 const QString Reversed = QStringLiteral("عكس: ");
+const QString WithoutTitle = QStringLiteral("لا يوجد عنوان للقيد");
+const QString AmountRefused = QStringLiteral("المبلغ غير صالح: ");
 
 constexpr int ClerkID = 100;
 const QString ClerkLogin = QStringLiteral(" Clerk ");   // as typed at login
@@ -113,6 +117,17 @@ protected:
         return d->CheckEntry(entryID, commit) ? entryID : -1;
     }
 
+    // Debits on Cash, then credits on Bank.
+    static QList<Line> cashAgainstBank(const QList<double>& debits, const QList<double>& credits)
+    {
+        QList<Line> lines;
+        for (double d : debits)
+            lines << Line{Cash, d, 0};
+        for (double c : credits)
+            lines << Line{Bank, 0, c};
+        return lines;
+    }
+
     // A write that has nothing to do with the journal, committed through the
     // shared transaction: whatever a failed step left pending would go with it.
     void unrelatedCommit(TdmData* d)
@@ -142,6 +157,32 @@ protected:
         }
         conn->transaction()->commit();
         return rows;
+    }
+
+    // Every committed line is stored at the amount precision, and the
+    // journal's debit total equals its credit total there, exactly.
+    void expectJournalBalanced(int decimals)
+    {
+        conn->transaction()->commit();
+        FbQuery q(conn);
+        q.setSql(QStringLiteral("select TransID, Debit, Credit from Trans"));
+        q.open();
+        const double scale = std::pow(10.0, decimals);
+        qint64 debit = 0, credit = 0;
+        for (q.first(); !q.eof(); q.next()) {
+            for (int side : {1, 2}) {
+                const double amount = q.field(side).asDouble();
+                ASSERT_TRUE(std::isfinite(amount) && std::fabs(amount) < 1e13)
+                    << "line " << q.field(0).asInteger() << ": " << amount;
+                const double units = amount * scale;
+                EXPECT_NEAR(units, std::round(units), 1e-6) << "line " << q.field(0).asInteger()
+                                                            << " is not stored at the precision: " << amount;
+                (side == 1 ? debit : credit) += std::llround(units);
+            }
+        }
+        q.close();
+        conn->transaction()->commit();
+        EXPECT_EQ(debit, credit) << "the journal is out of balance";
     }
 
     int committedCount(const char* table, int entryID)
@@ -195,11 +236,7 @@ TEST_F(PostingTest, BalanceCheckComparesTotalsRoundedToTheAmountPrecision)
         SCOPED_TRACE(c.name);
         CurrentFormatOptions().AmountDecimals = c.precision;
         const QStringList before = journal();
-        QList<Line> lines;
-        for (double d : c.debits)
-            lines << Line{Cash, d, 0};
-        for (double cr : c.credits)
-            lines << Line{Bank, 0, cr};
+        const QList<Line> lines = cashAgainstBank(c.debits, c.credits);
         const int entryID = post(dm.get(), lines);
         if (c.passes) {
             EXPECT_NE(entryID, -1) << qPrintable(dm->LastError);
@@ -222,6 +259,140 @@ TEST_F(PostingTest, BalanceCheckComparesTotalsRoundedToTheAmountPrecision)
     CurrentFormatOptions().AmountDecimals = 2;
     post(dm.get(), {Line{Cash, 1000000.01, 0}, Line{Bank, 0, 1000000.02}});
     EXPECT_EQ(dm->LastError, Unbalanced + QStringLiteral("\n1,000,000.02000 1,000,000.01000"));
+}
+
+// Each amount is stored at the amount precision and the check compares what
+// is stored; amounts that are no finite number or too large to be held to
+// the smallest unit are refused as a failed line. After every case the
+// journal balances exactly.
+TEST_F(PostingTest, AmountsAreStoredAtThePrecisionOrRefusedAndTheJournalStaysBalanced)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    enum Outcome { Stored, Unbalanced_, Refused };
+    struct Case {
+        const char* name;
+        QList<double> debits;
+        QList<double> credits;
+        int precision;
+        Outcome outcome;
+        QList<double> stored;   // debits, then credits, as stored
+    };
+    const Case cases[] = {
+        {"0.001 against nothing", {0.001}, {}, 2, Stored, {0}},
+        {"0.0049 against 0.0049", {0.0049}, {0.0049}, 2, Stored, {0, 0}},
+        {"0.0049 at three decimals", {0.0049}, {0.005}, 3, Stored, {0.005, 0.005}},
+        {"10.004 against 10.00", {10.004}, {10.00}, 2, Stored, {10.00, 10.00}},
+        {"10.004 against 10.00 again", {10.004}, {10.00}, 2, Stored, {10.00, 10.00}},
+        {"10.004 twice against 20.01", {10.004, 10.004}, {20.01}, 2, Unbalanced_, {}},
+        {"halves away from zero as written: 0.285 and 0.185", {0.285}, {0.1, 0.185}, 2, Stored, {0.29, 0.10, 0.19}},
+        {"the largest amount held to the cent", {9999999999999.99}, {9999999999999.99}, 2, Stored,
+         {9999999999999.99, 9999999999999.99}},
+        {"12,345,678,901,234.56 against 12,345,678,901,234.61", {12345678901234.56}, {12345678901234.61}, 2,
+         Refused, {}},
+        {"10^12 at three decimals", {1e12}, {1e12}, 3, Refused, {}},
+        {"two lines of 1e308", {1e308, 1e308}, {inf}, 2, Refused, {}},
+        {"inf against inf", {inf}, {inf}, 2, Refused, {}},
+        {"nan against nan", {nan}, {nan}, 2, Refused, {}},
+        {"-0 against 0", {-0.0}, {0}, 2, Stored, {0, 0}},
+        {"negative amounts stay", {-5.5}, {-5.5}, 2, Stored, {-5.5, -5.5}},
+    };
+    int finest = 2;   // the journal holds lines at every precision used so far
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentFormatOptions().AmountDecimals = c.precision;
+        finest = std::max(finest, c.precision);
+        const QStringList before = journal();
+        const QList<Line> lines = cashAgainstBank(c.debits, c.credits);
+        const int entryID = post(dm.get(), lines);
+        switch (c.outcome) {
+        case Stored: {
+            ASSERT_NE(entryID, -1) << qPrintable(dm->LastError);
+            conn->transaction()->commit();
+            FbQuery q(conn);
+            q.setSql(QStringLiteral("select Debit, Credit from Trans where EntryID = :E order by TransID"));
+            q.setParam(QStringLiteral("E"), entryID);
+            q.open();
+            QList<double> stored;
+            for (q.first(); !q.eof(); q.next())
+                stored << q.field(0).asDouble() + q.field(1).asDouble();   // one side is 0
+            ASSERT_EQ(stored.size(), c.stored.size());
+            for (qsizetype i = 0; i < stored.size(); ++i) {
+                EXPECT_EQ(stored[i], c.stored[i]) << "line " << i;
+                EXPECT_FALSE(std::signbit(stored[i]) && stored[i] == 0) << "-0 stored";
+            }
+            q.close();
+            break;
+        }
+        case Unbalanced_:
+            EXPECT_EQ(entryID, -1);
+            EXPECT_TRUE(dm->LastError.startsWith(Unbalanced + QLatin1Char('\n'))) << qPrintable(dm->LastError);
+            expectNothingLeft(before);
+            break;
+        case Refused:
+            EXPECT_EQ(entryID, -1);
+            EXPECT_TRUE(dm->LastError.startsWith(LineError + QStringLiteral("line\n") + AmountRefused))
+                << qPrintable(dm->LastError);
+            expectNothingLeft(before);
+            break;
+        }
+        expectJournalBalanced(finest);
+    }
+    // The refusal names the amount and the limit at the precision.
+    CurrentFormatOptions().AmountDecimals = 2;
+    EXPECT_EQ(post(dm.get(), {Line{Cash, 12345678901234.56, 0}, Line{Bank, 0, 12345678901234.56}}), -1);
+    EXPECT_EQ(dm->LastError, LineError + QStringLiteral("line\n") + AmountRefused
+                                 + QStringLiteral("12345678901234.561 (يجب أن يكون رقماً أقل من 10,000,000,000,000)"));
+}
+
+// Texts around and beyond what a parameter carries, in one-byte and two-byte
+// letters, as line details and as titles: refused as a failed step (the
+// columns hold 200 and 500 characters), never stored cut.
+TEST_F(PostingTest, LongDetailsAndTitlesAreRefusedNeverCut)
+{
+    const int lengths[] = {200, 201, 32765, 32766, 40000, 65535, 65636, 1000000};
+    for (const QChar letter : {QChar(u'x'), QChar(u'\u0628')}) {
+        for (const int length : lengths) {
+            SCOPED_TRACE(QStringLiteral("%1 x U+%2").arg(length).arg(letter.unicode(), 4, 16, QLatin1Char('0')).toStdString());
+            const QString text(length, letter);
+            const QStringList before = journal();
+
+            // As the details of a line.
+            int entryID = dm->GetNewEntryID();
+            const bool lineStored = dm->AddTrans(Cash, entryID, 1, text, 0, 10, QDateTime());
+            EXPECT_EQ(lineStored, length <= 200);
+            if (lineStored) {
+                ASSERT_TRUE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 10, 0, QDateTime()));
+                ASSERT_TRUE(dm->AddTransTitle(entryID, -1, QStringLiteral("t"), 1, 0, 10, QDateTime(), QString()));
+                ASSERT_TRUE(dm->CheckEntry(entryID, true)) << qPrintable(dm->LastError);
+                conn->transaction()->commit();
+                EXPECT_TRUE(scalar(conn, QStringLiteral("select Details from Trans where EntryID = :E and Debit = 10"),
+                                   {{"E", entryID}}).toString() == text);
+            } else {
+                EXPECT_TRUE(dm->LastError.startsWith(LineError + text + QLatin1Char('\n')))
+                    << qPrintable(dm->LastError.right(300));
+                expectNothingLeft(before);
+            }
+
+            // As the title of an entry.
+            const QStringList beforeTitle = journal();
+            entryID = dm->GetNewEntryID();
+            ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 10, QDateTime()));
+            ASSERT_TRUE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 10, 0, QDateTime()));
+            const bool titleStored = dm->AddTransTitle(entryID, -1, text, 1, 0, 10, QDateTime(), QString());
+            EXPECT_EQ(titleStored, length <= 500);
+            if (titleStored) {
+                ASSERT_TRUE(dm->CheckEntry(entryID, true)) << qPrintable(dm->LastError);
+                conn->transaction()->commit();
+                EXPECT_TRUE(scalar(conn, QStringLiteral("select Title from TransTitles where EntryID = :E"),
+                                   {{"E", entryID}}).toString() == text);
+            } else {
+                EXPECT_TRUE(dm->LastError.startsWith(TitleError)) << qPrintable(dm->LastError.left(300));
+                expectNothingLeft(beforeTitle);
+            }
+            expectJournalBalanced(2);
+        }
+    }
 }
 
 TEST_F(PostingTest, AnAccountOnBothSidesFailsOnlyWhenBothSumsRoundToAWholeAmount)
@@ -272,6 +443,18 @@ TEST_F(PostingTest, CheckEntryRefusesAnEntryWithoutLinesOrWithoutANumber)
     EXPECT_FALSE(dm->CheckEntry(-1, true));
     EXPECT_EQ(dm->LastError, WithoutNumber);
     expectNothingLeft(before);
+}
+
+TEST_F(PostingTest, CheckEntryRefusesAnEntryWithoutItsTitle)
+{
+    const QStringList before = journal();
+    const int entryID = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 50, QDateTime()));
+    ASSERT_TRUE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 50, 0, QDateTime()));
+    EXPECT_FALSE(dm->CheckEntry(entryID, true));
+    EXPECT_EQ(dm->LastError, WithoutTitle);
+    expectNothingLeft(before);
+    expectJournalBalanced(2);
 }
 
 TEST_F(PostingTest, CheckEntryWithoutCommitLeavesTheEntryPendingForTheCaller)

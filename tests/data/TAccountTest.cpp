@@ -375,6 +375,41 @@ TEST_F(TAccountTest, SearchReturnsOneItemPerAccount)
     EXPECT_TRUE(search(Outsider, QStringLiteral("%")).isEmpty());
 }
 
+// A text longer than a column is not contained in it: the search finds
+// nothing there instead of failing, and still finds it in a wider column.
+TEST_F(TAccountTest, SearchTextsLongerThanTheirColumnsFindNothing)
+{
+    const QString description = QString(150, QChar(u'\u0628')) + QStringLiteral(" tail");
+    exec(conn, QStringLiteral("update Accounts set Description = :D where AccountID = 2"), {{"D", description}});
+    struct Case {
+        QString text;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {QString(120, QChar(u'\u0628')), {QStringLiteral("[11] Cash")}},   // longer than Code, in Description
+        {description, {QStringLiteral("[11] Cash")}},
+        {QString(300, QLatin1Char('x')), {}},
+        {QString(300, QChar(u'\u0628')), {}},
+        {QString(8192, QLatin1Char('x')), {}},
+        {QString(40000, QChar(u'\u0628')), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        account->LastError.clear();
+        QStringList list;
+        int match = 7;
+        account->SearchAccounts(list, Outsider, c.text, match, -1);
+        EXPECT_EQ(list, c.found);
+        EXPECT_TRUE(account->LastError.isEmpty()) << qPrintable(account->LastError.left(200));
+        EXPECT_EQ(match, 7);   // no name begins with the text
+
+        QString typed = c.text;
+        QStringList items;
+        EXPECT_TRUE(account->ResolveAccountText(typed, items, true, Outsider));
+        EXPECT_EQ(items, c.found);
+    }
+}
+
 TEST_F(TAccountTest, ResolveAccountText)
 {
     // The exact code of a visible branch with branches not allowed: the

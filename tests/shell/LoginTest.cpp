@@ -672,7 +672,11 @@ TEST_F(LoginTest, ServerRefusesTheConnectionDialogWithoutTheRightPassword)
     type(dialog->edPassword, QStringLiteral("wrong"));
     QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
     dialog->edPassword->clear();
-    type(dialog->edServer, QStringLiteral("127.0.0.1"));
+    // The other loopback name, on the same port when the server has its own.
+    const qsizetype slash = server.indexOf(QLatin1Char('/'));
+    const QString host = slash < 0 ? server : server.left(slash);
+    const QString port = slash < 0 ? QString() : server.mid(slash);
+    type(dialog->edServer, (host == QLatin1String("127.0.0.1") ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1")) + port);
     QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
     ASSERT_EQ(prompts->messages().size(), 2u);
     EXPECT_EQ(prompts->messages()[0].text, NotDefinedDialogText);

@@ -8,7 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +17,22 @@ namespace {
 QString env(const char* name)
 {
     return qEnvironmentVariable(name);
+}
+
+// Templates are cached in a folder of the user's own (another user's
+// template, or a folder another user made in its place, is never used).
+QString templateFolder()
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/zelkaf-test-templates-%1").arg(getuid());
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw FbError(QStringLiteral("cannot make the template folder ") + dir);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()
+        || (st.st_mode & 0077) != 0) {
+        throw FbError(QStringLiteral("the template folder %1 is not a private folder of this user").arg(dir));
+    }
+    return dir;
 }
 
 // The template is keyed by the schema text and the owner, so that a changed
@@ -27,9 +44,23 @@ QString templatePath(const QString& owner)
         h.addData(s.toUtf8());
     h.addData(owner.toUtf8());
     h.addData(QByteArray(TestDatabase::AdminPassword));
-    const QString dir = QDir::tempPath() + QStringLiteral("/zelkaf-test-templates");
-    QDir().mkpath(dir);
-    return dir + QStringLiteral("/main-") + QString::fromLatin1(h.result().toHex().left(16)) + QStringLiteral(".fdb");
+    return templateFolder() + QStringLiteral("/main-") + QString::fromLatin1(h.result().toHex().left(16))
+           + QStringLiteral(".fdb");
+}
+
+// A test folder and database in the server's folder are as open as that
+// folder, never more: the folder .ci/run makes is shared with the server's
+// account through its group, and its set-group-ID bit, kept on the test's
+// folder, gives the database that group too.
+void takeAccessFrom(const QString& folder, const QString& path, bool directory)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        throw FbError(QStringLiteral("cannot read the server's test folder ") + folder);
+    const mode_t mode = directory ? ((st.st_mode & (S_ISGID | 0777)) | S_IRWXU)
+                                  : ((st.st_mode & 0666) | S_IRUSR | S_IWUSR);
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        throw FbError(QStringLiteral("cannot set the access of ") + path);
 }
 
 QString ensureTemplate(const QString& owner)
@@ -73,20 +104,20 @@ TestDatabase::TestDatabase(Mode mode) : m_mode(mode)
     } else {
         if (!serverAvailable())
             throw FbError(QStringLiteral("no test server configured (ZELKAF_TEST_SERVER)"));
-        m_dir = std::make_unique<QTemporaryDir>(env("ZELKAF_TEST_SERVER_DIR") + QStringLiteral("/t-XXXXXX"));
-        QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                 | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        const QString serverDir = env("ZELKAF_TEST_SERVER_DIR");
+        m_dir = std::make_unique<QTemporaryDir>(serverDir + QStringLiteral("/t-XXXXXX"));
+        takeAccessFrom(serverDir, m_dir->path(), true);
         m_user = env("ZELKAF_TEST_USER").toUpper();
         m_password = env("ZELKAF_TEST_PASSWORD");
         m_path = m_dir->path() + QStringLiteral("/main.fdb");
+        // "host:path", or "host/port:path" for a server on its own port.
         m_name = env("ZELKAF_TEST_SERVER") + QLatin1Char(':') + m_path;
     }
     const QString tpl = ensureTemplate(m_user);
     if (!QFile::copy(tpl, m_path))
         throw FbError(QStringLiteral("cannot copy the template database to ") + m_path);
-    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    if (mode == Mode::Server)
+        takeAccessFrom(env("ZELKAF_TEST_SERVER_DIR"), m_path, false);
 }
 
 TestDatabase::~TestDatabase() = default;

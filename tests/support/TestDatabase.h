@@ -8,10 +8,13 @@
 #include "FbConnection.h"
 
 // A fresh main database for one test: a copy of a template made once from the
-// schema (with the first administrator), in a temporary folder that is removed
-// afterwards. Embedded by default; Server mode uses the Firebird server named
-// by ZELKAF_TEST_SERVER (with ZELKAF_TEST_USER / ZELKAF_TEST_PASSWORD and the
-// folder ZELKAF_TEST_SERVER_DIR that the server can write).
+// schema (with the first administrator, cached in a private folder of the
+// user), in a temporary folder that is removed afterwards. Embedded by
+// default; Server mode uses the Firebird server named by ZELKAF_TEST_SERVER
+// ("host", or "host/port" for a server on a port of its own; with
+// ZELKAF_TEST_USER / ZELKAF_TEST_PASSWORD) and the folder
+// ZELKAF_TEST_SERVER_DIR that the server can write: the test's folder and
+// database there are as open as that folder, never more.
 class TestDatabase
 {
 public:

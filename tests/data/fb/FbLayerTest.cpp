@@ -6,9 +6,14 @@
 #include "FbTransaction.h"
 #include "TestDatabase.h"
 
+#include "AppTest.h"
+
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+
+using testdb::exec;
 
 // ------------------------------------------------------------ parameter text
 
@@ -192,6 +197,106 @@ TEST_P(FbLayer, RepeatedNamesLongTextsAndLocate)
     EXPECT_EQ(seen, 3);
 }
 
+// Texts around and beyond the most a text parameter carries (32,765 bytes),
+// in one-byte and two-byte letters: each is stored whole or refused with an
+// error, never cut; the layer's own refusal names the parameter.
+TEST_P(FbLayer, LongTextsAreStoredWholeOrRefusedNeverCut)
+{
+    c1->executeImmediate(QStringLiteral(
+        "create table T_LONG (ID integer not null primary key, U varchar(4000), "
+        "N varchar(32765) character set NONE, BT blob sub_type text)"));
+    c1->transaction()->commit();
+    struct Column {
+        const char* name;
+        qsizetype maxBytes;   // -1: no limit
+        qsizetype maxChars;
+    };
+    const Column columns[] = {{"U", 16000, 4000}, {"N", 32765, 32765}, {"BT", -1, -1}};
+    const int lengths[] = {32765, 32766, 40000, 65535, 65636, 1000000};
+    int id = 0;
+    for (const QChar letter : {QChar(u'x'), QChar(u'\u0628')}) {
+        for (const int length : lengths) {
+            const QString text(length, letter);
+            const qsizetype bytes = text.toUtf8().size();
+            for (const Column& column : columns) {
+                ++id;
+                SCOPED_TRACE(QStringLiteral("%1 x U+%2 into %3")
+                                 .arg(length).arg(letter.unicode(), 4, 16, QLatin1Char('0'))
+                                 .arg(QLatin1String(column.name)).toStdString());
+                const bool fits = column.maxBytes < 0 || (bytes <= column.maxBytes && length <= column.maxChars);
+                FbQuery ins(c1.get());
+                ins.setSql(QStringLiteral("insert into T_LONG (ID, %1) values (:ID, :LongText)")
+                               .arg(QLatin1String(column.name)));
+                ins.setParam("ID", id);
+                ins.setParam("LongText", text);
+                QString error;
+                try {
+                    ins.execSql();
+                } catch (const FbError& e) {
+                    error = e.message();
+                }
+                c1->transaction()->commit();
+                EXPECT_EQ(error.isEmpty(), fits) << error.left(300).toStdString();
+                if (!fits && bytes > 32765) {
+                    EXPECT_TRUE(error.contains(QStringLiteral("LONGTEXT"))) << error.toStdString();
+                }
+
+                FbQuery back(c1.get());
+                back.setSql(QStringLiteral("select %1 from T_LONG where ID = :ID").arg(QLatin1String(column.name)));
+                back.setParam("ID", id);
+                back.open();
+                if (fits) {
+                    ASSERT_EQ(back.recordCount(), 1);
+                    const QString stored = back.field(0).asString();
+                    EXPECT_EQ(stored.size(), text.size());
+                    EXPECT_TRUE(stored == text);
+                } else {
+                    EXPECT_EQ(back.recordCount(), 0) << "a refused text left a row";
+                }
+                back.close();
+            }
+        }
+    }
+    c1->transaction()->commit();
+}
+
+// Parameters are found by name however they are set: in another order, in
+// another case, after a clear, and a text changed between rows is bound anew.
+TEST_P(FbLayer, ParametersBindByNameInAnyOrderAndTextsAsTheyAreNow)
+{
+    FbQuery ins(c1.get());
+    ins.setSql(QStringLiteral("insert into T_TYPES (ID, I, V) values (:ID, :I, :V)"));
+    QString text = QStringLiteral("first");
+    struct Step {
+        std::function<void()> set;
+        const char* stored;   // "ID|I|V"
+    };
+    const Step steps[] = {
+        {[&] { ins.setParam("ID", 1); ins.setParam("I", 10); ins.setParam("V", text); }, "1|10|first"},
+        {[&] { ins.setParam("v", text); ins.setParam("i", 20); ins.setParam("id", 2); }, "2|20|first"},
+        {[&] { text[0] = QLatin1Char('F'); ins.setParam("ID", 3); ins.setParam("V", text); }, "3|20|First"},
+        {[&] { ins.clearParams(); ins.setParam("Id", 4); }, "4|NULL|NULL"},
+        {[&] { ins.setParam("V", QStringLiteral("\u0628")); ins.setParam("ID", 5); }, "5|NULL|\u0628"},
+    };
+    for (const Step& step : steps) {
+        step.set();
+        ins.execSql();
+    }
+    FbQuery q(c1.get(), QStringLiteral("select ID, I, V from T_TYPES order by ID"));
+    q.open();
+    QStringList stored;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList cells;
+        for (int i = 0; i < 3; ++i)
+            cells << (q.field(i).isNull() ? QStringLiteral("NULL") : q.field(i).asString());
+        stored << cells.join(QLatin1Char('|'));
+    }
+    QStringList expected;
+    for (const Step& step : steps)
+        expected << QString::fromUtf8(step.stored);
+    EXPECT_EQ(stored, expected);
+}
+
 TEST_P(FbLayer, SecondConnectionFailsAtOnceOnALockedRow)
 {
     FbQuery ins(c1.get());
@@ -343,6 +448,13 @@ protected:
         q->open();
     }
 
+    // The query goes before the connection it runs on.
+    void TearDown() override
+    {
+        q.reset();
+        DbTest::TearDown();
+    }
+
     QStringList committedRows()
     {
         auto other = db->connect();
@@ -411,6 +523,175 @@ TEST_F(FbEditing, RetryAfterCorrectionWritesEverything)
     q->applyUpdates();
     conn->transaction()->commit();
     EXPECT_EQ(committedRows(), QStringList({"1:n1", "2:n2", "3:n3", "9:dup"}));
+}
+
+// A retry in the same transaction after a failed apply writes only what the
+// failed apply did not write; rows edited again after they were written are
+// written from what the database holds now.
+TEST_F(FbEditing, ARetryDoesNotWriteAgainTheRowsAlreadyWritten)
+{
+    // Pending, in order: (an update of row 2 to ID 20,) an insert of 5, an
+    // insert of a duplicate key that fails.
+    struct Case {
+        const char* name;
+        bool update;
+        std::function<void(FbQuery&)> afterFailure;   // besides correcting the duplicate
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"nothing else", false, [](FbQuery&) {}, {"1:n1", "2:n2", "3:n3", "5:n5", "9:dup"}},
+        {"the written insert edited again", false,
+         [](FbQuery& r) {
+             ASSERT_TRUE(r.locate("ID", 5));
+             r.setFieldValue("ID", 6);
+             r.setFieldValue("NAME", QStringLiteral("six"));
+             r.post();
+         },
+         {"1:n1", "2:n2", "3:n3", "6:six", "9:dup"}},
+        {"the written insert deleted", false,
+         [](FbQuery& r) {
+             ASSERT_TRUE(r.locate("ID", 5));
+             r.deleteRow();
+         },
+         {"1:n1", "2:n2", "3:n3", "9:dup"}},
+        {"the written update edited again", true,
+         [](FbQuery& r) {
+             ASSERT_TRUE(r.locate("ID", 20));
+             r.setFieldValue("ID", 21);
+             r.setFieldValue("NAME", QStringLiteral("again"));
+             r.post();
+         },
+         {"1:n1", "3:n3", "5:n5", "9:dup", "21:again"}},
+        {"the written update deleted", true,
+         [](FbQuery& r) {
+             ASSERT_TRUE(r.locate("ID", 20));
+             r.deleteRow();
+         },
+         {"1:n1", "3:n3", "5:n5", "9:dup"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q->open();
+        if (c.update) {
+            ASSERT_TRUE(q->locate("ID", 2));
+            q->setFieldValue("ID", 20);
+            q->post();
+        }
+        q->append();
+        q->setFieldValue("ID", 5);
+        q->setFieldValue("NAME", QStringLiteral("n5"));
+        q->post();
+        q->append();
+        q->setFieldValue("ID", 1);   // duplicate key: the apply fails here
+        q->setFieldValue("NAME", QStringLiteral("dup"));
+        q->post();
+        EXPECT_THROW(q->applyUpdates(), FbError);
+        EXPECT_TRUE(q->hasPendingUpdates());
+        c.afterFailure(*q);
+        ASSERT_TRUE(q->locate("NAME", QStringLiteral("dup")));
+        q->setFieldValue("ID", 9);
+        q->post();
+        ASSERT_NO_THROW(q->applyUpdates());
+        EXPECT_FALSE(q->hasPendingUpdates());
+        conn->transaction()->commit();
+        EXPECT_EQ(committedRows(), c.expected);
+
+        // Back to the three rows for the next case.
+        exec(conn, QStringLiteral("delete from T_ED"));
+        exec(conn, QStringLiteral("insert into T_ED values (1, 'n1')"));
+        exec(conn, QStringLiteral("insert into T_ED values (2, 'n2')"));
+        exec(conn, QStringLiteral("insert into T_ED values (3, 'n3')"));
+        conn->transaction()->commit();
+    }
+}
+
+// Another connection deletes a row while this one keeps it in its cache: an
+// update or a delete of it finds nothing, which is an error, not a success.
+TEST_F(FbEditing, AnUpdateOrDeleteOfARowDeletedMeanwhileFailsAndKeepsTheEdits)
+{
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "update");
+        q->open();
+        const FbQuery::Cache fetched = q->saveCache();
+        conn->transaction()->commit();   // as any commit of the shared transaction does
+
+        auto other = db->connect();
+        exec(other.get(), QStringLiteral("delete from T_ED where ID = 2"));
+        other->transaction()->commit();
+
+        q->restoreCache(fetched);   // the window keeps its rows
+        q->append();
+        q->setFieldValue("ID", 7);
+        q->setFieldValue("NAME", QStringLiteral("n7"));
+        q->post();
+        ASSERT_TRUE(q->locate("ID", 2));
+        if (deleting) {
+            q->deleteRow();
+        } else {
+            q->setFieldValue("NAME", QStringLiteral("changed"));
+            q->post();
+        }
+        try {
+            q->applyUpdates();
+            FAIL() << "a statement that found no row counted as written";
+        } catch (const FbError& e) {
+            EXPECT_EQ(e.message(), FbQuery::RowChangedText());
+            EXPECT_EQ(e.message(), QStringLiteral("تم تعديل السجل أو حذفه في هذه الأثناء"));
+        }
+        EXPECT_TRUE(q->hasPendingUpdates());
+        conn->transaction()->rollback();
+        EXPECT_EQ(committedRows(), QStringList({"1:n1", "3:n3"}));
+
+        exec(conn, QStringLiteral("insert into T_ED values (2, 'n2')"));
+        conn->transaction()->commit();
+    }
+}
+
+// Connection, transaction and query can go in any order; a query without a
+// connection says so when it is used.
+TEST_F(FbEditing, QueriesOutliveTheirConnectionAndSaySoWhenUsed)
+{
+    FbQuery orphan(nullptr);
+    orphan.setSql(QStringLiteral("select 1 from RDB$Database"));
+    try {
+        orphan.open();
+        FAIL() << "a query without a connection ran";
+    } catch (const FbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("الاستعلام غير مرتبط باتصال بقاعدة البيانات"));
+    }
+    EXPECT_THROW(orphan.execSql(), FbError);
+    orphan.close();
+
+    auto other = db->connect();
+    auto kept = std::make_unique<FbQuery>(other.get(), QStringLiteral("select ID, NAME from T_ED"));
+    kept->setUpdateSql(QStringLiteral("update T_ED set NAME = :NAME where ID = :OLD_ID"));
+    kept->open();
+    kept->setFieldValue("NAME", QStringLiteral("pending"));
+    kept->post();
+    const FbQuery::Cache copy = kept->saveCache();
+    other.reset();   // the connection (and its transaction) first
+    EXPECT_FALSE(kept->isOpen());
+    EXPECT_EQ(kept->connection(), nullptr);
+    EXPECT_EQ(kept->transaction(), nullptr);
+    try {
+        kept->open();
+        FAIL() << "a query whose connection is gone ran";
+    } catch (const FbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("اتصال الاستعلام بقاعدة البيانات لم يعد موجوداً"));
+    }
+    EXPECT_THROW(kept->restoreCache(copy), FbError);
+    EXPECT_FALSE(kept->hasPendingUpdates());
+    kept.reset();   // then the query
+
+    // The other way round: the query first, then its connection.
+    auto last = db->connect();
+    {
+        FbQuery q2(last.get(), QStringLiteral("select ID from T_ED"));
+        q2.open();
+        EXPECT_EQ(q2.recordCount(), 3);
+    }
+    last->transaction()->commit();
+    last.reset();
 }
 
 TEST_F(FbEditing, CancelUpdatesRestoresTheFetchedRows)

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the program and its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer into a second build tree (./build-asan; no
+# benchmarks, no fuzz targets) and runs the whole test suite there. Any
+# sanitizer report fails the test it happened in. The Firebird server of the
+# server-mode tests is taken from the environment, as for scripts/test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${SANITIZE_BUILD_DIR:-build-asan}"
+sanitizers="-fsanitize=address,undefined"
+# -O1 -g1: the usual optimisation for AddressSanitizer, and line tables only,
+# which keeps the second build cheap.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS="$sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
+  -DZELKAF_BUILD_TESTS=ON -DZELKAF_BUILD_BENCH=OFF >/dev/null
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --build "$build" -j"$jobs"
+
+# Qt and the Firebird client library are built without frame pointers: the
+# allocation stacks are taken with the slow unwinder, so that the leak
+# suppressions can name the Qt frames (tests/sanitizers/lsan.supp); a short
+# context keeps that affordable.
+export ASAN_OPTIONS="fast_unwind_on_malloc=0:malloc_context_size=10:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 900
