@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <optional>

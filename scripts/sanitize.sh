@@ -23,7 +23,10 @@ cmake --build "$build" -j"$jobs"
 # allocation stacks are taken with the slow unwinder, so that the leak
 # suppressions can name the Qt frames (tests/sanitizers/lsan.supp); a short
 # context keeps that affordable.
-export ASAN_OPTIONS="fast_unwind_on_malloc=0:malloc_context_size=10:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+# intercept_tls_get_addr=0: this runtime misreads the dynamic TLS blocks of
+# libraries loaded late (the database engine loads some on first use), and its
+# leak checker then crashes at exit ("Tracer caught signal 11").
+export ASAN_OPTIONS="fast_unwind_on_malloc=0:malloc_context_size=10:detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen

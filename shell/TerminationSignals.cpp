@@ -8,7 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
-#include <thread>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace TerminationSignals {
@@ -16,7 +16,10 @@ namespace TerminationSignals {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// The blocked signals, read on the user-interface thread.
+int signalFd = -1;
 QSocketNotifier* notifier = nullptr;
+QSocketNotifier* fdNotifier = nullptr;
 std::function<void()> quitAction;
 
 sigset_t theSignals()
@@ -60,6 +63,9 @@ void shutDown()
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
+    signalfd_siginfo info;
+    while (signalFd >= 0 && ::read(signalFd, &info, sizeof info) == ssize_t(sizeof info)) {
+    }
     if (dmData)
         dmData->DiscardAndDisconnect();
     if (quitAction)
@@ -93,13 +99,9 @@ void blockInAllThreads()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     pthread_atfork(nullptr, nullptr, restoreInChild);
     setHandler();
-    std::thread([set] {
-        for (;;) {
-            int signal = 0;
-            if (sigwait(&set, &signal) == 0)
-                writeByte();
-        }
-    }).detach();
+    // Blocked everywhere, the signals wait for the process until this
+    // descriptor is read; no thread of their own is needed.
+    signalFd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 void install(std::function<void()> Quit)
@@ -111,12 +113,18 @@ void install(std::function<void()> Quit)
     quitAction = std::move(Quit);
     notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { shutDown(); });
+    if (signalFd >= 0) {
+        fdNotifier = new QSocketNotifier(signalFd, QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(fdNotifier, &QSocketNotifier::activated, fdNotifier, [] { shutDown(); });
+    }
 }
 
 void uninstall()
 {
     delete notifier;
     notifier = nullptr;
+    delete fdNotifier;
+    fdNotifier = nullptr;
     quitAction = nullptr;
 }
 
