@@ -5,6 +5,7 @@
 #include "TfmAccountingMod.h"
 
 #include "ApplicationTitle.h"
+#include "BusyCursor.h"
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "LedgerReport.h"
@@ -13,7 +14,6 @@
 #include "TfmGeneralReport.h"
 #include "TfmMain.h"
 
-#include <QApplication>
 #include <QColor>
 
 namespace {
@@ -27,17 +27,6 @@ const QString CreditSuffix = QStringLiteral(" دائن");
 
 const QColor DebitColor(0, 128, 0);
 const QColor CreditColor(255, 0, 0);
-
-// The busy database cursor for the length of a run, also when it ends in an
-// exception.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // The report windows kept between runs. The entries list, the daily balances
 // and the summary print join the statement here when their windows exist.

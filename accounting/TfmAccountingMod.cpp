@@ -12,11 +12,13 @@
 #include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
+#include "TfmAccountsReport.h"
 #include "TfmAddTrans.h"
 #include "TfmDateDialog.h"
 #include "TfmEditGroups.h"
 #include "TfmEditReports.h"
 #include "TfmMain.h"
+#include "TfmSelAccounts.h"
 #include "TfmSelectGeneralReport.h"
 #include "TfmTransactions.h"
 #include "THejriDatePicker.h"
@@ -56,7 +58,6 @@ constexpr int GroupStep = 50;
 // marked "To be wired".
 constexpr bool HasMultiEntry = false;          // multi-line entry editor
 constexpr bool HasVerticalEntry = false;       // vertical entry editor
-constexpr bool HasTrialBalance = false;        // trial balance
 constexpr bool HasEntryFormsEditor = false;    // entry-template editor
 constexpr bool HasAccountsEditor = false;      // account editor
 constexpr bool HasClosing = false;             // closing entries and carry-forward
@@ -489,7 +490,7 @@ void TfmAccountingMod::applyRights()
     paEntry->setVisible(canPost);
 
     applyRule(sbAccountsTree, true, true, fmAccountsTree != nullptr);
-    applyRule(sbBalance, true, true, HasTrialBalance);
+    applyRule(sbBalance, true, true, fmSelAccounts != nullptr);
     applyRule(sbGeneralReport, true, true, fmSelectGeneralReport != nullptr);
     sbAccounting->setVisible(true);
     sbSettings->setVisible(true);
@@ -845,7 +846,7 @@ void TfmAccountingMod::sbAccountsTreeClick()
 
 void TfmAccountingMod::sbBalanceClick()
 {
-    // To be wired: the trial balance.
+    RunTrialBalance(this);
 }
 
 void TfmAccountingMod::sbGeneralReportClick()

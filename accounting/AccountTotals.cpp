@@ -1,0 +1,258 @@
+#include "AccountTotals.h"
+
+#include "FbQuery.h"
+#include "IdLists.h"
+#include "TdmData.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace AccountTotals {
+
+namespace {
+
+// Deepest chain of branches the expansion follows (the data module's tree
+// walks stop at the same depth); a deeper or looping chain ends there.
+constexpr int MaxTreeDepth = 1000;
+
+QList<int> parseIDs(const QString& Text)
+{
+    QList<int> ids;
+    QString bad;
+    if (!TdmData::ParseAccountIDs(Text, ids, &bad))
+        throw std::invalid_argument(QStringLiteral("Invalid account id: %1").arg(bad).toStdString());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// " and ..." conditions on the lines under alias t, with their parameters.
+QString lineConditions(const LineFilter& Filter, IdLists::Params& Params)
+{
+    QString sql;
+    if (Filter.From.isValid()) {
+        sql += QStringLiteral(" and t.TransTime >= :FromTime");
+        Params.append({QStringLiteral("FromTime"), Filter.From});
+    }
+    if (Filter.Before.isValid()) {
+        sql += QStringLiteral(" and t.TransTime < :BeforeTime");
+        Params.append({QStringLiteral("BeforeTime"), Filter.Before});
+    }
+    if (!Filter.AllTypes)
+        sql += QStringLiteral(" and t.TransType in (1, 2)");
+    return sql;
+}
+
+Sums sumsAt(const FbQuery& Query, int DebitColumn)
+{
+    Sums s;
+    s.Debit = Query.field(DebitColumn).asDouble();
+    s.Credit = Query.field(DebitColumn + 1).asDouble();
+    return s;
+}
+
+} // namespace
+
+// ---- Chart ----
+
+void Chart::Add(int ID, const Node& Account)
+{
+    if (m_nodes.contains(ID))
+        return;
+    m_nodes.insert(ID, Account);
+    m_children[Account.Parent].append(ID);
+}
+
+const Node* Chart::Find(int ID) const
+{
+    const auto it = m_nodes.constFind(ID);
+    return it == m_nodes.constEnd() ? nullptr : &it.value();
+}
+
+QList<int> Chart::Subtree(int ID, Walk How) const
+{
+    QList<int> out;
+    const Node* root = Find(ID);
+    if (!root)
+        return out;
+    QSet<int> seen{ID};
+    QList<int> pending{ID};
+    while (!pending.isEmpty()) {
+        const int id = pending.takeLast();
+        out.append(id);
+        const Node* node = Find(id);
+        if (How == Walk::ThroughBranches && node->Type != 2)
+            continue;
+        for (int child : m_children.value(id)) {
+            if (!seen.contains(child)) {
+                seen.insert(child);
+                pending.append(child);
+            }
+        }
+    }
+    return out;
+}
+
+Sums Chart::SubtreeSums(int ID, Walk How, const QHash<int, Sums>& Totals) const
+{
+    Sums total;
+    for (int id : Subtree(ID, How))
+        total += Totals.value(id);
+    return total;
+}
+
+Chart ReadChart(FbQuery* Query)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select AccountID, ParentAccountID, AccountType, Code, AccountName from Accounts"));
+    Query->open();
+    Chart chart;
+    for (Query->first(); !Query->eof(); Query->next()) {
+        Node n;
+        n.Parent = Query->field(1).asInteger();
+        n.Type = Query->field(2).asInteger();
+        n.Code = Query->field(3).asString();
+        n.Name = Query->field(4).asString();
+        chart.Add(Query->field(0).asInteger(), n);
+    }
+    Query->close();
+    return chart;
+}
+
+QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter)
+{
+    IdLists::Params params;
+    const QString conditions = lineConditions(Filter, params);
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select t.AccountID, sum(t.Debit), sum(t.Credit) from Trans t where 1 = 1")
+                  + conditions + QStringLiteral(" group by t.AccountID"));
+    IdLists::Bind(Query, params);
+    Query->open();
+    QHash<int, Sums> totals;
+    totals.reserve(Query->recordCount());
+    for (Query->first(); !Query->eof(); Query->next())
+        totals.insert(Query->field(0).asInteger(), sumsAt(*Query, 1));
+    Query->close();
+    return totals;
+}
+
+Selection ParseSelection(const QString& AccountIDs, const QString& ParentIDs)
+{
+    Selection s;
+    s.AccountIDs = parseIDs(AccountIDs);
+    s.ParentIDs = parseIDs(ParentIDs);
+    return s;
+}
+
+QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QList<QPair<QString, QVariant>>& Params,
+                                bool ExpandBranches, const LineFilter& Filter, Chart& Accounts)
+{
+    IdLists::Params params = Params;
+    const QString lines = lineConditions(Filter, params);
+    QString sql;
+    if (ExpandBranches) {
+        // The accounts that pass Where, then the children of every branch
+        // reached; each account once, however many chosen branches hold it.
+        sql = QStringLiteral(
+                  "with recursive sub (AccountID, ParentID, AccountType, Code, AccountName, Steps) as ("
+                  " select a.AccountID, a.ParentAccountID, a.AccountType, a.Code, a.AccountName, 0"
+                  " from Accounts a where ")
+              + Where
+              + QStringLiteral(
+                  " union all"
+                  " select c.AccountID, c.ParentAccountID, c.AccountType, c.Code, c.AccountName, s.Steps + 1"
+                  " from sub s inner join Accounts c on c.ParentAccountID = s.AccountID"
+                  " where s.AccountType = 2 and s.Steps < %1),"
+                  " acc as (select distinct AccountID, ParentID, AccountType, Code, AccountName from sub)"
+                  " select acc.AccountID, acc.ParentID, acc.AccountType, acc.Code, acc.AccountName,"
+                  " sum(t.Debit), sum(t.Credit)"
+                  " from acc left join Trans t on t.AccountID = acc.AccountID")
+                    .arg(MaxTreeDepth)
+              + lines
+              + QStringLiteral(" group by acc.AccountID, acc.ParentID, acc.AccountType, acc.Code, acc.AccountName");
+    } else {
+        sql = QStringLiteral("select a.AccountID, a.ParentAccountID, a.AccountType, a.Code, a.AccountName,"
+                             " sum(t.Debit), sum(t.Credit)"
+                             " from Accounts a left join Trans t on t.AccountID = a.AccountID")
+              + lines + QStringLiteral(" where ") + Where
+              + QStringLiteral(" group by a.AccountID, a.ParentAccountID, a.AccountType, a.Code, a.AccountName");
+    }
+    Query->close();
+    Query->clearParams();
+    Query->setSql(sql);
+    IdLists::Bind(Query, params);
+    Query->open();
+    QHash<int, Sums> totals;
+    totals.reserve(Query->recordCount());
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const int id = Query->field(0).asInteger();
+        Node n;
+        n.Parent = Query->field(1).asInteger();
+        n.Type = Query->field(2).asInteger();
+        n.Code = Query->field(3).asString();
+        n.Name = Query->field(4).asString();
+        Accounts.Add(id, n);
+        if (!Query->field(5).isNull() || !Query->field(6).isNull())
+            totals.insert(id, sumsAt(*Query, 5));
+    }
+    Query->close();
+    return totals;
+}
+
+Days SumsByDay(FbQuery* Query, const Selection& Accounts, bool AllTypes, const QDate& First, const QDate& Last,
+               bool WithAfter)
+{
+    Days days;
+    if (Accounts.IsEmpty())
+        return days;
+    IdLists::Params params;
+    QStringList chosen;
+    if (!Accounts.AccountIDs.isEmpty())
+        chosen << IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), Accounts.AccountIDs, params);
+    if (!Accounts.ParentIDs.isEmpty())
+        chosen << IdLists::InLists(QStringLiteral("a.ParentAccountID"), QStringLiteral("P"), Accounts.ParentIDs,
+                                   params);
+    QString join = QStringLiteral(" left join Trans t on t.AccountID = a.AccountID");
+    if (!AllTypes)
+        join += QStringLiteral(" and t.TransType in (1, 2)");
+    if (!WithAfter)
+        join += QStringLiteral(" and t.TransTime < :EndTime");
+    params.append({QStringLiteral("FirstTime"), QDateTime(First, QTime(0, 0))});
+    params.append({QStringLiteral("EndTime"), QDateTime(Last.addDays(1), QTime(0, 0))});
+
+    // Part 0: before the first day; 1: within the days; 2: after them, or
+    // without a time (and the accounts without lines, whose sums are NULL).
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+                      "select case when t.TransTime >= :FirstTime and t.TransTime < :EndTime"
+                      " then cast(t.TransTime as date) end,"
+                      " case when t.TransTime < :FirstTime then 0 when t.TransTime < :EndTime then 1 else 2 end,"
+                      " sum(t.Debit), sum(t.Credit)"
+                      " from Accounts a")
+                  + join + QStringLiteral(" where (") + chosen.join(QStringLiteral(" or "))
+                  + QStringLiteral(") group by 1, 2"));
+    IdLists::Bind(Query, params);
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const Sums s = sumsAt(*Query, 2);
+        switch (Query->field(1).asInteger()) {
+        case 0:
+            days.Before += s;
+            break;
+        case 1:
+            days.ByDay[Query->field(0).asDate()] += s;
+            break;
+        default:
+            days.After += s;
+        }
+    }
+    Query->close();
+    return days;
+}
+
+} // namespace AccountTotals
