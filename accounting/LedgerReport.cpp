@@ -40,13 +40,6 @@ QDateTime startOf(const QDate& Day)
 }
 
 
-QByteArray quoted(const QString& Text)
-{
-    QString doubled = Text;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return '"' + doubled.toUtf8() + "\",";
-}
-
 } // namespace
 
 AccountSelection ParseSelection(const QString& AccountIDs, const QString& BranchIDs)
@@ -217,6 +210,13 @@ int AmountSign(double Value)
     return scaled > 0 ? 1 : (scaled < 0 ? -1 : 0);
 }
 
+QByteArray CsvField(const QString& Text)
+{
+    QString doubled = Text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + doubled.toUtf8() + "\",";
+}
+
 QString PlainNumber(double Value)
 {
     return QString::number(Value, 'g', 15);
@@ -264,7 +264,7 @@ void WriteLedgerCsv(const QString& FileName, FbQuery* Ledger, const CsvHeading& 
             if (c == transID)
                 continue;
             const FbField field = Ledger->field(c);
-            line += field.isNull() ? QByteArray("\"\",") : quoted(field.asString());
+            line += CsvField(field.isNull() ? QString() : field.asString());
         }
         writeLine(line);
     }

@@ -75,6 +75,10 @@ QHash<int, double> RunningBalances(FbQuery* Ledger);
 // decimals: PostingAmountDecimals).
 int AmountSign(double Value);
 
+// One value of a CSV line: between double quotes, a quote inside doubled,
+// followed by a comma.
+QByteArray CsvField(const QString& Text);
+
 // Plain text of a number in the file: the data layer's default conversion.
 QString PlainNumber(double Value);
 

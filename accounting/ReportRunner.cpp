@@ -13,8 +13,13 @@
 #include "TdmData.h"
 #include "TfmGeneralReport.h"
 #include "TfmMain.h"
+#include "TfmSummaryData.h"
+#include "TfmSummaryReport.h"
+
+#include <memory>
 
 #include <QColor>
+#include <QLabel>
 
 namespace {
 
@@ -28,12 +33,14 @@ const QString CreditSuffix = QStringLiteral(" دائن");
 const QColor DebitColor(0, 128, 0);
 const QColor CreditColor(255, 0, 0);
 
-// The report windows kept between runs. The entries list, the daily balances
-// and the summary print join the statement here when their windows exist.
+// The report windows kept between runs: the statement and the summary print.
+// The entries list and the daily balances join them when their windows exist.
 void freeReportWindows()
 {
     delete fmGeneralReport;
     fmGeneralReport = nullptr;
+    delete fmSummaryReport;
+    fmSummaryReport = nullptr;
 }
 
 // A balance on Item: a debit (green) as DebitText of the amount, a credit
@@ -177,16 +184,33 @@ void TfmAccountingMod::RunReport(const QString& AccountIDs, const QString& Branc
             prompts().message(nullptr, ApplicationTitle::get(), ChooseAccountText);
             return;
         }
-        // TO WIRE: the balances summary (types 1, 2 and 4: a new fmSummaryData,
-        // Execute with the lists and options, laTitle := Props.Title, shown
-        // without blocking), the daily balances (type 5: fmAccountValuesRep,
-        // Execute, preview rlValuesReport) and the movement by months (type 6:
-        // a new fmMonthsReport, Execute, preview rlValuesReport) open here
-        // once those windows exist.
+        break;
+    default:
+        break;
+    }
+
+    switch (Props.ReportType) {
+    case 1:
+    case 2:
+    case 4: {
+        auto summary = std::make_unique<TfmSummaryData>();
+        summary->Execute(AccountIDs, BranchIDs, Props.IncludeDate, Props.IncludeArchive, Props.DisplayZero,
+                         Props.FromDate, Props.ToDate, Props.DisplayCreditDebit, Props.ReportType);
+        summary->laTitle->setText(Props.Title);
+        fmSummaryData = summary.release();
+        fmSummaryData->show();
         return;
+    }
     case 3:
         // TO WIRE: the entries list (a new fmTransList, Execute with the
         // lists and Props) opens here once that window exists.
+        return;
+    case 5:
+    case 6:
+        // TO WIRE: the daily balances (type 5: fmAccountValuesRep, Execute,
+        // preview rlValuesReport) and the movement by months (type 6: a new
+        // fmMonthsReport, Execute, preview rlValuesReport) open here once
+        // those windows exist.
         return;
     default:
         return;
