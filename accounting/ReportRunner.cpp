@@ -15,6 +15,7 @@
 #include "TfmMain.h"
 #include "TfmSummaryData.h"
 #include "TfmSummaryReport.h"
+#include "TfmTransList.h"
 
 #include <memory>
 
@@ -33,14 +34,16 @@ const QString CreditSuffix = QStringLiteral(" دائن");
 const QColor DebitColor(0, 128, 0);
 const QColor CreditColor(255, 0, 0);
 
-// The report windows kept between runs: the statement and the summary print.
-// The entries list and the daily balances join them when their windows exist.
+// The report windows kept between runs: the statement, the summary print and
+// the entries list. The daily balances join them when their window exists.
 void freeReportWindows()
 {
     delete fmGeneralReport;
     fmGeneralReport = nullptr;
     delete fmSummaryReport;
     fmSummaryReport = nullptr;
+    delete fmTransList;
+    fmTransList = nullptr;
 }
 
 // A balance on Item: a debit (green) as DebitText of the amount, a credit
@@ -202,8 +205,8 @@ void TfmAccountingMod::RunReport(const QString& AccountIDs, const QString& Branc
         return;
     }
     case 3:
-        // TO WIRE: the entries list (a new fmTransList, Execute with the
-        // lists and Props) opens here once that window exists.
+        fmTransList = new TfmTransList();
+        fmTransList->Execute(AccountIDs, AccountsCaption, BranchIDs, Props);
         return;
     case 5:
     case 6:
