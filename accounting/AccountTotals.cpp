@@ -2,6 +2,7 @@
 
 #include "FbQuery.h"
 #include "IdLists.h"
+#include "TAccount.h"
 #include "TdmData.h"
 
 #include <QSet>
@@ -253,6 +254,19 @@ Days SumsByDay(FbQuery* Query, const Selection& Accounts, bool AllTypes, const Q
     }
     Query->close();
     return days;
+}
+
+QString CaptionIDs(const QString& AccountIDs, const QString& BranchIDs)
+{
+    return AccountIDs.trimmed().isEmpty() ? BranchIDs : AccountIDs;
+}
+
+QString SingleAccountCaption(const QString& IDs)
+{
+    QList<int> ids;
+    if (!TdmData::ParseAccountIDs(IDs, ids) || ids.size() != 1)
+        return QString();
+    return dmData->Account->GetAccountTitle(ids.front());
 }
 
 } // namespace AccountTotals

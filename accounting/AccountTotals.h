@@ -130,4 +130,11 @@ struct Days
 Days SumsByDay(FbQuery* Query, const Selection& Accounts, bool AllTypes, const QDate& First, const QDate& Last,
                bool WithAfter);
 
+// The ids a report's account caption is made from: AccountIDs, or BranchIDs
+// when AccountIDs is empty.
+QString CaptionIDs(const QString& AccountIDs, const QString& BranchIDs);
+// The caption ("[" + Code + "] " + name) of the one account IDs holds; empty
+// when it holds none or several.
+QString SingleAccountCaption(const QString& IDs);
+
 } // namespace AccountTotals

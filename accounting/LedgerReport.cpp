@@ -210,6 +210,13 @@ int AmountSign(double Value)
     return scaled > 0 ? 1 : (scaled < 0 ? -1 : 0);
 }
 
+QString AmountWithSide(double Value)
+{
+    const int sign = AmountSign(Value);
+    return FormatAmount(std::abs(Value)) + QLatin1Char(' ')
+           + (sign > 0 ? DebitWord : sign < 0 ? CreditWord : QString());
+}
+
 QByteArray CsvField(const QString& Text)
 {
     QString doubled = Text;

@@ -79,6 +79,10 @@ int AmountSign(double Value);
 // followed by a comma.
 QByteArray CsvField(const QString& Text);
 
+// FormatAmount of the size, a blank and the side word: "700 <debit>",
+// "300 <credit>", or "0 " for a zero at the amount precision.
+QString AmountWithSide(double Value);
+
 // Plain text of a number in the file: the data layer's default conversion.
 QString PlainNumber(double Value);
 

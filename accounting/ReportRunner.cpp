@@ -10,17 +10,20 @@
 #include "Formatting.h"
 #include "LedgerReport.h"
 #include "Prompts.h"
+#include "ReportPreview.h"
 #include "TdmData.h"
+#include "TfmAccountValuesRep.h"
 #include "TfmGeneralReport.h"
 #include "TfmMain.h"
+#include "TfmMonthsReport.h"
 #include "TfmSummaryData.h"
 #include "TfmSummaryReport.h"
 #include "TfmTransList.h"
 
-#include <memory>
-
 #include <QColor>
 #include <QLabel>
+
+#include <memory>
 
 namespace {
 
@@ -34,8 +37,9 @@ const QString CreditSuffix = QStringLiteral(" دائن");
 const QColor DebitColor(0, 128, 0);
 const QColor CreditColor(255, 0, 0);
 
-// The report windows kept between runs: the statement, the summary print and
-// the entries list. The daily balances join them when their window exists.
+// The report windows kept between runs: the statement, the summary print, the
+// entries list, the daily balances and the movement by months. (A summary
+// window stays open until the user closes it.)
 void freeReportWindows()
 {
     delete fmGeneralReport;
@@ -44,6 +48,10 @@ void freeReportWindows()
     fmSummaryReport = nullptr;
     delete fmTransList;
     fmTransList = nullptr;
+    delete fmAccountValuesRep;
+    fmAccountValuesRep = nullptr;
+    delete fmMonthsReport;
+    fmMonthsReport = nullptr;
 }
 
 // A balance on Item: a debit (green) as DebitText of the amount, a credit
@@ -178,24 +186,39 @@ void TfmAccountingMod::RunReport(const QString& AccountIDs, const QString& Branc
     case 7:
         runLedger(AccountIDs, BranchIDs, AccountsCaption, Props);
         return;
+    case 3:
+        fmTransList = new TfmTransList();
+        fmTransList->Execute(AccountIDs, AccountsCaption, BranchIDs, Props);
+        return;
     case 1:
     case 2:
     case 4:
     case 5:
     case 6:
-        if (Props.AllAccounts) {
-            prompts().message(nullptr, ApplicationTitle::get(), ChooseAccountText);
-            return;
-        }
         break;
     default:
-        break;
+        return;
     }
 
+    // The balance reports need chosen accounts.
+    if (Props.AllAccounts) {
+        prompts().message(nullptr, ApplicationTitle::get(), ChooseAccountText);
+        return;
+    }
     switch (Props.ReportType) {
-    case 1:
-    case 2:
-    case 4: {
+    case 5:
+        fmAccountValuesRep = new TfmAccountValuesRep();
+        fmAccountValuesRep->Execute(fmMain->Title, AccountsCaption, AccountIDs, BranchIDs, Props.FromDate,
+                                    Props.ToDate);
+        ReportPreview::Show(fmAccountValuesRep->Prepare(), false);
+        return;
+    case 6:
+        fmMonthsReport = new TfmMonthsReport();
+        fmMonthsReport->Execute(fmMain->Title, AccountsCaption.isEmpty() ? Props.Title : AccountsCaption,
+                                AccountIDs, BranchIDs, Props.IncludeArchive, Props.FromDate, Props.ToDate);
+        ReportPreview::Show(fmMonthsReport->Prepare(), false);
+        return;
+    default: {
         auto summary = std::make_unique<TfmSummaryData>();
         summary->Execute(AccountIDs, BranchIDs, Props.IncludeDate, Props.IncludeArchive, Props.DisplayZero,
                          Props.FromDate, Props.ToDate, Props.DisplayCreditDebit, Props.ReportType);
@@ -204,18 +227,5 @@ void TfmAccountingMod::RunReport(const QString& AccountIDs, const QString& Branc
         fmSummaryData->show();
         return;
     }
-    case 3:
-        fmTransList = new TfmTransList();
-        fmTransList->Execute(AccountIDs, AccountsCaption, BranchIDs, Props);
-        return;
-    case 5:
-    case 6:
-        // TO WIRE: the daily balances (type 5: fmAccountValuesRep, Execute,
-        // preview rlValuesReport) and the movement by months (type 6: a new
-        // fmMonthsReport, Execute, preview rlValuesReport) open here once
-        // those windows exist.
-        return;
-    default:
-        return;
     }
 }

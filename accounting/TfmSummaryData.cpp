@@ -31,8 +31,6 @@ TfmSummaryData* fmSummaryData = nullptr;
 
 namespace {
 
-const QString DebitWord = QStringLiteral("مدين");
-const QString CreditWord = QStringLiteral("دائن");
 const QString TotalName = QStringLiteral("المجموع");
 const QString ExportFailed = QStringLiteral("فشل تصدير الملف");
 
@@ -65,13 +63,6 @@ QString accountCondition(const QString& Table, const QList<int>& Accounts, const
         sql += QStringLiteral(" or ")
                + IdLists::InLists(Table + QStringLiteral(".ParentAccountID"), QStringLiteral("B"), Branches, Params);
     return sql + QLatin1Char(')');
-}
-
-// "700 مدين", "300 دائن", "0 ".
-QString withSide(double Total)
-{
-    const int sign = Ledger::AmountSign(Total);
-    return FormatAmount(std::abs(Total)) + QLatin1Char(' ') + (sign > 0 ? DebitWord : sign < 0 ? CreditWord : QString());
 }
 
 QTableWidgetItem* cellItem(const QString& Text)
@@ -366,7 +357,7 @@ void TfmSummaryData::FillGrid(bool DisplayZero)
         sgData->setItem(line, 2, cellItem(MemDataset1.ValueAt(row, fAccountName).toString()));
         sgData->setItem(line, 3, cellItem(FormatAmount(debit)));
         sgData->setItem(line, 4, cellItem(FormatAmount(credit)));
-        sgData->setItem(line, 5, cellItem(withSide(total.toDouble())));
+        sgData->setItem(line, 5, cellItem(Ledger::AmountWithSide(total.toDouble())));
         if (!netView)
             continue;
         if (isAccount) {

@@ -16,9 +16,6 @@ TfmSummaryReport* fmSummaryReport = nullptr;
 
 namespace {
 
-const QString DebitWord = QStringLiteral("مدين");
-const QString CreditWord = QStringLiteral("دائن");
-
 struct Column
 {
     double Left;
@@ -255,9 +252,7 @@ void TfmSummaryReport::Execute(int ReportType, bool DisplayDebitCredit)
     }
     if (!DisplayDebitCredit) {
         baTotal->Visible = true;
-        const int sign = Ledger::AmountSign(net);
-        laTotalValue->Text = FormatAmount(std::abs(net)) + QLatin1Char(' ')
-                             + (sign > 0 ? DebitWord : sign < 0 ? CreditWord : QString());
+        laTotalValue->Text = Ledger::AmountWithSide(net);
         laCreditTotal->Text = FormatAmount(std::abs(CreditSum));
         laDebitTotal->Text = FormatAmount(DebitSum);
     }
@@ -333,5 +328,5 @@ void TfmSummaryReport::dbTotalBeforePrint(rpt::ReportItem& Item, QString& Text, 
         Item.Rect = cell(sign > 0 ? c.Debit : c.Credit);
         return;
     }
-    Text = FormatAmount(std::abs(total)) + QLatin1Char(' ') + (sign > 0 ? DebitWord : CreditWord);
+    Text = Ledger::AmountWithSide(total);
 }

@@ -19,7 +19,14 @@
 #include "TestDatabase.h"
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
+#include "TfmAccountValuesRep.h"
+#include "TfmAccountsReport.h"
+#include "TfmGeneralReport.h"
 #include "TfmMain.h"
+#include "TfmMonthsReport.h"
+#include "TfmSummaryData.h"
+#include "TfmSummaryReport.h"
+#include "TfmTransList.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -82,9 +89,18 @@ protected:
         });
     }
 
+    // Frees the report windows a run may have left (they hold queries on the
+    // data module's connection), then the data module and the windows.
     void TearDown() override
     {
         ReportPreview::SetHookForTest({});
+        delete fmGeneralReport;
+        delete fmSummaryData;
+        delete fmSummaryReport;
+        delete fmTransList;
+        delete fmAccountsReport;
+        delete fmAccountValuesRep;
+        delete fmMonthsReport;
         AppTest::TearDown();
     }
 

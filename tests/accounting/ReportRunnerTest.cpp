@@ -102,13 +102,6 @@ protected:
         startSession();
     }
 
-    void TearDown() override
-    {
-        delete fmGeneralReport;
-        fmGeneralReport = nullptr;
-        ReportFixture::TearDown();
-    }
-
     // The chosen branch with its sub-branch, and Sales, for March 2020.
     static TReportProperties march()
     {

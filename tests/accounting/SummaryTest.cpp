@@ -106,8 +106,6 @@ protected:
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         delete window;
-        delete fmSummaryData;
-        delete fmSummaryReport;
         delete fmSelectGeneralReport;
         delete fmEditReports;
         delete fmDateDialog;

@@ -66,7 +66,6 @@ protected:
     void TearDown() override
     {
         delete window;
-        delete fmTransList;
         delete fmSelectGeneralReport;
         ReportFixture::TearDown();
     }

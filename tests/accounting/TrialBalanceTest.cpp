@@ -89,7 +89,6 @@ protected:
     void TearDown() override
     {
         delete window;
-        delete fmAccountsReport;
         delete fmSelAccounts;
         ReportFixture::TearDown();
     }
