@@ -7,8 +7,6 @@
 
 #include <QSet>
 
-#include <algorithm>
-#include <stdexcept>
 
 namespace AccountTotals {
 
@@ -17,17 +15,6 @@ namespace {
 // Deepest chain of branches the expansion follows (the data module's tree
 // walks stop at the same depth); a deeper or looping chain ends there.
 constexpr int MaxTreeDepth = 1000;
-
-QList<int> parseIDs(const QString& Text)
-{
-    QList<int> ids;
-    QString bad;
-    if (!TdmData::ParseAccountIDs(Text, ids, &bad))
-        throw std::invalid_argument(QStringLiteral("Invalid account id: %1").arg(bad).toStdString());
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
-}
 
 // " and ..." conditions on the lines under alias t, with their parameters.
 QString lineConditions(const LineFilter& Filter, IdLists::Params& Params)
@@ -141,14 +128,6 @@ QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter)
     return totals;
 }
 
-Selection ParseSelection(const QString& AccountIDs, const QString& ParentIDs)
-{
-    Selection s;
-    s.AccountIDs = parseIDs(AccountIDs);
-    s.ParentIDs = parseIDs(ParentIDs);
-    return s;
-}
-
 QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QList<QPair<QString, QVariant>>& Params,
                                 bool ExpandBranches, const LineFilter& Filter, Chart& Accounts)
 {
@@ -204,18 +183,18 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
     return totals;
 }
 
-Days SumsByDay(FbQuery* Query, const Selection& Accounts, bool AllTypes, const QDate& First, const QDate& Last,
+Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool AllTypes, const QDate& First, const QDate& Last,
                bool WithAfter)
 {
     Days days;
-    if (Accounts.IsEmpty())
+    if (Accounts.AccountIDs.isEmpty() && Accounts.BranchIDs.isEmpty())
         return days;
     IdLists::Params params;
     QStringList chosen;
     if (!Accounts.AccountIDs.isEmpty())
         chosen << IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), Accounts.AccountIDs, params);
-    if (!Accounts.ParentIDs.isEmpty())
-        chosen << IdLists::InLists(QStringLiteral("a.ParentAccountID"), QStringLiteral("P"), Accounts.ParentIDs,
+    if (!Accounts.BranchIDs.isEmpty())
+        chosen << IdLists::InLists(QStringLiteral("a.ParentAccountID"), QStringLiteral("P"), Accounts.BranchIDs,
                                    params);
     QString join = QStringLiteral(" left join Trans t on t.AccountID = a.AccountID");
     if (!AllTypes)

@@ -21,6 +21,8 @@
 #include <QMap>
 #include <QPair>
 #include <QVariant>
+
+#include "LedgerReport.h"
 #include <QString>
 
 class FbQuery;
@@ -94,19 +96,6 @@ Chart ReadChart(FbQuery* Query);
 // by account over the journal. Accounts without lines are absent.
 QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter);
 
-// Chosen accounts: the accounts listed, and the children of the branches
-// listed.
-struct Selection
-{
-    QList<int> AccountIDs;
-    QList<int> ParentIDs;
-    bool IsEmpty() const { return AccountIDs.isEmpty() && ParentIDs.isEmpty(); }
-};
-
-// Reads two comma lists of ids; an item that is not a whole number throws
-// std::invalid_argument.
-Selection ParseSelection(const QString& AccountIDs, const QString& ParentIDs);
-
 // The accounts that pass Where (a condition on table Accounts under alias a,
 // with its parameters) and, with ExpandBranches, every account below each
 // branch among them as far as Chart::Subtree walks ThroughBranches, with the
@@ -127,7 +116,7 @@ struct Days
 // The lines of the selected accounts (of every type when AllTypes, else of
 // types 1 and 2) split at the days First .. Last (inclusive). Without
 // WithAfter the lines after Last are not read (After stays zero).
-Days SumsByDay(FbQuery* Query, const Selection& Accounts, bool AllTypes, const QDate& First, const QDate& Last,
+Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool AllTypes, const QDate& First, const QDate& Last,
                bool WithAfter);
 
 // The ids a report's account caption is made from: AccountIDs, or BranchIDs

@@ -6,11 +6,10 @@
 #include "Formatting.h"
 #include "LedgerReport.h"
 #include "Prompts.h"
+#include "ReportLayout.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
-#include <QLabel>
-#include <QPixmap>
 
 #include <cmath>
 
@@ -22,11 +21,9 @@ const QString BalanceError = QStringLiteral("حدث خطأ أثناء قراءة
 const QString DebitWord = QStringLiteral("مدين");
 const QString CreditWord = QStringLiteral("دائن");
 
-struct Column
-{
-    double Left;
-    double Width;
-};
+using ReportLayout::Column;
+using ReportLayout::LeftToRight;
+
 // Right to left on the 190 mm wide printable area of a portrait A4 page; a
 // balance is its amount and its side word.
 constexpr Column DayColumn{160, 30};
@@ -39,25 +36,14 @@ constexpr double RowHeight = 7;
 
 QRectF cell(const Column& C, double Top = 0, double Height = RowHeight)
 {
-    return QRectF(C.Left, Top, C.Width, Height);
-}
-
-void leftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment = Qt::AlignCenter)
-{
-    Item->RightToLeft = false;
-    Item->Alignment = Alignment;
-}
-
-int precision()
-{
-    return ParsePrecision(fmMain ? fmMain->Precision : QString());
+    return ReportLayout::Cell(C, Top, Height);
 }
 
 // A balance as its size with the configured decimals and its side word
 // ("-" for none).
 void showBalance(rpt::ReportItem* Amount, rpt::ReportItem* Side, double Balance)
 {
-    Amount->Text = FormatNumber(std::abs(Balance), precision());
+    Amount->Text = FormatNumber(std::abs(Balance), ReportLayout::Precision());
     const int sign = Ledger::AmountSign(Balance);
     Side->Text = sign > 0 ? DebitWord : sign < 0 ? CreditWord : QStringLiteral("-");
 }
@@ -65,8 +51,7 @@ void showBalance(rpt::ReportItem* Amount, rpt::ReportItem* Side, double Balance)
 } // namespace
 
 TfmAccountValuesRep::TfmAccountValuesRep(QObject* parent)
-    : QObject(parent)
-    , MemDataset1(QStringList{QStringLiteral("DateField")})
+    : PeriodReport(parent)
 {
     buildReport();
 }
@@ -79,44 +64,15 @@ TfmAccountValuesRep::~TfmAccountValuesRep()
 
 void TfmAccountValuesRep::buildReport()
 {
-    rlValuesReport.Title = QStringLiteral("اﻷرصدة اليومية");
-    rlValuesReport.Page = rpt::PageSetup::A4Portrait();
-    rlValuesReport.Source = &MemDataset1;
-    const double width = rlValuesReport.Page.PrintableRectMm().width();
+    const double width = startReport(QStringLiteral("اﻷرصدة اليومية"), 46);
     QFont bold = rlValuesReport.Font;
     bold.setBold(true);
-
-    // ---- Title ----
-    RLBand1 = rlValuesReport.AddBand(rpt::BandKind::Title, QStringLiteral("RLBand1"), 46);
-    rlTitle = RLBand1->AddLabel(QStringLiteral("rlTitle"), QRectF(40, 0, width - 80, 8), QString());
-    rlTitle->Font = bold;
-    rlTitle->Font.setPointSizeF(13);
-    rlTitle->Alignment = Qt::AlignCenter;
-    rlReportTitle = RLBand1->AddLabel(QStringLiteral("rlReportTitle"), QRectF(40, 9, width - 80, 8),
-                                      QStringLiteral("اﻷرصدة اليومية"));
-    rlReportTitle->Font = bold;
-    rlReportTitle->Font.setPointSizeF(12);
-    rlReportTitle->Alignment = Qt::AlignCenter;
-    lrDate = RLBand1->AddLabel(QStringLiteral("lrDate"), QRectF(0, 0, 45, 6), QString());
-    leftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
     auto caption = [&](const QString& Name, const QString& Text, double Right, double Top, double Width) {
-        rpt::ReportItem* item = RLBand1->AddLabel(Name, QRectF(Right - Width, Top, Width, 6), Text);
-        item->Font = bold;
-        return item;
+        return ReportLayout::AddCaption(RLBand1, Name, Text, Right, Top, Width);
     };
-    caption(QStringLiteral("laAccountsLabel"), QStringLiteral("الحساب"), width, 19, 18);
-    laAccounts = RLBand1->AddLabel(QStringLiteral("laAccounts"), QRectF(width - 120, 19, 100, 6), QString());
-    caption(QStringLiteral("laCurrencyLabel"), QStringLiteral("العملة"), 60, 19, 18);
-    laCurrency = RLBand1->AddLabel(QStringLiteral("laCurrency"), QRectF(0, 19, 40, 6), QString());
-    caption(QStringLiteral("laFromLabel"), QStringLiteral("من"), width, 26, 10);
-    laFrom = RLBand1->AddLabel(QStringLiteral("laFrom"), QRectF(width - 46, 26, 34, 6), QString());
-    leftToRight(laFrom, Qt::AlignRight | Qt::AlignVCenter);
-    caption(QStringLiteral("laToLabel"), QStringLiteral("إلى"), width - 50, 26, 10);
-    laTo = RLBand1->AddLabel(QStringLiteral("laTo"), QRectF(width - 96, 26, 34, 6), QString());
-    leftToRight(laTo, Qt::AlignRight | Qt::AlignVCenter);
     caption(QStringLiteral("laAccountValueLabel"), QStringLiteral("الرصيد الحالي"), width, 34, 28);
     laAccountValue = RLBand1->AddLabel(QStringLiteral("laAccountValue"), QRectF(width - 68, 34, 38, 6), QString());
-    leftToRight(laAccountValue, Qt::AlignRight | Qt::AlignVCenter);
+    LeftToRight(laAccountValue, Qt::AlignRight | Qt::AlignVCenter);
     laAccountValue->Font = bold;
     laCreditDebit = RLBand1->AddLabel(QStringLiteral("laCreditDebit"), QRectF(width - 86, 34, 16, 6), QString());
     laCreditDebit->Font = bold;
@@ -142,12 +98,12 @@ void TfmAccountValuesRep::buildReport()
     // ---- One day ----
     RLBand3 = rlValuesReport.AddBand(rpt::BandKind::Detail, QStringLiteral("RLBand3"), RowHeight + 0.5);
     RLDBText1 = RLBand3->AddField(QStringLiteral("RLDBText1"), cell(DayColumn), QStringLiteral("DateField"));
-    leftToRight(RLDBText1);
+    LeftToRight(RLDBText1);
     laOpening = RLBand3->AddLabel(QStringLiteral("laOpening"), cell(OpeningColumn), QString());
-    leftToRight(laOpening, Qt::AlignRight | Qt::AlignVCenter);
+    LeftToRight(laOpening, Qt::AlignRight | Qt::AlignVCenter);
     laOpeningCreditDebit = RLBand3->AddLabel(QStringLiteral("laOpeningCreditDebit"), cell(OpeningSideColumn), QString());
     laClosing = RLBand3->AddLabel(QStringLiteral("laClosing"), cell(ClosingColumn), QString());
-    leftToRight(laClosing, Qt::AlignRight | Qt::AlignVCenter);
+    LeftToRight(laClosing, Qt::AlignRight | Qt::AlignVCenter);
     laClosingCreditDebit = RLBand3->AddLabel(QStringLiteral("laClosingCreditDebit"), cell(ClosingSideColumn), QString());
     laDiff = RLBand3->AddLabel(QStringLiteral("laDiff"), cell(DiffColumn), QString());
     laDiff->Alignment = Qt::AlignCenter;
@@ -162,33 +118,22 @@ void TfmAccountValuesRep::buildReport()
 
     // ---- Footer ----
     RLBand4 = rlValuesReport.AddBand(rpt::BandKind::PageFooter, QStringLiteral("RLBand4"), 14);
-    RLBand4->AddLabel(QStringLiteral("laPageLabel"), QRectF(width - 14, 1, 14, 6), QStringLiteral("صفحة"));
-    rpt::ReportItem* page = RLBand4->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrPage"),
-                                             QRectF(width - 24, 1, 10, 6));
-    page->System = rpt::SystemValue::PageNumber;
-    leftToRight(page);
-    RLBand4->AddLabel(QStringLiteral("laPageOf"), QRectF(width - 32, 1, 8, 6), QStringLiteral("من"));
-    rpt::ReportItem* pages = RLBand4->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrLastPage"),
-                                              QRectF(width - 42, 1, 10, 6));
-    pages->System = rpt::SystemValue::LastPageNumber;
-    leftToRight(pages);
-    imLogo = RLBand4->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 1, 40, 12));
-    imLogo->Sizing = rpt::ImageSizing::Scale;
+    ReportLayout::AddPageNumbers(RLBand4, width, 1, 6, QStringLiteral("صفحة"), 14, QStringLiteral("من"));
+    imLogo = ReportLayout::AddLogo(RLBand4);
 }
 
 void TfmAccountValuesRep::Execute(const QString& EntityTitle, const QString& AccountsCaption,
                                   const QString& AccountIDs, const QString& BranchIDs, const QDate& FromDate,
                                   const QDate& ToDate)
 {
-    if (fmMain && fmMain->imLogo)
-        imLogo->Image = fmMain->imLogo->pixmap().toImage();
+    ReportLayout::CopyLogo(imLogo);
     this->AccountIDs = AccountIDs;
     this->BranchIDs = BranchIDs;
     this->ToDate = ToDate;
     rlTitle->Text = EntityTitle;
     lrDate->Text = FormatDateAndTime(dmData->GetServerTime());
 
-    const AccountTotals::Selection selection = AccountTotals::ParseSelection(AccountIDs, BranchIDs);
+    const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
     QString caption = AccountsCaption;
     if (caption.isEmpty()) {
         const QString ids = AccountTotals::CaptionIDs(AccountIDs, BranchIDs);

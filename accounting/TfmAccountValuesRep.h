@@ -10,32 +10,21 @@
 // through the day totals in memory, whatever the length of the range.
 
 #include "AccountTotals.h"
+#include "PeriodReport.h"
 #include "Report.h"
 
 #include <QDate>
-#include <QObject>
 
 #include <memory>
 
-class TfmAccountValuesRep : public QObject
+class TfmAccountValuesRep : public PeriodReport
 {
     Q_OBJECT
 public:
     explicit TfmAccountValuesRep(QObject* parent = nullptr);
     ~TfmAccountValuesRep() override;
 
-    // Portrait A4.
-    rpt::Report rlValuesReport;
-
-    // Title band.
-    rpt::ReportBand* RLBand1;
-    rpt::ReportItem* rlTitle;
-    rpt::ReportItem* lrDate;
-    rpt::ReportItem* rlReportTitle;
-    rpt::ReportItem* laAccounts;
-    rpt::ReportItem* laFrom;
-    rpt::ReportItem* laTo;
-    rpt::ReportItem* laCurrency;
+    // Title band (with the heading of PeriodReport).
     rpt::ReportItem* laAccountValue;
     rpt::ReportItem* laCreditDebit;
     // Column headings.
@@ -52,8 +41,7 @@ public:
     rpt::ReportBand* RLBand4;
     rpt::ReportItem* imLogo;
 
-    // Every day of the range (field DateField).
-    rpt::TableRowSource MemDataset1;
+    // MemDataset1: every day of the range.
 
     QString AccountIDs;
     QString BranchIDs;

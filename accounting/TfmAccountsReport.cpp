@@ -5,6 +5,7 @@
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "LedgerReport.h"
+#include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "TGroup.h"
 #include "TdmData.h"
@@ -13,8 +14,6 @@
 #include "THejriDatePicker.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QPixmap>
 
 TfmAccountsReport* fmAccountsReport = nullptr;
 
@@ -25,11 +24,8 @@ const QString NoDifference = QStringLiteral("لايوجد");
 
 // Columns right to left: left edge and width in millimetres on the 277 mm
 // wide printable area of a landscape A4 page.
-struct Column
-{
-    double Left;
-    double Width;
-};
+using ReportLayout::Column;
+using ReportLayout::LeftToRight;
 constexpr Column CodeColumn{245, 32};
 constexpr Column NameColumn{165, 80};
 constexpr Column ParentColumn{110, 55};
@@ -44,19 +40,9 @@ const QColor EvenRowColor(239, 238, 238);
 
 QRectF cell(const Column& C, double Top = 0, double Height = RowHeight)
 {
-    return QRectF(C.Left, Top, C.Width, Height);
+    return ReportLayout::Cell(C, Top, Height);
 }
 
-int precision()
-{
-    return ParsePrecision(fmMain ? fmMain->Precision : QString());
-}
-
-void leftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment = Qt::AlignCenter)
-{
-    Item->RightToLeft = false;
-    Item->Alignment = Alignment;
-}
 
 } // namespace
 
@@ -100,9 +86,9 @@ void TfmAccountsReport::buildReport()
                                       QStringLiteral("إلى تاريخ"));
     laToDateLabel->Font = bold;
     laToDate = RLBand1->AddLabel(QStringLiteral("laToDate"), QRectF(width - 75, 19, 48, 7), QString());
-    leftToRight(laToDate, Qt::AlignRight | Qt::AlignVCenter);
+    LeftToRight(laToDate, Qt::AlignRight | Qt::AlignVCenter);
     lrDate = RLBand1->AddLabel(QStringLiteral("lrDate"), QRectF(0, 0, 55, 6), QString());
-    leftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
+    LeftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
     RLBand1->BeforePrint = [this](rpt::ReportBand& Band, bool& PrintIt) { RLBand1BeforePrint(Band, PrintIt); };
 
     // ---- Column headings, with the page number ----
@@ -122,26 +108,26 @@ void TfmAccountsReport::buildReport()
     rpt::ReportItem* page = RLBand2->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrPage"),
                                              QRectF(PageColumn.Left + 17, 0, 10, 8));
     page->System = rpt::SystemValue::PageNumber;
-    leftToRight(page, Qt::AlignRight | Qt::AlignVCenter);
+    LeftToRight(page, Qt::AlignRight | Qt::AlignVCenter);
     rpt::ReportItem* slash = RLBand2->AddLabel(QStringLiteral("laPageSlash"), QRectF(PageColumn.Left + 13, 0, 4, 8),
                                                QStringLiteral("/"));
-    leftToRight(slash);
+    LeftToRight(slash);
     rpt::ReportItem* pages = RLBand2->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrLastPage"),
                                               QRectF(PageColumn.Left + 3, 0, 10, 8));
     pages->System = rpt::SystemValue::LastPageNumber;
-    leftToRight(pages, Qt::AlignLeft | Qt::AlignVCenter);
+    LeftToRight(pages, Qt::AlignLeft | Qt::AlignVCenter);
 
     // ---- One account ----
     RLBand3 = RLReport1.AddBand(rpt::BandKind::Detail, QStringLiteral("RLBand3"), RowHeight);
     RLDBText1 = RLBand3->AddField(QStringLiteral("RLDBText1"), cell(CodeColumn), QStringLiteral("CODE"));
-    leftToRight(RLDBText1);
+    LeftToRight(RLDBText1);
     RLDBText4 = RLBand3->AddField(QStringLiteral("RLDBText4"), cell(NameColumn), QStringLiteral("ACCOUNTNAME"));
     RLDBText6 = RLBand3->AddField(QStringLiteral("RLDBText6"), cell(ParentColumn), QStringLiteral("PARENTACCOUNTID"));
     RLDBText6->Alignment = Qt::AlignCenter;
     laDebit = RLBand3->AddLabel(QStringLiteral("laDebit"), cell(DebitColumn), QStringLiteral("0"));
-    leftToRight(laDebit);
+    LeftToRight(laDebit);
     laCredit = RLBand3->AddLabel(QStringLiteral("laCredit"), cell(CreditColumn), QStringLiteral("0"));
-    leftToRight(laCredit);
+    LeftToRight(laCredit);
     RLBand3->BeforePrint = [this](rpt::ReportBand& Band, bool& PrintIt) { RLBand3BeforePrint(Band, PrintIt); };
     RLDBText6->BeforePrint = [this](rpt::ReportItem& Item, QString& Text, bool& PrintIt) {
         RLDBText6BeforePrint(Item, Text, PrintIt);
@@ -158,10 +144,10 @@ void TfmAccountsReport::buildReport()
     total->Alignment = Qt::AlignCenter;
     laDebitSummary = qrbSummary->AddLabel(QStringLiteral("laDebitSummary"), cell(DebitColumn, 1, 8), QString());
     laDebitSummary->Font = bold;
-    leftToRight(laDebitSummary);
+    LeftToRight(laDebitSummary);
     laCreditSummary = qrbSummary->AddLabel(QStringLiteral("laCreditSummary"), cell(CreditColumn, 1, 8), QString());
     laCreditSummary->Font = bold;
-    leftToRight(laCreditSummary);
+    LeftToRight(laCreditSummary);
     laCurrency = qrbSummary->AddLabel(QStringLiteral("laCurrency"), cell(PageColumn, 1, 8), QString());
     laCurrency->Alignment = Qt::AlignCenter;
     rpt::ReportItem* difference = qrbSummary->AddLabel(QStringLiteral("laDifferenceLabel"),
@@ -177,8 +163,7 @@ void TfmAccountsReport::buildReport()
 
     // ---- Footer ----
     RLBand4 = RLReport1.AddBand(rpt::BandKind::PageFooter, QStringLiteral("RLBand4"), 14);
-    imLogo = RLBand4->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 1, 40, 12));
-    imLogo->Sizing = rpt::ImageSizing::Scale;
+    imLogo = ReportLayout::AddLogo(RLBand4);
 }
 
 void TfmAccountsReport::Setup(bool ShowDate, const QDate& ToDate)
@@ -191,8 +176,7 @@ void TfmAccountsReport::Setup(bool ShowDate, const QDate& ToDate)
     laToDateLabel->Visible = ShowDate;
     laToDate->Visible = ShowDate;
     laToDate->Text = FormatDateAndTime(DateLimit);
-    if (fmMain && fmMain->imLogo)
-        imLogo->Image = fmMain->imLogo->pixmap().toImage();
+    ReportLayout::CopyLogo(imLogo);
 }
 
 void TfmAccountsReport::BindDataSource(FbQuery* Accounts)
@@ -246,11 +230,11 @@ void TfmAccountsReport::RLBand3BeforePrint(rpt::ReportBand& Band, bool& PrintIt)
     const double difference = sums.Credit - sums.Debit;
     switch (Ledger::AmountSign(difference)) {
     case 1:
-        laCredit->Text = FormatNumber(difference, precision());
+        laCredit->Text = FormatNumber(difference, ReportLayout::Precision());
         CreditTotal += difference;
         break;
     case -1:
-        laDebit->Text = FormatNumber(-difference, precision());
+        laDebit->Text = FormatNumber(-difference, ReportLayout::Precision());
         DebitTotal += -difference;
         break;
     default:
@@ -268,8 +252,8 @@ void TfmAccountsReport::RLDBText6BeforePrint(rpt::ReportItem&, QString& Text, bo
 
 void TfmAccountsReport::qrbSummaryBeforePrint(rpt::ReportBand&, bool&)
 {
-    laDebitSummary->Text = FormatNumber(DebitTotal, precision());
-    laCreditSummary->Text = FormatNumber(CreditTotal, precision());
+    laDebitSummary->Text = FormatNumber(DebitTotal, ReportLayout::Precision());
+    laCreditSummary->Text = FormatNumber(CreditTotal, ReportLayout::Precision());
     // The sides agree when they are equal to the smallest unit of money.
     const double difference = DebitTotal - CreditTotal;
     if (Ledger::AmountSign(difference) == 0) {
@@ -278,7 +262,7 @@ void TfmAccountsReport::qrbSummaryBeforePrint(rpt::ReportBand&, bool&)
         laDifference->Color = Qt::black;
     } else {
         // Three decimals more than the amounts, so that a small difference shows.
-        laDifference->Text = FormatNumber(difference, precision() + 3);
+        laDifference->Text = FormatNumber(difference, ReportLayout::Precision() + 3);
         laDifference->Font.setUnderline(true);
         laDifference->Color = QColor(255, 0, 0);
     }

@@ -4,11 +4,10 @@
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "LedgerReport.h"
+#include "ReportLayout.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
-#include <QLabel>
-#include <QPixmap>
 
 #include <algorithm>
 
@@ -22,11 +21,9 @@ const QString ClosingCaption = QStringLiteral("رصيد آخر المدة");
 const QColor DebitColor(0, 128, 0);
 const QColor CreditColor(255, 0, 0);
 
-struct Column
-{
-    double Left;
-    double Width;
-};
+using ReportLayout::Column;
+using ReportLayout::LeftToRight;
+
 // Right to left on the 190 mm wide printable area of a portrait A4 page.
 constexpr Column MonthColumn{150, 40};
 constexpr Column DebitColumn{105, 45};
@@ -36,13 +33,7 @@ constexpr double RowHeight = 7;
 
 QRectF cell(const Column& C, double Top = 0, double Height = RowHeight)
 {
-    return QRectF(C.Left, Top, C.Width, Height);
-}
-
-void leftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment = Qt::AlignCenter)
-{
-    Item->RightToLeft = false;
-    Item->Alignment = Alignment;
+    return ReportLayout::Cell(C, Top, Height);
 }
 
 // The size and side of a balance, green for debit and red for credit.
@@ -79,8 +70,7 @@ AccountTotals::Sums daysBetween(const AccountTotals::Days& Days, const QDate& Fr
 } // namespace
 
 TfmMonthsReport::TfmMonthsReport(QObject* parent)
-    : QObject(parent)
-    , MemDataset1(QStringList{QStringLiteral("DateField")})
+    : PeriodReport(parent)
 {
     buildReport();
 }
@@ -93,41 +83,12 @@ TfmMonthsReport::~TfmMonthsReport()
 
 void TfmMonthsReport::buildReport()
 {
-    rlValuesReport.Title = QStringLiteral("الحركة بالشهور");
-    rlValuesReport.Page = rpt::PageSetup::A4Portrait();
-    rlValuesReport.Source = &MemDataset1;
-    const double width = rlValuesReport.Page.PrintableRectMm().width();
+    const double width = startReport(QStringLiteral("الحركة بالشهور"), 46);
     QFont bold = rlValuesReport.Font;
     bold.setBold(true);
-
-    // ---- Title ----
-    RLBand1 = rlValuesReport.AddBand(rpt::BandKind::Title, QStringLiteral("RLBand1"), 46);
-    rlTitle = RLBand1->AddLabel(QStringLiteral("rlTitle"), QRectF(40, 0, width - 80, 8), QString());
-    rlTitle->Font = bold;
-    rlTitle->Font.setPointSizeF(13);
-    rlTitle->Alignment = Qt::AlignCenter;
-    rlReportTitle = RLBand1->AddLabel(QStringLiteral("rlReportTitle"), QRectF(40, 9, width - 80, 8),
-                                      QStringLiteral("الحركة بالشهور"));
-    rlReportTitle->Font = bold;
-    rlReportTitle->Font.setPointSizeF(12);
-    rlReportTitle->Alignment = Qt::AlignCenter;
-    lrDate = RLBand1->AddLabel(QStringLiteral("lrDate"), QRectF(0, 0, 45, 6), QString());
-    leftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
     auto caption = [&](const QString& Name, const QString& Text, double Right, double Top, double Width) {
-        rpt::ReportItem* item = RLBand1->AddLabel(Name, QRectF(Right - Width, Top, Width, 6), Text);
-        item->Font = bold;
-        return item;
+        return ReportLayout::AddCaption(RLBand1, Name, Text, Right, Top, Width);
     };
-    caption(QStringLiteral("laAccountsLabel"), QStringLiteral("الحساب"), width, 19, 18);
-    laAccounts = RLBand1->AddLabel(QStringLiteral("laAccounts"), QRectF(width - 120, 19, 100, 6), QString());
-    caption(QStringLiteral("laCurrencyLabel"), QStringLiteral("العملة"), 60, 19, 18);
-    laCurrency = RLBand1->AddLabel(QStringLiteral("laCurrency"), QRectF(0, 19, 40, 6), QString());
-    caption(QStringLiteral("laFromLabel"), QStringLiteral("من"), width, 26, 10);
-    laFrom = RLBand1->AddLabel(QStringLiteral("laFrom"), QRectF(width - 46, 26, 34, 6), QString());
-    leftToRight(laFrom, Qt::AlignRight | Qt::AlignVCenter);
-    caption(QStringLiteral("laToLabel"), QStringLiteral("إلى"), width - 50, 26, 10);
-    laTo = RLBand1->AddLabel(QStringLiteral("laTo"), QRectF(width - 96, 26, 34, 6), QString());
-    leftToRight(laTo, Qt::AlignRight | Qt::AlignVCenter);
     caption(QStringLiteral("laOpeningLabel"), OpeningCaption, width, 34, 32);
     laOpeningBalance = RLBand1->AddLabel(QStringLiteral("laOpeningBalance"), QRectF(width - 92, 34, 58, 6),
                                          OpeningCaption);
@@ -156,11 +117,11 @@ void TfmMonthsReport::buildReport()
     // ---- One month ----
     rlbBand = rlValuesReport.AddBand(rpt::BandKind::Detail, QStringLiteral("rlbBand"), RowHeight + 0.5);
     laDate = rlbBand->AddField(QStringLiteral("laDate"), cell(MonthColumn), QStringLiteral("DateField"));
-    leftToRight(laDate);
+    LeftToRight(laDate);
     laDebit = rlbBand->AddLabel(QStringLiteral("laDebit"), cell(DebitColumn), QString());
-    leftToRight(laDebit);
+    LeftToRight(laDebit);
     laCredit = rlbBand->AddLabel(QStringLiteral("laCredit"), cell(CreditColumn), QString());
-    leftToRight(laCredit);
+    LeftToRight(laCredit);
     laDiff = rlbBand->AddLabel(QStringLiteral("laDiff"), cell(DiffColumn), QString());
     laDiff->Alignment = Qt::AlignCenter;
     rpt::ReportItem* separator = rlbBand->AddItem(rpt::ItemKind::Line, QStringLiteral("RLDraw1"),
@@ -184,7 +145,7 @@ void TfmMonthsReport::buildReport()
     laCreditTotal = RLBand4->AddLabel(QStringLiteral("laCreditTotal"), cell(CreditColumn, 1, 8), QString());
     laTotal = RLBand4->AddLabel(QStringLiteral("laTotal"), cell(DiffColumn, 1, 8), QString());
     for (rpt::ReportItem* item : {laDebitTotal, laCreditTotal})
-        leftToRight(item);
+        LeftToRight(item);
     for (rpt::ReportItem* item : {laDebitTotal, laCreditTotal, laTotal}) {
         item->Font = bold;
         item->Alignment = Qt::AlignCenter;
@@ -192,8 +153,7 @@ void TfmMonthsReport::buildReport()
 
     // ---- Footer ----
     RLBand5 = rlValuesReport.AddBand(rpt::BandKind::PageFooter, QStringLiteral("RLBand5"), 14);
-    imLogo = RLBand5->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 1, 40, 12));
-    imLogo->Sizing = rpt::ImageSizing::Scale;
+    imLogo = ReportLayout::AddLogo(RLBand5);
 }
 
 void TfmMonthsReport::Execute(const QString& EntityTitle, const QString& Caption, const QString& AccountIDs,
@@ -204,8 +164,7 @@ void TfmMonthsReport::Execute(const QString& EntityTitle, const QString& Caption
     this->BranchIDs = BranchIDs;
     this->IncludeArchive = IncludeArchive;
     this->ToDate = ToDate;
-    if (fmMain && fmMain->imLogo)
-        imLogo->Image = fmMain->imLogo->pixmap().toImage();
+    ReportLayout::CopyLogo(imLogo);
     rlTitle->Text = EntityTitle;
     lrDate->Text = FormatDateAndTime(dmData->GetServerTime());
 
@@ -223,7 +182,7 @@ void TfmMonthsReport::Execute(const QString& EntityTitle, const QString& Caption
 
     // One read: the lines before the first day that any figure needs, and
     // every day from there up to the last one any figure needs.
-    const AccountTotals::Selection selection = AccountTotals::ParseSelection(AccountIDs, BranchIDs);
+    const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
     const QDate first = std::min(firstMonth, ToDate.addDays(1));
     const QDate end = std::max(afterLastMonth, FromDate);
     m_days = AccountTotals::Days();

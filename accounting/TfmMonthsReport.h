@@ -10,32 +10,21 @@
 // of them; the rows and balances are summed from it in memory.
 
 #include "AccountTotals.h"
+#include "PeriodReport.h"
 #include "Report.h"
 
 #include <QDate>
-#include <QObject>
 
 #include <memory>
 
-class TfmMonthsReport : public QObject
+class TfmMonthsReport : public PeriodReport
 {
     Q_OBJECT
 public:
     explicit TfmMonthsReport(QObject* parent = nullptr);
     ~TfmMonthsReport() override;
 
-    // Portrait A4.
-    rpt::Report rlValuesReport;
-
-    // Title band.
-    rpt::ReportBand* RLBand1;
-    rpt::ReportItem* rlTitle;
-    rpt::ReportItem* lrDate;
-    rpt::ReportItem* rlReportTitle;
-    rpt::ReportItem* laAccounts;
-    rpt::ReportItem* laFrom;
-    rpt::ReportItem* laTo;
-    rpt::ReportItem* laCurrency;
+    // Title band (with the heading of PeriodReport).
     rpt::ReportItem* laOpeningBalance;
     rpt::ReportItem* laClosingBalance;
     // Column headings.
@@ -55,8 +44,7 @@ public:
     rpt::ReportBand* RLBand5;
     rpt::ReportItem* imLogo;
 
-    // The first day of every month of the range (field DateField).
-    rpt::TableRowSource MemDataset1;
+    // MemDataset1: the first day of every month of the range.
 
     QString AccountIDs;
     QString BranchIDs;

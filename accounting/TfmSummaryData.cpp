@@ -43,15 +43,6 @@ constexpr int NoAccount = -2;
 // Deepest chain of branches the split follows.
 constexpr int MaxTreeDepth = 1000;
 
-QList<int> parseIDs(const QString& Text)
-{
-    QList<int> ids;
-    QString bad;
-    if (!TdmData::ParseAccountIDs(Text, ids, &bad))
-        throw std::invalid_argument(QStringLiteral("Invalid account id: %1").arg(bad).toStdString());
-    return ids;
-}
-
 // "(T.AccountID in (...) or T.ParentAccountID in (...))" over the lists, the
 // ids bound as parameters.
 QString accountCondition(const QString& Table, const QList<int>& Accounts, const QList<int>& Branches,
@@ -181,8 +172,9 @@ void TfmSummaryData::Execute(const QString& AccountIDs, const QString& BranchIDs
 
     // Postable accounts stay; any other id is dropped for the first level and
     // otherwise gives way to the branches below it.
-    const QList<int> chosen = parseIDs(AccountIDs);
-    QList<int> branches = parseIDs(BranchIDs);
+    const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
+    const QList<int>& chosen = selection.AccountIDs;
+    QList<int> branches = selection.BranchIDs;
     QList<int> accounts;
     QList<int> others;
     if (!chosen.isEmpty()) {

@@ -2,13 +2,12 @@
 
 #include "Formatting.h"
 #include "LedgerReport.h"
+#include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 #include "TfmSummaryData.h"
 
-#include <QLabel>
-#include <QPixmap>
 
 #include <cmath>
 
@@ -16,11 +15,9 @@ TfmSummaryReport* fmSummaryReport = nullptr;
 
 namespace {
 
-struct Column
-{
-    double Left;
-    double Width;
-};
+using ReportLayout::Column;
+using ReportLayout::LeftToRight;
+
 
 // Columns right to left on the 190 mm wide printable area of a portrait A4
 // page: with the parent column of the first-level summary, and without it.
@@ -36,14 +33,9 @@ const QColor HeaderColor(217, 207, 207);
 
 QRectF cell(const Column& C, double Top = 0, double Height = RowHeight)
 {
-    return QRectF(C.Left, Top, C.Width, Height);
+    return ReportLayout::Cell(C, Top, Height);
 }
 
-void leftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment = Qt::AlignCenter)
-{
-    Item->RightToLeft = false;
-    Item->Alignment = Alignment;
-}
 
 } // namespace
 
@@ -81,7 +73,7 @@ void TfmSummaryReport::buildReport()
     rlReportTitle->Font.setPointSizeF(12);
     rlReportTitle->Alignment = Qt::AlignCenter;
     lrDate = RLBand1->AddLabel(QStringLiteral("lrDate"), QRectF(2, 2, 50, 6), QString());
-    leftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
+    LeftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
     auto caption = [&](const QString& Name, const QString& Text, double Left, double Top) {
         rpt::ReportItem* item = RLBand1->AddLabel(Name, QRectF(Left, Top, 14, 6), Text);
         item->Font = bold;
@@ -89,10 +81,10 @@ void TfmSummaryReport::buildReport()
     };
     caption(QStringLiteral("laFromLabel"), QStringLiteral("من"), width - 16, 21);
     laFrom = RLBand1->AddLabel(QStringLiteral("laFrom"), QRectF(width - 50, 21, 34, 6), QString());
-    leftToRight(laFrom, Qt::AlignRight | Qt::AlignVCenter);
+    LeftToRight(laFrom, Qt::AlignRight | Qt::AlignVCenter);
     caption(QStringLiteral("laToLabel"), QStringLiteral("إلى"), width - 66, 21);
     laTo = RLBand1->AddLabel(QStringLiteral("laTo"), QRectF(width - 100, 21, 34, 6), QString());
-    leftToRight(laTo, Qt::AlignRight | Qt::AlignVCenter);
+    LeftToRight(laTo, Qt::AlignRight | Qt::AlignVCenter);
     caption(QStringLiteral("laCurrencyLabel"), QStringLiteral("العملة"), 40, 21);
     laCurrency = RLBand1->AddLabel(QStringLiteral("laCurrency"), QRectF(2, 21, 38, 6), QString());
     RLBand1->BeforePrint = [this](rpt::ReportBand& Band, bool& PrintIt) { RLBand1BeforePrint(Band, PrintIt); };
@@ -115,28 +107,19 @@ void TfmSummaryReport::buildReport()
 
     // ---- Page line ----
     RLBand3 = rlSummaryReport.AddBand(rpt::BandKind::ColumnHeader, QStringLiteral("RLBand3"), 6);
-    RLBand3->AddLabel(QStringLiteral("laPageLabel"), QRectF(width - 12, 0, 12, 6), QStringLiteral("صفحة"));
-    rpt::ReportItem* page = RLBand3->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrPage"),
-                                             QRectF(width - 22, 0, 10, 6));
-    page->System = rpt::SystemValue::PageNumber;
-    leftToRight(page);
-    RLBand3->AddLabel(QStringLiteral("laPageOf"), QRectF(width - 30, 0, 8, 6), QStringLiteral("من"));
-    rpt::ReportItem* pages = RLBand3->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrLastPage"),
-                                              QRectF(width - 40, 0, 10, 6));
-    pages->System = rpt::SystemValue::LastPageNumber;
-    leftToRight(pages);
+    ReportLayout::AddPageNumbers(RLBand3, width, 0, 6, QStringLiteral("صفحة"), 12, QStringLiteral("من"));
 
     // ---- One row ----
     rlbDetails = rlSummaryReport.AddBand(rpt::BandKind::Detail, QStringLiteral("rlbDetails"), RowHeight + 0.5);
     laParent = rlbDetails->AddLabel(QStringLiteral("laParent"), QRectF(), QString());
     laParent->Font = bold;
     dbCode = rlbDetails->AddField(QStringLiteral("dbCode"), QRectF(), QStringLiteral("AccountCode"));
-    leftToRight(dbCode);
+    LeftToRight(dbCode);
     dbAccountName = rlbDetails->AddField(QStringLiteral("dbAccountName"), QRectF(), QStringLiteral("AccountName"));
     dbDebit = rlbDetails->AddField(QStringLiteral("dbDebit"), QRectF(), QStringLiteral("Debit"));
-    leftToRight(dbDebit);
+    LeftToRight(dbDebit);
     dbCredit = rlbDetails->AddField(QStringLiteral("dbCredit"), QRectF(), QStringLiteral("Credit"));
-    leftToRight(dbCredit);
+    LeftToRight(dbCredit);
     dbTotal = rlbDetails->AddField(QStringLiteral("dbTotal"), QRectF(), QStringLiteral("Total"));
     dbTotal->Alignment = Qt::AlignCenter;
     rpt::ReportItem* separator = rlbDetails->AddItem(rpt::ItemKind::Line, QStringLiteral("RLDraw2"),
@@ -176,8 +159,7 @@ void TfmSummaryReport::buildReport()
 
     // ---- Footer ----
     RLBand4 = rlSummaryReport.AddBand(rpt::BandKind::PageFooter, QStringLiteral("RLBand4"), 14);
-    imLogo = RLBand4->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 1, 40, 12));
-    imLogo->Sizing = rpt::ImageSizing::Scale;
+    imLogo = ReportLayout::AddLogo(RLBand4);
 
     placeColumns(false);
 }
@@ -225,8 +207,7 @@ double TfmSummaryReport::value(const QString& Field) const
 void TfmSummaryReport::Execute(int ReportType, bool DisplayDebitCredit)
 {
     laCurrency->Text = fmMain ? fmMain->CurrencyName : QString();
-    if (fmMain && fmMain->imLogo)
-        imLogo->Image = fmMain->imLogo->pixmap().toImage();
+    ReportLayout::CopyLogo(imLogo);
     placeColumns(ReportType == 4);
     laParent->Visible = ReportType == 4;
     this->ReportType = ReportType;

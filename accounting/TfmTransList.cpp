@@ -3,16 +3,15 @@
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "IdLists.h"
+#include "LedgerReport.h"
+#include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
-#include <QLabel>
-#include <QPixmap>
 
 #include <algorithm>
-#include <stdexcept>
 
 TfmTransList* fmTransList = nullptr;
 
@@ -30,21 +29,6 @@ constexpr double ValueWidth = 26;
 // The top of line n (from 1) of a column.
 constexpr double LineBase = 29.1;
 
-QList<int> parseIDs(const QString& Text)
-{
-    QList<int> ids;
-    QString bad;
-    if (!TdmData::ParseAccountIDs(Text, ids, &bad))
-        throw std::invalid_argument(QStringLiteral("Invalid account id: %1").arg(bad).toStdString());
-    return ids;
-}
-
-void leftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment = Qt::AlignCenter)
-{
-    Item->RightToLeft = false;
-    Item->Alignment = Alignment;
-}
-
 // The conditions of the entries, joined by "and", with their parameters.
 struct Conditions
 {
@@ -57,15 +41,16 @@ Conditions entryConditions(const QString& AccountIDs, const QString& BranchIDs, 
 {
     Conditions c;
     if (Props.SelectAccounts) {
-        const QList<int> accounts = parseIDs(AccountIDs);
-        const QList<int> branches = parseIDs(BranchIDs);
+        const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
+        const QList<int>& accounts = selection.AccountIDs;
+        const QList<int>& branches = selection.BranchIDs;
         const QList<int> all = accounts + branches;
         if (all.size() == 1) {
             const int id = all.front();
             if (dmData->Account->IsBranch(id)) {
                 // The branch and every branch below it.
                 QList<int> parents{id};
-                parents += parseIDs(dmData->GetDescendantBranchIDs(id));
+                parents += Ledger::ParseSelection(QString(), dmData->GetDescendantBranchIDs(id)).BranchIDs;
                 c.Sql << IdLists::InLists(QStringLiteral("Accounts.ParentAccountID"), QStringLiteral("B"), parents,
                                           c.Params);
             } else {
@@ -147,7 +132,7 @@ void TfmTransList::buildReport()
     rlTitle->Font.setPointSizeF(12);
     rlTitle->Alignment = Qt::AlignCenter;
     lrDate = RLBand1->AddLabel(QStringLiteral("lrDate"), QRectF(0, 0, 45, 6), QString());
-    leftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
+    ReportLayout::LeftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
     lrDate->BeforePrint = [this](rpt::ReportItem& Item, QString& Text, bool& PrintIt) {
         lrDateBeforePrint(Item, Text, PrintIt);
     };
@@ -162,10 +147,10 @@ void TfmTransList::buildReport()
     laUser = RLBand1->AddLabel(QStringLiteral("laUser"), QRectF(0, 19, 50, 6), QString());
     caption(QStringLiteral("laFromLabel"), QStringLiteral("من"), width, 26, 10);
     laFromDate = RLBand1->AddLabel(QStringLiteral("laFromDate"), QRectF(width - 46, 26, 34, 6), QString());
-    leftToRight(laFromDate, Qt::AlignRight | Qt::AlignVCenter);
+    ReportLayout::LeftToRight(laFromDate, Qt::AlignRight | Qt::AlignVCenter);
     caption(QStringLiteral("laToLabel"), QStringLiteral("إلى"), width - 50, 26, 10);
     laToDate = RLBand1->AddLabel(QStringLiteral("laToDate"), QRectF(width - 96, 26, 34, 6), QString());
-    leftToRight(laToDate, Qt::AlignRight | Qt::AlignVCenter);
+    ReportLayout::LeftToRight(laToDate, Qt::AlignRight | Qt::AlignVCenter);
     laSearchLabel = caption(QStringLiteral("laSearchLabel"), QStringLiteral("بحث عن"), 70, 26);
     laSearch = RLBand1->AddLabel(QStringLiteral("laSearch"), QRectF(0, 26, 50, 6), QString());
 
@@ -182,21 +167,21 @@ void TfmTransList::buildReport()
     };
     laNumName = field(QStringLiteral("laNumName"), QRectF(width - 30, 3, 28, 6), true);
     laNum = field(QStringLiteral("laNum"), QRectF(width - 58, 3, 28, 6));
-    leftToRight(laNum, Qt::AlignRight | Qt::AlignVCenter);
+    ReportLayout::LeftToRight(laNum, Qt::AlignRight | Qt::AlignVCenter);
     laEntryIDName = field(QStringLiteral("laEntryIDName"), QRectF(width - 88, 3, 28, 6), true);
     laEntryID = rbDetails->AddField(QStringLiteral("laEntryID"), QRectF(width - 116, 3, 28, 6), QStringLiteral("ENTRYID"));
-    leftToRight(laEntryID, Qt::AlignRight | Qt::AlignVCenter);
+    ReportLayout::LeftToRight(laEntryID, Qt::AlignRight | Qt::AlignVCenter);
     laTransTime = field(QStringLiteral("laTransTime"), QRectF(38, 3, 38, 6));
-    leftToRight(laTransTime);
+    ReportLayout::LeftToRight(laTransTime);
     laInsertionTime = field(QStringLiteral("laInsertionTime"), QRectF(0, 3, 38, 6));
-    leftToRight(laInsertionTime);
+    ReportLayout::LeftToRight(laInsertionTime);
     laInsertionTime->Color = QColor(90, 90, 90);
     laTitle = field(QStringLiteral("laTitle"), QRectF(2, 10, width - 4, 6), true);
     laTitle->Font.setPointSizeF(10);
     laTransUser = field(QStringLiteral("laTransUser"), QRectF(width - 60, 17, 58, 6));
     laCurrency = field(QStringLiteral("laCurrency"), QRectF(2, 17, 20, 6));
     laValue = field(QStringLiteral("laValue"), QRectF(22, 17, 40, 6), true);
-    leftToRight(laValue, Qt::AlignRight | Qt::AlignVCenter);
+    ReportLayout::LeftToRight(laValue, Qt::AlignRight | Qt::AlignVCenter);
     laValue1 = rbDetails->AddLabel(QStringLiteral("laValue1"), QRectF(DebitRight - ColumnWidth, 24, ColumnWidth, 6),
                                    QStringLiteral("مدين"));
     laValue2 = rbDetails->AddLabel(QStringLiteral("laValue2"), QRectF(CreditRight - ColumnWidth, 24, ColumnWidth, 6),
@@ -210,26 +195,15 @@ void TfmTransList::buildReport()
 
     // ---- Footer ----
     RLBand3 = RLReport1.AddBand(rpt::BandKind::PageFooter, QStringLiteral("RLBand3"), 14);
-    RLBand3->AddLabel(QStringLiteral("laPageLabel"), QRectF(width - 20, 1, 20, 6), QStringLiteral("صفحة رقم"));
-    rpt::ReportItem* page = RLBand3->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrPage"),
-                                             QRectF(width - 30, 1, 10, 6));
-    page->System = rpt::SystemValue::PageNumber;
-    leftToRight(page);
-    RLBand3->AddLabel(QStringLiteral("laPageOf"), QRectF(width - 38, 1, 8, 6), QStringLiteral("من"));
-    rpt::ReportItem* pages = RLBand3->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrLastPage"),
-                                              QRectF(width - 48, 1, 10, 6));
-    pages->System = rpt::SystemValue::LastPageNumber;
-    leftToRight(pages);
-    imLogo = RLBand3->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 1, 40, 12));
-    imLogo->Sizing = rpt::ImageSizing::Scale;
+    ReportLayout::AddPageNumbers(RLBand3, width, 1, 6, QStringLiteral("صفحة رقم"), 20, QStringLiteral("من"));
+    imLogo = ReportLayout::AddLogo(RLBand3);
 }
 
 void TfmTransList::Execute(const QString& AccountIDs, const QString& AccountsCaption, const QString& BranchIDs,
                            const TReportProperties& Props)
 {
     this->AccountIDs = AccountIDs;
-    if (fmMain && fmMain->imLogo)
-        imLogo->Image = fmMain->imLogo->pixmap().toImage();
+    ReportLayout::CopyLogo(imLogo);
     laEntityName->Text = fmMain ? fmMain->Title : QString();
 
     if (Props.SelectAccounts)
@@ -365,7 +339,7 @@ void TfmTransList::PrintDetails(int EntryID)
         rpt::ReportItem* amount = rbDetails->AddRecordItem(rpt::ItemKind::Label, QStringLiteral("laLineValue"),
                                                            QRectF(right - ValueWidth, top, ValueWidth, 5));
         amount->Text = QString::number(value, 'f', 2).rightJustified(3, QLatin1Char(' '));
-        leftToRight(amount, Qt::AlignRight | Qt::AlignVCenter);
+        ReportLayout::LeftToRight(amount, Qt::AlignRight | Qt::AlignVCenter);
         amount->Font.setBold(true);
         rpt::ReportItem* account = rbDetails->AddRecordItem(rpt::ItemKind::Label, QStringLiteral("laLineAccount"),
                                                             QRectF(left, top, ColumnWidth - ValueWidth - 2, 5));

@@ -49,12 +49,7 @@ protected:
     void SetUp() override
     {
         ReportFixture::SetUp();
-        execAll({
-            "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
-            "insert into Roles (RoleName, Functions) values ('clerks', 'accadm')",
-            "insert into Users (UserID, Login, FullName, Role) values (500, 'clerk', 'The clerk', 'clerks')",
-            "insert into UserGroups (UserID, GroupID) values (500, 10)",
-        });
+        addClerk(QStringLiteral("accadm"), {10});
         testdb::addAccount(conn, 100, 0, 2, QStringLiteral("1"), QStringLiteral("Assets"));
         testdb::addAccount(conn, 101, 100, 1, QStringLiteral("101"), QStringLiteral("Cash"));
         testdb::addAccount(conn, 102, 100, 1, QStringLiteral("102"), QStringLiteral("Bank"));

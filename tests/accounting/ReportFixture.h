@@ -172,6 +172,36 @@ protected:
         return out;
     }
 
+    // True when every band named Body on the page ends above the page footer
+    // named Footer (nothing is cut by the page's end).
+    static bool bodyAboveFooter(const rpt::LaidOutDocument& d, int page, const QString& Body, const QString& Footer)
+    {
+        double footerTop = -1;
+        for (const rpt::PlacedBand& b : d.BandsOnPage(page))
+            if (b.Name == Footer)
+                footerTop = b.RectMm.top();
+        if (footerTop < 0)
+            return false;
+        for (const rpt::PlacedBand& b : d.BandsOnPage(page))
+            if (b.Name == Body && b.RectMm.bottom() > footerTop + 1e-6)
+                return false;
+        return true;
+    }
+
+    // The clerk (user 500, login "clerk") in role "clerks" with Functions,
+    // member of Groups (each made, posting allowed, named after its id).
+    void addClerk(const QString& Functions, const QList<int>& Groups)
+    {
+        for (int g : Groups)
+            testdb::exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (:G, :N, 1)"),
+                         {{QStringLiteral("G"), g}, {QStringLiteral("N"), QStringLiteral("group %1").arg(g)}});
+        testdb::addRole(conn, QStringLiteral("clerks"), Functions);
+        testdb::addUser(conn, ClerkID, QStringLiteral("clerk"), QStringLiteral("The clerk"), QStringLiteral("clerks"));
+        for (int g : Groups)
+            testdb::exec(conn, QStringLiteral("insert into UserGroups (UserID, GroupID) values (:U, :G)"),
+                         {{QStringLiteral("U"), ClerkID}, {QStringLiteral("G"), g}});
+    }
+
     ScopedScriptedPrompts prompts;
     std::vector<std::shared_ptr<const rpt::LaidOutDocument>> documents;
     std::vector<bool> modalPreviews;

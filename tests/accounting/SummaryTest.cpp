@@ -74,12 +74,7 @@ protected:
     void SetUp() override
     {
         ReportFixture::SetUp();
-        execAll({
-            "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
-            "insert into Roles (RoleName, Functions) values ('clerks', 'accadm')",
-            "insert into Users (UserID, Login, FullName, Role) values (500, 'clerk', 'The clerk', 'clerks')",
-            "insert into UserGroups (UserID, GroupID) values (500, 10)",
-        });
+        addClerk(QStringLiteral("accadm"), {10});
         const struct { int id, parent, type; const char* code; const char* name; } chart[] = {
             {100, 0, 2, "1", "Assets"},      {101, 100, 1, "101", "Cash"},    {110, 100, 2, "11", "Banks"},
             {111, 110, 1, "111", "Bank \"A\""}, {112, 110, 1, "112", "Bank B"}, {113, 110, 1, "113", "Dormant"},
@@ -358,15 +353,8 @@ TEST_F(SummaryTest, LongSummaryBreaksIntoPagesWithTheHeadingsOnEach)
     // 10 + 11 + ... + 69.
     EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), QStringLiteral("2,370"));
     // Nothing stands below the footer's top on either page.
-    for (int page = 0; page < 2; ++page) {
-        double footerTop = 0;
-        for (const rpt::PlacedBand& b : d->BandsOnPage(page))
-            if (b.Name == QStringLiteral("RLBand4"))
-                footerTop = b.RectMm.top();
-        for (const rpt::PlacedBand& b : d->BandsOnPage(page))
-            if (b.Name == QStringLiteral("rlbDetails"))
-                EXPECT_LE(b.RectMm.bottom(), footerTop + 1e-6);
-    }
+    for (int page = 0; page < 2; ++page)
+        EXPECT_TRUE(bodyAboveFooter(*d, page, QStringLiteral("rlbDetails"), QStringLiteral("RLBand4"))) << page;
 }
 
 TEST_F(SummaryTest, ExportWritesTheTableAsCsvWithQuotesDoubledAndOpensIt)

@@ -37,13 +37,8 @@ protected:
     void SetUp() override
     {
         ReportFixture::SetUp();
-        execAll({
-            "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
-            "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'twenty', 1)",
-            "insert into Roles (RoleName, Functions) values ('clerks', 'acc')",
-            "insert into Users (UserID, Login, FullName, Role) values (500, 'clerk', 'The clerk', 'clerks')",
-            "insert into UserGroups (UserID, GroupID) values (500, 10)",
-        });
+        addClerk(QStringLiteral("acc"), {10});
+        execAll({"insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'twenty', 1)"});
         testdb::addAccount(conn, 100, 0, 2, QStringLiteral("1"), QStringLiteral("Assets"));
         testdb::addAccount(conn, 101, 100, 1, QStringLiteral("101"), QStringLiteral("Cash"));
         testdb::addAccount(conn, 110, 100, 2, QStringLiteral("11"), QStringLiteral("Banks"));
@@ -223,13 +218,7 @@ TEST_F(TransListTest, ManyEntriesFillSeveralPagesWithTheTitleOnTheFirst)
         EXPECT_EQ(texts(*d, QStringLiteral("lrLastPage"), page), QStringList{QString::number(d->PageCount())});
         entries += int(bands(*d, page).count(QStringLiteral("rbDetails")));
         // An entry is never cut by the page's end.
-        double footerTop = 0;
-        for (const rpt::PlacedBand& b : d->BandsOnPage(page))
-            if (b.Name == QStringLiteral("RLBand3"))
-                footerTop = b.RectMm.top();
-        for (const rpt::PlacedBand& b : d->BandsOnPage(page))
-            if (b.Name == QStringLiteral("rbDetails"))
-                EXPECT_LE(b.RectMm.bottom(), footerTop + 1e-6);
+        EXPECT_TRUE(bodyAboveFooter(*d, page, QStringLiteral("rbDetails"), QStringLiteral("RLBand3")));
     }
     EXPECT_EQ(entries, 15);
 }

@@ -51,14 +51,9 @@ protected:
     void SetUp() override
     {
         ReportFixture::SetUp();
+        addClerk(QStringLiteral("acc"), {10, 20});
         execAll({
-            "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
-            "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'twenty', 1)",
-            "insert into Roles (RoleName, Functions) values ('clerks', 'acc')",
-            "insert into Users (UserID, Login, FullName, Role) values (500, 'clerk', 'The clerk', 'clerks')",
             "insert into Users (UserID, Login, FullName, Role) values (501, 'other', 'Group ten only', 'clerks')",
-            "insert into UserGroups (UserID, GroupID) values (500, 10)",
-            "insert into UserGroups (UserID, GroupID) values (500, 20)",
             "insert into UserGroups (UserID, GroupID) values (501, 10)",
         });
         testdb::addAccount(conn, 100, 0, 2, QStringLiteral("1"), QStringLiteral("Assets"), 1, 10);
