@@ -89,6 +89,10 @@ void TfmSummaryReport::buildReport()
     laCurrency = RLBand1->AddLabel(QStringLiteral("laCurrency"), QRectF(2, 21, 38, 6), QString());
     RLBand1->BeforePrint = [this](rpt::ReportBand& Band, bool& PrintIt) { RLBand1BeforePrint(Band, PrintIt); };
 
+    // ---- Page line, above the headings of every page ----
+    RLBand3 = rlSummaryReport.AddBand(rpt::BandKind::ColumnHeader, QStringLiteral("RLBand3"), 6);
+    ReportLayout::AddPageNumbers(RLBand3, width, 0, 6, QStringLiteral("صفحة"), 12, QStringLiteral("من"));
+
     // ---- Column headings ----
     RLBand2 = rlSummaryReport.AddBand(rpt::BandKind::ColumnHeader, QStringLiteral("RLBand2"), 8);
     RLBand2->Color = HeaderColor;
@@ -104,10 +108,6 @@ void TfmSummaryReport::buildReport()
     laDebit = heading(QStringLiteral("laDebit"), QStringLiteral("مدين"));
     laCredit = heading(QStringLiteral("laCredit"), QStringLiteral("دائن"));
     laTotal = heading(QStringLiteral("laTotal"), QStringLiteral("الرصيد"));
-
-    // ---- Page line ----
-    RLBand3 = rlSummaryReport.AddBand(rpt::BandKind::ColumnHeader, QStringLiteral("RLBand3"), 6);
-    ReportLayout::AddPageNumbers(RLBand3, width, 0, 6, QStringLiteral("صفحة"), 12, QStringLiteral("من"));
 
     // ---- One row ----
     rlbDetails = rlSummaryReport.AddBand(rpt::BandKind::Detail, QStringLiteral("rlbDetails"), RowHeight + 0.5);

@@ -165,26 +165,26 @@ void TfmTransList::buildReport()
             item->Font = bold;
         return item;
     };
-    laNumName = field(QStringLiteral("laNumName"), QRectF(width - 30, 3, 28, 6), true);
-    laNum = field(QStringLiteral("laNum"), QRectF(width - 58, 3, 28, 6));
+    laNumName = field(QStringLiteral("laNumName"), QRectF(width - 30, 4, 28, 6), true);
+    laNum = field(QStringLiteral("laNum"), QRectF(width - 58, 4, 28, 6));
     ReportLayout::LeftToRight(laNum, Qt::AlignRight | Qt::AlignVCenter);
-    laEntryIDName = field(QStringLiteral("laEntryIDName"), QRectF(width - 88, 3, 28, 6), true);
-    laEntryID = rbDetails->AddField(QStringLiteral("laEntryID"), QRectF(width - 116, 3, 28, 6), QStringLiteral("ENTRYID"));
+    laEntryIDName = field(QStringLiteral("laEntryIDName"), QRectF(width - 88, 4, 28, 6), true);
+    laEntryID = rbDetails->AddField(QStringLiteral("laEntryID"), QRectF(width - 116, 4, 28, 6), QStringLiteral("ENTRYID"));
     ReportLayout::LeftToRight(laEntryID, Qt::AlignRight | Qt::AlignVCenter);
-    laTransTime = field(QStringLiteral("laTransTime"), QRectF(38, 3, 38, 6));
+    laTransTime = field(QStringLiteral("laTransTime"), QRectF(38, 4, 38, 6));
     ReportLayout::LeftToRight(laTransTime);
-    laInsertionTime = field(QStringLiteral("laInsertionTime"), QRectF(0, 3, 38, 6));
+    laInsertionTime = field(QStringLiteral("laInsertionTime"), QRectF(0, 4, 38, 6));
     ReportLayout::LeftToRight(laInsertionTime);
     laInsertionTime->Color = QColor(90, 90, 90);
-    laTitle = field(QStringLiteral("laTitle"), QRectF(2, 10, width - 4, 6), true);
+    laTitle = field(QStringLiteral("laTitle"), QRectF(2, 12, width - 4, 7), true);
     laTitle->Font.setPointSizeF(10);
-    laTransUser = field(QStringLiteral("laTransUser"), QRectF(width - 60, 17, 58, 6));
-    laCurrency = field(QStringLiteral("laCurrency"), QRectF(2, 17, 20, 6));
-    laValue = field(QStringLiteral("laValue"), QRectF(22, 17, 40, 6), true);
+    laTransUser = field(QStringLiteral("laTransUser"), QRectF(width - 60, 21, 58, 6));
+    laCurrency = field(QStringLiteral("laCurrency"), QRectF(2, 21, 20, 6));
+    laValue = field(QStringLiteral("laValue"), QRectF(22, 21, 40, 6), true);
     ReportLayout::LeftToRight(laValue, Qt::AlignRight | Qt::AlignVCenter);
-    laValue1 = rbDetails->AddLabel(QStringLiteral("laValue1"), QRectF(DebitRight - ColumnWidth, 24, ColumnWidth, 6),
+    laValue1 = rbDetails->AddLabel(QStringLiteral("laValue1"), QRectF(DebitRight - ColumnWidth, 31, ColumnWidth, 6),
                                    QStringLiteral("مدين"));
-    laValue2 = rbDetails->AddLabel(QStringLiteral("laValue2"), QRectF(CreditRight - ColumnWidth, 24, ColumnWidth, 6),
+    laValue2 = rbDetails->AddLabel(QStringLiteral("laValue2"), QRectF(CreditRight - ColumnWidth, 31, ColumnWidth, 6),
                                    QStringLiteral("دائن"));
     for (rpt::ReportItem* item : {laValue1, laValue2}) {
         item->Font = bold;
