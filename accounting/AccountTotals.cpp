@@ -132,52 +132,89 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
                                 bool ExpandBranches, const LineFilter& Filter, Chart& Accounts)
 {
     IdLists::Params params = Params;
-    const QString lines = lineConditions(Filter, params);
-    QString sql;
+    QString accounts = QLatin1Char('(') + Where + QLatin1Char(')');
     if (ExpandBranches) {
-        // The accounts that pass Where, then the children of every branch
-        // reached; each account once, however many chosen branches hold it.
-        sql = QStringLiteral(
-                  "with recursive sub (AccountID, ParentID, AccountType, Code, AccountName, Steps) as ("
-                  " select a.AccountID, a.ParentAccountID, a.AccountType, a.Code, a.AccountName, 0"
-                  " from Accounts a where ")
-              + Where
-              + QStringLiteral(
-                  " union all"
-                  " select c.AccountID, c.ParentAccountID, c.AccountType, c.Code, c.AccountName, s.Steps + 1"
-                  " from sub s inner join Accounts c on c.ParentAccountID = s.AccountID"
-                  " where s.AccountType = 2 and s.Steps < %1),"
-                  " acc as (select distinct AccountID, ParentID, AccountType, Code, AccountName from sub)"
-                  " select acc.AccountID, acc.ParentID, acc.AccountType, acc.Code, acc.AccountName,"
-                  " sum(t.Debit), sum(t.Credit)"
-                  " from acc left join Trans t on t.AccountID = acc.AccountID")
-                    .arg(MaxTreeDepth)
-              + lines
-              + QStringLiteral(" group by acc.AccountID, acc.ParentID, acc.AccountType, acc.Code, acc.AccountName");
-    } else {
-        sql = QStringLiteral("select a.AccountID, a.ParentAccountID, a.AccountType, a.Code, a.AccountName,"
-                             " sum(t.Debit), sum(t.Credit)"
-                             " from Accounts a left join Trans t on t.AccountID = a.AccountID")
-              + lines + QStringLiteral(" where ") + Where
-              + QStringLiteral(" group by a.AccountID, a.ParentAccountID, a.AccountType, a.Code, a.AccountName");
+        // The branches among those accounts and every branch below them: the
+        // children of these are the rest of the subtrees.
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+                          "with recursive sub (AccountID, Steps) as ("
+                          " select a.AccountID, 0 from Accounts a where a.AccountType = 2 and (")
+                      + Where
+                      + QStringLiteral(
+                          ") union all"
+                          " select c.AccountID, s.Steps + 1 from sub s"
+                          " inner join Accounts c on c.ParentAccountID = s.AccountID"
+                          " where c.AccountType = 2 and s.Steps < %1)"
+                          " select distinct AccountID from sub")
+                            .arg(MaxTreeDepth));
+        IdLists::Bind(Query, Params);
+        Query->open();
+        QList<int> branches;
+        for (Query->first(); !Query->eof(); Query->next())
+            branches.append(Query->field(0).asInteger());
+        Query->close();
+        if (!branches.isEmpty())
+            accounts += QStringLiteral(" or ")
+                        + IdLists::InLists(QStringLiteral("a.ParentAccountID"), QStringLiteral("S"), branches, params);
     }
+
+    // How much of the chart the accounts are.
     Query->close();
     Query->clearParams();
-    Query->setSql(sql);
+    Query->setSql(QStringLiteral("select count(*), sum(case when ") + accounts
+                  + QStringLiteral(" then 1 else 0 end) from Accounts a"));
     IdLists::Bind(Query, params);
     Query->open();
+    const qint64 all = Query->field(0).asInt64();
+    const qint64 chosen = Query->field(1).asInt64();
+    Query->close();
+
     QHash<int, Sums> totals;
+    if (chosen * 2 > all) {
+        // Most of the chart: one pass over the journal grouped by account
+        // costs less than finding each account's lines; the accounts come on
+        // their own and the others' totals are dropped.
+        Query->setSql(QStringLiteral("select a.AccountID, a.ParentAccountID, a.AccountType from Accounts a where ")
+                      + accounts);
+        IdLists::Bind(Query, params);
+        Query->open();
+        for (Query->first(); !Query->eof(); Query->next()) {
+            Node n;
+            n.Parent = Query->field(1).asInteger();
+            n.Type = Query->field(2).asInteger();
+            Accounts.Add(Query->field(0).asInteger(), n);
+        }
+        Query->close();
+        QHash<int, Sums> every = SumsByAccount(Query, Filter);
+        for (auto it = every.cbegin(); it != every.cend(); ++it)
+            if (Accounts.Contains(it.key()))
+                totals.insert(it.key(), it.value());
+        return totals;
+    }
+
+    // A part of the chart: the accounts, walked in key order, and the lines of
+    // each found by account; grouped by the account alone, so that nothing is
+    // sorted.
+    const QString lines = lineConditions(Filter, params);
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select a.AccountID, max(a.ParentAccountID), max(a.AccountType),"
+                                 " sum(t.Debit), sum(t.Credit)"
+                                 " from Accounts a left join Trans t on t.AccountID = a.AccountID")
+                  + lines + QStringLiteral(" where ") + accounts + QStringLiteral(" group by a.AccountID"));
+    IdLists::Bind(Query, params);
+    Query->open();
     totals.reserve(Query->recordCount());
     for (Query->first(); !Query->eof(); Query->next()) {
         const int id = Query->field(0).asInteger();
         Node n;
         n.Parent = Query->field(1).asInteger();
         n.Type = Query->field(2).asInteger();
-        n.Code = Query->field(3).asString();
-        n.Name = Query->field(4).asString();
         Accounts.Add(id, n);
-        if (!Query->field(5).isNull() || !Query->field(6).isNull())
-            totals.insert(id, sumsAt(*Query, 5));
+        if (!Query->field(3).isNull() || !Query->field(4).isNull())
+            totals.insert(id, sumsAt(*Query, 3));
     }
     Query->close();
     return totals;

@@ -99,9 +99,15 @@ QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter);
 // The accounts that pass Where (a condition on table Accounts under alias a,
 // with its parameters) and, with ExpandBranches, every account below each
 // branch among them as far as Chart::Subtree walks ThroughBranches, with the
-// totals of each one's lines that pass Filter: one statement. Adds what was
-// read to Accounts (parents, types, codes, names) and returns the totals by
-// account (accounts without lines are absent).
+// totals of each one's lines that pass Filter. Adds what was read to
+// Accounts (parents and types) and returns the totals by account (accounts
+// without lines are absent).
+//
+// When the accounts are more than half of the chart, the journal is read in
+// one pass grouped by account, as the trial balance reads it; otherwise the
+// lines of the accounts alone are looked up by account. Either way at most
+// four statements: the branches below (with the expansion), the share of the
+// chart, and the accounts with their totals (one statement or two).
 QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QList<QPair<QString, QVariant>>& Params,
                                 bool ExpandBranches, const LineFilter& Filter, Chart& Accounts);
 

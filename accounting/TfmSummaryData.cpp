@@ -328,48 +328,61 @@ void TfmSummaryData::FillData(bool DisplayZero)
 
 void TfmSummaryData::FillGrid(bool DisplayZero)
 {
-    sgData->setRowCount(0);
+    // The rows shown: every row with zero balances, otherwise the accounts
+    // whose total is not zero and the empty and total rows.
+    QList<int> shown;
+    shown.reserve(MemDataset1.RowCount());
+    for (int row = 0; row < MemDataset1.RowCount(); ++row) {
+        const QVariant accountID = MemDataset1.ValueAt(row, fAccountID);
+        const bool isAccount = accountID.isValid() && !accountID.isNull();
+        if (DisplayZero || !isAccount || Ledger::AmountSign(MemDataset1.ValueAt(row, fTotal).toDouble()) != 0)
+            shown.append(row);
+    }
+
     const bool netView = !cxDisplayDebitCredit->isChecked();
     double netDebit = 0;
     double netCredit = 0;
-    for (int row = 0; row < MemDataset1.RowCount(); ++row) {
-        const QVariant accountID = MemDataset1.ValueAt(row, fAccountID);
+    sgData->setUpdatesEnabled(false);
+    sgData->setRowCount(0);
+    sgData->setRowCount(int(shown.size()));
+    for (int line = 0; line < shown.size(); ++line) {
+        const int row = shown.at(line);
         const QVariant total = MemDataset1.ValueAt(row, fTotal);
-        const bool isAccount = accountID.isValid() && !accountID.isNull();
-        if (!DisplayZero && isAccount && Ledger::AmountSign(total.toDouble()) == 0)
-            continue;
-        const int line = sgData->rowCount();
-        sgData->insertRow(line);
         if (!total.isValid() || total.isNull())
             continue;   // the empty row stays blank
+        const QVariant accountID = MemDataset1.ValueAt(row, fAccountID);
+        const bool isAccount = accountID.isValid() && !accountID.isNull();
         const double debit = MemDataset1.ValueAt(row, fDebit).toDouble();
         const double credit = MemDataset1.ValueAt(row, fCredit).toDouble();
-        sgData->setItem(line, 0, cellItem(isAccount ? accountID.toString() : QString()));
-        sgData->setItem(line, 1, cellItem(MemDataset1.ValueAt(row, fAccountCode).toString()));
-        sgData->setItem(line, 2, cellItem(MemDataset1.ValueAt(row, fAccountName).toString()));
-        sgData->setItem(line, 3, cellItem(FormatAmount(debit)));
-        sgData->setItem(line, 4, cellItem(FormatAmount(credit)));
-        sgData->setItem(line, 5, cellItem(Ledger::AmountWithSide(total.toDouble())));
-        if (!netView)
-            continue;
-        if (isAccount) {
-            // The net balance on its side; the total cell stays empty.
-            const double net = credit - debit;
-            if (Ledger::AmountSign(net) >= 0) {
-                sgData->item(line, 4)->setText(FormatAmount(net));
-                sgData->item(line, 3)->setText(QString());
-                netCredit += net;
+        QString cells[6] = {isAccount ? accountID.toString() : QString(),
+                            MemDataset1.ValueAt(row, fAccountCode).toString(),
+                            MemDataset1.ValueAt(row, fAccountName).toString(),
+                            FormatAmount(debit),
+                            FormatAmount(credit),
+                            Ledger::AmountWithSide(total.toDouble())};
+        if (netView) {
+            if (isAccount) {
+                // The net balance on its side; the total cell stays empty.
+                const double net = credit - debit;
+                if (Ledger::AmountSign(net) >= 0) {
+                    cells[4] = FormatAmount(net);
+                    cells[3].clear();
+                    netCredit += net;
+                } else {
+                    cells[3] = FormatAmount(-net);
+                    cells[4].clear();
+                    netDebit += -net;
+                }
+                cells[5].clear();
             } else {
-                sgData->item(line, 3)->setText(FormatAmount(-net));
-                sgData->item(line, 4)->setText(QString());
-                netDebit += -net;
+                cells[3] = FormatAmount(netDebit);
+                cells[4] = FormatAmount(netCredit);
             }
-            sgData->item(line, 5)->setText(QString());
-        } else {
-            sgData->item(line, 3)->setText(FormatAmount(netDebit));
-            sgData->item(line, 4)->setText(FormatAmount(netCredit));
         }
+        for (int c = 0; c < 6; ++c)
+            sgData->setItem(line, c, cellItem(cells[c]));
     }
+    sgData->setUpdatesEnabled(true);
 }
 
 TfmSummaryData::Parent TfmSummaryData::ParentOf(int AccountID) const

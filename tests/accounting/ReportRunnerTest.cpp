@@ -395,10 +395,19 @@ TEST_F(ReportRunnerTest, FailuresLeaveTheRunWithTheDefaultCursor)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // Account lists are ids made by the program: anything else is refused
     // before it reaches the database.
-    EXPECT_THROW(TfmAccountingMod::RunReport(QStringLiteral("201) or (1=1"), QString(), QString(), march()),
-                 std::invalid_argument);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Every report type refuses them, in either list.
+    for (int type : {0, 1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(type);
+        TReportProperties p = march();
+        p.ReportType = type;
+        EXPECT_THROW(TfmAccountingMod::RunReport(QStringLiteral("201) or (1=1"), QString(), QString(), p),
+                     std::invalid_argument);
+        EXPECT_THROW(TfmAccountingMod::RunReport(QString(), QStringLiteral("100;delete from Trans"), QString(), p),
+                     std::invalid_argument);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
     EXPECT_TRUE(documents.empty());
+    EXPECT_EQ(fmSummaryData, nullptr);
 }
 
 TEST_F(ReportRunnerTest, EachRunFreesTheStatementOfThePreviousOne)

@@ -245,6 +245,19 @@ TEST_F(SummaryTest, ByBranchesTheChosenBranchesCarryTheirWholeSubtrees)
     s = run(props(2), QStringLiteral("301"), QStringLiteral("100"));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->AccountRowCount, 3);
+
+    // The same subtrees read the other way: with forty more accounts in the
+    // chart they are no longer most of it, and their lines are looked up by
+    // account instead of in one pass over the journal.
+    const QStringList byBranches{"100|1|Assets|3790.5|1710|2080.5", "200|2|Income|0|380.5|-380.5"};
+    testdb::addAccount(conn, 900, 0, 2, QStringLiteral("9"), QStringLiteral("Other"));
+    for (int i = 0; i < 40; ++i)
+        testdb::addAccount(conn, 901 + i, 900, 1, QStringLiteral("9%1").arg(i, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("Other %1").arg(i));
+    conn->transaction()->commit();
+    s = run(props(2, true), QString(), QStringLiteral("100,200"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(table(s).mid(0, 2), byBranches);
 }
 
 TEST_F(SummaryTest, DatesLimitTheLinesToTheWholeDaysOfTheRange)
