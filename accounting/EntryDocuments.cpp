@@ -1,37 +1,22 @@
 #include "EntryDocuments.h"
 
+#include "FbError.h"
 #include "FbQuery.h"
 #include "TdmData.h"
 
-#include <QFileInfo>
-
 namespace EntryDocuments {
-
-namespace {
-
-FbQuery* openQuery(FbQuery& Query, const QString& Sql, const QString& Name, const QVariant& Value)
-{
-    Query.setSql(Sql);
-    Query.setParam(Name, Value);
-    Query.open();
-    return &Query;
-}
-
-} // namespace
 
 bool HasEntryDocuments(int EntryID)
 {
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    openQuery(q, QStringLiteral("select first 1 DocumentID from TransDocuments where EntryID = :EntryID"),
-              QStringLiteral("EntryID"), EntryID);
-    return !q.isEmpty();
+    return dmData->HasEntryDocuments(EntryID);
 }
 
 int GetEntryDocumentID(int EntryID)
 {
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    openQuery(q, QStringLiteral("select min(DocumentID) from TransDocuments where EntryID = :EntryID"),
-              QStringLiteral("EntryID"), EntryID);
+    q.setSql(QStringLiteral("select min(DocumentID) from TransDocuments where EntryID = :EntryID"));
+    q.setParam(QStringLiteral("EntryID"), EntryID);
+    q.open();
     if (q.isEmpty() || q.field(0).isNull())
         return -1;
     return q.field(0).asInteger();
@@ -39,35 +24,18 @@ int GetEntryDocumentID(int EntryID)
 
 void UnlinkEntryDocuments(int EntryID)
 {
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(QStringLiteral("delete from TransDocuments where EntryID = :EntryID"));
-    q.setParam(QStringLiteral("EntryID"), EntryID);
-    q.execSql();
+    if (!dmData->UnlinkEntryDocuments(EntryID))
+        throw FbError(dmData->LastError);
 }
 
 QString GetDocumentTitle(int DocumentID)
 {
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    openQuery(q, QStringLiteral("select Title from Documents where DocumentID = :DocumentID"),
-              QStringLiteral("DocumentID"), DocumentID);
-    return q.isEmpty() ? QString() : q.field(0).asString();
+    return dmData->GetDocumentTitle(DocumentID);
 }
 
 bool LoadDocumentPicture(int DocumentID, QImage& Picture)
 {
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    openQuery(q, QStringLiteral("select FileName, Contents from Documents where DocumentID = :DocumentID"),
-              QStringLiteral("DocumentID"), DocumentID);
-    if (q.isEmpty())
-        return false;
-    const QString suffix = QFileInfo(q.field(0).asString().trimmed()).suffix().toLower();
-    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") && suffix != QLatin1String("png"))
-        return false;
-    QImage image;
-    if (!image.loadFromData(q.field(1).asBlob()))
-        return false;
-    Picture = image;
-    return true;
+    return dmData->LoadDocumentPicture(DocumentID, Picture);
 }
 
 } // namespace EntryDocuments

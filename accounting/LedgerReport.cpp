@@ -205,9 +205,8 @@ QHash<int, double> RunningBalances(FbQuery* Ledger)
 
 int AmountSign(double Value)
 {
-    const double scaled = std::round(QByteArray::number(Value, 'g', 15).toDouble()
-                                     * std::pow(10.0, PostingAmountDecimals()));
-    return scaled > 0 ? 1 : (scaled < 0 ? -1 : 0);
+    const double units = AmountUnits(Value, PostingAmountDecimals());
+    return units > 0 ? 1 : (units < 0 ? -1 : 0);
 }
 
 QString AmountWithSide(double Value)

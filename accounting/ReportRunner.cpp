@@ -174,6 +174,12 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
 
 } // namespace
 
+bool TfmAccountingMod::CanRunReportType(int ReportType)
+{
+    // Every report type of the description has its report.
+    return ReportType >= 0 && ReportType <= 7;
+}
+
 void TfmAccountingMod::RunReport(const QString& AccountIDs, const QString& BranchIDs,
                                  const QString& AccountsCaption, TReportProperties Props)
 {

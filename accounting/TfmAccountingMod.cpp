@@ -14,16 +14,24 @@
 #include "TfmAccountsTree.h"
 #include "TfmAccountsReport.h"
 #include "TfmAddTrans.h"
+#include "TfmCloseAccounts.h"
 #include "TfmDateDialog.h"
+#include "TfmEditAccounts.h"
+#include "TfmEditEntryForms.h"
 #include "TfmEditGroups.h"
+#include "TfmEntryForm.h"
 #include "TfmEditReports.h"
 #include "TfmMain.h"
+#include "TfmMultiEntry.h"
 #include "TfmSelAccounts.h"
 #include "TfmSelectGeneralReport.h"
+#include "TfmSetTransNum.h"
 #include "TfmTransactions.h"
+#include "TfmVerticalEntry.h"
 #include "THejriDatePicker.h"
 #include "UsageReport.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -32,6 +40,7 @@
 #include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
@@ -52,16 +61,6 @@ constexpr int FirstRowTop = 50;
 constexpr int TemplateBuildRowStep = 70;
 constexpr int LayoutRowStep = 50;
 constexpr int GroupStep = 50;
-
-// Windows of the module that are not part of the program yet: their buttons
-// keep their place, captions and rights and stay disabled; their handlers are
-// marked "To be wired".
-constexpr bool HasMultiEntry = false;          // multi-line entry editor
-constexpr bool HasVerticalEntry = false;       // vertical entry editor
-constexpr bool HasEntryFormsEditor = false;    // entry-template editor
-constexpr bool HasAccountsEditor = false;      // account editor
-constexpr bool HasClosing = false;             // closing entries and carry-forward
-constexpr bool HasTransNum = false;            // voucher numbering
 
 // Places the buttons of a bar right to left, Step apart, leaving BarMargin
 // free on the right; a button that would reach into it starts a new row,
@@ -474,19 +473,19 @@ void TfmAccountingMod::applyRights()
 
     PageControl1->setTabVisible(PageControl1->indexOf(tsManage), accAdm);
     tsManage->setEnabled(accAdm);
-    applyRule(bbEditAccounts, accAdm && canEdit, accAdm && canEdit, HasAccountsEditor);
-    applyRule(bbEditEntryForms, accAdm && canEdit, accAdm && canEdit, HasEntryFormsEditor);
+    applyRule(bbEditAccounts, accAdm && canEdit, accAdm && canEdit, fmEditAccounts != nullptr);
+    applyRule(bbEditEntryForms, accAdm && canEdit, accAdm && canEdit, fmEditEntryForms != nullptr);
     applyRule(bbReportsManage, accAdm, accAdm, fmEditReports != nullptr);
     applyRule(bbEditGroups, true, true, fmEditGroups != nullptr);
     // Closing, carrying forward and setting the voucher number change the
     // ledger: they need the right to post as well.
-    applyRule(bbCloseAccounts, true, canEdit, HasClosing);
-    applyRule(bbTransferAccounts, true, canEdit, HasClosing);
-    applyRule(bbSetTransNum, true, canEdit, HasTransNum);
+    applyRule(bbCloseAccounts, true, canEdit, true);
+    applyRule(bbTransferAccounts, true, canEdit, true);
+    applyRule(bbSetTransNum, true, canEdit, true);
 
     applyRule(sbAddEntry, canPost, canPost, fmAddTrans != nullptr);
-    applyRule(sbMultiEntry, canPost, canPost, HasMultiEntry);
-    applyRule(sbVertical, canPost, canPost, HasVerticalEntry);
+    applyRule(sbMultiEntry, canPost, canPost, fmMultiEntry != nullptr);
+    applyRule(sbVertical, canPost, canPost, true);
     paEntry->setVisible(canPost);
 
     applyRule(sbAccountsTree, true, true, fmAccountsTree != nullptr);
@@ -566,7 +565,8 @@ void TfmAccountingMod::BuildGroupButtons()
 
 void TfmAccountingMod::fillBar(QList<QToolButton*>& Buttons, const QString& Sql, const QString& IDField,
                                const QString& TypeField, int FirstTypeImage, int OtherImage, int Step,
-                               int RowStep, void (TfmAccountingMod::*Click)(QObject*))
+                               int RowStep, void (TfmAccountingMod::*Click)(QObject*),
+                               bool (*Runnable)(int Type))
 {
     FbQuery* q = dmData->sqGeneral;
     q->close();
@@ -580,6 +580,7 @@ void TfmAccountingMod::fillBar(QList<QToolButton*>& Buttons, const QString& Sql,
         QToolButton* b = barButton(q->field(QStringLiteral("Title")).asString(), q->field(IDField).asInteger(),
                                    type == 1 ? FirstTypeImage : OtherImage, 200, 40);
         rows.place(b);
+        b->setEnabled(Runnable(type));
         connect(b, &QToolButton::clicked, this, [this, b, Click] { (this->*Click)(b); });
         Buttons.append(b);
     }
@@ -593,7 +594,10 @@ void TfmAccountingMod::BuildTemplateButtons()
             QStringLiteral("select FormID, Title, EntryType from EntryForms "
                            "where GroupID = :GroupID order by FormID"),
             QStringLiteral("FormID"), QStringLiteral("EntryType"), imgEntryForm, imgOtherEntryForm, TemplateStep,
-            TemplateBuildRowStep, &TfmAccountingMod::TemplateButtonClick);
+            TemplateBuildRowStep, &TfmAccountingMod::TemplateButtonClick, [](int EntryType) {
+                // 1 double-entry, 2 multi-line, 3 vertical editor.
+                return EntryType >= 1 && EntryType <= 3;
+            });
 }
 
 void TfmAccountingMod::BuildReportButtons()
@@ -603,7 +607,8 @@ void TfmAccountingMod::BuildReportButtons()
             QStringLiteral("select ReportID, Title, ReportType from Reports "
                            "where GroupID = :GroupID order by ReportID"),
             QStringLiteral("ReportID"), QStringLiteral("ReportType"), imgDetailedReport, imgOtherReport, ReportStep,
-            LayoutRowStep, &TfmAccountingMod::ReportButtonClick);
+            LayoutRowStep, &TfmAccountingMod::ReportButtonClick,
+            [](int StoredType) { return CanRunReportType(TdmData::IntToReportType(StoredType)); });
 }
 
 void TfmAccountingMod::LayoutEntryBar()
@@ -676,39 +681,39 @@ void TfmAccountingMod::GroupButtonClick(QObject* Sender)
 
 void TfmAccountingMod::TemplateButtonClick(QObject* Sender)
 {
-    // The template: title, default text, the two accounts and its editor.
-    FbQuery* q = dmData->sqGeneral;
-    q->close();
-    q->clearParams();
-    q->setSql(QStringLiteral(
-        "select Title, DefaultDetail, CreditAccID, DebitAccID, EntryType from EntryForms where FormID = :FormID"));
-    q->setParam(QStringLiteral("FormID"), tagOf(Sender));
-    q->open();
-    if (q->isEmpty()) {
-        q->close();
+    QString title, defaultDetail;
+    int creditAccID = 0, debitAccID = 0, entryType = 0;
+    if (!dmData->GetEntryForm(tagOf(Sender), title, defaultDetail, creditAccID, debitAccID, entryType))
         return;   // the template is gone
-    }
-    const int entryType = q->field(QStringLiteral("EntryType")).asInteger();
-    q->close();
 
-    bool posted = false;
+    int result = QDialog::Rejected;
     switch (entryType) {
     case 1:
-        // To be wired: the template double-entry dialog fmEntryForm (its
-        // account lists from the credit and debit accounts and their
-        // descendants, caption, default text, Setup, modal).
+        if (!fmEntryForm)
+            return;
+        fmEntryForm->LoadTemplateAccounts(creditAccID, debitAccID);
+        fmEntryForm->setWindowTitle(title);
+        fmEntryForm->edDetails->setText(defaultDetail);
+        fmEntryForm->Setup(title, creditAccID, debitAccID);
+        result = fmEntryForm->exec();
         break;
     case 2:
-        // To be wired: the multi-line editor fmMultiEntry with the title
-        // " قيد متعدد: " + Title and the two accounts as roots.
+        if (!fmMultiEntry)
+            return;
+        fmMultiEntry->cxAllCredit->setChecked(false);
+        fmMultiEntry->cxAllDebit->setChecked(false);
+        fmMultiEntry->Setup(QStringLiteral(" قيد متعدد: ") + title, creditAccID, debitAccID, false, false);
+        result = fmMultiEntry->exec();
         break;
     case 3:
-        // To be wired: a new vertical editor with the two accounts as roots.
+        fmVerticalEntry = new TfmVerticalEntry(this);
+        fmVerticalEntry->Setup(false, creditAccID, debitAccID);
+        result = fmVerticalEntry->exec();
         break;
     default:
-        break;
+        return;
     }
-    if (posted)
+    if (result == QDialog::Accepted)
         refreshJournal();
 }
 
@@ -824,15 +829,21 @@ void TfmAccountingMod::sbAddEntryClick()
 
 void TfmAccountingMod::sbMultiEntryClick()
 {
-    // To be wired: fmMultiEntry with both "all" boxes unchecked, Setup with
-    // the title " إدراج قيد متعدد - عام", roots -1, not modifying, not new
-    // from old; modal; the journal refreshed after OK.
+    if (!fmMultiEntry)
+        return;
+    fmMultiEntry->cxAllCredit->setChecked(false);
+    fmMultiEntry->cxAllDebit->setChecked(false);
+    fmMultiEntry->Setup(QStringLiteral(" إدراج قيد متعدد - عام"), -1, -1, false, false);
+    if (fmMultiEntry->exec() == QDialog::Accepted)
+        refreshJournal();
 }
 
 void TfmAccountingMod::sbVerticalClick()
 {
-    // To be wired: a new vertical editor, Setup (not new from old, roots -1),
-    // modal; the journal refreshed after OK.
+    fmVerticalEntry = new TfmVerticalEntry(this);
+    fmVerticalEntry->Setup(false, -1, -1);
+    if (fmVerticalEntry->exec() == QDialog::Accepted)
+        refreshJournal();
 }
 
 void TfmAccountingMod::sbAccountsTreeClick()
@@ -863,8 +874,13 @@ void TfmAccountingMod::sbGeneralReportClick()
 
 void TfmAccountingMod::bbEditEntryFormsClick()
 {
-    // To be wired: clear the template and report bars, open the template
-    // editor modally, then rebuildBars().
+    if (!fmEditEntryForms)
+        return;
+    ClearTemplateButtons();
+    ClearReportButtons();
+    fmEditEntryForms->Open();
+    fmEditEntryForms->exec();
+    rebuildBars();
 }
 
 void TfmAccountingMod::bbReportsManageClick()
@@ -881,7 +897,10 @@ void TfmAccountingMod::bbReportsManageClick()
 
 void TfmAccountingMod::bbEditAccountsClick()
 {
-    // To be wired: the account editor, reopened and shown modally.
+    if (!fmEditAccounts)
+        return;
+    fmEditAccounts->Open();
+    fmEditAccounts->exec();
 }
 
 void TfmAccountingMod::bbEditGroupsClick()
@@ -893,20 +912,33 @@ void TfmAccountingMod::bbEditGroupsClick()
     fmEditGroups->raise();
 }
 
+void TfmAccountingMod::openClosingWindow(int Mode)
+{
+    auto* window = new TfmCloseAccounts();
+    if (!window->Setup(this, Mode)) {
+        delete window;   // no group to post in: warned, nothing opens
+        return;
+    }
+    window->show();
+    window->raise();
+}
+
 void TfmAccountingMod::bbCloseAccountsClick()
 {
-    // To be wired: a new closing window, Setup(this, 0), shown without blocking.
+    openClosingWindow(0);
 }
 
 void TfmAccountingMod::bbTransferAccountsClick()
 {
-    // To be wired: a new closing window, Setup(this, 1), shown without blocking.
+    openClosingWindow(1);
 }
 
 void TfmAccountingMod::bbSetTransNumClick()
 {
-    // To be wired: a new voucher-numbering window, ShowCurrent, shown
-    // without blocking.
+    auto* window = new TfmSetTransNum();
+    window->ShowCurrent();
+    window->show();
+    window->raise();
 }
 
 // ---- Requests page ----

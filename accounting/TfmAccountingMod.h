@@ -32,6 +32,9 @@ public:
     // the window, so it runs while no accounting window exists.
     static void RunReport(const QString& AccountIDs, const QString& BranchIDs,
                           const QString& AccountsCaption, TReportProperties Props);
+    // Whether the window of a report type (0 .. 7) is part of the program;
+    // the controls that would run another type stay disabled.
+    static bool CanRunReportType(int ReportType);
 
     // The images of the run-time buttons, by their place in ImageList1.
     enum ImageIndex { imgEntryForm = 0, imgOtherEntryForm = 1, imgDetailedReport = 2, imgOtherReport = 3 };
@@ -141,11 +144,14 @@ private:
     void placeBarToggles();
     void rebuildBars();
     void refreshJournal();
+    // A new closing window (mode 0 closing, 1 transfer), shown without blocking.
+    void openClosingWindow(int Mode);
     QToolButton* barButton(const QString& Caption, int Tag, int Image, int Width, int Height);
     // Reads the group's rows of Sql into Buttons: caption "Title", tag IDField,
-    // the first image where TypeField is 1, else the other.
+    // the first image where TypeField is 1, else the other; a button is
+    // enabled when Runnable says the window of its type exists.
     void fillBar(QList<QToolButton*>& Buttons, const QString& Sql, const QString& IDField, const QString& TypeField,
                  int FirstTypeImage, int OtherImage, int Step, int RowStep,
-                 void (TfmAccountingMod::*Click)(QObject*));
+                 void (TfmAccountingMod::*Click)(QObject*), bool (*Runnable)(int Type));
     static int tagOf(const QObject* Button);
 };

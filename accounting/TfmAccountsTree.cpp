@@ -1,7 +1,10 @@
 #include "TfmAccountsTree.h"
 
+#include "TfmAccountInfo.h"
 #include "TfmAccountingMod.h"
+#include "TfmAddAccount.h"
 #include "TfmSelectGeneralReport.h"
+#include "TfmTreeReport.h"
 
 #include "Prompts.h"
 #include "TAccount.h"
@@ -37,11 +40,16 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <memory>
+
 TfmAccountsTree* fmAccountsTree = nullptr;
 
 const char* const TfmAccountsTree::NodeMimeType = "application/x-zelkaf-account-node";
 
 namespace {
+
+// Windows that are not part of the program yet: the commands that open them
+// stay disabled; building a window turns its line to true.
 
 const QString EmptyPick = QStringLiteral("[ إختر من شجرة الحسابات]");
 constexpr int LoadedRole = Qt::UserRole + 20;   // the node's children have been read
@@ -131,6 +139,11 @@ public:
         emit layoutChanged();
     }
 };
+
+QIcon TfmAccountsTree::NodeIcon(int Image)
+{
+    return nodeIcon(Image);
+}
 
 TfmAccountsTree::TfmAccountsTree(QWidget* parent)
     : QDialog(parent)
@@ -280,6 +293,12 @@ void TfmAccountsTree::buildWindow()
     connect(lmDelete, &QAction::triggered, this, &TfmAccountsTree::lmDeleteClick);
     connect(lmChangeBranch, &QAction::triggered, this, &TfmAccountsTree::lmChangeBranchClick);
     connect(lmGenReport, &QAction::triggered, this, &TfmAccountsTree::lmGenReportClick);
+    connect(lmAccountInfo, &QAction::triggered, this, &TfmAccountsTree::lmAccountInfoClick);
+    connect(lmNewMainAccount, &QAction::triggered, this, &TfmAccountsTree::lmNewMainAccountClick);
+    connect(lmNewBranch, &QAction::triggered, this, &TfmAccountsTree::lmNewBranchClick);
+    connect(lmAddAccount, &QAction::triggered, this, &TfmAccountsTree::lmAddAccountClick);
+    connect(lmModifyAccount, &QAction::triggered, this, &TfmAccountsTree::lmModifyAccountClick);
+    connect(bbReport, &QPushButton::clicked, this, &TfmAccountsTree::bbReportClick);
     connect(lbSearch, &QListWidget::itemClicked, this, &TfmAccountsTree::lbSearchClick);
     connect(lbSearch, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         lbSearchClick(item);
@@ -350,7 +369,7 @@ void TfmAccountsTree::ShowTree(const QString& Caption, int RootAccountID, bool S
 
     TSecurityClass* security = fmMain != nullptr ? fmMain->Security : nullptr;
     m_editing = AllowEdit && security != nullptr && security->IsAccAdm() && security->CanEditAccounts();
-    for (QAction* a : {lmNewMainAccount, lmNewBranch, lmAddAccount, lmDelete, lmModifyAccount, lmChangeBranch})
+    for (QAction* a : {lmDelete, lmChangeBranch, lmNewMainAccount, lmNewBranch, lmAddAccount, lmModifyAccount})
         a->setEnabled(m_editing);
     lmAccountInfo->setVisible(false);
     lmDelete->setVisible(false);
@@ -604,6 +623,91 @@ void TfmAccountsTree::lmDeleteClick()
     }
 }
 
+// ---- Account dialogs, sheet and print ----
+
+bool TfmAccountsTree::runAccountDialog(int ParentID, int AccountType, bool IsNew, int AccountID, int& NewAccountID)
+{
+    std::unique_ptr<TfmAddAccount> own;
+    TfmAddAccount* dialog = fmAddAccount;
+    if (dialog == nullptr || dialog->isVisible()) {
+        own = std::make_unique<TfmAddAccount>(this);
+        dialog = own.get();
+    }
+    if (!dialog->Open(ParentID, AccountType, IsNew, AccountID))
+        return false;
+    const bool ok = dialog->exec() == QDialog::Accepted;
+    NewAccountID = dialog->NewAccountID;
+    return ok;
+}
+
+void TfmAccountsTree::lmAccountInfoClick()
+{
+    QStandardItem* node = SelectedNode();
+    if (node == nullptr || fmAccountInfo == nullptr)
+        return;
+    if (!fmAccountInfo->ShowAccount(NodeAccountID(node)))
+        return;
+    fmAccountInfo->exec();
+    // A closed account leaves the chart.
+    if (fmAccountInfo != nullptr && fmAccountInfo->AccountClosed)
+        Reload();
+}
+
+void TfmAccountsTree::lmNewMainAccountClick()
+{
+    if (!m_editing)
+        return;
+    int id = 0;
+    if (runAccountDialog(-1, 2, true, 0, id)) {
+        Reload();
+        LocateAccount(id);
+    }
+}
+
+void TfmAccountsTree::addUnderSelectedBranch(int AccountType)
+{
+    if (!m_editing)
+        return;
+    QStandardItem* node = SelectedNode();
+    if (node == nullptr || !fmMain->Accounts->IsBranch(NodeAccountID(node))) {
+        prompts().message(this, windowTitle(), QStringLiteral("لابد من إختيار فرع"));
+        return;
+    }
+    int id = 0;
+    if (runAccountDialog(NodeAccountID(node), AccountType, true, 0, id)) {
+        Reload();
+        LocateAccount(id);
+    }
+}
+
+void TfmAccountsTree::lmNewBranchClick()
+{
+    addUnderSelectedBranch(2);
+}
+
+void TfmAccountsTree::lmAddAccountClick()
+{
+    addUnderSelectedBranch(1);
+}
+
+void TfmAccountsTree::lmModifyAccountClick()
+{
+    QStandardItem* node = SelectedNode();
+    if (node == nullptr || !m_editing)
+        return;
+    const int accountID = NodeAccountID(node);
+    int unused = 0;
+    if (runAccountDialog(fmMain->Accounts->GetParentID(accountID), -1, false, accountID, unused))
+        Reload();
+    LocateAccount(accountID);
+}
+
+void TfmAccountsTree::bbReportClick()
+{
+    TfmTreeReport report;
+    report.Execute();
+}
+
 // ---- General report ----
 
 void TfmAccountsTree::lmGenReportClick()
@@ -617,7 +721,8 @@ void TfmAccountsTree::lmGenReportClick()
     fmSelectGeneralReport->cxAccount->setChecked(true);
     fmSelectGeneralReport->AddAccount(id);
     fmSelectGeneralReport->cxDate->setChecked(false);
-    fmSelectGeneralReport->cbType->setCurrentIndex(branch ? 1 : 0);
+    // A branch starts on its summary when that report is part of the program.
+    fmSelectGeneralReport->cbType->setCurrentIndex(branch && TfmAccountingMod::CanRunReportType(1) ? 1 : 0);
     TReportProperties props;
     if (!fmSelectGeneralReport->Execute(props, false))
         return;

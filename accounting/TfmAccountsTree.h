@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 
 class QAction;
@@ -107,12 +108,25 @@ public:
     void lmGenReportClick();
     // A drop of MovedNode on the node under Pos (viewport coordinates).
     void TreeView1DragDrop(const QPoint& Pos);
+    // The information sheet of the selected node, modally.
+    void lmAccountInfoClick();
+    // The account dialog: a new top-level branch, a branch or an account
+    // under the selected branch, or the selected node changed.
+    void lmNewMainAccountClick();
+    void lmNewBranchClick();
+    void lmAddAccountClick();
+    void lmModifyAccountClick();
+    // The printed chart.
+    void bbReportClick();
     void ToggleEntryPanel();
     // Opens the double-entry dialog with the two picked accounts.
     void laInsertEntryClick();
 
     // Mime type of a dragged node.
     static const char* const NodeMimeType;
+    // The picture of ImageList1 with that number: 0 a branch, 1 an account,
+    // 9 a top-level branch, 10 a private top-level branch.
+    static QIcon NodeIcon(int Image);
 
 public slots:
     int exec() override;
@@ -132,6 +146,10 @@ private:
     void updatePicks();
     QStandardItem* findNode(const QString& Caption) const;
     bool isDescendantOf(int AccountID, int AncestorID);
+    // Opens the account dialog (a window of its own when the shared one is
+    // already open) and returns its result with the added account's id.
+    bool runAccountDialog(int ParentID, int AccountType, bool IsNew, int AccountID, int& NewAccountID);
+    void addUnderSelectedBranch(int AccountType);
 
     bool m_editing = false;
     bool m_showSelect = false;

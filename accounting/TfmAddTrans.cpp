@@ -1,5 +1,7 @@
 #include "TfmAddTrans.h"
 
+#include "AccountsOperation.h"
+#include "EntryEditing.h"
 #include "ApplicationTitle.h"
 #include "Calculator.h"
 #include "CheckEntryGroups.h"
@@ -7,7 +9,6 @@
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "NumberText.h"
-#include "PostingOptions.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
@@ -22,7 +23,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 #include <exception>
 
 TfmAddTrans* fmAddTrans = nullptr;
@@ -42,30 +41,10 @@ const QString BalanceText = QStringLiteral("الرصيد");
 const QString ModuleKey = QStringLiteral("accounting");
 const QString PostingErrorTitle = QStringLiteral("خطأ أثناء إدراج القيد");
 const QString DebitUnknown = QStringLiteral("الحساب المدين غير صحيح");
+const QString NegativeAmountText = QStringLiteral("لايمكن إدخال قيمة سالبة");
 
 // Manual journal entries.
 constexpr int ManualEntryType = 1;
-
-QString arabicIndicNumber(int Value)
-{
-    QString s = QString::number(Value);
-    for (QChar& c : s)
-        c = QChar(0x0660 + (c.unicode() - u'0'));
-    return s;
-}
-
-// "١٢ ص" (midnight) ... "١١ ص", "١٢ م" (noon) ... "١١ م": the index is the hour.
-QStringList hourItems()
-{
-    const QString morning = QStringLiteral("١٢ ص").mid(2);
-    const QString evening = QStringLiteral("١٢ م").mid(2);
-    QStringList items;
-    for (int hour = 0; hour < 24; ++hour) {
-        const int shown = hour % 12 == 0 ? 12 : hour % 12;
-        items.append(arabicIndicNumber(shown) + (hour < 12 ? morning : evening));
-    }
-    return items;
-}
 
 void showMessage(QWidget* parent, const QString& text)
 {
@@ -99,12 +78,6 @@ bool isEnterKey(QEvent* event)
         return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-double roundedAmount(double Value)
-{
-    const double scale = std::pow(10.0, PostingAmountDecimals());
-    return std::round(Value * scale) / scale;
 }
 
 } // namespace
@@ -218,7 +191,7 @@ void TfmAddTrans::buildWindow()
     cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
     deFromDate = new THejriDatePicker(this);
     cbTime = new QComboBox(this);
-    cbTime->addItems(hourItems());
+    cbTime->addItems(EntryEditing::HourItems());
     cbTime->setCurrentIndex(12);
     auto* dateRow = new QHBoxLayout();
     dateRow->addWidget(deFromDate);
@@ -245,10 +218,6 @@ void TfmAddTrans::buildWindow()
     grid->addWidget(edDocumentTitle, row, 1, 1, 3);
     ++row;
     grid->setColumnStretch(1, 1);
-
-    // Attached files are stored by the documents archive; until this build
-    // has it the attachment cannot be chosen.
-    cxDocument->setEnabled(false);
 
     outer->addSpacing(10);
     auto* buttons = new QHBoxLayout();
@@ -412,9 +381,18 @@ void TfmAddTrans::edManualIDKeyUp()
 
 void TfmAddTrans::edValueKeyUp()
 {
+    // A text that is no amount, or a negative one, stays as typed, with the
+    // reason, for the user to correct.
+    double amount = 0;
+    const AmountTextKind kind = ReadAmountText(edValue->text(), amount);
+    if (kind != AmountTextKind::Valid) {
+        showMessage(this, kind == AmountTextKind::Negative ? NegativeAmountText : InvalidAmountText);
+        edValue->setFocus();
+        return;
+    }
     const QString text = ArabicDigitsToLatin(edValue->text());
     if (CountOperands(text) != 0)
-        edValue->setText(FloatToStr(EvaluateExpression(text)));
+        edValue->setText(FloatToStr(amount));
     else
         edValue->setText(text);
     cbDebitAccount->setFocus();
@@ -476,41 +454,19 @@ void TfmAddTrans::stCreditBalanceClick()
 
 void TfmAddTrans::showAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle)
 {
-    double debit = 0, credit = 0;
-    const int id = accountOfCaption(AccountTitle);
-    if (id != -1 && dmData)
-        dmData->GetAccountBalance(id, debit, credit);
-    BalanceLabel->setText(FormatDebitCredit(debit - credit));
+    AccountsOperation::ShowAccountBalance(BalanceLabel, AccountTitle);
 }
 
 void TfmAddTrans::bbSuggestClick()
 {
-    auto balanceOf = [](const QString& caption) {
-        double debit = 0, credit = 0;
-        const int id = accountOfCaption(caption);
-        if (id != -1 && dmData)
-            dmData->GetAccountBalance(id, debit, credit);
-        return roundedAmount(debit - credit);
-    };
-    const double creditSide = balanceOf(cbCreditAccount->currentText());
-    const double debitSide = balanceOf(cbDebitAccount->currentText());
-    if (creditSide > 0)
-        edValue->setText(FloatToStr(creditSide));
-    else if (debitSide < 0)
-        edValue->setText(FloatToStr(-debitSide));
-    else
-        edValue->clear();
+    QString text;
+    AccountsOperation::SuggestEntryAmount(text, cbDebitAccount, cbCreditAccount);
+    edValue->setText(text);
 }
 
 void TfmAddTrans::bbSelDocumentClick()
 {
-    const QString file = prompts().openFile(this, QString(), QString(), QString());
-    if (file.isEmpty())
-        return;
-    FDocumentFileName = file;
-    const QByteArray utf8 = file.toUtf8();
-    laDocument->setText(utf8.size() >= 40 ? QStringLiteral("..") + QString::fromUtf8(utf8.right(35))
-                                          : file);
+    AccountsOperation::SelectDocumentFile(FDocumentFileName, laDocument);
 }
 
 void TfmAddTrans::cxDocumentChange()
@@ -549,12 +505,15 @@ int TfmAddTrans::accountOfCaption(const QString& Caption)
 
 // ---- Input rules ----
 
+const QString TfmAddTrans::InvalidAmountText = QStringLiteral(
+    "المبلغ غير صحيح: اكتب رقماً مثل 1250.50 أو عملية حسابية مثل 500+250");
+
 double TfmAddTrans::ParseAmount(const QString& Text)
 {
-    const QString text = ArabicDigitsToLatin(Text).trimmed();
-    if (CountOperands(text) == 0)
-        return StrToFloat(text);
-    return EvaluateExpression(text);
+    double value = 0;
+    if (ReadAmountText(Text, value) == AmountTextKind::Invalid)
+        throw EConvertError(InvalidAmountText);
+    return value;
 }
 
 bool TfmAddTrans::Validate()
@@ -579,8 +538,15 @@ bool TfmAddTrans::Validate()
         return refuse(QStringLiteral("يجب إختيار الحساب الدائن"));
     if (edDetails->text().trimmed().isEmpty())
         return refuse(QStringLiteral("لابد من كتابة تفصيل العملية "));
-    if (ParseAmount(edValue->text()) < 0)
-        return refuse(QStringLiteral("لايمكن إدخال قيمة سالبة"));
+    double amount = 0;
+    switch (ReadAmountText(edValue->text(), amount)) {
+    case AmountTextKind::Invalid:
+        return refuse(InvalidAmountText);
+    case AmountTextKind::Negative:
+        return refuse(NegativeAmountText);
+    case AmountTextKind::Valid:
+        break;
+    }
     if (cxOldDate->isChecked() && dmData->GetServerTime().date() < chosenDate.date())
         return refuse(QStringLiteral("لا يمكن إدخار تاريخ في المستقبل"));
     if (debitID != -1 && accounts && accounts->IsBranch(debitID))
@@ -644,14 +610,17 @@ void TfmAddTrans::bbOkClick()
                             : -1;
     int entryID = -1;
     try {
+        // The attached file is stored first and linked to the new entry.
+        int documentID = -1;
         if (cxDocument->isChecked()) {
-            // No documents archive in this build: the file cannot be stored.
-            dmData->LastError = FDocumentFileName;
-            failPosting();
-            return;
+            documentID = dmData->AddDocument(edDocumentTitle->text(), FDocumentFileName, groupID, -1);
+            if (documentID == -1) {
+                failPosting();
+                return;
+            }
         }
         entryID = dmData->GetNewEntryID();
-        if (entryID == -1) {
+        if (entryID == -1 || (documentID != -1 && !dmData->LinkEntryDocument(entryID, documentID))) {
             failPosting();
             return;
         }
@@ -680,8 +649,6 @@ void TfmAddTrans::bbOkClick()
             failPosting();
             return;
         }
-    } catch (const EConvertError&) {
-        throw;
     } catch (const std::exception& e) {
         dmData->LastError = QString::fromUtf8(e.what());
         failPosting();

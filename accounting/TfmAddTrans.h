@@ -30,10 +30,13 @@ public:
     void Reset();
     // The input rules in order; the first that fails is shown and gives False.
     bool Validate();
-    // The amount of a typed text: Arabic-Indic digits become ASCII digits; a
-    // text without an operator must be a plain number (EConvertError
-    // otherwise), one with operators is worked out as a sum.
+    // The amount of a typed text (ReadAmountText): Arabic-Indic digits become
+    // ASCII digits; a text without an operator must be a plain number, one
+    // with operators is worked out as a sum, a leading minus included. A text
+    // that is no amount throws EConvertError with InvalidAmountText.
     static double ParseAmount(const QString& Text);
+    // The one message for a text that is no amount.
+    static const QString InvalidAmountText;
 
     int exec() override;
     void open() override;

@@ -1,14 +1,447 @@
 #include "TfmEntryForm.h"
 
+#include "AccountsOperation.h"
+#include "EntryEditing.h"
+#include "EntryPosting.h"
+#include "FbTransaction.h"
+#include "Formatting.h"
+#include "NumberText.h"
+#include "TAccount.h"
+#include "THejriDatePicker.h"
+#include "TfmAccountsTree.h"
+#include "TfmAddTrans.h"
+#include "TfmConfig.h"
+#include "TfmMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 TfmEntryForm* fmEntryForm = nullptr;
 
+using EntryEditing::PlainButton;
+using EntryEditing::ShowMessage;
+
+namespace {
+
+const QString BalanceText = QStringLiteral("الرصيد");
+
+} // namespace
+
 TfmEntryForm::TfmEntryForm(QWidget* parent)
-    : QDialog(parent)
+    : EntryEditorDialog(parent)
 {
+    buildWindow();
 }
 
 TfmEntryForm::~TfmEntryForm()
 {
     if (fmEntryForm == this)
         fmEntryForm = nullptr;
+}
+
+void TfmEntryForm::buildWindow()
+{
+    setObjectName(QStringLiteral("fmEntryForm"));
+    setWindowTitle(QStringLiteral("إدراج قيد محاسبي"));
+    setLayoutDirection(Qt::RightToLeft);
+
+    auto* outer = new QVBoxLayout(this);
+    laTitle = EntryEditing::HeaderLabel(QString(), this);
+    outer->addWidget(laTitle);
+
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(8);
+    outer->addLayout(grid);
+    int row = 0;
+    laGroupTitle = new QLabel(QStringLiteral("المجموعة"), this);
+    cbGroups = new QComboBox(this);
+    grid->addWidget(laGroupTitle, row, 0);
+    grid->addWidget(cbGroups, row++, 1);
+
+    laManualID = new QLabel(this);
+    laManualID->setTextFormat(Qt::PlainText);
+    edManualID = new QLineEdit(this);
+    edManualID->setMaximumWidth(220);
+    grid->addWidget(laManualID, row, 0);
+    grid->addWidget(edManualID, row++, 1, Qt::AlignLeft | Qt::AlignAbsolute);
+
+    laValue = new QLabel(QStringLiteral("المبلغ"), this);
+    edValue = new QLineEdit(this);
+    edValue->setLayoutDirection(Qt::LeftToRight);
+    edValue->setMaximumWidth(220);
+    laCurrency = new QLabel(this);
+    laCurrency->setTextFormat(Qt::PlainText);
+    bbSuggest = PlainButton(QStringLiteral("إقتراح"), this);
+    auto* valueRow = new QHBoxLayout();
+    valueRow->addWidget(edValue);
+    valueRow->addWidget(laCurrency);
+    valueRow->addWidget(bbSuggest);
+    valueRow->addStretch(1);
+    grid->addWidget(laValue, row, 0);
+    grid->addLayout(valueRow, row++, 1, 1, 3);
+
+    auto accountRow = [this, grid, &row](const QString& Caption, QLabel*& Label, QComboBox*& Combo, QPushButton*& Button,
+                                         QLabel*& Balance) {
+        Label = new QLabel(Caption, this);
+        Combo = new QComboBox(this);
+        Combo->setEditable(false);
+        Combo->setMinimumWidth(320);
+        Button = PlainButton(QStringLiteral("..."), this);
+        Button->setFixedWidth(32);
+        Balance = new QLabel(BalanceText, this);
+        Balance->setTextFormat(Qt::PlainText);
+        Balance->setCursor(Qt::PointingHandCursor);
+        Balance->setMinimumWidth(140);
+        Balance->setStyleSheet(QStringLiteral("QLabel { color: #1f4e79; text-decoration: underline; }"));
+        Balance->installEventFilter(this);
+        grid->addWidget(Label, row, 0);
+        grid->addWidget(Combo, row, 1);
+        grid->addWidget(Button, row, 2);
+        grid->addWidget(Balance, row++, 3);
+    };
+    accountRow(QStringLiteral("الحساب المدين  (آخذ)"), laDebitAccount, cbDebitAccount, bbDebit, stDebitBalance);
+    accountRow(QStringLiteral("الحساب الدائن (مُعطي)"), laCreditAccount, cbCreditAccount, bbCredit, stCreditBalance);
+    bbDebit->setProperty("Tag", 0);
+    bbCredit->setProperty("Tag", 1);
+
+    laDetails = new QLabel(QStringLiteral("التفصيل"), this);
+    edDetails = new QLineEdit(this);
+    grid->addWidget(laDetails, row, 0);
+    grid->addWidget(edDetails, row++, 1, 1, 3);
+
+    cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
+    deFromDate = new THejriDatePicker(this);
+    cbTime = new QComboBox(this);
+    cbTime->addItems(EntryEditing::HourItems());
+    cbTime->setCurrentIndex(12);
+    auto* dateRow = new QHBoxLayout();
+    dateRow->addWidget(deFromDate);
+    dateRow->addWidget(cbTime);
+    dateRow->addStretch(1);
+    grid->addWidget(cxOldDate, row, 0);
+    grid->addLayout(dateRow, row++, 1, 1, 3);
+
+    cxDocument = new QCheckBox(QStringLiteral("إرفاق وثيقة"), this);
+    bbSelDocument = PlainButton(QStringLiteral("..."), this);
+    bbSelDocument->setFixedWidth(32);
+    laDocument = new QLabel(QStringLiteral("-"), this);
+    laDocument->setTextFormat(Qt::PlainText);
+    // A path reads left to right.
+    laDocument->setLayoutDirection(Qt::LeftToRight);
+    laDocument->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    auto* documentRow = new QHBoxLayout();
+    documentRow->addWidget(bbSelDocument);
+    documentRow->addWidget(laDocument, 1);
+    grid->addWidget(cxDocument, row, 0);
+    grid->addLayout(documentRow, row++, 1, 1, 3);
+    laDocumentTitle = new QLabel(QStringLiteral("تفصيل الوثيقة"), this);
+    edDocumentTitle = new QLineEdit(this);
+    grid->addWidget(laDocumentTitle, row, 0);
+    grid->addWidget(edDocumentTitle, row++, 1, 1, 3);
+    grid->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout();
+    bbOk = PlainButton(QStringLiteral("إضافة"), this);
+    bbCancel = PlainButton(QStringLiteral("إلغاء"), this);
+    buttons->addStretch(1);
+    buttons->addWidget(bbOk);
+    buttons->addWidget(bbCancel);
+    outer->addLayout(buttons);
+
+    const std::pair<QObject*, const char*> names[] = {
+        {laTitle, "laTitle"}, {laGroupTitle, "laGroupTitle"}, {cbGroups, "cbGroups"}, {laManualID, "laManualID"},
+        {edManualID, "edManualID"}, {edValue, "edValue"}, {laCurrency, "laCurrency"}, {bbSuggest, "bbSuggest"},
+        {cbDebitAccount, "cbDebitAccount"}, {bbDebit, "bbDebit"}, {stDebitBalance, "stDebitBalance"},
+        {cbCreditAccount, "cbCreditAccount"}, {bbCredit, "bbCredit"}, {stCreditBalance, "stCreditBalance"},
+        {edDetails, "edDetails"}, {cxOldDate, "cxOldDate"}, {deFromDate, "deFromDate"}, {cbTime, "cbTime"},
+        {cxDocument, "cxDocument"}, {bbSelDocument, "bbSelDocument"}, {laDocument, "laDocument"},
+        {laDocumentTitle, "laDocumentTitle"}, {edDocumentTitle, "edDocumentTitle"}, {bbOk, "bbOk"},
+        {bbCancel, "bbCancel"},
+    };
+    for (const auto& [o, name] : names)
+        o->setObjectName(QLatin1String(name));
+
+    for (QObject* o : {static_cast<QObject*>(edManualID), static_cast<QObject*>(edValue),
+                       static_cast<QObject*>(edDetails)})
+        o->installEventFilter(this);
+
+    connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(bbDebit, &QPushButton::clicked, this, [this] { bbDebitClick(); });
+    connect(bbCredit, &QPushButton::clicked, this, [this] { bbCreditClick(); });
+    connect(bbSuggest, &QPushButton::clicked, this, [this] { bbSuggestClick(); });
+    connect(bbSelDocument, &QPushButton::clicked, this, [this] { bbSelDocumentClick(); });
+    connect(cxDocument, &QCheckBox::toggled, this, [this] { cxDocumentChange(); });
+    connect(cxOldDate, &QCheckBox::toggled, this, [this] { cxOldDateChange(); });
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    cxOldDateChange();
+    cxDocumentChange();
+}
+
+// ---- Showing ----
+
+void TfmEntryForm::LoadTemplateAccounts(int CreditAccID, int DebitAccID)
+{
+    for (auto [accountID, combo, ids] : {std::tuple{CreditAccID, cbCreditAccount, &CreditIDs},
+                                         std::tuple{DebitAccID, cbDebitAccount, &DebitIDs}}) {
+        QStringList list;
+        dmData->FillAccountsList(list, *ids,
+                                 QString::number(accountID) + QLatin1Char(',') + dmData->GetDescendantAccountIDs(accountID),
+                                 -1);
+        combo->clear();
+        combo->addItems(list);
+        combo->setCurrentIndex(int(ids->indexOf(accountID)));
+    }
+}
+
+void TfmEntryForm::Setup(const QString& Title, int CreditAccID, int DebitAccID)
+{
+    stDebitBalance->setText(BalanceText);
+    stCreditBalance->setText(BalanceText);
+    resetDate(cxOldDate, deFromDate);
+    cxOldDateChange();
+    AccountsOperation::ClearDocumentInput(FDocumentFileName, laDocument, edDocumentTitle, cxDocument,
+                                          [this] { cxDocumentChange(); });
+    setupManualID(laManualID, edManualID);
+    bbOk->setEnabled(true);
+    laTitle->setText(QStringLiteral(" إدراج قيد مزدوج: ") + Title);
+    laCurrency->setText(fmMain ? fmMain->CurrencyUnit : QString());
+    FCreditAccID = CreditAccID;
+    FDebitAccID = DebitAccID;
+    edManualID->clear();
+    edValue->clear();
+    checkGroups(laGroupTitle, cbGroups);
+}
+
+void TfmEntryForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfmEntryForm::FormShow()
+{
+    if (!edManualID->isHidden())
+        edManualID->setFocus();
+    else
+        edValue->setFocus();
+}
+
+// ---- Keys and small actions ----
+
+bool TfmEntryForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == stDebitBalance || watched == stCreditBalance) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (watched == stDebitBalance)
+                stDebitBalanceClick();
+            else
+                stCreditBalanceClick();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (watched == edValue && event->type() == QEvent::MouseButtonPress)
+        edValueClick();
+    if (!EntryEditing::IsEnterKey(event))
+        return QDialog::eventFilter(watched, event);
+    if (watched == edManualID) {
+        edManualIDKeyUp();
+        return true;
+    }
+    if (watched == edValue) {
+        edValueKeyUp();
+        return true;
+    }
+    if (watched == edDetails)
+        return edDetailsKeyUp();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmEntryForm::edManualIDKeyUp()
+{
+    if (!edManualID->text().trimmed().isEmpty())
+        edValue->setFocus();
+}
+
+void TfmEntryForm::edValueKeyUp()
+{
+    try {
+        edValue->setText(FloatToStr(ParseAmount(edValue->text())));
+        edDetails->setFocus();
+    } catch (const EConvertError& e) {
+        ShowMessage(this, EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
+    }
+}
+
+void TfmEntryForm::edValueClick()
+{
+    bbOk->setEnabled(true);
+}
+
+bool TfmEntryForm::edDetailsKeyUp()
+{
+    if (!Validate())
+        return false;
+    bbOk->setFocus();
+    return true;
+}
+
+void TfmEntryForm::pick(bool Credit)
+{
+    if (!fmAccountsTree)
+        return;
+    fmAccountsTree->ShowTree(QStringLiteral("اختيار ") + (Credit ? laCreditAccount : laDebitAccount)->text(),
+                             Credit ? FCreditAccID : FDebitAccID, true, true, 1, false);
+    if (fmAccountsTree->exec() != QDialog::Accepted)
+        return;
+    const qsizetype row = (Credit ? CreditIDs : DebitIDs).indexOf(fmAccountsTree->SelectedAccountID);
+    if (row >= 0)
+        (Credit ? cbCreditAccount : cbDebitAccount)->setCurrentIndex(int(row));
+}
+
+void TfmEntryForm::bbDebitClick()
+{
+    pick(false);
+}
+
+void TfmEntryForm::bbCreditClick()
+{
+    pick(true);
+}
+
+void TfmEntryForm::stDebitBalanceClick()
+{
+    AccountsOperation::ShowAccountBalance(stDebitBalance, cbDebitAccount->currentText());
+}
+
+void TfmEntryForm::stCreditBalanceClick()
+{
+    AccountsOperation::ShowAccountBalance(stCreditBalance, cbCreditAccount->currentText());
+}
+
+void TfmEntryForm::bbSuggestClick()
+{
+    QString text;
+    AccountsOperation::SuggestEntryAmount(text, cbDebitAccount, cbCreditAccount);
+    edValue->setText(text);
+}
+
+void TfmEntryForm::bbSelDocumentClick()
+{
+    AccountsOperation::SelectDocumentFile(FDocumentFileName, laDocument);
+}
+
+void TfmEntryForm::cxDocumentChange()
+{
+    const bool on = cxDocument->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(laDocument), static_cast<QWidget*>(bbSelDocument),
+                       static_cast<QWidget*>(laDocumentTitle), static_cast<QWidget*>(edDocumentTitle)})
+        w->setVisible(on);
+}
+
+void TfmEntryForm::cxOldDateChange()
+{
+    deFromDate->setVisible(cxOldDate->isChecked());
+    cbTime->setVisible(cxOldDate->isChecked());
+}
+
+// ---- Input rules and posting ----
+
+double TfmEntryForm::ParseAmount(const QString& Text)
+{
+    return TfmAddTrans::ParseAmount(Text);
+}
+
+int TfmEntryForm::selectedID(const QComboBox* Combo, const TAccountIDs& IDs) const
+{
+    const int row = Combo->currentIndex();
+    return row >= 0 && row < IDs.size() ? IDs.at(row) : -1;
+}
+
+bool TfmEntryForm::Validate()
+{
+    auto refuse = [this](const QString& text) {
+        ShowMessage(this, text);
+        return false;
+    };
+    const int debitID = selectedID(cbDebitAccount, DebitIDs);
+    const int creditID = selectedID(cbCreditAccount, CreditIDs);
+    const QDateTime chosen = deFromDate->GetDate();
+    TAccount* accounts = fmMain ? fmMain->Accounts : nullptr;
+
+    if (edValue->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("يجب إدخال المبلغ"));
+    if (debitID == -1)
+        return refuse(QStringLiteral("يجب إختيار الحساب المدين"));
+    if (creditID == -1)
+        return refuse(QStringLiteral("يجب إختيار الحساب الدائن"));
+    if (edDetails->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("لابد من كتابة تفصيل العملية"));
+    double amount = 0;
+    try {
+        amount = ParseAmount(edValue->text());
+    } catch (const EConvertError& e) {
+        return refuse(EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
+    }
+    if (amount < 0)
+        return refuse(QStringLiteral("لايمكن إدخال قيمة سالبة"));
+    if (cxOldDate->isChecked() && fmConfig && fmConfig->OpenDate.isValid() && chosen < fmConfig->OpenDate)
+        return refuse(QStringLiteral("المعاملات مغلقة في هذا التاريخ"));
+    if (accounts && accounts->IsBranch(debitID))
+        return refuse(QStringLiteral("لا يمكن إختيار فرع حسابات في الطرف المدين"));
+    if (accounts && accounts->IsBranch(creditID))
+        return refuse(QStringLiteral("لا يُمكن إختيار فرع حسابات في الطرف الدائن"));
+    if (cxOldDate->isChecked() && dmData->GetServerTime().date() < chosen.date())
+        return refuse(QStringLiteral("لا يمكن إدخار تاريخ في المستقبل"));
+    if (debitID == creditID)
+        return refuse(QStringLiteral("لا يُمكن أن يكون الحساب الدائن هو نفسه الحساب المدين"));
+    if (fmMain && !fmMain->AutoTransNum && edManualID->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("لابد من إدخال رقم السند"));
+    QString documentError;
+    if (!AccountsOperation::CheckDocumentInput(cxDocument, FDocumentFileName, edDocumentTitle, documentError))
+        return refuse(documentError);
+    return checkPostingGroup(false, cbGroups);
+}
+
+void TfmEntryForm::bbOkClick()
+{
+    bbOk->setEnabled(false);
+    if (!Validate()) {
+        bbOk->setEnabled(true);
+        return;
+    }
+    const double amount = ParseAmount(edValue->text());
+    const QString details = edDetails->text();
+    EntryPosting::Entry entry;
+    entry.GroupID = groupID(cbGroups);
+    entry.Title = details;
+    entry.Num = EntryEditing::ManualNumber(edManualID, 0);
+    entry.ManualID = edManualID->text();
+    entry.TransValue = amount;
+    entry.Time = EntryEditing::EntryTime(cxOldDate->isChecked(), deFromDate->GetDate(), cbTime->currentIndex());
+    if (cxDocument->isChecked()) {
+        entry.DocumentFile = FDocumentFileName;
+        entry.DocumentTitle = edDocumentTitle->text();
+    }
+    entry.Lines = {{selectedID(cbDebitAccount, DebitIDs), amount, 0, details},
+                   {selectedID(cbCreditAccount, CreditIDs), 0, amount, details}};
+    const EntryPosting::Result result = EntryPosting::Post(entry);
+    if (!result.ok()) {
+        // The dialog stays open with its button disabled until the amount is
+        // clicked.
+        EntryEditing::ShowPostingFailure(this, result, QStringLiteral("حدث خطأ أثناء إدراج القيد"));
+        return;
+    }
+    accept();
+    EntryEditing::ShowPostedEntry(result.EntryID);
 }

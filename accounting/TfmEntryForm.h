@@ -1,15 +1,104 @@
 #pragma once
 
-#include <QDialog>
+#include "EntryEditorDialog.h"
+#include "TdmData.h"
 
-// The template entry dialog.
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class THejriDatePicker;
+
+// The double-entry dialog of an entry template: one debit and one credit line
+// of the same amount, each account chosen from the template's account and
+// the accounts below it.
 // One instance lives in fmEntryForm from start-up until the program ends.
-class TfmEntryForm : public QDialog
+//
+// The opener fills the two account lists (LoadTemplateAccounts), sets the
+// caption and default details, runs Setup and shows the dialog modally; it
+// ends with OK only after the entry has been posted and committed. When the
+// user has no posting group, showing it ends with Cancel at once.
+class TfmEntryForm : public EntryEditorDialog
 {
     Q_OBJECT
 public:
     explicit TfmEntryForm(QWidget* parent = nullptr);
     ~TfmEntryForm() override;
+
+    // Each list holds the side's template account and every enabled account
+    // below it that the user may see, in code order, with the template's own
+    // account selected.
+    void LoadTemplateAccounts(int CreditAccID, int DebitAccID);
+    void Setup(const QString& Title, int CreditAccID, int DebitAccID);
+    bool Validate();
+    // The amount of a typed text, as the double-entry dialog reads it.
+    static double ParseAmount(const QString& Text);
+
+    QLabel* laTitle;
+    QLabel* laGroupTitle;
+    QComboBox* cbGroups;
+    QLabel* laManualID;
+    QLineEdit* edManualID;
+    QLabel* laValue;
+    QLineEdit* edValue;
+    QLabel* laCurrency;
+    QPushButton* bbSuggest;
+    QLabel* laDebitAccount;
+    QComboBox* cbDebitAccount;
+    QPushButton* bbDebit;
+    QLabel* stDebitBalance;
+    QLabel* laCreditAccount;
+    QComboBox* cbCreditAccount;
+    QPushButton* bbCredit;
+    QLabel* stCreditBalance;
+    QLabel* laDetails;
+    QLineEdit* edDetails;
+    QCheckBox* cxOldDate;
+    THejriDatePicker* deFromDate;
+    QComboBox* cbTime;
+    QCheckBox* cxDocument;
+    QPushButton* bbSelDocument;
+    QLabel* laDocument;
+    QLabel* laDocumentTitle;
+    QLineEdit* edDocumentTitle;
+    QPushButton* bbOk;
+    QPushButton* bbCancel;
+
+    // The ids of the list rows (one per row).
+    TAccountIDs DebitIDs;
+    TAccountIDs CreditIDs;
+
+    // Event handlers.
+    void bbOkClick();
+    void bbDebitClick();
+    void bbCreditClick();
+    void edValueKeyUp();
+    void edValueClick();
+    void edManualIDKeyUp();
+    bool edDetailsKeyUp();
+    void bbSuggestClick();
+    void stDebitBalanceClick();
+    void stCreditBalanceClick();
+    void bbSelDocumentClick();
+    void cxDocumentChange();
+    void cxOldDateChange();
+    void FormShow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void pick(bool Credit);
+    int selectedID(const QComboBox* Combo, const TAccountIDs& IDs) const;
+
+    int FCreditAccID = -1;
+    int FDebitAccID = -1;
+    QString FDocumentFileName;
 };
 
 extern TfmEntryForm* fmEntryForm;

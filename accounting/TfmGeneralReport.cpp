@@ -6,9 +6,9 @@
 #include "LedgerReport.h"
 #include "ReportLayout.h"
 #include "ReportPreview.h"
+#include "ReportRenderer.h"
 #include "TdmData.h"
 #include "TfmMain.h"
-
 
 TfmGeneralReport* fmGeneralReport = nullptr;
 
@@ -21,14 +21,14 @@ const QString RunningBalanceError = QStringLiteral("حدث خطأ في تقري�
 using ReportLayout::Column;
 using ReportLayout::LeftToRight;
 constexpr Column NumColumn{252, 18};
-constexpr Column EntryIDColumn{238, 14};
-constexpr Column TimeColumn{208, 30};
-constexpr Column CodeColumn{194, 14};
-constexpr Column NameColumn{152, 42};
-constexpr Column DebitColumn{124, 28};
-constexpr Column CreditColumn{96, 28};
-constexpr Column BalanceColumn{70, 26};
-constexpr Column DetailsColumn{20, 50};
+constexpr Column EntryIDColumn{234, 18};
+constexpr Column TimeColumn{204, 30};
+constexpr Column CodeColumn{190, 14};
+constexpr Column NameColumn{148, 42};
+constexpr Column DebitColumn{120, 28};
+constexpr Column CreditColumn{92, 28};
+constexpr Column BalanceColumn{66, 26};
+constexpr Column DetailsColumn{20, 46};
 constexpr Column UserColumn{0, 20};
 
 constexpr double LineHeight = 6;
@@ -36,6 +36,19 @@ constexpr double LineHeight = 6;
 QRectF cell(const Column& C, double Top = 0, double Height = LineHeight)
 {
     return ReportLayout::Cell(C, Top, Height);
+}
+
+// A heading in the words of the settings: on one line when it fits, else
+// wrapped, and in a smaller size (not below 6 points) until it stands whole
+// in its cell.
+void fitHeading(rpt::ReportItem* Item, const QFont& Font)
+{
+    Item->Font = Font;
+    Item->WordWrap = rpt::TextWidthMm(Item->Text, Item->Font) > Item->Rect.width();
+    while (Item->Font.pointSizeF() > 6
+           && (rpt::TextHeightMm(Item->Text, Item->Font, Item->Rect.width()) > Item->Rect.height()
+               || rpt::TextWidthMm(Item->Text, Item->Font) > 2 * Item->Rect.width()))
+        Item->Font.setPointSizeF(Item->Font.pointSizeF() - 0.5);
 }
 
 } // namespace
@@ -203,8 +216,13 @@ void TfmGeneralReport::FormCreate()
 {
     if (!fmMain)
         return;
+    // The number names are the settings' own words.
+    QFont bold = RLReport1.Font;
+    bold.setBold(true);
     laNumName->Text = fmMain->NumName;
     laEntryIDName->Text = fmMain->EntryIDName;
+    fitHeading(laNumName, bold);
+    fitHeading(laEntryIDName, bold);
     laEntryIDName->Visible = fmMain->EntryIDVisible;
     laEntryID->Visible = fmMain->EntryIDVisible;
 }

@@ -1,15 +1,268 @@
 #include "TfmSelectEditor.h"
 
+#include "ApplicationTitle.h"
+#include "Calculator.h"
+#include "EntryEditing.h"
+#include "EntryGrid.h"
+#include "FbQuery.h"
+#include "Formatting.h"
+#include "IdLists.h"
+#include "NumberText.h"
+#include "Prompts.h"
+#include "TAccount.h"
+#include "TdmData.h"
+#include "TfmAccountsTree.h"
+#include "TfmMain.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
 TfmSelectEditor* fmSelectEditor = nullptr;
 
 TfmSelectEditor::TfmSelectEditor(QWidget* parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("fmSelectEditor"));
     setWindowTitle(QStringLiteral("اختيار طريقة التعديل"));
+    setLayoutDirection(Qt::RightToLeft);
+    setModal(true);
+
+    rbMulti = new QRadioButton(QStringLiteral("قيد متعدد"), this);
+    rbMulti->setObjectName(QStringLiteral("rbMulti"));
+    rbVertical = new QRadioButton(QStringLiteral("قيد عمودي"), this);
+    rbVertical->setObjectName(QStringLiteral("rbVertical"));
+    rbVertical->setChecked(true);
+    bbOk = new QPushButton(QStringLiteral("اختيار"), this);
+    bbOk->setObjectName(QStringLiteral("bbOk"));
+    bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(rbMulti);
+    layout->addWidget(rbVertical);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(bbOk);
+    buttons->addWidget(bbCancel);
+    layout->addLayout(buttons);
+
+    // A click on a choice, checked before or not, chooses it.
+    connect(rbMulti, &QRadioButton::clicked, this, [this] { rbVerticalClick(); });
+    connect(rbVertical, &QRadioButton::clicked, this, [this] { rbVerticalClick(); });
+    connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TfmSelectEditor::~TfmSelectEditor()
 {
     if (fmSelectEditor == this)
         fmSelectEditor = nullptr;
+}
+
+void TfmSelectEditor::rbVerticalClick()
+{
+    accept();
+}
+
+void TfmSelectEditor::rbVerticalMouseUp()
+{
+    accept();
+}
+
+void TfmSelectEditor::bbOkClick()
+{
+    accept();
+}
+
+// ---- Entry grid routines ----
+
+namespace {
+
+
+int loggedInUser()
+{
+    return fmMain ? fmMain->UserID : -1;
+}
+
+} // namespace
+
+void GridDeleteRow(EntryGrid* Grid)
+{
+    if (Grid->currentRow() < 0 || Grid->currentColumn() != 0)
+        return;
+    Grid->removeRow(Grid->currentRow());
+    if (Grid->rowCount() < 1)
+        Grid->appendRow();
+}
+
+void GridNextRow(EntryGrid* Grid, int KeyCol)
+{
+    int row = Grid->currentRow();
+    const int last = Grid->rowCount() - 1;
+    if (row == last && !Grid->cellText(KeyCol, row).isEmpty())
+        row = Grid->appendRow();
+    else if (row < last)
+        ++row;
+    Grid->setCurrentCell(std::max(row, 0), 0);
+}
+
+QString GridNormaliseAmount(const QString& Text)
+{
+    QString text = ArabicDigitsToLatin(Text);
+    text.replace(QChar(0x0632), QLatin1Char('.'));
+    if (CountOperands(text) != 0)
+        text = FloatToStr(EvaluateExpression(text));
+    return text;
+}
+
+double GridColumnSum(EntryGrid* Grid, int KeyCol, int ValueCol)
+{
+    double sum = 0;
+    for (int row = 0; row < Grid->rowCount(); ++row) {
+        if (Grid->cellText(KeyCol, row).trimmed().isEmpty() || Grid->cellText(ValueCol, row).trimmed().isEmpty())
+            continue;
+        const QString text = GridNormaliseAmount(Grid->cellText(ValueCol, row));
+        Grid->setCellText(ValueCol, row, text);
+        try {
+            sum += ParseAmount(text);
+        } catch (const EConvertError& e) {
+            prompts().message(Grid->window(), ApplicationTitle::get(), EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
+            return sum;
+        }
+    }
+    return sum;
+}
+
+void GridEvaluateCell(EntryGrid* Grid)
+{
+    const int row = Grid->currentRow();
+    const int col = Grid->currentColumn();
+    const double value = ParseAmount(GridNormaliseAmount(Grid->cellText(col, row)));
+    Grid->setCellText(col, row, FormatValue(value));
+}
+
+void GridSelectAccount(EntryGrid* Grid, const QString& Caption, int Col)
+{
+    if (Grid->currentRow() < 0 || !fmAccountsTree)
+        return;
+    fmAccountsTree->ShowTree(Caption, -1, true, true, 1, false);
+    if (fmAccountsTree->exec() != QDialog::Accepted)
+        return;
+    Grid->setCellText(Col, Grid->currentRow(), fmAccountsTree->SelectedText);
+    Grid->setFocus();
+    Grid->setCurrentCell(Grid->currentRow(), 1);
+}
+
+bool GridPickAccount(EntryGrid* Grid, int Col, QString& Text)
+{
+    if (Text.contains(QLatin1Char('[')) || !fmMain || !fmMain->Accounts)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool resolved = false;
+    try {
+        resolved = fmMain->Accounts->ResolveAccountText(Text, Grid->pickList(Col), false, fmMain->UserID);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (resolved)
+        Grid->setCellText(Grid->currentColumn(), Grid->currentRow(), Text);
+    return resolved;
+}
+
+QString BracketCode(const QString& Text)
+{
+    const qsizetype close = Text.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return QString();
+    return Text.mid(1, std::max<qsizetype>(close - 1, 0));
+}
+
+QList<GridAccount> GridAccounts(EntryGrid* Grid, int Col)
+{
+    QList<GridAccount> result(Grid->rowCount());
+    QStringList codes;
+    for (int row = 0; row < Grid->rowCount(); ++row) {
+        const QString code = BracketCode(Grid->cellText(Col, row));
+        if (!code.isEmpty() && !codes.contains(code))
+            codes.append(code);
+    }
+    if (codes.isEmpty() || !dmData)
+        return result;
+
+    // The accounts of every code, read in parts of the database's in-list
+    // limit; the first account of a code wins.
+    QHash<QString, GridAccount> byCode;
+    for (qsizetype from = 0; from < codes.size(); from += IdLists::MaxInList) {
+        const QStringList part = codes.mid(from, IdLists::MaxInList);
+        QString list;
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        for (qsizetype i = 0; i < part.size(); ++i)
+            list += (i ? QStringLiteral(", :C") : QStringLiteral(":C")) + QString::number(i);
+        q.setSql(TAccount::VisibleAccountsSql() + QStringLiteral(" and a.Enabled = 1 and a.Code in (") + list
+                 + QStringLiteral(") order by a.AccountID"));
+        q.setParam(QStringLiteral("UserID"), loggedInUser());
+        for (qsizetype i = 0; i < part.size(); ++i)
+            q.setParam(QStringLiteral("C") + QString::number(i), part.at(i));
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            const QString code = q.field(QStringLiteral("Code")).asString();
+            if (byCode.contains(code))
+                continue;
+            byCode.insert(code, GridAccount{q.field(QStringLiteral("AccountID")).asInteger(),
+                                            q.field(QStringLiteral("AccountType")).asInteger() == 2});
+        }
+    }
+    for (int row = 0; row < Grid->rowCount(); ++row)
+        result[row] = byCode.value(BracketCode(Grid->cellText(Col, row)));
+    return result;
+}
+
+int GridAccountID(EntryGrid* Grid, int Col, int Row)
+{
+    const QString code = TAccount::GetCodeFromTitle(Grid->cellText(Col, Row));
+    if (code.isEmpty() || !fmMain || !fmMain->Accounts)
+        return -1;
+    const int id = fmMain->Accounts->GetAccountIDByCode(code, true, false);
+    if (id == -1 || !fmMain->Accounts->IsVisibleToUser(id, fmMain->UserID))
+        return -1;
+    return id;
+}
+
+bool GridFindAccountRow(EntryGrid* Grid, int Col, QString& Text)
+{
+    return GridFindAccountRow(Grid, Col, Text, GridAccounts(Grid, Col));
+}
+
+bool GridFindAccountRow(EntryGrid* Grid, int Col, QString& Text, const QList<GridAccount>& accounts)
+{
+    for (int row = 0; row < accounts.size(); ++row) {
+        if (accounts.at(row).AccountID != -1 && accounts.at(row).IsBranch) {
+            Text = Grid->cellText(Col, row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GridFillPickList(EntryGrid* Grid, int AccountID, int Col, const QString& Text)
+{
+    if (AccountID == -1 || !dmData)
+        return;
+    const QString below = dmData->GetDescendantAccountIDs(AccountID);
+    QStringList& list = Grid->pickList(Col);
+    if (below.isEmpty()) {
+        list = QStringList{Text};
+        return;
+    }
+    TAccountIDs ids;
+    dmData->FillAccountsList(list, ids, below, 1);
 }

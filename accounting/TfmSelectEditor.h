@@ -1,8 +1,17 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QString>
 
-// The choice of the editor that modifies an entry.
+class EntryGrid;
+class QPushButton;
+class QRadioButton;
+
+// The choice of the editor that modifies an entry or starts a new one from
+// it: "قيد متعدد" (the multi-line editor) or "قيد عمودي" (the vertical
+// editor). A click on either choice closes the dialog with OK at once; the
+// choice stays for the next time.
 // One instance lives in fmSelectEditor from start-up until the program ends.
 class TfmSelectEditor : public QDialog
 {
@@ -10,6 +19,71 @@ class TfmSelectEditor : public QDialog
 public:
     explicit TfmSelectEditor(QWidget* parent = nullptr);
     ~TfmSelectEditor() override;
+
+    QRadioButton* rbMulti;
+    QRadioButton* rbVertical;
+    QPushButton* bbOk;
+    QPushButton* bbCancel;
+
+    void rbVerticalClick();
+    void rbVerticalMouseUp();
+    void bbOkClick();
 };
 
 extern TfmSelectEditor* fmSelectEditor;
+
+// ---- Entry grid routines ----
+//
+// Shared by the grid editors. A grid keeps at least one data row; amount text
+// in a cell is read in two steps: normalised (Arabic-Indic digits to ASCII,
+// every "ز" to ".", and a text holding + - * / replaced by the plain text of
+// its value, 0 when it cannot be worked out), then converted (blanks and
+// commas dropped, empty as 0, anything else must be a plain number).
+//
+// The account of a cell is the enabled account whose code stands in the
+// cell's brackets and that the logged-in user may see; -1 otherwise.
+
+// With the cursor in the first column: deletes the current row (an empty row
+// takes its place when it was the only one). Elsewhere nothing.
+void GridDeleteRow(EntryGrid* Grid);
+// On the last row with a non-empty KeyCol cell: appends a row and moves to
+// it; otherwise one row down (staying on the last row). Then column 0.
+void GridNextRow(EntryGrid* Grid, int KeyCol);
+// The amount text of a cell, normalised (first step above).
+QString GridNormaliseAmount(const QString& Text);
+// The sum of ValueCol over the rows whose KeyCol and ValueCol cells are not
+// blank; each counted cell is rewritten normalised. A cell that cannot be
+// converted is shown ("خطأ في القيمة المُدخلة" with the reason) and the sum
+// of the rows before it is returned.
+double GridColumnSum(EntryGrid* Grid, int KeyCol, int ValueCol);
+// Rewrites the current cell as a formatted amount (FormatValue); throws
+// EConvertError when it cannot be converted.
+void GridEvaluateCell(EntryGrid* Grid);
+// The account picker (postable accounts of the whole chart) for the current
+// row; the chosen caption goes into column Col, then the cursor to column 1.
+void GridSelectAccount(EntryGrid* Grid, const QString& Caption, int Col);
+// Text without "[": an exact code becomes the account's caption, otherwise
+// the pick list of Col is filled with the postable accounts found and Text
+// becomes the first; the current cell takes Text. True then; False (nothing
+// done) when Text already holds "[".
+bool GridPickAccount(EntryGrid* Grid, int Col, QString& Text);
+// The account of the cell; -1 for an empty, unknown or hidden one.
+int GridAccountID(EntryGrid* Grid, int Col, int Row);
+// The accounts of column Col of every row, in one read: element r is that of
+// row r as GridAccountID gives it, with whether it is a branch.
+struct GridAccount
+{
+    int AccountID = -1;
+    bool IsBranch = false;
+};
+QList<GridAccount> GridAccounts(EntryGrid* Grid, int Col);
+// The characters after the first up to the first "]"; empty without "]".
+QString BracketCode(const QString& Text);
+// The first row whose Col cell names a branch; Text := that cell. False when
+// none does. Accounts, when given, are GridAccounts of the column.
+bool GridFindAccountRow(EntryGrid* Grid, int Col, QString& Text);
+bool GridFindAccountRow(EntryGrid* Grid, int Col, QString& Text, const QList<GridAccount>& Accounts);
+// The pick list of Col: the captions of the enabled postable accounts below
+// AccountID that the user may see, by code; Text alone when there are none
+// below it. Nothing for -1.
+void GridFillPickList(EntryGrid* Grid, int AccountID, int Col, const QString& Text);

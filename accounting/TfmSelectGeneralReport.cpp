@@ -7,6 +7,7 @@
 #include "TAccount.h"
 #include "THejriDatePicker.h"
 #include "TdmData.h"
+#include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 TfmSelectGeneralReport* fmSelectGeneralReport = nullptr;
@@ -85,6 +87,11 @@ TfmSelectGeneralReport::TfmSelectGeneralReport(QWidget* parent)
     laType = new QLabel(QStringLiteral("نوع التقرير"), this);
     cbType = new QComboBox(this);
     cbType->addItems(ReportTypeCaptions);
+    // Types whose report window is not part of the program cannot be chosen.
+    if (auto* types = qobject_cast<QStandardItemModel*>(cbType->model())) {
+        for (int type = 0; type < types->rowCount(); ++type)
+            types->item(type)->setEnabled(TfmAccountingMod::CanRunReportType(type));
+    }
     cbType->setCurrentIndex(0);
     cxBalance = new QCheckBox(QStringLiteral("إظهار الرصيد مع كل معاملة"), this);
     laReportTitle = new QLabel(QStringLiteral("إسم التقرير"), this);

@@ -9,6 +9,7 @@
 #include "TGroup.h"
 #include "TTrans.h"
 #include "TdmData.h"
+#include "TfmAccountInfo.h"
 #include "TfmMain.h"
 #include "TfmTransReport.h"
 
@@ -28,6 +29,10 @@ TfmTransDetails* fmTransDetails = nullptr;
 using namespace JournalText;
 
 namespace {
+
+// Windows that are not part of the program yet: the controls that open them
+// stay disabled; building a window turns its line to true.
+constexpr bool HasDocuments = false;     // opening an attached document
 
 QLabel* plainLabel(const QString& Name, const QString& Text, QWidget* Parent)
 {
@@ -97,6 +102,7 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     laAttachment->setToolTip(OpenDocument);
     laAttachment->setCursor(Qt::PointingHandCursor);
     laAttachment->setVisible(false);
+    laAttachment->setEnabled(HasDocuments);
     laAttachment->installEventFilter(this);
     imAttachment = new QLabel(this);
     imAttachment->setObjectName(QStringLiteral("imAttachment"));
@@ -104,6 +110,7 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     imAttachment->setCursor(Qt::PointingHandCursor);
     imAttachment->setPixmap(style()->standardPixmap(QStyle::SP_FileIcon));
     imAttachment->setVisible(false);
+    imAttachment->setEnabled(HasDocuments);
     imAttachment->installEventFilter(this);
 
     StringGrid1 = new QTableWidget(0, ColumnCount, this);
@@ -161,7 +168,10 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
 
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { StringGrid1Click(); });
     connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this] { StringGrid1Click(); });
-    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { bbAccountInfoClick(); });
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (bbAccountInfo->isEnabled())
+            bbAccountInfoClick();
+    });
     connect(bbAccountInfo, &QPushButton::clicked, this, [this] { bbAccountInfoClick(); });
     connect(bbReport, &QPushButton::clicked, this, [this] { bbReportClick(bbReport); });
     connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });
@@ -282,9 +292,12 @@ int TfmTransDetails::bbAccountInfoClick()
     const QString code = TAccount::GetCodeFromTitle(laAccount->text());
     if (code.isEmpty() || fmMain == nullptr || fmMain->Accounts == nullptr)
         return -1;
-    // The account's information sheet belongs to the account maintenance
-    // windows; this build finds the account only.
-    return fmMain->Accounts->GetAccountIDByCode(code, true, false);
+    const int accountID = fmMain->Accounts->GetAccountIDByCode(code, true, false);
+    if (accountID != -1 && fmAccountInfo != nullptr && fmAccountInfo->ShowAccount(accountID)) {
+        fmAccountInfo->show();
+        fmAccountInfo->raise();
+    }
+    return accountID;
 }
 
 void TfmTransDetails::laAttachmentClick()
@@ -306,7 +319,8 @@ void TfmTransDetails::closeEvent(QCloseEvent* event)
 
 bool TfmTransDetails::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && (watched == laAttachment || watched == imAttachment))
+    if (event->type() == QEvent::MouseButtonRelease && (watched == laAttachment || watched == imAttachment)
+        && static_cast<QWidget*>(watched)->isEnabled())
         laAttachmentClick();
     return QWidget::eventFilter(watched, event);
 }

@@ -28,7 +28,8 @@ public:
 
     void StringGrid1Click();
     // The account of the current line: its enabled account found by the
-    // exact code of the caption in laAccount. -1 when none.
+    // exact code of the caption in laAccount, whose information sheet is
+    // then shown without blocking. -1 when none.
     int bbAccountInfoClick();
     void laAttachmentClick();
     void bbCancelClick();

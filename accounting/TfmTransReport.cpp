@@ -4,6 +4,9 @@
 #include "JournalTexts.h"
 #include "TfmMain.h"
 
+#include "ReportRenderer.h"
+
+#include <algorithm>
 #include <cmath>
 
 TfmTransReport* fmTransReport = nullptr;
@@ -94,6 +97,15 @@ void TfmTransReport::build()
     details->Color = QColor(0, 128, 0);
     details->WordWrap = true;
     details->Alignment = Qt::AlignRight | Qt::AlignTop;
+    // A long title makes the band and its frame taller instead of running
+    // over the frame.
+    title->BeforePrint = [](rpt::ReportBand& Band, bool&) {
+        rpt::ReportItem* text = Band.Item(QStringLiteral("laDetails"));
+        const double extra = std::max(0.0, rpt::TextHeightMm(text->Text, text->Font, text->Rect.width()) - 12);
+        text->Rect.setHeight(12 + extra);
+        Band.Item(QStringLiteral("frHeader"))->Rect.setHeight(54 + extra);
+        Band.HeightMm = 66 + extra;
+    };
 
     // Column headers, on grey.
     rpt::ReportBand* header = frTrans.AddBand(rpt::BandKind::ColumnHeader, QStringLiteral("bColumnHeader"), 8);
@@ -132,9 +144,23 @@ void TfmTransReport::build()
             Text = lineAmount(fieldName);
         };
     }
-    detail->AddField(QStringLiteral("fdDetails"), QRectF(1, 0, CreditLeft - 2, 6.5), QStringLiteral("DETAILS"));
+    rpt::ReportItem* lineDetails =
+        detail->AddField(QStringLiteral("fdDetails"), QRectF(1, 0, CreditLeft - 2, 6.5), QStringLiteral("DETAILS"));
+    lineDetails->WordWrap = true;
     rpt::ReportItem* dots = detail->AddItem(rpt::ItemKind::Line, QStringLiteral("lnDots"), QRectF(0, 6.8, Width, 0));
     dots->LineStyle = Qt::DotLine;
+    // Long details wrap inside their cell; the line grows to hold them.
+    detail->BeforePrint = [this](rpt::ReportBand& Band, bool&) {
+        rpt::ReportItem* text = Band.Item(QStringLiteral("fdDetails"));
+        const QString details = m_source ? m_source->Value(QStringLiteral("DETAILS")).toString() : QString();
+        const double width = text->Rect.width();
+        const bool oneLine = rpt::TextWidthMm(details, text->Font) <= width;
+        const double height = oneLine ? 6.5 : std::max(6.5, rpt::TextHeightMm(details, text->Font, width) + 0.5);
+        text->Rect.setHeight(height);
+        text->Alignment = height > 6.5 ? Qt::AlignRight | Qt::AlignTop : Qt::AlignRight | Qt::AlignVCenter;
+        Band.Item(QStringLiteral("lnDots"))->Rect.moveTop(height + 0.3);
+        Band.HeightMm = height + 0.5;
+    };
 
     // The totals.
     rpt::ReportBand* summary = frTrans.AddBand(rpt::BandKind::Summary, QStringLiteral("bSummary"), 9);

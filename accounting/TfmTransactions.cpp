@@ -16,7 +16,10 @@
 #include "TdmData.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
+#include "TfmMultiEntry.h"
+#include "TfmSelectEditor.h"
 #include "TfmTransDetails.h"
+#include "TfmVerticalEntry.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -45,6 +49,10 @@ namespace {
 const QString ModuleKey = QStringLiteral("accounting");
 const QString SettingsSection = QStringLiteral("settings");
 const QString ShowAutoTransKey = QStringLiteral("showautotrans");
+
+// Windows that are not part of the program yet: the controls that open them
+// stay disabled; building a window turns its line to true.
+constexpr bool HasDocuments = false;      // the documents archive: add, link, browse
 
 // Entry types.
 constexpr int ManualEntry = 1;
@@ -157,8 +165,10 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     laAddNewDoc = linkLabel(QStringLiteral("laAddNewDoc"), AddNewDoc, paDocuments);
     Label3 = linkLabel(QStringLiteral("Label3"), LinkDoc, paDocuments);
     laBrowseDocs = linkLabel(QStringLiteral("laBrowseDocs"), BrowseDocs, paDocuments);
-    for (QLabel* l : {laAddNewDoc, Label3, laBrowseDocs})
+    for (QLabel* l : {laAddNewDoc, Label3, laBrowseDocs}) {
         l->installEventFilter(this);
+        l->setEnabled(HasDocuments);
+    }
     auto* docLayout = new QVBoxLayout(paDocuments);
     docLayout->addWidget(laAddNewDoc);
     docLayout->addWidget(Label3);
@@ -240,7 +250,7 @@ bool TfmTransactions::eventFilter(QObject* watched, QEvent* event)
             laAddNewDocClick();
         else if (watched == Label3 && Label3->isEnabled())
             Label3Click();
-        else if (watched == laBrowseDocs)
+        else if (watched == laBrowseDocs && laBrowseDocs->isEnabled())
             laBrowseDocsClick();
     }
     return QWidget::eventFilter(watched, event);
@@ -466,8 +476,8 @@ void TfmTransactions::StringGrid1Click()
     bbModify->setEnabled(editable && manualOrClosing && own);
     bbReverse->setEnabled(editable && type == ManualEntry);
     bbNewFromOld->setEnabled(editable && manualOrClosing);
-    laAddNewDoc->setEnabled(editable);
-    Label3->setEnabled(editable);
+    laAddNewDoc->setEnabled(HasDocuments && editable);
+    Label3->setEnabled(HasDocuments && editable);
     bbDelails->setEnabled(hasRow);
     bbReport->setEnabled(hasRow);
 }
@@ -574,18 +584,37 @@ void TfmTransactions::bbModifyClick()
     }
     if (!checkOwnRecentEntry(entryID, ModifyTooOld, ModifyOtherUser, false))
         return;
-    // The entry editors replace the entry themselves; this build has none
-    // that can load an existing entry yet.
+    openEditor(entryID, false);
     LoadPage(-1);
 }
 
 void TfmTransactions::bbNewFromOldClick()
 {
-    if (CurrentEntryID() == -1 || !canEdit())
+    const int entryID = CurrentEntryID();
+    if (entryID == -1 || !canEdit())
         return;
-    // The entry editors post the new entry themselves; this build has none
-    // that can load an existing entry yet.
+    openEditor(entryID, true);
     LoadPage(-1);
+}
+
+void TfmTransactions::openEditor(int EntryID, bool NewFromOld)
+{
+    // The editor the user chooses replaces the entry (or posts the copy)
+    // itself.
+    if (!fmSelectEditor || fmSelectEditor->exec() != QDialog::Accepted)
+        return;
+    if (fmSelectEditor->rbMulti->isChecked()) {
+        if (!fmMultiEntry)
+            return;
+        fmMultiEntry->Setup(QString(), -1, -1, true, NewFromOld);
+        fmMultiEntry->LoadEntry(EntryID);
+        fmMultiEntry->exec();
+        return;
+    }
+    fmVerticalEntry = new TfmVerticalEntry(this);
+    fmVerticalEntry->Setup(NewFromOld, -1, -1);
+    fmVerticalEntry->LoadEntry(EntryID);
+    fmVerticalEntry->exec();
 }
 
 void TfmTransactions::bbReverseClick()

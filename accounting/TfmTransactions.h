@@ -103,6 +103,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The editor choice, then the chosen editor on the entry: replacing it,
+    // or posting a copy when NewFromOld.
+    void openEditor(int EntryID, bool NewFromOld);
     // The cell text of the current data row; empty when none.
     QString currentCell(int Column) const;
     bool canEdit() const;

@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     p.setApplicationDescription(QStringLiteral("Creates a new main database for zelkaf."));
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("database"), QStringLiteral("plain path (embedded) or host:path"));
-    QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("add a small demo chart of accounts"));
+    QCommandLineOption demo(QStringLiteral("demo"),
+                            QStringLiteral("add a small demo chart of accounts and settings ready for entries"));
     QCommandLineOption admin(QStringLiteral("admin"), QStringLiteral("login of the first administrator"),
                              QStringLiteral("login"), QStringLiteral("admin"));
     QCommandLineOption dbUser(QStringLiteral("db-user"), QStringLiteral("database login (owner)"),
@@ -37,7 +38,8 @@ int main(int argc, char** argv)
     QCommandLineOption settings(QStringLiteral("write-settings"),
                                 QStringLiteral("write the ini and saved-credentials files of the program in this folder"),
                                 QStringLiteral("folder"));
-    QCommandLineOption title(QStringLiteral("title"), QStringLiteral("organisation title for the ini file"),
+    QCommandLineOption title(QStringLiteral("title"),
+                             QStringLiteral("organisation title for the ini file (and the demo settings)"),
                              QStringLiteral("text"));
     p.addOptions({demo, admin, dbUser, settings, title});
     p.process(app);
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
     o.adminLogin = p.value(admin);
     o.adminPassword = adminPassword;
     o.demoChart = p.isSet(demo);
+    o.organisationTitle = p.value(title);
     try {
         DatabaseCreator::create(o);
     } catch (const std::exception& e) {

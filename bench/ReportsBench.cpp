@@ -155,16 +155,7 @@ struct Session
         const QString path = databasePath();
         if (!QFile::exists(path))
             buildJournal(path);
-        bench::openDataModule(path);
-        QString role;
-        const int userID = bench::adminUser(role);
-        dmData->Commit();
-        bench::openWindows(userID, role);
-        fmMain->Title = QStringLiteral("المؤسسة");
-        fmMain->CurrencyUnit = QStringLiteral("JD");
-        fmMain->CurrencyName = QStringLiteral("دينار");
-        fmMain->Precision = QStringLiteral("2");
-        SetAmountPrecision(QStringLiteral("2"));
+        bench::openAsAdministrator(path);
         fmSelAccounts = new TfmSelAccounts();
         ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
             document = std::move(d);
@@ -445,7 +436,7 @@ void countStatements()
 }
 
 // The table, then each report's time over the bare sum's (budget 2).
-class RatioReporter : public bench::TableReporter
+class RatioReporter : public bench::TimeReporter
 {
 public:
     void Finalize() override
@@ -462,8 +453,8 @@ public:
         };
         std::printf("\n%-40s %12s %12s %8s\n", "report", "report", "bare SUM", "ratio");
         for (const auto& [ours, bare] : pairs) {
-            const double a = median(ours);
-            const double b = median(bare);
+            const double a = medianTime(ours);
+            const double b = medianTime(bare);
             if (a <= 0 || b <= 0)
                 continue;
             std::printf("%-40s %9.1f ms %9.1f ms %8.2f%s\n", ours.substr(7).c_str(), a, b, a / b,
@@ -472,27 +463,14 @@ public:
         std::fflush(stdout);
     }
 
-private:
-    void keep(const Run& r) override { m_times[r.run_name.function_name].push_back(r.GetAdjustedRealTime()); }
-
-    double median(const std::string& name) const
-    {
-        const auto it = m_times.find(name);
-        return it == m_times.end() ? 0 : bench::median(it->second);
-    }
-
-    std::map<std::string, std::vector<double>> m_times;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    if (!bench::start(argc, argv))
+    const auto app = bench::startWithWindows(argc, argv);
+    if (!app)
         return 1;
 
     const int iterations = qEnvironmentVariableIntValue("ZELKAF_BENCH_ITERATIONS") > 0

@@ -1,5 +1,6 @@
 #include "Calculator.h"
 
+#include "Formatting.h"
 #include "NumberText.h"
 
 #include <algorithm>
@@ -75,13 +76,17 @@ double ApplyOperator(QChar Op, double A, double B)
 
 double EvaluateExpression(const QString& S)
 {
+    double v = 0;
+    return TryEvaluateExpression(S, v) ? v : 0;
+}
+
+bool TryEvaluateExpression(const QString& S, double& Value)
+{
     QString t = S;
     t.remove(QLatin1Char(','));
 
-    if (CountOperands(t) == 0) {
-        double v = 0;
-        return TryStrToFloat(t.trimmed(), v) ? v : 0;
-    }
+    if (CountOperands(t) == 0)
+        return TryStrToFloat(t.trimmed(), Value);
 
     // Split into operands and the operators between them in one pass; any
     // other character makes the whole expression invalid.
@@ -92,10 +97,10 @@ double EvaluateExpression(const QString& S)
         if (i < t.size() && isOperandChar(t.at(i)))
             continue;
         if (i < t.size() && !isOperator(t.at(i)))
-            return 0;
+            return false;
         double v = 0;
         if (!TryStrToFloat(t.mid(start, i - start), v))
-            return 0;   // empty or malformed operand
+            return false;   // empty or malformed operand
         values.push_back(v);
         if (i < t.size())
             ops.push_back(t.at(i));
@@ -110,7 +115,7 @@ double EvaluateExpression(const QString& S)
         if (isMultiplicative(ops[k])) {
             term = ApplyOperator(ops[k], term, values[k + 1]);
             if (!std::isfinite(term))
-                return 0;   // division by zero or overflow
+                return false;   // division by zero or overflow
         } else {
             terms.push_back(term);
             addOps.push_back(ops[k]);
@@ -124,7 +129,24 @@ double EvaluateExpression(const QString& S)
     for (size_t k = 0; k < addOps.size(); ++k) {
         result = ApplyOperator(addOps[k], result, terms[k + 1]);
         if (!std::isfinite(result))
-            return 0;
+            return false;
     }
-    return result;
+    Value = result;
+    return true;
+}
+
+AmountTextKind ReadAmountText(const QString& S, double& Value)
+{
+    const QString t = ArabicDigitsToLatin(S).trimmed();
+    double v = 0;
+    if (CountOperands(t) == 0) {
+        // A plain number: no thousands separator, no sign.
+        if (t.contains(QLatin1Char(',')) || !TryStrToFloat(t, v))
+            return AmountTextKind::Invalid;
+    } else if (!TryEvaluateExpression(t.startsWith(QLatin1Char('-')) ? QLatin1Char('0') + t : t, v)) {
+        // A leading minus belongs to the first operand.
+        return AmountTextKind::Invalid;
+    }
+    Value = v;
+    return v < 0 ? AmountTextKind::Negative : AmountTextKind::Valid;
 }

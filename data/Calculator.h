@@ -14,6 +14,16 @@
 // an overflow. A text without an operator is read as a plain number (blanks
 // around it allowed), 0 when it is not one. Never throws.
 double EvaluateExpression(const QString& S);
+// The same reading; false (Value untouched) where EvaluateExpression gives 0
+// for a text that is no valid expression or number.
+bool TryEvaluateExpression(const QString& S, double& Value);
+
+// How an amount typed into an entry dialog reads: a plain decimal number
+// (Arabic-Indic digits allowed, no thousands separator) or a sum as above,
+// which may start with a minus sign. Value holds the amount unless the text
+// is Invalid (no number, a malformed sum, a division by zero, an overflow).
+enum class AmountTextKind { Valid, Negative, Invalid };
+AmountTextKind ReadAmountText(const QString& S, double& Value);
 
 // The number of operator characters in S plus one, or 0 when S holds none.
 int CountOperands(const QString& S);

@@ -1,12 +1,17 @@
 #include "DatabaseCreator.h"
 
+#include "ConfigParams.h"
+
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "Formatting.h"
 #include "Schema.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QHash>
 
 namespace DatabaseCreator {
 
@@ -26,7 +31,8 @@ int nextId(FbConnection& c, const char* generator)
     return q.field(0).asInteger();
 }
 
-void addDemoChart(FbConnection& c)
+// The demo chart; the ids of its accounts by code.
+QHash<QString, int> addDemoChart(FbConnection& c)
 {
     struct Node { const char* code; const char* name; int type; int parent; };
     // parent: index into this table, -1 for the top level
@@ -46,6 +52,7 @@ void addDemoChart(FbConnection& c)
         {"52", "الإيجار", 1, 10},
     };
     std::vector<int> ids;
+    QHash<QString, int> byCode;
     FbQuery ins(&c);
     ins.setSql(QStringLiteral(
         "insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, CreditDebitType) "
@@ -59,7 +66,43 @@ void addDemoChart(FbConnection& c)
         ins.setParam(QStringLiteral("Code"), QString::fromUtf8(n.code));
         ins.setParam(QStringLiteral("AccountType"), n.type);
         ins.execSql();
+        byCode.insert(QString::fromUtf8(n.code), id);
     }
+    return byCode;
+}
+
+// The settings row of the demo, as the settings window would save it for a
+// new organisation: the cash box and the sales account of the demo chart.
+void addDemoSettings(FbConnection& c, const NewDatabaseOptions& o, const QHash<QString, int>& accounts)
+{
+    FbQuery q(&c);
+    q.setSql(QStringLiteral("select current_date from RDB$Database"));
+    q.open();
+    const QDate today = q.field(0).asDateTime().date();
+    q.close();
+
+    // Where the yearly attachments databases go: beside the main file.
+    QString path = o.databaseName;
+    const qsizetype colon = path.indexOf(QLatin1Char(':'));
+    if (FbConnection::isRemoteName(path) && colon >= 0)
+        path = path.mid(colon + 1);
+
+    ConfigParams params;
+    params.AttachmentBaseName = GetAttachmentsBaseName(path);
+
+    q.setSql(QStringLiteral(
+        "insert into Config (ID, Title, Unit, UnitName, Description, Enabled, OpenDate, RecChequesAccID, "
+        "OrigChequesAccID, SalesAccountID, CashAccountID, ParamList) values (1, :Title, :Unit, :UnitName, "
+        "'', -1, :OpenDate, -1, -1, :SalesAccountID, :CashAccountID, :ParamList)"));
+    q.setParam(QStringLiteral("Title"), o.organisationTitle);
+    q.setParam(QStringLiteral("Unit"), QStringLiteral("د.أ"));
+    q.setParam(QStringLiteral("UnitName"), QStringLiteral("دينار"));
+    // Entries may be dated from 1 January of last year on.
+    q.setParam(QStringLiteral("OpenDate"), QDateTime(QDate(today.year() - 1, 1, 1), QTime(0, 0)));
+    q.setParam(QStringLiteral("SalesAccountID"), accounts.value(QStringLiteral("41"), -1));
+    q.setParam(QStringLiteral("CashAccountID"), accounts.value(QStringLiteral("11"), -1));
+    q.setParam(QStringLiteral("ParamList"), params.toParamList().commaText());
+    q.execSql();
 }
 
 } // namespace
@@ -114,7 +157,7 @@ void create(const NewDatabaseOptions& o)
         q.execSql();
 
         if (o.demoChart)
-            addDemoChart(c);
+            addDemoSettings(c, o, addDemoChart(c));
         t->commit();
     } catch (...) {
         try {

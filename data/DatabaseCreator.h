@@ -15,7 +15,13 @@ struct NewDatabaseOptions
     QString adminPassword;         // must not be empty
     QString roleName = QStringLiteral("admin");
     QString groupName = QStringLiteral("الإدارة");
-    bool demoChart = false;        // a handful of Arabic branches and accounts
+    // A handful of Arabic branches and accounts, and the settings row that the
+    // settings window would write for them: the organisation title below, the
+    // currency "د.أ" / "دينار", two decimals, entries allowed, every key of
+    // the parameter list, and the cash and sales accounts set to demo
+    // accounts. Without it the database has no settings row.
+    bool demoChart = false;
+    QString organisationTitle;     // Config.Title of the demo settings
 };
 
 namespace DatabaseCreator {

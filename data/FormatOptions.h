@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 // The settings that decide how amounts and dates are written everywhere. The
 // settings window sets them whenever it loads or saves the settings (after
 // login and after a save) through SetAmountPrecision, SetAlwaysDisplayZero
@@ -11,6 +14,12 @@ struct FormatOptions
     int AmountDecimals = 2;         // decimals of amounts, 0..6
     bool AlwaysDisplayZero = false; // whole amounts show their decimals too
     bool HijriMode = false;         // dates are written in the Hijri calendar
+    // Names of the date patterns' "mmm" (months 1 to 12) and "ddd" (days,
+    // Sunday first), and the pattern of "ddddd"; set by the main window when
+    // it is made (SetDateNames). Until then "mmm" and "ddd" write numbers.
+    QStringList ShortMonthNames;
+    QStringList ShortDayNames;
+    QString ShortDateFormat = QStringLiteral("yyyy-mm-dd");
 };
 
 FormatOptions& CurrentFormatOptions();

@@ -149,6 +149,18 @@ void SetHijriMode(bool Value)
     CurrentFormatOptions().HijriMode = Value;
 }
 
+void SetDateNames(const QStringList& ShortMonthNames, const QStringList& ShortDayNames,
+                  const QString& ShortDateFormat)
+{
+    FormatOptions& o = CurrentFormatOptions();
+    o.ShortMonthNames = ShortMonthNames.size() == 12 ? ShortMonthNames : QStringList();
+    o.ShortDayNames = ShortDayNames.size() == 7 ? ShortDayNames : QStringList();
+    // A pattern that names itself would never end.
+    o.ShortDateFormat = ShortDateFormat.contains(QStringLiteral("ddddd"), Qt::CaseInsensitive)
+        ? QStringLiteral("yyyy-mm-dd")
+        : ShortDateFormat;
+}
+
 QString FormatDateTimePattern(const QString& Fmt, const QDateTime& Date)
 {
     const QDate d = Date.date();
@@ -177,15 +189,33 @@ QString FormatDateTimePattern(const QString& Fmt, const QDateTime& Date)
             i += run;
             continue;
         case 'm':
+            if (run >= 3 && !afterHour) {
+                // The month's name (no long names of their own: the same).
+                const QStringList& names = CurrentFormatOptions().ShortMonthNames;
+                r += names.isEmpty() ? padded(d.month(), 2) : names.at(d.month() - 1);
+                i += qMin<qsizetype>(run, 4);
+                continue;
+            }
             run = qMin<qsizetype>(run, 2);
             r += afterHour ? padded(t.minute(), run) : padded(d.month(), run);
             afterHour = false;
             i += run;
             continue;
         case 'd':
-            run = qMin<qsizetype>(run, 2);
-            r += padded(d.day(), run);
             afterHour = false;
+            if (run >= 5) {
+                // The short date pattern (no long one of its own: the same).
+                r += FormatDateTimePattern(CurrentFormatOptions().ShortDateFormat, QDateTime(d, QTime(0, 0)));
+                i += qMin<qsizetype>(run, 6);
+                continue;
+            }
+            if (run >= 3) {
+                const QStringList& names = CurrentFormatOptions().ShortDayNames;
+                r += names.isEmpty() ? padded(d.day(), 2) : names.at(d.dayOfWeek() % 7);
+                i += run;
+                continue;
+            }
+            r += padded(d.day(), run);
             i += run;
             continue;
         case 'h':

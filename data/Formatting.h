@@ -52,8 +52,14 @@ QString FormatDebitCredit(double Value);
 
 // Dates are written in the Hijri calendar when set.
 void SetHijriMode(bool Value);
+// The program-wide names of months (12, January first) and days (7, Sunday
+// first) and the short date pattern, used by the date patterns below.
+void SetDateNames(const QStringList& ShortMonthNames, const QStringList& ShortDayNames,
+                  const QString& ShortDateFormat);
 // Date written with a date-time pattern (yyyy, yy, mm, m, dd, d, hh, h, nn,
-// n, ss, s; "m" right after an hour means minutes; text in quotes is kept).
+// n, ss, s; "m" right after an hour means minutes; "mmm" and "mmmm" the
+// month's name, "ddd" and "dddd" the day's name, "ddddd" the short date
+// pattern; text in quotes is kept).
 // In the Hijri mode the date part is always "day-month-year" of the Hijri
 // date, followed, when the pattern holds an "h", by a blank and the pattern
 // from its first "h" on.

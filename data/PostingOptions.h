@@ -28,3 +28,14 @@ PostingOptions& CurrentPostingOptions();
 // Decimals to which the entry check rounds the debit and credit totals: the
 // settings' precision of amounts, never fewer than two.
 int PostingAmountDecimals();
+
+// An amount total as a whole number of the smallest unit at Decimals. The
+// sum of the lines carries binary noise (0.1 + 0.2 is 0.30000000000000004,
+// 0.1 + 0.185 lies above 0.285 and 0.285 below it): the total is first cut to
+// fifteen significant digits, which a double always carries, so that totals
+// equal in decimal round alike.
+double AmountUnits(double Total, int Decimals);
+
+// Value rounded to PostingAmountDecimals(): how amounts are totalled and
+// compared, so that 0.1 + 0.2 - 0.3 is 0.
+double RoundAmount(double Value);

@@ -765,4 +765,26 @@ QList<AssignedKey> assignedKeys()
     return keys;
 }
 
+QList<IndexDef> indexes()
+{
+    // "CREATE [UNIQUE ][DESCENDING ]INDEX name ON table (column, ...)"
+    QList<IndexDef> result;
+    for (const char* i : kIndexes) {
+        IndexDef d;
+        d.statement = QString::fromLatin1(i);
+        const qsizetype open = d.statement.indexOf(QLatin1Char('('));
+        const qsizetype close = d.statement.lastIndexOf(QLatin1Char(')'));
+        const QStringList words = d.statement.left(open).simplified().split(QLatin1Char(' '));
+        d.unique = words.contains(QLatin1String("UNIQUE"));
+        d.descending = words.contains(QLatin1String("DESCENDING"));
+        const qsizetype on = words.indexOf(QLatin1String("ON"));
+        d.name = words.value(on - 1).toUpper();
+        d.table = words.value(on + 1).toUpper();
+        for (const QString& column : d.statement.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
+            d.columns << column.trimmed().toUpper();
+        result << d;
+    }
+    return result;
+}
+
 } // namespace Schema

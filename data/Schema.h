@@ -40,4 +40,16 @@ struct AssignedKey {
 };
 QList<AssignedKey> assignedKeys();
 
+// One index of the schema, as its CREATE INDEX statement names it. Names in
+// upper case, columns in index order.
+struct IndexDef {
+    QString name;
+    QString table;
+    QStringList columns;
+    bool unique = false;
+    bool descending = false;
+    QString statement;   // the CREATE INDEX statement of mainStatements()
+};
+QList<IndexDef> indexes();
+
 } // namespace Schema

@@ -214,8 +214,10 @@ QString TAccount::FormatAccountTitle(const TAccountInfo& Info)
 
 QString TAccount::GetCodeFromTitle(const QString& Title)
 {
+    // From the second character up to the first "]": nothing when that is
+    // the first character.
     const int close = Title.indexOf(QLatin1Char(']'));
-    if (close < 0)
+    if (close < 1)
         return QString();
     return Title.mid(1, close - 1);
 }

@@ -116,9 +116,8 @@ bool TTrans::ReverseEntry(int EntryID, const QString& Title)
                 return false;
             }
         }
-        // A title without a group (read as 0) stays without one.
-        const int groupID = info.GroupID == 0 ? -1 : info.GroupID;
-        if (!dmData->AddTransTitle(newID, groupID, Title, info.TransType, 0, total, QDateTime(),
+        // The source's group as it reads (a title without one reads as 0).
+        if (!dmData->AddTransTitle(newID, info.GroupID, Title, info.TransType, 0, total, QDateTime(),
                                    QString())) {
             LastError = dmData->LastError;
             return false;

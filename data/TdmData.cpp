@@ -1,5 +1,6 @@
 #include "TdmData.h"
 
+#include "ConnFile.h"
 #include "ErrorText.h"
 #include "DatabaseCreator.h"
 #include "FbConnection.h"
@@ -28,6 +29,7 @@ const QString EntryTypeMulti = QStringLiteral("متعدد");
 const QString EntryTypeVertical = QStringLiteral("عمودي");
 
 const QString ChangePasswordErrorTitle = QStringLiteral("خطأ أثناء تغيير كلمة المرور");
+const QString ClientIDReadError = QStringLiteral("تعذرت قراءة رقم التثبيت من قاعدة البيانات:\n");
 
 // A name that may stand in a statement as an identifier: a plain identifier
 // (a Latin letter, then Latin letters, digits, _ and $, at most 31
@@ -70,10 +72,9 @@ TdmData::TdmData(QObject* parent)
         ":DETAILS, :UserName, :TransType, :InsertionTime)"));
 
     sqAccounts = makeQuery(IBConnection1, SQLTransaction1);
-    sqAccounts->setSql(QStringLiteral(
-        "select * from Accounts where Enabled = 1 and (IsPrivate is null or IsPrivate = 0 "
-        "or GroupID in (select GroupID from UserGroups where UserID = :UserID)) "
-        "order by AccountID"));
+    // The ledger's privacy rule: nothing below a private branch of a group the
+    // user is not in.
+    sqAccounts->setSql(TAccount::VisibleAccountsSql() + QStringLiteral(" and a.Enabled = 1 order by a.AccountID"));
     m_fields.insert(sqAccounts, {
         {QStringLiteral("ACCOUNTID"), 0, true, true},
         {QStringLiteral("CODE"), 50},
@@ -132,12 +133,27 @@ TdmData::TdmData(QObject* parent)
     sqEditAccounts->setSql(QStringLiteral("select * from Accounts order by AccountID"));
     sqEditAccounts->setInsertSql(QStringLiteral(
         "insert into Accounts (Code, AccountID, ParentAccountID, AccountName, Enabled, Description, "
-        "CurrencyID) values (:Code, :AccountID, :ParentAccountID, :AccountName, :Enabled, "
-        ":Description, :CurrencyID)"));
+        "CurrencyID, AccountType) values (:Code, :AccountID, :ParentAccountID, :AccountName, :Enabled, "
+        ":Description, :CurrencyID, :AccountType)"));
     sqEditAccounts->setUpdateSql(QStringLiteral(
         "update Accounts set ParentAccountID = :ParentAccountID, Code = :Code, "
         "AccountName = :AccountName, Enabled = :Enabled, Description = :Description "
         "where AccountID = :OLD_AccountID"));
+    sqEditAccounts->setDeleteSql(QStringLiteral("delete from Accounts where AccountID = :OLD_AccountID"));
+    // A new row: its id from AccountIDGen, a postable account at the top
+    // level, enabled.
+    sqEditAccounts->onNewRecord = [this](FbQuery& q) {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select GEN_ID(AccountIDGen, 1) from RDB$Database"));
+        sqGeneral->open();
+        const int id = sqGeneral->field(0).asInteger();
+        sqGeneral->close();
+        q.setFieldValue(QStringLiteral("ACCOUNTID"), id);
+        q.setFieldValue(QStringLiteral("ACCOUNTTYPE"), 1);
+        q.setFieldValue(QStringLiteral("PARENTACCOUNTID"), 0);
+        q.setFieldValue(QStringLiteral("ENABLED"), 1);
+    };
     m_fields.insert(sqEditAccounts, {
         {QStringLiteral("ACCOUNTID"), 0, true, true},
         {QStringLiteral("CODE"), 50},
@@ -145,6 +161,7 @@ TdmData::TdmData(QObject* parent)
         {QStringLiteral("ACCOUNTNAME"), 50},
         {QStringLiteral("ENABLED"), 0},
         {QStringLiteral("DESCRIPTION"), 120},
+        {QStringLiteral("ACCOUNTTYPE"), 0},
     });
 
     // Administrator connection: same settings as the main one.
@@ -230,7 +247,20 @@ TdmData::TdmData(QObject* parent)
 TdmData::~TdmData()
 {
     DataModuleDestroy();
+    DiscardAndDisconnect();
+    // Statements belong to their attachments: free the queries first.
+    while (!m_queries.isEmpty())
+        delete m_queries.takeLast();
+    delete ibAttachments;
+    delete ibcSuper;
+    delete IBConnection1;
 
+    if (dmData == this)
+        dmData = nullptr;
+}
+
+void TdmData::DiscardAndDisconnect()
+{
     // Pending work is discarded, never committed.
     for (FbConnection* conn : {ibAttachments, ibcSuper, IBConnection1}) {
         try {
@@ -242,15 +272,6 @@ TdmData::~TdmData()
         } catch (...) {
         }
     }
-    // Statements belong to their attachments: free the queries first.
-    while (!m_queries.isEmpty())
-        delete m_queries.takeLast();
-    delete ibAttachments;
-    delete ibcSuper;
-    delete IBConnection1;
-
-    if (dmData == this)
-        dmData = nullptr;
 }
 
 void TdmData::DataModuleCreate()
@@ -272,6 +293,24 @@ QDateTime TdmData::GetServerTime()
     const QDateTime result = sqDate->field(0).asDateTime();
     sqDate->close();
     return result;
+}
+
+void TdmData::SetDatabase(const QString& Database)
+{
+    for (FbConnection* c : {IBConnection1, ibcSuper}) {
+        c->close();
+        c->setDatabaseName(Database);
+        LoadConnCredentials(c);
+    }
+}
+
+void TdmData::OpenSuperConnection()
+{
+    if (ibcSuper->isOpen())
+        return;
+    if (ibcSuper->databaseName().trimmed().isEmpty())
+        throw FbError(QStringLiteral("لم تُحدَّد قاعدة البيانات لاتصال المدير: يجب تسجيل الدخول أولاً"));
+    ibcSuper->open();
 }
 
 void TdmData::Commit()
@@ -465,6 +504,7 @@ bool TdmData::ChangePassword(const QString& Login, const QString& NewPassword)
 bool TdmData::DeleteUser(const QString& Login)
 {
     try {
+        OpenSuperConnection();
         sqGeneralConn2->close();
         sqGeneralConn2->clearParams();
         sqGeneralConn2->setSql(QStringLiteral("select UserID, Role from Users where Login = :Login"));
@@ -545,7 +585,7 @@ QString TdmData::GetConfigClientID()
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
         if (onShowMessage)
-            onShowMessage(LastError);
+            onShowMessage(ClientIDReadError + LastError);
         return QString();
     }
 }
@@ -553,8 +593,7 @@ QString TdmData::GetConfigClientID()
 bool TdmData::SetConfigClientID(const QString& ClientID)
 {
     try {
-        if (!ibcSuper->isOpen())
-            ibcSuper->open();
+        OpenSuperConnection();
         FbTransaction transaction(ibcSuper);
         try {
             FbQuery query(ibcSuper, &transaction);
@@ -607,17 +646,6 @@ bool isBeforeOpenDate(const QDateTime& Time)
 {
     const QDateTime& openDate = CurrentPostingOptions().OpenDate;
     return openDate.isValid() && openDate > Time;
-}
-
-// An amount total as a whole number of the smallest unit at Decimals. The
-// sum of the lines carries binary noise (0.1 + 0.2 is 0.30000000000000004,
-// 0.1 + 0.185 lies above 0.285 and 0.285 below it): the total is first cut to
-// fifteen significant digits, which a double always carries, so that totals
-// equal in decimal round alike.
-double amountUnits(double Total, int Decimals)
-{
-    const double clean = QByteArray::number(Total, 'g', 15).toDouble();
-    return std::round(clean * std::pow(10.0, Decimals));
 }
 
 // ManualID without the blanks and control characters around it.
@@ -676,6 +704,11 @@ bool fieldExists(FbQuery* Query, const QString& FieldName, const QString& TableN
 }
 
 } // namespace
+
+bool TdmData::FieldExists(const QString& FieldName, const QString& TableName)
+{
+    return fieldExists(sqGeneral, FieldName, TableName);
+}
 
 FbQuery* TdmData::postingQuery(FbQuery*& Slot, const QString& Sql)
 {
@@ -893,7 +926,7 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
         }
         if (valid) {
             const int decimals = PostingAmountDecimals();
-            if (amountUnits(totalCredit, decimals) != amountUnits(totalDebit, decimals)) {
+            if (AmountUnits(totalCredit, decimals) != AmountUnits(totalDebit, decimals)) {
                 valid = false;
                 LastError = EntryUnbalanced + QLatin1Char('\n') + FormatNumber(totalCredit, 5)
                             + QLatin1Char(' ') + FormatNumber(totalDebit, 5);
@@ -1111,6 +1144,14 @@ const QString BadAccountIDText = QStringLiteral("رقم حساب غير صالح
 const QString NoAccountsText = QStringLiteral("لم يحدد أي حساب");
 const QString MoveIntoItselfText = QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له");
 const QString CloseNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب لأن رصيده لا يساوي صفراً");
+const QString SameBranchText = QStringLiteral("لا يُمكن إختيار نفس الفرع");
+const QString CodeTakenText = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
+const QString ParentNotBranchText = QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: ");
+const QString BadAccountTypeText = QStringLiteral("نوع الحساب غير صالح (1 حساب، 2 فرع): ");
+const QString EmptyAccountNameText = QStringLiteral("لابد من إدخال إسم الحساب");
+const QString MissingAccountText = QStringLiteral("هذا الحساب غير موجود، الرجاء تحديث البيانات");
+const QString BadEnabledText = QStringLiteral("قيمة \"يعمل\" لابد أن تكون 0 أو 1، الحساب: ");
+const QString ChildrenLeftText = QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع");
 
 // Deepest tree the descendant walks follow (below the database's own limit
 // of recursion); a deeper or looping chain ends there.
@@ -1134,6 +1175,114 @@ qint64 amountInUnits(double Amount, int Decimals)
 {
     const double clean = QByteArray::number(Amount, 'g', 15).toDouble();
     return qint64(std::llround(clean * std::pow(10.0, Decimals)));
+}
+
+// A change to the chart that would break one of its rules; the routine that
+// meets it reports Text.
+struct AccountRefusal
+{
+    QString Text;
+};
+
+// True when ParentID is AccountID or lies below it: the account would hang
+// below itself. Walks up from ParentID in one statement.
+bool isSelfOrBelow(FbQuery* Query, int AccountID, int ParentID)
+{
+    if (ParentID == AccountID)
+        return true;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "with recursive up (AccountID, ParentID, Steps) as ("
+        " select AccountID, coalesce(ParentAccountID, 0), 0 from Accounts where AccountID = :ParentID"
+        " union all"
+        " select p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
+        " from up u inner join Accounts p on p.AccountID = u.ParentID"
+        " where u.ParentID <> 0 and u.AccountID <> :AccountID and u.Steps < %1)"
+        " select first 1 1 from up where AccountID = :AccountID").arg(MaxTreeDepth));
+    Query->setParam(QStringLiteral("ParentID"), ParentID);
+    Query->setParam(QStringLiteral("AccountID"), AccountID);
+    Query->open();
+    const bool below = !Query->isEmpty();
+    Query->close();
+    return below;
+}
+
+// Refuses a code that an account other than ExceptID holds, compared without
+// regard to case: captions are read back into accounts by their code. The
+// message names the code only: the holder may be hidden from the user.
+void checkCodeFree(FbQuery* Query, const QString& Code, int ExceptID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select first 1 1 from Accounts where lower(Code) = lower(:Code) and AccountID <> :ExceptID"));
+    Query->setParam(QStringLiteral("Code"), Code);
+    Query->setParam(QStringLiteral("ExceptID"), ExceptID);
+    Query->open();
+    const bool taken = !Query->isEmpty();
+    Query->close();
+    if (taken)
+        throw AccountRefusal{CodeTakenText + Code};
+}
+
+// Refuses a parent that is neither the top level (0) nor an existing branch,
+// and, for an existing account, the account itself or anything below it.
+void checkParent(FbQuery* Query, int AccountID, int ParentID)
+{
+    if (AccountID > 0 && ParentID == AccountID)
+        throw AccountRefusal{SameBranchText};
+    if (ParentID == 0)
+        return;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select AccountType from Accounts where AccountID = :ID"));
+    Query->setParam(QStringLiteral("ID"), ParentID);
+    Query->open();
+    const bool branch = !Query->isEmpty() && Query->field(0).asInteger() == 2;
+    Query->close();
+    if (!branch)
+        throw AccountRefusal{ParentNotBranchText + QString::number(ParentID)};
+    if (AccountID > 0 && isSelfOrBelow(Query, AccountID, ParentID))
+        throw AccountRefusal{MoveIntoItselfText};
+}
+
+void checkName(const QString& Name)
+{
+    if (trimAccountText(Name).isEmpty())
+        throw AccountRefusal{EmptyAccountNameText};
+}
+
+// Runs Work; a refusal or an exception gives False with its text in
+// LastError.
+template <class Work>
+bool accountChange(QString& LastError, Work work)
+{
+    try {
+        work();
+        return true;
+    } catch (const AccountRefusal& r) {
+        LastError = r.Text;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+    }
+    return false;
+}
+
+// Accounts whose parent row does not exist.
+QSet<int> orphanAccounts(FbQuery* Query)
+{
+    QSet<int> ids;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select a.AccountID from Accounts a where a.ParentAccountID <> 0 "
+        "and not exists (select 1 from Accounts p where p.AccountID = a.ParentAccountID)"));
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next())
+        ids.insert(Query->field(0).asInteger());
+    Query->close();
+    return ids;
 }
 
 QList<int> distinctSorted(QList<int> IDs)
@@ -1214,7 +1363,14 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
 {
     try {
         AccountID = -1;
+        if (AccountType != 1 && AccountType != 2)
+            throw AccountRefusal{BadAccountTypeText + QString::number(AccountType)};
+        checkName(AccountName);
+        checkParent(sqGeneral, -1, ParentAccountID);
+        checkCodeFree(sqGeneral, trimAccountText(Code), -1);
+
         sqGeneral->close();
+        sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral("select GEN_ID(AccountIDGen, 1) from RDB$Database"));
         sqGeneral->open();
         AccountID = sqGeneral->field(0).asInteger();
@@ -1245,6 +1401,11 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
         sqAddAccount->setParam(QStringLiteral("GroupID"), groupID);
         sqAddAccount->execSql();
         return true;
+    } catch (const AccountRefusal& r) {
+        LastError = AddAccountError + AccountName + QLatin1Char('\n') + r.Text;
+        if (onShowError)
+            onShowError(AccountsModule, AddAccountError + AccountName, r.Text, false);
+        return false;
     } catch (const std::exception& e) {
         const QString message = ExceptionText(e);
         LastError = AddAccountError + AccountName + QLatin1Char('\n') + message;
@@ -1252,6 +1413,129 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
             onShowError(AccountsModule, AddAccountError + AccountName, message, false);
         return false;
     }
+}
+
+bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& Code, const QString& AccountName,
+                            const QString& Description, int CreditDebitType, bool IsPrivate, int GroupID)
+{
+    return accountChange(LastError, [&] {
+        checkParent(sqGeneral, AccountID, ParentAccountID);
+        checkName(AccountName);
+        checkCodeFree(sqGeneral, trimAccountText(Code), AccountID);
+
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select AccountType from Accounts where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->open();
+        if (sqGeneral->isEmpty()) {
+            sqGeneral->close();
+            throw AccountRefusal{MissingAccountText};
+        }
+        const int type = sqGeneral->field(0).asInteger();
+        sqGeneral->close();
+
+        QVariant isPrivate(QMetaType::fromType<int>());   // NULL
+        QVariant groupID(QMetaType::fromType<int>());
+        if (type == 2) {
+            isPrivate = IsPrivate ? 1 : 0;
+            if (IsPrivate)
+                groupID = GroupID;
+        }
+        sqGeneral->setSql(QStringLiteral(
+            "update Accounts set ParentAccountID = :ParentAccountID, AccountName = :AccountName, "
+            "Description = :Description, Code = :Code, CreditDebitType = :CreditDebitType, "
+            "IsPrivate = :IsPrivate, GroupID = :GroupID where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+        sqGeneral->setParam(QStringLiteral("AccountName"), trimAccountText(AccountName));
+        sqGeneral->setParam(QStringLiteral("Description"), Description);
+        sqGeneral->setParam(QStringLiteral("Code"), trimAccountText(Code));
+        sqGeneral->setParam(QStringLiteral("CreditDebitType"),
+                            QString(TAccount::IndexToCreditDebitType(CreditDebitType)));
+        sqGeneral->setParam(QStringLiteral("IsPrivate"), isPrivate);
+        sqGeneral->setParam(QStringLiteral("GroupID"), groupID);
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->execSql();
+    });
+}
+
+bool TdmData::ApplyEditAccounts()
+{
+    FbQuery* q = sqEditAccounts;
+    try {
+        if (!q->isOpen())
+            return true;
+        if (q->state() != FbQuery::State::Browse)
+            q->post();
+        if (!q->hasPendingUpdates())
+            return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+
+    // The rows to check once written: new ones and changed ones.
+    QList<int> inserted, modified;
+    const int idColumn = q->fieldIndex(QStringLiteral("ACCOUNTID"));
+    for (int row = 0; row < q->recordCount(); ++row) {
+        const FbQuery::RowStatus status = q->rowStatus(row);
+        if (status == FbQuery::RowStatus::Inserted)
+            inserted.append(q->valueAt(row, idColumn).toInt());
+        else if (status == FbQuery::RowStatus::Modified)
+            modified.append(q->valueAt(row, idColumn).toInt());
+    }
+
+    const FbQuery::Cache before = q->saveCache();
+    try {
+        const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
+        q->applyUpdates();
+        for (const QList<int>* ids : {&inserted, &modified}) {
+            for (int id : *ids) {
+                sqGeneral->close();
+                sqGeneral->clearParams();
+                sqGeneral->setSql(QStringLiteral(
+                    "select AccountType, ParentAccountID, Code, AccountName, Enabled from Accounts "
+                    "where AccountID = :ID"));
+                sqGeneral->setParam(QStringLiteral("ID"), id);
+                sqGeneral->open();
+                if (sqGeneral->isEmpty())
+                    throw AccountRefusal{MissingAccountText};
+                const QVariant type = sqGeneral->field(0).value();
+                const QVariant parent = sqGeneral->field(1).value();
+                const QString code = sqGeneral->field(2).asString();
+                const QString name = sqGeneral->field(3).asString();
+                const QVariant enabled = sqGeneral->field(4).value();
+                sqGeneral->close();
+                const QString which = QStringLiteral(" (%1)").arg(id);
+                if (ids == &inserted && (type.isNull() || (type.toInt() != 1 && type.toInt() != 2)))
+                    throw AccountRefusal{BadAccountTypeText + type.toString() + which};
+                if (enabled.isNull() || (enabled.toInt() != 0 && enabled.toInt() != 1))
+                    throw AccountRefusal{BadEnabledText + QString::number(id)};
+                if (parent.isNull())
+                    throw AccountRefusal{ParentNotBranchText + QStringLiteral("NULL") + which};
+                try {
+                    checkName(name);
+                    checkParent(sqGeneral, id, parent.toInt());
+                    checkCodeFree(sqGeneral, code, id);
+                } catch (const AccountRefusal& r) {
+                    throw AccountRefusal{r.Text + which};
+                }
+            }
+        }
+        // A deleted branch must not leave its children behind.
+        if (!(orphanAccounts(sqGeneral) - orphansBefore).isEmpty())
+            throw AccountRefusal{ChildrenLeftText};
+        SQLTransaction1->commitRetaining();
+        return true;
+    } catch (const AccountRefusal& r) {
+        LastError = r.Text;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+    }
+    // Nothing of it stays; the grid keeps the rows as the user left them.
+    SQLTransaction1->rollbackQuietly();
+    q->restoreCache(before);
+    return false;
 }
 
 bool TdmData::DeleteAccount(int AccountID)
@@ -1270,52 +1554,33 @@ bool TdmData::DeleteAccount(int AccountID)
 
 bool TdmData::SetAccountCode(int AccountID, const QString& Code)
 {
-    try {
+    return accountChange(LastError, [&] {
+        checkCodeFree(sqGeneral, Code, AccountID);
         sqGeneral->close();
         sqGeneral->setSql(QStringLiteral("update Accounts set Code = :Code where AccountID = :AccountID"));
         sqGeneral->setParam(QStringLiteral("Code"), Code);
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->execSql();
-        return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
 {
-    try {
-        // The new parent and its own parents, up the tree: the account must
-        // not be among them, or the moved branch would hang below itself.
+    return accountChange(LastError, [&] {
+        // The new parent is the top level or a branch, and neither the account
+        // itself nor anything below it: the moved branch would hang below
+        // itself.
+        if (ParentAccountID != 0 && isSelfOrBelow(sqGeneral, AccountID, ParentAccountID))
+            throw AccountRefusal{MoveIntoItselfText};
+        checkParent(sqGeneral, AccountID, ParentAccountID);
         sqGeneral->close();
-        sqGeneral->setSql(QStringLiteral(
-            "with recursive up (AccountID, ParentID, Steps) as ("
-            " select AccountID, coalesce(ParentAccountID, 0), 0 from Accounts where AccountID = :ParentID"
-            " union all"
-            " select p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
-            " from up u inner join Accounts p on p.AccountID = u.ParentID"
-            " where u.ParentID <> 0 and u.AccountID <> :AccountID and u.Steps < %1)"
-            " select first 1 1 from up where AccountID = :AccountID").arg(MaxTreeDepth));
-        sqGeneral->setParam(QStringLiteral("ParentID"), ParentAccountID);
-        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
-        sqGeneral->open();
-        const bool intoItself = !sqGeneral->isEmpty();
-        sqGeneral->close();
-        if (intoItself) {
-            LastError = MoveIntoItselfText;
-            return false;
-        }
+        sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral(
             "update Accounts set ParentAccountID = :ParentAccountID where AccountID = :AccountID"));
         sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->execSql();
-        return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TdmData::DisableAccount(int AccountID, const QString& Code)
@@ -1699,3 +1964,599 @@ void TdmData::AddReportAccount(int AccountID, bool IsBranch, int ReportType, QSt
 }
 
 // ---- end of report templates ----
+
+// ---- Lookup lists and template readers ----
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+
+// The lookup tables that the forms list, with their id and name columns.
+struct LookupTable
+{
+    const char* Table;
+    const char* IDField;
+    const char* NameField;
+};
+
+constexpr LookupTable LookupTables[] = {
+    {"ProcStates", "StateID", "StateName"},
+    {"ProcGroups", "GroupID", "GroupName"},
+    {"ClientGroups", "GroupID", "GroupName"},
+    {"StockActions", "ActionID", "ActionName"},
+    {"Banks", "BankID", "BankName"},
+    {"Roles", "RoleID", "RoleName"},
+};
+
+const QString BadLookupTableText = QStringLiteral("قائمة غير معروفة: ");
+const QString BadEntryTypeText = QStringLiteral("طريقة إدخال غير معروفة: ");
+const QString NoTemplateAccountText = QStringLiteral("الحساب غير موجود: ");
+
+// The hourglass while a list is read, when there is a screen to show it on.
+class WaitCursor
+{
+public:
+    WaitCursor()
+        : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_shown;
+};
+
+// Opens Sql on Query with one integer parameter and returns the first
+// column of the first row: NULL or no row gives an invalid QVariant.
+QVariant singleValue(FbQuery* Query, const QString& Sql, const QString& Name, int Value)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(Sql);
+    Query->setParam(Name, Value);
+    Query->open();
+    QVariant result;
+    if (!Query->isEmpty() && !Query->field(0).isNull())
+        result = Query->field(0).value();
+    Query->close();
+    return result;
+}
+
+// singleValue that answers an invalid QVariant on a failure too; Error, when
+// given, takes the failure's text.
+QVariant singleValueOrNone(FbQuery* Query, const QString& Sql, const QString& Name, int Value,
+                           QString* Error = nullptr)
+{
+    try {
+        return singleValue(Query, Sql, Name, Value);
+    } catch (const std::exception& e) {
+        Query->close();
+        if (Error)
+            *Error = ExceptionText(e);
+        return QVariant();
+    }
+}
+
+// The rows of an open id, name statement into the two lists, then closed.
+void readIdNameRows(FbQuery* Query, QStringList& List, TIDs& IDs)
+{
+    Query->open();
+    IDs.clear();
+    List.clear();
+    for (Query->first(); !Query->eof(); Query->next()) {
+        IDs.append(Query->field(0).asInteger());
+        List.append(Query->field(1).asString());
+    }
+    Query->close();
+}
+
+} // namespace
+
+void TdmData::FillAccountsList(QStringList& List, TAccountIDs& IDs, const QString& IDList, int AccountType)
+{
+    WaitCursor wait;
+    QList<int> chosen;
+    QString bad;
+    if (!ParseAccountIDs(IDList, chosen, &bad))
+        throw FbError(BadAccountIDText + bad);
+    chosen = distinctSorted(chosen);
+
+    // One statement: the privacy rule of TAccount hides everything below a
+    // private branch of a group the user is not in.
+    QString sql = TAccount::VisibleAccountsSql() + QStringLiteral(" and a.Enabled = 1");
+    IdLists::Params bound;
+    if (!chosen.isEmpty())
+        sql += QStringLiteral(" and (") + IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), chosen, bound)
+               + QLatin1Char(')');
+    if (AccountType != -1)
+        sql += QStringLiteral(" and a.AccountType = :AccountType");
+    sql += QStringLiteral(" order by a.Code, a.AccountID");
+
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    sqGeneral->setSql(sql);
+    sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+    IdLists::Bind(sqGeneral, bound);
+    if (AccountType != -1)
+        sqGeneral->setParam(QStringLiteral("AccountType"), AccountType);
+    sqGeneral->open();
+    IDs.clear();
+    List.clear();
+    for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
+        TAccountInfo info;
+        TAccount::ReadAccount(info, *sqGeneral);
+        List.append(TAccount::FormatAccountTitle(info));
+        IDs.append(info.AccountID);
+    }
+    sqGeneral->close();
+}
+
+void TdmData::FillTableList(const QString& TableName, const QString& IDField, const QString& NameField,
+                            QStringList& List, TIDs& IDs)
+{
+    const LookupTable* table = nullptr;
+    for (const LookupTable& t : LookupTables) {
+        if (TableName.compare(QLatin1String(t.Table), Qt::CaseInsensitive) == 0
+            && IDField.compare(QLatin1String(t.IDField), Qt::CaseInsensitive) == 0
+            && NameField.compare(QLatin1String(t.NameField), Qt::CaseInsensitive) == 0) {
+            table = &t;
+            break;
+        }
+    }
+    if (!table)
+        throw FbError(BadLookupTableText + TableName);
+
+    // The statement is made of the known names only.
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    sqGeneral->setSql(QStringLiteral("select %1, %2 from %3 order by %1")
+                          .arg(QLatin1String(table->IDField), QLatin1String(table->NameField),
+                               QLatin1String(table->Table)));
+    readIdNameRows(sqGeneral, List, IDs);
+}
+
+void TdmData::FillBanksList(QStringList& List, TIDs& IDs)
+{
+    const bool grouped = fieldExists(sqGeneral, QStringLiteral("GroupID"), QStringLiteral("Banks"));
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    if (grouped) {
+        sqGeneral->setSql(QStringLiteral(
+            "select BankID, BankName from Banks where GroupID is null "
+            "or GroupID in (select GroupID from UserGroups where UserID = :UserID) order by BankID"));
+        sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+    } else {
+        sqGeneral->setSql(QStringLiteral("select BankID, BankName from Banks order by BankID"));
+    }
+    readIdNameRows(sqGeneral, List, IDs);
+}
+
+int TdmData::GetClientGroupBranchID(int GroupID)
+{
+    const QVariant v = singleValueOrNone(
+        sqGeneral, QStringLiteral("select BranchAccountID from ClientGroups where GroupID = :GroupID"),
+        QStringLiteral("GroupID"), GroupID);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+int TdmData::GetClientAccountID(int ClientID)
+{
+    const QVariant v = singleValueOrNone(
+        sqGeneral, QStringLiteral("select AccountID from Clients where ClientID = :ClientID"),
+        QStringLiteral("ClientID"), ClientID, &LastError);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+QString TdmData::GetClientName(int ClientID)
+{
+    const QVariant v = singleValueOrNone(
+        sqGeneral, QStringLiteral("select ClientName from Clients where ClientID = :ClientID"),
+        QStringLiteral("ClientID"), ClientID);
+    return v.isValid() ? v.toString() : QString();
+}
+
+bool TdmData::AddEntryForm(const QString& Title, int DebitAccID, int CreditAccID, int GroupID, int EntryType,
+                           const QString& DefaultDetail)
+{
+    try {
+        if (EntryType < 1 || EntryType > 3) {
+            LastError = BadEntryTypeText + QString::number(EntryType);
+            return false;
+        }
+        for (int accountID : {DebitAccID, CreditAccID}) {
+            if (!singleValue(sqGeneral, QStringLiteral("select AccountID from Accounts where AccountID = :AccountID"),
+                             QStringLiteral("AccountID"), accountID)
+                     .isValid()) {
+                LastError = NoTemplateAccountText + QString::number(accountID);
+                return false;
+            }
+        }
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral(
+            "insert into ENTRYFORMS (TITLE, CREDITACCID, DEBITACCID, DEFAULTDETAIL, GROUPID, ENTRYTYPE) "
+            "values (:TITLE, :CREDITACCID, :DEBITACCID, :DEFAULTDETAIL, :GROUPID, :ENTRYTYPE)"));
+        sqGeneral->setParam(QStringLiteral("TITLE"), Title);
+        sqGeneral->setParam(QStringLiteral("CREDITACCID"), CreditAccID);
+        sqGeneral->setParam(QStringLiteral("DEBITACCID"), DebitAccID);
+        sqGeneral->setParam(QStringLiteral("DEFAULTDETAIL"), DefaultDetail);
+        sqGeneral->setParam(QStringLiteral("GROUPID"), GroupID);
+        sqGeneral->setParam(QStringLiteral("ENTRYTYPE"), EntryType);
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        sqGeneral->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TdmData::GetEntryForm(int FormID, QString& Title, QString& DefaultDetail, int& CreditAccID, int& DebitAccID,
+                           int& EntryType)
+{
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    sqGeneral->setSql(QStringLiteral(
+        "select Title, DefaultDetail, CreditAccID, DebitAccID, EntryType from EntryForms where FormID = :FormID"));
+    sqGeneral->setParam(QStringLiteral("FormID"), FormID);
+    sqGeneral->open();
+    if (sqGeneral->isEmpty()) {
+        sqGeneral->close();
+        return false;
+    }
+    auto number = [this](int column) {
+        const FbField f = sqGeneral->field(column);
+        return f.isNull() ? 0 : f.asInteger();
+    };
+    Title = sqGeneral->field(0).asString();
+    DefaultDetail = sqGeneral->field(1).asString();
+    CreditAccID = number(2);
+    DebitAccID = number(3);
+    EntryType = number(4);
+    sqGeneral->close();
+    return true;
+}
+
+// ---- end of lookup lists and template readers ----
+
+// ---- Documents and their links ----
+
+#include "TAttachment.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+namespace {
+
+const QString FileMissingText = QStringLiteral("الملف غير موجود");
+const QString FileUnreadableText = QStringLiteral("تعذر فتح الملف: ");
+const QString DocumentsModule = QStringLiteral("documents");
+const QString SetAttachmentErrorTitle = QStringLiteral("تعذر تعديل الملف");
+const QString BadAttachmentNameText = QStringLiteral("إسم قاعدة بيانات المرفقات غير صالح: ");
+
+// The attachments connection is open only during one operation.
+class AttachmentsSession
+{
+public:
+    explicit AttachmentsSession(FbConnection* Connection)
+        : m_connection(Connection)
+    {
+    }
+    ~AttachmentsSession()
+    {
+        try {
+            m_connection->close();
+        } catch (...) {
+        }
+    }
+    AttachmentsSession(const AttachmentsSession&) = delete;
+    AttachmentsSession& operator=(const AttachmentsSession&) = delete;
+
+private:
+    FbConnection* m_connection;
+};
+
+} // namespace
+
+QString TdmData::AttachmentBaseName() const
+{
+    QString name = onAttachmentBaseName ? onAttachmentBaseName().trimmed() : QString();
+    if (!name.isEmpty())
+        return name;
+    QString database = IBConnection1->databaseName();
+    if (IBConnection1->isRemote()) {
+        const qsizetype colon = database.indexOf(QLatin1Char(':'));
+        database = database.mid(colon + 1);
+    }
+    return GetAttachmentsBaseName(database);
+}
+
+void TdmData::CopyLoginToAttachments()
+{
+    ibAttachments->setUserName(IBConnection1->userName());
+    ibAttachments->setPassword(IBConnection1->password());
+}
+
+int TdmData::AddDocument(const QString& Title, const QString& FileName, int GroupID, int FolderID)
+{
+    const QFileInfo info(FileName);
+    if (FileName.isEmpty() || !info.exists()) {
+        LastError = FileMissingText;
+        return -1;
+    }
+    try {
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw FbError(FileUnreadableText + FileName);
+        const QDateTime insertTime = documentClockForTest ? documentClockForTest() : GetServerTime();
+
+        // The bytes first, committed in the year's attachments database.
+        int attachmentID = -1;
+        QString databaseName;
+        {
+            CopyLoginToAttachments();
+            AttachmentsSession session(ibAttachments);
+            TAttachment attachment(ibAttachments, transAttachments, AttachmentBaseName());
+            attachment.OpenYearDatabase(databaseName, insertTime);
+            attachmentID = attachment.AddAttachment(file);
+            if (attachmentID == -1)
+                throw FbError(attachment.LastError);
+        }
+        const QString attachmentDatabase = databaseName.mid(
+            std::max(databaseName.lastIndexOf(QLatin1Char('/')), databaseName.lastIndexOf(QLatin1Char('\\'))) + 1);
+
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select GEN_ID(DOCUMENTS_DOCUMENTID_GEN, 1) from RDB$Database"));
+        sqGeneral->open();
+        const int documentID = sqGeneral->field(0).asInteger();
+        sqGeneral->close();
+
+        sqGeneral->setSql(QStringLiteral(
+            "insert into DOCUMENTS (DOCUMENTID, TITLE, FILENAME, INSERTTIME, USERNAME, FILETIME, UserID, "
+            "GroupID, FolderID, AttachmentID, AttachmentDatabase) values (:DOCUMENTID, :TITLE, :FILENAME, "
+            ":INSERTTIME, current_user, :FILETIME, :UserID, :GroupID, :FolderID, :AttachmentID, "
+            ":AttachmentDatabase)"));
+        sqGeneral->setParam(QStringLiteral("DOCUMENTID"), documentID);
+        sqGeneral->setParam(QStringLiteral("TITLE"), Title);
+        sqGeneral->setParam(QStringLiteral("FILENAME"), info.fileName());
+        sqGeneral->setParam(QStringLiteral("INSERTTIME"), insertTime);
+        sqGeneral->setParam(QStringLiteral("FILETIME"), info.lastModified());
+        sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        sqGeneral->setParam(QStringLiteral("GroupID"), GroupID);
+        sqGeneral->setParam(QStringLiteral("FolderID"),
+                            FolderID == -1 ? QVariant(QMetaType::fromType<int>()) : QVariant(FolderID));
+        sqGeneral->setParam(QStringLiteral("AttachmentID"), attachmentID);
+        sqGeneral->setParam(QStringLiteral("AttachmentDatabase"), attachmentDatabase);
+        sqGeneral->execSql();
+        return documentID;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        sqGeneral->close();
+        SQLTransaction1->rollbackQuietly();
+        throw;
+    }
+}
+
+bool TdmData::SetDocumentAttachment(int DocumentID, const QString& AttachmentDatabase, int AttachmentID)
+{
+    try {
+        if (!TAttachment::IsBareFileName(AttachmentDatabase))
+            throw FbError(BadAttachmentNameText + AttachmentDatabase);
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral(
+            "update DOCUMENTS set attachmentDatabase= :database, attachmentID = :id, contents = null "
+            "where documentID = :DocumentID"));
+        sqGeneral->setParam(QStringLiteral("database"), AttachmentDatabase);
+        sqGeneral->setParam(QStringLiteral("id"), AttachmentID);
+        sqGeneral->setParam(QStringLiteral("DocumentID"), DocumentID);
+        sqGeneral->execSql();
+        Commit();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        sqGeneral->close();
+        SQLTransaction1->rollbackQuietly();
+        if (onShowError)
+            onShowError(DocumentsModule, SetAttachmentErrorTitle, LastError, false);
+        return false;
+    }
+}
+
+std::optional<QByteArray> TdmData::OpenDocumentContents(const FbQuery& DataSet)
+{
+    const FbField attachmentID = DataSet.field(QStringLiteral("AttachmentID"));
+    if (attachmentID.isNull())
+        return DataSet.field(QStringLiteral("Contents")).asBlob();
+    CopyLoginToAttachments();
+    AttachmentsSession session(ibAttachments);
+    TAttachment attachment(ibAttachments, transAttachments, AttachmentBaseName());
+    return attachment.LoadAttachment(attachmentID.asInteger(),
+                                     DataSet.field(QStringLiteral("AttachmentDatabase")).asString().trimmed());
+}
+
+bool TdmData::LoadDocumentPicture(int DocumentID, QImage& Picture)
+{
+    FbQuery row(IBConnection1, SQLTransaction1);
+    row.setSql(QStringLiteral(
+        "select FileName, AttachmentID, AttachmentDatabase, Contents from Documents "
+        "where DocumentID = :DocumentID"));
+    row.setParam(QStringLiteral("DocumentID"), DocumentID);
+    row.open();
+    if (row.isEmpty())
+        return false;
+    const QString suffix = QFileInfo(row.field(QStringLiteral("FileName")).asString().trimmed()).suffix().toLower();
+    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") && suffix != QLatin1String("png"))
+        return false;
+    const std::optional<QByteArray> contents = OpenDocumentContents(row);
+    if (!contents)
+        return false;
+    QImage image;
+    if (!image.loadFromData(*contents))
+        return false;
+    Picture = image;
+    return true;
+}
+
+namespace {
+
+// A link row of Table between the document and Column = ID; no commit. A
+// failure rolls back.
+bool insertLink(TdmData& Data, const QString& Sql, const QString& Column, int ID, int DocumentID)
+{
+    try {
+        Data.sqGeneral->close();
+        Data.sqGeneral->clearParams();
+        Data.sqGeneral->setSql(Sql);
+        Data.sqGeneral->setParam(Column, ID);
+        Data.sqGeneral->setParam(QStringLiteral("DOCUMENTID"), DocumentID);
+        Data.sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        Data.LastError = ExceptionText(e);
+        Data.sqGeneral->close();
+        Data.SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+}
+
+// The first DocumentID of the links of ID in Table; 0 when there is none.
+int firstLink(FbQuery* Query, const QString& Sql, const QString& Column, int ID)
+{
+    const QVariant v = singleValue(Query, Sql, Column, ID);
+    return v.isValid() ? v.toInt() : 0;
+}
+
+} // namespace
+
+bool TdmData::LinkEntryDocument(int EntryID, int DocumentID)
+{
+    return insertLink(*this, QStringLiteral("insert into TRANSDOCUMENTS (ENTRYID, DOCUMENTID) values (:ENTRYID, :DOCUMENTID);"),
+                      QStringLiteral("ENTRYID"), EntryID, DocumentID);
+}
+
+bool TdmData::LinkChequeDocument(int ChequeID, int DocumentID)
+{
+    return insertLink(*this, QStringLiteral("insert into ChequeDocuments (ChequeID, DOCUMENTID) values (:ChequeID, :DOCUMENTID);"),
+                      QStringLiteral("ChequeID"), ChequeID, DocumentID);
+}
+
+bool TdmData::LinkBatchDocument(int BatchID, int DocumentID)
+{
+    return insertLink(*this, QStringLiteral("insert into StockBatchDocuments (BatchID, DOCUMENTID) values (:BatchID, :DOCUMENTID);"),
+                      QStringLiteral("BatchID"), BatchID, DocumentID);
+}
+
+bool TdmData::HasEntryDocuments(int EntryID)
+{
+    return singleValue(sqGeneral, QStringLiteral("select first 1 EntryID from TransDocuments where EntryID = :EntryID"),
+                       QStringLiteral("EntryID"), EntryID)
+        .isValid();
+}
+
+bool TdmData::HasChequeDocuments(int ChequeID)
+{
+    return singleValue(sqGeneral, QStringLiteral("select first 1 ChequeID from ChequeDocuments where ChequeID = :ChequeID"),
+                       QStringLiteral("ChequeID"), ChequeID)
+        .isValid();
+}
+
+bool TdmData::HasBatchDocuments(int BatchID)
+{
+    return singleValue(sqGeneral, QStringLiteral("select first 1 BatchID from StockBatchDocuments where BatchID = :BatchID"),
+                       QStringLiteral("BatchID"), BatchID)
+        .isValid();
+}
+
+int TdmData::GetEntryDocumentID(int EntryID)
+{
+    return firstLink(sqGeneral, QStringLiteral("select first 1 DocumentID from TransDocuments where EntryID = :EntryID"),
+                     QStringLiteral("EntryID"), EntryID);
+}
+
+int TdmData::GetChequeDocumentID(int ChequeID)
+{
+    return firstLink(sqGeneral, QStringLiteral("select first 1 DocumentID from ChequeDocuments where ChequeID = :ChequeID"),
+                     QStringLiteral("ChequeID"), ChequeID);
+}
+
+int TdmData::GetBatchDocumentID(int BatchID)
+{
+    return firstLink(sqGeneral, QStringLiteral("select first 1 DocumentID from StockBatchDocuments where BatchID = :BatchID"),
+                     QStringLiteral("BatchID"), BatchID);
+}
+
+bool TdmData::IsDocumentLinked(int DocumentID)
+{
+    for (const char* table : {"TransDocuments", "ChequeDocuments", "StockBatchDocuments"}) {
+        if (singleValue(sqGeneral,
+                        QStringLiteral("select first 1 DocumentID from %1 where DocumentID = :DocumentID")
+                            .arg(QLatin1String(table)),
+                        QStringLiteral("DocumentID"), DocumentID)
+                .isValid())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// One statement with one integer parameter; no commit. A failure rolls back.
+bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params)
+{
+    try {
+        Data.sqGeneral->close();
+        Data.sqGeneral->clearParams();
+        Data.sqGeneral->setSql(Sql);
+        for (auto it = Params.begin(); it != Params.end(); ++it)
+            Data.sqGeneral->setParam(it.key(), it.value());
+        Data.sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        Data.LastError = ExceptionText(e);
+        Data.sqGeneral->close();
+        Data.SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+}
+
+} // namespace
+
+bool TdmData::UnlinkEntryDocuments(int EntryID)
+{
+    return runWrite(*this, QStringLiteral("delete from TransDocuments where EntryID = :EntryID"),
+                    {{QStringLiteral("EntryID"), EntryID}});
+}
+
+bool TdmData::DeleteDocument(int DocumentID)
+{
+    return runWrite(*this, QStringLiteral("delete from Documents where DocumentID = :DocumentID"),
+                    {{QStringLiteral("DocumentID"), DocumentID}});
+}
+
+bool TdmData::SetDocumentTitle(int DocumentID, const QString& Title)
+{
+    return runWrite(*this, QStringLiteral("update Documents set Title = :Title where DocumentID = :DocumentID"),
+                    {{QStringLiteral("Title"), Title}, {QStringLiteral("DocumentID"), DocumentID}});
+}
+
+QString TdmData::GetDocumentTitle(int DocumentID)
+{
+    const QVariant v = singleValue(sqGeneral, QStringLiteral("select Title from Documents where DocumentID = :DocumentID"),
+                                   QStringLiteral("DocumentID"), DocumentID);
+    return v.isValid() ? v.toString() : QString();
+}
+
+// ---- end of documents and their links ----

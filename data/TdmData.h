@@ -1,18 +1,27 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class FbConnection;
 class FbTransaction;
 class FbQuery;
+class QImage;
 class TAccount;
 struct TReportProperties;
+
+// Ids of the rows of a pick list, element i being the id of the text at
+// position i: account ids, or row ids of any table.
+using TAccountIDs = QList<int>;
+using TIDs = QList<int>;
 
 // The central data module: the database connections, the one shared
 // transaction every module works in, the data sets the forms show and the
@@ -37,7 +46,7 @@ public:
     FbQuery* sqGeneral;              // scratch query
     FbQuery* sqDailyReport;          // first 20 journal lines
     FbQuery* sqEntryForms;           // entry templates of the user's groups (:UserID)
-    FbQuery* sqEditAccounts;         // every account, editable
+    FbQuery* sqEditAccounts;         // every account, editable; new rows numbered by AccountIDGen
     FbConnection* ibcSuper;          // administrator connection
     FbQuery* sqReports;              // report templates, editable
     FbQuery* sqReportAccounts;       // accounts of one report template (:ReportID)
@@ -54,12 +63,33 @@ public:
     TAccount* Account = nullptr;
     QString LastError;
 
+    // The login's first step: the main and the administrator connection,
+    // closed first, both get the database name and the saved database login
+    // of the credentials file (when there is one). Nothing is attached. A
+    // credentials file that cannot be read throws.
+    void SetDatabase(const QString& Database);
+
+    // Rolls back whatever is pending on the three connections and closes
+    // them; never commits, never throws. The destruction and the end of the
+    // program on a termination signal run it.
+    void DiscardAndDisconnect();
+
+    // Attaches the administrator connection (ibcSuper) when it is not
+    // attached yet, with the database name and the saved login that the login
+    // gave it. Every routine that works on ibcSuper calls it first. Throws
+    // FbError when it cannot attach: no database given yet, a refused login,
+    // an unreachable server.
+    void OpenSuperConnection();
+
     // Current timestamp of the database server, read in the shared transaction
     // (which it starts when none is active). Errors pass to the caller.
     QDateTime GetServerTime();
     // Commits the shared transaction when it is active; the commit closes every
     // data set open on it. Errors pass to the caller.
     void Commit();
+    // True when table TableName has the column FieldName (names compared
+    // upper-cased), read from the catalogue. Errors pass to the caller.
+    bool FieldExists(const QString& FieldName, const QString& TableName);
 
     // Users and passwords. Logins are looked up without regard to the case of
     // their ASCII letters, except by DeleteUser, which takes the login exactly
@@ -121,7 +151,7 @@ public:
     // Errors pass to the caller.
     QString ReadConfigClientID();
     // ReadConfigClientID; on a database error an empty text, with LastError
-    // set and the error text shown through onShowMessage.
+    // set and shown through onShowMessage below an Arabic sentence.
     QString GetConfigClientID();
     // "update Config set ClientID = :ClientID where ClientID is null" with the
     // trimmed id, in a short transaction of its own on the administrator
@@ -131,6 +161,52 @@ public:
     // Set by the shell: a plain message box. Unset, nothing is shown.
     std::function<void(const QString& Text)> onShowMessage;
     // ---- end of usage reports ----
+
+    // ---- Messages ----
+    //
+    // Short notices of the program itself (table Messages): the schema
+    // maintenance, the modules and a failed archive write them, the messages
+    // box lists and deletes them.
+
+    // Inserts a Messages row: Text, the server's current time and the
+    // database login. Not committed: the row goes with the caller's unit of
+    // work. A text longer than the column (4000 characters) is refused. False
+    // with LastError on a failure.
+    bool AddMessage(const QString& Text);
+    // MsgText of the newest message; empty when there is none. Errors pass to
+    // the caller.
+    QString GetLastMessage();
+    // Deletes every message and commits the shared transaction keeping it
+    // open, so that open data sets stay open. Errors pass to the caller.
+    void DeleteAllMessages();
+    // ---- end of messages ----
+
+    // ---- Year-end archive ----
+    //
+    // At the start of a year the journal lines dated before 1 January of the
+    // current year (the year of the local computer's date, or Year) are
+    // replaced, per postable account, by one carry-forward line dated 31
+    // December of the year before, all of them one closing entry (type 3,
+    // title "ترحيل العام " + that year). Kept: lines of type 10 from the
+    // previous year, and the carry-forward lines of an archive already made
+    // this year (so a finished archive is not offered again, and a second run
+    // after late postings carries only those). The carry-forward sums exactly
+    // the lines it deletes.
+
+    // A line that the archive would take exists (other than of type 10).
+    // Errors pass to the caller.
+    bool HasUnarchivedYears();
+    bool HasUnarchivedYears(int Year);
+    // The whole archive in one unit of work: the old lines' document links,
+    // the lines, the carry-forward entry, the old cheque operations and
+    // finished cheques, the old audit rows; committed once at the end. A
+    // failure of the cheque part alone is undone, recorded (audit row
+    // "Archive"), shown under "accounting" and the archive goes on. Any other
+    // failure rolls everything back, then writes an audit row "Archive" and a
+    // message, commits those, shows the error and gives False with LastError.
+    bool ArchivePreviousYears();
+    bool ArchivePreviousYears(int Year);
+    // ---- end of year-end archive ----
 
     // ---- Journal posting protocol ----
     //
@@ -214,16 +290,40 @@ public:
     // insert fails). Code and AccountName are stored without the blanks and
     // control characters around them; CreditDebitType 0 'B', 1 'D', 2 'C'.
     // Only a branch (AccountType 2) carries privacy: IsPrivate 1 with GroupID,
-    // or 0 with no group; a postable account stores neither. A failure is
-    // shown and put in LastError.
+    // or 0 with no group; a postable account stores neither. Refused before
+    // anything is written (AccountID -1) when AccountType is not 1 or 2, the
+    // name is empty, the parent is neither 0 nor a branch, or another account
+    // holds the code (compared without regard to case: captions are read
+    // back into accounts by their code). A failure is shown and put in
+    // LastError.
     bool AddAccount(int AccountType, const QString& Code, const QString& AccountName,
                     const QString& Description, int ParentAccountID, int CreditDebitType,
                     bool IsPrivate, int GroupID, int& AccountID);
+    // Changes an account: parent, name, description, code (the two trimmed as
+    // by AddAccount), nature and, for a branch, privacy (IsPrivate 1 with
+    // GroupID, or 0 with no group; a postable account stores neither). The
+    // type stays. Refused (False, LastError) when the parent is the account
+    // itself ("لا يُمكن إختيار نفس الفرع"), lies below it, or is neither 0 nor
+    // a branch; when the name is empty, another account holds the code, or
+    // the account does not exist. Nothing is shown.
+    bool ModifyAccount(int AccountID, int ParentAccountID, const QString& Code, const QString& AccountName,
+                       const QString& Description, int CreditDebitType, bool IsPrivate, int GroupID);
+    // Saves the accounts grid (sqEditAccounts): posts the row being edited,
+    // writes the pending rows and checks the chart they leave: every new row
+    // has a type (1 or 2), every written row a name, Enabled 0 or 1, a parent
+    // that is 0 or a branch not below itself, and a code no other account
+    // holds; no deleted branch leaves children. Then commits, keeping the
+    // transaction and the grid open. On a refusal or a database error the
+    // shared transaction is rolled back, the grid gets its rows back as the
+    // user left them (still pending), and the result is False with LastError.
+    bool ApplyEditAccounts();
     // Deletes the row; lines and children are the caller's concern.
     bool DeleteAccount(int AccountID);
+    // Refused (False, LastError) when another account holds the code.
     bool SetAccountCode(int AccountID, const QString& Code);
     // Moves the account under ParentAccountID (0: top level). Refused (False,
-    // LastError) when the new parent is the account itself or lies below it.
+    // LastError) when the new parent is the account itself or lies below it,
+    // or is neither 0 nor a branch.
     bool SetAccountParent(int AccountID, int ParentAccountID);
     // Closes (Enabled = 0) the account with that id and code when its debit
     // and credit totals are equal at the amount precision
@@ -289,6 +389,110 @@ public:
     void AddReportAccount(int AccountID, bool IsBranch, int ReportType, QString& AccountIDs,
                           QString& BranchIDs);
     // ---- end of report templates ----
+
+    // ---- Lookup lists and template readers ----
+    //
+    // A pick list is filled as two lists in step: the texts shown and the ids
+    // (element i is the id of text i); both are emptied first. These run in
+    // the shared transaction and never commit. The list fillers and readers
+    // let database errors pass to the caller, as does a refused argument
+    // (an FbError with the reason).
+
+    // The enabled accounts that the logged-in user may see (the privacy rule
+    // of TAccount), as captions, ordered by code; only those of IDList (ids
+    // separated by commas, a trailing comma allowed; empty: all) and of
+    // AccountType (-1: any). An IDList item that is not a whole number is
+    // refused.
+    void FillAccountsList(QStringList& List, TAccountIDs& IDs, const QString& IDList, int AccountType);
+    // The rows of one of the small lookup tables the forms use, by id: only
+    // the table, id and name triples of those forms are accepted (ProcStates,
+    // ProcGroups, ClientGroups, StockActions, Banks, Roles with their id and
+    // name columns); any other is refused.
+    void FillTableList(const QString& TableName, const QString& IDField, const QString& NameField,
+                       QStringList& List, TIDs& IDs);
+    // The banks of the user's groups and those without a group, by BankID
+    // (every bank where Banks has no GroupID column).
+    void FillBanksList(QStringList& List, TIDs& IDs);
+    // ClientGroups.BranchAccountID; -1 when NULL, absent or on a failure.
+    int GetClientGroupBranchID(int GroupID);
+    // Clients.AccountID; -1 when NULL or absent, and on a failure (LastError).
+    int GetClientAccountID(int ClientID);
+    // Clients.ClientName; empty when NULL, absent or on a failure.
+    QString GetClientName(int ClientID);
+    // A new entry template (FormID from the database). EntryType 1 opens the
+    // double-entry dialog, 2 the multi-line editor, 3 the vertical editor.
+    // Refused, with LastError, for another EntryType or accounts that do not
+    // exist; the database refuses a Title over 35 or a DefaultDetail over 50
+    // characters. No commit.
+    bool AddEntryForm(const QString& Title, int DebitAccID, int CreditAccID, int GroupID, int EntryType,
+                      const QString& DefaultDetail);
+    // The template's row (NULL numbers read as 0); False, the values
+    // untouched, when there is none.
+    bool GetEntryForm(int FormID, QString& Title, QString& DefaultDetail, int& CreditAccID, int& DebitAccID,
+                      int& EntryType);
+    // ---- end of lookup lists and template readers ----
+
+    // ---- Documents and their links ----
+    //
+    // A document is a Documents row; the bytes of its file live in the yearly
+    // attachments database named in the row (TAttachment), or, for documents
+    // of older releases, in the row itself. The bytes are committed in the
+    // attachments database at once; the row and the links wait for the
+    // caller's commit. A writing routine that fails rolls the shared
+    // transaction back before it returns (or throws), so that no later commit
+    // stores half of the caller's work.
+
+    // Set by the shell: the attachments base name of the settings. Unset or
+    // blank: the main database's path (without a server) without its
+    // extension, followed by "Attachments".
+    std::function<QString()> onAttachmentBaseName;
+    // For tests: the time at which documents are added (unset: the server's
+    // time). It decides the year of the attachments database.
+    std::function<QDateTime()> documentClockForTest;
+    QString AttachmentBaseName() const;
+
+    // Stores the file in the attachments database of the current year and
+    // registers it (Documents row with that time as InsertTime); FolderID -1
+    // is stored as NULL, GroupID as given. The new DocumentID. A missing file:
+    // -1 with LastError "الملف غير موجود"; any other failure is thrown.
+    int AddDocument(const QString& Title, const QString& FileName, int GroupID, int FolderID);
+    // Points the document at an attachment (its inline contents emptied) and
+    // commits. The database name must be a bare file name. A failure is shown
+    // (module "documents") and rolled back: False.
+    bool SetDocumentAttachment(int DocumentID, const QString& AttachmentDatabase, int AttachmentID);
+    // The bytes of the document of the current row of DataSet (a Documents
+    // row with AttachmentID, AttachmentDatabase and Contents); none when its
+    // attachment row does not exist. Errors pass to the caller.
+    std::optional<QByteArray> OpenDocumentContents(const FbQuery& DataSet);
+    // True with Picture loaded when the document's file name ends in ".jpg",
+    // ".jpeg" or ".png" (any case) and its bytes are a picture; any other
+    // file is not read. Errors pass to the caller.
+    bool LoadDocumentPicture(int DocumentID, QImage& Picture);
+    // Link rows; no commit. False with LastError.
+    bool LinkEntryDocument(int EntryID, int DocumentID);
+    bool LinkChequeDocument(int ChequeID, int DocumentID);
+    bool LinkBatchDocument(int BatchID, int DocumentID);
+    // Whether a link exists. Errors pass to the caller.
+    bool HasEntryDocuments(int EntryID);
+    bool HasChequeDocuments(int ChequeID);
+    bool HasBatchDocuments(int BatchID);
+    // The DocumentID of a link of the entry (cheque, stock action); 0 when
+    // there is none. Errors pass to the caller.
+    int GetEntryDocumentID(int EntryID);
+    int GetChequeDocumentID(int ChequeID);
+    int GetBatchDocumentID(int BatchID);
+    // True when an entry, a cheque or a stock action links the document.
+    bool IsDocumentLinked(int DocumentID);
+    // No commit; False with LastError.
+    bool UnlinkEntryDocuments(int EntryID);
+    // Deletes the row (the bytes stay in their attachments database).
+    bool DeleteDocument(int DocumentID);
+    bool SetDocumentTitle(int DocumentID, const QString& Title);
+    // Empty when there is no such document. Errors pass to the caller.
+    QString GetDocumentTitle(int DocumentID);
+    // Gives the attachments connection the main connection's login.
+    void CopyLoginToAttachments();
+    // ---- end of documents and their links ----
 
     // Event handlers.
     void DataModuleCreate();

@@ -2,25 +2,18 @@
 
 #include "AppPaths.h"
 #include "FbConnection.h"
+#include "HttpRequest.h"
 #include "IniFile.h"
 #include "TActivityThread.h"
 #include "TdmData.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QThread>
-#include <QTimer>
-#include <QUrl>
 #include <exception>
-#include <memory>
 
 #ifndef ZELKAF_USAGE_HOST
 #define ZELKAF_USAGE_HOST ""
@@ -35,7 +28,6 @@ const QString ClientIDKey = QStringLiteral("clientid");
 const QString UsagePath = QStringLiteral("/zelkaf/count.php");
 
 constexpr int RequestTimeout = 20000;   // ms without progress
-constexpr int AbortPollInterval = 100;  // ms
 
 quint16 g_versionMajor = 0;
 quint16 g_versionMinor = 0;
@@ -188,37 +180,16 @@ QByteArray ActivityDocument(const QString& ClientID, const QString& Version, con
 bool HttpPostJson(const QString& URL, const QByteArray& Body, QString& Response, const QString& Method)
 {
     try {
-        QNetworkAccessManager manager;
-        QNetworkRequest request{QUrl(URL)};
-        request.setRawHeader("Content-Type", ActivityContentType);
-        request.setTransferTimeout(RequestTimeout);
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-
-        std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, Method.toLatin1(), Body));
-        if (!reply->isFinished()) {
-            QEventLoop loop;
-            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            QTimer watch;
-            watch.setInterval(AbortPollInterval);
-            QNetworkReply* r = reply.get();
-            QObject::connect(&watch, &QTimer::timeout, r, [r] {
-                if (QThread::currentThread()->isInterruptionRequested())
-                    r->abort();
-            });
-            watch.start();
-            if (!reply->isFinished())
-                loop.exec();
-        }
-
+        const HttpReply reply = HttpRequest(Method.toLatin1(), URL, Body, ActivityContentType, RequestTimeout);
         // An HTTP status means the exchange completed, whatever the number.
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-            const QString text = QString::fromUtf8(reply->readAll());
+        if (reply.Completed) {
+            const QString text = QString::fromUtf8(reply.Body);
             if (text.trimmed().isEmpty())
                 return false;
             Response = text;
             return true;
         }
-        Response = QString::number(int(reply->error())) + QLatin1Char(' ') + reply->errorString();
+        Response = QString::number(reply.Error) + QLatin1Char(' ') + reply.ErrorText;
         return false;
     } catch (const std::exception& e) {
         Response = QStringLiteral("Error in request : ") + QString::fromUtf8(e.what());

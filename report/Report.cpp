@@ -692,4 +692,11 @@ QString Report::FormatByMask(const QVariant& Value, const QString& Mask)
     return out;
 }
 
+QFont SizedFont(QFont Font, double Points, bool Bold)
+{
+    Font.setPointSizeF(Points);
+    Font.setBold(Bold);
+    return Font;
+}
+
 } // namespace rpt

@@ -311,4 +311,7 @@ private:
     std::vector<std::unique_ptr<ReportBand>> m_bands;
 };
 
+// Font at Points, bold when Bold.
+QFont SizedFont(QFont Font, double Points, bool Bold = false);
+
 } // namespace rpt

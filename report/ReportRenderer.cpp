@@ -1,6 +1,9 @@
 #include "ReportRenderer.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QSaveFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -158,14 +161,15 @@ void PaintDocument(const LaidOutDocument& Document, QPagedPaintDevice& Device)
     PaintPages(Document, Device, 0, Document.PageCount() - 1);
 }
 
-void PaintPages(const LaidOutDocument& Document, QPagedPaintDevice& Device, int FirstPage, int LastPage)
+bool PaintPages(const LaidOutDocument& Document, QPagedPaintDevice& Device, int FirstPage, int LastPage,
+                const PageProgress& Progress)
 {
     FirstPage = std::max(FirstPage, 0);
     LastPage = std::min(LastPage, Document.PageCount() - 1);
     Device.setPageLayout(Document.Page.ToPageLayout());
     QPainter painter;
     if (!painter.begin(&Device))
-        return;
+        return true;
     const int resolution = Device.logicalDpiX();
     const QPageLayout layout = Device.pageLayout();
     const QRect full = layout.fullRectPixels(resolution);
@@ -173,36 +177,82 @@ void PaintPages(const LaidOutDocument& Document, QPagedPaintDevice& Device, int 
     // The painter's origin is the printable area's corner; the document's
     // millimetres count from the paper's.
     const QRectF target(full.left() - paint.left(), full.top() - paint.top(), full.width(), full.height());
+    const int total = LastPage - FirstPage + 1;
     for (int i = FirstPage; i <= LastPage; ++i) {
         if (i > FirstPage)
             Device.newPage();
         PaintPage(Document, i, painter, target);
+        if (Progress && !Progress(i - FirstPage + 1, total)) {
+            painter.end();
+            return false;
+        }
     }
     painter.end();
+    return true;
 }
 
-bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString* Error)
+bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString* Error,
+              const PageProgress& Progress)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly)) {
         if (Error)
             *Error = file.errorString();
         return false;
     }
+    bool finished = true;
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
         writer.setTitle(Document.Title);
         writer.setCreator(QStringLiteral("Zelkaf"));
-        PaintDocument(Document, writer);
+        finished = PaintPages(Document, writer, 0, Document.PageCount() - 1, Progress);
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
+    if (!finished) {
+        file.cancelWriting();
+        if (Error)
+            Error->clear();
+        return false;
+    }
+    if (!file.commit()) {
         if (Error)
             *Error = file.errorString();
         return false;
     }
     return true;
+}
+
+namespace {
+
+// A device of 600 dots per inch, the resolution of the PDF files: fonts are
+// sized in points, so millimetres come out the same on every device.
+constexpr double MeasureDpi = 600.0;
+
+const QImage& measureDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(qRound(MeasureDpi / 0.0254));
+        image.setDotsPerMeterY(qRound(MeasureDpi / 0.0254));
+        return image;
+    }();
+    return device;
+}
+
+} // namespace
+
+double TextWidthMm(const QString& Text, const QFont& Font)
+{
+    const QFontMetricsF metrics(Font, &measureDevice());
+    return metrics.horizontalAdvance(Text) * 25.4 / MeasureDpi;
+}
+
+double TextHeightMm(const QString& Text, const QFont& Font, double WidthMm)
+{
+    const QFontMetricsF metrics(Font, &measureDevice());
+    const double width = WidthMm * MeasureDpi / 25.4;
+    const QRectF used = metrics.boundingRect(QRectF(0, 0, width, 1e7), Qt::TextWordWrap | Qt::AlignRight, Text);
+    return std::max(used.height(), metrics.height()) * 25.4 / MeasureDpi;
 }
 
 void Print(const LaidOutDocument& Document, QPrinter& Printer)

@@ -8,8 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
   fonts-noto-core
+  libssl-dev
   libgtest-dev libbenchmark-dev
-  poppler-utils
+  poppler-utils qt6-translations-l10n
 )
 for arg in "$@"; do
   case "$arg" in

@@ -5,6 +5,7 @@
 #include "FbLibrary.h"
 #include "IniFile.h"
 #include "Prompts.h"
+#include "TerminationSignals.h"
 #include "TdmData.h"
 #include "UsageReport.h"
 
@@ -57,9 +58,12 @@
 #include "ZelkafApplication.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
 
@@ -117,6 +121,8 @@ void createForms()
     dmData->onShowError = [](const QString& module, const QString& title, const QString& detail, bool warning) {
         TfmMain::ShowError(module, title, detail, warning);
     };
+    // The attachments base name of the settings, as the settings window holds it.
+    dmData->onAttachmentBaseName = [] { return fmConfig ? fmConfig->edAttachmentBaseName->text() : QString(); };
     make(fmAccountsTree);
     make(fmAddTrans);
     make(fmAddAccount);
@@ -208,11 +214,22 @@ void destroyForms()
     dmStock = nullptr;
 }
 
-int run(int argc, char** argv)
+bool installTranslations()
 {
-    ZelkafApplication app(argc, argv);
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_ar"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
+void setUpApplication()
+{
     ApplicationTitle::set(applicationTitle());
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    installTranslations();
 
     // A font that shapes Arabic, when one is installed; the default family
     // stays behind it for the glyphs it lacks.
@@ -228,14 +245,23 @@ int run(int argc, char** argv)
         font.setFamilies(families);
         QApplication::setFont(font);
     }
+}
 
+int run(int argc, char** argv)
+{
+    // Before any thread exists, the toolkit's and the database library's.
+    TerminationSignals::blockInAllThreads();
+    ZelkafApplication app(argc, argv);
+    setUpApplication();
     bindDatabaseLibrary();
     createForms();
     showSplashAndLogin();
 
     FbLibrary::acquire();
     fmBackground->show();
+    TerminationSignals::install();
     const int exitCode = app.exec();
+    TerminationSignals::uninstall();
     FbLibrary::release();
 
     destroyForms();

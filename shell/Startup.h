@@ -18,6 +18,16 @@ inline constexpr quint16 VersionBuild = 26;
 // The application's title.
 QString applicationTitle();
 
+// Loads Qt's own Arabic texts (qtbase_ar from Qt's translations folder), so
+// that the buttons of message boxes and the file dialogs read in Arabic.
+// False when the file is not there; the program then goes on in Qt's English.
+bool installTranslations();
+
+// What the program sets on its application object before anything else: the
+// application title, right-to-left layout, Qt's Arabic texts and a font that
+// shapes Arabic.
+void setUpApplication();
+
 // Loads the Firebird client library and binds the database layer to it. When
 // it cannot be loaded, a box captioned "Warning" names the library and false
 // is returned; start-up goes on either way.

@@ -1,11 +1,15 @@
 #include "TfmAbout.h"
 
+#include "TfmUpdate.h"
+#include "UpdateServer.h"
+
 #include <QBitmap>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -79,10 +83,15 @@ TfmAbout::TfmAbout(QWidget* parent)
     QFont linkFont = laUpdate->font();
     linkFont.setUnderline(true);
     laUpdate->setFont(linkFont);
+    // Link colours for the usable states only: a disabled link reads grey.
     QPalette linkPalette = laUpdate->palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    linkPalette.setColor(QPalette::Active, QPalette::WindowText, QColor(0, 0, 255));
+    linkPalette.setColor(QPalette::Inactive, QPalette::WindowText, QColor(0, 0, 255));
     laUpdate->setPalette(linkPalette);
     laUpdate->setCursor(Qt::PointingHandCursor);
+    // A build without an update server (or its key) has nothing to check.
+    laUpdate->setEnabled(UpdatesConfigured());
+    laUpdate->installEventFilter(this);
     bbApply = new QPushButton(QStringLiteral("تم"), this);
     bbApply->setObjectName(QStringLiteral("bbApply"));
     connect(bbApply, &QPushButton::clicked, this, &TfmAbout::bbApplyClick);
@@ -128,6 +137,25 @@ void TfmAbout::showEvent(QShowEvent* event)
     p.end();
     setMask(shape);
     QDialog::showEvent(event);
+}
+
+bool TfmAbout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == laUpdate && event->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (laUpdate->isEnabled() && me->button() == Qt::LeftButton
+            && laUpdate->rect().contains(me->position().toPoint())) {
+            laUpdateClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmAbout::laUpdateClick()
+{
+    if (fmUpdate)
+        fmUpdate->CheckForUpdate();
 }
 
 void TfmAbout::bbApplyClick()

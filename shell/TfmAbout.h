@@ -26,6 +26,7 @@ public:
     QLabel* laDatabase;
     QLabel* laType;        // embedded or client/server
     QLabel* laUpdate;      // link to the update check
+    void laUpdateClick();
     QPushButton* bbApply;
     QLabel* Image1;
     QLabel* Image2;
@@ -33,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void bbApplyClick();

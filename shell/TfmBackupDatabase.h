@@ -1,15 +1,59 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
+#include <QString>
 
-// The backup dialog.
-// One instance lives in fmBackupDatabase from start-up until the program ends.
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The backup dialog. One instance lives in fmBackupDatabase from start-up
+// until the program ends; the main window's backup button fills it (Setup)
+// and shows it modally.
+//
+// A backup first repairs old journal data and runs the schema pass on the
+// main connection, then has the service manager of the database's server
+// write the backup file on that server, with the server's progress in the
+// log. The main connection stays open afterwards.
 class TfmBackupDatabase : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfmBackupDatabase(QWidget* parent = nullptr);
     ~TfmBackupDatabase() override;
+
+    // Clears the log, shows DatabaseName and proposes the default backup
+    // name. The user name and password are not used: the backup runs under
+    // the main connection's login.
+    void Setup(const QString& DatabaseName, const QString& UserName, const QString& Password);
+    void bbBackupClick();
+
+    // The database's file name without directory, host and extension, "-"
+    // and the English short name of the weekday of Day (acc-Mon): a week of
+    // backups rotates over seven names.
+    static QString DefaultBackupName(const QString& DatabaseName, const QDate& Day);
+    // A connection text as host and database: "localhost" and the whole text
+    // when its first colon stands at the first or second character (a drive
+    // letter) or there is none.
+    static void SplitDatabase(const QString& DatabaseName, QString& Host, QString& Database);
+    // A database named without a path: an alias that the server resolves.
+    static bool IsAlias(const QString& Database);
+    // The file sent to the server: ".bkp" appended to a name without a point;
+    // for a database given as an alias, the name placed in the directory of
+    // ServerFileName (the database file as the server reports it).
+    static QString BackupTarget(const QString& FileName, const QString& Database,
+                                const QString& ServerFileName);
+
+    QLabel* laDatabase;
+    QLineEdit* edBackup;
+    QPlainTextEdit* Memo1;
+    QPushButton* bbBackup;
+    QPushButton* BitBtn1;
+
+private:
+    void log(const QString& Line);
 };
 
 extern TfmBackupDatabase* fmBackupDatabase;

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "AppPaths.h"
+#include "ConfigParams.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbQuery.h"
@@ -34,6 +35,7 @@
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TdmData.h"
+#include "TfmAccountsTree.h"
 #include "TfmMain.h"
 #include "TfmSelectDay.h"
 
@@ -46,13 +48,14 @@ namespace {
 
 const QString Settings = QStringLiteral("Settings");
 
-const QString DefaultNumName = QStringLiteral("رقم القيد");
-const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
-
-constexpr int DefaultAllowedHours = 2;
-constexpr int DefaultDaysLimit = 31;
-constexpr int DefaultPrecision = 2;
-constexpr int DefaultResetBillIDLimit = 1000;
+// What a parameter list without a key reads as.
+const ConfigParams Defaults;
+const QString DefaultNumName = Defaults.NumName;
+const QString DefaultEntryIDName = Defaults.EntryIDName;
+const int DefaultAllowedHours = Defaults.AllowedHours;
+const int DefaultDaysLimit = Defaults.DaysLimit;
+const int DefaultPrecision = Defaults.Precision;
+const int DefaultResetBillIDLimit = Defaults.ResetBillIDLimit;
 
 // Index of the reset rule that stops at a limit.
 constexpr int ResetAtLimit = 4;
@@ -193,16 +196,18 @@ void TfmConfig::buildForm()
 
     auto* mainForm = new QFormLayout(tsMain);
     mainForm->addRow(plainLabel(QStringLiteral("إسم المؤسسة"), tsMain), edTitle);
-    mainForm->addRow(plainLabel(QStringLiteral("إختصار الوحدة النقدية"), tsMain), edUnit);
-    mainForm->addRow(plainLabel(QStringLiteral("إسم الوحدة النقدية"), tsMain), edUnitName);
+    edUnit->setProperty("caption", QStringLiteral("إختصار الوحدة النقدية"));
+    edUnitName->setProperty("caption", QStringLiteral("إسم الوحدة النقدية"));
+    mainForm->addRow(plainLabel(edUnit->property("caption").toString(), tsMain), edUnit);
+    mainForm->addRow(plainLabel(edUnitName->property("caption").toString(), tsMain), edUnitName);
     mainForm->addRow(plainLabel(QStringLiteral("معلومات إضافية"), tsMain), meDescription);
     mainForm->addRow(QString(), cxEnabled);
     mainForm->addRow(plainLabel(QStringLiteral("نوع قاعدة البيانات"), tsMain), cbDatabaseType);
     mainForm->addRow(plainLabel(QStringLiteral("دقة الفاصلة العشرية"), tsMain), sePrecision);
     mainForm->addRow(plainLabel(QStringLiteral("سماحية إدخال معاملات بتاريخ قديم إلى"), tsMain), seDaydsLimit);
-    mainForm->addRow(QString(), openDateRow);
+    mainForm->addRow(plainLabel(QStringLiteral("تاريخ بداية اﻹدخال"), tsMain), openDateRow);
     mainForm->addRow(plainLabel(QStringLiteral("التاريخ"), tsMain), cbCalendar);
-    mainForm->addRow(QString(), logoRow);
+    mainForm->addRow(plainLabel(QStringLiteral("الشعار"), tsMain), logoRow);
     mainForm->addRow(QString(), cxAlwaysDisplayZero);
 
     // Accounting
@@ -225,10 +230,9 @@ void TfmConfig::buildForm()
     accForm->addRow(QString(), cxEntryIDVisible);
     accForm->addRow(laEntryIDLabel, edEntryIDName);
 
-    // Account boxes take account codes. Their picker buttons stay disabled
-    // until the chart-of-accounts picker is part of the program.
+    // Account boxes take account codes, typed or chosen in the chart of
+    // accounts through the button beside them.
     auto accountRow = [](QLineEdit* edit, QPushButton* button) {
-        button->setEnabled(false);
         button->setFixedWidth(30);
         auto* row = new QHBoxLayout;
         row->addWidget(edit, 1);
@@ -331,6 +335,19 @@ void TfmConfig::buildForm()
     connect(cbResetBillID, &QComboBox::currentIndexChanged, this, [this] { cbResetBillIDChange(); });
     connect(cbStockType, &QComboBox::currentIndexChanged, this, [this] { cbStockTypeChange(); });
     connect(cxEntryIDVisible, &QCheckBox::toggled, this, [this] { cxEntryIDVisibleChange(); });
+    const std::pair<QPushButton*, std::pair<QLineEdit*, QString>> pickers[] = {
+        {bbRecCheques, {edRecChequesAccID, QStringLiteral("اختيار حساب شيكات تحت التحصيل (واردة)")}},
+        {bbOrigCheques, {edOrigChequesAccID, QStringLiteral("اختيار حساب شيكات صادرة")}},
+        {bbSelectSales, {edSalesAccountID, QStringLiteral("اختيار حساب المبيعات")}},
+        {bSelectCash, {edCashAccountID, QStringLiteral("اختيار حساب الخزنة")}},
+        {bbSelectPurch, {edPurchAccountID, QStringLiteral("اختيار حساب المشتروات")}},
+        {bbSelectTaxAccount, {edTaxAccountID, QStringLiteral("اختيار حساب الضريبة")}},
+    };
+    for (const auto& [button, target] : pickers) {
+        QLineEdit* edit = target.first;
+        const QString caption = target.second;
+        connect(button, &QPushButton::clicked, this, [this, edit, caption] { SelectAccount(edit, caption); });
+    }
 
     // Until a Config row is read the boxes show the defaults of the
     // parameter list, so that a first save stores sensible values.
@@ -555,8 +572,22 @@ bool TfmConfig::LoadConfig()
 
 void TfmConfig::bbSaveClick()
 {
-    if (edUnit->text().trimmed().isEmpty() || edUnitName->text().trimmed().isEmpty()) {
-        prompts().message(this, ApplicationTitle::get(), QStringLiteral("لابد من ملىء كل الخانات المطلوبة"));
+    // The required boxes that are empty are named, and the first one gets the
+    // focus.
+    QStringList missing;
+    QLineEdit* first = nullptr;
+    for (QLineEdit* edit : {edUnit, edUnitName}) {
+        if (!edit->text().trimmed().isEmpty())
+            continue;
+        missing << edit->property("caption").toString();
+        if (!first)
+            first = edit;
+    }
+    if (first) {
+        prompts().message(this, ApplicationTitle::get(),
+                          QStringLiteral("لابد من ملىء كل الخانات المطلوبة: ") + missing.join(QStringLiteral("، ")));
+        PageControl1->setCurrentWidget(tsMain);
+        first->setFocus();
         return;
     }
     try {
@@ -576,6 +607,7 @@ void TfmConfig::bbSaveClick()
 
 void TfmConfig::saveSettings()
 {
+    dmData->OpenSuperConnection();
     FbQuery* q = dmData->sqGeneralConn2;
     q->close();
     q->clearParams();
@@ -601,23 +633,23 @@ void TfmConfig::saveSettings()
         return account.GetAccountIDByCode(code, true, false);
     };
 
-    ParamList params;
-    params.add(QStringLiteral("PurchaseAccountID"), QString::number(accountIDByCode(edPurchAccountID->text())));
-    params.add(QStringLiteral("SalesStockID"), edSalesStockID->text());
-    params.add(QStringLiteral("Tax"), edTax->text());
-    params.add(QStringLiteral("TaxAccountID"), QString::number(accountIDByCode(edTaxAccountID->text())));
-    params.add(QStringLiteral("AllowedHours"), QString::number(seAllowedHours->value()));
-    params.add(QStringLiteral("Precision"), QString::number(sePrecision->value()));
-    params.add(QStringLiteral("TransNumType"), QString::number(cbTransNumType->currentIndex()));
-    params.add(QStringLiteral("PricedStock"), boolText(cbStockType->currentIndex() == 0));
-    params.add(QStringLiteral("EntryIDVisible"), boolText(cxEntryIDVisible->isChecked()));
-    params.add(QStringLiteral("DaysLimit"), QString::number(seDaydsLimit->value()));
-    params.add(QStringLiteral("NumName"), edNumName->text());
-    params.add(QStringLiteral("EntryIDName"), edEntryIDName->text());
-    params.add(QStringLiteral("ResetBillID"), QString::number(cbResetBillID->currentIndex()));
-    params.add(QStringLiteral("ResetBillIDLimit"), QString::number(seBillLimit->value()));
-    params.add(QStringLiteral("Calender"), QString::number(cbCalendar->currentIndex()));
-    params.add(QStringLiteral("AttachmentBaseName"), edAttachmentBaseName->text());
+    ConfigParams params;
+    params.PurchaseAccountID = accountIDByCode(edPurchAccountID->text());
+    params.SalesStockID = edSalesStockID->text();
+    params.Tax = edTax->text();
+    params.TaxAccountID = accountIDByCode(edTaxAccountID->text());
+    params.AllowedHours = seAllowedHours->value();
+    params.Precision = sePrecision->value();
+    params.TransNumType = cbTransNumType->currentIndex();
+    params.PricedStock = cbStockType->currentIndex() == 0;
+    params.EntryIDVisible = cxEntryIDVisible->isChecked();
+    params.DaysLimit = seDaydsLimit->value();
+    params.NumName = edNumName->text();
+    params.EntryIDName = edEntryIDName->text();
+    params.ResetBillID = cbResetBillID->currentIndex();
+    params.ResetBillIDLimit = seBillLimit->value();
+    params.Calender = cbCalendar->currentIndex();
+    params.AttachmentBaseName = edAttachmentBaseName->text();
 
     q->setSql(QStringLiteral(
         "update Config set Title = :Title, Unit = :Unit, UnitName = :UnitName, "
@@ -634,7 +666,7 @@ void TfmConfig::saveSettings()
     q->setParam(QStringLiteral("SalesAccountID"), accountIDByCode(edSalesAccountID->text()));
     q->setParam(QStringLiteral("CashAccountID"), accountIDByCode(edCashAccountID->text()));
     q->setParam(QStringLiteral("OpenDate"), OpenDate.isValid() ? QVariant(OpenDate) : QVariant());
-    q->setParam(QStringLiteral("ParamList"), params.commaText());
+    q->setParam(QStringLiteral("ParamList"), params.toParamList().commaText());
     q->execSql();
     dmData->stSuperTrans->commit();
 
@@ -691,6 +723,15 @@ void TfmConfig::bbLogoClick()
         fmMain->imLogo->setPixmap(
             picture.scaled(fmMain->imLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
+}
+
+void TfmConfig::SelectAccount(QLineEdit* Edit, const QString& Caption)
+{
+    if (!fmAccountsTree)
+        return;
+    fmAccountsTree->ShowTree(Caption, -1, true, true, -1, false);
+    if (fmAccountsTree->exec() == QDialog::Accepted)
+        Edit->setText(fmAccountsTree->SelectedCode);
 }
 
 void TfmConfig::cbResetBillIDChange()

@@ -62,6 +62,11 @@ public:
     // Database errors pass to the caller.
     QDateTime DefaultOpenDate();
 
+    // The shared account picker with Caption, over the whole chart, with its
+    // select button, editing allowed, accounts and branches both selectable;
+    // on OK the chosen account's code goes into Edit.
+    void SelectAccount(QLineEdit* Edit, const QString& Caption);
+
     // Shows or hides one page of PageControl1 (tsAccounting, tsCheques,
     // tsStock ...), as the user's rights decide.
     void SetTabVisible(QWidget* Tab, bool Visible);

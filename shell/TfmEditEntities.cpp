@@ -31,6 +31,7 @@ const QString PasswordLabel = QStringLiteral("كلمة المرور");
 const QString SaveCaption = QStringLiteral("إعتماد");
 const QString CancelCaption = QStringLiteral("إلغاء");
 const QString NotDefinedText = QStringLiteral("إسم الدخول أو كلمةالمرور غير صحيحة");
+const QString ConnectFailedText = QStringLiteral("تعذر الاتصال بقاعدة البيانات:\n");
 
 const QString SettingsSection = QStringLiteral("Settings");
 const QString DatabaseKey = QStringLiteral("Database");
@@ -208,8 +209,9 @@ void TfmEditEntities::bbSaveClick()
         accept();
     } catch (const std::exception& e) {
         failure = LeftBytes(QString::fromUtf8(e.what()));
-        if (failure.contains(QLatin1String("not defined")))
-            failure = NotDefinedText;
+        // The database's own words go below a sentence that says what failed.
+        failure = failure.contains(QLatin1String("not defined")) ? NotDefinedText
+                                                                 : ConnectFailedText + failure;
     }
     try {
         connection->close();

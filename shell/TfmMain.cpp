@@ -13,6 +13,8 @@
 #include "IniFile.h"
 #include "NumberText.h"
 #include "ParamList.h"
+#include "PostingOptions.h"
+#include "SchemaUpgrade.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TLogClass.h"
@@ -21,9 +23,16 @@
 #include "TfmAbout.h"
 #include "TfmAccountingMod.h"
 #include "TfmBackground.h"
+#include "TfmBackupDatabase.h"
 #include "TfmConfig.h"
+#include "TfmChangePass.h"
+#include "TfmEditRoles.h"
 #include "TfmErrorDlg.h"
+#include "TfmMsgsBox.h"
 #include "TfmTransactions.h"
+#include "TfmUpdate.h"
+#include "TfmUsersMod.h"
+#include "UpdateServer.h"
 #include "ZelkafApplication.h"
 
 #include <QApplication>
@@ -46,6 +55,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <iterator>
 
 TfmMain* fmMain = nullptr;
@@ -62,15 +72,21 @@ const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
 const QString ManualFile = QStringLiteral("Zelkaf4.pdf");
 const QString ManualErrorTitle = QStringLiteral("تعذر فتح دليل المستخدم");
 const QString ManualErrorDetail = QStringLiteral("الرجاء التأكد من وجود الملف Zelkaf4.pdf");
+const QString ArchiveCaption = QStringLiteral("ترحيل البيانات");
+const QString ArchiveQuestionStart = QStringLiteral("سوف يتم تجميع معاملات العام الماضي ");
+const QString ArchiveQuestionRest = QStringLiteral("و وضع مجموعها في معاملة ترحيل بتاريخ اليوم، وسوف يتم حذف جميع  تفاصيل معاملات العام الماضي  بمافيها الشيكات\nهذه العملية لايمكن إسترجاعها، لذلك ننصح بعمل نسخة إحتياطية لقاعدة بيانات العام الماضي لإستخدامها للتفاصيل\nهل تريد اﻹستمرار في هذه العملية");
+const QString ArchiveDoneCaption = QStringLiteral("ترحيل بيانات");
+const QString ArchiveDoneText = QStringLiteral("تم ترحيل حسابات العام الماضي بنجاح");
+const QString ArchiveFailedTitle = QStringLiteral("لم يتم الترحيل");
 
 // Month names 1 to 12, day names Sunday first, Hijri month names 1 to 12.
-const QString ShortMonthNames[12] = {
+const QStringList ShortMonthNames = {
     QStringLiteral("يناير"), QStringLiteral("فبراير"), QStringLiteral("مارس"),
     QStringLiteral("أبريل"), QStringLiteral("مايو"), QStringLiteral("يونيو"),
     QStringLiteral("يوليو"), QStringLiteral("أغسطس"), QStringLiteral("سبتمبر"),
     QStringLiteral("أكتوبر"), QStringLiteral("نوفمبر"), QStringLiteral("ديسمبر"),
 };
-const QString ShortDayNames[7] = {
+const QStringList ShortDayNames = {
     QStringLiteral("اﻷحد"), QStringLiteral("اﻹثنين"), QStringLiteral("الثلاثاء"),
     QStringLiteral("اﻷربعاء"), QStringLiteral("الخميس"), QStringLiteral("الجمعة"),
     QStringLiteral("السبت"),
@@ -194,13 +210,6 @@ void applyRule(QWidget* w, bool allowed, bool wired)
 {
     w->setVisible(allowed);
     w->setEnabled(allowed && wired);
-}
-
-// The year-end archive is not part of the program yet: there is nothing to
-// offer, so the archive link stays hidden.
-bool unarchivedYearsToOffer()
-{
-    return false;
 }
 
 } // namespace
@@ -328,6 +337,7 @@ void TfmMain::buildTop()
     // Windows that are part of the program answer their buttons; the others
     // stay disabled until their modules are added.
     connect(sbConfig, &QToolButton::clicked, this, &TfmMain::sbConfigClick);
+    connect(sbBackup, &QToolButton::clicked, this, &TfmMain::sbBackupClick);
     connect(sbAccounting, &QToolButton::clicked, this, [this] {
         // Only the accounting window stays in view; an open journal shows
         // its newest page.
@@ -343,9 +353,9 @@ void TfmMain::buildTop()
     });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
-    for (QWidget* w : {static_cast<QWidget*>(sbChangePassword), static_cast<QWidget*>(laMessages),
-                       static_cast<QWidget*>(laArchiving)})
-        w->setEnabled(false);
+    connect(sbUsers, &QToolButton::clicked, this, &TfmMain::sbUsersClick);
+    connect(sbPermissions, &QToolButton::clicked, this, &TfmMain::sbPermissionsClick);
+    connect(sbChangePassword, &QToolButton::clicked, this, &TfmMain::sbChangePasswordClick);
 }
 
 void TfmMain::buildYard()
@@ -373,7 +383,8 @@ void TfmMain::buildYard()
     laUpdate = plainLabel(paYard, QStringLiteral("laUpdate"), QStringLiteral("تحديث النُسخة"));
     makeLink(laUpdate, this);
     laUpdate->adjustSize();
-    laUpdate->setEnabled(false);   // the update check comes with the update dialog
+    // A build without an update server (or its key) has nothing to check.
+    laUpdate->setEnabled(UpdatesConfigured());
     laUpdate->hide();
 }
 
@@ -393,13 +404,13 @@ void TfmMain::FormCreate()
         pal.setColor(QPalette::WindowText, HijriRamadanColour);
         laHejri->setPalette(pal);
     }
-    laDate->setText(QStringLiteral("%1 %2 %3")
-                        .arg(today.day())
-                        .arg(ShortMonthNames[today.month() - 1])
-                        .arg(today.year()));
+    // The program-wide date names, then the dates of the strip.
+    SetDateNames(ShortMonthNames, ShortDayNames, QStringLiteral("yyyy-mm-dd"));
+    const QDateTime now(today, QTime(0, 0));
+    laDate->setText(FormatDateTimePattern(QStringLiteral("d mmm yyy"), now));
     const QString hMonthName = (hMonth >= 1 && hMonth <= 12) ? HijriMonthNames[hMonth - 1] : QString();
     laHejri->setText(QStringLiteral("%1 %2 %3").arg(hDay).arg(hMonthName).arg(hYear));
-    laWeekDay->setText(ShortDayNames[today.dayOfWeek() % 7]);
+    laWeekDay->setText(FormatDateTimePattern(QStringLiteral("ddd"), now));
 
     const QFileInfo exe(AppPaths::besideExecutable(QString()));
     const QDateTime modified = exe.exists() ? exe.lastModified() : QDateTime();
@@ -572,16 +583,16 @@ void TfmMain::hideRightsControls()
 void TfmMain::applyRights()
 {
     const TSecurityClass& s = *Security;
-    // The settings window is the only one of these that is part of the
-    // program so far; the others stay disabled until their modules come.
+    // A control whose window is not part of the program yet stays disabled
+    // until it comes.
     applyRule(sbConfig, s.IsSysAdm() || s.IsAccAdm() || s.IsChqAdm() || s.IsStkAdm()
                             || s.IsDocAdm() || s.IsSalAdm(),
               fmConfig != nullptr);
     applyRule(laArchiving,
-              !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && unarchivedYearsToOffer(),
-              false);
-    applyRule(sbUsers, s.IsSysAdm(), false);
-    applyRule(sbBackup, s.IsSysAdm(), false);
+              !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && dmData->HasUnarchivedYears(),
+              true);
+    applyRule(sbUsers, s.IsSysAdm(), true);
+    applyRule(sbBackup, s.IsSysAdm(), fmBackupDatabase != nullptr);
     applyRule(sbAccounting, s.CanReadAcc(), true);
     applyRule(sbCheques, s.CanReadChq(), false);
     applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), false);
@@ -591,6 +602,7 @@ void TfmMain::applyRights()
     applyRule(sbClients, s.CanReadClient(), false);
     applyRule(sbVoucher, s.CanReadVoucher(), false);
     sbPermissions->setVisible(s.IsSysAdm());
+    sbPermissions->setEnabled(true);
 
     bool anyModule = false;
     for (QToolButton* b : {sbAccounting, sbCheques, sbStock, sbSales, sbDocuments, sbVoucher,
@@ -609,9 +621,16 @@ void TfmMain::applyRights()
 
 void TfmMain::SchemaUpgrade(const QString& UserName)
 {
-    // The schema-maintenance pass is not part of the program yet; this is
-    // where it runs, for every caller.
+    // The pass needs no login: every database login that may alter the
+    // schema runs it alike.
     Q_UNUSED(UserName);
+    RunSchemaUpgrade(&TfmMain::laMessagesClick);
+}
+
+void TfmMain::laMessagesClick()
+{
+    if (fmMsgsBox)
+        fmMsgsBox->ShowMessages();
 }
 
 void TfmMain::FormResize()
@@ -705,6 +724,18 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
                 laUserManualClick();
                 return true;
             }
+            if (label == laMessages) {
+                laMessagesClick();
+                return true;
+            }
+            if (label == laArchiving) {
+                laArchivingClick();
+                return true;
+            }
+            if (label == laUpdate) {
+                laUpdateClick();
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -740,11 +771,86 @@ void TfmMain::sbConfigClick()
         ApplySettings();
 }
 
+void TfmMain::sbUsersClick()
+{
+    if (!Security || !Security->IsSysAdm())
+        return;
+    OpenModuleWindow<TfmUsersMod>();
+}
+
+void TfmMain::sbPermissionsClick()
+{
+    if (!Security || !Security->IsSysAdm())
+        return;
+    // A window of its own, freed with the main window at the latest.
+    auto* window = new TfmEditRoles(this);
+    fmEditRoles = window;
+    try {
+        window->Open();
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    window->show();
+}
+
+void TfmMain::sbChangePasswordClick()
+{
+    if (!fmChangePass)
+        fmChangePass = new TfmChangePass();
+    fmChangePass->Setup(LoginName, true);
+    fmChangePass->exec();
+}
+
+void TfmMain::sbBackupClick()
+{
+    if (!fmBackupDatabase || !dmData)
+        return;
+    const FbConnection* super = dmData->ibcSuper;
+    fmBackupDatabase->Setup(super->databaseName(), super->userName(), super->password());
+    fmBackupDatabase->exec();
+}
+
 void TfmMain::laAboutClick()
 {
+    // The kind of database is that of the connection in use, whatever the
+    // settings say; without a settings row the title is the one of the
+    // local settings, as on the splash.
+    const bool embedded = dmData && !dmData->IBConnection1->databaseName().isEmpty()
+        ? !dmData->IBConnection1->isRemote()
+        : Embedded;
+    const QString title = !Title.isEmpty()
+        ? Title
+        : IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Title"));
     fmAbout = new TfmAbout(nullptr);
-    fmAbout->FillAbout(fmBackground ? fmBackground->laVersion->text() : QString(), Title,
-                       fmBackground ? fmBackground->laDatabase->text() : QString(), Embedded);
+    fmAbout->FillAbout(fmBackground ? fmBackground->laVersion->text() : QString(), title,
+                       fmBackground ? fmBackground->laDatabase->text() : QString(), embedded);
+}
+
+void TfmMain::laArchivingClick()
+{
+    if (laArchiving->isHidden() || !dmData)
+        return;
+    const QString question = ArchiveQuestionStart + QString::number(QDate::currentDate().year() - 1)
+                             + QLatin1Char(' ') + ArchiveQuestionRest;
+    if (!prompts().question(this, ArchiveCaption, question))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool archived = dmData->ArchivePreviousYears();
+    QApplication::restoreOverrideCursor();
+    if (archived)
+        prompts().message(this, ArchiveDoneCaption, ArchiveDoneText, Prompts::Icon::Information);
+    else
+        ShowError(QStringLiteral("main"), ArchiveFailedTitle, dmData->LastError, false);
+    const bool more = dmData->HasUnarchivedYears();
+    laArchiving->setVisible(more);
+    laArchiving->setEnabled(more);
+}
+
+void TfmMain::laUpdateClick()
+{
+    if (fmUpdate)
+        fmUpdate->CheckForUpdate();
 }
 
 void TfmMain::laUserManualClick()
@@ -834,6 +940,21 @@ void TfmMain::UninstallAppException()
     ZelkafApplication::setExceptionHandler(std::move(replacedHandler()));
     replacedHandler() = nullptr;
     appExceptionInstalled() = false;
+}
+
+bool TfmMain::AccountBalanceText(int AccountID, QString& Amount, QString& Side) const
+{
+    double debit = 0, credit = 0;
+    if (!dmData->GetBalance(QString::number(AccountID), debit, credit, QDateTime(), QDateTime(), true, QString()))
+        return false;
+    const double balance = RoundAmount(debit - credit);
+    if (balance > 0)
+        Side = QStringLiteral("مدين");
+    else if (balance < 0)
+        Side = QStringLiteral("دائن");
+    const double amount = std::fabs(balance);
+    Amount = FormatNumber(amount, amount != std::trunc(amount) ? ParsePrecision(Precision) : 0);
+    return true;
 }
 
 void TfmMain::ResolveAccountCombo(QComboBox* Combo)

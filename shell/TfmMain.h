@@ -88,6 +88,9 @@ public:
     // settings, by the login of a user without a stored password and by the
     // backup. It uses no state of the window.
     static void SchemaUpgrade(const QString& UserName);
+    // The messages link: lists the messages in the one messages box and shows
+    // it without blocking. The pass calls it too, before any main window.
+    static void laMessagesClick();
 
     // The shared error dialog (fmErrorDlg): shows Title and Detail under the
     // module key Module ("accounting", "cheques", "main" ...) as an error or a
@@ -109,6 +112,13 @@ public:
     // Caption without regard to case; none when there is no such child.
     static QWidget* FindFormByCaption(QObject* Owner, const QString& Caption,
                                       const QMetaObject& AClass);
+
+    // The balance of one account over every date and entry type (debit less
+    // credit, rounded to the amount precision): Amount its absolute value,
+    // with Precision decimals when it has a fraction and none when whole;
+    // Side "مدين" above 0, "دائن" below 0, unchanged at 0. False (both
+    // unchanged) when the balance cannot be read (the error is shown).
+    bool AccountBalanceText(int AccountID, QString& Amount, QString& Side) const;
 
     // For the Enter key in an account combo box: text without "[" is looked
     // up (an exact code gives the account's caption, otherwise the matches
@@ -168,8 +178,15 @@ public:
     void FormCreate();
     void FormResize();
     void sbConfigClick();
+    void sbBackupClick();
     void laAboutClick();
     void laUserManualClick();
+    // Users and roles are administered by holders of "sysadm" only.
+    void sbUsersClick();
+    void sbPermissionsClick();
+    void sbChangePasswordClick();
+    void laUpdateClick();
+    void laArchivingClick();
     void SpeedButton1Click();
 
 protected:

@@ -439,7 +439,8 @@ bool TfmPass::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease && (watched == laBrowse || watched == laBrowse1)) {
         auto* label = static_cast<QLabel*>(watched);
         auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton && label->rect().contains(me->position().toPoint())) {
+        if (me->button() == Qt::LeftButton && label->isEnabled()
+            && label->rect().contains(me->position().toPoint())) {
             if (label == laBrowse)
                 laBrowseClick();
             else
@@ -494,11 +495,7 @@ void TfmPass::login(const QString& Login, const QString& Password)
     FbQuery* sqGeneral = dmData->sqGeneral;
 
     // 1. Both connections on the configured database with the saved login.
-    for (FbConnection* c : {dmData->IBConnection1, dmData->ibcSuper}) {
-        c->close();
-        c->setDatabaseName(Database);
-        LoadConnCredentials(c);
-    }
+    dmData->SetDatabase(Database);
 
     // 2, 3. The user's row, found without regard to letter case.
     connection->open();

@@ -2,14 +2,39 @@
 
 #include <QDialog>
 
-// The restore dialog.
-// One instance lives in fmRestoreDatabase from start-up until the program ends.
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The restore dialog. One instance lives in fmRestoreDatabase from start-up
+// until the program ends; the login form's restore link shows it modally.
+//
+// It needs no login: the service manager of the server named in the dialog
+// restores a backup file on that server into a database there, replacing an
+// existing one, under the server account typed into the dialog. Before that
+// the user confirms which database is replaced; on an embedded installation,
+// whose engine checks no password, the typed password must be the saved
+// database password.
 class TfmRestoreDatabase : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfmRestoreDatabase(QWidget* parent = nullptr);
     ~TfmRestoreDatabase() override;
+
+    void bbRestoreClick();
+
+    QLineEdit* edHost;
+    QLineEdit* edDatabase;
+    QLineEdit* edUser;
+    QLineEdit* edPassword;
+    QLineEdit* edBackup;
+    QPlainTextEdit* Memo1;
+    QPushButton* bbRestore;
+    QPushButton* BitBtn1;
+
+private:
+    bool confirmed(bool Embedded);
 };
 
 extern TfmRestoreDatabase* fmRestoreDatabase;

@@ -1,15 +1,298 @@
 #include "TfmUpdate.h"
 
+#include "AppPaths.h"
+#include "ErrorText.h"
+#include "HttpRequest.h"
+#include "NumberText.h"
+#include "Prompts.h"
+#include "THTTPDownload.h"
+#include "TfmBackground.h"
+#include "TfmMain.h"
+#include "UpdateServer.h"
+#include "UsageReport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 TfmUpdate* fmUpdate = nullptr;
+
+const QString TfmUpdate::TargetName = QStringLiteral("Linux64");
+const QString TfmUpdate::UpdaterName = QStringLiteral("NarfUpdater");
+
+std::function<void()> TfmUpdate::Terminate = [] {
+    if (fmBackground)
+        fmBackground->close();
+    else
+        QCoreApplication::quit();
+};
+
+namespace {
+
+const QString UpdateModule = QStringLiteral("update");
+const QString NoAccessText = QStringLiteral("تعذر الوصول لمعلومات التحديث");
+const QString ReadErrorText = QStringLiteral("حدث خطأ أثناء الوصول لمعلومات التحديث");
+const QString NoNewVersionText = QStringLiteral("لا توجد نُسخة جديدة");
+const QString CheckErrorTitle = QStringLiteral("خطأ أثناء التحديث");
+const QString NotFoundTitle = QStringLiteral("النسخة الجديدة غير موجودة\n الرجاء المحاولة في وقت لاحق");
+const QString DownloadErrorTitle = QStringLiteral("تعذر تحميل النسخةالجديدة");
+const QString BadSignatureText = QStringLiteral("تعذر التحقق من صحة النسخة الجديدة: ");
+const QString UpdaterErrorText = QStringLiteral("تعذر تشغيل برنامج التحديث: ");
+const QString DoneCaption = QStringLiteral("تم التحميل");
+
+// The version file's first line may take this long in all.
+constexpr int VersionFileDeadline = 1000;   // ms
+
+QString versionText(int Major, int Minor, int Build)
+{
+    return QString::asprintf("%d.%d.%d", Major, Minor, Build);
+}
+
+QString baseName(quint16 Major)
+{
+    return QStringLiteral("Zelkaf-") + TfmUpdate::TargetName + QLatin1Char('-') + QString::number(Major);
+}
+
+QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text = QString())
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+} // namespace
 
 TfmUpdate::TfmUpdate(QWidget* parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("fmUpdate"));
     setWindowTitle(QStringLiteral("تحديث النسخة"));
+    setLayoutDirection(Qt::RightToLeft);
+    resize(380, 200);
+
+    auto* outer = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    stVersion = plainLabel(this, QStringLiteral("stVersion"));
+    stNewVersion = plainLabel(this, QStringLiteral("stNewVersion"));
+    stTarget = plainLabel(this, QStringLiteral("stTarget"));
+    form->addRow(QStringLiteral("رقم النسخة الحالية"), stVersion);
+    form->addRow(QStringLiteral("رقم النُسخة الجديدة"), stNewVersion);
+    form->addRow(QStringLiteral("نوع النسخة"), stTarget);
+    outer->addLayout(form);
+
+    laWait = plainLabel(this, QStringLiteral("laWait"), QStringLiteral("الرجاء اﻹنتظار"));
+    laWait->setAlignment(Qt::AlignCenter);
+    laWait->hide();
+    outer->addWidget(laWait);
+    outer->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    bbDownload = new QPushButton(QStringLiteral("تحديث"), this);
+    bbDownload->setObjectName(QStringLiteral("bbDownload"));
+    bbDownload->setEnabled(false);
+    bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    buttons->addStretch(1);
+    buttons->addWidget(bbDownload);
+    buttons->addWidget(bbCancel);
+    outer->addLayout(buttons);
+
+    connect(bbDownload, &QPushButton::clicked, this, &TfmUpdate::bbDownloadClick);
+    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FormCreate();
 }
 
 TfmUpdate::~TfmUpdate()
 {
+    // A download still running is abandoned; its file is not kept.
+    if (Download) {
+        Download->disconnect(this);
+        Download->requestInterruption();
+        Download->wait();
+        if (!Download->TempFile.isEmpty())
+            QFile::remove(Download->TempFile);
+        delete Download;
+    }
     if (fmUpdate == this)
         fmUpdate = nullptr;
+}
+
+void TfmUpdate::FormCreate()
+{
+    stTarget->setText(TargetName);
+}
+
+void TfmUpdate::FormActivate()
+{
+    stVersion->setText(versionText(VersionMajor, VersionMinor, VersionBuild));
+}
+
+void TfmUpdate::showEvent(QShowEvent* event)
+{
+    FormActivate();
+    QDialog::showEvent(event);
+}
+
+void TfmUpdate::SetVersion(quint16 Major, quint16 Minor, quint16 Build)
+{
+    VersionMajor = Major;
+    VersionMinor = Minor;
+    VersionBuild = Build;
+}
+
+void TfmUpdate::CheckForUpdate()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (fmBackground)
+        SetVersion(fmBackground->VersionMajor, fmBackground->VersionMinor, fmBackground->VersionBuild);
+
+    QString zip, version, error;
+    bool newAvailable = false;
+    const bool read = GetUpdateInfo(zip, version, error, newAvailable);
+    QApplication::restoreOverrideCursor();
+    if (read) {
+        RecordActivity(UpdateModule, QJsonObject(), false);
+        if (newAvailable)
+            exec();
+        else
+            prompts().message(this, windowTitle(), NoNewVersionText, Prompts::Icon::Information);
+    } else {
+        TfmMain::ShowError(UpdateModule, CheckErrorTitle, error, false);
+    }
+}
+
+bool TfmUpdate::GetUpdateInfo(QString& ZipName, QString& VersionText, QString& ErrorText, bool& NewAvailable)
+{
+    const QString base = baseName(VersionMajor);
+    const HttpReply reply = HttpRequest("GET", UpdateServerURL(base), QByteArray(), QByteArray(), 0,
+                                        VersionFileDeadline);
+    if (!reply.Completed) {
+        ErrorText = NoAccessText;
+        return false;
+    }
+    int newMinor = 0;
+    int newBuild = 0;
+    try {
+        if (!reply.IsSuccess())
+            throw EConvertError(QStringLiteral("HTTP %1 %2").arg(reply.Status).arg(QString::fromUtf8(reply.Reason)));
+        const QString text = QString::fromUtf8(reply.Body);
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+        const QString line = (lineEnd < 0 ? text : text.left(lineEnd)).trimmed();
+        const qsizetype point = line.indexOf(QLatin1Char('.'));
+        newMinor = StrToInt(point < 0 ? QString() : line.left(point));
+        newBuild = StrToInt(point < 0 ? line : line.mid(point + 1));
+    } catch (const std::exception& e) {
+        ErrorText = ReadErrorText + QLatin1Char('\n') + ExceptionText(e);
+        return false;
+    }
+
+    NewAvailable = newMinor > VersionMinor || (newMinor == VersionMinor && newBuild > VersionBuild);
+    bbDownload->setEnabled(NewAvailable);
+    VersionText = QStringLiteral("%1.%2.%3").arg(VersionMajor).arg(newMinor).arg(newBuild);
+    ZipName = base + QStringLiteral(".zip");
+    this->ZipName = ZipName;
+    stNewVersion->setText(versionText(VersionMajor, newMinor, newBuild));
+    return true;
+}
+
+void TfmUpdate::bbDownloadClick()
+{
+    bbDownload->setEnabled(false);
+    laWait->show();
+    QJsonObject details;
+    details.insert(QStringLiteral("action"), QStringLiteral("Downloading"));
+    details.insert(QStringLiteral("version"), stNewVersion->text());
+    RecordActivity(UpdateModule, details, true);
+    StartDownload();
+}
+
+void TfmUpdate::StartDownload()
+{
+    if (Download) {
+        Download->disconnect(this);
+        Download->wait();
+        delete Download;
+        Download = nullptr;
+    }
+    Download = new THTTPDownload(ZipName, UpdateServerURL(ZipName),
+                                 UpdateServerURL(SignatureFileName(ZipName)), AppPaths::folder());
+    connect(Download, &QThread::finished, this, &TfmUpdate::DownloadDone, Qt::QueuedConnection);
+    Download->start();
+}
+
+bool TfmUpdate::verifyAndPlace(const QString& TempFile, QString& ArchivePath, QString& Error)
+{
+    QFile file(TempFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Error = file.errorString();
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+    if (!Download->SignatureError.isEmpty()) {
+        Error = Download->SignatureError;
+        return false;
+    }
+    if (!VerifyReleaseSignature(data, Download->Signature, Error))
+        return false;
+    ArchivePath = AppPaths::folder() + QLatin1Char('/') + Download->ZipName;
+    QFile::remove(ArchivePath);
+    if (!QFile::rename(TempFile, ArchivePath)) {
+        Error = QStringLiteral("cannot rename %1 to %2").arg(TempFile, ArchivePath);
+        return false;
+    }
+    return true;
+}
+
+void TfmUpdate::DownloadDone()
+{
+    if (!Download)
+        return;
+    // finished() comes from the thread just before it ends: wait for that.
+    Download->wait();
+    bbDownload->setEnabled(true);
+    if (!Download->Success) {
+        if (Download->Message.toLower().contains(QLatin1String("not found")))
+            TfmMain::ShowError(UpdateModule, NotFoundTitle, QString(), false);
+        else
+            TfmMain::ShowError(UpdateModule, DownloadErrorTitle, Download->Message, false);
+        return;
+    }
+
+    // Nothing downloaded is kept, let alone started, before its signature
+    // has been checked.
+    QString archive;
+    QString error;
+    if (!verifyAndPlace(Download->TempFile, archive, error)) {
+        QFile::remove(Download->TempFile);
+        TfmMain::ShowError(UpdateModule, DownloadErrorTitle, BadSignatureText + error, false);
+        return;
+    }
+
+    const QString folder = AppPaths::folder();
+    QDir::setCurrent(folder);
+    const QString updater = folder + QLatin1Char('/') + UpdaterName;
+    const QStringList arguments{Download->ZipName, AppPaths::baseName()};
+    QProcess launcher;
+    launcher.setProgram(updater);
+    launcher.setArguments(arguments);
+    launcher.setWorkingDirectory(folder);
+    if (!launcher.startDetached()) {
+        TfmMain::ShowError(UpdateModule, DownloadErrorTitle, UpdaterErrorText + updater, false);
+        return;
+    }
+    setWindowTitle(DoneCaption);
+    accept();
+    if (Terminate)
+        Terminate();
 }

@@ -1,15 +1,72 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <functional>
 
-// The update dialog.
-// One instance lives in fmUpdate from start-up until the program ends.
+class QLabel;
+class QPushButton;
+class THTTPDownload;
+
+// The update dialog. One instance lives in fmUpdate from start-up until the
+// program ends.
+//
+// CheckForUpdate reads the version file of this major version from the
+// update server (UpdateServer.h) and, when a newer release is offered, shows
+// the dialog. Its download button fetches the release archive on a worker
+// thread (THTTPDownload); the archive is kept only when its detached
+// signature verifies against the build's public key. Then the external
+// updater beside the executable is started with the archive's name and the
+// executable's file name, and the program ends.
 class TfmUpdate : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfmUpdate(QWidget* parent = nullptr);
     ~TfmUpdate() override;
+
+    // The platform name and the external updater's file name.
+    static const QString TargetName;
+    static const QString UpdaterName;
+
+    // The whole check; the main window's and the about box's update links
+    // call it. The version words come from the background window when it
+    // exists (otherwise those of the last SetVersion stay).
+    void CheckForUpdate();
+    void SetVersion(quint16 Major, quint16 Minor, quint16 Build);
+    // Reads the version file: true when it was read and understood, with
+    // ZipName, VersionText ("major.minor.build" of the newest release) and
+    // NewAvailable; false with ErrorText otherwise.
+    bool GetUpdateInfo(QString& ZipName, QString& VersionText, QString& ErrorText, bool& NewAvailable);
+
+    void bbDownloadClick();
+    void StartDownload();
+    void DownloadDone();
+
+    // Ends the program once the updater runs: closes the background window.
+    // Tests replace it.
+    static std::function<void()> Terminate;
+
+    QLabel* stVersion;
+    QLabel* stNewVersion;
+    QLabel* stTarget;
+    QPushButton* bbDownload;
+    QPushButton* bbCancel;
+    QLabel* laWait;
+
+    quint16 VersionMajor = 0;
+    quint16 VersionMinor = 0;
+    quint16 VersionBuild = 0;
+    QString ZipName;                      // the archive's name of the last check
+    THTTPDownload* Download = nullptr;    // the download of the last start, owned
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormActivate();
+    bool verifyAndPlace(const QString& TempFile, QString& ArchivePath, QString& Error);
 };
 
 extern TfmUpdate* fmUpdate;

@@ -36,18 +36,24 @@ std::unique_ptr<Prompts> Prompts::install(std::unique_ptr<Prompts> p)
     return old;
 }
 
+std::unique_ptr<QMessageBox> QtPrompts::createMessageBox(QWidget* parent, QMessageBox::Icon icon,
+                                                         const QString& caption, const QString& text,
+                                                         QMessageBox::StandardButtons buttons)
+{
+    auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
 void QtPrompts::message(QWidget* parent, const QString& caption, const QString& text, Icon icon)
 {
-    QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    createMessageBox(parent, toQt(icon), caption, text, QMessageBox::Ok)->exec();
 }
 
 bool QtPrompts::question(QWidget* parent, const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Yes;
+    return createMessageBox(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No)->exec()
+        == QMessageBox::Yes;
 }
 
 bool QtPrompts::inputText(QWidget* parent, const QString& caption, const QString& label, QString& value)

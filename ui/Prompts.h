@@ -52,4 +52,11 @@ public:
                      const QString& filter) override;
     QString saveFile(QWidget* parent, const QString& caption, const QString& dir,
                      const QString& filter) override;
+
+    // The box that message and question show: plain text, the caption, the
+    // icon and Qt's standard buttons (their texts come from Qt's
+    // translations).
+    static std::unique_ptr<QMessageBox> createMessageBox(QWidget* parent, QMessageBox::Icon icon,
+                                                         const QString& caption, const QString& text,
+                                                         QMessageBox::StandardButtons buttons);
 };

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
@@ -27,6 +28,9 @@ ReportPreview::Hook& previewHook()
 const QString CaptionPreview = QStringLiteral("معاينة التقرير");
 const QString CaptionPrint = QStringLiteral("طباعة");
 const QString CaptionSavePdf = QStringLiteral("حفظ كملف PDF");
+const QString SavePdfFailed = QStringLiteral("تعذر حفظ التقرير في الملف: ");
+const QString SavingPdf = QStringLiteral("جاري حفظ التقرير كملف PDF...");
+const QString CancelText = QStringLiteral("إلغاء");
 const QString CaptionFirst = QStringLiteral("الصفحة الأولى");
 const QString CaptionPrior = QStringLiteral("الصفحة السابقة");
 const QString CaptionNext = QStringLiteral("الصفحة التالية");
@@ -221,9 +225,25 @@ private:
             return;
         if (QFileInfo(file).suffix().isEmpty())
             file += QStringLiteral(".pdf");
+        // A long report takes a while: its pages are counted off and the
+        // user may stop; a stopped save leaves the file as it was.
+        QProgressDialog progress(SavingPdf, CancelText, 0, m_document->PageCount(), this);
+        progress.setObjectName(QStringLiteral("pdSavePdf"));
+        progress.setWindowTitle(CaptionSavePdf);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
         QString error;
-        if (!rpt::WritePdf(*m_document, file, &error))
-            prompts().message(this, CaptionSavePdf, error, Prompts::Icon::Critical);
+        const bool written = rpt::WritePdf(*m_document, file, &error, [&progress](int Done, int) {
+            progress.setValue(Done);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+        progress.close();
+        if (!written && !error.isEmpty())
+            prompts().message(this, CaptionSavePdf, SavePdfFailed + file + QLatin1Char('\n') + error,
+                              Prompts::Icon::Critical);
     }
 
     std::shared_ptr<const rpt::LaidOutDocument> m_document;

@@ -3,6 +3,7 @@
 // and running balances against figures worked out by hand; the ledger CSV
 // file byte for byte; the refused report types.
 
+#include "ReportRenderer.h"
 #include "TfmAccountingMod.h"
 
 #include "ReportFixture.h"
@@ -301,6 +302,38 @@ TEST_F(ReportRunnerTest, EntryNumbersAndVoucherNumbersFollowTheSettings)
     EXPECT_TRUE(texts(*d, QStringLiteral("rlaBalance")).isEmpty());
     EXPECT_TRUE(texts(*d, QStringLiteral("laBalanceLabel")).isEmpty());
     EXPECT_TRUE(texts(*d, QStringLiteral("laBalanceLabel2")).isEmpty());
+}
+
+// The number names of the settings stand whole in their column headings,
+// on two lines where one does not hold them.
+TEST_F(ReportRunnerTest, TheNumberHeadingsHoldTheSettingsNamesWhole)
+{
+    fmMain->NumName = QStringLiteral("رقم القيد");
+    fmMain->EntryIDName = QStringLiteral("رقم مسلسل");
+    fmMain->EntryIDVisible = true;
+    const auto d = statement(march());
+    ASSERT_TRUE(d);
+    for (const char* name : {"laNumName", "laEntryIDName"}) {
+        SCOPED_TRACE(name);
+        const QList<rpt::Primitive> items = d->ItemsNamed(QString::fromLatin1(name));
+        ASSERT_FALSE(items.isEmpty());
+        const rpt::Primitive& p = items.first();
+        // One line at the heading's size, in its cell.
+        EXPECT_LE(rpt::TextWidthMm(p.String, p.Font), p.RectMm.width());
+        EXPECT_LE(rpt::TextHeightMm(p.String, p.Font, p.RectMm.width()), p.RectMm.height());
+        EXPECT_DOUBLE_EQ(p.Font.pointSizeF(), 9);
+    }
+
+    // Longer names of the settings wrap and shrink until they stand whole.
+    fmMain->EntryIDName = QStringLiteral("الرقم المتسلسل للقيد في الدفتر");
+    const auto longer = statement(march());
+    ASSERT_TRUE(longer);
+    const rpt::Primitive p = longer->ItemsNamed(QStringLiteral("laEntryIDName")).first();
+    EXPECT_TRUE(p.WordWrap);
+    EXPECT_LT(p.Font.pointSizeF(), 9);
+    EXPECT_LE(rpt::TextHeightMm(p.String, p.Font, p.RectMm.width()), p.RectMm.height());
+    for (const QString& word : p.String.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        EXPECT_LE(rpt::TextWidthMm(word, p.Font), p.RectMm.width()) << word.toStdString();
 }
 
 TEST_F(ReportRunnerTest, LongSelectionsAreBoundInParts)

@@ -232,6 +232,30 @@ TEST_F(TfmAccountingModTest, GroupBarShowsTheUsersGroupsAndAClickMakesAnotherCur
         EXPECT_EQ(b->property("Tag").toInt(), b->text().mid(7).toInt());
 }
 
+// A bar button whose window is not part of the program yet is disabled: every
+// entry template (their editors come later) and a report template of a type
+// other than the ledger statement and the ledger file.
+TEST_F(TfmAccountingModTest, BarButtonsAreEnabledOnlyForWhatTheProgramCanRun)
+{
+    exec(conn, QStringLiteral("update Reports set ReportType = 2 where ReportID = 2"));   // summary by accounts
+    exec(conn, QStringLiteral("update Reports set ReportType = 8 where ReportID = 3"));   // ledger file
+    conn->transaction()->commit();
+    login();
+    TfmAccountingMod* w = open();
+    // Templates of the double-entry and the multi-line editor.
+    ASSERT_EQ(w->TemplateButtons.size(), 5);
+    for (QToolButton* b : w->TemplateButtons)
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    // Report templates of every type: the statement, the summary by
+    // accounts, the ledger file.
+    w->sbReports->click();
+    ASSERT_EQ(w->ReportButtons.size(), 4);
+    QString states;
+    for (QToolButton* b : w->ReportButtons)
+        states += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    EXPECT_EQ(states, QStringLiteral("1111"));
+}
+
 TEST_F(TfmAccountingModTest, UserWithoutGroupsGetsEmptyBars)
 {
     login(501, QStringLiteral("Lonely"));

@@ -117,6 +117,18 @@ protected:
 
     void pressOk() { QTest::mouseClick(dlg->bbOk, Qt::LeftButton); }
 
+    // The add button refuses with exactly one message, Text, and the dialog
+    // stays open and usable.
+    void expectRefusedWith(const QString& Text)
+    {
+        prompts->clear();
+        pressOk();
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->lastText(), Text);
+        EXPECT_TRUE(dlg->bbOk->isEnabled());
+        EXPECT_TRUE(dlg->isVisible());
+    }
+
     // Everything committed in the journal, from the test's own connection.
     QStringList journal()
     {
@@ -216,12 +228,7 @@ TEST_F(TfmAddTransTest, EachRuleRefusesWithItsTextInOrderAndWritesNothing)
         SCOPED_TRACE(c.name);
         start(c.automaticNumbers);
         c.change(dlg);
-        prompts->clear();
-        pressOk();
-        ASSERT_EQ(prompts->messages().size(), 1u);
-        EXPECT_EQ(prompts->lastText(), c.text);
-        EXPECT_TRUE(dlg->bbOk->isEnabled());
-        EXPECT_TRUE(dlg->isVisible());
+        expectRefusedWith(c.text);
         EXPECT_EQ(dlg->result(), QDialog::Rejected);
         dlg->close();
     }
@@ -363,18 +370,59 @@ TEST_F(TfmAddTransTest, ArabicDigitsAndExpressionsInTheAmount)
     EXPECT_EQ(dlg->edValue->text(), QStringLiteral("1250"));
 }
 
-TEST_F(TfmAddTransTest, AnAmountThatIsNoNumberGoesToTheGeneralErrorHandlerAndWritesNothing)
+// What the user typed never becomes another amount: a negative amount and a
+// text that is no amount are refused with their message, by Enter in the
+// amount box and by the add button; the text stays for correcting, nothing
+// reaches the general error handler and the dialog stays usable.
+TEST_F(TfmAddTransTest, NegativeAmountsAndTextsThatAreNoAmountAreRefusedByEnterAndByTheButton)
 {
     TfmMain::InstallAppException();
-    start();
-    dlg->edValue->setText(QStringLiteral("1,000"));
-    pressOk();
-    EXPECT_TRUE(fmErrorDlg->isVisible());
-    EXPECT_FALSE(dlg->bbOk->isEnabled());
+    const QString negative = QStringLiteral("لايمكن إدخال قيمة سالبة");
+    const QString invalid = TfmAddTrans::InvalidAmountText;
+    struct Case { QString typed; QString text; };
+    const std::vector<Case> cases = {
+        {QStringLiteral("-50"), negative},
+        {QStringLiteral(" -٥٠ "), negative},
+        {QStringLiteral("10-50"), negative},
+        {QStringLiteral("-50*2+20"), negative},
+        {QStringLiteral("abc"), invalid},
+        {QStringLiteral("12..5"), invalid},
+        {QStringLiteral("1,000"), invalid},   // no thousands separator in a plain amount
+        {QStringLiteral("5/0"), invalid},
+        {QStringLiteral("5+"), invalid},
+        {QStringLiteral("+5"), invalid},
+        {QStringLiteral("50ز"), invalid},
+        {QStringLiteral("--5"), invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        start();
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        dlg->edValue->setFocus();
+        dlg->edValue->setText(c.typed);
+        prompts->clear();
+        QTest::keyClick(dlg->edValue, Qt::Key_Return);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->lastText(), c.text);
+        EXPECT_EQ(dlg->edValue->text(), c.typed);
+        EXPECT_EQ(QApplication::focusWidget(), dlg->edValue);
+
+        expectRefusedWith(c.text);
+        EXPECT_FALSE(fmErrorDlg->isVisible());
+        dlg->close();
+    }
+    unrelatedCommit();
     EXPECT_TRUE(journal().isEmpty());
-    // A click into the amount field gives the button back.
-    QTest::mouseClick(dlg->edValue, Qt::LeftButton);
-    EXPECT_TRUE(dlg->bbOk->isEnabled());
+
+    // A leading minus that the sum outweighs is an amount like any other.
+    start();
+    dlg->edValue->setText(QStringLiteral("-50+100"));
+    QTest::keyClick(dlg->edValue, Qt::Key_Return);
+    EXPECT_EQ(dlg->edValue->text(), QStringLiteral("50"));
+    pressOk();
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(journal().last().section(QLatin1Char('|'), 6, 6), QStringLiteral("50"));
 }
 
 TEST_F(TfmAddTransTest, AFailedStepLeavesTheDatabaseExactlyAsBefore)

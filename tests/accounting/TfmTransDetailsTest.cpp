@@ -4,6 +4,8 @@
 
 #include "TfmTransDetails.h"
 
+#include "ReportRenderer.h"
+
 #include "JournalFixture.h"
 #include "TfmAddTrans.h"
 
@@ -226,6 +228,41 @@ TEST_F(TfmTransDetailsTest, ThePrintedEntryCarriesTheHeaderLinesAndTotals)
 
     // The paper is 210 by 290 mm.
     EXPECT_EQ(doc->Page.PageSizeMm(), QSizeF(210, 290));
+}
+
+// Long details wrap inside their cell and the line grows to hold them; a long
+// title makes the header frame taller. Nothing runs past the page's margins
+// or over the next line.
+TEST_F(TfmTransDetailsTest, LongDetailsAndTitlesWrapInsideTheirCells)
+{
+    const QString longText = QStringLiteral(
+        "مبيعات نقدية لعميل جديد عن توريد بضاعة متنوعة حسب الفاتورة رقم 1234 بتاريخ اليوم مع خصم خاص "
+        "للكمية الكبيرة وتفاصيل إضافية طويلة جدا تكفي لعدة أسطر في خانة التفاصيل");
+    Entry e = threeLines();
+    e.Title = longText + QStringLiteral(" ") + longText;
+    e.Lines[0].Details = longText;
+    const int id = addEntry(e);
+    fmTransDetails->ShowEntry(id);
+    const auto doc = print();
+    ASSERT_NE(doc, nullptr);
+
+    const QRectF printable = doc->Page.PrintableRectMm();
+    const QList<rpt::Primitive> details = doc->ItemsNamed(QStringLiteral("fdDetails"));
+    ASSERT_EQ(details.size(), 3);
+    const rpt::Primitive& wrapped = details.first();
+    EXPECT_TRUE(wrapped.WordWrap);
+    EXPECT_GE(wrapped.RectMm.left(), printable.left());
+    EXPECT_GE(wrapped.RectMm.height(), rpt::TextHeightMm(longText, wrapped.Font, wrapped.RectMm.width()));
+    EXPECT_GT(wrapped.RectMm.height(), 2 * 6.5) << "several lines";
+    // The next line starts below the grown one; short lines keep their height.
+    EXPECT_GE(details[1].RectMm.top(), wrapped.RectMm.bottom());
+    EXPECT_DOUBLE_EQ(details[1].RectMm.height(), 6.5);
+
+    const rpt::Primitive title = doc->ItemsNamed(QStringLiteral("laDetails")).first();
+    const rpt::Primitive frame = doc->ItemsNamed(QStringLiteral("frHeader")).first();
+    EXPECT_GE(title.RectMm.height(), rpt::TextHeightMm(e.Title, title.Font, title.RectMm.width()));
+    EXPECT_LE(title.RectMm.bottom(), frame.RectMm.bottom());
+    EXPECT_LE(frame.RectMm.bottom(), doc->ItemsNamed(QStringLiteral("lbCode")).first().RectMm.top());
 }
 
 TEST_F(TfmTransDetailsTest, AnAttachedPictureIsPrintedAtItsSizeOrAtHalfWhenWide)

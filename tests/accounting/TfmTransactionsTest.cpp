@@ -291,7 +291,8 @@ TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
     linkDocument(ownAutomatic, addDocument(QStringLiteral("scan"), QStringLiteral("scan.pdf"), "%PDF"));
 
     journal->bbLastClick();
-    // delete, modify, reverse, new from current
+    // delete, modify, reverse, new from current. The documents links stay
+    // disabled until the documents archive is part of the program.
     const std::vector<std::pair<int, QString>> expected = {
         {ownManual, QStringLiteral("1111")},
         {ownClosing, QStringLiteral("1101")},
@@ -304,7 +305,8 @@ TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
         EXPECT_EQ(commandStates(), states);
         EXPECT_FALSE(journal->paDocuments->isHidden());
         EXPECT_EQ(journal->laBrowseDocs->isHidden(), id != ownAutomatic);
-        EXPECT_TRUE(journal->laAddNewDoc->isEnabled());
+        for (const QLabel* link : {journal->laAddNewDoc, journal->Label3, journal->laBrowseDocs})
+            EXPECT_FALSE(link->isEnabled());
     }
 
     // The login's letter case does not matter.

@@ -382,6 +382,63 @@ TEST_F(BalanceTest, AddingAccounts)
     EXPECT_FALSE(shown[0].detail.isEmpty());
 }
 
+TEST_F(BalanceTest, AddingOrChangingAnAccountKeepsCodesUniqueAndTheTreeATree)
+{
+    exec(conn, QStringLiteral("set generator AccountIDGen to 1000"));
+    conn->transaction()->commit();
+    const QString taken = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
+    struct Case { const char* name; int type; const char* code; const char* accountName; int parent; QString reason; };
+    const Case cases[] = {
+        {"no such type", 3, "600", "x", 7, QStringLiteral("نوع الحساب غير صالح (1 حساب، 2 فرع): 3")},
+        {"blank name", 1, "600", " \t", 7, QStringLiteral("لابد من إدخال إسم الحساب")},
+        {"an account as parent", 1, "600", "x", 5, QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: 5")},
+        {"a missing parent", 1, "600", "x", 77, QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: 77")},
+        {"a taken code", 1, "71", "x", 7, taken + QStringLiteral("71")},
+        {"a taken code, other case and blanks", 2, " 7 ", "x", 0, taken + QStringLiteral("7")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        int id = 0;
+        EXPECT_FALSE(dm->AddAccount(c.type, QString::fromUtf8(c.code), QString::fromUtf8(c.accountName), QString(),
+                                    c.parent, 0, false, 0, id));
+        EXPECT_EQ(id, -1);
+        EXPECT_TRUE(dm->LastError.endsWith(QLatin1Char('\n') + c.reason)) << dm->LastError.toStdString();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].detail, c.reason);
+    }
+    EXPECT_EQ(scalar(conn, QStringLiteral("select gen_id(AccountIDGen, 0) from RDB$Database")).toInt(), 1000);
+
+    // Changing: the fields, trimmed; privacy on a branch only; the type kept.
+    ASSERT_TRUE(dm->ModifyAccount(2, 7, QStringLiteral(" 11B "), QStringLiteral(" Moved "), QStringLiteral(" d "), 2,
+                                  true, 10)) << dm->LastError.toStdString();
+    ASSERT_TRUE(dm->ModifyAccount(3, 1, QStringLiteral("12"), QStringLiteral("Leaf"), QString(), 1, true, 10));
+    EXPECT_EQ(testdb::rows(dm->IBConnection1, QStringLiteral("select AccountType, Code, AccountName, Description, "
+                                                             "ParentAccountID, CreditDebitType, IsPrivate, GroupID "
+                                                             "from Accounts where AccountID in (2, 3) order by AccountID")),
+              (QStringList{QStringLiteral("2|11B|Moved| d |7|C|1|10"), QStringLiteral("1|12|Leaf||1|D|NULL|NULL")}));
+    struct Change { const char* name; int id, parent; const char* code; QString reason; };
+    const Change changes[] = {
+        {"itself as parent", 1, 1, "1", QStringLiteral("لا يُمكن إختيار نفس الفرع")},
+        {"its grandchild branch", 7, 2, "7", QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له")},
+        {"an account as parent", 8, 3, "91", QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: 3")},
+        {"a taken code", 8, 9, "11b", taken + QStringLiteral("11b")},
+        {"a missing account", 99, 0, "x99", QStringLiteral("هذا الحساب غير موجود، الرجاء تحديث البيانات")},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(dm->ModifyAccount(c.id, c.parent, QString::fromLatin1(c.code), QStringLiteral("n"), QString(), 0,
+                                       false, 0));
+        EXPECT_EQ(dm->LastError, c.reason);
+    }
+    // Its own code in other letters is no clash.
+    EXPECT_TRUE(dm->ModifyAccount(2, 7, QStringLiteral("11b"), QStringLiteral("Moved"), QString(), 0, false, 0));
+    EXPECT_FALSE(dm->SetAccountCode(3, QStringLiteral("11B")));
+    EXPECT_EQ(dm->LastError, taken + QStringLiteral("11B"));
+    EXPECT_EQ(shown.size(), 1);   // only AddAccount shows its refusals
+    dm->SQLTransaction1->rollback();
+}
+
 TEST_F(BalanceTest, MovingRecodingAndDeleting)
 {
     line(5, 1, 0, at("2024-01-01T10:00:00"));
@@ -393,8 +450,8 @@ TEST_F(BalanceTest, MovingRecodingAndDeleting)
     EXPECT_EQ(dm->Account->GetParentID(2), 0);
     ASSERT_TRUE(dm->SetAccountParent(2, 1));
 
-    // Never under itself or anything below it.
-    for (int target : {1, 2, 4}) {
+    // Never under itself, anything below it, a postable account or a missing row.
+    for (int target : {1, 2, 4, 3, 77}) {
         dm->LastError.clear();
         EXPECT_FALSE(dm->SetAccountParent(1, target)) << target;
         EXPECT_FALSE(dm->LastError.isEmpty());

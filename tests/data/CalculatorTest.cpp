@@ -102,3 +102,36 @@ TEST(CalculatorTest, NumberTextConversions)
     for (const auto& [value, text] : texts)
         EXPECT_EQ(FloatToStr(value), QString::fromLatin1(text)) << value;
 }
+
+// An amount typed into an entry dialog keeps its meaning: a sign is a sign,
+// and a text that is no amount says so instead of reading as 0.
+TEST(CalculatorTest, AmountTextsOfTheEntryDialogs)
+{
+    struct Case { QString text; AmountTextKind kind; double value; };
+    const Case cases[] = {
+        {QStringLiteral("1250"), AmountTextKind::Valid, 1250},
+        {QStringLiteral(" ١٢٥٠.٥ "), AmountTextKind::Valid, 1250.5},
+        {QStringLiteral("٥٠٠+٢٥٠"), AmountTextKind::Valid, 750},
+        {QStringLiteral("0"), AmountTextKind::Valid, 0},
+        {QStringLiteral("-50+100"), AmountTextKind::Valid, 50},
+        {QStringLiteral("-50"), AmountTextKind::Negative, -50},
+        {QStringLiteral("-2*3"), AmountTextKind::Negative, -6},
+        {QStringLiteral("3-10"), AmountTextKind::Negative, -7},
+        {QStringLiteral("abc"), AmountTextKind::Invalid, 0},
+        {QStringLiteral("12..5"), AmountTextKind::Invalid, 0},
+        {QStringLiteral("1,000"), AmountTextKind::Invalid, 0},
+        {QStringLiteral(""), AmountTextKind::Invalid, 0},
+        {QStringLiteral("5/0"), AmountTextKind::Invalid, 0},
+        {QStringLiteral("5+"), AmountTextKind::Invalid, 0},
+        {QStringLiteral("--5"), AmountTextKind::Invalid, 0},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        EXPECT_EQ(ReadAmountText(c.text, value), c.kind) << c.text.toStdString();
+        EXPECT_DOUBLE_EQ(value, c.value) << c.text.toStdString();
+    }
+    double untouched = 7;
+    EXPECT_FALSE(TryEvaluateExpression(QStringLiteral("5+x"), untouched));
+    EXPECT_EQ(untouched, 7);
+    EXPECT_EQ(EvaluateExpression(QStringLiteral("5+x")), 0);
+}

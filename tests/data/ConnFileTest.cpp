@@ -2,6 +2,7 @@
 #include "ConnFile.h"
 #include "FbConnection.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -107,4 +108,22 @@ TEST_F(ConnFileTest, LoadCredentialsSplitsAtTheFirstBackslashAndLeavesTheConnect
     EXPECT_TRUE(LoadConnCredentials(&c));
     EXPECT_EQ(c.userName(), QString());
     EXPECT_EQ(c.password(), QStringLiteral("no-backslash"));
+}
+
+// The stored format cannot drift: a fixed key and text give fixed bytes, as
+// worked out apart from the program (MT19937 seeded by init_genrand with the
+// sum of the key's bytes times its first byte plus 2, each 32-bit output
+// times 255 shifted right by 32 XORed onto the block).
+TEST(ConnFileFormat, AFixedKeyAndTextGiveKnownBytes)
+{
+    const QByteArray key("ABCDEFGHIJKLMNOP");   // seed 75402
+    const QString text = QStringLiteral("SYSDBA\\كلمة");
+    ConnBlock block;
+    ScrambleConnText(key, text, block);
+    const QByteArray bytes(reinterpret_cast<const char*>(block.data()), int(block.size()));
+    EXPECT_EQ(bytes.left(24).toHex().toStdString(), "9472e9a3454c481929061b0b947569e8ab44a51ee1375aa8");
+    EXPECT_EQ(bytes.right(8).toHex().toStdString(), "e0da36923b64a4af");
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+              "4dc7de6d0ad379bd1cccda6b0c147076eae11189a3b0058b5dee15c44a7b05ff");
+    EXPECT_EQ(UnscrambleConnText(key, block), text);
 }

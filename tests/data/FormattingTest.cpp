@@ -179,6 +179,39 @@ TEST_F(FormattingTest, DatesInTheGregorianSetting)
     EXPECT_EQ(FormatDateAndTime(at(2020, 1, 1, 14, 5)), QStringLiteral("2020-01-01 14:05"));
 }
 
+// Month and day names come from the program-wide names that the main window
+// sets; before that the patterns write numbers.
+TEST_F(FormattingTest, MonthAndDayNamesOfTheDatePatterns)
+{
+    const QDateTime day = at(2024, 3, 1, 9, 7);   // a Friday
+    EXPECT_EQ(FormatDateTimePattern(QStringLiteral("d mmm yyy"), day), QStringLiteral("1 03 2024"));
+    EXPECT_EQ(FormatDateTimePattern(QStringLiteral("ddd"), day), QStringLiteral("01"));
+
+    QStringList months, days;
+    for (int m = 1; m <= 12; ++m)
+        months << QStringLiteral("M%1").arg(m);
+    for (int d = 1; d <= 7; ++d)
+        days << QStringLiteral("D%1").arg(d);   // D1 is Sunday
+    SetDateNames(months, days, QStringLiteral("dd/mm/yyyy"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"d mmm yyy", "1 M3 2024"},
+        {"mmmm", "M3"},
+        {"ddd", "D6"},
+        {"dddd d", "D6 1"},
+        {"ddddd", "01/03/2024"},
+        {"hh:mm", "09:07"},   // minutes after an hour, never a name
+        {"mm", "03"},
+    };
+    for (const auto& [fmt, text] : cases)
+        EXPECT_EQ(FormatDateTimePattern(QString::fromLatin1(fmt), day), QString::fromLatin1(text)) << fmt;
+    EXPECT_EQ(FormatDateTimePattern(QStringLiteral("ddd"), at(2024, 3, 3)), QStringLiteral("D1"));
+
+    // Wrong-sized lists are not taken; a short date pattern naming itself is
+    // not taken either.
+    SetDateNames({QStringLiteral("x")}, {}, QStringLiteral("ddddd"));
+    EXPECT_EQ(FormatDateTimePattern(QStringLiteral("mmm ddddd"), day), QStringLiteral("03 2024-03-01"));
+}
+
 TEST_F(FormattingTest, DatesInTheHijriSetting)
 {
     SetHijriMode(true);

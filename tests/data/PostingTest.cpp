@@ -658,6 +658,28 @@ TEST_F(PostingTest, ReverseEntryPostsTheMirrorEntryAndCommitsIt)
         EXPECT_TRUE(after.contains(row)) << qPrintable(row);
 }
 
+// The reversal takes the source's group as it reads it: a title of group 0,
+// and one without a group (which reads as 0), give reversals of group 0.
+TEST_F(PostingTest, ReverseEntryKeepsTheSourceGroupZeroIncluded)
+{
+    const int zero = post(dm.get(), {Line{Cash, 5, 0, QStringLiteral("a")}, Line{Bank, 0, 5, QStringLiteral("b")}},
+                          true, QDateTime(), 1, 0);
+    const int none = post(dm.get(), {Line{Cash, 6, 0, QStringLiteral("a")}, Line{Bank, 0, 6, QStringLiteral("b")}},
+                          true, QDateTime(), 1, -1);
+    ASSERT_NE(zero, -1) << qPrintable(dm->LastError);
+    ASSERT_NE(none, -1) << qPrintable(dm->LastError);
+    conn->transaction()->commit();
+    EXPECT_EQ(testdb::rows(conn, QStringLiteral("select GroupID from TransTitles order by EntryID")),
+              (QStringList{QStringLiteral("0"), QStringLiteral("NULL")}));
+
+    TTrans trans(dm->IBConnection1, dm->SQLTransaction1);
+    for (int source : {zero, none})
+        ASSERT_TRUE(trans.ReverseEntry(source, QStringLiteral("r"))) << qPrintable(trans.LastError);
+    conn->transaction()->commit();
+    EXPECT_EQ(testdb::rows(conn, QStringLiteral("select GroupID from TransTitles order by EntryID")),
+              (QStringList{QStringLiteral("0"), QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("0")}));
+}
+
 TEST_F(PostingTest, ReverseEntryStopsAtTheFirstFailedStepAndLeavesNothing)
 {
     const int source = post(dm.get(), {Line{Cash, 100, 0}, Line{Bank, 0, 100}});

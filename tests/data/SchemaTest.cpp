@@ -3,10 +3,12 @@
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "ParamList.h"
 #include "Schema.h"
 #include "TestDatabase.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -450,4 +452,57 @@ TEST(SchemaCreator, CreatesWithTheGivenAdministratorAndLeavesNothingWhenItFails)
         EXPECT_ANY_THROW(DatabaseCreator::create(bad));
         EXPECT_FALSE(QFileInfo::exists(bad.databaseName));
     }
+}
+
+// The demo is ready for entries: the settings row the settings window would
+// write, with every key of the parameter list, pointing at demo accounts.
+TEST(SchemaCreator, TheDemoHasTheSettingsRowOfANewOrganisation)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    NewDatabaseOptions o;
+    o.databaseName = dir.filePath(QStringLiteral("demo.fdb"));
+    o.dbPassword = QStringLiteral("masterkey");
+    o.adminPassword = QStringLiteral("pw");
+    o.demoChart = true;
+    o.organisationTitle = QStringLiteral("مؤسسة تجريبية");
+    DatabaseCreator::create(o);
+
+    FbConnection c;
+    c.setDatabaseName(o.databaseName);
+    c.setUserName(o.dbUser);
+    c.setPassword(o.dbPassword);
+    c.open();
+    FbQuery q(&c);
+    q.setSql(QStringLiteral("select c.*, (select Code from Accounts where AccountID = c.CashAccountID) as CashCode, "
+                            "(select Code from Accounts where AccountID = c.SalesAccountID) as SalesCode, "
+                            "current_date as Today from Config c"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.field(QStringLiteral("ID")).asInteger(), 1);
+    EXPECT_EQ(q.field(QStringLiteral("Title")).asString(), o.organisationTitle);
+    EXPECT_EQ(q.field(QStringLiteral("Unit")).asString(), QStringLiteral("د.أ"));
+    EXPECT_EQ(q.field(QStringLiteral("UnitName")).asString(), QStringLiteral("دينار"));
+    EXPECT_EQ(q.field(QStringLiteral("Enabled")).asInteger(), -1);
+    EXPECT_EQ(q.field(QStringLiteral("CashCode")).asString(), QStringLiteral("11"));
+    EXPECT_EQ(q.field(QStringLiteral("SalesCode")).asString(), QStringLiteral("41"));
+    EXPECT_EQ(q.field(QStringLiteral("RecChequesAccID")).asInteger(), -1);
+    EXPECT_EQ(q.field(QStringLiteral("OrigChequesAccID")).asInteger(), -1);
+    const QDate today = q.field(QStringLiteral("Today")).asDateTime().date();
+    EXPECT_EQ(q.field(QStringLiteral("OpenDate")).asDateTime(), QDateTime(QDate(today.year() - 1, 1, 1), QTime(0, 0)));
+
+    const ParamList params = ParamList::fromCommaText(q.field(QStringLiteral("ParamList")).asString());
+    QStringList names;
+    for (const QString& entry : params.entries())
+        names << entry.section(QLatin1Char('='), 0, 0);
+    EXPECT_EQ(names.join(QLatin1Char(',')).toStdString(),
+              "PurchaseAccountID,SalesStockID,Tax,TaxAccountID,AllowedHours,Precision,TransNumType,PricedStock,"
+              "EntryIDVisible,DaysLimit,NumName,EntryIDName,ResetBillID,ResetBillIDLimit,Calender,AttachmentBaseName");
+    EXPECT_EQ(params.value(QStringLiteral("Precision")).toStdString(), "2");
+    EXPECT_EQ(params.value(QStringLiteral("TransNumType")).toStdString(), "0");
+    EXPECT_EQ(params.value(QStringLiteral("PurchaseAccountID")).toStdString(), "-1");
+    EXPECT_EQ(params.value(QStringLiteral("TaxAccountID")).toStdString(), "-1");
+    EXPECT_EQ(params.value(QStringLiteral("NumName")), QStringLiteral("رقم القيد"));
+    EXPECT_EQ(params.value(QStringLiteral("EntryIDName")), QStringLiteral("رقم مسلسل"));
+    EXPECT_EQ(params.value(QStringLiteral("AttachmentBaseName")), dir.filePath(QStringLiteral("demoAttachments")));
 }

@@ -104,6 +104,10 @@ TEST_F(TAccountTest, CaptionsAndCodesReadBack)
     EXPECT_EQ(TAccount::GetCodeFromTitle(QStringLiteral("no bracket")), QString());
     EXPECT_EQ(TAccount::GetCodeFromTitle(QStringLiteral("[] empty")), QString());
     EXPECT_EQ(TAccount::GetCodeFromTitle(QStringLiteral("x7] no leading bracket")), QStringLiteral("7"));
+    // A "]" that comes first closes an empty code, wherever a "[" follows.
+    EXPECT_EQ(TAccount::GetCodeFromTitle(QStringLiteral("]abc")), QString());
+    EXPECT_EQ(TAccount::GetCodeFromTitle(QStringLiteral("][11] Cash")), QString());
+    EXPECT_EQ(TAccount::GetCodeFromTitle(QStringLiteral("]")), QString());
 
     // Missing accounts are normal results, not failures.
     account->LastError.clear();

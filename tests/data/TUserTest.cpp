@@ -35,8 +35,8 @@ struct ShownError
 };
 
 // A database with a few users beside the administrator, a data module whose
-// main and administrator connections are open on it, and the error dialogs
-// the data module asked for.
+// main connection is open on it (the administrator connection is configured),
+// and the error dialogs the data module asked for.
 class UserFixture
 {
 protected:
@@ -64,12 +64,15 @@ protected:
         conn->transaction()->commit();
 
         dm = std::make_unique<TdmData>();
+        // As the login leaves them: both connections know the database and
+        // the saved login; the administrator connection is attached by the
+        // first routine that uses it.
         for (FbConnection* c : {dm->IBConnection1, dm->ibcSuper}) {
             c->setDatabaseName(db->databaseName());
             c->setUserName(db->userName());
             c->setPassword(db->password());
-            c->open();
         }
+        dm->IBConnection1->open();
         dm->onShowError = [this](const QString& module, const QString& title, const QString& detail,
                                  bool isWarning) { shown.push_back({module, title, detail, isWarning}); };
     }
@@ -139,6 +142,7 @@ std::string logins(const TUsers& users)
 
 TEST_F(UserTest, ReadersFillTheRecordAndReportWhatTheyDoNotFind)
 {
+    dm->OpenSuperConnection();   // as the users window does before its records
     TUser user(dm->ibcSuper, dm->stSuperTrans);
 
     TUserInfo info;
@@ -167,6 +171,7 @@ TEST_F(UserTest, ReadersFillTheRecordAndReportWhatTheyDoNotFind)
 
 TEST_F(UserTest, SearchMatchesLoginOrFullNameAsALikePattern)
 {
+    dm->OpenSuperConnection();   // as the users window does before its records
     TUser user(dm->ibcSuper, dm->stSuperTrans);
     struct Case
     {
@@ -189,6 +194,7 @@ TEST_F(UserTest, SearchMatchesLoginOrFullNameAsALikePattern)
 
 TEST_F(UserTest, WritesStayPendingUntilTheCallerCommits)
 {
+    dm->OpenSuperConnection();   // as the users window does before its records
     TUser user(dm->ibcSuper, dm->stSuperTrans);
     ASSERT_TRUE(user.DeleteUserGroups(200)) << s(user.LastError);
     ASSERT_TRUE(user.AddUserGroup(200, 10)) << s(user.LastError);
@@ -212,6 +218,7 @@ TEST_F(UserTest, WritesStayPendingUntilTheCallerCommits)
 
 TEST_F(UserTest, FailuresComeBackAsFalseWithTheDatabaseMessage)
 {
+    dm->OpenSuperConnection();   // as the users window does before its records
     TUser user(dm->ibcSuper, dm->stSuperTrans);
     EXPECT_FALSE(user.AddUserGroup(200, 99));   // no group 99
     EXPECT_TRUE(user.LastError.contains(QStringLiteral("FOREIGN KEY"))) << s(user.LastError);
@@ -498,6 +505,7 @@ TEST_P(DeleteUserTest, RevokesThePlainRoleFromThatLoginOnlyAndDeletesTheRow)
     ASSERT_EQ(roleGrants(), "TELLER>CLERK, TELLER>OTHER");
 
     // The dialog's order: memberships first, in the same transaction.
+    dm->OpenSuperConnection();   // as the users window does before its records
     TUser user(dm->ibcSuper, dm->stSuperTrans);
     ASSERT_TRUE(user.DeleteUserGroups(200)) << s(user.LastError);
     dm->LastError = QStringLiteral("previous");
@@ -523,7 +531,10 @@ TEST_P(DeleteUserTest, RevokesThePlainRoleFromThatLoginOnlyAndDeletesTheRow)
 TEST_P(DeleteUserTest, FindsOnlyTheLoginAsStoredAndRevokesNothingForAnEmptyRole)
 {
     dm->LastError = QStringLiteral("previous");
+    // The first routine that needs the administrator connection attaches it.
+    EXPECT_FALSE(dm->ibcSuper->isOpen());
     EXPECT_TRUE(dm->DeleteUser(QStringLiteral("clerk")));   // stored as "Clerk"
+    EXPECT_TRUE(dm->ibcSuper->isOpen());
     EXPECT_FALSE(userRow(200).isEmpty());
 
     addUser(221, QStringLiteral("Other"), QString());
@@ -586,6 +597,7 @@ TEST_P(DeleteUserTest, ANameThatIsNoPlainIdentifierSkipsTheRevokeButNotTheDeleti
 // memberships and, when the deletion fails after the revoke, the revoke.
 TEST_P(DeleteUserTest, AFailingDeleteUserLeavesNothingPending)
 {
+    dm->OpenSuperConnection();   // as the users window does before its records
     TUser user(dm->ibcSuper, dm->stSuperTrans);
     auto unrelatedCommit = [&] {
         ASSERT_TRUE(user.UpdateUser(1, QStringLiteral("unrelated"), QStringLiteral("admin"), -1)) << s(user.LastError);

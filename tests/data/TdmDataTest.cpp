@@ -145,6 +145,32 @@ TEST_F(TdmDataTest, EntryTemplatesShowLookupsOnlyForAccountsTheUserMaySee)
     EXPECT_EQ(text(q, 0, "EntryName"), QStringLiteral("مزدوج"));
 }
 
+// The account list follows the privacy rule of the ledger: a private branch
+// hides itself and everything below it from users outside its group.
+TEST_F(TdmDataTest, TheAccountListHidesWhatLiesBelowAPrivateBranchOfAnotherGroup)
+{
+    const char* accounts[] = {
+        "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+        "values (5, 3, 'Below secret', 1, '131', 1)",
+        "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+        "values (6, 4, 'Below team', 1, '141', 1)",
+        "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+        "values (7, 6, 'Orphan chain', 1, '1411', 1)",
+        "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+        "values (8, 77, 'No parent', 1, '99', 1)",
+    };
+    for (const char* sql : accounts)
+        exec(conn, QString::fromLatin1(sql));
+    conn->transaction()->commit();
+
+    openForUser(dm->sqAccounts);
+    QStringList ids;
+    for (dm->sqAccounts->first(); !dm->sqAccounts->eof(); dm->sqAccounts->next())
+        ids << dm->sqAccounts->field(QStringLiteral("ACCOUNTID")).asString();
+    // 2 is disabled; 3 and 5 belong to another group's branch; 8 has no way up.
+    EXPECT_EQ(ids.join(QLatin1Char(',')).toStdString(), "1,4,6,7");
+}
+
 TEST_F(TdmDataTest, CommitMakesPendingWorkPermanentAndClosesTheSharedDataSets)
 {
     openForUser(dm->sqAccounts);

@@ -395,7 +395,7 @@ TEST_F(UsageReportTest, AFailingReadOfTheStoredIDIsShownAndTheReportStillGoes)
     dm->LastError.clear();
     RecordActivity(QStringLiteral("accounting"));
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_EQ(messages.first(), dm->LastError);
+    EXPECT_EQ(messages.first(), QStringLiteral("تعذرت قراءة رقم التثبيت من قاعدة البيانات:\n") + dm->LastError);
     EXPECT_FALSE(dm->LastError.isEmpty());
     const auto requests = settle(1);
     ASSERT_EQ(requests.size(), 1);

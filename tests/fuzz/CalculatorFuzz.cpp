@@ -69,6 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const double value = EvaluateExpression(text);
     check(std::isfinite(value), "a value that is not finite", text);
+    double tried = 0;
+    if (TryEvaluateExpression(text, tried))
+        check(tried == value, "the two readings differ", text);
+    else
+        check(value == 0, "a text that is no expression did not read as 0", text);
+    double amount = 0;
+    switch (ReadAmountText(text, amount)) {
+    case AmountTextKind::Valid:
+        check(std::isfinite(amount) && amount >= 0, "a valid amount below 0", text);
+        break;
+    case AmountTextKind::Negative:
+        check(std::isfinite(amount) && amount < 0, "a negative amount not below 0", text);
+        break;
+    case AmountTextKind::Invalid:
+        break;
+    }
 
     QString bare = text;
     bare.remove(QLatin1Char(','));

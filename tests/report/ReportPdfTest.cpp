@@ -83,6 +83,33 @@ TEST(ReportPdf, WritesAPdfThatReadsBackWithArabicTitleAndAmounts)
     EXPECT_FALSE(WritePdf(doc, dir.filePath(QStringLiteral("missing/x.pdf")), &error));
     EXPECT_FALSE(error.isEmpty());
 
+    // Pages are counted off as they are painted; stopping after the first
+    // leaves the file that was there, and says no error.
+    QList<QPair<int, int>> told;
+    const QString kept = dir.filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile old(kept);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    EXPECT_FALSE(WritePdf(doc, kept, &error, [&told](int Done, int Total) {
+        told.append({Done, Total});
+        return false;
+    }));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(told, (QList<QPair<int, int>>{{1, 2}}));
+    {
+        QFile old(kept);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old contents"));
+    }
+    told.clear();
+    ASSERT_TRUE(WritePdf(doc, kept, &error, [&told](int Done, int Total) {
+        told.append({Done, Total});
+        return true;
+    }));
+    EXPECT_EQ(told, (QList<QPair<int, int>>{{1, 2}, {2, 2}}));
+
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";

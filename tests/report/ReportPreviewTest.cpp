@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -93,12 +94,39 @@ TEST(ReportPreview, ModelessWindowPagesAndSavesPdf)
     // A file that cannot be written is reported.
     prompts->answerSaveFile(dir.filePath(QStringLiteral("missing/entry.pdf")));
     window->findChild<QAction*>(QStringLiteral("acSavePdf"))->trigger();
-    EXPECT_EQ(prompts->messages().size(), 1u);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("تعذر حفظ التقرير في الملف: ") + dir.filePath(QStringLiteral("missing/entry.pdf")) + QLatin1Char('\n')))
+        << prompts->lastText().toStdString();
 
     QPointer<QDialog> guard(window);
     window->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// Saving counts the pages off in a progress box whose cancel button stops
+// the save: no file, no error message.
+TEST(ReportPreview, SavingAsPdfShowsProgressAndCanBeCancelled)
+{
+    ScopedScriptedPrompts prompts;
+    QTemporaryDir dir;
+    ReportPreview::Show(threePages(), false);
+    QDialog* window = openPreview();
+    ASSERT_NE(window, nullptr);
+
+    int seenMaximum = -1;
+    QTimer::singleShot(0, window, [&] {
+        auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("pdSavePdf"));
+        ASSERT_NE(progress, nullptr);
+        seenMaximum = progress->maximum();
+        progress->cancel();
+    });
+    prompts->answerSaveFile(dir.filePath(QStringLiteral("stopped.pdf")));
+    window->findChild<QAction*>(QStringLiteral("acSavePdf"))->trigger();
+    EXPECT_EQ(seenMaximum, 3);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("stopped.pdf"))));
+    EXPECT_TRUE(prompts->messages().empty());
+    window->close();
 }
 
 // Modal: Show returns only when the window is closed.

@@ -300,6 +300,8 @@ TEST_F(LoginTest, FirstStartAsksForTheDatabaseAndWritesTheSettingsAndTheCredenti
     QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
     ASSERT_EQ(prompts->messages().size(), 1u);
     EXPECT_TRUE(prompts->messages()[0].text.contains(QStringLiteral("missing.fdb"))) << prompts->lastText().toStdString();
+    // Below the sentence that says what failed.
+    EXPECT_TRUE(prompts->messages()[0].text.startsWith(QStringLiteral("تعذر الاتصال بقاعدة البيانات:\n")));
     EXPECT_EQ(openConnectionDialog(), dialog);
     EXPECT_EQ(IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Database")), missing);
     EXPECT_FALSE(HasConnFile());

@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 #include "FbLibrary.h"
 #include "IniFile.h"
+#include "Prompts.h"
 #include "ScriptedPrompts.h"
 #include "Startup.h"
 #include "TdmData.h"
@@ -63,6 +64,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -479,4 +482,25 @@ TEST(IniFile, MissingFileReadsEmptyAndSaveCreatesIt)
     ini.setValue(QStringLiteral("Settings"), QStringLiteral("Database"), QStringLiteral("/a.fdb"));
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(readBytes(path), QByteArray("[Settings]\nDatabase=/a.fdb\n"));
+}
+
+// Qt's own texts read in Arabic: the buttons of the program's message boxes.
+TEST(StartupTranslations, MessageBoxButtonsReadInArabic)
+{
+    auto arabic = [](const QString& text) {
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+    };
+    ASSERT_TRUE(Startup::installTranslations());
+    const auto box = QtPrompts::createMessageBox(nullptr, QMessageBox::Question, QStringLiteral("إغلاق"),
+                                                 QStringLiteral("هل تُريد إغلاق نظام زلكاف"),
+                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok}) {
+        ASSERT_NE(box->button(b), nullptr);
+        EXPECT_TRUE(arabic(box->button(b)->text())) << box->button(b)->text().toStdString();
+    }
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }

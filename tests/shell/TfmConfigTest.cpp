@@ -9,6 +9,7 @@
 #include "FormatOptions.h"
 #include "Formatting.h"
 #include "ScriptedPrompts.h"
+#include "UserInput.h"
 #include "TdmData.h"
 #include "TestDatabase.h"
 #include "TfmSelectDay.h"
@@ -54,24 +55,6 @@ const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
 
 using testdb::exec;
 
-// Types Text into a line or text edit as a user does: focus, select all,
-// then one key event per character.
-void typeText(QWidget* edit, const QString& text)
-{
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty()) {
-        QTest::keyClick(edit, Qt::Key_Delete);
-        return;
-    }
-    for (const QChar ch : text) {
-        if (ch.unicode() >= 32 && ch.unicode() < 127 && !ch.isLetter())
-            QTest::keyClick(edit, char(ch.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
 void toggle(QCheckBox* box)
 {
     box->setFocus();
@@ -100,12 +83,14 @@ protected:
 
         dm = std::make_unique<TdmData>();
         ASSERT_EQ(dmData, dm.get());
+        // As the login leaves them: both connections know the database and
+        // the saved login; only the main one is attached.
         for (FbConnection* c : {dm->IBConnection1, dm->ibcSuper}) {
             c->setDatabaseName(db->databaseName());
             c->setUserName(db->userName());
             c->setPassword(db->password());
-            c->open();
         }
+        dm->IBConnection1->open();
         fmSelectDay = new TfmSelectDay();
         w = std::make_unique<TfmConfig>();
         fmConfig = w.get();
@@ -454,10 +439,23 @@ TEST_F(TfmConfigTest, MissingCurrencyTextsOrAFailingUpdateSaveNothing)
     typeText(w->edUnit, QStringLiteral("ABCDE"));
     EXPECT_EQ(w->edUnit->text(), QStringLiteral("ABCD"));
 
+    // The message names the empty boxes; the first gets the focus.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     typeText(w->edUnitName, QStringLiteral("   "));
     QTest::mouseClick(w->bbSave, Qt::LeftButton);
     ASSERT_EQ(prompts->messages().size(), 1u);
-    EXPECT_EQ(prompts->messages().back().text, RequiredText);
+    EXPECT_EQ(prompts->messages().back().text, RequiredText + QStringLiteral(": إسم الوحدة النقدية"));
+    EXPECT_EQ(QApplication::focusWidget(), w->edUnitName);
+    typeText(w->edUnit, QString());
+    w->PageControl1->setCurrentWidget(w->tsStock);
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    ASSERT_EQ(prompts->messages().size(), 2u);
+    EXPECT_EQ(prompts->messages().back().text,
+              RequiredText + QStringLiteral(": إختصار الوحدة النقدية، إسم الوحدة النقدية"));
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->tsMain);
+    EXPECT_EQ(QApplication::focusWidget(), w->edUnit);
+    typeText(w->edUnit, QStringLiteral("ABCD"));
     EXPECT_TRUE(w->isVisible());
     int rows = -1;
     configRow(&rows);
@@ -477,6 +475,41 @@ TEST_F(TfmConfigTest, MissingCurrencyTextsOrAFailingUpdateSaveNothing)
     configRow(&rows);
     EXPECT_EQ(rows, 0);
     EXPECT_FALSE(iniText().contains(QStringLiteral("PrinterPort")));
+}
+
+TEST_F(TfmConfigTest, TheAdministratorConnectionOpensOnTheFirstSaveAndAFailureToOpenItIsAnError)
+{
+    ASSERT_TRUE(w->LoadConfig());
+    showWindow(w.get());
+    typeText(w->edUnit, QStringLiteral("JD"));
+    typeText(w->edUnitName, QStringLiteral("Dinar"));
+
+    // A database that cannot be attached: the error is shown, nothing is
+    // saved and the window stays.
+    const QString database = dm->ibcSuper->databaseName();
+    dm->ibcSuper->setDatabaseName(db->folder() + QStringLiteral("/missing.fdb"));
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->messages().back().text.startsWith(SaveErrorText)) << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->messages().back().text.contains(QStringLiteral("missing.fdb")))
+        << prompts->lastText().toStdString();
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(dm->ibcSuper->isOpen());
+    int rows = -1;
+    configRow(&rows);
+    EXPECT_EQ(rows, 0);
+
+    // With the database the login gave it, the first save attaches it.
+    dm->ibcSuper->setDatabaseName(database);
+    prompts->clear();
+    prompts->strictMessages = true;
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_TRUE(dm->ibcSuper->isOpen());
+    const QVariantMap row = configRow(&rows);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(row.value("UNIT").toString(), QStringLiteral("JD"));
 }
 
 TEST_F(TfmConfigTest, TheOpenDateMayBeTodayButNotTomorrowAndIsSavedWithTheRow)

@@ -472,6 +472,56 @@ TEST_F(TfmMainTest, TheSettingsButtonAppliesTheSettingsAgainOnlyWhenSaved)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(TfmMainTest, AccountBalanceTextGivesTheAmountAndTheSide)
+{
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                              "values (1, 0, 'Cash', 1, '11', 1)"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                              "values (2, 0, 'Bank', 1, '12', 1)"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                              "values (3, 0, 'Even', 1, '13', 1)"));
+    // Every type and date counts: a closing line (type 3) and an old one.
+    const char* lines[] = {
+        "insert into Trans (UserName, AccountID, EntryID, Debit, Credit, TransType, TransTime) values ('x', 1, 1, 1234.5, 0, 1, '2001-01-01')",
+        "insert into Trans (UserName, AccountID, EntryID, Debit, Credit, TransType, TransTime) values ('x', 1, 2, 0, 0.25, 3, current_timestamp)",
+        "insert into Trans (UserName, AccountID, EntryID, Debit, Credit, TransType, TransTime) values ('x', 2, 1, 0, 1000, 2, current_timestamp)",
+        "insert into Trans (UserName, AccountID, EntryID, Debit, Credit, TransType, TransTime) values ('x', 3, 3, 0.1, 0, 1, current_timestamp)",
+        "insert into Trans (UserName, AccountID, EntryID, Debit, Credit, TransType, TransTime) values ('x', 3, 3, 0.2, 0, 1, current_timestamp)",
+        "insert into Trans (UserName, AccountID, EntryID, Debit, Credit, TransType, TransTime) values ('x', 3, 4, 0, 0.3, 1, current_timestamp)",
+    };
+    for (const char* sql : lines)
+        exec(conn, QString::fromLatin1(sql));
+    conn->transaction()->commit();
+    setConfig(QStringLiteral("PurchaseAccountID=0,TaxAccountID=0,Precision=3"));
+    setRole(QStringLiteral("acc"));
+    TfmMain* m = login();
+    ASSERT_EQ(m->Precision, QStringLiteral("3"));
+
+    struct Case { int id; const char* amount; const char* side; };
+    const Case cases[] = {
+        {1, "1,234.250", "مدين"},
+        {2, "1,000", "دائن"},
+        {3, "  0", "unchanged"},   // 0.1 + 0.2 - 0.3 balances
+        {99, "  0", "unchanged"},  // no lines at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QString amount = QStringLiteral("unchanged");
+        QString side = QStringLiteral("unchanged");
+        ASSERT_TRUE(m->AccountBalanceText(c.id, amount, side));
+        EXPECT_EQ(amount, QString::fromUtf8(c.amount));
+        EXPECT_EQ(side, QString::fromUtf8(c.side));
+    }
+
+    // A balance that cannot be read changes neither text.
+    dmData->IBConnection1->close();
+    QString amount = QStringLiteral("a"), side = QStringLiteral("s");
+    EXPECT_FALSE(m->AccountBalanceText(1, amount, side));
+    EXPECT_EQ(amount, QStringLiteral("a"));
+    EXPECT_EQ(side, QStringLiteral("s"));
+    fmErrorDlg->close();
+}
+
 TEST_F(TfmMainTest, AnAccountComboResolvesATypedCodeOrSearch)
 {
     for (const char* sql : {

@@ -94,8 +94,9 @@ TEST_F(UsageReportStartupTest, AFailedReadOfTheClientIDIsShownInABoxCaptionedWit
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, Startup::applicationTitle());
     ApplicationTitle::set(QString());
-    EXPECT_EQ(shown[0].text, dmData->LastError);
-    EXPECT_FALSE(shown[0].text.isEmpty());
+    // The database's words below the sentence that says what failed.
+    EXPECT_EQ(shown[0].text, QStringLiteral("تعذرت قراءة رقم التثبيت من قاعدة البيانات:\n") + dmData->LastError);
+    EXPECT_FALSE(dmData->LastError.isEmpty());
 }
 
 } // namespace

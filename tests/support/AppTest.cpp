@@ -1,8 +1,9 @@
 #include "AppTest.h"
 
 #include "AppPaths.h"
+#include "ConnFile.h"
 #include "FbQuery.h"
-#include "Formatting.h"
+#include "FormatOptions.h"
 #include "PostingOptions.h"
 #include "TdmData.h"
 #include "TfmConfig.h"
@@ -115,18 +116,18 @@ void AppTest::usePrivatePaths()
 
 void AppTest::connectMain(TdmData* d)
 {
-    d->IBConnection1->setDatabaseName(db->databaseName());
-    d->IBConnection1->setUserName(db->userName());
-    d->IBConnection1->setPassword(db->password());
+    // As the login does it: the saved database login beside the program, both
+    // connections pointed at the database with it, the main one attached.
+    if (!m_paths)
+        usePrivatePaths();
+    WriteConnFile(db->userName() + QLatin1Char('\\') + db->password());
+    d->SetDatabase(db->databaseName());
     d->IBConnection1->open();
 }
 
 void AppTest::connectData()
 {
     dmData = new TdmData();
-    dmData->ibcSuper->setDatabaseName(db->databaseName());
-    dmData->ibcSuper->setUserName(db->userName());
-    dmData->ibcSuper->setPassword(db->password());
     connectMain(dmData);
 }
 
@@ -160,7 +161,7 @@ void AppTest::TearDown()
     dmData = nullptr;
     // What a login or the settings leave in the process-wide state.
     CurrentPostingOptions() = PostingOptions();
-    SetAmountPrecision(QStringLiteral("2"));
+    CurrentFormatOptions() = FormatOptions();
     if (m_paths)
         AppPaths::setForTest(QString());
     m_paths = false;

@@ -49,7 +49,7 @@ class AppTest : public DbTest
 {
 protected:
     // Deletes fmMain, fmConfig, fmErrorDlg and dmData (in that order),
-    // resets the posting options and the amount precision, and gives the
+    // resets the posting and formatting options, and gives the
     // program its own paths back when usePrivatePaths() changed them. A test
     // that owns its data module releases it before calling this.
     void TearDown() override;
@@ -60,12 +60,13 @@ protected:
     // Files of the program (settings, logs) go to the test's folder.
     void usePrivatePaths();
 
-    // Points the data module's main connection (IBConnection1) at the test
-    // database and opens it.
+    // As the login leaves the data module: the saved-credentials file written
+    // in the test's folder (usePrivatePaths), both connections given the test
+    // database and that login (TdmData::SetDatabase), the main connection
+    // attached. The administrator connection attaches on first use.
     void connectMain(TdmData* d);
 
-    // A new dmData whose two connections (IBConnection1, ibcSuper) point at
-    // the test database; IBConnection1 is opened.
+    // A new dmData, connected by connectMain.
     void connectData();
 
     // fmErrorDlg and fmConfig, as the program creates them before the login.

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "FbLibrary.h"
+#include "TerminationSignals.h"
 #include "TfmErrorDlg.h"
 #include "ZelkafApplication.h"
 
 int main(int argc, char** argv)
 {
+    // As the program does before any thread exists: SIGTERM and SIGINT are
+    // taken by a thread of their own (tests send them with kill()).
+    TerminationSignals::blockInAllThreads();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ZelkafApplication app(argc, argv);

@@ -1,0 +1,219 @@
+#include "EntryEditing.h"
+
+#include "ApplicationTitle.h"
+#include "Formatting.h"
+#include "Prompts.h"
+#include "TfmMain.h"
+#include "TfmTransDetails.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace EntryEditing {
+
+namespace {
+
+QString arabicIndicNumber(int Value)
+{
+    QString s = QString::number(Value);
+    for (QChar& c : s)
+        c = QChar(0x0660 + (c.unicode() - u'0'));
+    return s;
+}
+
+} // namespace
+
+QString ValueErrorText()
+{
+    return QStringLiteral("خطأ في القيمة المُدخلة");
+}
+
+QString NotPostedText()
+{
+    return QStringLiteral("لم يتم إدراج القيد");
+}
+
+QColor ModifyColor()
+{
+    return QColor(255, 251, 240);
+}
+
+bool IsEnterKey(const QEvent* Event)
+{
+    if (Event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(Event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+QStringList HourItems()
+{
+    const QString morning = QStringLiteral("١٢ ص").mid(2);
+    const QString evening = QStringLiteral("١٢ م").mid(2);
+    QStringList items;
+    for (int hour = 0; hour < 24; ++hour) {
+        const int shown = hour % 12 == 0 ? 12 : hour % 12;
+        items.append(arabicIndicNumber(shown) + (hour < 12 ? morning : evening));
+    }
+    return items;
+}
+
+QDateTime EntryTime(bool BackDated, const QDateTime& Day, int Hour)
+{
+    if (!BackDated)
+        return QDateTime();
+    return QDateTime(Day.date(), QTime(0, 0)).addSecs(qint64(std::max(Hour, 0)) * 3600);
+}
+
+int ManualNumber(const QLineEdit* ManualID, int Default)
+{
+    const QString text = ManualID->text();
+    if (ManualID->isHidden() || !IsNumber(text))
+        return Default;
+    bool whole = false;
+    const int value = ArabicDigitsToLatin(text).toInt(&whole);
+    return whole ? value : Default;
+}
+
+int ChosenGroup(bool SingleGroup, int GroupID, const TGroups& Groups, const QComboBox* GroupCombo)
+{
+    if (SingleGroup)
+        return GroupID;
+    const int index = GroupCombo->currentIndex();
+    return index >= 0 && index < Groups.size() ? Groups.at(index).GroupID : -1;
+}
+
+bool IsPostingGroup(bool SingleGroup, int SingleGroupID, const TGroups& Groups, int GroupID)
+{
+    if (SingleGroup)
+        return GroupID == SingleGroupID;
+    return std::any_of(Groups.cbegin(), Groups.cend(), [GroupID](const TGroupInfo& g) { return g.GroupID == GroupID; });
+}
+
+void SelectGroup(const TGroups& Groups, QComboBox* GroupCombo, int GroupID)
+{
+    int index = -1;
+    for (int i = 0; i < Groups.size(); ++i) {
+        if (Groups.at(i).GroupID == GroupID) {
+            index = i;
+            break;
+        }
+    }
+    GroupCombo->setCurrentIndex(index);
+}
+
+void ShowPostedEntry(int EntryID)
+{
+    if (fmMain && fmMain->AutoReport && fmTransDetails) {
+        fmTransDetails->ShowEntry(EntryID);
+        fmTransDetails->show();
+        fmTransDetails->bbReportClick(nullptr);
+    }
+}
+
+QString UnbalancedDetail(double CreditTotal, double DebitTotal, int Decimals)
+{
+    auto whole = [Decimals](double v) {
+        return FormatNumber(std::trunc(v), 0) + QLatin1Char('.') + QString(Decimals, QLatin1Char('0'));
+    };
+    return QStringLiteral("قيمة الطرف الدائن والطرف المدين غير متطابقة") + QLatin1Char('\n') + whole(CreditTotal)
+           + QLatin1Char('\n') + whole(DebitTotal);
+}
+
+bool CheckPostingGroup(QWidget* Parent, bool Modify, bool ForeignGroup, int GroupID)
+{
+    if (Modify && ForeignGroup) {
+        ShowMessage(Parent, QStringLiteral("لا يمكن تعديل قيد تابع لمجموعة لا يمكنك الإدراج فيها"));
+        return false;
+    }
+    if (GroupID == -1) {
+        ShowMessage(Parent, QStringLiteral("لابد من إختيار المجموعة"));
+        return false;
+    }
+    return true;
+}
+
+void ShowPostingFailure(QWidget* Parent, const EntryPosting::Result& Result, const QString& LineTitle,
+                        bool LineMessage)
+{
+    const QString module = QStringLiteral("accounting");
+    using EntryPosting::Step;
+    switch (Result.Failed) {
+    case Step::None:
+        return;
+    case Step::Gone:
+        ShowMessage(Parent, QStringLiteral("لم يعد هذا القيد موجوداً، فقد حُذف بعد فتحه للتعديل"));
+        return;
+    case Step::DeleteOld:
+        ShowMessage(Parent, QStringLiteral("حدث خطأ أثناء حذف القيد القديم") + QLatin1Char('\n') + Result.Error);
+        return;
+    case Step::Document:
+    case Step::Link:
+        TfmMain::ShowError(module, QStringLiteral("خطأ أثناء إضافة الوثيقة"), Result.Error);
+        return;
+    case Step::Exception:
+        ShowMessage(Parent, NotPostedText() + QLatin1Char('\n') + Result.Error);
+        return;
+    case Step::Line:
+        if (LineMessage)
+            ShowMessage(Parent, QStringLiteral("حدث خطأ: ") + Result.Error);
+        TfmMain::ShowError(module, LineTitle, Result.Error);
+        return;
+    default:
+        TfmMain::ShowError(module, QStringLiteral("خطأ أثناء إدراج القيد"), Result.Error);
+        return;
+    }
+}
+
+void ShowMessage(QWidget* Parent, const QString& Text)
+{
+    prompts().message(Parent, ApplicationTitle::get(), Text);
+}
+
+QPushButton* PlainButton(const QString& Text, QWidget* Parent)
+{
+    auto* b = new QPushButton(Text, Parent);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QVBoxLayout* RowButtons(QWidget* Parent, QPushButton*& NewRow, QPushButton*& Delete, QPushButton*& Select)
+{
+    auto* buttons = new QVBoxLayout();
+    NewRow = PlainButton(QStringLiteral("<"), Parent);
+    NewRow->setToolTip(QStringLiteral("إضافة سطر جديد"));
+    Delete = PlainButton(QStringLiteral("X"), Parent);
+    Delete->setToolTip(QStringLiteral("حذف F4"));
+    Select = PlainButton(QStringLiteral("ح"), Parent);
+    Select->setToolTip(QStringLiteral("اختيار حساب"));
+    for (QPushButton* b : {NewRow, Delete, Select}) {
+        b->setFixedWidth(32);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    return buttons;
+}
+
+QLabel* HeaderLabel(const QString& Text, QWidget* Parent)
+{
+    auto* label = new QLabel(Text, Parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { background: #1f4e79; color: white; padding: 8px; }"));
+    return label;
+}
+
+} // namespace EntryEditing

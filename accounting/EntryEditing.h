@@ -1,0 +1,73 @@
+#pragma once
+
+#include "EntryPosting.h"
+#include "TGroup.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+// Small pieces that every journal-entry editor shares.
+namespace EntryEditing {
+
+// Texts every editor shows.
+QString ValueErrorText();    // "خطأ في القيمة المُدخلة"
+QString NotPostedText();     // "لم يتم إدراج القيد"
+// The colour of the grids while an entry is modified.
+QColor ModifyColor();
+
+// A press of Enter (either key).
+bool IsEnterKey(const QEvent* Event);
+
+// The hours of the back-dating list: "١٢ ص" (midnight, index 0) ... "١١ ص",
+// "١٢ م" (noon, index 12) ... "١١ م"; the index is the hour of the day.
+QStringList HourItems();
+// The time of a back-dated entry: the chosen day at the chosen hour (minutes
+// and seconds 0); invalid (the server's time) when not back-dated.
+QDateTime EntryTime(bool BackDated, const QDateTime& Day, int Hour);
+// The voucher number typed in a shown manual-number box when it is a whole
+// number (Arabic-Indic digits allowed); Default otherwise.
+int ManualNumber(const QLineEdit* ManualID, int Default);
+// The posting group: the single one, or that of the chosen row of the box;
+// -1 when none is chosen.
+int ChosenGroup(bool SingleGroup, int GroupID, const TGroups& Groups, const QComboBox* GroupCombo);
+// True when the user may post in GroupID.
+bool IsPostingGroup(bool SingleGroup, int SingleGroupID, const TGroups& Groups, int GroupID);
+// Selects the row of GroupID in the box (none when the user is not in it).
+void SelectGroup(const TGroups& Groups, QComboBox* GroupCombo, int GroupID);
+// After a committed entry: with the report option on, its details window and
+// its printed form.
+void ShowPostedEntry(int EntryID);
+// The detail of the "مشكلة قيد " dialog: the text, then the whole parts of
+// the credit and debit totals, each with Decimals zeros after the point.
+QString UnbalancedDetail(double CreditTotal, double DebitTotal, int Decimals);
+// The last rules of every editor: a modified entry must belong to one of the
+// user's posting groups, and a posting needs a group. False (shown) when one
+// fails.
+bool CheckPostingGroup(QWidget* Parent, bool Modify, bool ForeignGroup, int GroupID);
+// Shows why a posting failed: the line title is that of a refused line (the
+// template dialog has its own); LineMessage shows "حدث خطأ: " and the reason
+// before the error dialog of a refused line.
+void ShowPostingFailure(QWidget* Parent, const EntryPosting::Result& Result,
+                        const QString& LineTitle = QStringLiteral("خطأ أثناء إدراج القيد"),
+                        bool LineMessage = false);
+// A plain message box of the program.
+void ShowMessage(QWidget* Parent, const QString& Text);
+// A button that Enter in a field never presses by itself.
+QPushButton* PlainButton(const QString& Text, QWidget* Parent);
+// The row buttons beside a grid: a new row ("<"), delete ("X", F4) and the
+// account picker ("ح"), stacked.
+QVBoxLayout* RowButtons(QWidget* Parent, QPushButton*& NewRow, QPushButton*& Delete, QPushButton*& Select);
+// The coloured header label of an editor.
+QLabel* HeaderLabel(const QString& Text, QWidget* Parent);
+
+} // namespace EntryEditing

@@ -1,0 +1,67 @@
+#include "EntryPosting.h"
+
+#include "ErrorText.h"
+#include "FbTransaction.h"
+#include "TdmData.h"
+
+#include <exception>
+
+namespace EntryPosting {
+
+namespace {
+
+constexpr int ManualEntryType = 1;
+
+Result fail(Step Failed, const QString& Error, int EntryID)
+{
+    // Whatever the failing step left pending must not wait for somebody
+    // else's commit.
+    dmData->SQLTransaction1->rollbackQuietly();
+    return Result{Failed, Error, EntryID};
+}
+
+} // namespace
+
+Result Post(const Entry& E)
+{
+    int entryID = E.EntryID;
+    try {
+        int documentID = -1;
+        if (!E.DocumentFile.isEmpty()) {
+            documentID = dmData->AddDocument(E.DocumentTitle, E.DocumentFile, E.GroupID, -1);
+            if (documentID == -1)
+                return fail(Step::Document, dmData->LastError, entryID);
+        }
+        const bool modify = E.EntryID != -1;
+        if (!modify) {
+            entryID = dmData->GetNewEntryID();
+            if (entryID == -1)
+                return fail(Step::EntryNumber, dmData->LastError, entryID);
+        }
+        if (documentID != -1 && !dmData->LinkEntryDocument(entryID, documentID))
+            return fail(Step::Link, dmData->LastError, entryID);
+        if (modify) {
+            // An entry deleted meanwhile must not come back.
+            QDateTime transTime, insertionTime;
+            if (!dmData->GetEntryTimes(entryID, transTime, insertionTime))
+                return fail(Step::Gone, QString(), entryID);
+            if (!dmData->DeleteEntry(entryID))
+                return fail(Step::DeleteOld, dmData->LastError, entryID);
+        }
+        for (const Line& line : E.Lines) {
+            if (!dmData->AddTrans(line.AccountID, entryID, ManualEntryType, line.Details, line.Credit, line.Debit,
+                                  E.Time))
+                return fail(Step::Line, dmData->LastError, entryID);
+        }
+        if (!dmData->AddTransTitle(entryID, E.GroupID, E.Title, ManualEntryType, E.Num, E.TransValue, E.Time,
+                                   E.ManualID))
+            return fail(Step::Title, dmData->LastError, entryID);
+        if (!dmData->CheckEntry(entryID, true))
+            return fail(Step::Check, dmData->LastError, entryID);
+    } catch (const std::exception& e) {
+        return fail(Step::Exception, ExceptionText(e), entryID);
+    }
+    return Result{Step::None, QString(), entryID};
+}
+
+} // namespace EntryPosting

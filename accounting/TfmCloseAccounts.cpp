@@ -1,0 +1,327 @@
+#include "TfmCloseAccounts.h"
+
+#include "CheckEntryGroups.h"
+#include "Formatting.h"
+#include "PostingOptions.h"
+#include "PlainLabel.h"
+#include "Prompts.h"
+#include "TAccount.h"
+#include "THejriDatePicker.h"
+#include "TLogClass.h"
+#include "TdmData.h"
+#include "TfmAccountsTree.h"
+#include "TfmMain.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString ModuleKey = QStringLiteral("accounting");
+const QString NoClosingAccount = QStringLiteral("لابد من إختيار حساب اﻹغلاق");
+const QString ClosingFailed = QStringLiteral("لم تتم عملية اﻹغلاق");
+const QString TransferFailed = QStringLiteral("لم تتم عملية الترحيل");
+const QString ClosingDone = QStringLiteral("تم إدراج قيد اﻹغلاق بنجاح، يمكن مراجعته في القيود");
+const QString TransferDone = QStringLiteral("تم إدراج قيدي الترحيل بنجاح، يمكن مراجعتهما في القيود");
+const QString ChosenBefore = QStringLiteral("سبق إختيار: ");
+const QString ClosingTitle = QStringLiteral("إغلاق حسابات");
+const QString TransferCloseTitle = QStringLiteral("ترحيل حسابات-إغلاق");
+const QString TransferOpenTitle = QStringLiteral("ترحيل حسابات-فتح");
+
+// Closing and carry-forward entries.
+constexpr int ClosingEntryType = 3;
+
+// An amount at the precision the entry check compares.
+double rounded(double Value)
+{
+    const double scale = std::pow(10.0, PostingAmountDecimals());
+    return std::round(Value * scale) / scale;
+}
+
+} // namespace
+
+TfmCloseAccounts::TfmCloseAccounts(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildWindow();
+    const QDate today = QDate::currentDate();
+    deCloseDate->SetDate(QDate(today.year() - 1, 12, 31));
+    deTransToDate->SetDate(QDate(today.year(), 1, 1));
+}
+
+TfmCloseAccounts::~TfmCloseAccounts() = default;
+
+void TfmCloseAccounts::buildWindow()
+{
+    setWindowTitle(ClosingTitle);
+    setLayoutDirection(Qt::RightToLeft);
+
+    laGroupTitle = plainLabel(QStringLiteral("المجموعة"), this);
+    cbGroups = new QComboBox(this);
+    Label1 = plainLabel(QStringLiteral("الأفرع أو الحسابات للإغلاق"), this);
+    lbAccounts = new QListWidget(this);
+    lbAccounts->setLayoutDirection(Qt::RightToLeft);
+    bbInsert = new QPushButton(QStringLiteral("إضافة"), this);
+    bbInsert->setAutoDefault(false);
+    bbInsert1 = new QPushButton(QStringLiteral("حذف"), this);
+    bbInsert1->setAutoDefault(false);
+    laMiddleAccount = plainLabel(QStringLiteral("حساب اﻹغلاق"), this);
+    stClosingAccount = plainLabel(QString(), this);
+    stClosingAccount->setFrameShape(QFrame::StyledPanel);
+    stClosingAccount->setMinimumWidth(220);
+    bbSelectClosing = new QPushButton(QStringLiteral("إختيار"), this);
+    bbSelectClosing->setAutoDefault(false);
+    laClosingDate = plainLabel(QStringLiteral("إغلاق القيود قبل أو مساوية للتاريخ"), this);
+    deCloseDate = new THejriDatePicker(this);
+    laTransTo = plainLabel(QStringLiteral("ترحيل اﻷرصدة إلى يوم"), this);
+    deTransToDate = new THejriDatePicker(this);
+    bbClose = new QPushButton(QStringLiteral("تطبيق الإجراء"), this);
+    bbClose->setDefault(true);
+    bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
+    bbCancel->setAutoDefault(false);
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    grid->addWidget(laGroupTitle, row, 0);
+    grid->addWidget(cbGroups, row++, 1);
+    grid->addWidget(Label1, row++, 0, 1, 2);
+    auto* listButtons = new QVBoxLayout;
+    listButtons->addWidget(bbInsert);
+    listButtons->addWidget(bbInsert1);
+    listButtons->addStretch(1);
+    grid->addWidget(lbAccounts, row, 1);
+    grid->addLayout(listButtons, row++, 0);
+    auto* closing = new QHBoxLayout;
+    closing->addWidget(stClosingAccount, 1);
+    closing->addWidget(bbSelectClosing);
+    grid->addWidget(laMiddleAccount, row, 0);
+    grid->addLayout(closing, row++, 1);
+    grid->addWidget(laClosingDate, row, 0);
+    grid->addWidget(deCloseDate, row++, 1);
+    grid->addWidget(laTransTo, row, 0);
+    grid->addWidget(deTransToDate, row++, 1);
+    grid->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bbClose);
+    buttons->addWidget(bbCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    connect(bbSelectClosing, &QPushButton::clicked, this, &TfmCloseAccounts::bbSelectClosingClick);
+    connect(bbInsert, &QPushButton::clicked, this, &TfmCloseAccounts::bbInsertClick);
+    connect(bbInsert1, &QPushButton::clicked, this, &TfmCloseAccounts::bbInsert1Click);
+    connect(bbClose, &QPushButton::clicked, this, &TfmCloseAccounts::bbCloseClick);
+    connect(bbCancel, &QPushButton::clicked, this, &QWidget::close);
+
+    resize(560, 440);
+}
+
+bool TfmCloseAccounts::Setup(QWidget* Module, int Mode)
+{
+    this->Module = Module;
+    if (!CheckEntryGroups(fmMain->UserID, laGroupTitle, cbGroups, SingleGroup, Groups, GroupID))
+        return false;
+    this->Mode = Mode;
+    if (Mode == 1) {
+        setWindowTitle(QStringLiteral("ترحيل حسابات"));
+        laMiddleAccount->setText(QStringLiteral("حساب وسيط للترحيل"));
+        laClosingDate->setText(QStringLiteral("تاريخ قيد اﻹغلاق"));
+    } else {
+        setWindowTitle(ClosingTitle);
+        laMiddleAccount->setText(QStringLiteral("حساب اﻹغلاق"));
+        laClosingDate->setText(QStringLiteral("إغلاق القيود قبل أو مساوية للتاريخ"));
+    }
+    laTransTo->setVisible(Mode == 1);
+    deTransToDate->setVisible(Mode == 1);
+    return true;
+}
+
+// ---- Choosing ----
+
+void TfmCloseAccounts::bbSelectClosingClick()
+{
+    if (fmAccountsTree == nullptr)
+        return;
+    fmAccountsTree->ShowTree(QStringLiteral("اختيار حساب الإغلاق"), -1, true, true, 1, false);
+    if (fmAccountsTree->exec() != QDialog::Accepted)
+        return;
+    ClosingAccountID = fmAccountsTree->SelectedAccountID;
+    stClosingAccount->setText(fmAccountsTree->SelectedText);
+}
+
+void TfmCloseAccounts::bbInsertClick()
+{
+    if (fmAccountsTree == nullptr)
+        return;
+    fmAccountsTree->ShowTree(QStringLiteral("اختيار حساب أو فرع لإغلاقه"), -1, true, true, -1, false);
+    if (fmAccountsTree->exec() != QDialog::Accepted)
+        return;
+    const QString caption = fmAccountsTree->SelectedText;
+    if (!lbAccounts->findItems(caption, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
+        prompts().message(this, windowTitle(), ChosenBefore + caption);
+        return;
+    }
+    lbAccounts->addItem(caption);
+}
+
+void TfmCloseAccounts::bbInsert1Click()
+{
+    delete lbAccounts->takeItem(lbAccounts->currentRow());
+}
+
+// ---- Posting ----
+
+QDateTime TfmCloseAccounts::CutoffTime() const
+{
+    return QDateTime(deCloseDate->GetDate().date(), QTime(23, 59, 59, 999));
+}
+
+QDateTime TfmCloseAccounts::entryDate(const THejriDatePicker* Picker) const
+{
+    return QDateTime(Picker->GetDate().date(), QTime(0, 0));
+}
+
+double TfmCloseAccounts::SumBalances(const AccountsOperation::TAccountsArray& Balances)
+{
+    double total = 0;
+    for (const AccountsOperation::TAccount& a : Balances) {
+        if (a.HasBalance)
+            total += rounded(a.Balance);
+    }
+    return rounded(total);
+}
+
+bool TfmCloseAccounts::PostClosingEntry(const QString& Title, const AccountsOperation::TAccountsArray& Balances,
+                                        bool IsClosing, int& EntryID, const QDateTime& EntryDate)
+{
+    const double total = SumBalances(Balances);
+    const int groupID = SingleGroup ? GroupID
+                                    : (cbGroups->currentIndex() >= 0 && cbGroups->currentIndex() < Groups.size()
+                                           ? Groups.at(cbGroups->currentIndex()).GroupID
+                                           : -1);
+    auto fail = [&Title] {
+        TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء عملية ") + Title, dmData->LastError);
+        return false;
+    };
+
+    EntryID = dmData->GetNewEntryID();
+    if (EntryID == -1)
+        return fail();
+    if (!dmData->AddTransTitle(EntryID, groupID, Title, ClosingEntryType, 0, std::fabs(total), EntryDate, QString()))
+        return fail();
+    // A failed line rolls the whole entry back: stop there.
+    for (const AccountsOperation::TAccount& a : Balances) {
+        if (!a.HasBalance)
+            continue;
+        const double balance = rounded(a.Balance);
+        const double amount = std::fabs(balance);
+        const bool credit = IsClosing ? balance > 0 : balance < 0;
+        const QString details = (IsClosing ? QStringLiteral("إغلاق ") : QStringLiteral("ترحيل ")) + a.AccountName;
+        if (!dmData->AddTrans(a.AccountID, EntryID, ClosingEntryType, details, credit ? amount : 0,
+                              credit ? 0 : amount, EntryDate))
+            return fail();
+    }
+    const QString name = fmMain->Accounts->GetAccountName(ClosingAccountID);
+    const double amount = std::fabs(total);
+    bool credit;
+    QString details;
+    if (IsClosing) {
+        credit = !(total > 0);
+        details = QStringLiteral("إغلاق في الحساب:  ") + name;
+    } else {
+        credit = total > 0;
+        details = (total > 0 ? QStringLiteral("ترحيل :  ") : QStringLiteral("ترحيل:  ")) + name;
+    }
+    if (!dmData->AddTrans(ClosingAccountID, EntryID, ClosingEntryType, details, credit ? amount : 0,
+                          credit ? 0 : amount, EntryDate))
+        return fail();
+    if (!dmData->CheckEntry(EntryID, true))
+        return fail();
+    return true;
+}
+
+bool TfmCloseAccounts::readBalances(AccountsOperation::TAccountsArray& Balances)
+{
+    // A branch stands for every account below it; an account met twice
+    // stops here with the routine's own message.
+    if (!AccountsOperation::ExpandAccountList(lbAccounts, AccountIDs))
+        return false;
+    return AccountsOperation::GetLeafBalances(AccountIDs, Balances, CutoffTime());
+}
+
+void TfmCloseAccounts::finish(const QString& Message)
+{
+    if (fmMain->Log != nullptr)
+        fmMain->Log->AddLog(QStringLiteral("Closing"),
+                            FormatDateText(QStringLiteral("yyyy-mm-dd"), deCloseDate->GetDate()),
+                            fmMain->UserInfo.UserID);
+    dmData->Commit();
+    prompts().message(this, windowTitle(), Message);
+    QPointer<QWidget> module = Module;
+    close();
+    if (module)
+        module->show();
+}
+
+bool TfmCloseAccounts::CloseAccounts()
+{
+    AccountsOperation::TAccountsArray balances;
+    int entryID = -1;
+    if (!readBalances(balances) || !PostClosingEntry(ClosingTitle, balances, true, entryID, entryDate(deCloseDate))) {
+        prompts().message(this, windowTitle(), ClosingFailed);
+        return false;
+    }
+    finish(ClosingDone);
+    return true;
+}
+
+bool TfmCloseAccounts::TransferAccounts()
+{
+    AccountsOperation::TAccountsArray balances;
+    int closingID = -1;
+    int openingID = -1;
+    bool posted = false;
+    if (readBalances(balances)
+        && PostClosingEntry(TransferCloseTitle, balances, true, closingID, entryDate(deCloseDate))) {
+        posted = PostClosingEntry(TransferOpenTitle, balances, false, openingID, entryDate(deTransToDate));
+        if (!posted) {
+            // A failed transfer leaves neither entry.
+            if (dmData->DeleteEntry(closingID))
+                dmData->Commit();
+            else
+                TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء عملية ") + TransferCloseTitle,
+                                   dmData->LastError);
+        }
+    }
+    if (!posted) {
+        prompts().message(this, windowTitle(), TransferFailed);
+        return false;
+    }
+    finish(TransferDone);
+    return true;
+}
+
+void TfmCloseAccounts::bbCloseClick()
+{
+    if (ClosingAccountID == 0) {
+        prompts().message(this, windowTitle(), NoClosingAccount);
+        return;
+    }
+    if (Mode == 1)
+        TransferAccounts();
+    else
+        CloseAccounts();
+}

@@ -1,0 +1,92 @@
+#include "TfmSetTransNum.h"
+
+#include "FbQuery.h"
+#include "PlainLabel.h"
+#include "TdmData.h"
+#include "TfmMain.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+TfmSetTransNum::TfmSetTransNum(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setLayoutDirection(Qt::RightToLeft);
+
+    laNum = plainLabel(QString(), this);
+    laTransNum = plainLabel(QString(), this);
+    QFont bold = laTransNum->font();
+    bold.setBold(true);
+    laTransNum->setFont(bold);
+    laChangeTo = new QLabel(QStringLiteral("تغيير إلى"), this);
+    edTransNum = new QLineEdit(this);
+    edTransNum->setLayoutDirection(Qt::LeftToRight);
+    bbApply = new QPushButton(QStringLiteral("تطبيق"), this);
+    bbApply->setDefault(true);
+    bbCancel = new QPushButton(QStringLiteral("إغلاق"), this);
+    bbCancel->setAutoDefault(false);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(laNum, 0, 0);
+    grid->addWidget(laTransNum, 0, 1);
+    grid->addWidget(laChangeTo, 1, 0);
+    grid->addWidget(edTransNum, 1, 1);
+    grid->setColumnStretch(1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bbApply);
+    buttons->addWidget(bbCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(bbApply, &QPushButton::clicked, this, &TfmSetTransNum::bbApplyClick);
+    connect(edTransNum, &QLineEdit::returnPressed, this, &TfmSetTransNum::bbApplyClick);
+    connect(bbCancel, &QPushButton::clicked, this, &QWidget::close);
+    resize(340, 140);
+}
+
+TfmSetTransNum::~TfmSetTransNum() = default;
+
+void TfmSetTransNum::ShowCurrent()
+{
+    setWindowTitle(QStringLiteral("ضبط ") + fmMain->NumName);
+    laNum->setText(fmMain->NumName + QStringLiteral(" الحالي"));
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select GEN_ID(GenTransNum, 0) from RDB$Database"));
+    q->open();
+    const QString current = QString::number(q->field(0).asInt64());
+    q->close();
+    laTransNum->setText(current);
+    edTransNum->setText(current);
+}
+
+void TfmSetTransNum::bbApplyClick()
+{
+    const QString text = edTransNum->text().trimmed();
+    if (!TfmMain::IsDigits(text))
+        return;
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    if (!ok || value > std::numeric_limits<qint32>::max())
+        return;
+    // The statement takes no parameter: it is built from the parsed number.
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("set generator GENTRANSNUM to ") + QString::number(value));
+    q->execSql();
+    // Kept at once: a later rollback of the shared transaction would undo it.
+    dmData->Commit();
+    ShowCurrent();
+}

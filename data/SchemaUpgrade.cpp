@@ -1,0 +1,647 @@
+#include "SchemaUpgrade.h"
+
+#include "ErrorText.h"
+#include "FbError.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Schema.h"
+#include "TGroup.h"
+#include "TUser.h"
+#include "TdmData.h"
+
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+
+// ---------------------------------------------------------------- helpers
+
+void showError(const QString& Text)
+{
+    if (dmData->onShowMessage)
+        dmData->onShowMessage(Text);
+}
+
+void execute(const QString& Sql)
+{
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(Sql);
+    q->execSql();
+}
+
+// True when the query returns a row; the parameters are bound by name.
+bool returnsRow(FbQuery* q, const QString& Sql, const QVariantMap& Params)
+{
+    q->close();
+    q->clearParams();
+    q->setSql(Sql);
+    for (auto it = Params.begin(); it != Params.end(); ++it)
+        q->setParam(it.key(), it.value());
+    q->open();
+    const bool found = !q->isEmpty();
+    q->close();
+    return found;
+}
+
+bool catalogueHas(const QString& Sql, const QString& Name)
+{
+    return returnsRow(dmData->sqGeneral, Sql, {{QStringLiteral("Name"), Name.toUpper()}});
+}
+
+bool isPlainIdentifier(const QString& Name)
+{
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_$]{0,30}")));
+    return plain.match(Name).hasMatch();
+}
+
+// A type as the steps name them: words and an optional size, "VARCHAR(50)",
+// "double precision", "int".
+bool isPlainType(const QString& Type)
+{
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z]+( [A-Za-z]+)?( ?\\(\\d{1,5}(, ?\\d{1,2})?\\))?")));
+    return plain.match(Type).hasMatch();
+}
+
+// One statement of a step and the catalogue test that says whether its
+// object is still missing.
+struct Statement {
+    std::function<bool()> missing;
+    QString sql;
+};
+
+// Runs the statements whose objects are missing, then commits. A statement
+// that fails leaves the ones before it pending; a commit that fails rolls
+// the shared transaction back, because DDL that cannot be committed would
+// otherwise make every later commit of that transaction fail as well.
+bool runStep(const QString& ErrorText, const QList<Statement>& Statements)
+{
+    try {
+        for (const Statement& s : Statements) {
+            if (s.missing())
+                execute(s.sql);
+        }
+    } catch (const std::exception& e) {
+        dmData->sqGeneral->close();
+        showError(ErrorText + ExceptionText(e));
+        return false;
+    }
+    try {
+        dmData->Commit();
+    } catch (const std::exception& e) {
+        dmData->SQLTransaction1->rollbackQuietly();
+        showError(ErrorText + ExceptionText(e));
+        return false;
+    }
+    return true;
+}
+
+std::function<bool()> noTable(const QString& Table)
+{
+    return [Table] { return !TableExists(Table); };
+}
+
+std::function<bool()> noField(const QString& Field, const QString& Table)
+{
+    return [Field, Table] { return !FieldExists(Field, Table); };
+}
+
+std::function<bool()> noGenerator(const QString& Generator)
+{
+    return [Generator] { return !GeneratorExists(Generator); };
+}
+
+std::function<bool()> noConstraint(const QString& Constraint)
+{
+    return [Constraint] { return !ConstraintExists(Constraint); };
+}
+
+bool addColumnStep(const QString& Field, const QString& Table, const QString& Sql, const QString& ErrorText)
+{
+    return runStep(ErrorText, {{noField(Field, Table), Sql}});
+}
+
+const QString FieldErrorPrefix = QStringLiteral("خطأ أثناء إضافة الحقل ");
+const QString IndexErrorPrefix = QStringLiteral("خطأ أثناء إضافة الفهرس ");
+
+// ---------------------------------------------------------- repair helpers
+
+// The first column of every row, as integers.
+QList<int> readIDs(const QString& Sql)
+{
+    FbQuery* q = dmData->sqGeneral2;
+    q->close();
+    q->clearParams();
+    q->setSql(Sql);
+    q->open();
+    QList<int> ids;
+    ids.reserve(q->recordCount());
+    for (q->first(); !q->eof(); q->next())
+        ids << q->field(0).asInteger();
+    q->close();
+    return ids;
+}
+
+void update(const QString& Sql, const QVariantMap& Params)
+{
+    FbQuery* q = dmData->sqGeneral2;
+    q->close();
+    q->clearParams();
+    q->setSql(Sql);
+    for (auto it = Params.begin(); it != Params.end(); ++it)
+        q->setParam(it.key(), it.value());
+    q->execSql();
+}
+
+// Runs a repair; an exception rolls back what it has not committed and
+// passes on.
+template <typename F>
+auto repair(F&& Work) -> decltype(Work())
+{
+    try {
+        return Work();
+    } catch (...) {
+        dmData->sqGeneral->close();
+        dmData->sqGeneral2->close();
+        dmData->SQLTransaction1->rollbackQuietly();
+        throw;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------- catalogue tests
+
+bool TableExists(const QString& TableName)
+{
+    return catalogueHas(QStringLiteral("select rdb$relation_name from RDB$RELATIONS "
+                                       "where rdb$relation_name = :Name"),
+                        TableName);
+}
+
+bool FieldExists(const QString& FieldName, const QString& TableName)
+{
+    return returnsRow(dmData->sqGeneral,
+                      QStringLiteral("select rdb$Field_name from RDB$RELATION_FIELDS "
+                                     "where Trim(rdb$field_name) = :FieldName "
+                                     "and Trim(rdb$relation_Name) = :TableName"),
+                      {{QStringLiteral("FieldName"), FieldName.toUpper()},
+                       {QStringLiteral("TableName"), TableName.toUpper()}});
+}
+
+bool GeneratorExists(const QString& GeneratorName)
+{
+    return catalogueHas(QStringLiteral("select rdb$generator_name from RDB$GENERATORS "
+                                       "where rdb$generator_name = :Name"),
+                        GeneratorName);
+}
+
+bool ConstraintExists(const QString& ConstraintName)
+{
+    return catalogueHas(QStringLiteral("select rdb$constraint_name from RDB$RELATION_CONSTRAINTS "
+                                       "where rdb$constraint_name = :Name"),
+                        ConstraintName);
+}
+
+bool TriggerExists(const QString& TriggerName)
+{
+    return catalogueHas(QStringLiteral("select rdb$trigger_name from RDB$TRIGGERS "
+                                       "where rdb$trigger_name = :Name"),
+                        TriggerName);
+}
+
+bool IndexExists(const QString& IndexName)
+{
+    return catalogueHas(QStringLiteral("select rdb$index_name from RDB$INDICES "
+                                       "where rdb$index_name = :Name"),
+                        IndexName);
+}
+
+QString GetDatabaseFileName()
+{
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select * from MON$DATABASE"));
+    q->open();
+    const QString name = q->isEmpty() ? QString()
+                                      : q->field(QStringLiteral("MON$Database_Name")).asString().trimmed();
+    q->close();
+    return name;
+}
+
+// ------------------------------------------------------------ upgrade steps
+
+bool AddCreditDebitTypeField()
+{
+    return addColumnStep(QStringLiteral("CreditDebitType"), QStringLiteral("Accounts"),
+                         QStringLiteral("ALTER TABLE ACCOUNTS ADD CreditDebitType VARCHAR(1) default 'B'"),
+                         QStringLiteral("خطأ أثناء إضافة الحقل CreditDebitType\n"));
+}
+
+bool CreateTransTitlesTable()
+{
+    return runStep(QStringLiteral("خطأ أثناء إضافة الجدول TransTitles\n"),
+                   {{noTable(QStringLiteral("TransTitles")),
+                     QStringLiteral("create table TRANSTITLES (ENTRYID INTEGER not null, "
+                                    "TITLE VARCHAR(500), Num Integer, ManualID varchar(20), "
+                                    "UserID INTEGER, TransType SMALLINT, InsertionTime TIMESTAMP, "
+                                    "TransTime TIMESTAMP, TransValue DOUBLE PRECISION, GroupID INTEGER, "
+                                    "constraint TRANSTITLES_PK_1 primary key (ENTRYID))")},
+                    {noGenerator(QStringLiteral("GenTransNum")),
+                     QStringLiteral("create generator GenTransNum")}});
+}
+
+bool AddTransTitlesNumField()
+{
+    return runStep(QStringLiteral("خطأ أثناء إضافة الحقل Num\n"),
+                   {{noField(QStringLiteral("Num"), QStringLiteral("TransTitles")),
+                     QStringLiteral("ALTER TABLE TRANSTITLES ADD Num INTEGER")},
+                    {noGenerator(QStringLiteral("GenTransNum")),
+                     QStringLiteral("create generator GenTransNum")}});
+}
+
+bool AddTransTitlesManualIDField()
+{
+    return addColumnStep(QStringLiteral("ManualID"), QStringLiteral("TransTitles"),
+                         QStringLiteral("ALTER TABLE TRANSTITLES ADD ManualID varchar(20)"),
+                         QStringLiteral("خطأ أثناء إضافة الحقل ManualID\n"));
+}
+
+bool AddStockBatchesEntryIDField()
+{
+    return addColumnStep(QStringLiteral("EntryID"), QStringLiteral("StockBatches"),
+                         QStringLiteral("ALTER TABLE StockBatches ADD EntryID INTEGER"),
+                         QStringLiteral("خطأ أثناء إضافة الحقل EntryID\n"));
+}
+
+bool AddChequeTransEntryIDField()
+{
+    return addColumnStep(QStringLiteral("EntryID"), QStringLiteral("ChequeTrans"),
+                         QStringLiteral("ALTER TABLE CHEQUETRANS ADD ENTRYID INTEGER"),
+                         QStringLiteral("خطأ أثناء إضافة الحقل EntryID\n"));
+}
+
+bool AddBanksLocalAccountIDField()
+{
+    return addColumnStep(QStringLiteral("LocalAccountID"), QStringLiteral("Banks"),
+                         QStringLiteral("ALTER TABLE BANKS ADD LocalAccountID INTEGER"),
+                         QStringLiteral("خطأ أثناء إضافة الحقل LocalAccountID\n"));
+}
+
+bool CreateUserGroupsTable()
+{
+    return runStep(QStringLiteral("خطأ أثناء إضافة الجدول UserGroups\n"),
+                   {{noTable(QStringLiteral("UserGroups")),
+                     QStringLiteral("create table USERGROUPS (USERID INTEGER not null , "
+                                    "GROUPID SMALLINT not null, "
+                                    "constraint USERGROUPS_PK_1 primary key (USERID, GROUPID))")},
+                    {noConstraint(QStringLiteral("FK_USERGROUPS_1")),
+                     QStringLiteral("alter table USERGROUPS add constraint FK_USERGROUPS_1 "
+                                    "foreign key (USERID) references USERS (USERID)")},
+                    {noConstraint(QStringLiteral("FK_USERGROUPS_2")),
+                     QStringLiteral("alter table USERGROUPS add constraint FK_USERGROUPS_2 "
+                                    "foreign key (GROUPID) references GROUPS (GROUPID)")}});
+}
+
+bool AddBanksGroupIDField()
+{
+    return addColumnStep(QStringLiteral("GroupID"), QStringLiteral("Banks"),
+                         QStringLiteral("ALTER TABLE BANKS ADD GroupID SMALLINT"),
+                         QStringLiteral("خطأ أثناء إضافة الحقل GroupID\n"));
+}
+
+bool AddStockTransItemsTotalField()
+{
+    return addColumnStep(QStringLiteral("ItemsTotal"), QStringLiteral("StockTrans"),
+                         QStringLiteral("ALTER TABLE STOCKTRANS ADD ItemsTotal double precision"),
+                         QStringLiteral("خطأ أثناء إضافة الحقل ItemsTotal\n"));
+}
+
+bool AddUsersPasswordField()
+{
+    return addColumnStep(QStringLiteral("Password"), QStringLiteral("Users"),
+                         QStringLiteral("ALTER TABLE USERS ADD PASSWORD varchar(50)"),
+                         QStringLiteral("خطأ أثناء إضافة الحقل Password \n"));
+}
+
+bool AddConfigLogoField()
+{
+    return addColumnStep(QStringLiteral("Logo"), QStringLiteral("Config"),
+                         QStringLiteral("ALTER TABLE CONFIG ADD Logo BLOB"),
+                         QStringLiteral("خطأ أثناء إضافة الحقل Logo\n"));
+}
+
+bool AddLogUserIDField()
+{
+    return addColumnStep(QStringLiteral("UserID"), QStringLiteral("Log"),
+                         QStringLiteral("ALTER TABLE LOG ADD UserID SMALLINT"),
+                         QStringLiteral("خطأ أثناء إضافة الحقل UserID\n"));
+}
+
+bool CreateEmailsTable()
+{
+    return runStep(QStringLiteral("خطأ أثناء إضافة الجدول EMAILS\n"),
+                   {{noTable(QStringLiteral("EMAILS")),
+                     QStringLiteral("create table EMAILS (EMAILID INTEGER , EMAIL VARCHAR(50) , "
+                                    "USERID INTEGER, constraint EMAILS_PK_1 primary key (EMAILID))")},
+                    {noGenerator(QStringLiteral("emails_emailid_Gen")),
+                     QStringLiteral("Create Generator emails_emailid_Gen")},
+                    {[] { return !TriggerExists(QStringLiteral("EMAILS_EMAILID_GEN")); },
+                     QStringLiteral("CREATE TRIGGER EMAILS_EMAILID_GEN FOR EMAILS "
+                                    "ACTIVE BEFORE INSERT POSITION 0 AS\n"
+                                    "BEGIN\n"
+                                    "  IF (NEW.emailid IS NULL OR NEW.emailid = 0) THEN\n"
+                                    "    NEW.emailid = GEN_ID(emails_emailid_Gen, 1);\n"
+                                    "END")}});
+}
+
+bool AddFieldIfMissing(const QString& FieldName, const QString& TableName, const QString& FieldType)
+{
+    const QString errorText = FieldErrorPrefix + FieldName + QLatin1Char('\n');
+    if (!isPlainIdentifier(FieldName) || !isPlainIdentifier(TableName) || !isPlainType(FieldType)) {
+        showError(errorText + QStringLiteral("اسم الحقل أو الجدول أو النوع غير صالح: ")
+                  + TableName + QLatin1Char('.') + FieldName + QLatin1Char(' ') + FieldType);
+        return false;
+    }
+    if (FieldExists(FieldName, TableName))
+        return false;
+    return addColumnStep(FieldName, TableName,
+                         QStringLiteral("ALTER TABLE ") + TableName + QStringLiteral(" ADD ") + FieldName
+                             + QLatin1Char(' ') + FieldType,
+                         errorText);
+}
+
+void AddClosingTransType()
+{
+    if (returnsRow(dmData->sqGeneral, QStringLiteral("select * from TransTypes where TransType = 3"), {}))
+        return;
+    execute(QStringLiteral("insert into TransTypes (TransType, TransTypeName) values (3, 'إغلاق')"));
+}
+
+bool AddMissingIndexes()
+{
+    struct Existing {
+        QString table;
+        QStringList columns;
+        bool unique = false;
+        bool descending = false;
+    };
+    QHash<QString, Existing> existing;
+    QSet<QString> columns;   // "TABLE.COLUMN"
+    {
+        FbQuery* q = dmData->sqGeneral;
+        q->close();
+        q->clearParams();
+        q->setSql(QStringLiteral(
+            "select trim(i.rdb$index_name), trim(i.rdb$relation_name), coalesce(i.rdb$unique_flag, 0), "
+            "coalesce(i.rdb$index_type, 0), trim(s.rdb$field_name) "
+            "from RDB$INDICES i left join RDB$INDEX_SEGMENTS s on s.rdb$index_name = i.rdb$index_name "
+            "order by i.rdb$index_name, s.rdb$field_position"));
+        q->open();
+        for (q->first(); !q->eof(); q->next()) {
+            Existing& e = existing[q->field(0).asString()];
+            e.table = q->field(1).asString();
+            e.unique = q->field(2).asInteger() == 1;
+            e.descending = q->field(3).asInteger() == 1;
+            if (!q->field(4).isNull())
+                e.columns << q->field(4).asString();
+        }
+        q->close();
+        q->setSql(QStringLiteral("select trim(rdb$relation_name), trim(rdb$field_name) from RDB$RELATION_FIELDS"));
+        q->open();
+        for (q->first(); !q->eof(); q->next())
+            columns.insert(q->field(0).asString() + QLatin1Char('.') + q->field(1).asString());
+        q->close();
+    }
+
+    bool allAdded = true;
+    for (const Schema::IndexDef& wanted : Schema::indexes()) {
+        if (existing.contains(wanted.name))
+            continue;
+        bool equivalent = false;
+        for (const Existing& e : std::as_const(existing)) {
+            if (e.table == wanted.table && e.columns == wanted.columns
+                && e.descending == wanted.descending && (e.unique || !wanted.unique)) {
+                equivalent = true;
+                break;
+            }
+        }
+        if (equivalent)
+            continue;
+        bool complete = true;
+        for (const QString& column : wanted.columns)
+            complete = complete && columns.contains(wanted.table + QLatin1Char('.') + column);
+        if (!complete)
+            continue;
+        const QString name = wanted.name;
+        if (!runStep(IndexErrorPrefix + name + QLatin1Char('\n'),
+                     {{[name] { return !IndexExists(name); }, wanted.statement}}))
+            allAdded = false;
+    }
+    return allAdded;
+}
+
+// -------------------------------------------------------------------- pass
+
+void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
+{
+    // Steps whose additions the user is told about: a notice row when the
+    // step succeeded, and the messages box whether it succeeded or not.
+    auto noted = [&ShowMessages](bool Missing, bool (*Step)(), const QString& Notice) {
+        if (!Missing)
+            return;
+        if (Step())
+            dmData->AddMessage(Notice);
+        if (ShowMessages)
+            ShowMessages();
+    };
+    auto silent = [](bool Missing, bool (*Step)()) {
+        if (Missing)
+            Step();
+    };
+
+    noted(!FieldExists(QStringLiteral("CreditDebitType"), QStringLiteral("Accounts")),
+          AddCreditDebitTypeField, QStringLiteral("تمت إضافة طبيعة الحساب في جدول الحسابات"));
+    noted(!TableExists(QStringLiteral("TransTitles")), CreateTransTitlesTable,
+          QStringLiteral("تمت إضافة جدول عناوين القيود"));
+    AddClosingTransType();
+    noted(!FieldExists(QStringLiteral("Num"), QStringLiteral("TransTitles"))
+              || !GeneratorExists(QStringLiteral("GenTransNum")),
+          AddTransTitlesNumField, QStringLiteral("تمت إضافة رقم السند)"));
+    noted(!FieldExists(QStringLiteral("EntryID"), QStringLiteral("ChequeTrans")),
+          AddChequeTransEntryIDField, QStringLiteral("تمت إضافة رقم القيد في الشيكات"));
+    noted(!FieldExists(QStringLiteral("EntryID"), QStringLiteral("StockBatches")),
+          AddStockBatchesEntryIDField, QStringLiteral("تمت إضافة رقم القيد في المخازن"));
+    noted(!FieldExists(QStringLiteral("ManualID"), QStringLiteral("TransTitles")),
+          AddTransTitlesManualIDField, QStringLiteral("تمت إضافة رقم السند اليدوي"));
+    noted(!FieldExists(QStringLiteral("LocalAccountID"), QStringLiteral("Banks")),
+          AddBanksLocalAccountIDField, QStringLiteral("تمت إضافة حقل الشيك الصادر المحلي"));
+    noted(!TableExists(QStringLiteral("UserGroups"))
+              || !ConstraintExists(QStringLiteral("FK_USERGROUPS_1"))
+              || !ConstraintExists(QStringLiteral("FK_USERGROUPS_2")),
+          CreateUserGroupsTable, QStringLiteral("تمت إضافة جدول مجموعات المستخدمين   "));
+    noted(!FieldExists(QStringLiteral("GroupID"), QStringLiteral("Banks")), AddBanksGroupIDField,
+          QStringLiteral("تمت إضافة حقل المجموعات في البنوك"));
+    noted(!FieldExists(QStringLiteral("ItemsTotal"), QStringLiteral("STOCKTRANS")),
+          AddStockTransItemsTotalField, QStringLiteral("تمت إضافة حقل سعر البضاعة في جدول الوحدات"));
+    silent(!FieldExists(QStringLiteral("Password"), QStringLiteral("Users")), AddUsersPasswordField);
+    silent(!FieldExists(QStringLiteral("Logo"), QStringLiteral("Config")), AddConfigLogoField);
+    silent(!FieldExists(QStringLiteral("userID"), QStringLiteral("LOG")), AddLogUserIDField);
+    silent(!TableExists(QStringLiteral("EMAILS")) || !GeneratorExists(QStringLiteral("emails_emailid_Gen"))
+               || !TriggerExists(QStringLiteral("EMAILS_EMAILID_GEN")),
+           CreateEmailsTable);
+    AddFieldIfMissing(QStringLiteral("DisplayZero"), QStringLiteral("Reports"), QStringLiteral("SmallInt"));
+    AddFieldIfMissing(QStringLiteral("DisplayCreditDebit"), QStringLiteral("Reports"), QStringLiteral("SmallInt"));
+    AddFieldIfMissing(QStringLiteral("EntryID"), QStringLiteral("ProcHistory"), QStringLiteral("int"));
+    AddFieldIfMissing(QStringLiteral("ATTACHMENTDATABASE"), QStringLiteral("DOCUMENTS"), QStringLiteral("VARCHAR(50)"));
+    AddFieldIfMissing(QStringLiteral("ATTACHMENTID"), QStringLiteral("DOCUMENTS"), QStringLiteral("int"));
+    AddFieldIfMissing(QStringLiteral("ClientID"), QStringLiteral("config"), QStringLiteral("VARCHAR(25)"));
+    AddMissingIndexes();
+}
+
+// ------------------------------------------------------------- data repairs
+
+int FillMissingTransTitles()
+{
+    return repair([] {
+        const QList<int> ids = readIDs(QStringLiteral(
+            "select distinct t.EntryID from Trans t where not exists "
+            "(select 1 from TransTitles tt where tt.EntryID = t.EntryID) order by t.EntryID"));
+        FbQuery* q = dmData->sqGeneral2;
+        for (int id : ids) {
+            q->close();
+            q->clearParams();
+            q->setSql(QStringLiteral("select first 1 * from Trans where EntryID = :EntryID order by TransID"));
+            q->setParam(QStringLiteral("EntryID"), id);
+            q->open();
+            if (q->isEmpty()) {
+                q->close();
+                continue;
+            }
+            const QString details = q->field(QStringLiteral("Details")).asString();
+            const int transType = q->field(QStringLiteral("TransType")).asInteger();
+            const FbField timeField = q->field(QStringLiteral("TransTime"));
+            const QDateTime transTime = timeField.isNull() ? QDateTime() : timeField.asDateTime();
+            q->close();
+            // A refused header has rolled its own step back; the others are
+            // committed one by one so that it takes none of them with it.
+            if (dmData->AddTransTitle(id, -1, details, transType, 0, -1, transTime, QString()))
+                dmData->Commit();
+        }
+        return int(ids.size());
+    });
+}
+
+int FillMissingTransValues()
+{
+    return repair([] {
+        const QList<int> ids = readIDs(QStringLiteral(
+            "select EntryID from TransTitles where (TransValue is null) or (TransValue < 0)"));
+        for (int id : ids) {
+            const double credit = dmData->GetEntryCredit(id);
+            update(QStringLiteral("update TransTitles set TransValue = :TransValue where EntryID = :EntryID"),
+                   {{QStringLiteral("TransValue"), credit}, {QStringLiteral("EntryID"), id}});
+        }
+        dmData->Commit();
+        return int(ids.size());
+    });
+}
+
+int FillMissingTitleTimes()
+{
+    return repair([] {
+        const QList<int> ids = readIDs(QStringLiteral("select EntryID from TransTitles where TransTime is null"));
+        int updated = 0;
+        for (int id : ids) {
+            QDateTime transTime, insertionTime;
+            if (!dmData->GetEntryTimes(id, transTime, insertionTime))
+                continue;
+            update(QStringLiteral("update TransTitles set TransTime = :TransTime, "
+                                  "insertionTIme = :InsertionTIme where EntryID = :EntryID"),
+                   {{QStringLiteral("TransTime"), transTime},
+                    {QStringLiteral("InsertionTIme"), insertionTime},
+                    {QStringLiteral("EntryID"), id}});
+            ++updated;
+        }
+        dmData->Commit();
+        return updated;
+    });
+}
+
+int FillMissingTitleUserIDs()
+{
+    return repair([] {
+        const QList<int> ids = readIDs(QStringLiteral("select EntryID from TransTitles where UserID is null"));
+        TUser user(dmData->IBConnection1, dmData->SQLTransaction1);
+        for (int id : ids) {
+            const int userID = user.GetUserIDByLogin(dmData->GetEntryUserName(id));
+            update(QStringLiteral("update TransTitles set UserID = :UserID where EntryID = :EntryID"),
+                   {{QStringLiteral("UserID"), userID}, {QStringLiteral("EntryID"), id}});
+        }
+        dmData->Commit();
+        return int(ids.size());
+    });
+}
+
+int FillMissingTransTypes()
+{
+    return repair([] {
+        const QList<int> ids = readIDs(QStringLiteral("select EntryID from TransTitles where TransType is null"));
+        for (int id : ids) {
+            int transType = 0;
+            if (!dmData->GetEntryTransType(id, transType))
+                continue;
+            update(QStringLiteral("update TransTitles set TransType = :TransType where EntryID = :EntryID"),
+                   {{QStringLiteral("TransType"), transType}, {QStringLiteral("EntryID"), id}});
+        }
+        dmData->Commit();
+        return int(ids.size());
+    });
+}
+
+void FillMissingGroupIDs()
+{
+    repair([] {
+        TUser user(dmData->IBConnection1, dmData->SQLTransaction1);
+        TGroup group(dmData->IBConnection1, dmData->SQLTransaction1);
+        TUsers users;
+        if (!user.GetUsers(users))
+            throw FbError(user.LastError);
+        for (const TUserInfo& info : users) {
+            TGroups groups;
+            if (group.GetEntryGroups(info.UserID, groups)) {
+                const QVariantMap params{{QStringLiteral("GroupID"), groups.first().GroupID},
+                                         {QStringLiteral("UserID"), info.UserID}};
+                for (const char* table : {"TransTitles", "Cheques", "Vouchers"}) {
+                    update(QStringLiteral("update %1 set GroupID = :GroupID "
+                                          "where GroupID is null and UserID = :UserID")
+                               .arg(QLatin1String(table)),
+                           params);
+                }
+            }
+            dmData->Commit();
+        }
+    });
+}
+
+void FillMissingChequeNums()
+{
+    repair([] {
+        if (!FieldExists(QStringLiteral("ChequeNo"), QStringLiteral("Cheques")))
+            return;
+        // Only numbers that fit the integer column; anything else would stop
+        // the whole repair with a conversion error.
+        update(QStringLiteral("update cheques set ChequeNum = cast(trim(ChequeNo) as integer) "
+                              "where ChequeNum is null and trim(ChequeNo) similar to '[0-9]{1,9}'"),
+               {});
+        dmData->Commit();
+    });
+}

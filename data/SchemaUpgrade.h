@@ -1,0 +1,123 @@
+#pragma once
+
+// Schema maintenance and data repair for databases made by older releases.
+//
+// The maintenance pass (RunSchemaUpgrade, run by TfmMain::SchemaUpgrade after
+// every login, every save of the settings and before a backup) tests the
+// catalogue for every table, column, generator, constraint, trigger and index
+// that releases have added and adds what is missing. It never removes or
+// changes anything that exists. Each step runs in the shared transaction on
+// dmData's scratch query and commits it; every statement of a step first asks
+// the catalogue whether its object is already there, so a step that failed
+// half-way (and whose first statements were committed later by someone
+// else's commit, or rolled back) is completed by the next run, and a run on a
+// current database writes nothing.
+//
+// A failing step shows its error text followed by the database's message
+// through dmData->onShowMessage (a plain message box in the program) and the
+// pass goes on; what the failing step had already run is left pending in the
+// shared transaction, as every other step leaves its work to be committed.
+//
+// The data repairs fill values that older releases left empty in journal
+// headers, cheques and vouchers. Only the backup runs them, before the pass.
+// Each commits the shared transaction; an exception rolls back what the
+// repair had not committed yet and reaches the caller.
+//
+// Everything here runs on the user-interface thread through dmData's scratch
+// queries sqGeneral and sqGeneral2.
+
+#include <QString>
+#include <functional>
+
+// ---- Catalogue tests (exceptions pass to the caller) ----
+
+// A table or view of that name (any letter case) exists.
+bool TableExists(const QString& TableName);
+// Column FieldName of table TableName exists (names in any letter case).
+bool FieldExists(const QString& FieldName, const QString& TableName);
+bool GeneratorExists(const QString& GeneratorName);
+// A constraint (primary, foreign or unique key, check) of that name.
+bool ConstraintExists(const QString& ConstraintName);
+bool TriggerExists(const QString& TriggerName);
+bool IndexExists(const QString& IndexName);
+// The server-side path of the open main database (MON$DATABASE_NAME).
+QString GetDatabaseFileName();
+
+// ---- Upgrade steps ----
+//
+// Each runs the statements whose objects are missing, commits the shared
+// transaction and returns True; on a failure it shows its error text and the
+// database's message and returns False.
+
+bool AddCreditDebitTypeField();
+bool CreateTransTitlesTable();
+bool AddTransTitlesNumField();
+bool AddTransTitlesManualIDField();
+bool AddStockBatchesEntryIDField();
+bool AddChequeTransEntryIDField();
+bool AddBanksLocalAccountIDField();
+bool CreateUserGroupsTable();
+bool AddBanksGroupIDField();
+bool AddStockTransItemsTotalField();
+bool AddUsersPasswordField();
+bool AddConfigLogoField();
+bool AddLogUserIDField();
+bool CreateEmailsTable();
+
+// When the column is missing: "ALTER TABLE TableName ADD FieldName FieldType",
+// commit, True; a failure is shown and gives False. Names must be plain
+// identifiers and the type a plain type name (with a size), or nothing runs
+// and the refusal is shown. When the column exists nothing happens (the
+// result then means nothing). The catalogue test's exception passes.
+bool AddFieldIfMissing(const QString& FieldName, const QString& TableName, const QString& FieldType);
+
+// Inserts TransTypes row 3 ("إغلاق") when it is missing, without committing.
+// Exceptions pass (a database without TransTypes ends the pass).
+void AddClosingTransType();
+
+// Creates every index of the current schema that the database lacks: an
+// index is there when one of that name exists, or one on the same table with
+// the same columns in the same order and direction (unique where ours is).
+// Indexes whose table or columns are missing are left for a later run. Each
+// index commits on its own; a failure is shown and the others go on. False
+// when one failed.
+bool AddMissingIndexes();
+
+// The maintenance pass. ShowMessages opens the messages box; it is called
+// after each step that had something to add to the ledger, cheques, stock,
+// banks or users tables (whether the step succeeded or not). A step that
+// succeeds there also writes a notice into table Messages (TdmData::AddMessage,
+// left for the next commit). An exception of a catalogue test or of
+// AddClosingTransType ends the pass and reaches the caller.
+void RunSchemaUpgrade(const std::function<void()>& ShowMessages);
+
+// ---- Data repairs ----
+
+// A header for every entry that has lines but no TransTitles row, made from
+// its first line (title := Details, its TransType and TransTime, the next
+// voucher number, no group, no value, UserID := the user running the repair).
+// Each header is committed on its own, so that one refused header (dated
+// before the open date; the posting protocol rolls its own step back) loses
+// none of the others. Returns the number of entries found, refused ones
+// included.
+int FillMissingTransTitles();
+// TransValue := the entry's credit total where it is NULL or negative.
+// Returns the number of headers found.
+int FillMissingTransValues();
+// TransTime and InsertionTime from the entry's first line where TransTime is
+// NULL. Returns the number of headers updated (those without lines are
+// skipped).
+int FillMissingTitleTimes();
+// UserID of the login that wrote the entry's first line where UserID is NULL;
+// -1 when that login no longer exists. Returns the number of headers found.
+int FillMissingTitleUserIDs();
+// TransType of the entry's first line where TransType is NULL (headers
+// without lines keep NULL). Returns the number of headers found.
+int FillMissingTransTypes();
+// For every user with a group that allows posting: that first group on the
+// user's headers, cheques and vouchers that have none. Commits per user.
+void FillMissingGroupIDs();
+// ChequeNum := ChequeNo where ChequeNum is NULL and ChequeNo (the older
+// column) is a whole number of at most nine digits; other texts are left for
+// the user.
+void FillMissingChequeNums();

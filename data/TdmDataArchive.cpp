@@ -1,0 +1,204 @@
+#include "TdmData.h"
+
+#include "ErrorText.h"
+#include "FbConnection.h"
+#include "FbError.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "PostingOptions.h"
+#include "TLogClass.h"
+
+#include <QDate>
+#include <QList>
+#include <cmath>
+
+namespace {
+
+const QString CarryDetailsPrefix = QStringLiteral("مُرحل من عام ");
+const QString CarryTitlePrefix = QStringLiteral("ترحيل العام ");
+const QString EntryFailurePrefix = QStringLiteral("خطأ أثناء أرشفة القيود: ");
+const QString ChequesFailureTitle = QStringLiteral("حدث خطأ أثناء أرشفة الشيكات");
+const QString FailureMessagePrefix = QStringLiteral("خطأ في الترحيل: ");
+const QString FailureTitle = QStringLiteral("خطأ في الترحيل");
+const QString ArchiveModule = QStringLiteral("accounting");
+const QString ArchiveLogType = QStringLiteral("Archive");
+
+// Messages.MsgText holds this many characters.
+constexpr int MessageLength = 4000;
+
+// The dates of an archive run in year Y.
+struct ArchiveYear
+{
+    explicit ArchiveYear(int Year)
+        : CurrYear(QDate(Year, 1, 1), QTime(0, 0)),
+          TwoYearsAgo(QDate(Year - 1, 1, 1), QTime(0, 0)),
+          CarryDate(QDate(Year - 1, 12, 31), QTime(0, 0)),
+          CarryDetails(CarryDetailsPrefix + QString::number(Year - 1)),
+          CarryTitle(CarryTitlePrefix + QString::number(Year - 1))
+    {
+    }
+
+    void bind(FbQuery* Query) const
+    {
+        Query->setParam(QStringLiteral("CurrYear"), CurrYear);
+        Query->setParam(QStringLiteral("TwoYearsAgo"), TwoYearsAgo);
+        Query->setParam(QStringLiteral("CarryDate"), CarryDate);
+        Query->setParam(QStringLiteral("CarryDetails"), CarryDetails);
+    }
+
+    QDateTime CurrYear;      // 1 January of Y
+    QDateTime TwoYearsAgo;   // 1 January of Y - 1
+    QDateTime CarryDate;     // 31 December of Y - 1
+    QString CarryDetails;
+    QString CarryTitle;
+};
+
+// The lines of postable accounts dated before the year, but for the type-10
+// lines of the previous year and this year's carry-forward lines. (TransType
+// may be NULL on lines of old releases: those are taken.)
+const QString TakenLines = QStringLiteral(
+    "t.TransTime < :CurrYear "
+    "and (t.TransType is distinct from 10 or t.TransTime < :TwoYearsAgo) "
+    "and (t.TransType is distinct from 3 or t.TransTime <> :CarryDate "
+    "or t.Details is distinct from :CarryDetails) "
+    "and exists (select 1 from Accounts a where a.AccountID = t.AccountID and a.AccountType = 1)");
+
+void run(FbQuery* Query, const QString& Sql, const ArchiveYear* Dates = nullptr)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(Sql);
+    if (Dates)
+        Dates->bind(Query);
+    Query->execSql();
+}
+
+struct AccountSums
+{
+    int AccountID;
+    double Debit;
+    double Credit;
+};
+
+} // namespace
+
+bool TdmData::HasUnarchivedYears()
+{
+    return HasUnarchivedYears(QDate::currentDate().year());
+}
+
+bool TdmData::HasUnarchivedYears(int Year)
+{
+    const ArchiveYear dates(Year);
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    sqGeneral->setSql(QStringLiteral("select first 1 t.TransID from Trans t where ") + TakenLines
+                      + QStringLiteral(" and t.TransType is distinct from 10"));
+    dates.bind(sqGeneral);
+    sqGeneral->open();
+    const bool found = !sqGeneral->isEmpty();
+    sqGeneral->close();
+    return found;
+}
+
+bool TdmData::ArchivePreviousYears()
+{
+    return ArchivePreviousYears(QDate::currentDate().year());
+}
+
+bool TdmData::ArchivePreviousYears(int Year)
+{
+    const ArchiveYear dates(Year);
+    const int userID = CurrentPostingOptions().UserID;
+    try {
+        // 1. The document links of the entries whose lines go.
+        run(sqGeneral,
+            QStringLiteral("delete from TransDocuments where EntryID in "
+                           "(select t.EntryID from Trans t where ") + TakenLines + QLatin1Char(')'),
+            &dates);
+
+        // 2. What each postable account carries: the sums of its lines that go.
+        QList<AccountSums> accounts;
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select t.AccountID, sum(t.Debit), sum(t.Credit) from Trans t where ")
+                          + TakenLines + QStringLiteral(" group by t.AccountID"));
+        dates.bind(sqGeneral);
+        sqGeneral->open();
+        for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
+            accounts.append({sqGeneral->field(0).asInteger(), sqGeneral->field(1).asDouble(),
+                             sqGeneral->field(2).asDouble()});
+        sqGeneral->close();
+
+        // 3. The carry-forward entry's number (skipped when nothing carries).
+        const int newID = GetNewEntryID();
+        if (newID == -1)
+            throw FbError(LastError);
+
+        // 4. The old lines go; each account's balance comes back as one line.
+        run(sqGeneral, QStringLiteral("delete from Trans t where ") + TakenLines, &dates);
+        const int decimals = PostingAmountDecimals();
+        const double unit = std::pow(10.0, decimals);
+        bool hasCarry = false;
+        double totalDebit = 0;
+        for (const AccountSums& a : std::as_const(accounts)) {
+            const double units = AmountUnits(a.Debit - a.Credit, decimals);
+            if (units == 0)
+                continue;
+            const double amount = std::fabs(units) / unit;
+            const double debit = units > 0 ? amount : 0;
+            const double credit = units < 0 ? amount : 0;
+            // A refused line has rolled everything back: nothing may go on.
+            if (!AddTrans(a.AccountID, newID, 3, dates.CarryDetails, credit, debit, dates.CarryDate))
+                throw FbError(EntryFailurePrefix + LastError);
+            hasCarry = true;
+            totalDebit += debit;
+        }
+
+        // 5. The entry's title and its check, without a commit of its own.
+        if (hasCarry) {
+            if (!AddTransTitle(newID, -1, dates.CarryTitle, 3, 0, totalDebit, dates.CarryDate, QString()))
+                throw FbError(EntryFailurePrefix + LastError);
+            if (!CheckEntry(newID, false))
+                throw FbError(EntryFailurePrefix + LastError);
+        }
+
+        // 6. Old cheque operations and the finished cheques, whole or not at
+        // all; a failure here is reported and the archive goes on.
+        IBConnection1->executeImmediate(QStringLiteral("savepoint ArchiveCheques"));
+        try {
+            run(sqGeneral, QStringLiteral("delete from ChequeTrans where TransTime < :CurrYear"), &dates);
+            run(sqGeneral,
+                QStringLiteral("delete from Cheques where StateID <> 1 and ChequeDate < :CurrYear"),
+                &dates);
+        } catch (const std::exception& e) {
+            const QString text = ExceptionText(e);
+            sqGeneral->close();
+            IBConnection1->executeImmediate(QStringLiteral("rollback to savepoint ArchiveCheques"));
+            TLogClass(IBConnection1, SQLTransaction1).AddLog(ArchiveLogType, text, userID);
+            if (onShowError)
+                onShowError(ArchiveModule, ChequesFailureTitle, text, false);
+        }
+
+        // 7. Old audit rows; then everything at once.
+        run(sqGeneral, QStringLiteral("delete from Log where LogTime < :CurrYear"), &dates);
+        Commit();
+        return true;
+    } catch (const std::exception& e) {
+        const QString text = ExceptionText(e);
+        sqGeneral->close();
+        SQLTransaction1->rollbackQuietly();
+        // What failed is recorded, and only that is committed.
+        try {
+            TLogClass(IBConnection1, SQLTransaction1).AddLog(ArchiveLogType, text, userID);
+            AddMessage((FailureMessagePrefix + text).left(MessageLength));
+            Commit();
+        } catch (const std::exception&) {
+            SQLTransaction1->rollbackQuietly();
+        }
+        if (onShowError)
+            onShowError(ArchiveModule, FailureTitle, text, false);
+        LastError = text;
+        return false;
+    }
+}

@@ -1,0 +1,67 @@
+#include "ServiceLog.h"
+
+#include "TFirebirdServices.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ServiceLog {
+
+void addLogAndButtons(QWidget* Dialog, QVBoxLayout* Layout, QPlainTextEdit*& Memo,
+                      QPushButton*& Action, const QString& ActionName, const QString& ActionText,
+                      QPushButton*& Close, const QString& CloseText)
+{
+    Memo = new QPlainTextEdit(Dialog);
+    Memo->setObjectName(QStringLiteral("Memo1"));
+    Memo->setReadOnly(true);
+    Memo->setLayoutDirection(Qt::LeftToRight);
+    Layout->addWidget(Memo, 1);
+
+    auto* buttons = new QHBoxLayout;
+    Action = new QPushButton(ActionText, Dialog);
+    Action->setObjectName(ActionName);
+    Close = new QPushButton(CloseText, Dialog);
+    Close->setObjectName(QStringLiteral("BitBtn1"));
+    buttons->addStretch(1);
+    buttons->addWidget(Action);
+    buttons->addWidget(Close);
+    Layout->addLayout(buttons);
+}
+
+void setColour(QPlainTextEdit* Memo, const QColor& Colour)
+{
+    QPalette pal = Memo->palette();
+    pal.setColor(QPalette::Text, Colour);
+    Memo->setPalette(pal);
+}
+
+int run(TFirebirdServices& Services, int Action, QPlainTextEdit* Memo, const QString& AttachedLine)
+{
+    int lines = 0;
+    try {
+        Services.Attach();
+        if (!AttachedLine.isEmpty())
+            Memo->appendPlainText(AttachedLine);
+        Services.StartService(Action);
+        QString line;
+        while (Services.GetNextLine(line)) {
+            Memo->appendPlainText(line);
+            ++lines;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    } catch (...) {
+        try {
+            Services.Detach();
+        } catch (...) {
+            // The first failure is the one to show.
+        }
+        throw;
+    }
+    Services.Detach();
+    return lines;
+}
+
+} // namespace ServiceLog

@@ -1,0 +1,734 @@
+// Account maintenance from the chart of accounts: the account dialog (add,
+// modify, recode, move), the information sheet with its closing command, the
+// printed sheet, the printed chart and the accounts grid.
+
+#include "TfmAccountInfo.h"
+#include "TfmAccountInfoRep.h"
+#include "TfmAccountsTree.h"
+#include "TfmAddAccount.h"
+#include "TfmEditAccounts.h"
+#include "TfmTreeReport.h"
+
+#include "AppTest.h"
+#include "DBNavigator.h"
+#include "DataSetModel.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "ReportPreview.h"
+#include "ScriptedPrompts.h"
+#include "TAccount.h"
+#include "TdmData.h"
+#include "TfmErrorDlg.h"
+#include "TfmMain.h"
+#include "TfmSelectGeneralReport.h"
+#include "TfmTransDetails.h"
+#include "TfmTransReport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+
+// Failures name the texts rather than their bytes.
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+using testdb::addAccount;
+using testdb::exec;
+using testdb::scalar;
+
+constexpr int ClerkID = 500;
+constexpr int ReaderID = 501;
+
+const QString AllFields = QStringLiteral("يجب إدخال كل الحقول");
+const QString ModifyErrorTitle = QStringLiteral("خطأ أثناء تعديل بيانات الحساب");
+const QString SameBranch = QStringLiteral("لا يُمكن إختيار نفس الفرع");
+const QString CodeTaken = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
+
+// The chart (the clerk is in groups 10 and 20):
+//   1  [A]   Assets   top branch, private to group 10, nature D
+//   2  [101] Cash     3 [102] Bank     4 [105] Safe     accounts under 1
+//   5  [100] Fixed    branch under 1
+//   6  [B]   Income   top branch, nature C;  7 [1A] Odd account under 6
+//   8  [C]   Small    top branch;  9 [1], 10 [2], 11 [10] accounts under 8
+//   12 [D]   Empty    top branch without children
+//   13 [E]   Secret   top branch private to group 30 (the clerk is not in it)
+class AccountMaintenanceTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        usePrivatePaths();
+        testdb::addRole(conn, QStringLiteral("keeper"), QStringLiteral("accadm"));
+        testdb::addRole(conn, QStringLiteral("reader"), QStringLiteral("accrdr"));
+        testdb::addUser(conn, ClerkID, QStringLiteral("Clerk"), QStringLiteral("The clerk"), QStringLiteral("keeper"));
+        testdb::addUser(conn, ReaderID, QStringLiteral("Reader"), QStringLiteral("The reader"), QStringLiteral("reader"));
+        exec(conn, QStringLiteral("delete from Config"));
+        testdb::addConfig(conn, QDateTime(), QStringLiteral("PurchaseAccountID=0,TaxAccountID=0,Precision=3"));
+        execAll({
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'twenty', 1)",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'thirty', 1)",
+            "insert into UserGroups (UserID, GroupID) values (500, 10)",
+            "insert into UserGroups (UserID, GroupID) values (500, 20)",
+            "insert into UserGroups (UserID, GroupID) values (501, 10)",
+            "set generator AccountIDGen to 100",
+        });
+        addAccount(conn, 1, 0, 2, QStringLiteral("A"), QStringLiteral("Assets"), 1, 10);
+        addAccount(conn, 2, 1, 1, QStringLiteral("101"), QStringLiteral("Cash"));
+        addAccount(conn, 3, 1, 1, QStringLiteral("102"), QStringLiteral("Bank"));
+        addAccount(conn, 4, 1, 1, QStringLiteral("105"), QStringLiteral("Safe"));
+        addAccount(conn, 5, 1, 2, QStringLiteral("100"), QStringLiteral("Fixed"));
+        addAccount(conn, 6, 0, 2, QStringLiteral("B"), QStringLiteral("Income"));
+        addAccount(conn, 7, 6, 1, QStringLiteral("1A"), QStringLiteral("Odd"));
+        addAccount(conn, 8, 0, 2, QStringLiteral("C"), QStringLiteral("Small"));
+        addAccount(conn, 9, 8, 1, QStringLiteral("1"), QStringLiteral("One"));
+        addAccount(conn, 10, 8, 1, QStringLiteral("2"), QStringLiteral("Two"));
+        addAccount(conn, 11, 8, 1, QStringLiteral("10"), QStringLiteral("Ten"));
+        addAccount(conn, 12, 0, 2, QStringLiteral("D"), QStringLiteral("Empty"));
+        addAccount(conn, 13, 0, 2, QStringLiteral("E"), QStringLiteral("Secret"), 1, 30);
+        exec(conn, QStringLiteral("update Accounts set CreditDebitType = 'D' where AccountID = 1"));
+        exec(conn, QStringLiteral("update Accounts set CreditDebitType = 'C' where AccountID = 6"));
+        conn->transaction()->commit();
+
+        connectData();
+        // As the program's start-up does: the data module's own failures
+        // reach the error dialog.
+        dmData->onShowError = [](const QString& module, const QString& title, const QString& detail, bool warning) {
+            TfmMain::ShowError(module, title, detail, warning);
+        };
+        createSettingsWindows();
+        loginAs(ClerkID, QStringLiteral("Clerk"), QStringLiteral("keeper"));
+        fmAccountsTree = new TfmAccountsTree();
+        fmAddAccount = new TfmAddAccount();
+        fmAccountInfo = new TfmAccountInfo();
+        fmSelectGeneralReport = new TfmSelectGeneralReport();
+        tree = fmAccountsTree;
+    }
+
+    void TearDown() override
+    {
+        ReportPreview::SetHookForTest({});
+        delete fmEditAccounts;
+        fmEditAccounts = nullptr;
+        delete fmSelectGeneralReport;
+        delete fmAccountInfo;
+        delete fmAddAccount;
+        delete fmAccountsTree;
+        AppTest::TearDown();
+    }
+
+    // One journal line, written directly.
+    void line(int account, double debit, double credit)
+    {
+        exec(conn,
+             QStringLiteral("insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, UserName, "
+                            "TransType) values (0, current_timestamp, :A, :D, :C, 1, 'u', 1)"),
+             {{QStringLiteral("A"), account}, {QStringLiteral("D"), debit}, {QStringLiteral("C"), credit}});
+    }
+
+    void showChart()
+    {
+        tree->ShowTree(QString(), -1, false, true, -1, false);
+        tree->show();
+    }
+
+    QStandardItemModel* model() const { return static_cast<QStandardItemModel*>(tree->TreeView1->model()); }
+
+    QModelIndex node(const QString& caption) const
+    {
+        const QModelIndexList found = model()->match(model()->index(0, 0), Qt::DisplayRole, caption, 1,
+                                                     Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QModelIndex() : found.first();
+    }
+
+    void select(const QString& caption)
+    {
+        tree->LocateCaption(caption);
+        ASSERT_EQ(tree->TreeView1->currentIndex().data().toString(), caption);
+    }
+
+    // Runs Fill on the account dialog once it is up, presses its button, and
+    // closes it if it stayed open (a refusal). True when it was accepted.
+    bool onAccountDialog(const std::function<void(TfmAddAccount*)>& Fill, const std::function<void()>& Open)
+    {
+        bool accepted = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TfmAddAccount*>(QApplication::activeModalWidget());
+            if (d == nullptr) {
+                ADD_FAILURE() << "no account dialog";
+                return;
+            }
+            Fill(d);
+            QTest::mouseClick(d->bbAdd, Qt::LeftButton);
+            if (d->isVisible())
+                d->reject();
+            else
+                accepted = d->result() == QDialog::Accepted;
+        });
+        Open();
+        return accepted;
+    }
+
+    // Columns of an Accounts row, joined by '|', as committed.
+    QString committedRow(int id, const char* columns = "AccountType, Code, AccountName, Description, "
+                                                       "ParentAccountID, CreditDebitType, IsPrivate, GroupID, Enabled")
+    {
+        auto other = db->connect();
+        const QStringList rows = testdb::rows(other.get(),
+                                              QStringLiteral("select %1 from Accounts where AccountID = :ID")
+                                                  .arg(QString::fromLatin1(columns)),
+                                              {{QStringLiteral("ID"), id}});
+        return rows.value(0);
+    }
+
+    TfmAccountsTree* tree = nullptr;
+};
+
+} // namespace
+
+TEST_F(AccountMaintenanceTest, CodeSuggestionFollowsTheGreatestNumericChildCode)
+{
+    struct Case { int parent; const char* expected; };
+    // 101, 102, 105: 106 (a gap is never filled); 1, 2, 10: "2" is the
+    // greatest as text; 1A: none; no children: none.
+    for (const Case& c : {Case{1, "106"}, Case{8, "3"}, Case{6, ""}, Case{12, ""}})
+        EXPECT_EQ(TfmAddAccount::SuggestCode(c.parent), QString::fromLatin1(c.expected)) << c.parent;
+    // 106 held by an account elsewhere (disabled even): 107.
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName, Enabled) "
+                              "values (50, 6, 1, '106', 'Elsewhere', 0)"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    EXPECT_EQ(TfmAddAccount::SuggestCode(1), QStringLiteral("107"));
+}
+
+TEST_F(AccountMaintenanceTest, OpenPreparesTheDialogForEachKindOfAddition)
+{
+    TfmAddAccount* d = fmAddAccount;
+
+    // A new top-level branch: private to a group, the box locked, the first group chosen.
+    ASSERT_TRUE(d->Open(-1, 2, true, 0));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("إضافة فرع جديد"));
+    EXPECT_EQ(d->ParentID, 0);
+    EXPECT_EQ(d->laParent->text(), QStringLiteral("لا يوجد"));
+    EXPECT_EQ(d->cbType->currentText(), QStringLiteral("فرع"));
+    EXPECT_FALSE(d->cbType->isEnabled());
+    EXPECT_EQ(d->laAccountName->text(), QStringLiteral("إسم الفرع"));
+    EXPECT_EQ(d->laCode->text(), QStringLiteral("رمز الفرع"));
+    EXPECT_TRUE(d->cxPrivate->isChecked());
+    EXPECT_FALSE(d->cxPrivate->isEnabled());
+    EXPECT_FALSE(d->cbGroups->isHidden());
+    EXPECT_EQ(d->cbGroups->currentText(), QStringLiteral("ten"));
+    EXPECT_EQ(d->edAccountCode->text(), QString());
+    EXPECT_EQ(d->bbAdd->text(), QStringLiteral("إضافة"));
+
+    // A new account under Assets: the parent's nature and caption, a suggested code, no privacy box.
+    ASSERT_TRUE(d->Open(1, 1, true, 0));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("إضافة حساب جديد"));
+    EXPECT_EQ(d->laParent->text(), QStringLiteral("[A] Assets"));
+    EXPECT_EQ(d->edAccountCode->text(), QStringLiteral("106"));
+    EXPECT_EQ(d->cbCreditDebitType->currentText(), QStringLiteral("مدين فقط"));
+    EXPECT_FALSE(d->cbCreditDebitType->isHidden());
+    EXPECT_TRUE(d->cxPrivate->isHidden());
+    EXPECT_TRUE(d->cbGroups->isHidden());
+    EXPECT_EQ(d->laAccountName->text(), QStringLiteral("إسم الحساب"));
+
+    // A new branch under a private top branch starts private to that branch's group.
+    ASSERT_TRUE(d->Open(5, 2, true, 0));
+    EXPECT_TRUE(d->cxPrivate->isChecked());
+    EXPECT_TRUE(d->cxPrivate->isEnabled());
+    EXPECT_EQ(d->cbGroups->currentText(), QStringLiteral("ten"));
+    // ... and under a public one, public.
+    ASSERT_TRUE(d->Open(8, 2, true, 0));
+    EXPECT_FALSE(d->cxPrivate->isChecked());
+    EXPECT_TRUE(d->cbGroups->isHidden());
+    EXPECT_EQ(d->edAccountCode->text(), QStringLiteral("3"));
+
+    // Modifying keeps the account's own nature and fills its fields.
+    exec(conn, QStringLiteral("update Accounts set CreditDebitType = 'C', Description = 'the cash box' where AccountID = 2"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    ASSERT_TRUE(d->Open(1, -1, false, 2));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("تعديل حساب/فرع"));
+    EXPECT_EQ(d->bbAdd->text(), QStringLiteral("تعديل"));
+    EXPECT_EQ(d->edAccountName->text(), QStringLiteral("Cash"));
+    EXPECT_EQ(d->edAccountCode->text(), QStringLiteral("101"));
+    EXPECT_EQ(d->edDetails->text(), QStringLiteral("the cash box"));
+    EXPECT_EQ(d->cbCreditDebitType->currentText(), QStringLiteral("دائن فقط"));
+    EXPECT_FALSE(d->cbType->isEnabled());
+
+    // An account that is gone: reported, and nothing to show.
+    ASSERT_FALSE(d->Open(1, -1, false, 999));
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("تعذرت قراءة معلومات الحساب"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("الرجاء إغلاق الشاشة ثم فتحها مرة أخرى"));
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+}
+
+TEST_F(AccountMaintenanceTest, ANewUserBuildsAChartFromTheChartWindow)
+{
+    ScopedScriptedPrompts prompts;
+    exec(conn, QStringLiteral("delete from Accounts"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    showChart();
+    ASSERT_EQ(model()->rowCount(), 0);
+
+    // A top-level branch, from the empty chart.
+    ASSERT_TRUE(tree->lmNewMainAccount->isEnabled());
+    EXPECT_TRUE(onAccountDialog([](TfmAddAccount* d) {
+        d->edAccountName->setText(QStringLiteral("الأصول"));
+        d->edAccountCode->setText(QStringLiteral("1"));
+    }, [this] { tree->lmNewMainAccount->trigger(); }));
+    EXPECT_EQ(committedRow(101), QStringLiteral("2|1|الأصول|الأصول|0|B|1|10|1"));
+    EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[1] الأصول"));
+
+    // A branch under it, then an account under that branch.
+    EXPECT_TRUE(onAccountDialog([](TfmAddAccount* d) {
+        d->edAccountName->setText(QStringLiteral("النقد"));
+        d->edAccountCode->setText(QStringLiteral("11"));
+    }, [this] { tree->lmNewBranch->trigger(); }));
+    EXPECT_EQ(committedRow(102), QStringLiteral("2|11|النقد|النقد|101|B|1|10|1"));
+    EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[11] النقد"));
+    EXPECT_TRUE(onAccountDialog([](TfmAddAccount* d) {
+        d->edAccountName->setText(QStringLiteral("الصندوق"));
+        d->edAccountCode->setText(QStringLiteral("111"));
+        d->cbCreditDebitType->setCurrentIndex(1);
+    }, [this] { tree->lmAddAccount->trigger(); }));
+    EXPECT_EQ(committedRow(103), QStringLiteral("1|111|الصندوق|الصندوق|102|D|NULL|NULL|1"));
+    EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[111] الصندوق"));
+
+    // The next account under the same branch gets the next code.
+    tree->LocateCaption(QStringLiteral("[11] النقد"));
+    EXPECT_TRUE(onAccountDialog([](TfmAddAccount* d) {
+        EXPECT_EQ(d->edAccountCode->text(), QStringLiteral("112"));
+        d->edAccountName->setText(QStringLiteral("البنك"));
+    }, [this] { tree->lmAddAccount->trigger(); }));
+    EXPECT_EQ(committedRow(104, "Code, ParentAccountID"), QStringLiteral("112|102"));
+
+    // With an account selected, adding under it is refused before any dialog.
+    prompts->clear();
+    tree->lmAddAccount->trigger();
+    tree->lmNewBranch->trigger();
+    ASSERT_EQ(prompts->messages().size(), 2u);
+    EXPECT_EQ(prompts->messages()[0].text, QStringLiteral("لابد من إختيار فرع"));
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Accounts")).toInt(), 4);
+}
+
+TEST_F(AccountMaintenanceTest, MissingFieldsAndTakenCodesAreRefusedAndNothingIsStored)
+{
+    ScopedScriptedPrompts prompts;
+    TfmAddAccount* d = fmAddAccount;
+    struct Case {
+        const char* name;
+        int parent, type;
+        QString accountName, code;
+        bool clearGroup;
+        QString message;      // a plain message, or
+        QString errorDetail;  // the data module's refusal in the error dialog
+    };
+    const std::vector<Case> cases = {
+        {"blank name", 1, 1, QStringLiteral("   "), QStringLiteral("900"), false, AllFields, QString()},
+        {"top branch without a group", -1, 2, QStringLiteral("Top"), QStringLiteral("900"), true, AllFields, QString()},
+        {"code of another account", 1, 1, QStringLiteral("Till"), QStringLiteral("102"), false, QString(),
+         CodeTaken + QStringLiteral("102")},
+        {"code in other letters", 8, 2, QStringLiteral("Sub"), QStringLiteral("b"), false, QString(),
+         CodeTaken + QStringLiteral("b")},
+        {"code of a hidden account", 1, 1, QStringLiteral("Till"), QStringLiteral(" e "), false, QString(),
+         CodeTaken + QStringLiteral("e")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts->clear();
+        fmErrorDlg->close();
+        ASSERT_TRUE(d->Open(c.parent, c.type, true, 0));
+        d->open();
+        d->edAccountName->setText(c.accountName);
+        d->edAccountCode->setText(c.code);
+        if (c.clearGroup)
+            d->cbGroups->setCurrentIndex(-1);
+        QTest::mouseClick(d->bbAdd, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());   // the dialog stays for another try
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(prompts->lastText(), c.message);
+        } else {
+            ASSERT_TRUE(fmErrorDlg->isVisible());
+            EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), c.errorDetail);
+        }
+        d->reject();
+    }
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Accounts")).toInt(), 13);
+}
+
+TEST_F(AccountMaintenanceTest, ModifyRenamesRecodesAndMovesButKeepsTheTreeATree)
+{
+    ScopedScriptedPrompts prompts;
+    showChart();
+
+    // Rename, recode (its own code in other letters is no clash) and move
+    // Fixed from Assets to Small through the parent picker.
+    select(QStringLiteral("[100] Fixed"));
+    EXPECT_TRUE(onAccountDialog([](TfmAddAccount* d) {
+        EXPECT_EQ(d->laParent->text(), QStringLiteral("[A] Assets"));
+        d->edAccountName->setText(QStringLiteral("Fixed assets"));
+        d->edAccountCode->setText(QStringLiteral("C1"));
+        d->edDetails->setText(QStringLiteral("long lived"));
+        QTimer::singleShot(0, [] {
+            auto* picker = qobject_cast<TfmAccountsTree*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            EXPECT_NE(picker, fmAccountsTree);   // a picker of its own
+            EXPECT_EQ(picker->laTitle->text(), QStringLiteral("اختيار فرع"));
+            picker->LocateCaption(QStringLiteral("[C] Small"));
+            QTest::mouseClick(picker->bbSelect, Qt::LeftButton);
+        });
+        QTest::mouseClick(d->bbUpdate, Qt::LeftButton);
+        EXPECT_EQ(d->laParent->text(), QStringLiteral("[C] Small"));
+    }, [this] { tree->lmModifyAccount->trigger(); }));
+    EXPECT_EQ(committedRow(5, "AccountType, Code, AccountName, Description, ParentAccountID, IsPrivate, GroupID"),
+              QStringLiteral("2|C1|Fixed assets|long lived|8|1|10"));
+    EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[C1] Fixed assets"));
+
+    // A recode to its own code in small letters is no clash.
+    EXPECT_TRUE(dmData->ModifyAccount(5, 8, QStringLiteral("c1"), QStringLiteral("Fixed assets"), QString(), 0, false, 0));
+    dmData->SQLTransaction1->rollback();
+
+    // Never under itself or a branch below it.
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                              "values (60, 5, 2, 'C11', 'Below')"));
+    conn->transaction()->commit();
+    tree->Reload();
+    for (const auto& [target, detail] : {std::pair{QStringLiteral("[C1] Fixed assets"), SameBranch},
+                                         std::pair{QStringLiteral("[C11] Below"),
+                                                   QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له")}}) {
+        SCOPED_TRACE(target.toStdString());
+        fmErrorDlg->close();
+        select(QStringLiteral("[C1] Fixed assets"));
+        EXPECT_FALSE(onAccountDialog([target = target](TfmAddAccount* d) {
+            QTimer::singleShot(0, [target] {
+                auto* picker = qobject_cast<TfmAccountsTree*>(QApplication::activeModalWidget());
+                ASSERT_NE(picker, nullptr);
+                picker->LocateCaption(target);
+                QTest::mouseClick(picker->bbSelect, Qt::LeftButton);
+            });
+            QTest::mouseClick(d->bbUpdate, Qt::LeftButton);
+        }, [this] { tree->lmModifyAccount->trigger(); }));
+        ASSERT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_EQ(fmErrorDlg->stTitle->text(), ModifyErrorTitle);
+        EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), detail);
+        EXPECT_EQ(committedRow(5, "ParentAccountID"), QStringLiteral("8"));
+    }
+
+    // A code another account holds.
+    fmErrorDlg->close();
+    select(QStringLiteral("[C1] Fixed assets"));
+    EXPECT_FALSE(onAccountDialog([](TfmAddAccount* d) { d->edAccountCode->setText(QStringLiteral("1a")); },
+                                 [this] { tree->lmModifyAccount->trigger(); }));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), CodeTaken + QStringLiteral("1a"));
+    EXPECT_EQ(committedRow(5, "Code"), QStringLiteral("C1"));
+}
+
+TEST_F(AccountMaintenanceTest, InformationSheetShowsTheBalanceAndClosesAnAccountAtZero)
+{
+    ScopedScriptedPrompts prompts;
+    line(2, 100, 0);
+    line(2, 0, 100);        // Cash: zero
+    line(3, 250.5, 0);      // Bank: one decimal
+    line(4, 0.1, 0);
+    line(4, 0.2, 0);
+    line(4, 0, 0.3);        // Safe: zero at the amount precision
+    line(7, 0, 40);         // Odd: a credit balance
+    conn->transaction()->commit();
+    TfmAccountInfo* sheet = fmAccountInfo;
+
+    struct Case { int id; const char* balance; const char* side; bool offersClose; };
+    for (const Case& c : {Case{2, "0.00", "", true}, Case{3, "250.50", "مدين", false}, Case{4, "0.00", "", true},
+                          Case{7, "40.00", "دائن", false}}) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(sheet->ShowAccount(c.id));
+        EXPECT_EQ(sheet->windowTitle(), QStringLiteral("معلومات حساب"));
+        EXPECT_FALSE(sheet->edBalance->isHidden());
+        EXPECT_EQ(sheet->edBalance->text(), QString::fromLatin1(c.balance));
+        EXPECT_EQ(sheet->laCreditDebit1->text(), QString::fromUtf8(c.side));
+        EXPECT_EQ(sheet->laCurrency->text(), QStringLiteral("JD"));
+        EXPECT_EQ(!sheet->bbCloseAccount->isHidden(), c.offersClose);
+    }
+    // The other fields of an account.
+    ASSERT_TRUE(sheet->ShowAccount(7));
+    EXPECT_EQ(sheet->edCode->text(), QStringLiteral("1A"));
+    EXPECT_EQ(sheet->edAccountName->text(), QStringLiteral("Odd"));
+    EXPECT_EQ(sheet->edParent->text(), QStringLiteral("[B] Income"));
+    EXPECT_EQ(sheet->edGroup->text(), QStringLiteral("كل المجموعات"));
+    EXPECT_EQ(sheet->edCreditDebitType->text(), QStringLiteral("مدين أو دائن"));
+    EXPECT_FALSE(sheet->edDate->text().isEmpty());
+    ASSERT_TRUE(sheet->ShowAccount(2));
+    EXPECT_EQ(sheet->edGroup->text(), QStringLiteral("ten"));   // its private top branch
+
+    // A branch: no balance, never the closing command.
+    ASSERT_TRUE(sheet->ShowAccount(1));
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("معلومات فرع"));
+    EXPECT_EQ(sheet->laAccountName->text(), QStringLiteral("إسم الفرع"));
+    EXPECT_EQ(sheet->edParent->text(), QStringLiteral("-"));
+    EXPECT_EQ(sheet->edCreditDebitType->text(), QStringLiteral("مدين فقط"));
+    EXPECT_TRUE(sheet->edBalance->isHidden());
+    EXPECT_TRUE(sheet->bbCloseAccount->isHidden());
+
+    // A missing account.
+    prompts->clear();
+    EXPECT_FALSE(sheet->ShowAccount(999));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("هذا الحساب غير موجود، الرجاء تحديث البيانات"));
+
+    // Closing from the chart: asked, disabled, gone from the chart.
+    showChart();
+    tree->TreeView1->expand(node(QStringLiteral("[A] Assets")));
+    select(QStringLiteral("[101] Cash"));
+    prompts->answerQuestion(true);
+    QTimer::singleShot(0, [sheet] {
+        EXPECT_TRUE(sheet->isModal() || QApplication::activeModalWidget() == sheet);
+        QTest::mouseClick(sheet->bbCloseAccount, Qt::LeftButton);
+        QTest::mouseClick(sheet->bbClose, Qt::LeftButton);
+    });
+    tree->lmAccountInfo->trigger();
+    const auto& recorded = prompts->recorded();
+    ASSERT_GE(recorded.size(), 2u);
+    EXPECT_EQ(recorded[recorded.size() - 2].caption, QStringLiteral("إغلاق حساب"));
+    EXPECT_EQ(recorded[recorded.size() - 2].text, QStringLiteral("هل تريد إغلاق الحساب: Cash"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إغلاق الحساب"));
+    EXPECT_EQ(committedRow(2, "Enabled"), QStringLiteral("0"));
+    tree->TreeView1->expand(node(QStringLiteral("[A] Assets")));
+    EXPECT_TRUE(node(QStringLiteral("[105] Safe")).isValid());
+    EXPECT_FALSE(node(QStringLiteral("[101] Cash")).isValid());
+
+    // A user without the right to edit the chart is not offered the command.
+    loginAs(ReaderID, QStringLiteral("Reader"), QStringLiteral("reader"));
+    ASSERT_TRUE(sheet->ShowAccount(4));
+    EXPECT_EQ(sheet->laCreditDebit1->text(), QString());
+    EXPECT_TRUE(sheet->bbCloseAccount->isHidden());
+    sheet->bbCloseAccountClick();   // and the handler does nothing for them
+    EXPECT_EQ(committedRow(4, "Enabled"), QStringLiteral("1"));
+}
+
+TEST_F(AccountMaintenanceTest, ClosingANonZeroAccountIsRefusedWithTheReason)
+{
+    ScopedScriptedPrompts prompts;
+    line(3, 10, 0);
+    conn->transaction()->commit();
+    // The balance moves after the sheet was filled.
+    ASSERT_TRUE(fmAccountInfo->ShowAccount(2));
+    ASSERT_FALSE(fmAccountInfo->bbCloseAccount->isHidden());
+    line(2, 5, 0);
+    conn->transaction()->commit();
+    dmData->Commit();
+    prompts->answerQuestion(true);
+    fmAccountInfo->bbCloseAccountClick();
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء إغلاق الحساب"));
+    EXPECT_FALSE(fmErrorDlg->meDetail->toPlainText().isEmpty());
+    EXPECT_EQ(committedRow(2, "Enabled"), QStringLiteral("1"));
+    EXPECT_FALSE(fmAccountInfo->AccountClosed);
+}
+
+TEST_F(AccountMaintenanceTest, PrintedSheetAndChartAreLaidOut)
+{
+    line(3, 250.5, 0);
+    conn->transaction()->commit();
+    std::shared_ptr<const rpt::LaidOutDocument> shown;
+    ReportPreview::SetHookForTest([&shown](std::shared_ptr<const rpt::LaidOutDocument> d, bool) { shown = d; });
+
+    // The sheet's print button previews the printed sheet and closes the sheet.
+    ASSERT_TRUE(fmAccountInfo->ShowAccount(3));
+    fmAccountInfo->show();
+    QTest::mouseClick(fmAccountInfo->bbReport, Qt::LeftButton);
+    EXPECT_FALSE(fmAccountInfo->isVisible());
+    EXPECT_EQ(fmAccountInfo->AccountInfoRep, nullptr);   // freed with the sheet
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->PageCount(), 1);
+    QStringList texts = shown->TextsOnPage(0);
+    for (const QString& t : {QStringLiteral("Org"), QStringLiteral("معلومات الحساب: Bank"), QStringLiteral("102"),
+                             QStringLiteral("250.500"), QStringLiteral("مدين"), QStringLiteral("JD"),
+                             QStringLiteral("[A] Assets"), QStringLiteral("ten"), QStringLiteral("مدين أو دائن")})
+        EXPECT_TRUE(texts.contains(t)) << t.toStdString();
+
+    // A branch prints no balance.
+    TfmAccountInfoRep rep;
+    shown = rep.Prepare(1);
+    texts = shown->TextsOnPage(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("معلومات الفرع: Assets")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("الرصيد:")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("JD")));
+
+    // The chart: depth first, branches before accounts, by code; the hidden
+    // branch and disabled accounts left out; deeper rows further left.
+    exec(conn, QStringLiteral("update Accounts set Enabled = 0 where AccountID = 10"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    showChart();
+    shown.reset();
+    QTest::mouseClick(tree->bbReport, Qt::LeftButton);
+    ASSERT_TRUE(shown);
+    QStringList captions;
+    QList<double> lefts;
+    for (const rpt::Primitive& p : shown->ItemsNamed(QStringLiteral("rlAccount"))) {
+        captions << p.String;
+        lefts << p.RectMm.left();
+    }
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("[A] Assets"), QStringLiteral("[100] Fixed"),
+                                     QStringLiteral("[101] Cash"), QStringLiteral("[102] Bank"),
+                                     QStringLiteral("[105] Safe"), QStringLiteral("[B] Income"),
+                                     QStringLiteral("[1A] Odd"), QStringLiteral("[C] Small"),
+                                     QStringLiteral("[1] One"), QStringLiteral("[10] Ten"),
+                                     QStringLiteral("[D] Empty")}));
+    ASSERT_EQ(lefts.size(), 11);
+    EXPECT_NEAR(lefts[1] - lefts[0], -20 * 25.4 / 96, 0.01);   // one level deeper
+    EXPECT_DOUBLE_EQ(lefts[2], lefts[1]);
+    const QList<rpt::Primitive> rows = shown->ItemsNamed(QStringLiteral("rlAccount"));
+    EXPECT_EQ(rows[0].Color, QColor(0, 128, 0));
+    EXPECT_TRUE(rows[0].Font.underline());
+    EXPECT_EQ(rows[2].Color, QColor(0, 0, 255));
+    EXPECT_FALSE(rows[2].Font.underline());
+    EXPECT_TRUE(shown->TextsOnPage(0).contains(QStringLiteral("شجرة الحسابات")));
+    const QList<rpt::Primitive> levels = shown->ItemsNamed(QStringLiteral("rlLevel"));
+    ASSERT_EQ(levels.size(), 11);
+    EXPECT_EQ(levels[0].String, QStringLiteral("0"));
+    EXPECT_EQ(levels[2].String, QStringLiteral("1"));
+}
+
+TEST_F(AccountMaintenanceTest, AccountsGridAddsChangesAndDeletesRowsAndRefusesABrokenChart)
+{
+    ScopedScriptedPrompts prompts;
+    fmEditAccounts = new TfmEditAccounts();
+    TfmEditAccounts* w = fmEditAccounts;
+    w->Open();
+    w->show();
+    DataSetModel* m = w->dsEditAccounts;
+    ASSERT_EQ(m->rowCount(), 13);
+    auto col = [m](const char* field) { return m->columnOf(QString::fromLatin1(field)); };
+    auto set = [m, col](int row, const char* field, const QVariant& v) {
+        return m->setData(m->index(row, col(field)), v);
+    };
+    FbQuery* q = dmData->sqEditAccounts;
+
+    // A new row from the keyboard: its id from the generator, a type that can be set while it is new.
+    w->DBGrid1->setCurrentIndex(m->index(12, 1));
+    QTest::keyClick(w->DBGrid1, Qt::Key_Down);
+    ASSERT_EQ(m->rowCount(), 14);
+    EXPECT_EQ(m->data(m->index(13, col("ACCOUNTID"))).toInt(), 101);
+    EXPECT_FALSE(m->flags(m->index(13, col("ACCOUNTID"))) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->flags(m->index(13, col("ACCOUNTTYPE"))) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->flags(m->index(0, col("ACCOUNTTYPE"))) & Qt::ItemIsEditable);
+    ASSERT_TRUE(set(13, "CODE", QStringLiteral("D1")));
+    ASSERT_TRUE(set(13, "ACCOUNTNAME", QStringLiteral("Sub of empty")));
+    ASSERT_TRUE(set(13, "PARENTACCOUNTID", 12));
+    ASSERT_TRUE(set(13, "ACCOUNTTYPE", 2));
+    ASSERT_TRUE(m->submit());
+    // A change to an existing row, and a leaf deleted after the question.
+    ASSERT_TRUE(set(8, "ACCOUNTNAME", QStringLiteral("Number one")));
+    w->DBGrid1->setCurrentIndex(m->index(10, 1));
+    prompts->answerQuestion(true);
+    QTest::keyClick(w->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(m->rowCount(), 13);
+    w->DBGrid1->setCurrentIndex(m->index(3, 1));
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_EQ(committedRow(101, "AccountType, Code, AccountName, ParentAccountID, Enabled"),
+              QStringLiteral("2|D1|Sub of empty|12|1"));
+    EXPECT_EQ(committedRow(9, "AccountName"), QStringLiteral("Number one"));
+    EXPECT_EQ(committedRow(11), QString());
+    EXPECT_TRUE(q->isOpen());
+    EXPECT_EQ(q->field(QStringLiteral("ACCOUNTID")).asInteger(), 4);   // the current row is kept
+
+    // Each broken chart is refused as a whole: nothing written, the edits kept for another try.
+    struct Case { const char* name; std::function<void()> edit; QString detail; };
+    const std::vector<Case> cases = {
+        {"a taken code", [&] { set(1, "CODE", QStringLiteral("b")); }, CodeTaken + QStringLiteral("b (2)")},
+        {"two new rows with one code", [&] {
+             for (int i = 0; i < 2; ++i) {
+                 m->insertRows(m->rowCount(), 1);
+                 set(m->rowCount() - 1, "CODE", QStringLiteral("Z9"));
+                 set(m->rowCount() - 1, "ACCOUNTNAME", QStringLiteral("Twin"));
+                 m->submit();
+             }
+         }, CodeTaken},
+        {"a branch under its own child", [&] { set(0, "PARENTACCOUNTID", 5); },
+         QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له")},
+        {"an account as a parent", [&] { set(4, "PARENTACCOUNTID", 3); }, QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: 3")},
+        {"a new row without a type", [&] {
+             m->insertRows(m->rowCount(), 1);
+             set(m->rowCount() - 1, "CODE", QStringLiteral("Z8"));
+             set(m->rowCount() - 1, "ACCOUNTNAME", QStringLiteral("Typeless"));
+             set(m->rowCount() - 1, "ACCOUNTTYPE", QVariant());
+             m->submit();
+         }, QStringLiteral("نوع الحساب غير صالح")},
+        {"a branch deleted with its children", [&] {
+             prompts->answerQuestion(true);
+             w->DBGrid1->setCurrentIndex(m->index(7, 1));   // [C] Small
+             QTest::keyClick(w->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+         }, QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmErrorDlg->close();
+        w->Open();
+        const int before = scalar(conn, QStringLiteral("select count(*) from Accounts")).toInt();
+        c.edit();
+        ASSERT_TRUE(q->hasPendingUpdates());
+        const int shownRows = m->rowCount();
+        QTest::mouseClick(w->bbSave, Qt::LeftButton);
+        ASSERT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء حفظ الحسابات"));
+        EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(c.detail))
+            << fmErrorDlg->meDetail->toPlainText().toStdString();
+        EXPECT_TRUE(q->hasPendingUpdates());
+        EXPECT_EQ(m->rowCount(), shownRows);
+        EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Accounts")).toInt(), before);
+    }
+    EXPECT_EQ(committedRow(2, "Code"), QStringLiteral("101"));
+    EXPECT_EQ(committedRow(1, "ParentAccountID"), QStringLiteral("0"));
+
+    // Closing the window drops what was not saved.
+    w->reject();
+    EXPECT_FALSE(q->isOpen());
+}
+
+TEST_F(AccountMaintenanceTest, EntryDetailsShowTheSheetOfALineAccount)
+{
+    execAll({
+        "insert into TransTitles (EntryID, Title, Num, UserID, TransType, TransTime, InsertionTime, TransValue, GroupID) "
+        "values (7, 'rent', 1, 500, 1, current_timestamp, current_timestamp, 60, 10)",
+        "insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, UserName, TransType) "
+        "values (0, current_timestamp, 3, 60, 0, 7, 'Clerk', 1)",
+        "insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, UserName, TransType) "
+        "values (0, current_timestamp, 7, 0, 60, 7, 'Clerk', 1)",
+    });
+    conn->transaction()->commit();
+    dmData->Commit();
+    fmTransDetails = new TfmTransDetails();
+    fmTransDetails->ShowEntry(7);
+    fmTransDetails->show();
+    ASSERT_EQ(fmTransDetails->StringGrid1->rowCount(), 2);
+    fmTransDetails->StringGrid1->setCurrentCell(1, 0);
+    EXPECT_TRUE(fmTransDetails->bbAccountInfo->isEnabled());
+    QTest::mouseClick(fmTransDetails->bbAccountInfo, Qt::LeftButton);
+    EXPECT_TRUE(fmAccountInfo->isVisible());
+    EXPECT_FALSE(fmAccountInfo->isModal());
+    EXPECT_EQ(fmTransDetails->laAccount->text(), QStringLiteral("[1A] Odd"));
+    EXPECT_EQ(fmAccountInfo->edAccountName->text(), QStringLiteral("Odd"));
+    fmAccountInfo->close();
+    delete fmTransDetails;
+}

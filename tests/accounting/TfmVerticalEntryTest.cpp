@@ -1,0 +1,292 @@
+// The vertical entry editor driven offscreen on a real database: lines typed
+// in one grid and posted with an attached file, its rules, modifying and
+// copying entries, drafts, the pick list of a template's branches, and the
+// window freeing itself.
+
+#include "TfmVerticalEntry.h"
+
+#include "EditorFixture.h"
+#include "Formatting.h"
+#include "THejriDatePicker.h"
+#include "TfmErrorDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <functional>
+
+using journal_test::Entry;
+
+namespace {
+
+class TfmVerticalEntryTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        dmData->onAttachmentBaseName = [this] { return db->folder() + QStringLiteral("/mainAttachments"); };
+    }
+
+    void TearDown() override
+    {
+        delete editor;
+        EditorFixture::TearDown();
+    }
+
+    void start(bool newFromOld = false, int creditRoot = -1, int debitRoot = -1)
+    {
+        delete editor;
+        editor = new TfmVerticalEntry();
+        editor->Setup(newFromOld, creditRoot, debitRoot);
+        editor->open();
+    }
+
+    // Debit 400 on Rent and 100.5 on Water, credit 500.5 on Cash.
+    void typeLines()
+    {
+        editor->edDetails->setText(QStringLiteral("فاتورة"));
+        EntryGrid* g = editor->sgEntry;
+        type(g, 0, 0, QStringLiteral("٤٠٠"));
+        type(g, 0, 2, QStringLiteral("14"));
+        type(g, 0, 3, QStringLiteral("rent line"));
+        type(g, 1, 0, QStringLiteral("100ز5"));
+        type(g, 1, 2, QStringLiteral("[41] Water"));
+        type(g, 2, 1, QStringLiteral("500+0.5"));
+        type(g, 2, 2, QStringLiteral("11"));
+    }
+
+    void post() { QTest::mouseClick(editor->bbInsertEntry, Qt::LeftButton); }
+
+    QPointer<TfmVerticalEntry> editor;
+};
+
+TEST_F(TfmVerticalEntryTest, LinesAreTypedAndPostedWithAnAttachedFile)
+{
+    start();
+    EXPECT_EQ(editor->laTitle->text(), QStringLiteral(" إدراج قيد عمودي- عام"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("قيد عمودي"));
+    typeLines();
+    EXPECT_EQ(editor->sgEntry->cellText(0, 0), FormatValue(400));
+    EXPECT_EQ(editor->sgEntry->cellText(2, 0), QStringLiteral("[14] Rent"));
+    EXPECT_EQ(editor->sgEntry->cellText(1, 2), FormatValue(500.5));
+    EXPECT_EQ(editor->edDebitTotal->text(), FormatValue(500.5));
+    EXPECT_EQ(editor->edCreditTotal->text(), FormatValue(500.5));
+
+    const QString path = db->folder() + QStringLiteral("/invoice.pdf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF the invoice");
+    file.close();
+    editor->cxDocument->setChecked(true);
+    EXPECT_FALSE(editor->laDocument->isHidden());
+    prompts->answerOpenFile(path);
+    editor->bbSelDocumentClick();
+    editor->edDocumentTitle->setText(QStringLiteral("الفاتورة"));
+
+    QSignalSpy accepted(editor.data(), &QDialog::accepted);
+    post();
+    ASSERT_EQ(accepted.count(), 1) << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->messages().empty());
+
+    const int entryID = lastEntryID();
+    EXPECT_EQ(lines(entryID), (QStringList{QStringLiteral("4|400|0|rent line"), QStringLiteral("41|100.5|0|فاتورة"),
+                                           QStringLiteral("1|0|500.5|فاتورة")}));
+    EXPECT_TRUE(titles().last().endsWith(QStringLiteral("|10|500.5")));
+    EXPECT_EQ(rows(QStringLiteral("select d.Title, d.FileName, d.GroupID from TransDocuments td "
+                                  "inner join Documents d on d.DocumentID = td.DocumentID where td.EntryID = :E"),
+                   {{QStringLiteral("E"), entryID}}),
+              QStringList{QStringLiteral("الفاتورة|invoice.pdf|10")});
+
+    // The window frees itself once closed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull());
+}
+
+TEST_F(TfmVerticalEntryTest, AFileThatCannotBeStoredPostsNothing)
+{
+    start();
+    typeLines();
+    editor->cxDocument->setChecked(true);
+    prompts->answerOpenFile(db->folder() + QStringLiteral("/gone.pdf"));
+    editor->bbSelDocumentClick();
+    editor->edDocumentTitle->setText(QStringLiteral("scan"));
+    const QStringList before = everything();
+    post();
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء إضافة الوثيقة"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("الملف غير موجود"));
+    fmErrorDlg->close();
+    EXPECT_EQ(everything(), before);
+}
+
+TEST_F(TfmVerticalEntryTest, EachRuleRefusesWithItsTextAndWritesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TfmVerticalEntry*)> change;
+        QString text;
+    };
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    const std::vector<Case> cases = {
+        {"no lines", [](TfmVerticalEntry* e) { e->sgEntry->clearRows(); },
+         QStringLiteral("لابد من إدخال حسابات في الطرف الدائن والمدين")},
+        {"future date", [tomorrow](TfmVerticalEntry* e) { e->cxOldDate->setChecked(true); e->deFromDate->SetDate(tomorrow); },
+         QStringLiteral("لا يمكن إدخال تاريخ في المستقبل")},
+        {"a branch", [](TfmVerticalEntry* e) { e->sgEntry->setCellText(2, 1, QStringLiteral("[1] Assets")); },
+         QStringLiteral("لا يُمكن استخدام الحساب الفرعي: [1] Assets في القيد المحاسبي")},
+        {"before the open date", [](TfmVerticalEntry* e) {
+             e->cxOldDate->setChecked(true); e->deFromDate->SetDate(QDate(2017, 6, 1)); },
+         QStringLiteral("المعاملات مغلقة في هذا التاريخ")},
+        {"no title", [](TfmVerticalEntry* e) { e->edDetails->clear(); }, QStringLiteral("لابد من إدخال عنوان القيد")},
+        {"document without a file", [](TfmVerticalEntry* e) {
+             e->cxDocument->setChecked(true); e->edDocumentTitle->setText(QStringLiteral("scan")); },
+         QStringLiteral("لابد من اختيار ملف")},
+        {"hidden account", [](TfmVerticalEntry* e) { e->sgEntry->setCellText(2, 2, QStringLiteral("[21] Hidden")); },
+         QStringLiteral("الحساب: [21] Hidden غير موجود")},
+    };
+    const QStringList before = everything();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        typeLines();
+        c.change(editor);
+        prompts->clear();
+        post();
+        ASSERT_FALSE(prompts->messages().empty());
+        EXPECT_EQ(prompts->messages().back().text, c.text);
+    }
+
+    start();
+    typeLines();
+    editor->sgEntry->setCellText(1, 2, QStringLiteral("510"));
+    post();
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("مشكلة قيد "));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("قيمة الطرف الدائن والطرف المدين غير متطابقة\n510.")
+                                                       + QString(15, QLatin1Char('0')) + QStringLiteral("\n500.")
+                                                       + QString(15, QLatin1Char('0')));
+    fmErrorDlg->close();
+    EXPECT_EQ(everything(), before);
+}
+
+TEST_F(TfmVerticalEntryTest, ModifyAndNewFromOld)
+{
+    Entry e;
+    e.Title = QStringLiteral("vertical old");
+    e.Num = 31;
+    e.TransTime = QDateTime(QDate(2024, 4, 9), QTime(9, 40));
+    e.Lines = {{CashID, 1250, 0, QStringLiteral("in")}, {BankID, 0, 1250, QStringLiteral("out")}};
+    const int entryID = addEntry(e);
+
+    start();
+    editor->LoadEntry(entryID);
+    EXPECT_TRUE(editor->IsModify());
+    EXPECT_EQ(editor->bbInsertEntry->text(), QStringLiteral("تعديل القيد"));
+    EXPECT_EQ(editor->sgEntry->cellColor(), QColor(255, 251, 240));
+    EXPECT_EQ(editor->sgEntry->cellText(0, 0), FormatAmount(1250));
+    EXPECT_EQ(editor->sgEntry->cellText(1, 1), FormatAmount(1250));
+    EXPECT_EQ(editor->sgEntry->cellText(2, 1), QStringLiteral("[12] Bank"));
+    EXPECT_EQ(editor->cbTime->currentIndex(), 9);
+    editor->sgEntry->setCellText(0, 0, QStringLiteral("1,300"));
+    editor->sgEntry->setCellText(1, 1, QStringLiteral("1300"));
+    post();
+    ASSERT_EQ(editor->result(), QDialog::Accepted) << prompts->lastText().toStdString();
+    EXPECT_EQ(lines(entryID), (QStringList{QStringLiteral("1|1300|0|in"), QStringLiteral("2|0|1300|out")}));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("%1|vertical old|31||10|1300").arg(entryID)});
+
+    start(true);
+    editor->LoadEntry(entryID);
+    EXPECT_FALSE(editor->IsModify());
+    post();
+    ASSERT_EQ(editor->result(), QDialog::Accepted) << prompts->lastText().toStdString();
+    EXPECT_NE(lastEntryID(), entryID);
+    EXPECT_EQ(lines(lastEntryID()), lines(entryID));
+}
+
+TEST_F(TfmVerticalEntryTest, AnEntryDeletedMeanwhileIsNotPostedAgain)
+{
+    const int entryID = addEntry(Entry{});
+    start();
+    editor->LoadEntry(entryID);
+    deleteElsewhere(entryID);
+    dmData->Commit();
+    const QStringList before = everything();
+    post();
+    EXPECT_EQ(prompts->messages().back().text, QStringLiteral("لم يعد هذا القيد موجوداً، فقد حُذف بعد فتحه للتعديل"));
+    EXPECT_EQ(everything(), before);
+}
+
+TEST_F(TfmVerticalEntryTest, DraftsRoundTripAndBothSidesOfARowLoad)
+{
+    start();
+    typeLines();
+    editor->sgEntry->appendRow();
+    const QString path = db->folder() + QStringLiteral("/d.vlt");
+    prompts->answerSaveFile(path);
+    editor->bbSaveClick();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList saved = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    EXPECT_EQ(saved.mid(0, 6), (QStringList{QStringLiteral("فاتورة"), QStringLiteral("4"), FormatValue(400), QString(),
+                                            QStringLiteral("4"), QStringLiteral("rent line")}));
+    // The empty row: two empty lines, -1 and an empty line.
+    EXPECT_EQ(saved.mid(14, 4), (QStringList{QString(), QString(), QStringLiteral("-1"), QString()}));
+
+    QStringList changed = saved;
+    changed[3] = QStringLiteral("7");    // the first row now has a credit too
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(changed.join(QLatin1Char('\n')).toUtf8());
+    out.close();
+    start();
+    prompts->answerOpenFile(path);
+    editor->bbLoadClick();
+    EXPECT_EQ(editor->sgEntry->rowCount(), 4);
+    EXPECT_EQ(editor->sgEntry->cellText(0, 0), FormatValue(400));
+    EXPECT_EQ(editor->sgEntry->cellText(1, 0), FormatValue(7));
+    EXPECT_EQ(editor->sgEntry->cellText(2, 2), QStringLiteral("[11] Cash"));
+    EXPECT_EQ(editor->edCreditTotal->text(), FormatValue(507.5));
+
+    changed[1] = QStringLiteral("-3");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(changed.join(QLatin1Char('\n')).toUtf8());
+    out.close();
+    prompts->clear();
+    prompts->answerOpenFile(path);
+    editor->bbLoadClick();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("ملف المُدخلات غير صالح، السطر: 2"));
+    EXPECT_EQ(editor->sgEntry->rowCount(), 4);
+}
+
+TEST_F(TfmVerticalEntryTest, TheAccountPickListFollowsTheSideOfTheRow)
+{
+    // A template of type 3: Expenses is the debit branch, Cash the credit one.
+    start(false, CashID, ExpensesID);
+    EXPECT_FALSE(editor->cxAllDebit->isChecked());
+    EXPECT_EQ(editor->edDebitAccounts->text(), QStringLiteral("[4] Expenses"));
+    EXPECT_FALSE(editor->edDebitAccounts->isHidden());
+    EXPECT_TRUE(editor->bbBrowseDebitAccount->isHidden());
+    EXPECT_TRUE(editor->sgEntry->pickList(2).isEmpty());
+
+    type(editor->sgEntry, 0, 0, QStringLiteral("10"));
+    editor->sgEntry->setCurrentCell(0, 2);
+    editor->UpdateTotals();
+    EXPECT_EQ(editor->sgEntry->pickList(2), (QStringList{QStringLiteral("[41] Water"), QStringLiteral("[42] Power"),
+                                                         QStringLiteral("[431] Tea")}));
+    type(editor->sgEntry, 1, 1, QStringLiteral("10"));
+    editor->sgEntry->setCurrentCell(1, 2);
+    editor->UpdateTotals();
+    EXPECT_EQ(editor->sgEntry->pickList(2), QStringList{QStringLiteral("[11] Cash")});
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// Documents and the yearly attachments databases, on the embedded engine and
+// on the test server: files stored in the database of the year they are
+// added, read back from the database named in their row, pictures, links,
+// and names of attachments databases that are refused.
+
+#include "TdmData.h"
+
+#include "AppTest.h"
+#include "FbError.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "PostingOptions.h"
+#include "TAttachment.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <optional>
+
+namespace {
+
+using testdb::exec;
+using testdb::scalar;
+
+class DocumentsTest : public AppTest, public ::testing::WithParamInterface<TestDatabase::Mode>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TestDatabase::Mode::Server && !TestDatabase::serverAvailable()) {
+            if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))
+                ADD_FAILURE() << "server tests required but ZELKAF_TEST_SERVER is not set";
+            GTEST_SKIP() << "no test server";
+        }
+        db = std::make_unique<TestDatabase>(GetParam());
+        connection = db->connect();
+        conn = connection.get();
+        connectData();
+        CurrentPostingOptions().UserID = 7;
+        dmData->onShowError = [this](const QString& module, const QString& title, const QString& detail, bool) {
+            shown << module + QLatin1Char('|') + title + QLatin1Char('|') + detail;
+        };
+        // The settings' base name: a plain path beside the main database.
+        baseName = db->folder() + QStringLiteral("/accAttachments");
+        dmData->onAttachmentBaseName = [this] { return baseName; };
+        scratch = std::make_unique<QTemporaryDir>();
+    }
+
+    void TearDown() override
+    {
+        if (dmData)
+            dmData->onShowError = nullptr;
+        AppTest::TearDown();
+    }
+
+    QString file(const QString& name, const QByteArray& contents)
+    {
+        const QString path = scratch->path() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+        return path;
+    }
+
+    int addAt(const QDateTime& time, const QString& path, const QString& title = QStringLiteral("scan"))
+    {
+        dmData->documentClockForTest = [time] { return time; };
+        const int id = dmData->AddDocument(title, path, 10, -1);
+        dmData->documentClockForTest = nullptr;
+        return id;
+    }
+
+    // The document's bytes as the program reads them back.
+    std::optional<QByteArray> contentsOf(int documentID)
+    {
+        FbQuery row(dmData->IBConnection1, dmData->SQLTransaction1);
+        row.setSql(QStringLiteral("select * from Documents where DocumentID = :ID"));
+        row.setParam(QStringLiteral("ID"), documentID);
+        row.open();
+        return dmData->OpenDocumentContents(row);
+    }
+
+    QStringList committed(const QString& sql)
+    {
+        conn->transaction()->commit();
+        const QStringList r = testdb::rows(conn, sql);
+        conn->transaction()->commit();
+        return r;
+    }
+
+    static QByteArray png()
+    {
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    QString baseName;
+    QStringList shown;
+    std::unique_ptr<QTemporaryDir> scratch;
+};
+
+TEST_P(DocumentsTest, DocumentsOfTwoYearsLandInTwoDatabasesAndReadBack)
+{
+    const QByteArray december("bytes of the last day");
+    const QByteArray january = png();
+    const int first = addAt(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 30)), file(QStringLiteral("dec.pdf"), december));
+    const int second = addAt(QDateTime(QDate(2024, 1, 1), QTime(0, 0, 10)), file(QStringLiteral("Jan.PNG"), january),
+                             QStringLiteral("صورة"));
+    ASSERT_GT(first, 0) << dmData->LastError.toStdString();
+    ASSERT_GT(second, first);
+    dmData->Commit();
+
+    EXPECT_TRUE(QFile::exists(db->folder() + QStringLiteral("/accAttachments_2023.fdb")));
+    EXPECT_TRUE(QFile::exists(db->folder() + QStringLiteral("/accAttachments_2024.fdb")));
+    const QStringList rows = committed(QStringLiteral(
+        "select DocumentID, Title, FileName, AttachmentDatabase, GroupID, FolderID, UserID, "
+        "extract(year from InsertTime), Contents from Documents order by DocumentID"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringLiteral("%1|scan|dec.pdf|accAttachments_2023.fdb|10|NULL|7|2023|NULL").arg(first));
+    EXPECT_EQ(rows[1], QStringLiteral("%1|صورة|Jan.PNG|accAttachments_2024.fdb|10|NULL|7|2024|NULL").arg(second));
+
+    EXPECT_EQ(contentsOf(first), december);
+    EXPECT_EQ(contentsOf(second), january);
+
+    // Pictures are read back from their yearly database; other files are not
+    // pictures.
+    QImage picture;
+    EXPECT_TRUE(dmData->LoadDocumentPicture(second, picture));
+    EXPECT_EQ(picture.size(), QSize(3, 2));
+    EXPECT_FALSE(dmData->LoadDocumentPicture(first, picture));
+    EXPECT_FALSE(dmData->LoadDocumentPicture(second + 100, picture));
+}
+
+TEST_P(DocumentsTest, AMissingFileStoresNothingAndOlderDocumentsReadInline)
+{
+    dmData->LastError.clear();
+    EXPECT_EQ(dmData->AddDocument(QStringLiteral("t"), scratch->path() + QStringLiteral("/none.pdf"), 10, -1), -1);
+    EXPECT_EQ(dmData->LastError, QStringLiteral("الملف غير موجود"));
+    EXPECT_EQ(dmData->AddDocument(QStringLiteral("t"), QString(), 10, -1), -1);
+    dmData->Commit();
+    EXPECT_TRUE(committed(QStringLiteral("select DocumentID from Documents")).isEmpty());
+    EXPECT_TRUE(QDir(db->folder()).entryList({QStringLiteral("accAttachments*")}).isEmpty());
+
+    // A document of an older release keeps its bytes in its row; a GIF is no
+    // picture here.
+    exec(conn, QStringLiteral("insert into Documents (DocumentID, Title, FileName, Contents) values (50, 'old', 'a.gif', :C)"),
+         {{QStringLiteral("C"), QByteArray("GIF89a...")}});
+    exec(conn, QStringLiteral("insert into Documents (DocumentID, Title, FileName, Contents) values (51, 'old', 'b.jpeg', :C)"),
+         {{QStringLiteral("C"), png()}});
+    conn->transaction()->commit();
+    dmData->Commit();
+    EXPECT_EQ(contentsOf(50), QByteArray("GIF89a..."));
+    QImage picture;
+    EXPECT_FALSE(dmData->LoadDocumentPicture(50, picture));
+    EXPECT_TRUE(dmData->LoadDocumentPicture(51, picture));
+}
+
+TEST_P(DocumentsTest, StoredDatabaseNamesAreBareFileNamesAndOnlyBuiltNamesAreCreated)
+{
+    const int id = addAt(QDateTime(QDate(2024, 3, 1), QTime(9, 0)), file(QStringLiteral("a.txt"), "abc"));
+    ASSERT_GT(id, 0);
+    dmData->Commit();
+    const int attachmentID = scalar(conn, QStringLiteral("select AttachmentID from Documents")).toInt();
+    conn->transaction()->commit();
+
+    for (const QString& name : {QStringLiteral("../accAttachments_2024.fdb"), QStringLiteral("/tmp/accAttachments_2024.fdb"),
+                                QStringLiteral("localhost:accAttachments_2024.fdb"), QStringLiteral("sub\\x.fdb"),
+                                QStringLiteral("..")}) {
+        SCOPED_TRACE(name.toStdString());
+        exec(conn, QStringLiteral("update Documents set AttachmentDatabase = :N"), {{QStringLiteral("N"), name}});
+        conn->transaction()->commit();
+        dmData->Commit();
+        EXPECT_THROW(contentsOf(id), FbError);
+
+        // The data module does not store such a name either.
+        shown.clear();
+        EXPECT_FALSE(dmData->SetDocumentAttachment(id, name, attachmentID));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("documents|تعذر تعديل الملف|")));
+    }
+    EXPECT_EQ(committed(QStringLiteral("select AttachmentDatabase from Documents")),
+              QStringList{QStringLiteral("..")});
+
+    // A bare name that the program did not build is opened, never created.
+    exec(conn, QStringLiteral("update Documents set AttachmentDatabase = 'other.fdb'"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    EXPECT_THROW(contentsOf(id), FbError);
+    EXPECT_FALSE(QFile::exists(db->folder() + QStringLiteral("/other.fdb")));
+
+    // Its own name works again, and a year whose file was removed is made
+    // anew, empty: the document then has no bytes.
+    EXPECT_TRUE(dmData->SetDocumentAttachment(id, QStringLiteral("accAttachments_2024.fdb"), attachmentID));
+    EXPECT_EQ(contentsOf(id), QByteArray("abc"));
+    ASSERT_TRUE(QFile::remove(db->folder() + QStringLiteral("/accAttachments_2024.fdb")));
+    EXPECT_EQ(contentsOf(id), std::nullopt);
+    EXPECT_TRUE(QFile::exists(db->folder() + QStringLiteral("/accAttachments_2024.fdb")));
+}
+
+TEST_P(DocumentsTest, LinksTitlesAndDeletion)
+{
+    const int doc = addAt(QDateTime(QDate(2024, 5, 5), QTime(8, 0)), file(QStringLiteral("l.txt"), "link me"));
+    ASSERT_GT(doc, 0);
+    EXPECT_FALSE(dmData->HasEntryDocuments(3));
+    EXPECT_EQ(dmData->GetEntryDocumentID(3), 0);
+    EXPECT_FALSE(dmData->IsDocumentLinked(doc));
+
+    EXPECT_TRUE(dmData->LinkEntryDocument(3, doc));
+    EXPECT_TRUE(dmData->LinkChequeDocument(4, doc));
+    EXPECT_TRUE(dmData->LinkBatchDocument(5, doc));
+    EXPECT_TRUE(dmData->HasEntryDocuments(3));
+    EXPECT_TRUE(dmData->HasChequeDocuments(4));
+    EXPECT_TRUE(dmData->HasBatchDocuments(5));
+    EXPECT_FALSE(dmData->HasBatchDocuments(4));
+    EXPECT_EQ(dmData->GetEntryDocumentID(3), doc);
+    EXPECT_EQ(dmData->GetChequeDocumentID(4), doc);
+    EXPECT_EQ(dmData->GetBatchDocumentID(5), doc);
+    EXPECT_TRUE(dmData->IsDocumentLinked(doc));
+
+    EXPECT_TRUE(dmData->SetDocumentTitle(doc, QStringLiteral("عقد")));
+    EXPECT_EQ(dmData->GetDocumentTitle(doc), QStringLiteral("عقد"));
+    EXPECT_EQ(dmData->GetDocumentTitle(doc + 1), QString());
+    EXPECT_TRUE(dmData->UnlinkEntryDocuments(3));
+    EXPECT_FALSE(dmData->HasEntryDocuments(3));
+    EXPECT_TRUE(dmData->IsDocumentLinked(doc));   // the cheque still links it
+    dmData->Commit();
+
+    // Deleting the row leaves the bytes in the attachments database.
+    const QString database = scalar(conn, QStringLiteral("select AttachmentDatabase from Documents")).toString();
+    conn->transaction()->commit();
+    EXPECT_TRUE(dmData->DeleteDocument(doc));
+    dmData->Commit();
+    EXPECT_TRUE(committed(QStringLiteral("select DocumentID from Documents")).isEmpty());
+    TAttachment attachment(dmData->ibAttachments, dmData->transAttachments, baseName);
+    dmData->CopyLoginToAttachments();
+    EXPECT_EQ(attachment.LoadAttachment(1, database), QByteArray("link me"));
+}
+
+TEST_P(DocumentsTest, AFailedStoreRollsBackWhatWasPending)
+{
+    // Something of the caller's unit of work waits in the shared transaction.
+    FbQuery pending(dmData->IBConnection1, dmData->SQLTransaction1);
+    pending.setSql(QStringLiteral("insert into Messages (MsgText) values ('pending')"));
+    pending.execSql();
+    // A title longer than the column is refused by the database.
+    EXPECT_THROW(addAt(QDateTime(QDate(2024, 2, 2), QTime(8, 0)), file(QStringLiteral("x.txt"), "x"),
+                       QString(201, QLatin1Char('t'))),
+                 FbError);
+    dmData->Commit();
+    EXPECT_TRUE(committed(QStringLiteral("select MsgText from Messages")).isEmpty());
+    EXPECT_TRUE(committed(QStringLiteral("select DocumentID from Documents")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DocumentsTest,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& info) {
+                             return info.param == TestDatabase::Mode::Embedded ? "Embedded" : "Server";
+                         });
+
+} // namespace

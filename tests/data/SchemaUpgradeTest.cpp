@@ -1,0 +1,498 @@
+#include "SchemaUpgrade.h"
+
+#include "AppTest.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "PostingOptions.h"
+#include "Schema.h"
+#include "TdmData.h"
+#include "TestDatabase.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using testdb::exec;
+using testdb::rows;
+using testdb::scalar;
+using Mode = TestDatabase::Mode;
+
+// The parts of the catalogue the pass may touch, one line per object, read on
+// a connection of its own: columns with their types, nullability and
+// defaults, generators, triggers, named constraints and indexes (by table,
+// columns, direction and uniqueness; by name unless the database named them).
+QStringList catalogue(const TestDatabase& db)
+{
+    auto c = db.connect();
+    QStringList lines;
+    lines << rows(c.get(), QStringLiteral(
+        "select 'column ' || trim(rf.rdb$relation_name) || '.' || trim(rf.rdb$field_name) || ' ' || "
+        "f.rdb$field_type || '/' || coalesce(f.rdb$field_sub_type, 0) || '/' || f.rdb$field_length || '/' || "
+        "coalesce(f.rdb$field_scale, 0) || '/' || coalesce(rf.rdb$null_flag, 0) || '/' || "
+        "upper(trim(coalesce(cast(rf.rdb$default_source as varchar(200)), ''))) "
+        "from rdb$relation_fields rf join rdb$relations r on r.rdb$relation_name = rf.rdb$relation_name "
+        "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+        "where coalesce(r.rdb$system_flag, 0) = 0"));
+    lines << rows(c.get(), QStringLiteral(
+        "select 'generator ' || trim(rdb$generator_name) from rdb$generators "
+        "where coalesce(rdb$system_flag, 0) = 0"));
+    lines << rows(c.get(), QStringLiteral(
+        "select 'trigger ' || trim(rdb$trigger_name) || ' on ' || trim(rdb$relation_name) || ' ' || "
+        "rdb$trigger_type || '/' || coalesce(rdb$trigger_inactive, 0) from rdb$triggers "
+        "where coalesce(rdb$system_flag, 0) = 0"));
+    lines << rows(c.get(), QStringLiteral(
+        "select 'constraint ' || trim(rdb$constraint_name) || ' ' || trim(rdb$constraint_type) || ' on ' || "
+        "trim(rdb$relation_name) from rdb$relation_constraints "
+        "where rdb$constraint_type <> 'NOT NULL'"));
+    lines << rows(c.get(), QStringLiteral(
+        "select 'index ' || iif(i.rdb$index_name starting with 'RDB$', '', trim(i.rdb$index_name)) || ' on ' || "
+        "trim(i.rdb$relation_name) || ' (' || list(trim(s.rdb$field_name), ',') || ') ' || "
+        "coalesce(i.rdb$unique_flag, 0) || '/' || coalesce(i.rdb$index_type, 0) "
+        "from rdb$indices i join rdb$relations r on r.rdb$relation_name = i.rdb$relation_name "
+        "join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
+        "where coalesce(r.rdb$system_flag, 0) = 0 "
+        "group by i.rdb$index_name, i.rdb$relation_name, i.rdb$unique_flag, i.rdb$index_type"));
+    lines.sort();
+    return lines;
+}
+
+// A database of the current schema from which a test removes what an older
+// release did not have, and the data module pointed at it with its messages
+// recorded.
+class SchemaUpgradeTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        current = catalogue(*db);
+        shown.clear();
+        boxes = 0;
+    }
+
+    // Runs each statement on the test's connection and commits it, as an
+    // older release's database would be: DDL takes effect at commit.
+    void remove(const std::vector<QString>& statements)
+    {
+        for (const QString& sql : statements) {
+            exec(conn, sql);
+            conn->transaction()->commit();
+        }
+    }
+
+    void start()
+    {
+        connectData();
+        dmData->onShowMessage = [this](const QString& text) { shown << text; };
+    }
+
+    void pass()
+    {
+        RunSchemaUpgrade([this] { ++boxes; });
+    }
+
+    // The message rows as the shared transaction sees them, newest first.
+    QStringList messages() const
+    {
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        q.setSql(QStringLiteral("select MsgText from Messages order by MessageID desc"));
+        q.open();
+        QStringList texts;
+        for (q.first(); !q.eof(); q.next())
+            texts << q.field(0).asString();
+        return texts;
+    }
+
+    QStringList current;
+    QStringList shown;
+    int boxes = 0;
+};
+
+struct UpgradeCase {
+    const char* what;
+    std::vector<QString> removal;
+    QString notice;   // empty: the step is silent
+};
+
+const std::vector<UpgradeCase>& upgradeCases()
+{
+    static const std::vector<UpgradeCase> cases = {
+        {"Accounts.CreditDebitType", {"alter table Accounts drop CreditDebitType"},
+         QStringLiteral("تمت إضافة طبيعة الحساب في جدول الحسابات")},
+        {"TransTitles", {"drop table TransTitles"}, QStringLiteral("تمت إضافة جدول عناوين القيود")},
+        {"TransTitles and GenTransNum", {"drop table TransTitles", "drop generator GenTransNum"},
+         QStringLiteral("تمت إضافة جدول عناوين القيود")},
+        // The voucher-number generator is already there: only the column is added.
+        {"TransTitles.Num", {"drop index TRANSTITLES_NUM_IDX", "alter table TransTitles drop Num"},
+         QStringLiteral("تمت إضافة رقم السند)")},
+        {"GenTransNum", {"drop generator GenTransNum"}, QStringLiteral("تمت إضافة رقم السند)")},
+        {"ChequeTrans.EntryID", {"alter table ChequeTrans drop EntryID"},
+         QStringLiteral("تمت إضافة رقم القيد في الشيكات")},
+        {"StockBatches.EntryID", {"alter table StockBatches drop EntryID"},
+         QStringLiteral("تمت إضافة رقم القيد في المخازن")},
+        {"TransTitles.ManualID", {"drop index TRANSTITLES_MANUALID_IDX", "alter table TransTitles drop ManualID"},
+         QStringLiteral("تمت إضافة رقم السند اليدوي")},
+        {"Banks.LocalAccountID", {"alter table Banks drop LocalAccountID"},
+         QStringLiteral("تمت إضافة حقل الشيك الصادر المحلي")},
+        {"UserGroups", {"drop table UserGroups"}, QStringLiteral("تمت إضافة جدول مجموعات المستخدمين   ")},
+        // A table left half-made by an earlier run gets its missing key only.
+        {"FK_USERGROUPS_2", {"alter table UserGroups drop constraint FK_USERGROUPS_2"},
+         QStringLiteral("تمت إضافة جدول مجموعات المستخدمين   ")},
+        {"Banks.GroupID", {"alter table Banks drop GroupID"}, QStringLiteral("تمت إضافة حقل المجموعات في البنوك")},
+        {"StockTrans.ItemsTotal", {"alter table StockTrans drop ItemsTotal"},
+         QStringLiteral("تمت إضافة حقل سعر البضاعة في جدول الوحدات")},
+        {"Users.Password", {"alter table Users drop Password"}, {}},
+        {"Config.Logo", {"alter table Config drop Logo"}, {}},
+        {"Log.UserID", {"alter table Log drop UserID"}, {}},
+        {"EMAILS", {"drop table EMAILS", "drop generator emails_emailid_Gen"}, {}},
+        {"EMAILS_EMAILID_GEN", {"drop trigger EMAILS_EMAILID_GEN"}, {}},
+        {"Reports.DisplayZero", {"alter table Reports drop DisplayZero"}, {}},
+        {"Reports.DisplayCreditDebit", {"alter table Reports drop DisplayCreditDebit"}, {}},
+        {"ProcHistory.EntryID", {"alter table ProcHistory drop EntryID"}, {}},
+        {"Documents.AttachmentDatabase", {"alter table Documents drop AttachmentDatabase"}, {}},
+        {"Documents.AttachmentID", {"alter table Documents drop AttachmentID"}, {}},
+        {"Config.ClientID", {"alter table Config drop ClientID"}, {}},
+        {"TRANS_ENTRYID_IDX", {"drop index TRANS_ENTRYID_IDX"}, {}},
+        {"TRANSTITLES_ENTRYID_DESC", {"drop index TRANSTITLES_ENTRYID_DESC"}, {}},
+        {"ITEMS_ITEMCODE_UNQ", {"drop index ITEMS_ITEMCODE_UNQ"}, {}},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST_F(SchemaUpgradeTest, OnACurrentDatabaseThePassAddsNothingOpensNoBoxAndWritesNoMessage)
+{
+    start();
+    pass();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(catalogue(*db), current);
+}
+
+TEST_F(SchemaUpgradeTest, EachMissingItemIsAddedExactlyAndASecondRunDoesNothing)
+{
+    for (const UpgradeCase& c : upgradeCases()) {
+        SCOPED_TRACE(c.what);
+        // A fresh database for every case.
+        TearDown();
+        SetUp();
+        remove(c.removal);
+        ASSERT_NE(catalogue(*db), current) << "the removal changed nothing";
+        start();
+
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(catalogue(*db), current);
+        if (c.notice.isEmpty()) {
+            EXPECT_EQ(boxes, 0);
+            EXPECT_TRUE(messages().isEmpty());
+        } else {
+            EXPECT_EQ(boxes, 1);
+            EXPECT_EQ(messages(), QStringList{c.notice});
+        }
+
+        const int boxesBefore = boxes;
+        const QStringList messagesBefore = messages();
+        pass();
+        EXPECT_EQ(boxes, boxesBefore);
+        EXPECT_EQ(messages(), messagesBefore);
+        EXPECT_EQ(catalogue(*db), current);
+        EXPECT_TRUE(shown.isEmpty());
+    }
+}
+
+TEST_F(SchemaUpgradeTest, MissingClosingEntryTypeIsInsertedAndLeftForTheNextCommit)
+{
+    remove({"delete from TransTypes where TransType = 3"});
+    start();
+    pass();
+    EXPECT_EQ(scalar(dmData->IBConnection1, "select TransTypeName from TransTypes where TransType = 3").toString(),
+              QStringLiteral("إغلاق"))
+        << "the shared transaction sees it";
+    auto other = db->connect();
+    EXPECT_EQ(scalar(other.get(), "select count(*) from TransTypes where TransType = 3").toInt(), 0)
+        << "not committed by the pass";
+    dmData->Commit();
+    auto later = db->connect();
+    EXPECT_EQ(scalar(later.get(), "select count(*) from TransTypes where TransType = 3").toInt(), 1);
+}
+
+TEST_F(SchemaUpgradeTest, AFailingStepShowsItsTextAndThePassGoesOn)
+{
+    // Without table Banks both of its columns fail; the ledger column after
+    // them is still added.
+    remove({"alter table Cheques drop constraint FK_CHEQUES_1", "drop table Banks",
+            "alter table StockTrans drop ItemsTotal"});
+    start();
+    pass();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("خطأ أثناء إضافة الحقل LocalAccountID\n")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("خطأ أثناء إضافة الحقل GroupID\n"))) << shown[1].toStdString();
+    EXPECT_GT(shown[0].size(), QStringLiteral("خطأ أثناء إضافة الحقل LocalAccountID\n").size())
+        << "the database's message follows";
+    EXPECT_EQ(boxes, 3) << "the box opens for the failed steps too";
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("تمت إضافة حقل سعر البضاعة في جدول الوحدات")});
+    EXPECT_TRUE(FieldExists(QStringLiteral("ItemsTotal"), QStringLiteral("StockTrans")));
+}
+
+TEST_F(SchemaUpgradeTest, AStepWhoseCommitFailsIsRolledBackAndTheSharedTransactionStaysUsable)
+{
+    // A membership of a user who does not exist: the foreign key cannot be
+    // added.
+    remove({"alter table UserGroups drop constraint FK_USERGROUPS_1",
+            "insert into UserGroups (UserID, GroupID) values (999, 1)"});
+    start();
+    pass();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("خطأ أثناء إضافة الجدول UserGroups\n"))) << shown[0].toStdString();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_USERGROUPS_1")));
+
+    // Later work of any module still commits.
+    ASSERT_TRUE(dmData->AddMessage(QStringLiteral("after")));
+    ASSERT_NO_THROW(dmData->Commit());
+    {
+        auto other = db->connect();
+        EXPECT_EQ(scalar(other.get(), "select count(*) from Messages").toInt(), 1);
+    }
+
+    // Once the orphan is gone, the next run finishes the table.
+    exec(conn, "delete from UserGroups where UserID = 999");
+    conn->transaction()->commit();
+    shown.clear();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue(*db), current);
+}
+
+TEST_F(SchemaUpgradeTest, WithoutTransTypesThePassStopsWithTheError)
+{
+    remove({"drop table TransTypes"});
+    start();
+    EXPECT_ANY_THROW(pass());
+}
+
+TEST_F(SchemaUpgradeTest, AnIndexOfTheSameDefinitionUnderAnotherNameCounts)
+{
+    remove({"drop index TRANS_ENTRYID_IDX", "create index OLD_TRANS_ENTRY on Trans (EntryID)",
+            "drop index ACCOUNTS_CODE_IDX", "create descending index OLD_ACCOUNTS_CODE on Accounts (Code)"});
+    start();
+    pass();
+    EXPECT_FALSE(IndexExists(QStringLiteral("TRANS_ENTRYID_IDX")));
+    EXPECT_TRUE(IndexExists(QStringLiteral("ACCOUNTS_CODE_IDX"))) << "another direction is another index";
+}
+
+TEST_F(SchemaUpgradeTest, CatalogueTestsIgnoreLetterCaseAndNameTheDatabaseFile)
+{
+    start();
+    EXPECT_TRUE(TableExists(QStringLiteral("transtitles")));
+    EXPECT_FALSE(TableExists(QStringLiteral("NoSuchTable")));
+    EXPECT_TRUE(FieldExists(QStringLiteral("manualid"), QStringLiteral("TransTitles")));
+    EXPECT_FALSE(FieldExists(QStringLiteral("ManualID"), QStringLiteral("Trans")));
+    EXPECT_TRUE(GeneratorExists(QStringLiteral("GenTransNum")));
+    EXPECT_TRUE(TriggerExists(QStringLiteral("emails_emailid_gen")));
+    EXPECT_TRUE(ConstraintExists(QStringLiteral("fk_usergroups_1")));
+    EXPECT_TRUE(IndexExists(QStringLiteral("trans_entryid_idx")));
+    EXPECT_EQ(GetDatabaseFileName(), db->path());
+}
+
+TEST_F(SchemaUpgradeTest, AddFieldIfMissingRefusesNamesThatAreNoPlainIdentifiers)
+{
+    start();
+    EXPECT_FALSE(AddFieldIfMissing(QStringLiteral("X"), QStringLiteral("Reports; drop table Trans"),
+                                   QStringLiteral("int")));
+    EXPECT_FALSE(AddFieldIfMissing(QStringLiteral("X"), QStringLiteral("Reports"),
+                                   QStringLiteral("int default 1; drop table Trans")));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("خطأ أثناء إضافة الحقل X\n")));
+    EXPECT_FALSE(FieldExists(QStringLiteral("X"), QStringLiteral("Reports")));
+    EXPECT_TRUE(TableExists(QStringLiteral("Trans")));
+}
+
+TEST(SchemaUpgradeServerTest, OnTheServerAMissingTableAndIndexAreAdded)
+{
+    if (!TestDatabase::serverAvailable())
+        GTEST_SKIP() << "no test server configured";
+    TestDatabase db(Mode::Server);
+    const QStringList current = catalogue(db);
+    {
+        auto c = db.connect();
+        exec(c.get(), "drop table UserGroups");
+        c->transaction()->commit();
+        exec(c.get(), "drop index TRANS_TRANSTIME_IDX");
+        c->transaction()->commit();
+    }
+    TdmData dm;
+    dmData = &dm;
+    dm.IBConnection1->setDatabaseName(db.databaseName());
+    dm.IBConnection1->setUserName(db.userName());
+    dm.IBConnection1->setPassword(db.password());
+    dm.IBConnection1->open();
+    QStringList shown;
+    dm.onShowMessage = [&shown](const QString& text) { shown << text; };
+    int boxes = 0;
+    RunSchemaUpgrade([&boxes] { ++boxes; });
+    RunSchemaUpgrade([&boxes] { ++boxes; });
+    dmData = nullptr;
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(catalogue(db), current);
+}
+
+// ------------------------------------------------------------ data repairs
+
+namespace {
+
+// Accounts 1 and 2, the administrator (user 1, login "admin") posting, and
+// headers with the gaps older releases left.
+class DataRepairTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+        testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Sales"));
+        conn->transaction()->commit();
+        CurrentPostingOptions().LoginName = QStringLiteral("admin");
+        CurrentPostingOptions().UserID = 1;
+    }
+
+    void line(int entryID, int account, double debit, double credit, const QString& time,
+              const QString& user = QStringLiteral("admin"), const QVariant& type = 1,
+              const QString& details = QStringLiteral("line"))
+    {
+        exec(conn,
+             QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, "
+                            "UserName, TransType, InsertionTime) values (:T, :A, :D, :C, :E, :Det, :U, :Ty, :I)"),
+             {{"T", QDateTime::fromString(time, Qt::ISODate)}, {"A", account}, {"D", debit}, {"C", credit},
+              {"E", entryID}, {"Det", details}, {"U", user}, {"Ty", type},
+              {"I", QDateTime::fromString(time, Qt::ISODate).addSecs(60)}});
+    }
+
+    void title(int entryID, const QString& columns, const QString& values)
+    {
+        exec(conn, QStringLiteral("insert into TransTitles (EntryID, ") + columns + QStringLiteral(") values (")
+                       + QString::number(entryID) + QStringLiteral(", ") + values + QLatin1Char(')'));
+    }
+
+    QStringList committed(const QString& sql)
+    {
+        auto other = db->connect();
+        return rows(other.get(), sql);
+    }
+};
+
+} // namespace
+
+TEST_F(DataRepairTest, MissingHeadersAreMadeFromTheFirstLineAndARefusedOneLosesNoOther)
+{
+    line(5, 1, 100, 0, "2024-03-01T10:00:00", "admin", 1, "first line");
+    line(5, 2, 0, 100, "2024-03-01T10:00:00", "admin", 1, "second line");
+    line(6, 1, 40, 0, "2020-01-01T09:00:00", "admin", 2, "too old");
+    line(6, 2, 0, 40, "2020-01-01T09:00:00");
+    line(7, 1, 10, 0, "2024-05-02T08:30:00", "admin", 2, "auto");
+    line(7, 2, 0, 10, "2024-05-02T08:30:00");
+    title(8, "Title", "'has one'");
+    exec(conn, "set generator GenTransNum to 50");
+    conn->transaction()->commit();
+    CurrentPostingOptions().OpenDate = QDateTime(QDate(2023, 1, 1), QTime(0, 0));
+    connectData();
+
+    EXPECT_EQ(FillMissingTransTitles(), 3);
+    EXPECT_EQ(committed("select EntryID, Title, TransType, TransTime, UserID, GroupID, TransValue, Num "
+                        "from TransTitles where EntryID <> 8 order by EntryID"),
+              (QStringList{QStringLiteral("5|first line|1|2024-03-01 10:00:00|1|NULL|NULL|51"),
+                           QStringLiteral("7|auto|2|2024-05-02 08:30:00|1|NULL|NULL|53")}))
+        << "entry 6 is refused by the open date (its voucher number is spent)";
+}
+
+TEST_F(DataRepairTest, ValuesTimesUsersAndTypesAreFilledFromTheLines)
+{
+    execAll({"insert into Users (UserID, Login, FullName, Role) values (7, 'Clerk', 'Clerk', 'r')"});
+    line(1, 1, 150, 0, "2024-02-01T10:00:00", "CLERK", 2);
+    line(1, 2, 0, 150, "2024-02-01T10:00:00", "CLERK", 2);
+    line(2, 1, 30, 0, "2024-02-02T11:00:00", "gone", 1);
+    line(2, 2, 0, 30, "2024-02-02T11:00:00", "gone", 1);
+    // Header 1 lacks everything, 2 has a negative value and no user, 3 has
+    // no lines at all.
+    title(1, "Title", "'one'");
+    title(2, "Title, TransValue, TransTime, TransType", "'two', -1, '2024-02-02 11:00:00', 1");
+    title(3, "Title", "'empty'");
+    conn->transaction()->commit();
+    connectData();
+
+    EXPECT_EQ(FillMissingTransValues(), 3);
+    EXPECT_EQ(FillMissingTitleTimes(), 1) << "header 3 has no line and header 2 a time";
+    EXPECT_EQ(FillMissingTitleUserIDs(), 3);
+    EXPECT_EQ(FillMissingTransTypes(), 2);
+    EXPECT_EQ(committed("select EntryID, TransValue, TransTime, InsertionTime, UserID, TransType "
+                        "from TransTitles order by EntryID"),
+              (QStringList{QStringLiteral("1|150|2024-02-01 10:00:00|2024-02-01 10:01:00|7|2"),
+                           QStringLiteral("2|30|2024-02-02 11:00:00|NULL|-1|1"),
+                           QStringLiteral("3|0|NULL|NULL|-1|NULL")}));
+}
+
+TEST_F(DataRepairTest, GroupsGoToTheFirstPostingGroupOfTheirUserAndChequeNumbersFromTheOldColumn)
+{
+    execAll({"insert into Groups (GroupID, GroupName, EntryAllowed) values (5, 'readers', 0)",
+             "insert into Users (UserID, Login, FullName, Role) values (7, 'reader', 'Reader', 'r')",
+             "insert into UserGroups (UserID, GroupID) values (7, 5)",
+             "insert into TransTitles (EntryID, Title, UserID) values (1, 'admin''s', 1)",
+             "insert into TransTitles (EntryID, Title, UserID, GroupID) values (2, 'kept', 1, 5)",
+             "insert into TransTitles (EntryID, Title, UserID) values (3, 'reader''s', 7)",
+             "insert into Cheques (ChequeID, UserID, ChequeNo) values (1, 1, ' 123 ')",
+             "insert into Cheques (ChequeID, UserID, ChequeNo) values (2, 7, 'A-17')",
+             "insert into Cheques (ChequeID, UserID, ChequeNo) values (3, 7, '99999999999')",
+             "insert into Vouchers (VoucherID, UserID) values (1, 1)"});
+    conn->transaction()->commit();
+    connectData();
+
+    FillMissingGroupIDs();
+    FillMissingChequeNums();
+    EXPECT_EQ(committed("select EntryID, GroupID from TransTitles order by EntryID"),
+              (QStringList{"1|1", "2|5", "3|NULL"}));
+    EXPECT_EQ(committed("select ChequeID, GroupID, ChequeNum from Cheques order by ChequeID"),
+              (QStringList{"1|1|123", "2|NULL|NULL", "3|NULL|NULL"}));
+    EXPECT_EQ(committed("select GroupID from Vouchers"), QStringList{"1"});
+}
+
+// ------------------------------------------------------------------ messages
+
+TEST_F(SchemaUpgradeTest, MessagesAreAddedUncommittedReadNewestFirstAndDeletedWithARetainedCommit)
+{
+    start();
+    EXPECT_EQ(dmData->GetLastMessage(), QString());
+    ASSERT_TRUE(dmData->AddMessage(QStringLiteral("أولى")));
+    ASSERT_TRUE(dmData->AddMessage(QStringLiteral("ثانية")));
+    EXPECT_EQ(dmData->GetLastMessage(), QStringLiteral("ثانية"));
+    auto other = db->connect();
+    EXPECT_EQ(scalar(other.get(), "select count(*) from Messages").toInt(), 0) << "not committed";
+
+    EXPECT_EQ(scalar(dmData->IBConnection1, "select count(*) from Messages where MsgTime is not null "
+                                            "and UserName = current_user").toInt(),
+              2);
+
+    dmData->Commit();
+    ASSERT_TRUE(dmData->AddMessage(QStringLiteral("بعد العرض")));
+    FbQuery shown(dmData->IBConnection1, dmData->SQLTransaction1);
+    shown.setSql(QStringLiteral("select * from Messages"));
+    shown.open();
+    dmData->DeleteAllMessages();
+    EXPECT_TRUE(shown.isOpen()) << "the transaction stays open with its data sets";
+    EXPECT_TRUE(dmData->SQLTransaction1->isActive());
+    auto later = db->connect();
+    EXPECT_EQ(scalar(later.get(), "select count(*) from Messages").toInt(), 0) << "committed";
+
+    EXPECT_FALSE(dmData->AddMessage(QString(4001, QLatin1Char('x'))));
+    EXPECT_FALSE(dmData->LastError.isEmpty());
+    EXPECT_TRUE(dmData->AddMessage(QString(4000, QChar(0x0645))));
+}
+

@@ -1,0 +1,301 @@
+#include "Journey.h"
+
+#include "AppPaths.h"
+#include "ApplicationTitle.h"
+#include "FormatOptions.h"
+#include "PostingOptions.h"
+#include "Startup.h"
+#include "TfmAccountingMod.h"
+#include "TfmAccountsTree.h"
+#include "TfmBackground.h"
+#include "TfmErrorDlg.h"
+#include "TfmMain.h"
+#include "TfmPass.h"
+#include "UserInput.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QComboBox>
+#include <QDir>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+const QString JourneyTest::DemoTitle = QStringLiteral("مؤسسة تجريبية");
+const QString JourneyTest::AdminLogin = QStringLiteral("admin");
+
+INSTANTIATE_TEST_SUITE_P(Engines, JourneyTest,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& info) {
+                             return info.param == TestDatabase::Mode::Embedded ? std::string("Embedded")
+                                                                               : std::string("Server");
+                         });
+
+namespace {
+
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+// A password like the one the run command prints: twelve letters and digits.
+QString newPassword()
+{
+    static const QString chars = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+    QString p;
+    for (int i = 0; i < 12; ++i)
+        p += chars.at(int(QRandomGenerator::global()->bounded(chars.size())));
+    return p;
+}
+
+bool isArabicLetter(QChar c)
+{
+    return c.unicode() >= 0x0621 && c.unicode() <= 0x064A;
+}
+
+QString arabicLetters(const QString& text)
+{
+    QString out;
+    for (QChar c : text.normalized(QString::NormalizationForm_KC))
+        if (isArabicLetter(c))
+            out += c;
+    return out;
+}
+
+} // namespace
+
+void JourneyTest::SetUp()
+{
+    if (serverMode() && !TestDatabase::serverAvailable()) {
+        if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))
+            FAIL() << "server tests required but ZELKAF_TEST_SERVER is not set";
+        GTEST_SKIP() << "no Firebird server configured for tests";
+    }
+    makeDatabaseAsTheRunCommandDoes();
+}
+
+void JourneyTest::TearDown()
+{
+    TfmMain::UninstallAppException();
+    Startup::destroyForms();
+    CurrentPostingOptions() = PostingOptions();
+    CurrentFormatOptions() = FormatOptions();
+    ApplicationTitle::set(QString());
+    AppPaths::setForTest(QString());
+}
+
+void JourneyTest::makeDatabaseAsTheRunCommandDoes()
+{
+    const QString tool = env("ZELKAF_INITDB");
+    ASSERT_FALSE(tool.isEmpty()) << "ZELKAF_INITDB names the creation tool";
+
+    programDir = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(programDir->isValid());
+    password = newPassword();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZELKAF_ADMIN_PASSWORD"), password);
+    QStringList arguments{QStringLiteral("--demo"), QStringLiteral("--title"), DemoTitle,
+                          QStringLiteral("--write-settings"), programDir->path()};
+    if (serverMode()) {
+        // The server writes the file: a folder it can write, as the server
+        // tests use.
+        databaseDir = std::make_unique<QTemporaryDir>(env("ZELKAF_TEST_SERVER_DIR") + QStringLiteral("/journey-XXXXXX"));
+        ASSERT_TRUE(databaseDir->isValid());
+        QFile::setPermissions(databaseDir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                       | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                       | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        database = env("ZELKAF_TEST_SERVER") + QLatin1Char(':') + databaseDir->path() + QStringLiteral("/zelkaf-demo.fdb");
+        environment.insert(QStringLiteral("ZELKAF_DB_PASSWORD"), env("ZELKAF_TEST_PASSWORD"));
+        arguments << QStringLiteral("--db-user") << env("ZELKAF_TEST_USER");
+    } else {
+        database = programDir->path() + QStringLiteral("/zelkaf-demo.fdb");
+    }
+    arguments << database;
+
+    QProcess initdb;
+    initdb.setProcessEnvironment(environment);
+    initdb.start(tool, arguments);
+    ASSERT_TRUE(initdb.waitForFinished(120000));
+    ASSERT_EQ(initdb.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(initdb.exitCode(), 0) << initdb.readAllStandardError().toStdString();
+    for (const char* file : {"zelkaf.ini", "zelkaf.conn"})
+        ASSERT_TRUE(QFile::exists(programDir->filePath(QString::fromLatin1(file)))) << file;
+
+    // The program reads its settings beside its executable: here.
+    AppPaths::setForTest(programDir->path(), QStringLiteral("zelkaf"));
+}
+
+void JourneyTest::startProgram()
+{
+    Startup::setUpApplication();
+    ASSERT_TRUE(Startup::bindDatabaseLibrary());
+    Startup::createForms();
+    Startup::showSplashAndLogin();
+    fmBackground->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fmBackground));
+    ASSERT_NE(fmPass, nullptr);
+    ASSERT_TRUE(fmPass->isVisible());
+}
+
+bool JourneyTest::logIn(const QString& Password)
+{
+    typeText(fmPass->edPassword, Password);
+    click(fmPass->bbLogin);
+    if (!noErrorShown())
+        return false;
+    return fmMain != nullptr && fmMain->isVisible() && !fmPass->isVisible();
+}
+
+void JourneyTest::startAndLogIn()
+{
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(fmPass->edUser->text(), AdminLogin);   // the ini remembers the administrator
+    ASSERT_TRUE(logIn(password));
+}
+
+void JourneyTest::click(QWidget* Widget)
+{
+    ASSERT_TRUE(Widget->isVisible()) << Widget->objectName().toStdString();
+    ASSERT_TRUE(Widget->isEnabled()) << Widget->objectName().toStdString();
+    QPoint at = Widget->rect().center();
+    if (auto* box = qobject_cast<QCheckBox*>(Widget)) {
+        // Where a check box answers: its box and its text, not the whole row.
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        at = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center();
+    }
+    QTest::mouseClick(Widget, Qt::LeftButton, {}, at);
+}
+
+void JourneyTest::typeText(QWidget* Edit, const QString& Text)
+{
+    ::typeText(Edit, Text);
+}
+
+void JourneyTest::pressEnter(QWidget* Widget)
+{
+    QWidget* target = Widget;
+    if (auto* combo = qobject_cast<QComboBox*>(Widget); combo && combo->lineEdit())
+        target = combo->lineEdit();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+}
+
+void JourneyTest::clickTab(QTabWidget* Tabs, QWidget* Page)
+{
+    const int index = Tabs->indexOf(Page);
+    ASSERT_GE(index, 0);
+    QTabBar* bar = Tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    ASSERT_EQ(Tabs->currentWidget(), Page);
+}
+
+std::shared_ptr<bool> JourneyTest::whenShownIf(std::function<bool(QWidget*)> Match,
+                                               std::function<void(QWidget*)> Action)
+{
+    auto ran = std::make_shared<bool>(false);
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    const QDeadlineTimer deadline(10000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, ran, Match, Action] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !Match(w))
+                continue;
+            timer->stop();
+            timer->deleteLater();
+            *ran = true;
+            Action(w);
+            return;
+        }
+        if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return ran;
+}
+
+void JourneyTest::pickAccount(TfmAccountsTree* Picker, const QString& Code)
+{
+    typeText(Picker->edSearch, Code);
+    click(Picker->bbSearch);
+    ASSERT_GT(Picker->lbSearch->count(), 0) << Code.toStdString();
+    ASSERT_TRUE(Picker->lbSearch->item(0)->text().startsWith(QLatin1Char('[') + Code + QLatin1Char(']')))
+        << Picker->lbSearch->item(0)->text().toStdString();
+    click(Picker->bbSelect);
+}
+
+TfmAccountingMod* JourneyTest::openAccounting()
+{
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbAccounting);
+    auto* module = fmMain->paYard->findChild<TfmAccountingMod*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_NE(module, nullptr);
+    if (module)
+        EXPECT_TRUE(module->isVisible());
+    return module;
+}
+
+QWidget* JourneyTest::reportPreview()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ReportPreview") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QString JourneyTest::saveShownReportAsPdfText(const QString& FileName)
+{
+    QWidget* preview = reportPreview();
+    EXPECT_NE(preview, nullptr) << "no report preview is showing";
+    if (!preview)
+        return QString();
+    const QString path = programDir->filePath(FileName);
+    prompts->answerSaveFile(path);
+    preview->findChild<QAction*>(QStringLiteral("acSavePdf"))->trigger();
+    preview->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
+    EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    EXPECT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is needed";
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+bool JourneyTest::noErrorShown()
+{
+    if (fmErrorDlg && fmErrorDlg->isVisible()) {
+        ADD_FAILURE() << "error dialog: " << fmErrorDlg->stTitle->text().toStdString() << "\n"
+                      << fmErrorDlg->meDetail->toPlainText().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool JourneyTest::containsArabic(const QString& Haystack, const QString& Needle)
+{
+    const QString letters = arabicLetters(Haystack);
+    const QString wanted = arabicLetters(Needle);
+    QString reversed = wanted;
+    std::reverse(reversed.begin(), reversed.end());
+    return letters.contains(wanted) || letters.contains(reversed);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// The user's road through the program, as tests.
+//
+// A journey starts from a database made exactly as the README's run command
+// makes it (the creation tool zelkaf-initdb --demo --title ... with its ini
+// and saved-credentials files), runs the program's own start-up and logs in
+// through the login form with the administrator's password. From there every
+// step presses the program's real buttons; nothing opens a connection or
+// inserts a row that the program itself would not.
+//
+// Each journey runs on the embedded engine and, when ZELKAF_TEST_SERVER is
+// set (with ZELKAF_TEST_USER, ZELKAF_TEST_PASSWORD and ZELKAF_TEST_SERVER_DIR),
+// on the server too: write it as TEST_P(JourneyTest, ...) in any file of this
+// folder and it gets both (Journey.cpp instantiates the suite once).
+//
+// Modal dialogs are answered through whenShown: register the answer, then
+// press the button that opens the dialog.
+
+#include "ScriptedPrompts.h"
+#include "TestDatabase.h"
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+class QAbstractButton;
+class QComboBox;
+class QDate;
+class QLineEdit;
+class TfmAccountingMod;
+class TfmAccountsTree;
+
+class JourneyTest : public ::testing::TestWithParam<TestDatabase::Mode>
+{
+public:
+    // The title the run command gives the demo organisation.
+    static const QString DemoTitle;
+    // The administrator the creation tool makes.
+    static const QString AdminLogin;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    bool serverMode() const { return GetParam() == TestDatabase::Mode::Server; }
+
+    // ---- Start-up and login ----
+
+    // zelkaf-initdb (found through ZELKAF_INITDB) creates the demo database
+    // and writes the ini and credentials files into the program folder, as
+    // scripts/run.sh does. Done by SetUp.
+    void makeDatabaseAsTheRunCommandDoes();
+    // The program's start-up: application set-up, the database library, the
+    // long-lived windows, the splash and the login form.
+    void startProgram();
+    // Types the password into the login form and presses "دخول"; true when
+    // the main window stands and no error was shown.
+    bool logIn(const QString& Password);
+    // startProgram and logIn with the printed password.
+    void startAndLogIn();
+
+    // ---- Pressing and typing as a user ----
+
+    static void click(QWidget* Widget);
+    // Types Text into a line edit (or an editable combo's line), replacing
+    // what it held.
+    static void typeText(QWidget* Edit, const QString& Text);
+    static void pressEnter(QWidget* Widget);
+    // Brings a page of a tab widget to the front by clicking its tab.
+    static void clickTab(class QTabWidget* Tabs, QWidget* Page);
+
+    // Runs Action once a visible top-level widget of class T appears (the
+    // modal dialog that the next click opens). The returned flag tells
+    // whether it ran. Gives up after a few seconds.
+    template <class T>
+    static std::shared_ptr<bool> whenShown(std::function<void(T*)> Action)
+    {
+        return whenShownIf([](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
+                           [Action](QWidget* w) { Action(qobject_cast<T*>(w)); });
+    }
+    static std::shared_ptr<bool> whenShownIf(std::function<bool(QWidget*)> Match,
+                                             std::function<void(QWidget*)> Action);
+
+    // In the account picker that is showing: searches Code and chooses the
+    // account it finds.
+    static void pickAccount(TfmAccountsTree* Picker, const QString& Code);
+
+    // ---- Windows ----
+
+    // The accounting module, opened by its button on the main window.
+    TfmAccountingMod* openAccounting();
+    // The report preview window standing open (none: nullptr).
+    static QWidget* reportPreview();
+    // Saves the report preview standing open as a PDF file through its own
+    // button and returns the text of the file (pdftotext); closes the
+    // preview.
+    QString saveShownReportAsPdfText(const QString& FileName);
+
+    // ---- Checks ----
+
+    // True when the error dialog is not showing; otherwise a failure with
+    // what it shows.
+    static bool noErrorShown();
+    // The Arabic letters of a text in order (pdftotext may give them in
+    // visual order, reversed: see containsArabic).
+    static bool containsArabic(const QString& Haystack, const QString& Needle);
+
+    std::unique_ptr<QTemporaryDir> programDir;   // the program's folder: ini, credentials
+    std::unique_ptr<QTemporaryDir> databaseDir;  // where the database lives
+    QString database;                            // what the ini names
+    QString password;                            // the administrator's password
+    ScopedScriptedPrompts prompts;
+};

@@ -1,0 +1,351 @@
+// Backup and restore through the service manager: the backup dialog from the
+// main window's button (repairs, schema pass, the server's log), the restore
+// dialog's question and proof, and a round trip that keeps every row and the
+// trial balance; failures end in the red log, never in a success box. Each
+// runs on the embedded engine and, where one is configured, on the server.
+
+#include "TfmBackupDatabase.h"
+#include "TfmRestoreDatabase.h"
+
+#include "AppPaths.h"
+#include "AppTest.h"
+#include "ConnFile.h"
+#include "FbConnection.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "IniFile.h"
+#include "PostingOptions.h"
+#include "ScriptedPrompts.h"
+#include "TdmData.h"
+#include "TfmMain.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+using Mode = TestDatabase::Mode;
+using testdb::exec;
+using testdb::rows;
+using testdb::scalar;
+
+const QString BackupDone = QStringLiteral("تم نسخ قاعدة البيانات");
+const QString BackupFailed = QStringLiteral("لم يتم نسخ قاعدة البيانات");
+const QString RestoreDone = QStringLiteral("تم إسترجاع قاعدة البيانات");
+const QString RestoreFailed = QStringLiteral("لم يتم إسترجاع قاعدة البيانات");
+
+// Row counts of every table and the trial balance (per account: debit and
+// credit sums) of a database.
+QStringList contents(FbConnection* c)
+{
+    QStringList lines;
+    const QStringList tables = rows(c, QStringLiteral(
+        "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0 "
+        "and rdb$view_blr is null order by 1"));
+    for (const QString& table : tables)
+        lines << table + QLatin1Char('=')
+                     + scalar(c, QStringLiteral("select count(*) from \"%1\"").arg(table)).toString();
+    lines << rows(c, QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans "
+                                    "group by AccountID order by AccountID"));
+    return lines;
+}
+
+QStringList logLines(QPlainTextEdit* memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n'));
+}
+
+bool logIsRed(QPlainTextEdit* memo)
+{
+    return memo->palette().color(QPalette::Text) == QColor(Qt::red);
+}
+
+class BackupRestoreTest : public AppTest, public ::testing::WithParamInterface<Mode>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Mode::Server && !TestDatabase::serverAvailable()) {
+            if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))
+                ADD_FAILURE() << "server tests required but ZELKAF_TEST_SERVER is not set";
+            GTEST_SKIP() << "no Firebird server configured for tests";
+        }
+        db = std::make_unique<TestDatabase>(GetParam());
+        connection = db->connect();
+        conn = connection.get();
+        usePrivatePaths();
+        embedded = GetParam() == Mode::Embedded;
+        {
+            IniFile ini(AppPaths::iniFile());
+            ini.setValue(QStringLiteral("Settings"), QStringLiteral("Database"), db->databaseName());
+            ini.setValue(QStringLiteral("Settings"), QStringLiteral("embedded"), embedded ? QStringLiteral("1")
+                                                                                          : QStringLiteral("0"));
+            ini.save();
+        }
+        WriteConnFile(db->userName() + QLatin1Char('\\') + db->password());
+
+        // No Config row, as in a database whose settings were never saved:
+        // the backup must not depend on the settings to find its engine.
+        testdb::addRole(conn, QStringLiteral("admins"), QStringLiteral("sysadm"));
+        testdb::addUser(conn, 500, QStringLiteral("boss"), QStringLiteral("Boss"), QStringLiteral("admins"));
+        testdb::addAccount(conn, 9, 0, 2, QStringLiteral("1"), QStringLiteral("Assets"));
+        testdb::addAccount(conn, 1, 9, 1, QStringLiteral("11"), QStringLiteral("الصندوق"));
+        testdb::addAccount(conn, 2, 9, 1, QStringLiteral("12"), QStringLiteral("Bank"));
+        testdb::addAccount(conn, 3, 9, 1, QStringLiteral("13"), QStringLiteral("Sales"));
+        // A line that an older release wrote without its entry's header: the
+        // backup's repairs give it one.
+        exec(conn, QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, "
+                                  "UserName, TransType) values ('2025-03-01 10:00:00', 3, 0, 0, 900, 'old', "
+                                  "'boss', 1)"));
+        conn->transaction()->commit();
+
+        connectData();
+        createSettingsWindows();
+        fmBackupDatabase = new TfmBackupDatabase();
+        fmRestoreDatabase = new TfmRestoreDatabase();
+        loginAs(500, QStringLiteral("boss"), QStringLiteral("admins"));
+        for (int i = 0; i < 5; ++i) {
+            const int id = dmData->GetNewEntryID();
+            const double amount = 10.25 * (i + 1);
+            ASSERT_TRUE(dmData->AddTrans(1 + i % 2, id, 1, QStringLiteral("d"), 0, amount, QDateTime()));
+            ASSERT_TRUE(dmData->AddTrans(3, id, 1, QStringLiteral("c"), amount, 0, QDateTime()));
+            ASSERT_TRUE(dmData->AddTransTitle(id, -1, QStringLiteral("t"), 1, 0, amount, QDateTime(), QString()));
+            ASSERT_TRUE(dmData->CheckEntry(id, true));
+        }
+    }
+
+    void TearDown() override
+    {
+        delete fmBackupDatabase;
+        delete fmRestoreDatabase;
+        AppTest::TearDown();
+    }
+
+    // A path in the test's folder, which the server can write too.
+    QString inFolder(const QString& name) const { return db->folder() + QLatin1Char('/') + name; }
+
+    // The connection text of a database file beside the test's database.
+    QString connectionText(const QString& path) const
+    {
+        return embedded ? path : qEnvironmentVariable("ZELKAF_TEST_SERVER") + QLatin1Char(':') + path;
+    }
+
+    void backupTo(const QString& file)
+    {
+        fmBackupDatabase->Setup(dmData->ibcSuper->databaseName(), QString(), QString());
+        fmBackupDatabase->edBackup->setText(file);
+        fmBackupDatabase->bbBackupClick();
+    }
+
+    void fillRestore(const QString& backup, const QString& target)
+    {
+        fmRestoreDatabase->edHost->setText(QStringLiteral("localhost"));
+        fmRestoreDatabase->edDatabase->setText(target);
+        fmRestoreDatabase->edUser->setText(db->userName());
+        fmRestoreDatabase->edPassword->setText(db->password());
+        fmRestoreDatabase->edBackup->setText(QLatin1Char(' ') + backup + QLatin1Char(' '));
+    }
+
+    ScopedScriptedPrompts prompts;
+    bool embedded = true;
+};
+
+} // namespace
+
+TEST(BackupNamesTest, DefaultNameHostAndTarget)
+{
+    const QDate monday(2026, 1, 5);
+    EXPECT_EQ(TfmBackupDatabase::DefaultBackupName(QStringLiteral("localhost:/data/acc.fdb"), monday),
+              QStringLiteral("acc-Mon"));
+    EXPECT_EQ(TfmBackupDatabase::DefaultBackupName(QStringLiteral("C:\\data\\books.2026.fdb"), monday.addDays(-1)),
+              QStringLiteral("books.2026-Sun"));
+    EXPECT_EQ(TfmBackupDatabase::DefaultBackupName(QStringLiteral("server:accdb"), monday.addDays(5)),
+              QStringLiteral("accdb-Sat"));
+    EXPECT_EQ(TfmBackupDatabase::DefaultBackupName(QStringLiteral("/srv/main"), monday.addDays(2)),
+              QStringLiteral("main-Wed"));
+
+    struct Split {
+        const char* text;
+        const char* host;
+        const char* database;
+    };
+    const Split splits[] = {
+        {"localhost:/data/acc.fdb", "localhost", "/data/acc.fdb"},
+        {" /data/acc.fdb ", "localhost", "/data/acc.fdb"},
+        {"C:\\data\\acc.fdb", "localhost", "C:\\data\\acc.fdb"},
+        {"server:accdb", "server", "accdb"},
+        {"db1 : /x/acc.fdb", "db1", "/x/acc.fdb"},
+    };
+    for (const Split& s : splits) {
+        QString host, database;
+        TfmBackupDatabase::SplitDatabase(QString::fromLatin1(s.text), host, database);
+        EXPECT_EQ(host, QString::fromLatin1(s.host)) << s.text;
+        EXPECT_EQ(database, QString::fromLatin1(s.database)) << s.text;
+    }
+
+    EXPECT_EQ(TfmBackupDatabase::BackupTarget(QStringLiteral("acc-Mon"), QStringLiteral("/data/acc.fdb"), QString()),
+              QStringLiteral("acc-Mon.bkp"));
+    EXPECT_EQ(TfmBackupDatabase::BackupTarget(QStringLiteral("acc.fbk"), QStringLiteral("/data/acc.fdb"), QString()),
+              QStringLiteral("acc.fbk"));
+    EXPECT_EQ(TfmBackupDatabase::BackupTarget(QStringLiteral("accdb-Mon"), QStringLiteral("accdb"),
+                                              QStringLiteral("/srv/db/acc.fdb")),
+              QStringLiteral("/srv/db/accdb-Mon.bkp"));
+}
+
+// From the main window's backup button to a restored copy that holds every
+// row and the same trial balance.
+TEST_P(BackupRestoreTest, BackupAndRestoreRoundTripTheData)
+{
+    const QString backup = inFolder(QStringLiteral("main-copy"));
+    QTimer::singleShot(0, [&] {
+        // The dialog, filled by the button.
+        EXPECT_TRUE(fmBackupDatabase->isVisible());
+        EXPECT_EQ(fmBackupDatabase->laDatabase->text(), db->databaseName());
+        EXPECT_EQ(fmBackupDatabase->edBackup->text(),
+                  TfmBackupDatabase::DefaultBackupName(db->databaseName(), QDate::currentDate()));
+        fmBackupDatabase->edBackup->setText(backup);
+        fmBackupDatabase->bbBackup->click();
+        fmBackupDatabase->BitBtn1->click();
+    });
+    ASSERT_TRUE(fmMain->sbBackup->isEnabled());
+    fmMain->sbBackup->click();
+    EXPECT_FALSE(fmBackupDatabase->isVisible());
+
+    const QStringList log = logLines(fmBackupDatabase->Memo1);
+    ASSERT_GT(log.size(), 12) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Backup operation started at: ")));
+    EXPECT_EQ(log.mid(1, 5), QStringList({"1 TransTitles inserted", "1 TransValues updated", "0 TransTime updated",
+                                          "0 UserID updated", "0 TransType updated"}));
+    EXPECT_EQ(log[6], QStringLiteral("Host: localhost"));
+    EXPECT_EQ(log[7], QStringLiteral("Backup file: ") + backup + QStringLiteral(".bkp"));
+    EXPECT_TRUE(log.last().contains(QStringLiteral("closing file")) || log.join(' ').contains("committing"))
+        << log.last().toStdString();
+    EXPECT_FALSE(logIsRed(fmBackupDatabase->Memo1));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), BackupDone);
+    EXPECT_TRUE(QFileInfo(backup + QStringLiteral(".bkp")).size() > 0);
+    // The program goes on with its main connection.
+    ASSERT_TRUE(dmData->IBConnection1->isOpen());
+    EXPECT_TRUE(dmData->GetServerTime().isValid());
+
+    conn->transaction()->commit();
+    const QStringList original = contents(conn);
+
+    const QString restored = inFolder(QStringLiteral("restored.fdb"));
+    fillRestore(backup + QStringLiteral(".bkp"), restored);
+    prompts->answerQuestion(true);
+    fmRestoreDatabase->bbRestore->click();
+    const QStringList restoreLog = logLines(fmRestoreDatabase->Memo1);
+    EXPECT_EQ(restoreLog.front(), QStringLiteral("Service attached"));
+    EXPECT_GE(restoreLog.size(), 6);
+    EXPECT_FALSE(logIsRed(fmRestoreDatabase->Memo1)) << restoreLog.join('\n').toStdString();
+    EXPECT_EQ(prompts->lastText(), RestoreDone);
+    // The question named the database that is replaced.
+    const auto question = prompts->recorded().at(prompts->recorded().size() - 2);
+    EXPECT_TRUE(question.text.contains(QStringLiteral("localhost:") + restored)) << question.text.toStdString();
+
+    FbConnection copy;
+    copy.setDatabaseName(connectionText(restored));
+    copy.setUserName(db->userName());
+    copy.setPassword(db->password());
+    copy.open();
+    EXPECT_EQ(contents(&copy), original);
+    EXPECT_EQ(scalar(&copy, QStringLiteral("select AccountName from Accounts where AccountID = 1")).toString(),
+              QStringLiteral("الصندوق"));
+    copy.close();
+
+    // A second restore replaces the copy.
+    exec(conn, QStringLiteral("delete from Trans where EntryID = 900"));
+    conn->transaction()->commit();
+    prompts->clear();
+    prompts->answerQuestion(true);
+    fmRestoreDatabase->bbRestore->click();
+    EXPECT_EQ(prompts->lastText(), RestoreDone);
+    copy.open();
+    EXPECT_EQ(contents(&copy), original);
+    copy.close();
+}
+
+TEST_P(BackupRestoreTest, FailuresEndInTheRedLogNotInASuccessBox)
+{
+    // A backup into a folder that does not exist.
+    backupTo(inFolder(QStringLiteral("missing/folder/x.bkp")));
+    EXPECT_TRUE(logIsRed(fmBackupDatabase->Memo1)) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(prompts->messages().empty());
+    EXPECT_TRUE(dmData->IBConnection1->isOpen());
+
+    // A restore of a file that is no backup.
+    const QString junk = inFolder(QStringLiteral("junk.bkp"));
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(20000, 'j'));
+    }
+    QFile::setPermissions(junk, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::ReadOther);
+    const QString target = inFolder(QStringLiteral("never.fdb"));
+    fillRestore(junk, target);
+    prompts->answerQuestion(true);
+    fmRestoreDatabase->bbRestore->click();
+    EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1));
+    EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().contains(QStringLiteral("Error: ")));
+    EXPECT_TRUE(prompts->messages().empty());
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    // No: nothing is done.
+    prompts->clear();
+    fmRestoreDatabase->Memo1->clear();
+    prompts->answerQuestion(false);
+    fmRestoreDatabase->bbRestore->click();
+    EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(prompts->messages().empty());
+}
+
+// Whoever restores must prove the password: the server checks it; on an
+// embedded installation it must be the saved database password.
+TEST_P(BackupRestoreTest, WrongPasswordRestoresNothing)
+{
+    backupTo(inFolder(QStringLiteral("good")));
+    ASSERT_EQ(prompts->lastText(), BackupDone);
+    prompts->clear();
+
+    const QString target = inFolder(QStringLiteral("other.fdb"));
+    fillRestore(inFolder(QStringLiteral("good.bkp")), target);
+    fmRestoreDatabase->edPassword->setText(QStringLiteral("not-the-password"));
+    if (embedded) {
+        fmRestoreDatabase->bbRestore->click();
+        ASSERT_EQ(prompts->recorded().size(), 1u) << "no question before the proof";
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("كلمة المرور غير صحيحة"));
+        EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().isEmpty());
+        // Without saved credentials there is nothing to prove: refused too.
+        ASSERT_TRUE(QFile::remove(AppPaths::connFile()));
+        fmRestoreDatabase->edPassword->setText(db->password());
+        fmRestoreDatabase->bbRestore->click();
+        ASSERT_EQ(prompts->recorded().size(), 2u);
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("كلمة المرور غير صحيحة"));
+    } else {
+        prompts->answerQuestion(true);
+        fmRestoreDatabase->bbRestore->click();
+        EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1));
+        EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().contains(QStringLiteral("Error: 335544472")))
+            << fmRestoreDatabase->Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(prompts->messages().empty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BackupRestoreTest, ::testing::Values(Mode::Embedded, Mode::Server),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return info.param == Mode::Server ? std::string("Server") : std::string("Embedded");
+                         });

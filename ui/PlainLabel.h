@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+// A label that shows its text as plain text, never as markup: labels show
+// names and captions that users typed.
+inline QLabel* plainLabel(const QString& Text, QWidget* Parent)
+{
+    auto* label = new QLabel(Text, Parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
