@@ -241,7 +241,7 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     params.append({QStringLiteral("FirstTime"), QDateTime(First, QTime(0, 0))});
     params.append({QStringLiteral("EndTime"), QDateTime(Last.addDays(1), QTime(0, 0))});
 
-    // Part 0: before the first day; 1: within the days; 2: after them, or
+    // Second column 0: before the first day; 1: within the days; 2: after them, or
     // without a time (and the accounts without lines, whose sums are NULL).
     Query->close();
     Query->clearParams();
