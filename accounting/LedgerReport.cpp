@@ -40,13 +40,6 @@ QDateTime startOf(const QDate& Day)
 }
 
 
-QByteArray quoted(const QString& Text)
-{
-    QString doubled = Text;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return '"' + doubled.toUtf8() + "\",";
-}
-
 } // namespace
 
 AccountSelection ParseSelection(const QString& AccountIDs, const QString& BranchIDs)
@@ -212,9 +205,22 @@ QHash<int, double> RunningBalances(FbQuery* Ledger)
 
 int AmountSign(double Value)
 {
-    const double scaled = std::round(QByteArray::number(Value, 'g', 15).toDouble()
-                                     * std::pow(10.0, PostingAmountDecimals()));
-    return scaled > 0 ? 1 : (scaled < 0 ? -1 : 0);
+    const double units = AmountUnits(Value, PostingAmountDecimals());
+    return units > 0 ? 1 : (units < 0 ? -1 : 0);
+}
+
+QString AmountWithSide(double Value)
+{
+    const int sign = AmountSign(Value);
+    return FormatAmount(std::abs(Value)) + QLatin1Char(' ')
+           + (sign > 0 ? DebitWord : sign < 0 ? CreditWord : QString());
+}
+
+QByteArray CsvField(const QString& Text)
+{
+    QString doubled = Text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + doubled.toUtf8() + "\",";
 }
 
 QString PlainNumber(double Value)
@@ -264,7 +270,7 @@ void WriteLedgerCsv(const QString& FileName, FbQuery* Ledger, const CsvHeading& 
             if (c == transID)
                 continue;
             const FbField field = Ledger->field(c);
-            line += field.isNull() ? QByteArray("\"\",") : quoted(field.asString());
+            line += CsvField(field.isNull() ? QString() : field.asString());
         }
         writeLine(line);
     }

@@ -75,6 +75,14 @@ QHash<int, double> RunningBalances(FbQuery* Ledger);
 // decimals: PostingAmountDecimals).
 int AmountSign(double Value);
 
+// One value of a CSV line: between double quotes, a quote inside doubled,
+// followed by a comma.
+QByteArray CsvField(const QString& Text);
+
+// FormatAmount of the size, a blank and the side word: "700 <debit>",
+// "300 <credit>", or "0 " for a zero at the amount precision.
+QString AmountWithSide(double Value);
+
 // Plain text of a number in the file: the data layer's default conversion.
 QString PlainNumber(double Value);
 

@@ -5,18 +5,25 @@
 #include "TfmAccountingMod.h"
 
 #include "ApplicationTitle.h"
+#include "BusyCursor.h"
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "LedgerReport.h"
 #include "Prompts.h"
+#include "ReportPreview.h"
 #include "TdmData.h"
+#include "TfmAccountValuesRep.h"
 #include "TfmGeneralReport.h"
 #include "TfmMain.h"
+#include "TfmMonthsReport.h"
+#include "TfmSummaryData.h"
+#include "TfmSummaryReport.h"
+#include "TfmTransList.h"
 
-#include <QApplication>
 #include <QColor>
+#include <QLabel>
 
-#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -30,23 +37,21 @@ const QString CreditSuffix = QStringLiteral(" دائن");
 const QColor DebitColor(0, 128, 0);
 const QColor CreditColor(255, 0, 0);
 
-// The busy database cursor for the length of a run, also when it ends in an
-// exception.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-// The report windows kept between runs. The entries list, the daily balances
-// and the summary print join the statement here when their windows exist.
+// The report windows kept between runs: the statement, the summary print, the
+// entries list, the daily balances and the movement by months. (A summary
+// window stays open until the user closes it.)
 void freeReportWindows()
 {
     delete fmGeneralReport;
     fmGeneralReport = nullptr;
+    delete fmSummaryReport;
+    fmSummaryReport = nullptr;
+    delete fmTransList;
+    fmTransList = nullptr;
+    delete fmAccountValuesRep;
+    fmAccountValuesRep = nullptr;
+    delete fmMonthsReport;
+    fmMonthsReport = nullptr;
 }
 
 // A balance on Item: a debit (green) as DebitText of the amount, a credit
@@ -171,19 +176,8 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
 
 bool TfmAccountingMod::CanRunReportType(int ReportType)
 {
-    // The report windows of the program, by type; building one
-    // turns its line to true.
-    static constexpr bool Built[] = {
-        true,    // 0 ledger statement
-        false,   // 1 balances summary by accounts
-        false,   // 2 balances summary by branches
-        false,   // 3 entries list
-        false,   // 4 summary of the first level
-        false,   // 5 daily balances
-        false,   // 6 movement by months
-        true,    // 7 ledger file
-    };
-    return ReportType >= 0 && ReportType < int(std::size(Built)) && Built[ReportType];
+    // Every report type of the description has its report.
+    return ReportType >= 0 && ReportType <= 7;
 }
 
 void TfmAccountingMod::RunReport(const QString& AccountIDs, const QString& BranchIDs,
@@ -198,27 +192,46 @@ void TfmAccountingMod::RunReport(const QString& AccountIDs, const QString& Branc
     case 7:
         runLedger(AccountIDs, BranchIDs, AccountsCaption, Props);
         return;
+    case 3:
+        fmTransList = new TfmTransList();
+        fmTransList->Execute(AccountIDs, AccountsCaption, BranchIDs, Props);
+        return;
     case 1:
     case 2:
     case 4:
     case 5:
     case 6:
-        if (Props.AllAccounts) {
-            prompts().message(nullptr, ApplicationTitle::get(), ChooseAccountText);
-            return;
-        }
-        // TO WIRE: the balances summary (types 1, 2 and 4: a new fmSummaryData,
-        // Execute with the lists and options, laTitle := Props.Title, shown
-        // without blocking), the daily balances (type 5: fmAccountValuesRep,
-        // Execute, preview rlValuesReport) and the movement by months (type 6:
-        // a new fmMonthsReport, Execute, preview rlValuesReport) open here
-        // once those windows exist.
-        return;
-    case 3:
-        // TO WIRE: the entries list (a new fmTransList, Execute with the
-        // lists and Props) opens here once that window exists.
-        return;
+        break;
     default:
         return;
+    }
+
+    // The balance reports need chosen accounts.
+    if (Props.AllAccounts) {
+        prompts().message(nullptr, ApplicationTitle::get(), ChooseAccountText);
+        return;
+    }
+    switch (Props.ReportType) {
+    case 5:
+        fmAccountValuesRep = new TfmAccountValuesRep();
+        fmAccountValuesRep->Execute(fmMain->Title, AccountsCaption, AccountIDs, BranchIDs, Props.FromDate,
+                                    Props.ToDate);
+        ReportPreview::Show(fmAccountValuesRep->Prepare(), false);
+        return;
+    case 6:
+        fmMonthsReport = new TfmMonthsReport();
+        fmMonthsReport->Execute(fmMain->Title, AccountsCaption.isEmpty() ? Props.Title : AccountsCaption,
+                                AccountIDs, BranchIDs, Props.IncludeArchive, Props.FromDate, Props.ToDate);
+        ReportPreview::Show(fmMonthsReport->Prepare(), false);
+        return;
+    default: {
+        auto summary = std::make_unique<TfmSummaryData>();
+        summary->Execute(AccountIDs, BranchIDs, Props.IncludeDate, Props.IncludeArchive, Props.DisplayZero,
+                         Props.FromDate, Props.ToDate, Props.DisplayCreditDebit, Props.ReportType);
+        summary->laTitle->setText(Props.Title);
+        fmSummaryData = summary.release();
+        fmSummaryData->show();
+        return;
+    }
     }
 }

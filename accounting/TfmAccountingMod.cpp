@@ -12,6 +12,7 @@
 #include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
+#include "TfmAccountsReport.h"
 #include "TfmAddTrans.h"
 #include "TfmCloseAccounts.h"
 #include "TfmDateDialog.h"
@@ -22,6 +23,7 @@
 #include "TfmEditReports.h"
 #include "TfmMain.h"
 #include "TfmMultiEntry.h"
+#include "TfmSelAccounts.h"
 #include "TfmSelectGeneralReport.h"
 #include "TfmSetTransNum.h"
 #include "TfmTransactions.h"
@@ -59,11 +61,6 @@ constexpr int FirstRowTop = 50;
 constexpr int TemplateBuildRowStep = 70;
 constexpr int LayoutRowStep = 50;
 constexpr int GroupStep = 50;
-
-// Windows of the module that are not part of the program yet: their buttons
-// keep their place, captions and rights and stay disabled; their handlers are
-// marked "To be wired".
-constexpr bool HasTrialBalance = false;        // trial balance
 
 // Places the buttons of a bar right to left, Step apart, leaving BarMargin
 // free on the right; a button that would reach into it starts a new row,
@@ -492,7 +489,7 @@ void TfmAccountingMod::applyRights()
     paEntry->setVisible(canPost);
 
     applyRule(sbAccountsTree, true, true, fmAccountsTree != nullptr);
-    applyRule(sbBalance, true, true, HasTrialBalance);
+    applyRule(sbBalance, true, true, fmSelAccounts != nullptr);
     applyRule(sbGeneralReport, true, true, fmSelectGeneralReport != nullptr);
     sbAccounting->setVisible(true);
     sbSettings->setVisible(true);
@@ -860,7 +857,7 @@ void TfmAccountingMod::sbAccountsTreeClick()
 
 void TfmAccountingMod::sbBalanceClick()
 {
-    // To be wired: the trial balance.
+    RunTrialBalance(this);
 }
 
 void TfmAccountingMod::sbGeneralReportClick()

@@ -4,13 +4,11 @@
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "LedgerReport.h"
+#include "ReportLayout.h"
 #include "ReportPreview.h"
-#include "TdmData.h"
 #include "ReportRenderer.h"
+#include "TdmData.h"
 #include "TfmMain.h"
-
-#include <QLabel>
-#include <QPixmap>
 
 TfmGeneralReport* fmGeneralReport = nullptr;
 
@@ -20,11 +18,8 @@ const QString RunningBalanceError = QStringLiteral("حدث خطأ في تقري�
 
 // Columns of the lines, right to left: left edge and width in millimetres on
 // the 270 mm wide printable area.
-struct Column
-{
-    double Left;
-    double Width;
-};
+using ReportLayout::Column;
+using ReportLayout::LeftToRight;
 constexpr Column NumColumn{252, 18};
 constexpr Column EntryIDColumn{234, 18};
 constexpr Column TimeColumn{204, 30};
@@ -40,12 +35,7 @@ constexpr double LineHeight = 6;
 
 QRectF cell(const Column& C, double Top = 0, double Height = LineHeight)
 {
-    return QRectF(C.Left, Top, C.Width, Height);
-}
-
-int precision()
-{
-    return ParsePrecision(fmMain ? fmMain->Precision : QString());
+    return ReportLayout::Cell(C, Top, Height);
 }
 
 // A heading in the words of the settings: on one line when it fits, else
@@ -59,13 +49,6 @@ void fitHeading(rpt::ReportItem* Item, const QFont& Font)
            && (rpt::TextHeightMm(Item->Text, Item->Font, Item->Rect.width()) > Item->Rect.height()
                || rpt::TextWidthMm(Item->Text, Item->Font) > 2 * Item->Rect.width()))
         Item->Font.setPointSizeF(Item->Font.pointSizeF() - 0.5);
-}
-
-// Numbers, dates and codes read left to right inside the Arabic page.
-void leftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment = Qt::AlignCenter)
-{
-    Item->RightToLeft = false;
-    Item->Alignment = Alignment;
 }
 
 } // namespace
@@ -104,7 +87,7 @@ void TfmGeneralReport::buildReport()
     rlTitle->Font.setPointSizeF(12);
     rlTitle->Alignment = Qt::AlignCenter;
     lrDate = RLBand1->AddLabel(QStringLiteral("lrDate"), QRectF(0, 0, 55, 6), QString());
-    leftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
+    LeftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
 
     const double labelWidth = 28;
     const double valueWidth = 100;
@@ -119,12 +102,12 @@ void TfmGeneralReport::buildReport()
                                   QRectF(right - labelWidth - 2 * valueWidth, 20, 2 * valueWidth, 6), QString());
     laFromTitle = titleRow(QStringLiteral("laFromTitle"), QStringLiteral("من"), right, 27);
     laFrom = RLBand1->AddLabel(QStringLiteral("laFrom"), QRectF(right - labelWidth - 40, 27, 40, 6), QString());
-    leftToRight(laFrom, Qt::AlignRight | Qt::AlignVCenter);
+    LeftToRight(laFrom, Qt::AlignRight | Qt::AlignVCenter);
     laToTitle = RLBand1->AddLabel(QStringLiteral("laToTitle"), QRectF(right - labelWidth - 52, 27, 10, 6),
                                   QStringLiteral("إلى"));
     laToTitle->Font = bold;
     laTo = RLBand1->AddLabel(QStringLiteral("laTo"), QRectF(right - labelWidth - 94, 27, 40, 6), QString());
-    leftToRight(laTo, Qt::AlignRight | Qt::AlignVCenter);
+    LeftToRight(laTo, Qt::AlignRight | Qt::AlignVCenter);
     laOpenTitle = titleRow(QStringLiteral("laOpenTitle"), QStringLiteral("الرصيد اﻹفتتاحي"), right, 34);
     laOpen = RLBand1->AddLabel(QStringLiteral("laOpen"), QRectF(right - labelWidth - 60, 34, 60, 6), QString());
     laCloseTitle = titleRow(QStringLiteral("laCloseTitle"), QStringLiteral("رصيد آخر المدة"), right - 100, 34);
@@ -140,16 +123,7 @@ void TfmGeneralReport::buildReport()
 
     // ---- Page x of y ----
     RLBand5 = RLReport1.AddBand(rpt::BandKind::ColumnHeader, QStringLiteral("RLBand5"), 6);
-    RLBand5->AddLabel(QStringLiteral("laPageTitle"), QRectF(width - 12, 0, 12, 6), QStringLiteral("صفحة"));
-    rpt::ReportItem* page = RLBand5->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrPage"),
-                                             QRectF(width - 24, 0, 12, 6));
-    page->System = rpt::SystemValue::PageNumber;
-    leftToRight(page);
-    RLBand5->AddLabel(QStringLiteral("laPageOf"), QRectF(width - 32, 0, 8, 6), QStringLiteral("من"));
-    rpt::ReportItem* pages = RLBand5->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrLastPage"),
-                                              QRectF(width - 44, 0, 12, 6));
-    pages->System = rpt::SystemValue::LastPageNumber;
-    leftToRight(pages);
+    ReportLayout::AddPageNumbers(RLBand5, width, 0, 6, QStringLiteral("صفحة"), 12, QStringLiteral("من"));
 
     // ---- Column headings ----
     RLBand2 = RLReport1.AddBand(rpt::BandKind::ColumnHeader, QStringLiteral("RLBand2"), 10);
@@ -176,22 +150,22 @@ void TfmGeneralReport::buildReport()
     // ---- One line ----
     RLBand3 = RLReport1.AddBand(rpt::BandKind::Detail, QStringLiteral("RLBand3"), LineHeight + 0.5);
     laNum = RLBand3->AddLabel(QStringLiteral("laNum"), cell(NumColumn), QString());
-    leftToRight(laNum);
+    LeftToRight(laNum);
     laEntryID = RLBand3->AddField(QStringLiteral("laEntryID"), cell(EntryIDColumn), QStringLiteral("ENTRYID"));
-    leftToRight(laEntryID);
+    LeftToRight(laEntryID);
     RLDBText7 = RLBand3->AddField(QStringLiteral("RLDBText7"), cell(TimeColumn), QStringLiteral("TRANSTIME"));
-    leftToRight(RLDBText7);
+    LeftToRight(RLDBText7);
     laCode = RLBand3->AddLabel(QStringLiteral("laCode"), cell(CodeColumn), QString());
-    leftToRight(laCode, Qt::AlignRight | Qt::AlignVCenter);
+    LeftToRight(laCode, Qt::AlignRight | Qt::AlignVCenter);
     RLDBText4 = RLBand3->AddField(QStringLiteral("RLDBText4"), cell(NameColumn), QStringLiteral("ACCOUNTNAME"));
     RLDBText2 = RLBand3->AddField(QStringLiteral("RLDBText2"), cell(DebitColumn), QStringLiteral("DEBIT"),
                                   QStringLiteral(",0.00"));
-    leftToRight(RLDBText2);
+    LeftToRight(RLDBText2);
     RLDBText6 = RLBand3->AddField(QStringLiteral("RLDBText6"), cell(CreditColumn), QStringLiteral("CREDIT"),
                                   QStringLiteral(",0.0"));
-    leftToRight(RLDBText6);
+    LeftToRight(RLDBText6);
     rlaBalance = RLBand3->AddLabel(QStringLiteral("rlaBalance"), cell(BalanceColumn), QStringLiteral("Balance"));
-    leftToRight(rlaBalance);
+    LeftToRight(rlaBalance);
     RLDBText5 = RLBand3->AddField(QStringLiteral("RLDBText5"), cell(DetailsColumn), QStringLiteral("DETAILS"));
     RLDBText3 = RLBand3->AddField(QStringLiteral("RLDBText3"), cell(UserColumn), QStringLiteral("LOGIN"));
     RLDBText3->Alignment = Qt::AlignCenter;
@@ -235,8 +209,7 @@ void TfmGeneralReport::buildReport()
 
     // ---- Footer ----
     RLBand6 = RLReport1.AddBand(rpt::BandKind::PageFooter, QStringLiteral("RLBand6"), 14);
-    imLogo = RLBand6->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 1, 40, 12));
-    imLogo->Sizing = rpt::ImageSizing::Scale;
+    imLogo = ReportLayout::AddLogo(RLBand6);
 }
 
 void TfmGeneralReport::FormCreate()
@@ -272,8 +245,7 @@ void TfmGeneralReport::UnbindDataSource()
 
 void TfmGeneralReport::SetLogo()
 {
-    if (fmMain && fmMain->imLogo)
-        imLogo->Image = fmMain->imLogo->pixmap().toImage();
+    ReportLayout::CopyLogo(imLogo);
 }
 
 std::shared_ptr<const rpt::LaidOutDocument> TfmGeneralReport::Prepare()
@@ -319,7 +291,7 @@ void TfmGeneralReport::RLBand3BeforePrint(rpt::ReportBand&, bool&)
 void TfmGeneralReport::AmountBeforePrint(rpt::ReportItem& Item, QString& Text, bool&)
 {
     const double amount = fieldValue(Item.FieldName).toDouble();
-    Text = FormatNumber(amount, Text.contains(QLatin1Char('.')) ? precision() : 0);
+    Text = FormatNumber(amount, Text.contains(QLatin1Char('.')) ? ReportLayout::Precision() : 0);
 }
 
 void TfmGeneralReport::RLDBText7BeforePrint(rpt::ReportItem& Item, QString& Text, bool&)

@@ -2,14 +2,46 @@
 
 #include <QDialog>
 
-// The trial-balance options dialog.
-// One instance lives in fmSelAccounts from start-up until the program ends.
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class THejriDatePicker;
+
+// The trial-balance options: all time, or the balances up to the end of a
+// chosen day. It also holds a branch chooser, which the trial balance hides
+// while it asks, so that its report always covers the whole chart.
+// One instance lives in fmSelAccounts from start-up until the program ends;
+// the date stays as the user left it.
 class TfmSelAccounts : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfmSelAccounts(QWidget* parent = nullptr);
     ~TfmSelAccounts() override;
+
+    QGroupBox* GroupBox1;
+    QCheckBox* cxDate;
+    THejriDatePicker* deToDate;
+    // The branch chooser (never offered by the trial balance).
+    QLabel* laTitle;
+    QComboBox* cbAccount;
+    QPushButton* bbBrowse;
+    QPushButton* bbSelect;
+    QPushButton* bbCancel;
+
+    // Shows or hides laTitle, cbAccount and bbBrowse together.
+    void SetBranchChooserVisible(bool Visible);
+
+    // Event handlers.
+    void FormCreate();
+    void FormShow();
+    void cxDateChange();
+    void bbSelectClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 extern TfmSelAccounts* fmSelAccounts;

@@ -162,11 +162,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    if (!bench::start(argc, argv))
+    const auto app = bench::startWithWindows(argc, argv);
+    if (!app)
         return 1;
     benchmark::RegisterBenchmark("AccountsTree/ShowTree", BM_ShowTree)
         ->Arg(1000)

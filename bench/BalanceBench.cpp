@@ -186,7 +186,7 @@ void BM_BareSum(benchmark::State& state, Selection s)
 
 // The usual table, then GetBalance's time over the bare sum's for each
 // selection (budget 1.5).
-class RatioReporter : public bench::TableReporter
+class RatioReporter : public bench::TimeReporter
 {
 public:
 
@@ -195,8 +195,8 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n%-12s %16s %16s %8s\n", "selection", "GetBalance", "bare SUM", "ratio");
         for (Selection s : {Selection::AllTypes, Selection::Types12, Selection::YearWindow}) {
-            const double ours = median(std::string("Balance/GetBalance/") + selectionName(s));
-            const double bare = median(std::string("Balance/BareSum/") + selectionName(s));
+            const double ours = medianTime(std::string("Balance/GetBalance/") + selectionName(s));
+            const double bare = medianTime(std::string("Balance/BareSum/") + selectionName(s));
             if (ours <= 0 || bare <= 0)
                 continue;
             const double ratio = ours / bare;
@@ -206,16 +206,6 @@ public:
         std::fflush(stdout);
     }
 
-private:
-    void keep(const Run& r) override { m_times[r.run_name.function_name].push_back(r.GetAdjustedRealTime()); }
-
-    double median(const std::string& name) const
-    {
-        const auto it = m_times.find(name);
-        return it == m_times.end() ? 0 : bench::median(it->second);
-    }
-
-    std::map<std::string, std::vector<double>> m_times;
 };
 
 } // namespace

@@ -203,6 +203,23 @@ protected:
     virtual void keep(const Run& r) = 0;
 };
 
+// The usual table; keeps the time of every run by benchmark name and gives
+// their median for the figures printed after it.
+class TimeReporter : public TableReporter
+{
+protected:
+    void keep(const Run& r) override { m_times[r.run_name.function_name].push_back(r.GetAdjustedRealTime()); }
+
+    double medianTime(const std::string& name) const
+    {
+        const auto it = m_times.find(name);
+        return it == m_times.end() ? 0 : median(it->second);
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_times;
+};
+
 // Keeps items_per_second of every run by benchmark name and gives the median
 // of the repetitions (the library's own when it reported one).
 class RateReporter : public benchmark::ConsoleReporter

@@ -5,11 +5,30 @@
 
 #include "BenchSupport.h"
 
+#include <QApplication>
+
+#include <memory>
+
+#include "Formatting.h"
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
 
 namespace bench {
+
+// The application of a program that drives windows: offscreen unless a
+// platform is set, right to left; then the library's own options and the
+// Firebird client (start). Null when the program cannot go on.
+inline std::unique_ptr<QApplication> startWithWindows(int& argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    if (!start(argc, argv))
+        return nullptr;
+    return app;
+}
 
 // dmData on the database at Path (both connections, the main one open),
 // its errors printed.
@@ -43,6 +62,22 @@ inline void openWindows(int UserID, const QString& Role)
     TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
     fmConfig = new TfmConfig();
     fmMain = new TfmMain(nullptr, QStringLiteral("admin"), QString(), UserID, Role);
+}
+
+// dmData on the database at Path and the windows of the administrator's
+// login, with the organisation's title, its currency and two decimals.
+inline void openAsAdministrator(const QString& Path)
+{
+    openDataModule(Path);
+    QString role;
+    const int userID = adminUser(role);
+    dmData->Commit();
+    openWindows(userID, role);
+    fmMain->Title = QStringLiteral("المؤسسة");
+    fmMain->CurrencyUnit = QStringLiteral("JD");
+    fmMain->CurrencyName = QStringLiteral("دينار");
+    fmMain->Precision = QStringLiteral("2");
+    SetAmountPrecision(QStringLiteral("2"));
 }
 
 // Closes what openWindows and openDataModule made.

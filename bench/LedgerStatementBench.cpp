@@ -128,17 +128,8 @@ struct Session
         const QString path = databasePath();
         if (!QFile::exists(path))
             buildJournal(path);
-        bench::openDataModule(path);
-        QString role;
-        const int userID = bench::adminUser(role);
-        dmData->Commit();
-        bench::openWindows(userID, role);
-        fmMain->Title = QStringLiteral("المؤسسة");
-        fmMain->CurrencyUnit = QStringLiteral("JD");
-        fmMain->CurrencyName = QStringLiteral("دينار");
-        fmMain->Precision = QStringLiteral("2");
+        bench::openAsAdministrator(path);
         fmMain->EntryIDVisible = true;
-        SetAmountPrecision(QStringLiteral("2"));
         ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
             document = std::move(d);
         });
@@ -298,11 +289,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    if (!bench::start(argc, argv))
+    const auto app = bench::startWithWindows(argc, argv);
+    if (!app)
         return 1;
     for (auto* b : {benchmark::RegisterBenchmark("LedgerStatement/Layout", BM_StatementLayout),
                     benchmark::RegisterBenchmark("LedgerStatement/Pdf", BM_StatementPdf)})

@@ -122,6 +122,19 @@ int TableRowSource::RowCount() const
     return int(m_rows.size());
 }
 
+void TableRowSource::Clear()
+{
+    m_rows.clear();
+    m_row = 0;
+}
+
+QVariant TableRowSource::ValueAt(int Row, int Column) const
+{
+    if (Row < 0 || Row >= m_rows.size())
+        return QVariant();
+    return m_rows[Row].value(Column);
+}
+
 void TableRowSource::First()
 {
     m_row = 0;

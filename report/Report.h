@@ -96,6 +96,11 @@ public:
     explicit TableRowSource(QStringList Columns = {});
     void AddRow(QVariantList Values);
     int RowCount() const;
+    const QStringList& Columns() const { return m_columns; }
+    // Every row removed; the current row is the first again.
+    void Clear();
+    // A cell by row and column index; an invalid QVariant outside the table.
+    QVariant ValueAt(int Row, int Column) const;
     void First() override;
     void Next() override;
     bool Eof() const override;

@@ -6,6 +6,8 @@
 #include "ReportRenderer.h"
 #include "TfmAccountingMod.h"
 
+#include "ReportFixture.h"
+
 #include "AppPaths.h"
 #include "AppTest.h"
 #include "FbConnection.h"
@@ -39,8 +41,6 @@
 
 namespace {
 
-constexpr int ClerkID = 500;
-
 const QString Debit = QStringLiteral("مدين");
 const QString Credit = QStringLiteral("دائن");
 const QString ChooseAccount = QStringLiteral("يجب إختيار حساب");
@@ -67,13 +67,12 @@ QDateTime at(int month, int day, int hour, int minute = 0)
 //   8  2020-03-15 08:00  g10 t3: 81 Cash D 40, 82 Capital C 40          (closing entry)
 //   7  2020-03-31 23:30  g10 t1: 61 Capital D 250.25, 62 Cash C 250.25  (last minutes of the range)
 //   9  2020-04-01 00:00  g10 t1: 71 Cash D 999, 72 Capital C 999        (first minute after it)
-class ReportRunnerTest : public AppTest
+class ReportRunnerTest : public ReportFixture
 {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        usePrivatePaths();
+        ReportFixture::SetUp();
         execAll({
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'twenty', 1)",
@@ -101,62 +100,7 @@ protected:
         entry(8, at(3, 15, 8), 10, 3, 7, QString(), {{81, 101, 40, 0, "closing"}, {82, 301, 0, 40, "closing"}});
         entry(7, at(3, 31, 23, 30), 10, 1, 8, QStringLiteral("M-8"), {{61, 301, 250.25, 0, "refund"}, {62, 101, 0, 250.25, "refund"}});
         entry(9, at(4, 1, 0), 10, 1, 9, QString(), {{71, 101, 999, 0, "april"}, {72, 301, 0, 999, "april"}});
-        conn->transaction()->commit();
-
-        connectData();
-        createSettingsWindows();
-        loginAs(ClerkID, QStringLiteral("clerk"), QStringLiteral("clerks"));
-        fmMain->Title = QStringLiteral("Org");
-        fmMain->CurrencyUnit = QStringLiteral("JD");
-        fmMain->CurrencyName = QStringLiteral("Dinar");
-        fmMain->Precision = QStringLiteral("2");
-        fmMain->NumName = QStringLiteral("Voucher");
-        fmMain->EntryIDName = QStringLiteral("Entry");
-        fmMain->EntryIDVisible = true;
-        fmMain->AutoTransNum = false;
-        SetAmountPrecision(QStringLiteral("2"));
-        fmErrorDlg->close();
-
-        ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
-            documents.push_back(std::move(d));
-        });
-    }
-
-    void TearDown() override
-    {
-        ReportPreview::SetHookForTest({});
-        delete fmGeneralReport;
-        fmGeneralReport = nullptr;
-        AppTest::TearDown();
-    }
-
-    struct Line
-    {
-        int transID;
-        int accountID;
-        double debit;
-        double credit;
-        const char* details;
-    };
-
-    void entry(int entryID, const QDateTime& time, int groupID, int type, int num, const QString& manualID,
-               const std::vector<Line>& lines, int userID = ClerkID)
-    {
-        exec(conn, QStringLiteral("insert into TransTitles (EntryID, Title, Num, ManualID, UserID, TransType, "
-                                  "InsertionTime, TransTime, GroupID) values (:E, 'title', :Num, :M, :U, :T, :Time, :Time, :G)"),
-             {{QStringLiteral("E"), entryID}, {QStringLiteral("Num"), num},
-              {QStringLiteral("M"), manualID.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(manualID)},
-              {QStringLiteral("U"), userID}, {QStringLiteral("T"), type}, {QStringLiteral("Time"), time},
-              {QStringLiteral("G"), groupID}});
-        for (const Line& l : lines)
-            exec(conn, QStringLiteral("insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, "
-                                      "Details, UserName, TransType, InsertionTime) "
-                                      "values (:ID, :Time, :A, :D, :C, :E, :Det, 'poster', :T, :Time)"),
-                 {{QStringLiteral("ID"), l.transID}, {QStringLiteral("Time"), time}, {QStringLiteral("A"), l.accountID},
-                  {QStringLiteral("D"), l.debit}, {QStringLiteral("C"), l.credit}, {QStringLiteral("E"), entryID},
-                  {QStringLiteral("Det"), l.details ? QVariant(QString::fromUtf8(l.details))
-                                                    : QVariant(QMetaType::fromType<QString>())},
-                  {QStringLiteral("T"), type}});
+        startSession();
     }
 
     // The chosen branch with its sub-branch, and Sales, for March 2020.
@@ -185,27 +129,6 @@ protected:
         return documents.empty() ? nullptr : documents.front();
     }
 
-    // What a named item prints, in print order over every page.
-    static QStringList texts(const rpt::LaidOutDocument& d, const QString& item)
-    {
-        QStringList out;
-        for (const rpt::Primitive& p : d.ItemsNamed(item))
-            out << p.String;
-        return out;
-    }
-
-    static QString text(const rpt::LaidOutDocument& d, const QString& item)
-    {
-        const QStringList all = texts(d, item);
-        return all.size() == 1 ? all.front() : QStringLiteral("<%1 printed %2 times>").arg(item).arg(all.size());
-    }
-
-    static QColor color(const rpt::LaidOutDocument& d, const QString& item)
-    {
-        const QList<rpt::Primitive> all = d.ItemsNamed(item);
-        return all.isEmpty() ? QColor() : all.front().Color;
-    }
-
     QString runCsv(TReportProperties props, const QString& accounts = QStringLiteral("201"),
                    const QString& branches = QStringLiteral("100,110"))
     {
@@ -218,8 +141,6 @@ protected:
         return QString::fromUtf8(f.readAll());
     }
 
-    ScopedScriptedPrompts prompts;
-    std::vector<std::shared_ptr<const rpt::LaidOutDocument>> documents;
 };
 
 TEST_F(ReportRunnerTest, StatementOfABranchWithSubBranchesAndAnAccount)
@@ -507,10 +428,19 @@ TEST_F(ReportRunnerTest, FailuresLeaveTheRunWithTheDefaultCursor)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // Account lists are ids made by the program: anything else is refused
     // before it reaches the database.
-    EXPECT_THROW(TfmAccountingMod::RunReport(QStringLiteral("201) or (1=1"), QString(), QString(), march()),
-                 std::invalid_argument);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Every report type refuses them, in either list.
+    for (int type : {0, 1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(type);
+        TReportProperties p = march();
+        p.ReportType = type;
+        EXPECT_THROW(TfmAccountingMod::RunReport(QStringLiteral("201) or (1=1"), QString(), QString(), p),
+                     std::invalid_argument);
+        EXPECT_THROW(TfmAccountingMod::RunReport(QString(), QStringLiteral("100;delete from Trans"), QString(), p),
+                     std::invalid_argument);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
     EXPECT_TRUE(documents.empty());
+    EXPECT_EQ(fmSummaryData, nullptr);
 }
 
 TEST_F(ReportRunnerTest, EachRunFreesTheStatementOfThePreviousOne)

@@ -246,12 +246,14 @@ TEST_F(TfmAccountingModTest, BarButtonsAreEnabledOnlyForWhatTheProgramCanRun)
     ASSERT_EQ(w->TemplateButtons.size(), 5);
     for (QToolButton* b : w->TemplateButtons)
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    // Report templates of every type: the statement, the summary by
+    // accounts, the ledger file.
     w->sbReports->click();
     ASSERT_EQ(w->ReportButtons.size(), 4);
     QString states;
     for (QToolButton* b : w->ReportButtons)
         states += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    EXPECT_EQ(states, QStringLiteral("1011"));
+    EXPECT_EQ(states, QStringLiteral("1111"));
 }
 
 TEST_F(TfmAccountingModTest, UserWithoutGroupsGetsEmptyBars)

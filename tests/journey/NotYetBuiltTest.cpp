@@ -8,7 +8,6 @@
 #include "TfmAccountingMod.h"
 #include "TfmAddTrans.h"
 #include "TfmMain.h"
-#include "TfmSelectGeneralReport.h"
 #include "TfmTransDetails.h"
 #include "TfmTransactions.h"
 
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -29,19 +27,6 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     ASSERT_TRUE(logIn(password));
     TfmAccountingMod* module = openAccounting();
     ASSERT_NE(module, nullptr);
-
-    // The report types whose windows do not exist cannot be chosen.
-    auto parameters = whenShown<TfmSelectGeneralReport>([](TfmSelectGeneralReport* p) {
-        auto* types = qobject_cast<QStandardItemModel*>(p->cbType->model());
-        ASSERT_NE(types, nullptr);
-        QString states;
-        for (int type = 0; type < types->rowCount(); ++type)
-            states += types->item(type)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-        EXPECT_EQ(states, QStringLiteral("10000001"));
-        click(p->bbCancel);
-    });
-    click(module->sbGeneralReport);
-    EXPECT_TRUE(*parameters);
 
     // The journal's document links on an entry the user could change.
     auto posted = whenShown<TfmAddTrans>([](TfmAddTrans* d) {

@@ -1,0 +1,56 @@
+#include "CsvExport.h"
+
+#include "LedgerReport.h"
+#include "Report.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString plainText(const QVariant& Value)
+{
+    if (!Value.isValid() || Value.isNull())
+        return QString();
+    if (Value.typeId() == QMetaType::Double)
+        return Ledger::PlainNumber(Value.toDouble());
+    return Value.toString();
+}
+
+} // namespace
+
+bool ExportToCSV(rpt::TableRowSource& Source, const QString& Path, const QString& FileName, const QString&,
+                 QString& ErrorText)
+{
+    ErrorText.clear();
+    if (Source.Eof())
+        return false;
+    QString name = FileName;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".csv");
+    QFile file(Path + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ErrorText = file.fileName() + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    const QStringList& fields = Source.Columns();
+    auto writeLine = [&file](const QByteArray& Line) {
+        return file.write(Line + '\n') == Line.size() + 1;
+    };
+    QByteArray names;
+    for (const QString& field : fields)
+        names += Ledger::CsvField(field);
+    bool written = writeLine(names);
+    for (; written && !Source.Eof(); Source.Next()) {
+        QByteArray line;
+        for (const QString& field : fields)
+            line += Ledger::CsvField(plainText(Source.Value(field)));
+        written = writeLine(line);
+    }
+    if (!written) {
+        ErrorText = file.fileName() + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    file.close();
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// A table written as a CSV file: a UTF-8 text, lines ended by a line feed.
+// Line 1 holds every field name between double quotes, each followed by a
+// comma; then one such line per row with each value's plain text (nothing
+// between the quotes for NULL; a quote inside a value doubled).
+
+#include <QString>
+
+namespace rpt { class TableRowSource; }
+
+// Writes Source from its current row to its end (leaving it at its end) to
+// Path + FileName, ".csv" appended when FileName has no extension. False,
+// with no file, when Source is already at its end; False with the reason in
+// ErrorText when the file cannot be written (what was written stays). Title
+// is not written.
+bool ExportToCSV(rpt::TableRowSource& Source, const QString& Path, const QString& FileName, const QString& Title,
+                 QString& ErrorText);

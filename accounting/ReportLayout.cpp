@@ -1,0 +1,92 @@
+#include "ReportLayout.h"
+
+#include "Formatting.h"
+#include "TfmMain.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+namespace ReportLayout {
+
+void LeftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment)
+{
+    Item->RightToLeft = false;
+    Item->Alignment = Alignment;
+}
+
+int Precision()
+{
+    return ParsePrecision(fmMain ? fmMain->Precision : QString());
+}
+
+void CopyLogo(rpt::ReportItem* Item)
+{
+    if (fmMain && fmMain->imLogo)
+        Item->Image = fmMain->imLogo->pixmap().toImage();
+}
+
+rpt::ReportItem* AddLogo(rpt::ReportBand* Band)
+{
+    rpt::ReportItem* logo = Band->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 1, 40, 12));
+    logo->Sizing = rpt::ImageSizing::Scale;
+    return logo;
+}
+
+void AddPageNumbers(rpt::ReportBand* Band, double Right, double Top, double Height, const QString& Before,
+                    double BeforeWidth, const QString& Between)
+{
+    constexpr double NumberWidth = 11;
+    constexpr double BetweenWidth = 8;
+    double right = Right;
+    Band->AddLabel(QStringLiteral("laPageLabel"), QRectF(right - BeforeWidth, Top, BeforeWidth, Height), Before);
+    right -= BeforeWidth;
+    rpt::ReportItem* page = Band->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrPage"),
+                                          QRectF(right - NumberWidth, Top, NumberWidth, Height));
+    page->System = rpt::SystemValue::PageNumber;
+    LeftToRight(page);
+    right -= NumberWidth;
+    rpt::ReportItem* between = Band->AddLabel(QStringLiteral("laPageOf"),
+                                              QRectF(right - BetweenWidth, Top, BetweenWidth, Height), Between);
+    between->Alignment = Qt::AlignCenter;
+    right -= BetweenWidth;
+    rpt::ReportItem* pages = Band->AddItem(rpt::ItemKind::SystemField, QStringLiteral("lrLastPage"),
+                                           QRectF(right - NumberWidth, Top, NumberWidth, Height));
+    pages->System = rpt::SystemValue::LastPageNumber;
+    LeftToRight(pages);
+}
+
+rpt::ReportItem* AddCaption(rpt::ReportBand* Band, const QString& Name, const QString& Text, double Right,
+                            double Top, double Width)
+{
+    rpt::ReportItem* item = Band->AddLabel(Name, QRectF(Right - Width, Top, Width, 6), Text);
+    item->Font.setBold(true);
+    return item;
+}
+
+PeriodHeading AddPeriodHeading(rpt::ReportBand* Band, double Width, const QString& ReportTitle)
+{
+    PeriodHeading h;
+    h.rlTitle = Band->AddLabel(QStringLiteral("rlTitle"), QRectF(40, 0, Width - 80, 8), QString());
+    h.rlTitle->Font.setBold(true);
+    h.rlTitle->Font.setPointSizeF(13);
+    h.rlTitle->Alignment = Qt::AlignCenter;
+    h.rlReportTitle = Band->AddLabel(QStringLiteral("rlReportTitle"), QRectF(40, 9, Width - 80, 8), ReportTitle);
+    h.rlReportTitle->Font.setBold(true);
+    h.rlReportTitle->Font.setPointSizeF(12);
+    h.rlReportTitle->Alignment = Qt::AlignCenter;
+    h.lrDate = Band->AddLabel(QStringLiteral("lrDate"), QRectF(0, 0, 45, 6), QString());
+    LeftToRight(h.lrDate, Qt::AlignLeft | Qt::AlignVCenter);
+    AddCaption(Band, QStringLiteral("laAccountsLabel"), QStringLiteral("الحساب"), Width, 19, 18);
+    h.laAccounts = Band->AddLabel(QStringLiteral("laAccounts"), QRectF(Width - 120, 19, 100, 6), QString());
+    AddCaption(Band, QStringLiteral("laCurrencyLabel"), QStringLiteral("العملة"), 60, 19, 18);
+    h.laCurrency = Band->AddLabel(QStringLiteral("laCurrency"), QRectF(0, 19, 40, 6), QString());
+    AddCaption(Band, QStringLiteral("laFromLabel"), QStringLiteral("من"), Width, 26, 10);
+    h.laFrom = Band->AddLabel(QStringLiteral("laFrom"), QRectF(Width - 46, 26, 34, 6), QString());
+    LeftToRight(h.laFrom, Qt::AlignRight | Qt::AlignVCenter);
+    AddCaption(Band, QStringLiteral("laToLabel"), QStringLiteral("إلى"), Width - 50, 26, 10);
+    h.laTo = Band->AddLabel(QStringLiteral("laTo"), QRectF(Width - 96, 26, 34, 6), QString());
+    LeftToRight(h.laTo, Qt::AlignRight | Qt::AlignVCenter);
+    return h;
+}
+
+} // namespace ReportLayout

@@ -1,0 +1,451 @@
+#include "TfmSummaryData.h"
+
+#include "CsvExport.h"
+#include "FbQuery.h"
+#include "Formatting.h"
+#include "IdLists.h"
+#include "LedgerReport.h"
+#include "Prompts.h"
+#include "TdmData.h"
+#include "TfmMain.h"
+#include "TfmSummaryReport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TfmSummaryData* fmSummaryData = nullptr;
+
+namespace {
+
+const QString TotalName = QStringLiteral("المجموع");
+const QString ExportFailed = QStringLiteral("فشل تصدير الملف");
+
+// The fields of the table, in order.
+enum Field { fAccountID, fAccountCode, fAccountName, fDebit, fCredit, fTotal, FieldCount };
+
+// An id no account has: the account list of a run without accounts.
+constexpr int NoAccount = -2;
+
+// Deepest chain of branches the split follows.
+constexpr int MaxTreeDepth = 1000;
+
+// "(T.AccountID in (...) or T.ParentAccountID in (...))" over the lists, the
+// ids bound as parameters.
+QString accountCondition(const QString& Table, const QList<int>& Accounts, const QList<int>& Branches,
+                         IdLists::Params& Params)
+{
+    QString sql = QLatin1Char('(')
+                  + IdLists::InLists(Table + QStringLiteral(".AccountID"), QStringLiteral("A"), Accounts, Params);
+    if (!Branches.isEmpty())
+        sql += QStringLiteral(" or ")
+               + IdLists::InLists(Table + QStringLiteral(".ParentAccountID"), QStringLiteral("B"), Branches, Params);
+    return sql + QLatin1Char(')');
+}
+
+QTableWidgetItem* cellItem(const QString& Text)
+{
+    auto* item = new QTableWidgetItem(Text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+} // namespace
+
+TfmSummaryData::TfmSummaryData(QWidget* parent)
+    : QWidget(parent)
+    , MemDataset1(QStringList{QStringLiteral("AccountID"), QStringLiteral("AccountCode"), QStringLiteral("AccountName"),
+                              QStringLiteral("Debit"), QStringLiteral("Credit"), QStringLiteral("Total")})
+{
+    setObjectName(QStringLiteral("fmSummaryData"));
+    setWindowTitle(QStringLiteral("بيانات التقرير"));
+    setLayoutDirection(Qt::RightToLeft);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(900, 600);
+
+    SQLQuery1 = new FbQuery(dmData->IBConnection1, dmData->SQLTransaction1, this);
+
+    laTitle = new QLabel(this);
+    laTitle->setObjectName(QStringLiteral("laTitle"));
+    laTitle->setTextFormat(Qt::PlainText);
+    QFont titleFont = laTitle->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    laTitle->setFont(titleFont);
+    bbExport = new QPushButton(QStringLiteral("تصدير الجدول"), this);
+    bbExport->setObjectName(QStringLiteral("bbExport"));
+    bbReport = new QPushButton(QStringLiteral("تقرير"), this);
+    bbReport->setObjectName(QStringLiteral("bbReport"));
+
+    paDate = new QFrame(this);
+    paDate->setObjectName(QStringLiteral("paDate"));
+    auto* fromLabel = new QLabel(QStringLiteral("من"), paDate);
+    laFrom = new QLabel(paDate);
+    laFrom->setObjectName(QStringLiteral("laFrom"));
+    auto* toLabel = new QLabel(QStringLiteral("إلى"), paDate);
+    laTo = new QLabel(paDate);
+    laTo->setObjectName(QStringLiteral("laTo"));
+    auto* dates = new QHBoxLayout(paDate);
+    dates->setContentsMargins(0, 0, 0, 0);
+    dates->addWidget(fromLabel);
+    dates->addWidget(laFrom);
+    dates->addSpacing(12);
+    dates->addWidget(toLabel);
+    dates->addWidget(laTo);
+
+    cxDisplayDebitCredit = new QCheckBox(QStringLiteral("إظهار مجموع الحركة"), this);
+    cxDisplayDebitCredit->setObjectName(QStringLiteral("cxDisplayDebitCredit"));
+    cxDisplayZero = new QCheckBox(QStringLiteral("إظهار الحسابات ذات القيمة صفر"), this);
+    cxDisplayZero->setObjectName(QStringLiteral("cxDisplayZero"));
+
+    sgData = new QTableWidget(0, 6, this);
+    sgData->setObjectName(QStringLiteral("sgData"));
+    sgData->setLayoutDirection(Qt::RightToLeft);
+    sgData->setHorizontalHeaderLabels({QStringLiteral("رقم الحساب"), QStringLiteral("رمز الحساب"),
+                                       QStringLiteral("الحساب"), QStringLiteral("مدين"), QStringLiteral("دائن"),
+                                       QStringLiteral("المجموع")});
+    sgData->verticalHeader()->hide();
+    sgData->setColumnHidden(0, true);
+    const int widths[] = {0, 100, 200, 100, 100, 140};
+    for (int c = 1; c < 6; ++c)
+        sgData->setColumnWidth(c, widths[c]);
+    sgData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgData->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1 = new QMenu(this);
+    lmCopy = PopupMenu1->addAction(QStringLiteral("Copy"));
+    lmCopy->setObjectName(QStringLiteral("lmCopy"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(laTitle, 1);
+    top->addWidget(paDate);
+    top->addWidget(cxDisplayDebitCredit);
+    top->addWidget(cxDisplayZero);
+    top->addWidget(bbReport);
+    top->addWidget(bbExport);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(sgData, 1);
+
+    connect(cxDisplayDebitCredit, &QCheckBox::clicked, this, [this] { cxDisplayDebitCreditClick(); });
+    connect(cxDisplayZero, &QCheckBox::clicked, this, [this] { cxDisplayZeroClick(); });
+    connect(lmCopy, &QAction::triggered, this, [this] { lmCopyClick(); });
+    connect(sgData, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& At) { PopupMenu1->popup(sgData->viewport()->mapToGlobal(At)); });
+    connect(bbExport, &QPushButton::clicked, this, [this] { bbExportClick(); });
+    connect(bbReport, &QPushButton::clicked, this, [this] { bbReportClick(); });
+}
+
+TfmSummaryData::~TfmSummaryData()
+{
+    if (fmSummaryData == this)
+        fmSummaryData = nullptr;
+    freePrint();
+}
+
+void TfmSummaryData::freePrint()
+{
+    if (fmSummaryReport && fmSummaryReport->Owner() == this) {
+        delete fmSummaryReport;
+        fmSummaryReport = nullptr;
+    }
+}
+
+void TfmSummaryData::Execute(const QString& AccountIDs, const QString& BranchIDs, bool IncludeDate,
+                             bool IncludeArchive, bool DisplayZero, const QDate& FromDate, const QDate& ToDate,
+                             bool DisplayCreditDebit, int ReportType)
+{
+    cxDisplayDebitCredit->setChecked(DisplayCreditDebit);
+    cxDisplayZero->setChecked(DisplayZero);
+
+    // Postable accounts stay; any other id is dropped for the first level and
+    // otherwise gives way to the branches below it.
+    const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
+    const QList<int>& chosen = selection.AccountIDs;
+    QList<int> branches = selection.BranchIDs;
+    QList<int> accounts;
+    QList<int> others;
+    if (!chosen.isEmpty()) {
+        IdLists::Params params;
+        SQLQuery1->close();
+        SQLQuery1->clearParams();
+        SQLQuery1->setSql(QStringLiteral("select AccountID from Accounts where AccountType = 1 and ")
+                          + IdLists::InLists(QStringLiteral("AccountID"), QStringLiteral("A"), chosen, params));
+        IdLists::Bind(SQLQuery1, params);
+        SQLQuery1->open();
+        QSet<int> postable;
+        for (SQLQuery1->first(); !SQLQuery1->eof(); SQLQuery1->next())
+            postable.insert(SQLQuery1->field(0).asInteger());
+        SQLQuery1->close();
+        for (int id : chosen)
+            (postable.contains(id) ? accounts : others).append(id);
+    }
+    if (ReportType != 4 && !others.isEmpty()) {
+        IdLists::Params params;
+        SQLQuery1->close();
+        SQLQuery1->clearParams();
+        SQLQuery1->setSql(QStringLiteral(
+                              "with recursive sub (AccountID, Steps) as ("
+                              " select AccountID, 1 from Accounts where AccountType = 2 and ")
+                          + IdLists::InLists(QStringLiteral("ParentAccountID"), QStringLiteral("A"), others, params)
+                          + QStringLiteral(
+                                " union all"
+                                " select a.AccountID, s.Steps + 1 from sub s"
+                                " inner join Accounts a on a.ParentAccountID = s.AccountID"
+                                " where a.AccountType = 2 and s.Steps < %1)"
+                                " select distinct AccountID from sub")
+                                .arg(MaxTreeDepth));
+        IdLists::Bind(SQLQuery1, params);
+        SQLQuery1->open();
+        for (SQLQuery1->first(); !SQLQuery1->eof(); SQLQuery1->next())
+            branches.append(SQLQuery1->field(0).asInteger());
+        SQLQuery1->close();
+    }
+    // By branches with no postable account: the chosen branches are the rows.
+    if (ReportType == 2 && accounts.isEmpty()) {
+        accounts = branches;
+        branches.clear();
+    }
+
+    paDate->setVisible(IncludeDate);
+    laFrom->setText(FormatDate(FromDate));
+    laTo->setText(FormatDate(ToDate));
+
+    this->ReportType = ReportType;
+    this->IncludeDate = IncludeDate;
+    this->IncludeArchive = IncludeArchive;
+    this->FromDate = FromDate;
+    this->ToDate = ToDate;
+
+    if (accounts.isEmpty())
+        accounts.append(NoAccount);
+    m_accountIDs = accounts;
+    m_branchIDs = branches;
+
+    FillData(DisplayZero);
+    cxDisplayDebitCreditClick();
+}
+
+void TfmSummaryData::openAccounts()
+{
+    IdLists::Params params;
+    QString sql = QStringLiteral("select Accounts.Code, Accounts.AccountID, Accounts.AccountName, "
+                                 "Accounts.ParentAccountID");
+    if (ReportType == 4)
+        sql += QStringLiteral(", ParentAccounts.AccountName as ParentName from Accounts "
+                              "inner join Accounts ParentAccounts on Accounts.ParentAccountID = ParentAccounts.AccountID");
+    else
+        sql += QStringLiteral(" from Accounts");
+    sql += QStringLiteral(" where ") + accountCondition(QStringLiteral("Accounts"), m_accountIDs, m_branchIDs, params);
+    if (ReportType == 1)
+        sql += QStringLiteral(" and Accounts.AccountType = 1");
+    sql += ReportType == 4 ? QStringLiteral(" order by ParentAccounts.Code, Accounts.Code")
+                           : QStringLiteral(" order by Accounts.Code");
+    SQLQuery1->close();
+    SQLQuery1->clearParams();
+    SQLQuery1->setSql(sql);
+    IdLists::Bind(SQLQuery1, params);
+    SQLQuery1->open();
+}
+
+void TfmSummaryData::AccountBalance(int AccountID, double& Debit, double& Credit, double& Total) const
+{
+    const bool subtree = ReportType == 2 || ReportType == 4;
+    const AccountTotals::Sums sums =
+        subtree ? m_accounts.SubtreeSums(AccountID, AccountTotals::Chart::Walk::ThroughBranches, m_totals)
+                : m_totals.value(AccountID);
+    Debit = sums.Debit;
+    Credit = sums.Credit;
+    Total = Debit - Credit;
+}
+
+void TfmSummaryData::FillData(bool DisplayZero)
+{
+    openAccounts();
+    MemDataset1.Clear();
+    m_parents.clear();
+
+    // Every balance at once: the lines of the listed accounts (and, by
+    // branches and on the first level, of everything below them).
+    IdLists::Params params;
+    QString where = accountCondition(QStringLiteral("a"), m_accountIDs, m_branchIDs, params);
+    if (ReportType == 1)
+        where += QStringLiteral(" and a.AccountType = 1");
+    AccountTotals::LineFilter filter;
+    filter.AllTypes = IncludeArchive;
+    if (IncludeDate) {
+        filter.From = QDateTime(FromDate, QTime(0, 0));
+        filter.Before = QDateTime(ToDate.addDays(1), QTime(0, 0));
+    }
+    m_accounts = AccountTotals::Chart();
+    {
+        FbQuery sums(dmData->IBConnection1, dmData->SQLTransaction1);
+        m_totals = AccountTotals::SumsOfAccounts(&sums, where, params, ReportType == 2 || ReportType == 4, filter,
+                                                 m_accounts);
+    }
+
+    double debitSum = 0;
+    double creditSum = 0;
+    AccountRowCount = 0;
+    const bool withParentName = ReportType == 4;
+    for (SQLQuery1->first(); !SQLQuery1->eof(); SQLQuery1->next()) {
+        const int id = SQLQuery1->field(QStringLiteral("ACCOUNTID")).asInteger();
+        double debit = 0, credit = 0, total = 0;
+        AccountBalance(id, debit, credit, total);
+        if (Ledger::AmountSign(total) == 0 && !DisplayZero)
+            continue;
+        MemDataset1.AddRow({id, SQLQuery1->field(QStringLiteral("CODE")).asString(),
+                            SQLQuery1->field(QStringLiteral("ACCOUNTNAME")).asString(), debit, credit, total});
+        Parent parent;
+        parent.ID = SQLQuery1->field(QStringLiteral("PARENTACCOUNTID")).asInteger();
+        if (withParentName)
+            parent.Name = SQLQuery1->field(QStringLiteral("PARENTNAME")).asString();
+        m_parents.insert(id, parent);
+        debitSum += debit;
+        creditSum += credit;
+        ++AccountRowCount;
+    }
+    QVariantList empty;
+    for (int f = 0; f < FieldCount; ++f)
+        empty.append(QVariant());
+    MemDataset1.AddRow(empty);
+    MemDataset1.AddRow({QVariant(), QString(), TotalName, debitSum, creditSum, debitSum - creditSum});
+    SQLQuery1->close();
+    FillGrid(DisplayZero);
+}
+
+void TfmSummaryData::FillGrid(bool DisplayZero)
+{
+    // The rows shown: every row with zero balances, otherwise the accounts
+    // whose total is not zero and the empty and total rows.
+    QList<int> shown;
+    shown.reserve(MemDataset1.RowCount());
+    for (int row = 0; row < MemDataset1.RowCount(); ++row) {
+        const QVariant accountID = MemDataset1.ValueAt(row, fAccountID);
+        const bool isAccount = accountID.isValid() && !accountID.isNull();
+        if (DisplayZero || !isAccount || Ledger::AmountSign(MemDataset1.ValueAt(row, fTotal).toDouble()) != 0)
+            shown.append(row);
+    }
+
+    const bool netView = !cxDisplayDebitCredit->isChecked();
+    double netDebit = 0;
+    double netCredit = 0;
+    sgData->setUpdatesEnabled(false);
+    sgData->setRowCount(0);
+    sgData->setRowCount(int(shown.size()));
+    for (int line = 0; line < shown.size(); ++line) {
+        const int row = shown.at(line);
+        const QVariant total = MemDataset1.ValueAt(row, fTotal);
+        if (!total.isValid() || total.isNull())
+            continue;   // the empty row stays blank
+        const QVariant accountID = MemDataset1.ValueAt(row, fAccountID);
+        const bool isAccount = accountID.isValid() && !accountID.isNull();
+        const double debit = MemDataset1.ValueAt(row, fDebit).toDouble();
+        const double credit = MemDataset1.ValueAt(row, fCredit).toDouble();
+        QString cells[6] = {isAccount ? accountID.toString() : QString(),
+                            MemDataset1.ValueAt(row, fAccountCode).toString(),
+                            MemDataset1.ValueAt(row, fAccountName).toString(),
+                            FormatAmount(debit),
+                            FormatAmount(credit),
+                            Ledger::AmountWithSide(total.toDouble())};
+        if (netView) {
+            if (isAccount) {
+                // The net balance on its side; the total cell stays empty.
+                const double net = credit - debit;
+                if (Ledger::AmountSign(net) >= 0) {
+                    cells[4] = FormatAmount(net);
+                    cells[3].clear();
+                    netCredit += net;
+                } else {
+                    cells[3] = FormatAmount(-net);
+                    cells[4].clear();
+                    netDebit += -net;
+                }
+                cells[5].clear();
+            } else {
+                cells[3] = FormatAmount(netDebit);
+                cells[4] = FormatAmount(netCredit);
+            }
+        }
+        for (int c = 0; c < 6; ++c)
+            sgData->setItem(line, c, cellItem(cells[c]));
+    }
+    sgData->setUpdatesEnabled(true);
+}
+
+TfmSummaryData::Parent TfmSummaryData::ParentOf(int AccountID) const
+{
+    return m_parents.value(AccountID);
+}
+
+void TfmSummaryData::cxDisplayDebitCreditClick()
+{
+    FillGrid(cxDisplayZero->isChecked());
+}
+
+void TfmSummaryData::cxDisplayZeroClick()
+{
+    FillData(cxDisplayZero->isChecked());
+}
+
+void TfmSummaryData::lmCopyClick()
+{
+    const QTableWidgetItem* item = sgData->currentItem();
+    QApplication::clipboard()->setText(item ? item->text() : QString());
+}
+
+void TfmSummaryData::bbExportClick()
+{
+    QString file = prompts().saveFile(this, QString(), QString(), QString());
+    if (file.isEmpty())
+        return;
+    MemDataset1.First();
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".csv");
+    QString error;
+    if (ExportToCSV(MemDataset1, QString(), file, laTitle->text(), error))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    else
+        TfmMain::ShowError(QStringLiteral("accounting"), ExportFailed, error, false);
+}
+
+void TfmSummaryData::bbReportClick()
+{
+    delete fmSummaryReport;
+    fmSummaryReport = new TfmSummaryReport();
+    TfmSummaryReport* report = fmSummaryReport;
+    report->BindDataSource(&MemDataset1, this);
+    MemDataset1.First();
+    report->Execute(ReportType, cxDisplayDebitCredit->isChecked());
+    report->rlTitle->Text = fmMain ? fmMain->Title : QString();
+    report->rlReportTitle->Text = laTitle->text();
+    report->dbDebit->Visible = cxDisplayDebitCredit->isChecked();
+    report->dbCredit->Visible = cxDisplayDebitCredit->isChecked();
+    report->laFrom->Text = IncludeDate ? laFrom->text() : QStringLiteral("-");
+    report->laTo->Text = IncludeDate ? laTo->text() : QStringLiteral("-");
+    report->Preview();
+}
+
+void TfmSummaryData::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TfmSummaryData::FormClose()
+{
+    MemDataset1.Clear();
+    freePrint();
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// The balances summary (report types 1 "by accounts", 2 "by branches" and 4
+// "first level"): one row per account with its debit, credit and net balance
+// in an in-memory table, shown in a grid; switches between the net view and
+// the debit-and-credit view and for zero balances; copy a cell, print the
+// table, export it to a CSV file. A new window for every run, shown without
+// blocking; it frees itself when closed.
+//
+// The balances of all rows are read together: the rows in one statement and
+// the lines of every account they cover, grouped by account, in another;
+// branch rows are rolled up through the tree in memory.
+
+#include "AccountTotals.h"
+#include "Report.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+class FbQuery;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QAction;
+class QPushButton;
+class QTableWidget;
+
+class TfmSummaryData : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfmSummaryData(QWidget* parent = nullptr);
+    ~TfmSummaryData() override;
+
+    // Controls.
+    QLabel* laTitle;
+    QPushButton* bbExport;
+    QPushButton* bbReport;
+    QFrame* paDate;
+    QLabel* laFrom;
+    QLabel* laTo;
+    QCheckBox* cxDisplayDebitCredit;
+    QCheckBox* cxDisplayZero;
+    QTableWidget* sgData;
+    QMenu* PopupMenu1;
+    QAction* lmCopy;
+
+    // Fields AccountID, AccountCode, AccountName, Debit, Credit, Total: one row
+    // per listed account, an empty row, the total row.
+    rpt::TableRowSource MemDataset1;
+    FbQuery* SQLQuery1;
+
+    int ReportType = 1;
+    bool IncludeDate = false;
+    bool IncludeArchive = false;
+    QDate FromDate;
+    QDate ToDate;
+    // The number of account rows put into the table.
+    int AccountRowCount = 0;
+
+    // Builds the account query and the table and fills the grid; the runner
+    // then sets laTitle and shows the window. Account lists are ids made by
+    // the program; anything else throws std::invalid_argument.
+    void Execute(const QString& AccountIDs, const QString& BranchIDs, bool IncludeDate, bool IncludeArchive,
+                 bool DisplayZero, const QDate& FromDate, const QDate& ToDate, bool DisplayCreditDebit,
+                 int ReportType);
+    // The balance of one listed account: of its own lines, or, for a branch in
+    // the summaries by branches and of the first level, of its whole subtree.
+    void AccountBalance(int AccountID, double& Debit, double& Credit, double& Total) const;
+    // Reads the balances and fills the table (then the grid).
+    void FillData(bool DisplayZero);
+    void FillGrid(bool DisplayZero);
+
+    // The parent of a listed account and its name (for the first-level print).
+    struct Parent
+    {
+        int ID = 0;
+        QString Name;
+    };
+    Parent ParentOf(int AccountID) const;
+
+    // Event handlers.
+    void cxDisplayDebitCreditClick();
+    void cxDisplayZeroClick();
+    void lmCopyClick();
+    void bbExportClick();
+    void bbReportClick();
+    void FormClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void openAccounts();
+    // Frees the print when it is this window's.
+    void freePrint();
+
+    // The account lists after Execute has split them.
+    QList<int> m_accountIDs;
+    QList<int> m_branchIDs;
+    AccountTotals::Chart m_accounts;
+    QHash<int, AccountTotals::Sums> m_totals;
+    QHash<int, Parent> m_parents;
+};
+
+// The summary window of the last run (each run makes a new one).
+extern TfmSummaryData* fmSummaryData;

@@ -1,0 +1,505 @@
+// The balance reports over a journal of 1,000,000 lines and a chart of 5,000
+// accounts, run the way the accounting module runs them, against a bare
+// grouped SUM over the same rows on the Firebird layer (prepared once, on an
+// attachment of its own):
+//
+// - the trial balance (all time, and up to the end of a day): the report laid
+//   out, against "sum by account" over the lines it counts;
+// - the balances summary by accounts over the whole chart, by branches of the
+//   five top branches (rolled up through the tree), by accounts of two and of
+//   three of the five top branches (40% and 60% of the chart: either side of
+//   the point where the summary turns from looking up each account's lines to
+//   one pass over the journal) and by accounts of one sub-branch over a year:
+//   the window with its table and grid filled, against the sum by account
+//   over the same lines.
+//
+// After the table the program prints each report's time over the bare sum's
+// (budget 2), then the number of statements the engine executed for each
+// report, read from the engine's own trace (StatementCounter.h): the daily
+// balances over one day and over a year must issue the same number.
+//
+// The journal is built once into a database file that later runs reuse
+// (ZELKAF_BENCH_REPORTS_DB, default /tmp/zelkaf-bench-reports-v1.fdb): five
+// top branches of nine sub-branches each holding 110 postable accounts;
+// 500,000 two-line entries from 2023-01-01 two minutes apart (to the end of
+// 2024), mostly of type 1, every seventh of type 2 and every fiftieth a
+// closing entry of type 3. Building it takes a few minutes (the engine writes
+// synchronously).
+
+#include "BenchWindows.h"
+#include "StatementCounter.h"
+
+#include "Formatting.h"
+#include "ReportPreview.h"
+#include "TfmAccountValuesRep.h"
+#include "TfmAccountingMod.h"
+#include "TfmAccountsReport.h"
+#include "TfmMonthsReport.h"
+#include "TfmSelAccounts.h"
+#include "TfmSummaryData.h"
+#include "TfmTransList.h"
+#include "THejriDatePicker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QString databasePath()
+{
+    const QString set = qEnvironmentVariable("ZELKAF_BENCH_REPORTS_DB");
+    return set.isEmpty() ? QStringLiteral("/tmp/zelkaf-bench-reports-v1.fdb") : set;
+}
+
+// The chart: top branches 1..5, sub-branch 10 + 9 (i - 1) + j of top branch
+// i, postable accounts 1000 + 110 (sub-branch - 11) + k.
+constexpr int FirstSubBranch = 11;
+constexpr int FirstPostable = 1001;
+constexpr int PostablePerSubBranch = 110;
+
+const char* const ChartBlock = R"(execute block as
+declare i integer; declare j integer; declare k integer; declare sb integer;
+begin
+  i = 1;
+  while (i <= 5) do begin
+    insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled)
+      values (:i, 0, 'فرع رئيسي ' || :i, :i, 2, 1);
+    j = 1;
+    while (j <= 9) do begin
+      sb = 10 + (:i - 1) * 9 + :j;
+      insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled)
+        values (:sb, :i, 'فرع ' || :sb, :i || lpad(:j, 2, '0'), 2, 1);
+      k = 1;
+      while (k <= 110) do begin
+        insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled)
+          values (1000 + (:sb - 11) * 110 + :k, :sb, 'حساب ' || (1000 + (:sb - 11) * 110 + :k),
+                  :i || lpad(:j, 2, '0') || lpad(:k, 3, '0'), 1, 1);
+        k = k + 1;
+      end
+      j = j + 1;
+    end
+    i = i + 1;
+  end
+end)";
+
+const char* const JournalBlock = R"(execute block as
+declare e integer; declare a integer; declare b integer; declare t timestamp;
+declare amount double precision; declare kind smallint;
+begin
+  e = 1;
+  while (e <= 500000) do begin
+    t = dateadd(cast(:e as bigint) * 126 second to timestamp '2023-01-01 00:00:00');
+    a = 1001 + mod(:e * 7, 4950);
+    b = 1001 + mod(:e * 13 + 1, 4950);
+    if (a = b) then b = 1001 + mod(b - 1000, 4950);
+    amount = 10 + mod(:e, 997) * 1.25;
+    kind = 1;
+    if (mod(:e, 7) = 0) then kind = 2;
+    if (mod(:e, 50) = 0) then kind = 3;
+    insert into TransTitles (EntryID, Title, Num, UserID, TransType, InsertionTime, TransTime, TransValue, GroupID)
+      values (:e, 'قيد ' || :e, :e, 1, :kind, :t, :t, :amount, 1);
+    insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType,
+                       InsertionTime)
+      values (:e * 2 - 1, :t, :a, :amount, 0, :e, 'مدين', 'admin', :kind, :t);
+    insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType,
+                       InsertionTime)
+      values (:e * 2, :t, :b, 0, :amount, :e, 'دائن', 'admin', :kind, :t);
+    e = e + 1;
+  end
+end)";
+
+void buildJournal(const QString& path)
+{
+    const QString part = bench::startBuild(path);
+    std::fprintf(stderr, "building 5,000 accounts and 1,000,000 journal lines in %s ...\n", qPrintable(path));
+    FbConnection c;
+    bench::attach(c, part, bench::Owner);
+    c.executeImmediate(QString::fromUtf8(ChartBlock));
+    c.transaction()->commit();
+    c.executeImmediate(QString::fromUtf8(JournalBlock));
+    bench::refreshIndexStatistics(c, "('TRANS', 'TRANSTITLES', 'ACCOUNTS')");
+    bench::finishBuild(c, part, path, "journal");
+}
+
+// The branch ids of the first Top top branches and their sub-branches, as the
+// parameters dialog hands a choice of top branches on.
+QString topBranches(int Top = 5)
+{
+    QStringList ids;
+    for (int i = 1; i <= Top; ++i) {
+        ids << QString::number(i);
+        for (int j = 1; j <= 9; ++j)
+            ids << QString::number(10 + (i - 1) * 9 + j);
+    }
+    return ids.join(QLatin1Char(','));
+}
+
+const QDateTime DayLimit(QDate(2024, 6, 30), QTime(23, 59, 59, 999));
+const QDate YearFrom(2024, 1, 1);
+const QDate YearTo(2024, 12, 31);
+
+struct Session
+{
+    Session()
+    {
+        const QString path = databasePath();
+        if (!QFile::exists(path))
+            buildJournal(path);
+        bench::openAsAdministrator(path);
+        fmSelAccounts = new TfmSelAccounts();
+        ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
+            document = std::move(d);
+        });
+        bare.setDatabaseName(path);
+        bare.setUserName(bench::Owner);
+        bare.open();
+    }
+
+    ~Session()
+    {
+        ReportPreview::SetHookForTest({});
+        document.reset();
+        delete fmSummaryData;
+        delete fmAccountsReport;
+        delete fmAccountValuesRep;
+        delete fmMonthsReport;
+        delete fmTransList;
+        delete fmSelAccounts;
+        bare.close();
+        bench::closeWindows();
+    }
+
+    std::shared_ptr<const rpt::LaidOutDocument> document;
+    FbConnection bare;
+};
+
+std::unique_ptr<Session> g_session;
+
+bool ensureSession(benchmark::State& state)
+{
+    try {
+        if (!g_session)
+            g_session = std::make_unique<Session>();
+        return true;
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return false;
+    }
+}
+
+// ---- The reports, as the module runs them ----
+
+void runTrialBalance(const QDateTime& Limit)
+{
+    QTimer::singleShot(0, fmSelAccounts, [Limit] {
+        fmSelAccounts->cxDate->setChecked(Limit.isValid());
+        if (Limit.isValid())
+            fmSelAccounts->deToDate->SetDate(Limit.date());
+        fmSelAccounts->bbSelect->click();
+    });
+    RunTrialBalance(nullptr);
+}
+
+TReportProperties summary(int Type, bool Dates)
+{
+    TReportProperties p;
+    p.Title = QStringLiteral("تجميعي");
+    p.ReportType = Type;
+    p.SelectAccounts = true;
+    p.IncludeDate = Dates;
+    p.FromDate = YearFrom;
+    p.ToDate = YearTo;
+    return p;
+}
+
+enum class Summary { WholeChartByAccounts, TopBranchesByBranches, TwoTopBranches, ThreeTopBranches, SubBranchOneYear };
+
+const char* summaryName(Summary s)
+{
+    switch (s) {
+    case Summary::WholeChartByAccounts: return "WholeChartByAccounts";
+    case Summary::TopBranchesByBranches: return "TopBranchesByBranches";
+    case Summary::TwoTopBranches: return "TwoTopBranches";
+    case Summary::ThreeTopBranches: return "ThreeTopBranches";
+    case Summary::SubBranchOneYear: return "SubBranchOneYear";
+    }
+    return "";
+}
+
+int runSummary(Summary s)
+{
+    delete fmSummaryData;
+    switch (s) {
+    case Summary::WholeChartByAccounts:
+        TfmAccountingMod::RunReport(QString(), topBranches(), QString(), summary(1, false));
+        break;
+    case Summary::TwoTopBranches:
+        TfmAccountingMod::RunReport(QString(), topBranches(2), QString(), summary(1, false));
+        break;
+    case Summary::ThreeTopBranches:
+        TfmAccountingMod::RunReport(QString(), topBranches(3), QString(), summary(1, false));
+        break;
+    case Summary::TopBranchesByBranches:
+        TfmAccountingMod::RunReport(QString(), QStringLiteral("1,2,3,4,5"), QString(), summary(2, false));
+        break;
+    case Summary::SubBranchOneYear:
+        TfmAccountingMod::RunReport(QString(), QString::number(FirstSubBranch), QString(), summary(1, true));
+        break;
+    }
+    return fmSummaryData ? fmSummaryData->AccountRowCount : -1;
+}
+
+// ---- The bare grouped sums over the same lines ----
+
+std::unique_ptr<FbQuery> bareTrialBalance(const QDateTime& Limit)
+{
+    auto q = std::make_unique<FbQuery>(&g_session->bare);
+    q->setSql(QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans")
+              + (Limit.isValid() ? QStringLiteral(" where TransTime < :Limit") : QString())
+              + QStringLiteral(" group by AccountID"));
+    if (Limit.isValid())
+        q->setParam(QStringLiteral("Limit"), Limit);
+    q->prepare();
+    return q;
+}
+
+std::unique_ptr<FbQuery> bareSummary(Summary s)
+{
+    auto q = std::make_unique<FbQuery>(&g_session->bare);
+    if (s == Summary::SubBranchOneYear) {
+        // The 110 accounts of the sub-branch have consecutive ids.
+        q->setSql(QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans "
+                                 "where AccountID between :First and :Last and TransType in (1, 2) "
+                                 "and TransTime >= :FromTime and TransTime < :ToTime group by AccountID"));
+        q->setParam(QStringLiteral("First"), FirstPostable);
+        q->setParam(QStringLiteral("Last"), FirstPostable + PostablePerSubBranch - 1);
+        q->setParam(QStringLiteral("FromTime"), QDateTime(YearFrom, QTime(0, 0)));
+        q->setParam(QStringLiteral("ToTime"), QDateTime(YearTo.addDays(1), QTime(0, 0)));
+    } else if (s == Summary::TwoTopBranches || s == Summary::ThreeTopBranches) {
+        // The accounts of the first top branches have consecutive ids too.
+        const int top = s == Summary::TwoTopBranches ? 2 : 3;
+        q->setSql(QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans "
+                                 "where AccountID between :First and :Last and TransType in (1, 2) "
+                                 "group by AccountID"));
+        q->setParam(QStringLiteral("First"), FirstPostable);
+        q->setParam(QStringLiteral("Last"), FirstPostable + top * 9 * PostablePerSubBranch - 1);
+    } else {
+        q->setSql(QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans "
+                                 "where TransType in (1, 2) group by AccountID"));
+    }
+    q->prepare();
+    return q;
+}
+
+void runBare(benchmark::State& state, FbQuery& q)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        q.open();
+        rows = q.recordCount();
+        q.close();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+// ---- Benchmarks ----
+
+void BM_TrialBalance(benchmark::State& state, bool WithDate)
+{
+    if (!ensureSession(state))
+        return;
+    const QDateTime limit = WithDate ? DayLimit : QDateTime();
+    try {
+        for (auto _ : state)
+            runTrialBalance(limit);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    if (!g_session->document) {
+        state.SkipWithError("no document");
+        return;
+    }
+    state.counters["rows"] = double(g_session->document->ItemsNamed(QStringLiteral("RLDBText1")).size());
+}
+
+void BM_BareTrialBalance(benchmark::State& state, bool WithDate)
+{
+    if (!ensureSession(state))
+        return;
+    auto q = bareTrialBalance(WithDate ? DayLimit : QDateTime());
+    runBare(state, *q);
+}
+
+void BM_Summary(benchmark::State& state, Summary s)
+{
+    if (!ensureSession(state))
+        return;
+    int rows = 0;
+    try {
+        for (auto _ : state) {
+            rows = runSummary(s);
+            state.PauseTiming();
+            delete fmSummaryData;
+            state.ResumeTiming();
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_BareSummary(benchmark::State& state, Summary s)
+{
+    if (!ensureSession(state))
+        return;
+    auto q = bareSummary(s);
+    runBare(state, *q);
+}
+
+// ---- Statements per report, from the engine's trace ----
+
+struct Count
+{
+    const char* name;
+    std::function<void()> run;
+};
+
+void countStatements()
+{
+    if (!g_session)
+        g_session = std::make_unique<Session>();
+    TReportProperties daily = summary(5, true);
+    TReportProperties oneDay = daily;
+    oneDay.ToDate = oneDay.FromDate;
+    TReportProperties months = summary(6, true);
+    TReportProperties entries = summary(3, true);
+    entries.ToDate = entries.FromDate;
+    const QString topBranch = QStringLiteral("1,11,12,13,14,15,16,17,18,19");
+    const std::vector<Count> counts = {
+        {"trial balance, all time", [] { runTrialBalance(QDateTime()); }},
+        {"trial balance, to a day", [] { runTrialBalance(DayLimit); }},
+        {"summary by accounts, whole chart", [] { runSummary(Summary::WholeChartByAccounts); }},
+        {"summary by branches, five top branches", [] { runSummary(Summary::TopBranchesByBranches); }},
+        {"summary by accounts, one sub-branch, a year", [] { runSummary(Summary::SubBranchOneYear); }},
+        {"daily balances, one account, one day",
+         [oneDay] { TfmAccountingMod::RunReport(QStringLiteral("1500"), QString(), QStringLiteral("x"), oneDay); }},
+        {"daily balances, one account, a year",
+         [daily] { TfmAccountingMod::RunReport(QStringLiteral("1500"), QString(), QStringLiteral("x"), daily); }},
+        {"daily balances, a top branch, one day",
+         [oneDay, topBranch] { TfmAccountingMod::RunReport(QString(), topBranch, QStringLiteral("x"), oneDay); }},
+        {"daily balances, a top branch, a year",
+         [daily, topBranch] { TfmAccountingMod::RunReport(QString(), topBranch, QStringLiteral("x"), daily); }},
+        {"movement by months, a top branch, a year",
+         [months, topBranch] { TfmAccountingMod::RunReport(QString(), topBranch, QStringLiteral("x"), months); }},
+        {"entries list, a top branch, one day",
+         [entries, topBranch] { TfmAccountingMod::RunReport(QString(), topBranch, QStringLiteral("x"), entries); }},
+    };
+    const bool verbose = !qEnvironmentVariableIsEmpty("ZELKAF_BENCH_SHOW_STATEMENTS");
+    std::printf("\n%-46s %10s %8s\n", "report", "statements", "pages");
+    for (const Count& c : counts) {
+        c.run();   // once before, so that nothing is prepared for the first time
+        g_session->document.reset();
+        int statements = -1;
+        QStringList texts;
+        try {
+            bench::StatementCounter counter(databasePath());
+            c.run();
+            statements = counter.stop(g_session->bare, &texts);
+        } catch (const std::exception& e) {
+            std::printf("%-46s cannot trace: %s\n", c.name, e.what());
+            continue;
+        } catch (...) {
+            std::printf("%-46s cannot trace (services manager)\n", c.name);
+            continue;
+        }
+        const QString pages = g_session->document ? QString::number(g_session->document->PageCount())
+                                                  : QStringLiteral("window");
+        std::printf("%-46s %10d %8s\n", c.name, statements, qPrintable(pages));
+        if (verbose)
+            for (const QString& t : texts)
+                std::printf("    %s\n", qPrintable(t));
+    }
+    std::fflush(stdout);
+}
+
+// The table, then each report's time over the bare sum's (budget 2).
+class RatioReporter : public bench::TimeReporter
+{
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const std::pair<std::string, std::string> pairs[] = {
+            {"Report/TrialBalance/AllTime", "Bare/TrialBalance/AllTime"},
+            {"Report/TrialBalance/ToADay", "Bare/TrialBalance/ToADay"},
+            {"Report/Summary/WholeChartByAccounts", "Bare/Summary/WholeChartByAccounts"},
+            {"Report/Summary/TopBranchesByBranches", "Bare/Summary/TopBranchesByBranches"},
+            {"Report/Summary/TwoTopBranches", "Bare/Summary/TwoTopBranches"},
+            {"Report/Summary/ThreeTopBranches", "Bare/Summary/ThreeTopBranches"},
+            {"Report/Summary/SubBranchOneYear", "Bare/Summary/SubBranchOneYear"},
+        };
+        std::printf("\n%-40s %12s %12s %8s\n", "report", "report", "bare SUM", "ratio");
+        for (const auto& [ours, bare] : pairs) {
+            const double a = medianTime(ours);
+            const double b = medianTime(bare);
+            if (a <= 0 || b <= 0)
+                continue;
+            std::printf("%-40s %9.1f ms %9.1f ms %8.2f%s\n", ours.substr(7).c_str(), a, b, a / b,
+                        a / b > 2 ? "  (over the budget of 2)" : "");
+        }
+        std::fflush(stdout);
+    }
+
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto app = bench::startWithWindows(argc, argv);
+    if (!app)
+        return 1;
+
+    const int iterations = qEnvironmentVariableIntValue("ZELKAF_BENCH_ITERATIONS") > 0
+                               ? qEnvironmentVariableIntValue("ZELKAF_BENCH_ITERATIONS")
+                               : 3;
+    std::vector<benchmark::internal::Benchmark*> all;
+    for (bool withDate : {false, true}) {
+        const std::string name = withDate ? "ToADay" : "AllTime";
+        all.push_back(benchmark::RegisterBenchmark(("Bare/TrialBalance/" + name).c_str(), BM_BareTrialBalance,
+                                                   withDate));
+        all.push_back(benchmark::RegisterBenchmark(("Report/TrialBalance/" + name).c_str(), BM_TrialBalance,
+                                                   withDate));
+    }
+    for (Summary s : {Summary::WholeChartByAccounts, Summary::TopBranchesByBranches, Summary::TwoTopBranches,
+                      Summary::ThreeTopBranches, Summary::SubBranchOneYear}) {
+        const std::string name = summaryName(s);
+        all.push_back(benchmark::RegisterBenchmark(("Bare/Summary/" + name).c_str(), BM_BareSummary, s));
+        all.push_back(benchmark::RegisterBenchmark(("Report/Summary/" + name).c_str(), BM_Summary, s));
+    }
+    for (auto* b : all)
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    try {
+        countStatements();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot count the statements: %s\n", e.what());
+    }
+    g_session.reset();
+    return 0;
+}
