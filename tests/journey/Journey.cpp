@@ -89,12 +89,17 @@ void JourneyTest::SetUp()
 
 void JourneyTest::TearDown()
 {
+    endProgram();
+    AppPaths::setForTest(QString());
+}
+
+void JourneyTest::endProgram()
+{
     TfmMain::UninstallAppException();
     Startup::destroyForms();
     CurrentPostingOptions() = PostingOptions();
     CurrentFormatOptions() = FormatOptions();
     ApplicationTitle::set(QString());
-    AppPaths::setForTest(QString());
 }
 
 void JourneyTest::makeDatabaseAsTheRunCommandDoes()
@@ -166,6 +171,18 @@ void JourneyTest::startAndLogIn()
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(fmPass->edUser->text(), AdminLogin);   // the ini remembers the administrator
     ASSERT_TRUE(logIn(password));
+}
+
+void JourneyTest::closeProgram()
+{
+    ASSERT_NE(fmMain, nullptr);
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    prompts->answerQuestion(true);
+    click(fmMain->SpeedButton2);
+    ASSERT_FALSE(prompts->recorded().empty());
+    EXPECT_EQ(prompts->recorded().back().text, QStringLiteral("هل تُريد إغلاق نظام زلكاف"));
+    ASSERT_FALSE(fmBackground->isVisible()) << "the program is still up";
+    endProgram();
 }
 
 void JourneyTest::click(QWidget* Widget)

@@ -65,6 +65,10 @@ protected:
     bool logIn(const QString& Password);
     // startProgram and logIn with the printed password.
     void startAndLogIn();
+    // Ends the program as a user does: the close button of the main window's
+    // administration tab and a yes to its question; then frees what the
+    // program frees at its end, so that startProgram starts it afresh.
+    void closeProgram();
 
     // ---- Pressing and typing as a user ----
 
@@ -112,6 +116,11 @@ protected:
     // visual order, reversed: see containsArabic).
     static bool containsArabic(const QString& Haystack, const QString& Needle);
 
+private:
+    // What the end of the program frees and resets.
+    void endProgram();
+
+protected:
     std::unique_ptr<QTemporaryDir> programDir;   // the program's folder: ini, credentials
     std::unique_ptr<QTemporaryDir> databaseDir;  // where the database lives
     QString database;                            // what the ini names
