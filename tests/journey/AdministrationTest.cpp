@@ -24,12 +24,14 @@
 #include "TfmEditEntities.h"
 #include "TfmEditGroups.h"
 #include "TfmEditRoles.h"
+#include "TfmGeneralReport.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
 #include "TfmMsgsBox.h"
 #include "TfmPass.h"
 #include "TfmRestoreDatabase.h"
 #include "TfmSelectDay.h"
+#include "TfmSelectGeneralReport.h"
 #include "TfmTransDetails.h"
 #include "TfmTransactions.h"
 #include "TfmUsersMod.h"
@@ -61,6 +63,7 @@ namespace {
 struct Road : JourneyTest
 {
     using JourneyTest::click;
+    using JourneyTest::clickTab;
     using JourneyTest::noErrorShown;
     using JourneyTest::pickAccount;
     using JourneyTest::pressEnter;
@@ -251,6 +254,28 @@ QStringList storedRows(bool Server, const QString& Database, const QString& Sql,
     c.setPassword(Server ? qEnvironmentVariable("ZELKAF_TEST_PASSWORD") : QString());
     c.open();
     return testdb::rows(&c, Sql, Params);
+}
+
+// The settings window's open date moved to Day through its day dialog and
+// the warning that comes with it, and saved.
+void setOpenDate(ScriptedPrompts& Prompts, const QDate& Day)
+{
+    Road::clickTab(fmMain->PageControl1, fmMain->tsManage);
+    auto saved = Road::whenShown<TfmConfig>([&Prompts, Day](TfmConfig* w) {
+        auto chosen = Road::whenShown<TfmSelectDay>([Day](TfmSelectDay* d) {
+            typeDay(d->deDay, Day);
+            Road::click(d->bbSelect);
+        });
+        Prompts.answerQuestion(true);
+        Road::click(w->bbOpenDate);
+        EXPECT_TRUE(*chosen);
+        EXPECT_EQ(w->OpenDate.date(), Day);
+        Road::click(w->bbSave);
+    });
+    Road::click(fmMain->sbConfig);
+    ASSERT_TRUE(*saved);
+    ASSERT_TRUE(Road::noErrorShown());
+    EXPECT_EQ(fmConfig->result(), QDialog::Accepted);
 }
 
 // The accounting settings page's buttons that a user can press.
@@ -508,5 +533,169 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
     EXPECT_EQ(prompts->messages()[0].text, QStringLiteral("لاتوجد صلاحية دخول لهذا المستخدم"));
     EXPECT_TRUE(fmPass->isVisible());
     EXPECT_EQ(fmMain, nullptr);
+    EXPECT_TRUE(noErrorShown());
+}
+
+// The year-end archive is offered to the "sysdba" user alone, once last
+// year's lines exist. A run that the open date refuses changes nothing and
+// leaves its message in the messages box; after the open date is put back the
+// archive carries last year's balances into one entry.
+TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
+{
+    auto stored = [this](const QString& sql, const QVariantMap& params = {}) {
+        return storedRows(serverMode(), database, sql, params);
+    };
+    const QDate today = QDate::currentDate();
+    const int lastYear = today.year() - 1;
+    const QString sysdba = QStringLiteral("sysdba");
+    const QString sysdbaPassword = QStringLiteral("Arshif-2026q");
+
+    startAndLogIn();
+    ASSERT_FALSE(HasFatalFailure());
+    TfmAccountingMod* module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    postEntry(module, QStringLiteral("500"), QStringLiteral("11"), QStringLiteral("31"), QStringLiteral("رأس المال"),
+              QDate(lastYear, 3, 10));
+    postEntry(module, QStringLiteral("200"), QStringLiteral("11"), QStringLiteral("41"),
+              QStringLiteral("مبيعات العام الماضي"), QDate(lastYear, 11, 20));
+    postEntry(module, QStringLiteral("75"), QStringLiteral("12"), QStringLiteral("11"), QStringLiteral("إيداع في البنك"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(fmMain->laArchiving->isHidden()) << "last year's lines exist, but the link is for sysdba alone";
+
+    TfmUsersMod* users = openUsers();
+    ASSERT_NE(users, nullptr);
+    addUser(users, sysdba, QStringLiteral("مدير قاعدة البيانات"), QStringLiteral("admin"), {AdminGroup}, sysdbaPassword);
+    ASSERT_FALSE(HasFatalFailure());
+    // Last year's books closed: nothing may be dated before this month.
+    setOpenDate(*prompts, QDate(today.year(), today.month(), 1));
+    ASSERT_FALSE(HasFatalFailure());
+    closeProgram();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // ---- sysdba: the archive refused by the open date ----
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, sysdba);
+    ASSERT_TRUE(logIn(sysdbaPassword));
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    ASSERT_TRUE(fmMain->laArchiving->isVisible());
+    const QString ledger = QStringLiteral("select EntryID, AccountID, Debit, Credit, TransTime, TransType, Details "
+                                          "from Trans order by TransID");
+    const QStringList before = stored(ledger);
+    ASSERT_EQ(before.size(), 6);
+    prompts->clear();
+    prompts->answerQuestion(true);
+    click(fmMain->laArchiving);
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->recorded()[0].caption, QStringLiteral("ترحيل البيانات"));
+    EXPECT_TRUE(prompts->recorded()[0].text.startsWith(QStringLiteral("سوف يتم تجميع معاملات العام الماضي ")
+                                                       + QString::number(lastYear) + QLatin1Char(' ')))
+        << prompts->recorded()[0].text.toStdString();
+    ASSERT_TRUE(fmErrorDlg && fmErrorDlg->isVisible()) << "the refused archive was not reported";
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("لم يتم الترحيل"));
+    const QString failure = fmErrorDlg->meDetail->toPlainText();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("خطأ أثناء أرشفة القيود: "))) << failure.toStdString();
+    click(fmErrorDlg->BitBtn2);
+    EXPECT_TRUE(fmMain->laArchiving->isVisible()) << "last year is still there";
+    EXPECT_EQ(stored(ledger), before);
+    EXPECT_EQ(stored(QStringLiteral("select Event from Log where LogType = 'Archive'")), QStringList{failure});
+
+    // ---- The messages box holds what the failed run noted ----
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->laMessages);
+    ASSERT_TRUE(fmMsgsBox->isVisible());
+    EXPECT_EQ(fmMsgsBox->windowTitle(), QStringLiteral("1 رسالة"));
+    ASSERT_EQ(fmMsgsBox->StringGrid1->rowCount(), 1);
+    EXPECT_EQ(cell(fmMsgsBox->StringGrid1, 0, 1), QStringLiteral("خطأ في الترحيل: ") + failure);
+    EXPECT_EQ(cell(fmMsgsBox->StringGrid1, 0, 2),
+              serverMode() ? qEnvironmentVariable("ZELKAF_TEST_USER").toUpper() : QStringLiteral("SYSDBA"));
+    prompts->clear();
+    prompts->answerQuestion(true);
+    click(fmMsgsBox->bbDelete);
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->recorded()[0].text, QStringLiteral("هل تريد حذف هذه الرسائل نهائياً"));
+    EXPECT_FALSE(fmMsgsBox->isVisible());
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from Messages")), QStringList{QStringLiteral("0")});
+    click(fmMain->laMessages);
+    ASSERT_TRUE(fmMsgsBox->isVisible());
+    EXPECT_EQ(fmMsgsBox->windowTitle(), QStringLiteral("0 رسالة"));
+    EXPECT_EQ(fmMsgsBox->StringGrid1->rowCount(), 0);
+    prompts->clear();
+    click(fmMsgsBox->bbDelete);   // nothing to delete: no question
+    EXPECT_TRUE(prompts->recorded().empty());
+    click(fmMsgsBox->BitBtn3);
+    EXPECT_FALSE(fmMsgsBox->isVisible());
+
+    // ---- The open date back at last year's start: the archive runs ----
+    setOpenDate(*prompts, QDate(lastYear, 1, 1));
+    ASSERT_FALSE(HasFatalFailure());
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    ASSERT_TRUE(fmMain->laArchiving->isVisible());
+    prompts->clear();
+    prompts->answerQuestion(true);
+    click(fmMain->laArchiving);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->messages()[0].caption, QStringLiteral("ترحيل بيانات"));
+    EXPECT_EQ(prompts->messages()[0].text, QStringLiteral("تم ترحيل حسابات العام الماضي بنجاح"));
+    EXPECT_TRUE(fmMain->laArchiving->isHidden()) << "nothing is left to archive";
+
+    // Last year's lines are one carry-forward entry dated its last day (of no
+    // group: the journal does not list it); this year's entry stays. The
+    // journal keeps the titles of last year's entries, whose details are
+    // gone, as the question said.
+    const QString carried = QStringLiteral("مُرحل من عام ") + QString::number(lastYear);
+    EXPECT_EQ(stored(QStringLiteral("select a.Code, t.Debit, t.Credit, t.Details, cast(t.TransTime as date), t.TransType "
+                                    "from Trans t join Accounts a on a.AccountID = t.AccountID "
+                                    "where t.TransTime < :Year order by a.Code"),
+                     {{"Year", QDateTime(QDate(today.year(), 1, 1), QTime(0, 0))}}),
+              (QStringList{QStringLiteral("11|700|0|%1|%2-12-31|3").arg(carried).arg(lastYear),
+                           QStringLiteral("31|0|500|%1|%2-12-31|3").arg(carried).arg(lastYear),
+                           QStringLiteral("41|0|200|%1|%2-12-31|3").arg(carried).arg(lastYear)}));
+    EXPECT_EQ(stored(QStringLiteral("select Title, TransValue from TransTitles where TransType = 3")),
+              QStringList{QStringLiteral("ترحيل العام %1|700").arg(lastYear)});
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    QTableWidget* journal = fmTransactions->StringGrid1;
+    ASSERT_EQ(journal->rowCount(), 3);
+    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTitle), QStringLiteral("إيداع في البنك"));
+    EXPECT_EQ(cell(journal, 2, TfmTransactions::ColTitle), QStringLiteral("رأس المال"));
+    clickRow(journal, 2, TfmTransactions::ColTitle);
+    click(fmTransactions->bbDelails);
+    ASSERT_TRUE(fmTransDetails->isVisible());
+    EXPECT_EQ(fmTransDetails->StringGrid1->rowCount(), 0) << "its details went with the archive";
+    click(fmTransDetails->bbCancel);
+
+    // The cash box's ledger statement of this year opens with what last year
+    // carried.
+    auto parameters = whenShown<TfmSelectGeneralReport>([today](TfmSelectGeneralReport* p) {
+        if (!p->cxAccount->isChecked())
+            click(p->cxAccount);
+        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* t) { pickAccount(t, QStringLiteral("11")); });
+        click(p->bbBrowse);
+        EXPECT_TRUE(*picked);
+        if (!p->cxDate->isChecked())
+            click(p->cxDate);
+        typeDay(p->deFromDate, QDate(today.year(), 1, 1));
+        typeDay(p->deToDate, today);
+        click(p->bbSelect);
+    });
+    click(module->sbGeneralReport);
+    ASSERT_TRUE(*parameters);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_NE(fmGeneralReport, nullptr);
+    EXPECT_EQ(fmGeneralReport->laOpen->Text.trimmed(), QStringLiteral("700مدين"));
+    EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("625.00 مدين"));
+    ASSERT_NE(reportPreview(), nullptr);
+    reportPreview()->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
+
+    // A new session finds nothing to archive either.
+    closeProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(fmPass->edUser->text(), sysdba);
+    ASSERT_TRUE(logIn(sysdbaPassword));
+    EXPECT_TRUE(fmMain->laArchiving->isHidden());
     EXPECT_TRUE(noErrorShown());
 }
