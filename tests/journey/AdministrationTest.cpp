@@ -11,6 +11,8 @@
 #include "DatePickerInput.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
+#include "IniFile.h"
+#include "AppPaths.h"
 #include "THejriDatePicker.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
@@ -45,6 +47,8 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -199,6 +203,15 @@ TfmUsersMod* openUsers()
     return users;
 }
 
+// True when a module window in the main window's host panel shows only
+// itself: nothing of the window under it or of the panel shines through.
+bool coversWhatLiesBelow(QWidget* Window)
+{
+    const QImage seen = fmMain->paYard->grab(Window->geometry()).toImage();
+    const QImage alone = Window->grab().toImage();
+    return seen.convertToFormat(QImage::Format_RGB32) == alone.convertToFormat(QImage::Format_RGB32);
+}
+
 // A new user through the add dialog: role and groups chosen from their
 // lists, the cash box picked in the chart.
 void addUser(TfmUsersMod* Users, const QString& Login, const QString& FullName, const QString& Role,
@@ -278,6 +291,17 @@ void setOpenDate(ScriptedPrompts& Prompts, const QDate& Day)
     EXPECT_EQ(fmConfig->result(), QDialog::Accepted);
 }
 
+// The titles and amounts the journal shows, newest first.
+QStringList journalRows()
+{
+    QStringList rows;
+    QTableWidget* journal = fmTransactions->StringGrid1;
+    for (int row = 0; row < journal->rowCount(); ++row)
+        rows << cell(journal, row, TfmTransactions::ColTitle) + QLatin1Char('|')
+                    + cell(journal, row, TfmTransactions::ColValue).trimmed();
+    return rows;
+}
+
 // The accounting settings page's buttons that a user can press.
 QStringList pressableManageButtons(TfmAccountingMod* Module)
 {
@@ -336,6 +360,7 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
     module = openAccounting();
     ASSERT_NE(module, nullptr);
     click(module->sbSettings);
+    EXPECT_TRUE(coversWhatLiesBelow(module)) << "the host panel's picture shows through the settings page";
     click(module->bbEditGroups);
     ASSERT_TRUE(fmEditGroups->isVisible());
     click(fmEditGroups->DBNavigator1->button(DBNavigator::nbInsert));
@@ -353,6 +378,7 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
     // ---- The users window: the reader, then the password reset ----
     TfmUsersMod* users = openUsers();
     ASSERT_NE(users, nullptr);
+    EXPECT_TRUE(coversWhatLiesBelow(users)) << "the accounting window shows through the users window";
     ASSERT_EQ(users->sgUsers->rowCount(), 1);
     EXPECT_EQ(cell(users->sgUsers, 0, 1), AdminLogin);
     prompts->clear();
@@ -697,5 +723,131 @@ TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
     EXPECT_EQ(fmPass->edUser->text(), sysdba);
     ASSERT_TRUE(logIn(sysdbaPassword));
     EXPECT_TRUE(fmMain->laArchiving->isHidden());
+    EXPECT_TRUE(noErrorShown());
+}
+
+// A backup from the main window's button into a file of the database's
+// server, restored from the login form's restore link into a new database;
+// the connection dialog points the login at it, and the administrator finds
+// the same entries there.
+TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDatabase)
+{
+    // The backup and the new database are files of the server that runs
+    // them: beside the database.
+    const QString folder = serverMode() ? databaseDir->path() : programDir->path();
+    const QString backup = folder + QStringLiteral("/demo-copy");
+    const QString restored = folder + QStringLiteral("/restored.fdb");
+    const QString restoredConnection = serverMode() ? qEnvironmentVariable("ZELKAF_TEST_SERVER") + QLatin1Char(':') + restored
+                                                    : restored;
+    const QString serverUser = qEnvironmentVariable("ZELKAF_TEST_USER");
+    const QString serverPassword = qEnvironmentVariable("ZELKAF_TEST_PASSWORD");
+    const QString trialBalance = QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans "
+                                                "group by AccountID order by AccountID");
+
+    startAndLogIn();
+    ASSERT_FALSE(HasFatalFailure());
+    TfmAccountingMod* module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    postEntry(module, QStringLiteral("1000"), QStringLiteral("11"), QStringLiteral("31"),
+              QStringLiteral("رأس المال الافتتاحي"), QDate::currentDate().addDays(-3));
+    postEntry(module, QStringLiteral("250.5"), QStringLiteral("52"), QStringLiteral("11"), QStringLiteral("إيجار الشهر"));
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList entries = journalRows();
+    ASSERT_EQ(entries.size(), 2);
+
+    // ---- The backup ----
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    prompts->clear();
+    QStringList log;
+    bool logRed = true;
+    auto backedUp = whenShown<TfmBackupDatabase>([this, backup, &log, &logRed](TfmBackupDatabase* b) {
+        EXPECT_EQ(b->windowTitle(), QStringLiteral("نسخ إحتياطي لقاعدة البيانات"));
+        EXPECT_EQ(b->laDatabase->text(), database);
+        EXPECT_EQ(b->edBackup->text(), TfmBackupDatabase::DefaultBackupName(database, QDate::currentDate()));
+        typeText(b->edBackup, backup);
+        click(b->bbBackup);
+        log = b->Memo1->toPlainText().split(QLatin1Char('\n'));
+        logRed = b->Memo1->palette().color(QPalette::Text) == QColor(Qt::red);
+        click(b->BitBtn1);
+    });
+    click(fmMain->sbBackup);
+    ASSERT_TRUE(*backedUp);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_GT(log.size(), 8) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Backup operation started at: "))) << log[0].toStdString();
+    EXPECT_EQ(log.mid(1, 5), (QStringList{"0 TransTitles inserted", "0 TransValues updated", "0 TransTime updated",
+                                          "0 UserID updated", "0 TransType updated"}));
+    EXPECT_EQ(log[6], QStringLiteral("Host: localhost"));
+    EXPECT_EQ(log[7], QStringLiteral("Backup file: ") + backup + QStringLiteral(".bkp"));
+    EXPECT_FALSE(logRed) << log.join('\n').toStdString();
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->messages()[0].text, QStringLiteral("تم نسخ قاعدة البيانات"));
+    EXPECT_GT(QFileInfo(backup + QStringLiteral(".bkp")).size(), 0);
+    // The program goes on after it.
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(journalRows(), entries);
+    const QStringList balances = storedRows(serverMode(), database, trialBalance, {});
+    closeProgram();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // ---- The restore, from the login form ----
+    startProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    click(fmPass->SpeedButton1);
+    ASSERT_TRUE(fmPass->gbDatabase->isVisible());
+    EXPECT_EQ(fmPass->laDatabase->text(), QStringLiteral("zelkaf-demo.fdb"));
+    prompts->clear();
+    QStringList restoreLog;
+    auto restoring = whenShown<TfmRestoreDatabase>([&, this](TfmRestoreDatabase* r) {
+        EXPECT_EQ(r->edHost->text(), QStringLiteral("localhost"));
+        EXPECT_EQ(r->edUser->text(), QStringLiteral("sysdba"));
+        typeText(r->edDatabase, restored);
+        // On the server its own account; the embedded engine takes the saved
+        // database password, which the run command leaves empty.
+        if (serverMode()) {
+            typeText(r->edUser, serverUser);
+            typeText(r->edPassword, serverPassword);
+        }
+        typeText(r->edBackup, backup + QStringLiteral(".bkp"));
+        prompts->answerQuestion(true);
+        click(r->bbRestore);
+        restoreLog = r->Memo1->toPlainText().split(QLatin1Char('\n'));
+        logRed = r->Memo1->palette().color(QPalette::Text) == QColor(Qt::red);
+        click(r->BitBtn1);
+    });
+    click(fmPass->laBrowse1);
+    ASSERT_TRUE(*restoring);
+    EXPECT_TRUE(noErrorShown());
+    EXPECT_EQ(restoreLog.value(0), QStringLiteral("Service attached"));
+    EXPECT_GE(restoreLog.size(), 6);
+    EXPECT_FALSE(logRed) << restoreLog.join('\n').toStdString();
+    ASSERT_EQ(prompts->recorded().size(), 2u);
+    EXPECT_TRUE(prompts->recorded()[0].text.contains(QStringLiteral("localhost:") + restored))
+        << prompts->recorded()[0].text.toStdString();
+    EXPECT_EQ(prompts->recorded()[1].text, QStringLiteral("تم إسترجاع قاعدة البيانات"));
+    ASSERT_TRUE(QFileInfo::exists(restored));
+
+    // ---- The connection dialog points the login at the new database ----
+    click(fmPass->laBrowse);
+    TfmEditEntities* connection = shownWindow<TfmEditEntities>();
+    ASSERT_NE(connection, nullptr);
+    typeText(connection->edDatabase, restored);
+    if (serverMode())
+        typeText(connection->edPassword, serverPassword);   // another database: the password again
+    click(connection->bbSave);
+    EXPECT_TRUE(prompts->messages().size() == 1u) << prompts->lastText().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownWindow<TfmEditEntities>(), nullptr);
+    EXPECT_EQ(fmPass->laDatabase->text(), QStringLiteral("restored.fdb"));
+    EXPECT_EQ(IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Database")),
+              restoredConnection);
+    EXPECT_EQ(fmPass->edUser->text(), AdminLogin);
+    ASSERT_TRUE(logIn(password));
+    EXPECT_EQ(fmBackground->laDatabase->text(), restoredConnection);
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(journalRows(), entries);
+    EXPECT_EQ(storedRows(serverMode(), restoredConnection, trialBalance, {}), balances);
     EXPECT_TRUE(noErrorShown());
 }
