@@ -390,6 +390,14 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
     EXPECT_EQ(cell(users->sgUsers, readerRow, 2), ReaderName);
     EXPECT_EQ(cell(users->sgUsers, readerRow, 3), ReaderRole);
     const QString readerID = cell(users->sgUsers, readerRow, 0);
+    // The search finds the reader by a part of the name.
+    typeText(users->edSearch, QStringLiteral("سلمى"));
+    pressEnter(users->edSearch);
+    ASSERT_EQ(users->sgUsers->rowCount(), 1);
+    EXPECT_EQ(cell(users->sgUsers, 0, 1), ReaderLogin);
+    typeText(users->edSearch, QString());
+    click(users->bbSearch);
+    ASSERT_EQ(users->sgUsers->rowCount(), 2);
     EXPECT_EQ(stored(QStringLiteral("select u.FullName, u.Role, a.Code, u.Password from Users u "
                                     "left join Accounts a on a.AccountID = u.CashAccID where u.UserID = :ID"),
                      {{"ID", readerID.toInt()}}),
@@ -400,7 +408,7 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
                      {{"ID", readerID.toInt()}}),
               (QStringList{AdminGroup, ReaderGroup}));
 
-    clickRow(users->sgUsers, readerRow, 2);
+    clickRow(users->sgUsers, rowOf(users->sgUsers, 1, ReaderLogin), 2);
     auto edited = whenShown<TfmAddUser>([resetPassword](TfmAddUser* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("تعديل بيانات المُستخدم: ") + ReaderName);
         EXPECT_EQ(d->edLogin->text(), ReaderLogin);
@@ -835,8 +843,9 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     typeText(connection->edDatabase, restored);
     if (serverMode())
         typeText(connection->edPassword, serverPassword);   // another database: the password again
+    prompts->clear();
     click(connection->bbSave);
-    EXPECT_TRUE(prompts->messages().size() == 1u) << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(shownWindow<TfmEditEntities>(), nullptr);
     EXPECT_EQ(fmPass->laDatabase->text(), QStringLiteral("restored.fdb"));
