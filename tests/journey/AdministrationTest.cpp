@@ -33,7 +33,6 @@
 #include "TfmPass.h"
 #include "TfmRestoreDatabase.h"
 #include "TfmSelectDay.h"
-#include "TfmSelectGeneralReport.h"
 #include "TfmTransDetails.h"
 #include "TfmTransactions.h"
 #include "TfmUsersMod.h"
@@ -71,6 +70,7 @@ struct Road : JourneyTest
     using JourneyTest::noErrorShown;
     using JourneyTest::pickAccount;
     using JourneyTest::pressEnter;
+    using JourneyTest::typeDay;
     using JourneyTest::typeText;
     using JourneyTest::whenShown;
 };
@@ -149,12 +149,6 @@ QStringList ticked(QListWidget* List)
     return names;
 }
 
-// A date in the Gregorian editor of a date picker, typed as a user does.
-void typeDay(THejriDatePicker* Picker, const QDate& Day)
-{
-    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
-}
-
 // The visible top-level window of class T; none when there is none.
 template <class T>
 T* shownWindow()
@@ -179,7 +173,7 @@ void postEntry(TfmAccountingMod* Module, const QString& Amount, const QString& D
         Road::typeText(d->edDetails, Details);
         if (Day.isValid()) {
             Road::click(d->cxOldDate);
-            typeDay(d->deFromDate, Day);
+            Road::typeDay(d->deFromDate, Day);
             chooseFromList(d->cbTime, 9);
         }
         Road::click(d->bbOk);
@@ -276,7 +270,7 @@ void setOpenDate(ScriptedPrompts& Prompts, const QDate& Day)
     Road::clickTab(fmMain->PageControl1, fmMain->tsManage);
     auto saved = Road::whenShown<TfmConfig>([&Prompts, Day](TfmConfig* w) {
         auto chosen = Road::whenShown<TfmSelectDay>([Day](TfmSelectDay* d) {
-            typeDay(d->deDay, Day);
+            Road::typeDay(d->deDay, Day);
             Road::click(d->bbSelect);
         });
         Prompts.answerQuestion(true);
@@ -702,22 +696,8 @@ TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
 
     // The cash box's ledger statement of this year opens with what last year
     // carried.
-    auto parameters = whenShown<TfmSelectGeneralReport>([today](TfmSelectGeneralReport* p) {
-        if (!p->cxAccount->isChecked())
-            click(p->cxAccount);
-        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* t) { pickAccount(t, QStringLiteral("11")); });
-        click(p->bbBrowse);
-        EXPECT_TRUE(*picked);
-        if (!p->cxDate->isChecked())
-            click(p->cxDate);
-        typeDay(p->deFromDate, QDate(today.year(), 1, 1));
-        typeDay(p->deToDate, today);
-        click(p->bbSelect);
-    });
-    click(module->sbGeneralReport);
-    ASSERT_TRUE(*parameters);
-    ASSERT_TRUE(noErrorShown());
-    ASSERT_NE(fmGeneralReport, nullptr);
+    showLedgerStatement(module, QStringLiteral("11"), QDate(today.year(), 1, 1), today);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(fmGeneralReport->laOpen->Text.trimmed(), QStringLiteral("700مدين"));
     EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("625.00 مدين"));
     ASSERT_NE(reportPreview(), nullptr);

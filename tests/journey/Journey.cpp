@@ -1,6 +1,10 @@
 #include "Journey.h"
 
 #include "AppPaths.h"
+#include "DatePickerInput.h"
+#include "THejriDatePicker.h"
+#include "TfmGeneralReport.h"
+#include "TfmSelectGeneralReport.h"
 #include "ApplicationTitle.h"
 #include "FormatOptions.h"
 #include "PostingOptions.h"
@@ -223,6 +227,11 @@ void JourneyTest::clickTab(QTabWidget* Tabs, QWidget* Page)
     ASSERT_EQ(Tabs->currentWidget(), Page);
 }
 
+void JourneyTest::typeDay(THejriDatePicker* Picker, const QDate& Day)
+{
+    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
+}
+
 std::shared_ptr<bool> JourneyTest::whenShownIf(std::function<bool(QWidget*)> Match,
                                                std::function<void(QWidget*)> Action)
 {
@@ -268,6 +277,28 @@ TfmAccountingMod* JourneyTest::openAccounting()
     if (module)
         EXPECT_TRUE(module->isVisible());
     return module;
+}
+
+void JourneyTest::showLedgerStatement(TfmAccountingMod* Module, const QString& Code, const QDate& From,
+                                      const QDate& To)
+{
+    auto parameters = whenShown<TfmSelectGeneralReport>([Code, From, To](TfmSelectGeneralReport* p) {
+        EXPECT_EQ(p->cbType->currentIndex(), 0);   // the ledger statement
+        if (!p->cxAccount->isChecked())
+            click(p->cxAccount);
+        auto picked = whenShown<TfmAccountsTree>([Code](TfmAccountsTree* t) { pickAccount(t, Code); });
+        click(p->bbBrowse);
+        EXPECT_TRUE(*picked);
+        if (!p->cxDate->isChecked())
+            click(p->cxDate);
+        typeDay(p->deFromDate, From);
+        typeDay(p->deToDate, To);
+        click(p->bbSelect);
+    });
+    click(Module->sbGeneralReport);
+    ASSERT_TRUE(*parameters);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_NE(fmGeneralReport, nullptr);
 }
 
 QWidget* JourneyTest::reportPreview()
