@@ -6,14 +6,13 @@
 
 #include "Journey.h"
 
+#include "AppPaths.h"
 #include "AppTest.h"
-#include "DBNavigator.h"
 #include "DatePickerInput.h"
 #include "FbConnection.h"
-#include "FbQuery.h"
+#include "FbQuery.h"   // before DBNavigator.h: its data-set pointer needs the class
+#include "DBNavigator.h"
 #include "IniFile.h"
-#include "AppPaths.h"
-#include "THejriDatePicker.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
 #include "TfmAddTrans.h"
@@ -26,16 +25,17 @@
 #include "TfmEditEntities.h"
 #include "TfmEditGroups.h"
 #include "TfmEditRoles.h"
-#include "TfmGeneralReport.h"
 #include "TfmErrorDlg.h"
+#include "TfmGeneralReport.h"
 #include "TfmMain.h"
 #include "TfmMsgsBox.h"
 #include "TfmPass.h"
 #include "TfmRestoreDatabase.h"
 #include "TfmSelectDay.h"
-#include "TfmTransDetails.h"
 #include "TfmTransactions.h"
+#include "TfmTransDetails.h"
 #include "TfmUsersMod.h"
+#include "THejriDatePicker.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -47,10 +47,10 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
-#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
