@@ -690,6 +690,9 @@ void TfmMain::EmbedModuleWindow(QWidget* Window)
     if (Window->parentWidget() != paYard || Window->isWindow())
         Window->setParent(paYard, Qt::Widget);
     Window->setProperty("moduleWindow", true);
+    // A window shown over another module window, or over the panel's
+    // pictures, covers them: it paints its own background.
+    Window->setAutoFillBackground(true);
     Window->setGeometry(paYard->rect());
     Window->raise();
     Window->show();

@@ -43,12 +43,6 @@ void clickRow(QTableWidget* Grid, int Row, int Column)
     QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-// A date in the Gregorian editor of a date picker, typed as a user does.
-void typeDay(THejriDatePicker* Picker, const QDate& Day)
-{
-    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
-}
-
 } // namespace
 
 TEST_P(JourneyTest, FromTheRunCommandToAPostedPrintedEntryAndTheLedgerStatement)
@@ -183,23 +177,8 @@ TEST_P(JourneyTest, FromTheRunCommandToAPostedPrintedEntryAndTheLedgerStatement)
     click(fmTransDetails->bbCancel);
 
     // ---- The ledger statement of the cash box over yesterday and today ----
-    auto parameters = whenShown<TfmSelectGeneralReport>([today](TfmSelectGeneralReport* p) {
-        EXPECT_EQ(p->cbType->currentIndex(), 0);   // the ledger statement
-        if (!p->cxAccount->isChecked())
-            click(p->cxAccount);
-        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* t) { pickAccount(t, QStringLiteral("11")); });
-        click(p->bbBrowse);
-        EXPECT_TRUE(*picked);
-        if (!p->cxDate->isChecked())
-            click(p->cxDate);
-        typeDay(p->deFromDate, today.addDays(-1));
-        typeDay(p->deToDate, today);
-        click(p->bbSelect);
-    });
-    click(module->sbGeneralReport);
-    ASSERT_TRUE(*parameters);
-    ASSERT_TRUE(noErrorShown());
-    ASSERT_NE(fmGeneralReport, nullptr);
+    showLedgerStatement(module, QStringLiteral("11"), today.addDays(-1), today);
+    ASSERT_FALSE(HasFatalFailure());
     // Opening: the capital before the period; one sale in it.
     EXPECT_EQ(fmGeneralReport->laOpen->Text.trimmed(), QStringLiteral("500مدين"));
     EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,250 د.أ"));

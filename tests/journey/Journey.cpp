@@ -1,6 +1,10 @@
 #include "Journey.h"
 
 #include "AppPaths.h"
+#include "DatePickerInput.h"
+#include "THejriDatePicker.h"
+#include "TfmGeneralReport.h"
+#include "TfmSelectGeneralReport.h"
 #include "ApplicationTitle.h"
 #include "FormatOptions.h"
 #include "PostingOptions.h"
@@ -89,12 +93,17 @@ void JourneyTest::SetUp()
 
 void JourneyTest::TearDown()
 {
+    endProgram();
+    AppPaths::setForTest(QString());
+}
+
+void JourneyTest::endProgram()
+{
     TfmMain::UninstallAppException();
     Startup::destroyForms();
     CurrentPostingOptions() = PostingOptions();
     CurrentFormatOptions() = FormatOptions();
     ApplicationTitle::set(QString());
-    AppPaths::setForTest(QString());
 }
 
 void JourneyTest::makeDatabaseAsTheRunCommandDoes()
@@ -168,6 +177,18 @@ void JourneyTest::startAndLogIn()
     ASSERT_TRUE(logIn(password));
 }
 
+void JourneyTest::closeProgram()
+{
+    ASSERT_NE(fmMain, nullptr);
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    prompts->answerQuestion(true);
+    click(fmMain->SpeedButton2);
+    ASSERT_FALSE(prompts->recorded().empty());
+    EXPECT_EQ(prompts->recorded().back().text, QStringLiteral("هل تُريد إغلاق نظام زلكاف"));
+    ASSERT_FALSE(fmBackground->isVisible()) << "the program is still up";
+    endProgram();
+}
+
 void JourneyTest::click(QWidget* Widget)
 {
     ASSERT_TRUE(Widget->isVisible()) << Widget->objectName().toStdString();
@@ -204,6 +225,11 @@ void JourneyTest::clickTab(QTabWidget* Tabs, QWidget* Page)
     QTabBar* bar = Tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     ASSERT_EQ(Tabs->currentWidget(), Page);
+}
+
+void JourneyTest::typeDay(THejriDatePicker* Picker, const QDate& Day)
+{
+    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
 }
 
 std::shared_ptr<bool> JourneyTest::whenShownIf(std::function<bool(QWidget*)> Match,
@@ -251,6 +277,28 @@ TfmAccountingMod* JourneyTest::openAccounting()
     if (module)
         EXPECT_TRUE(module->isVisible());
     return module;
+}
+
+void JourneyTest::showLedgerStatement(TfmAccountingMod* Module, const QString& Code, const QDate& From,
+                                      const QDate& To)
+{
+    auto parameters = whenShown<TfmSelectGeneralReport>([Code, From, To](TfmSelectGeneralReport* p) {
+        EXPECT_EQ(p->cbType->currentIndex(), 0);   // the ledger statement
+        if (!p->cxAccount->isChecked())
+            click(p->cxAccount);
+        auto picked = whenShown<TfmAccountsTree>([Code](TfmAccountsTree* t) { pickAccount(t, Code); });
+        click(p->bbBrowse);
+        EXPECT_TRUE(*picked);
+        if (!p->cxDate->isChecked())
+            click(p->cxDate);
+        typeDay(p->deFromDate, From);
+        typeDay(p->deToDate, To);
+        click(p->bbSelect);
+    });
+    click(Module->sbGeneralReport);
+    ASSERT_TRUE(*parameters);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_NE(fmGeneralReport, nullptr);
 }
 
 QWidget* JourneyTest::reportPreview()

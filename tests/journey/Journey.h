@@ -34,6 +34,7 @@ class QAbstractButton;
 class QComboBox;
 class QDate;
 class QLineEdit;
+class THejriDatePicker;
 class TfmAccountingMod;
 class TfmAccountsTree;
 
@@ -65,6 +66,10 @@ protected:
     bool logIn(const QString& Password);
     // startProgram and logIn with the printed password.
     void startAndLogIn();
+    // Ends the program as a user does: the close button of the main window's
+    // administration tab and a yes to its question; then frees what the
+    // program frees at its end, so that startProgram starts it afresh.
+    void closeProgram();
 
     // ---- Pressing and typing as a user ----
 
@@ -75,6 +80,8 @@ protected:
     static void pressEnter(QWidget* Widget);
     // Brings a page of a tab widget to the front by clicking its tab.
     static void clickTab(class QTabWidget* Tabs, QWidget* Page);
+    // Types a day into the Gregorian editor of a date picker.
+    static void typeDay(THejriDatePicker* Picker, const QDate& Day);
 
     // Runs Action once a visible top-level widget of class T appears (the
     // modal dialog that the next click opens). The returned flag tells
@@ -96,6 +103,12 @@ protected:
 
     // The accounting module, opened by its button on the main window.
     TfmAccountingMod* openAccounting();
+    // The ledger statement of the account Code from From to To: the module's
+    // general-report button, the account picked in the chart, the dates
+    // typed. The report stands open afterwards (fmGeneralReport and its
+    // preview).
+    static void showLedgerStatement(TfmAccountingMod* Module, const QString& Code, const QDate& From,
+                                    const QDate& To);
     // The report preview window standing open (none: nullptr).
     static QWidget* reportPreview();
     // Saves the report preview standing open as a PDF file through its own
@@ -112,6 +125,11 @@ protected:
     // visual order, reversed: see containsArabic).
     static bool containsArabic(const QString& Haystack, const QString& Needle);
 
+private:
+    // What the end of the program frees and resets.
+    void endProgram();
+
+protected:
     std::unique_ptr<QTemporaryDir> programDir;   // the program's folder: ini, credentials
     std::unique_ptr<QTemporaryDir> databaseDir;  // where the database lives
     QString database;                            // what the ini names
