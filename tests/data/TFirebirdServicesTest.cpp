@@ -48,7 +48,9 @@ void setUp(TFirebirdServices& s, const TestDatabase& db)
 {
     s.SetUserName(db.userName());
     s.SetPassword(db.password());
-    s.SetHostName(QStringLiteral("localhost"));
+    // The test server as the tests name it: "host" or "host/port".
+    s.SetHostName(db.mode() == TestDatabase::Mode::Server ? qEnvironmentVariable("ZELKAF_TEST_SERVER")
+                                                         : QStringLiteral("localhost"));
     s.LocalServer = db.mode() == TestDatabase::Mode::Server;
     s.SetDatabaseName(db.path());
 }

@@ -765,7 +765,8 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("Backup operation started at: "))) << log[0].toStdString();
     EXPECT_EQ(log.mid(1, 5), (QStringList{"0 TransTitles inserted", "0 TransValues updated", "0 TransTime updated",
                                           "0 UserID updated", "0 TransType updated"}));
-    EXPECT_EQ(log[6], QStringLiteral("Host: localhost"));
+    const QString host = serverMode() ? qEnvironmentVariable("ZELKAF_TEST_SERVER") : QStringLiteral("localhost");
+    EXPECT_EQ(log[6], QStringLiteral("Host: ") + host);
     EXPECT_EQ(log[7], QStringLiteral("Backup file: ") + backup + QStringLiteral(".bkp"));
     EXPECT_FALSE(logRed) << log.join('\n').toStdString();
     ASSERT_EQ(prompts->messages().size(), 1u);
@@ -794,6 +795,7 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
         // On the server its own account; the embedded engine takes the saved
         // database password, which the run command leaves empty.
         if (serverMode()) {
+            typeText(r->edHost, host);
             typeText(r->edUser, serverUser);
             typeText(r->edPassword, serverPassword);
         }
@@ -811,7 +813,7 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     EXPECT_GE(restoreLog.size(), 6);
     EXPECT_FALSE(logRed) << restoreLog.join('\n').toStdString();
     ASSERT_EQ(prompts->recorded().size(), 2u);
-    EXPECT_TRUE(prompts->recorded()[0].text.contains(QStringLiteral("localhost:") + restored))
+    EXPECT_TRUE(prompts->recorded()[0].text.contains(host + QLatin1Char(':') + restored))
         << prompts->recorded()[0].text.toStdString();
     EXPECT_EQ(prompts->recorded()[1].text, QStringLiteral("تم إسترجاع قاعدة البيانات"));
     ASSERT_TRUE(QFileInfo::exists(restored));

@@ -136,6 +136,10 @@ protected:
     QString inFolder(const QString& name) const { return db->folder() + QLatin1Char('/') + name; }
 
     // The connection text of a database file beside the test's database.
+    // The server as the tests name it ("host" or "host/port"), or this
+    // computer for the embedded engine.
+    QString host() const { return embedded ? QStringLiteral("localhost") : qEnvironmentVariable("ZELKAF_TEST_SERVER"); }
+
     QString connectionText(const QString& path) const
     {
         return embedded ? path : qEnvironmentVariable("ZELKAF_TEST_SERVER") + QLatin1Char(':') + path;
@@ -150,7 +154,7 @@ protected:
 
     void fillRestore(const QString& backup, const QString& target)
     {
-        fmRestoreDatabase->edHost->setText(QStringLiteral("localhost"));
+        fmRestoreDatabase->edHost->setText(host());
         fmRestoreDatabase->edDatabase->setText(target);
         fmRestoreDatabase->edUser->setText(db->userName());
         fmRestoreDatabase->edPassword->setText(db->password());
@@ -227,7 +231,7 @@ TEST_P(BackupRestoreTest, BackupAndRestoreRoundTripTheData)
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("Backup operation started at: ")));
     EXPECT_EQ(log.mid(1, 5), QStringList({"1 TransTitles inserted", "1 TransValues updated", "0 TransTime updated",
                                           "0 UserID updated", "0 TransType updated"}));
-    EXPECT_EQ(log[6], QStringLiteral("Host: localhost"));
+    EXPECT_EQ(log[6], QStringLiteral("Host: ") + host());
     EXPECT_EQ(log[7], QStringLiteral("Backup file: ") + backup + QStringLiteral(".bkp"));
     EXPECT_TRUE(log.last().contains(QStringLiteral("closing file")) || log.join(' ').contains("committing"))
         << log.last().toStdString();
@@ -253,7 +257,7 @@ TEST_P(BackupRestoreTest, BackupAndRestoreRoundTripTheData)
     EXPECT_EQ(prompts->lastText(), RestoreDone);
     // The question named the database that is replaced.
     const auto question = prompts->recorded().at(prompts->recorded().size() - 2);
-    EXPECT_TRUE(question.text.contains(QStringLiteral("localhost:") + restored)) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains(host() + QLatin1Char(':') + restored)) << question.text.toStdString();
 
     FbConnection copy;
     copy.setDatabaseName(connectionText(restored));
