@@ -409,8 +409,18 @@ void TfmAccountsTree::showEvent(QShowEvent* event)
 
 int TfmAccountsTree::exec()
 {
+    // A dialog may ask for an account while the window stands open as the
+    // chart: once the choice is made the chart comes back, as the user left
+    // it open. The caller reads the chosen account afterwards; preparing
+    // the chart leaves it alone.
+    const bool chartOpen = isVisible() && !m_modalRun;
     m_modalRun = true;
-    return QDialog::exec();
+    const int result = QDialog::exec();
+    if (chartOpen) {
+        ShowTree(QString(), -1, false, true, -1, false);
+        show();
+    }
+    return result;
 }
 
 void TfmAccountsTree::open()

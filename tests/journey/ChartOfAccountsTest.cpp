@@ -1,0 +1,592 @@
+// The chart of accounts built from the program: branches and accounts added,
+// changed, moved and closed from the chart window, the account's sheet and
+// its print, the printed tree, the accounts grid; entries posted to the new
+// accounts and their balances in the sheet and the ledger statement; the
+// year closed and carried into the new year; the voucher number set. All
+// through the login form and the real buttons and menus.
+
+#include "Journey.h"
+
+#include "DatePickerInput.h"
+#include "FbConnection.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "ConnFile.h"
+#include "DataSetModel.h"
+#include "THejriDatePicker.h"
+#include "TSecurityClass.h"
+#include "TdmData.h"
+#include "TfmAccountInfo.h"
+#include "TfmAccountingMod.h"
+#include "TfmAccountsTree.h"
+#include "TfmAddAccount.h"
+#include "TfmAddTrans.h"
+#include "TfmCloseAccounts.h"
+#include "TfmEditAccounts.h"
+#include "TfmGeneralReport.h"
+#include "TfmMain.h"
+#include "TfmSelectGeneralReport.h"
+#include "TfmSetTransNum.h"
+#include "TfmTransDetails.h"
+#include "TfmTransactions.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <functional>
+
+// Failures name the texts rather than their bytes.
+static void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+QString cell(QTableWidget* Grid, int Row, int Column)
+{
+    const QTableWidgetItem* item = Grid->item(Row, Column);
+    return item ? item->text() : QString();
+}
+
+void clickRow(QTableWidget* Grid, int Row, int Column)
+{
+    const QRect r = Grid->visualRect(Grid->model()->index(Row, Column));
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// The row of the table whose column holds Text; -1 when none.
+int rowHolding(QTableWidget* Grid, int Column, const QString& Text)
+{
+    for (int row = 0; row < Grid->rowCount(); ++row)
+        if (cell(Grid, row, Column) == Text)
+            return row;
+    return -1;
+}
+
+void typeDay(THejriDatePicker* Picker, const QDate& Day)
+{
+    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
+}
+
+// ---- The chart window ----
+
+QModelIndex nodeIndex(TfmAccountsTree* Tree, const QString& Caption)
+{
+    QAbstractItemModel* m = Tree->TreeView1->model();
+    if (m->rowCount() == 0)
+        return QModelIndex();
+    const QModelIndexList found = m->match(m->index(0, 0), Qt::DisplayRole, Caption, 1,
+                                           Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
+    return found.value(0);
+}
+
+// Where the node of Caption stands in the tree's viewport; the node must be
+// on show (its branch open).
+QPoint nodePoint(TfmAccountsTree* Tree, const QString& Caption)
+{
+    const QModelIndex index = nodeIndex(Tree, Caption);
+    EXPECT_TRUE(index.isValid()) << Caption.toStdString();
+    if (!index.isValid())
+        return QPoint();
+    EXPECT_TRUE(!index.parent().isValid() || Tree->TreeView1->isExpanded(index.parent()))
+        << Caption.toStdString() << " lies in a closed branch";
+    Tree->TreeView1->scrollTo(index);
+    return Tree->TreeView1->visualRect(index).center();
+}
+
+// A click on the node: selects it (a branch opens with its children).
+void clickNode(TfmAccountsTree* Tree, const QString& Caption)
+{
+    const QPoint at = nodePoint(Tree, Caption);
+    ASSERT_FALSE(at.isNull());
+    QTest::mouseClick(Tree->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(Tree->TreeView1->currentIndex().data().toString(), Caption);
+}
+
+// A right click on the node of Caption (or, with an empty caption, on the
+// empty space below the nodes) opens the tree's menu.
+QMenu* openTreeMenu(TfmAccountsTree* Tree, const QString& Caption)
+{
+    QWidget* viewport = Tree->TreeView1->viewport();
+    QPoint at;
+    if (Caption.isEmpty()) {
+        at = QPoint(viewport->width() / 2, viewport->height() - 4);
+        EXPECT_FALSE(Tree->TreeView1->indexAt(at).isValid()) << "no empty space below the nodes";
+    } else {
+        at = nodePoint(Tree, Caption);
+    }
+    QTest::mousePress(viewport, Qt::RightButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &event);
+    QMenu* menu = Tree->PopupMenu1;
+    EXPECT_TRUE(menu->isVisible()) << "the tree's menu did not open";
+    return menu;
+}
+
+// Chooses Command in the tree's menu opened on the node of Caption.
+void treeCommand(TfmAccountsTree* Tree, const QString& Caption, QAction* Command)
+{
+    QMenu* menu = openTreeMenu(Tree, Caption);
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_TRUE(Command->isVisible()) << Command->text().toStdString();
+    ASSERT_TRUE(Command->isEnabled()) << Command->text().toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Command).center());
+}
+
+// Drops the node that the move command took onto the node of Target, as the
+// platform delivers a drop on the tree.
+void dropOn(TfmAccountsTree* Tree, const QString& Target)
+{
+    QWidget* viewport = Tree->TreeView1->viewport();
+    const QPoint pos = nodePoint(Tree, Target);
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(TfmAccountsTree::NodeMimeType), QByteArray());
+    QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+}
+
+// Presses the window's closing button when the scope ends, so that a check
+// that failed half-way through a modal window does not leave it open.
+class CloseAfter
+{
+public:
+    CloseAfter(QWidget* Window, QAbstractButton* Button) : m_window(Window), m_button(Button) {}
+    ~CloseAfter()
+    {
+        if (m_window && m_window->isVisible())
+            m_button->click();
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QAbstractButton* m_button;
+};
+
+} // namespace
+
+// Helpers of these journeys that need the fixture.
+class ChartJourney : public JourneyTest
+{
+protected:
+    // The chart window, opened by its button on the accounting window.
+    TfmAccountsTree* openChart(TfmAccountingMod* Module)
+    {
+        click(Module->sbAccountsTree);
+        EXPECT_NE(fmAccountsTree, nullptr);
+        if (fmAccountsTree) {
+            EXPECT_TRUE(fmAccountsTree->isVisible());
+            EXPECT_FALSE(fmAccountsTree->bbSelect->isVisible());   // the chart, not a picker
+        }
+        return fmAccountsTree;
+    }
+
+    // Adds a branch or an account through the account dialog that Command
+    // opens from the menu on the node of Caption. SuggestedCode is what the
+    // dialog offers; Code (when not empty) is typed over it.
+    void addFromChart(TfmAccountsTree* Tree, const QString& Caption, QAction* Command, const QString& Name,
+                      const QString& SuggestedCode, const QString& Code,
+                      const std::function<void(TfmAddAccount*)>& More = {})
+    {
+        auto shown = whenShown<TfmAddAccount>([=](TfmAddAccount* d) {
+            EXPECT_EQ(d->edAccountCode->text(), SuggestedCode) << Name.toStdString();
+            typeText(d->edAccountName, Name);
+            if (!Code.isEmpty())
+                typeText(d->edAccountCode, Code);
+            if (More)
+                More(d);
+            click(d->bbAdd);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the account dialog stayed open for " << Name.toStdString();
+                click(d->BitBtn3);
+            }
+        });
+        treeCommand(Tree, Caption, Command);
+        ASSERT_TRUE(*shown) << "no account dialog for " << Name.toStdString();
+        ASSERT_TRUE(noErrorShown());
+    }
+
+    // Posts one entry through the double-entry dialog of the accounting
+    // window: accounts typed as codes, dated Day when it is given.
+    void postEntry(TfmAccountingMod* Module, const QString& Amount, const QString& Debit, const QString& Credit,
+                   const QString& Details, const QDate& Day = QDate())
+    {
+        auto shown = whenShown<TfmAddTrans>([=](TfmAddTrans* d) {
+            typeText(d->edValue, Amount);
+            pressEnter(d->edValue);
+            typeText(d->cbDebitAccount, Debit);
+            pressEnter(d->cbDebitAccount);
+            typeText(d->cbCreditAccount, Credit);
+            pressEnter(d->cbCreditAccount);
+            typeText(d->edDetails, Details);
+            if (Day.isValid()) {
+                click(d->cxOldDate);
+                typeDay(d->deFromDate, Day);
+            }
+            click(d->bbOk);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the entry dialog stayed open for " << Details.toStdString();
+                click(d->bbCancel);
+            }
+        });
+        click(Module->sbAddEntry);
+        ASSERT_TRUE(*shown);
+        ASSERT_TRUE(noErrorShown());
+        ASSERT_EQ(fmAddTrans->result(), QDialog::Accepted) << Details.toStdString();
+    }
+
+    // The information sheet that "معلومات" opens on the node of Caption;
+    // Check runs while it shows, then "تم" closes it.
+    void accountSheet(TfmAccountsTree* Tree, const QString& Caption, const std::function<void(TfmAccountInfo*)>& Check)
+    {
+        auto shown = whenShown<TfmAccountInfo>([=](TfmAccountInfo* s) {
+            Check(s);
+            if (s->isVisible())
+                click(s->bbClose);
+        });
+        treeCommand(Tree, Caption, Tree->lmAccountInfo);
+        ASSERT_TRUE(*shown);
+        ASSERT_TRUE(noErrorShown());
+    }
+
+    // The ledger statement of one account (picked by Code) over the days
+    // From..To, through the report button of the accounting window.
+    void ledgerStatement(TfmAccountingMod* Module, const QString& Code, const QDate& From, const QDate& To)
+    {
+        auto parameters = whenShown<TfmSelectGeneralReport>([=](TfmSelectGeneralReport* p) {
+            EXPECT_EQ(p->cbType->currentIndex(), 0);
+            if (!p->cxAccount->isChecked())
+                click(p->cxAccount);
+            while (p->lbAccounts->count() > 0) {
+                p->lbAccounts->setCurrentRow(0);
+                click(p->bbRemove);
+            }
+            auto picked = whenShown<TfmAccountsTree>([Code](TfmAccountsTree* t) { pickAccount(t, Code); });
+            click(p->bbBrowse);
+            EXPECT_TRUE(*picked);
+            if (!p->cxDate->isChecked())
+                click(p->cxDate);
+            typeDay(p->deFromDate, From);
+            typeDay(p->deToDate, To);
+            click(p->bbSelect);
+        });
+        click(Module->sbGeneralReport);
+        ASSERT_TRUE(*parameters);
+        ASSERT_TRUE(noErrorShown());
+        ASSERT_NE(fmGeneralReport, nullptr);
+    }
+
+    // Messages shown since the last call, in order; forgets them.
+    QStringList takeMessages()
+    {
+        QStringList texts;
+        for (const auto& m : prompts->messages())
+            texts << m.text;
+        prompts->clear();
+        return texts;
+    }
+
+    // A committed Accounts row (columns joined by '|'), read back on a
+    // connection of its own with the saved database login.
+    QString accountRow(const QString& Code, const char* Columns)
+    {
+        const QStringList rows = readRows(QStringLiteral("select %1 from Accounts where Code = :C").arg(QLatin1String(Columns)),
+                                          Code);
+        EXPECT_LE(rows.size(), 1);
+        return rows.value(0);
+    }
+
+    QStringList readRows(const QString& Sql, const QString& Param = QString())
+    {
+        FbConnection c;
+        c.setDatabaseName(database);
+        if (serverMode()) {
+            c.setUserName(qEnvironmentVariable("ZELKAF_TEST_USER"));
+            c.setPassword(qEnvironmentVariable("ZELKAF_TEST_PASSWORD"));
+        }
+        c.open();
+        FbQuery q(&c);
+        q.setSql(Sql);
+        if (!Param.isNull())
+            q.setParam(QStringLiteral("C"), Param);
+        q.open();
+        QStringList rows;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList fields;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                fields << (q.field(i).isNull() ? QStringLiteral("NULL") : q.field(i).asString());
+            rows << fields.join(QLatin1Char('|'));
+        }
+        q.close();
+        c.transaction()->commit();
+        c.close();
+        return rows;
+    }
+};
+
+TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBalances)
+{
+    startAndLogIn();
+    ASSERT_FALSE(HasFatalFailure());
+    TfmAccountingMod* module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    TfmAccountsTree* tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(nodeIndex(tree, QStringLiteral("[1] الأصول")).isValid());
+
+    // ---- A top-level branch, from the empty space of the chart ----
+    addFromChart(tree, QString(), tree->lmNewMainAccount, QStringLiteral("المشاريع"), QString(), QStringLiteral("6"),
+                 [](TfmAddAccount* d) {
+                     EXPECT_EQ(d->windowTitle(), QStringLiteral("إضافة فرع جديد"));
+                     EXPECT_EQ(d->laParent->text(), QStringLiteral("لا يوجد"));
+                     // Private to one of the user's groups, always.
+                     EXPECT_TRUE(d->cxPrivate->isChecked());
+                     EXPECT_FALSE(d->cxPrivate->isEnabled());
+                     EXPECT_EQ(d->cbGroups->currentText(), QStringLiteral("الإدارة"));
+                 });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[6] المشاريع"));
+    EXPECT_EQ(accountRow(QStringLiteral("6"), "AccountType, AccountName, ParentAccountID, IsPrivate, Enabled"),
+              QStringLiteral("2|المشاريع|0|1|1"));
+
+    // ---- A branch under it, and two accounts under that branch ----
+    addFromChart(tree, QStringLiteral("[6] المشاريع"), tree->lmNewBranch, QStringLiteral("مشروع الجسر"), QString(),
+                 QStringLiteral("61"), [](TfmAddAccount* d) {
+                     EXPECT_EQ(d->laParent->text(), QStringLiteral("[6] المشاريع"));
+                     EXPECT_TRUE(d->cxPrivate->isChecked());   // below a private top branch
+                 });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[61] مشروع الجسر"));
+    addFromChart(tree, QStringLiteral("[61] مشروع الجسر"), tree->lmAddAccount, QStringLiteral("مواد المشروع"), QString(),
+                 QStringLiteral("611"), [](TfmAddAccount* d) {
+                     EXPECT_EQ(d->windowTitle(), QStringLiteral("إضافة حساب جديد"));
+                     typeText(d->edDetails, QStringLiteral("إسمنت وحديد"));
+                 });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[611] مواد المشروع"));
+    // The next account under the same branch is offered the next code.
+    clickNode(tree, QStringLiteral("[61] مشروع الجسر"));
+    addFromChart(tree, QStringLiteral("[61] مشروع الجسر"), tree->lmAddAccount, QStringLiteral("أجور المشروع"),
+                 QStringLiteral("612"), QString());
+    ASSERT_FALSE(HasFatalFailure());
+    // An account under a branch of the demo chart takes the code after its last account.
+    clickNode(tree, QStringLiteral("[4] الإيرادات"));
+    addFromChart(tree, QStringLiteral("[4] الإيرادات"), tree->lmAddAccount, QStringLiteral("إيرادات المشاريع"),
+                 QStringLiteral("42"), QString());
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(accountRow(QStringLiteral("611"), "AccountType, AccountName, Description, Enabled"),
+              QStringLiteral("1|مواد المشروع|إسمنت وحديد|1"));
+    EXPECT_EQ(accountRow(QStringLiteral("42"), "AccountType, AccountName, Enabled"),
+              QStringLiteral("1|إيرادات المشاريع|1"));
+    EXPECT_EQ(takeMessages(), QStringList());
+
+    // ---- Changed: renamed and recoded ----
+    clickNode(tree, QStringLiteral("[6] المشاريع"));
+    clickNode(tree, QStringLiteral("[61] مشروع الجسر"));
+    auto modified = whenShown<TfmAddAccount>([](TfmAddAccount* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("تعديل حساب/فرع"));
+        EXPECT_EQ(d->bbAdd->text(), QStringLiteral("تعديل"));
+        EXPECT_EQ(d->edAccountName->text(), QStringLiteral("أجور المشروع"));
+        EXPECT_EQ(d->edAccountCode->text(), QStringLiteral("612"));
+        typeText(d->edAccountName, QStringLiteral("أجور العمال"));
+        typeText(d->edAccountCode, QStringLiteral("615"));
+        click(d->bbAdd);
+    });
+    treeCommand(tree, QStringLiteral("[612] أجور المشروع"), tree->lmModifyAccount);
+    ASSERT_TRUE(*modified);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[615] أجور العمال"));
+    EXPECT_EQ(accountRow(QStringLiteral("615"), "AccountName"), QStringLiteral("أجور العمال"));
+    EXPECT_EQ(accountRow(QStringLiteral("612"), "AccountName"), QString());
+
+    // ---- Moved to another branch: the move command, then a drop ----
+    clickNode(tree, QStringLiteral("[5] المصروفات"));
+    clickNode(tree, QStringLiteral("[6] المشاريع"));
+    clickNode(tree, QStringLiteral("[61] مشروع الجسر"));
+    prompts->answerQuestion(true);
+    treeCommand(tree, QStringLiteral("[615] أجور العمال"), tree->lmChangeBranch);
+    dropOn(tree, QStringLiteral("[5] المصروفات"));
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_FALSE(prompts->recorded().empty());
+    EXPECT_EQ(prompts->recorded().back().text,
+              QStringLiteral("هل تُريد تحويل \n[615] أجور العمال\nإلى الفرع [5] المصروفات"));
+    EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[615] أجور العمال"));
+    EXPECT_EQ(accountRow(QStringLiteral("615"), "ParentAccountID"), accountRow(QStringLiteral("5"), "AccountID"));
+    prompts->clear();
+
+    // ---- Two entries on the new accounts ----
+    postEntry(module, QStringLiteral("300"), QStringLiteral("611"), QStringLiteral("11"), QStringLiteral("شراء مواد"));
+    ASSERT_FALSE(HasFatalFailure());
+    postEntry(module, QStringLiteral("1250.5"), QStringLiteral("12"), QStringLiteral("42"),
+              QStringLiteral("دفعة من المشروع"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // ---- The balances in the information sheets ----
+    clickNode(tree, QStringLiteral("[6] المشاريع"));
+    clickNode(tree, QStringLiteral("[61] مشروع الجسر"));
+    accountSheet(tree, QStringLiteral("[611] مواد المشروع"), [](TfmAccountInfo* s) {
+        EXPECT_EQ(s->windowTitle(), QStringLiteral("معلومات حساب"));
+        EXPECT_EQ(s->edAccountName->text(), QStringLiteral("مواد المشروع"));
+        EXPECT_EQ(s->edCode->text(), QStringLiteral("611"));
+        EXPECT_EQ(s->edParent->text(), QStringLiteral("[61] مشروع الجسر"));
+        EXPECT_EQ(s->edGroup->text(), QStringLiteral("الإدارة"));
+        EXPECT_EQ(s->meDescription->toPlainText(), QStringLiteral("إسمنت وحديد"));
+        EXPECT_EQ(s->edBalance->text(), QStringLiteral("300.00"));
+        EXPECT_EQ(s->laCreditDebit1->text(), QStringLiteral("مدين"));
+        EXPECT_EQ(s->laCurrency->text(), QStringLiteral("د.أ"));
+        EXPECT_FALSE(s->bbCloseAccount->isVisible());   // not at zero
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    clickNode(tree, QStringLiteral("[4] الإيرادات"));
+    accountSheet(tree, QStringLiteral("[42] إيرادات المشاريع"), [](TfmAccountInfo* s) {
+        EXPECT_EQ(s->edBalance->text(), QStringLiteral("1,250.50"));
+        EXPECT_EQ(s->laCreditDebit1->text(), QStringLiteral("دائن"));
+        EXPECT_EQ(s->edGroup->text(), QStringLiteral("كل المجموعات"));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    // A branch shows no balance.
+    accountSheet(tree, QStringLiteral("[61] مشروع الجسر"), [](TfmAccountInfo* s) {
+        EXPECT_EQ(s->windowTitle(), QStringLiteral("معلومات فرع"));
+        EXPECT_FALSE(s->edBalance->isVisible());
+        EXPECT_FALSE(s->bbCloseAccount->isVisible());
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    // ---- The sheet's print ----
+    auto printed = whenShown<TfmAccountInfo>([](TfmAccountInfo* s) { click(s->bbReport); });
+    treeCommand(tree, QStringLiteral("[42] إيرادات المشاريع"), tree->lmAccountInfo);
+    ASSERT_TRUE(*printed);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_FALSE(fmAccountInfo->isVisible());
+    const QString sheetText = saveShownReportAsPdfText(QStringLiteral("sheet.pdf"));
+    EXPECT_TRUE(containsArabic(sheetText, QStringLiteral("معلومات الحساب: إيرادات المشاريع"))) << sheetText.toStdString();
+    EXPECT_TRUE(containsArabic(sheetText, DemoTitle)) << sheetText.toStdString();
+    EXPECT_TRUE(sheetText.contains(QStringLiteral("1,250.50"))) << sheetText.toStdString();
+    EXPECT_TRUE(containsArabic(sheetText, QStringLiteral("دائن"))) << sheetText.toStdString();
+
+    // ---- The printed tree ----
+    click(tree->bbReport);
+    ASSERT_TRUE(noErrorShown());
+    const QString treeText = saveShownReportAsPdfText(QStringLiteral("tree.pdf"));
+    for (const char* name : {"شجرة الحسابات", "المشاريع", "مشروع الجسر", "مواد المشروع", "أجور العمال",
+                             "إيرادات المشاريع", "الأصول", "الصندوق"})
+        EXPECT_TRUE(containsArabic(treeText, QString::fromUtf8(name))) << name << "\n" << treeText.toStdString();
+    for (const char* code : {"611", "615", "42"})
+        EXPECT_TRUE(treeText.contains(QString::fromLatin1(code))) << code << "\n" << treeText.toStdString();
+
+    // ---- The ledger statement of the new account ----
+    const QDate today = QDate::currentDate();
+    ledgerStatement(module, QStringLiteral("42"), today.addDays(-1), today);
+    ASSERT_FALSE(HasFatalFailure());
+    // The chart that stood open while the report's picker chose the account
+    // is the chart again.
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_FALSE(tree->isModal());
+    EXPECT_FALSE(tree->bbSelect->isVisible());
+    EXPECT_EQ(tree->laTitle->text(), QString());
+    EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("1,250.50 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("0 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("1,250.50 دائن"));
+    const QString ledgerText = saveShownReportAsPdfText(QStringLiteral("ledger.pdf"));
+    EXPECT_TRUE(containsArabic(ledgerText, QStringLiteral("دفعة من المشروع"))) << ledgerText.toStdString();
+
+    // ---- The entry's details: the information of a line's account ----
+    QTableWidget* journal = fmTransactions->StringGrid1;
+    const int paid = rowHolding(journal, TfmTransactions::ColTitle, QStringLiteral("دفعة من المشروع"));
+    ASSERT_GE(paid, 0);
+    clickRow(journal, paid, TfmTransactions::ColTitle);
+    click(fmTransactions->bbDelails);
+    ASSERT_TRUE(fmTransDetails->isVisible());
+    QTableWidget* lines = fmTransDetails->StringGrid1;
+    const int revenue = rowHolding(lines, TfmTransDetails::ColAccount, QStringLiteral("[42] إيرادات المشاريع"));
+    ASSERT_GE(revenue, 0);
+    clickRow(lines, revenue, TfmTransDetails::ColAccount);
+    click(fmTransDetails->bbAccountInfo);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_TRUE(fmAccountInfo->isVisible());
+    EXPECT_EQ(fmAccountInfo->edAccountName->text(), QStringLiteral("إيرادات المشاريع"));
+    EXPECT_EQ(fmAccountInfo->edBalance->text(), QStringLiteral("1,250.50"));
+    click(fmAccountInfo->bbClose);
+    click(fmTransDetails->bbCancel);
+
+    // ---- An unused account closed from its sheet leaves the chart ----
+    clickNode(tree, QStringLiteral("[5] المصروفات"));
+    prompts->answerQuestion(true);
+    accountSheet(tree, QStringLiteral("[615] أجور العمال"), [](TfmAccountInfo* s) {
+        EXPECT_EQ(s->edBalance->text(), QStringLiteral("0.00"));
+        EXPECT_EQ(s->laCreditDebit1->text(), QString());
+        click(s->bbCloseAccount);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("تم إغلاق الحساب")});
+    EXPECT_EQ(accountRow(QStringLiteral("615"), "Enabled"), QStringLiteral("0"));
+    clickNode(tree, QStringLiteral("[5] المصروفات"));
+    EXPECT_FALSE(nodeIndex(tree, QStringLiteral("[615] أجور العمال")).isValid());
+
+    // ---- The accounts grid of the accounting window's settings page ----
+    click(module->sbSettings);
+    auto grid = whenShown<TfmEditAccounts>([](TfmEditAccounts* w) {
+        const CloseAfter closing(w, w->bbClose);
+        QTableView* view = w->DBGrid1;
+        DataSetModel* m = w->dsEditAccounts;
+        const int codeColumn = m->columnOf(QStringLiteral("CODE"));
+        const int nameColumn = m->columnOf(QStringLiteral("ACCOUNTNAME"));
+        int row = -1;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->data(m->index(r, codeColumn)).toString() == QStringLiteral("611"))
+                row = r;
+        ASSERT_GE(row, 0);
+        const QModelIndex index = m->index(row, nameColumn);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QTest::keyClick(view, Qt::Key_F2);
+        auto* editor = view->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << "F2 opened no editor";
+        ASSERT_TRUE(editor->isVisible());
+        typeText(editor, QStringLiteral("مواد البناء"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();   // the grid takes the value once the key is handled
+        EXPECT_EQ(m->data(index).toString(), QStringLiteral("مواد البناء"));
+        click(w->bbSave);
+    });
+    click(module->bbEditAccounts);
+    ASSERT_TRUE(*grid);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(accountRow(QStringLiteral("611"), "AccountName"), QStringLiteral("مواد البناء"));
+    click(tree->bbRefresh);
+    clickNode(tree, QStringLiteral("[6] المشاريع"));
+    clickNode(tree, QStringLiteral("[61] مشروع الجسر"));
+    EXPECT_TRUE(nodeIndex(tree, QStringLiteral("[611] مواد البناء")).isValid());
+    EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_TRUE(noErrorShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChartJourney,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& info) {
+                             return info.param == TestDatabase::Mode::Embedded ? std::string("Embedded")
+                                                                               : std::string("Server");
+                         });
