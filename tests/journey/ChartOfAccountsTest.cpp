@@ -584,6 +584,212 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
     EXPECT_TRUE(noErrorShown());
 }
 
+// The year closed: the income and expense accounts closed into a new
+// account, the assets and the capital carried through an intermediate
+// account into the new year; then the voucher number set and taken by the
+// next entry.
+TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberIsSet)
+{
+    startAndLogIn();
+    ASSERT_FALSE(HasFatalFailure());
+    TfmAccountingMod* module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    const QDate today = QDate::currentDate();
+    const QDate yearEnd(today.year() - 1, 12, 31);
+    const QDate lastDecember(today.year() - 1, 12, 1);
+    const QDate newYear(today.year(), 1, 1);
+
+    // ---- The closing and the intermediate accounts, added from the chart ----
+    TfmAccountsTree* tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    clickNode(tree, QStringLiteral("[3] حقوق الملكية"));
+    addFromChart(tree, QStringLiteral("[3] حقوق الملكية"), tree->lmAddAccount, QStringLiteral("ملخص الدخل"),
+                 QStringLiteral("32"), QString());
+    ASSERT_FALSE(HasFatalFailure());
+    clickNode(tree, QStringLiteral("[3] حقوق الملكية"));
+    addFromChart(tree, QStringLiteral("[3] حقوق الملكية"), tree->lmAddAccount, QStringLiteral("ترحيل الأرصدة"),
+                 QStringLiteral("33"), QString());
+    ASSERT_FALSE(HasFatalFailure());
+    click(tree->BitBtn3);
+    EXPECT_FALSE(tree->isVisible());
+
+    // ---- Last year's entries, and one of this year ----
+    postEntry(module, QStringLiteral("1000"), QStringLiteral("11"), QStringLiteral("31"), QStringLiteral("رأس المال"),
+              lastDecember);
+    ASSERT_FALSE(HasFatalFailure());
+    postEntry(module, QStringLiteral("800"), QStringLiteral("11"), QStringLiteral("41"), QStringLiteral("مبيعات السنة"),
+              lastDecember);
+    ASSERT_FALSE(HasFatalFailure());
+    postEntry(module, QStringLiteral("300"), QStringLiteral("52"), QStringLiteral("11"), QStringLiteral("إيجار السنة"),
+              lastDecember);
+    ASSERT_FALSE(HasFatalFailure());
+    postEntry(module, QStringLiteral("50"), QStringLiteral("11"), QStringLiteral("41"), QStringLiteral("مبيعات اليوم"));
+    ASSERT_FALSE(HasFatalFailure());
+    prompts->clear();
+
+    // ---- Closing the income and the expenses into the closing account ----
+    click(module->sbSettings);
+    ASSERT_TRUE(module->bbCloseAccounts->isVisible());
+    click(module->bbCloseAccounts);
+    auto* closing = QApplication::activeWindow() ? qobject_cast<TfmCloseAccounts*>(QApplication::activeWindow()) : nullptr;
+    if (!closing)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<TfmCloseAccounts*>(w); c && c->isVisible())
+                closing = c;
+    ASSERT_NE(closing, nullptr) << "no closing window";
+    EXPECT_EQ(closing->windowTitle(), QStringLiteral("إغلاق حسابات"));
+    EXPECT_EQ(closing->deCloseDate->GetDate().date(), yearEnd);
+    EXPECT_FALSE(closing->deTransToDate->isVisible());
+    {
+        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* t) {
+            EXPECT_EQ(t->laTitle->text(), QStringLiteral("اختيار حساب الإغلاق"));
+            pickAccount(t, QStringLiteral("32"));
+        });
+        click(closing->bbSelectClosing);
+        ASSERT_TRUE(*picked);
+    }
+    EXPECT_EQ(closing->stClosingAccount->text(), QStringLiteral("[32] ملخص الدخل"));
+    for (const QString& code : {QStringLiteral("4"), QStringLiteral("5")}) {
+        auto picked = whenShown<TfmAccountsTree>([code](TfmAccountsTree* t) { pickAccount(t, code); });
+        click(closing->bbInsert);
+        ASSERT_TRUE(*picked);
+    }
+    ASSERT_EQ(closing->lbAccounts->count(), 2);
+    EXPECT_EQ(closing->lbAccounts->item(0)->text(), QStringLiteral("[4] الإيرادات"));
+    QPointer<TfmCloseAccounts> closingWindow = closing;
+    click(closing->bbClose);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("تم إدراج قيد اﻹغلاق بنجاح، يمكن مراجعته في القيود")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closingWindow.isNull());
+    EXPECT_TRUE(module->isVisible());
+
+    // The journal shows the closing entry at once.
+    click(module->sbAccounting);
+    QTableWidget* journal = fmTransactions->StringGrid1;
+    ASSERT_GT(journal->rowCount(), 0);
+    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTitle), QStringLiteral("إغلاق حسابات"));
+    clickRow(journal, 0, TfmTransactions::ColTitle);
+    click(fmTransactions->bbDelails);
+    ASSERT_TRUE(fmTransDetails->isVisible());
+    {
+        QTableWidget* lines = fmTransDetails->StringGrid1;
+        QStringList shown;
+        for (int row = 0; row < lines->rowCount(); ++row)
+            shown << cell(lines, row, TfmTransDetails::ColAccount) + QLatin1Char('|')
+                         + cell(lines, row, TfmTransDetails::ColDebit).trimmed() + QLatin1Char('|')
+                         + cell(lines, row, TfmTransDetails::ColCredit).trimmed() + QLatin1Char('|')
+                         + cell(lines, row, TfmTransDetails::ColDetails);
+        // Only last year's sales are closed: today's sale lies in the new year.
+        EXPECT_EQ(shown, (QStringList{
+                             QStringLiteral("[41] المبيعات|800|0|إغلاق المبيعات"),
+                             QStringLiteral("[52] الإيجار|0|300|إغلاق الإيجار"),
+                             QStringLiteral("[32] ملخص الدخل|0|500|إغلاق في الحساب:  ملخص الدخل"),
+                         }));
+    }
+    click(fmTransDetails->bbCancel);
+
+    // The sales account stands at zero at the year's end and keeps this year's sale.
+    ledgerStatement(module, QStringLiteral("41"), lastDecember, yearEnd);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("0"));
+    saveShownReportAsPdfText(QStringLiteral("sales-last-year.pdf"));
+    ledgerStatement(module, QStringLiteral("32"), lastDecember, today);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("500.00 دائن"));
+    saveShownReportAsPdfText(QStringLiteral("result.pdf"));
+
+    // ---- Carrying the cash and the capital into the new year ----
+    click(module->sbSettings);
+    click(module->bbTransferAccounts);
+    TfmCloseAccounts* transfer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<TfmCloseAccounts*>(w); c && c->isVisible())
+            transfer = c;
+    ASSERT_NE(transfer, nullptr) << "no transfer window";
+    EXPECT_EQ(transfer->windowTitle(), QStringLiteral("ترحيل حسابات"));
+    EXPECT_EQ(transfer->laMiddleAccount->text(), QStringLiteral("حساب وسيط للترحيل"));
+    EXPECT_EQ(transfer->deCloseDate->GetDate().date(), yearEnd);
+    EXPECT_EQ(transfer->deTransToDate->GetDate().date(), newYear);
+    {
+        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* t) { pickAccount(t, QStringLiteral("33")); });
+        click(transfer->bbSelectClosing);
+        ASSERT_TRUE(*picked);
+    }
+    for (const QString& code : {QStringLiteral("1"), QStringLiteral("31")}) {
+        auto picked = whenShown<TfmAccountsTree>([code](TfmAccountsTree* t) { pickAccount(t, code); });
+        click(transfer->bbInsert);
+        ASSERT_TRUE(*picked);
+    }
+    click(transfer->bbClose);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("تم إدراج قيدي الترحيل بنجاح، يمكن مراجعتهما في القيود")});
+    click(module->sbAccounting);
+    ASSERT_GE(journal->rowCount(), 2);
+    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTitle), QStringLiteral("ترحيل حسابات-فتح"));
+    EXPECT_EQ(cell(journal, 1, TfmTransactions::ColTitle), QStringLiteral("ترحيل حسابات-إغلاق"));
+    EXPECT_EQ(readRows(QStringLiteral("select a.Code, t.Debit, t.Credit, cast(t.TransTime as date) from Trans t "
+                                      "join Accounts a on a.AccountID = t.AccountID join TransTitles tt on "
+                                      "tt.EntryID = t.EntryID where tt.Title = :C order by t.TransID"),
+                       QStringLiteral("ترحيل حسابات-فتح")),
+              (QStringList{
+                  QStringLiteral("11|1500|0|") + newYear.toString(Qt::ISODate),
+                  QStringLiteral("31|0|1000|") + newYear.toString(Qt::ISODate),
+                  QStringLiteral("33|0|500|") + newYear.toString(Qt::ISODate),
+              }));
+
+    // The cash of last year ends at zero; the new year opens with it.
+    ledgerStatement(module, QStringLiteral("11"), lastDecember, yearEnd);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,800 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("1,800 د.أ"));
+    saveShownReportAsPdfText(QStringLiteral("cash-last-year.pdf"));
+    ledgerStatement(module, QStringLiteral("11"), newYear, today);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,550 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("1,550.00 مدين"));
+    const QString cashText = saveShownReportAsPdfText(QStringLiteral("cash-new-year.pdf"));
+    EXPECT_TRUE(containsArabic(cashText, QStringLiteral("ترحيل الصندوق"))) << cashText.toStdString();
+
+    // The intermediate account is back at zero, and its sheet offers to close it.
+    tree = openChart(module);
+    clickNode(tree, QStringLiteral("[3] حقوق الملكية"));
+    accountSheet(tree, QStringLiteral("[33] ترحيل الأرصدة"), [](TfmAccountInfo* s) {
+        EXPECT_EQ(s->edBalance->text(), QStringLiteral("0.00"));
+        EXPECT_TRUE(s->bbCloseAccount->isVisible());
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    click(tree->BitBtn3);
+
+    // ---- The voucher number ----
+    click(module->sbSettings);
+    EXPECT_EQ(module->bbSetTransNum->text(), QStringLiteral("ضبط رقم القيد"));   // the settings' name of the number
+    click(module->bbSetTransNum);
+    TfmSetTransNum* numbering = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* n = qobject_cast<TfmSetTransNum*>(w); n && n->isVisible())
+            numbering = n;
+    ASSERT_NE(numbering, nullptr) << "no voucher-number window";
+    EXPECT_EQ(numbering->windowTitle(), QStringLiteral("ضبط رقم القيد"));
+    EXPECT_EQ(numbering->laNum->text(), QStringLiteral("رقم القيد الحالي"));
+    const QString current = numbering->laTransNum->text();
+    EXPECT_EQ(current, cell(journal, 0, TfmTransactions::ColNum).trimmed());
+    typeText(numbering->edTransNum, QStringLiteral("12a"));
+    click(numbering->bbApply);
+    EXPECT_EQ(numbering->laTransNum->text(), current);
+    typeText(numbering->edTransNum, QStringLiteral("500"));
+    click(numbering->bbApply);
+    EXPECT_EQ(numbering->laTransNum->text(), QStringLiteral("500"));
+    click(numbering->bbCancel);
+    click(module->sbAccounting);
+    postEntry(module, QStringLiteral("20"), QStringLiteral("51"), QStringLiteral("11"), QStringLiteral("راتب مقدم"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTitle), QStringLiteral("راتب مقدم"));
+    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColNum).trimmed(), QStringLiteral("501"));
+    EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_TRUE(noErrorShown());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ChartJourney,
                          ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
                          [](const ::testing::TestParamInfo<TestDatabase::Mode>& info) {
