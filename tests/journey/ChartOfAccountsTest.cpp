@@ -13,6 +13,10 @@
 #include "FbTransaction.h"
 #include "ConnFile.h"
 #include "DataSetModel.h"
+#include "DBNavigator.h"
+#include "FormatOptions.h"
+#include "PostingOptions.h"
+#include "Startup.h"
 #include "THejriDatePicker.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
@@ -21,8 +25,12 @@
 #include "TfmAccountsTree.h"
 #include "TfmAddAccount.h"
 #include "TfmAddTrans.h"
+#include "TfmAddUser.h"
 #include "TfmCloseAccounts.h"
 #include "TfmEditAccounts.h"
+#include "TfmEditRoles.h"
+#include "TfmPass.h"
+#include "TfmUsersMod.h"
 #include "TfmGeneralReport.h"
 #include "TfmMain.h"
 #include "TfmSelectGeneralReport.h"
@@ -297,6 +305,69 @@ protected:
         ASSERT_TRUE(*parameters);
         ASSERT_TRUE(noErrorShown());
         ASSERT_NE(fmGeneralReport, nullptr);
+    }
+
+    // Ends the program through the main window's close button, as a user
+    // does, and starts it again up to its login form.
+    void restartProgram()
+    {
+        prompts->answerQuestion(true);
+        clickTab(fmMain->PageControl1, fmMain->tsMain);
+        click(fmMain->SpeedButton1);
+        ASSERT_FALSE(fmMain->isVisible());
+        TfmMain::UninstallAppException();
+        Startup::destroyForms();
+        CurrentPostingOptions() = PostingOptions();
+        CurrentFormatOptions() = FormatOptions();
+        startProgram();
+    }
+
+    // A role holding Rights, made in the roles editor of the main window.
+    void addRole(const QString& Name, const std::function<void(TfmEditRoles*)>& Rights)
+    {
+        clickTab(fmMain->PageControl1, fmMain->tsManage);
+        click(fmMain->sbPermissions);
+        TfmEditRoles* roles = fmEditRoles;
+        ASSERT_NE(roles, nullptr);
+        ASSERT_TRUE(roles->isVisible());
+        click(roles->DBNavigator1->button(DBNavigator::nbInsert));
+        typeText(roles->edRole, Name);
+        typeText(roles->edRoleDesc, Name);
+        Rights(roles);
+        click(roles->bbApply);
+        ASSERT_TRUE(noErrorShown());
+        EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("تم تطبيق الصلاحيات على ") + Name});
+        click(roles->BitBtn3);
+    }
+
+    // A user of Role in the administrators' group, made in the users window.
+    void addUser(const QString& Login, const QString& Password, const QString& Role)
+    {
+        clickTab(fmMain->PageControl1, fmMain->tsManage);
+        click(fmMain->sbUsers);
+        auto* users = fmMain->paYard->findChild<TfmUsersMod*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(users, nullptr);
+        auto shown = whenShown<TfmAddUser>([=](TfmAddUser* d) {
+            const CloseAfter closing(d, d->bbCancel);
+            typeText(d->edLogin, Login);
+            typeText(d->edFullName, Login);
+            const int role = d->cbRole->findText(Role);
+            ASSERT_GE(role, 0) << Role.toStdString();
+            chooseFromList(d->cbRole, role);
+            typeText(d->edPassword, Password);
+            typeText(d->edConfirm, Password);
+            const QList<QListWidgetItem*> groups = d->lbGroups->findItems(QStringLiteral("الإدارة"), Qt::MatchExactly);
+            ASSERT_EQ(groups.size(), 1);
+            const QRect r = d->lbGroups->visualItemRect(groups[0]);
+            QTest::mouseClick(d->lbGroups->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::keyClick(d->lbGroups, Qt::Key_Space);
+            EXPECT_EQ(groups[0]->checkState(), Qt::Checked);
+            click(d->bbAdd);
+        });
+        click(users->bbAdd);
+        ASSERT_TRUE(*shown);
+        ASSERT_TRUE(noErrorShown());
+        click(users->SpeedButton1);
     }
 
     // Messages shown since the last call, in order; forgets them.
@@ -786,6 +857,72 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTitle), QStringLiteral("راتب مقدم"));
     EXPECT_EQ(cell(journal, 0, TfmTransactions::ColNum).trimmed(), QStringLiteral("501"));
+    EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_TRUE(noErrorShown());
+}
+
+// A clerk whose role may post entries but not administer accounting: the
+// chart opens, every command that changes it stands disabled, the sheet does
+// not offer to close an account, and the accounting window's administration
+// page stays shut; the clerk still posts.
+TEST_P(ChartJourney, AClerkWithoutTheRightToEditTheChartCannotChangeIt)
+{
+    startAndLogIn();
+    ASSERT_FALSE(HasFatalFailure());
+    addRole(QStringLiteral("محاسب"), [](TfmEditRoles* r) { click(r->cxAcc); });
+    ASSERT_FALSE(HasFatalFailure());
+    const QString clerkPassword = QStringLiteral("Kateb-2024x");
+    addUser(QStringLiteral("clerk"), clerkPassword, QStringLiteral("محاسب"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    restartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, QStringLiteral("clerk"));
+    ASSERT_TRUE(logIn(clerkPassword));
+    ASSERT_NE(fmMain->Security, nullptr);
+    EXPECT_FALSE(fmMain->Security->IsAccAdm());
+    EXPECT_TRUE(fmMain->Security->CanEditAccounts());
+
+    TfmAccountingMod* module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    TfmAccountsTree* tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    clickNode(tree, QStringLiteral("[1] الأصول"));
+    QMenu* menu = openTreeMenu(tree, QStringLiteral("[13] الذمم المدينة"));
+    ASSERT_TRUE(menu->isVisible());
+    for (QAction* a : {tree->lmNewMainAccount, tree->lmNewBranch, tree->lmAddAccount, tree->lmDelete,
+                       tree->lmModifyAccount, tree->lmChangeBranch}) {
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        // A click on it does nothing.
+        if (a->isVisible())
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    }
+    EXPECT_TRUE(tree->lmAccountInfo->isEnabled());
+    menu->hide();
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The sheet of an account at zero: no closing for the clerk.
+    accountSheet(tree, QStringLiteral("[13] الذمم المدينة"), [](TfmAccountInfo* s) {
+        EXPECT_EQ(s->edBalance->text(), QStringLiteral("0.00"));
+        EXPECT_FALSE(s->bbCloseAccount->isVisible());
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    click(tree->BitBtn3);
+
+    // The administration page of the accounting window: the accounts grid,
+    // closing, carrying and numbering are out of reach.
+    click(module->sbSettings);
+    for (QPushButton* b : {module->bbEditAccounts, module->bbCloseAccounts, module->bbTransferAccounts,
+                           module->bbSetTransNum})
+        EXPECT_FALSE(b->isVisible() && b->isEnabled()) << b->text().toStdString();
+    click(module->sbAccounting);
+
+    // Posting stays the clerk's work.
+    postEntry(module, QStringLiteral("75"), QStringLiteral("13"), QStringLiteral("41"), QStringLiteral("بيع آجل"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(cell(fmTransactions->StringGrid1, 0, TfmTransactions::ColUser), QStringLiteral("clerk"));
+    EXPECT_EQ(readRows(QStringLiteral("select count(*) from Accounts where Code = :C"), QStringLiteral("13")),
+              QStringList{QStringLiteral("1")});
     EXPECT_EQ(takeMessages(), QStringList());
     EXPECT_TRUE(noErrorShown());
 }
