@@ -26,6 +26,7 @@
 #include "TfmAddAccount.h"
 #include "TfmAddTrans.h"
 #include "TfmAddUser.h"
+#include "TfmConfig.h"
 #include "TfmCloseAccounts.h"
 #include "TfmEditAccounts.h"
 #include "TfmEditRoles.h"
@@ -923,6 +924,122 @@ TEST_P(ChartJourney, AClerkWithoutTheRightToEditTheChartCannotChangeIt)
     EXPECT_EQ(cell(fmTransactions->StringGrid1, 0, TfmTransactions::ColUser), QStringLiteral("clerk"));
     EXPECT_EQ(readRows(QStringLiteral("select count(*) from Accounts where Code = :C"), QStringLiteral("13")),
               QStringList{QStringLiteral("1")});
+    EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_TRUE(noErrorShown());
+}
+
+// A new installation: the database made without the demo has no chart and
+// no settings. From the program alone the administrator saves the settings,
+// builds a chart and posts a first entry.
+TEST_P(ChartJourney, ANewInstallationReachesItsFirstEntryThroughTheProgramAlone)
+{
+    makeDatabaseAsTheRunCommandDoes(false);
+    ASSERT_FALSE(HasFatalFailure());
+    startAndLogIn();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(fmMain->Security, nullptr);
+    EXPECT_TRUE(fmMain->Security->EntryLocked) << "no settings yet: entries are not allowed";
+
+    // ---- Until the settings allow entries, the chart cannot be changed ----
+    TfmAccountingMod* module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    TfmAccountsTree* tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->TreeView1->model()->rowCount(), 0);
+    QMenu* menu = openTreeMenu(tree, QString());
+    EXPECT_FALSE(tree->lmNewMainAccount->isEnabled());
+    menu->hide();
+    click(tree->BitBtn3);
+
+    // ---- The settings: the organisation, its currency, entries allowed ----
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    auto saved = whenShown<TfmConfig>([](TfmConfig* w) {
+        const CloseAfter closing(w, w->bbCancel);
+        EXPECT_TRUE(w->edTitle->text().isEmpty());
+        typeText(w->edTitle, QStringLiteral("مكتب الهندسة"));
+        typeText(w->edUnit, QStringLiteral("ر.س"));
+        typeText(w->edUnitName, QStringLiteral("ريال"));
+        if (!w->cxEnabled->isChecked())
+            click(w->cxEnabled);
+        click(w->bbSave);
+        EXPECT_FALSE(w->isVisible()) << "the settings were not saved";
+    });
+    click(fmMain->sbConfig);
+    ASSERT_TRUE(*saved);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_FALSE(fmMain->Security->EntryLocked);
+    EXPECT_EQ(fmMain->Title, QStringLiteral("مكتب الهندسة"));
+    EXPECT_EQ(fmMain->CurrencyUnit, QStringLiteral("ر.س"));
+
+    // ---- The chart, from nothing ----
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    addFromChart(tree, QString(), tree->lmNewMainAccount, QStringLiteral("الأصول"), QString(), QStringLiteral("1"));
+    ASSERT_FALSE(HasFatalFailure());
+    addFromChart(tree, QStringLiteral("[1] الأصول"), tree->lmAddAccount, QStringLiteral("الصندوق"), QString(),
+                 QStringLiteral("11"));
+    ASSERT_FALSE(HasFatalFailure());
+    addFromChart(tree, QString(), tree->lmNewMainAccount, QStringLiteral("الإيرادات"), QString(), QStringLiteral("2"));
+    ASSERT_FALSE(HasFatalFailure());
+    addFromChart(tree, QStringLiteral("[2] الإيرادات"), tree->lmAddAccount, QStringLiteral("أتعاب التصميم"), QString(),
+                 QStringLiteral("21"));
+    ASSERT_FALSE(HasFatalFailure());
+    clickNode(tree, QStringLiteral("[2] الإيرادات"));
+    addFromChart(tree, QStringLiteral("[2] الإيرادات"), tree->lmAddAccount, QStringLiteral("أتعاب الإشراف"),
+                 QStringLiteral("22"), QString());
+    ASSERT_FALSE(HasFatalFailure());
+    click(tree->BitBtn3);
+
+    // ---- The cash box in the settings, chosen from the new chart ----
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    auto cash = whenShown<TfmConfig>([](TfmConfig* w) {
+        const CloseAfter closing(w, w->bbCancel);
+        EXPECT_EQ(w->edTitle->text(), QStringLiteral("مكتب الهندسة"));
+        clickTab(w->PageControl1, w->tsStock);
+        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("11")); });
+        click(w->bSelectCash);
+        EXPECT_TRUE(*picked);
+        EXPECT_EQ(w->edCashAccountID->text(), QStringLiteral("11"));
+        click(w->bbSave);
+        EXPECT_FALSE(w->isVisible()) << "the settings were not saved";
+    });
+    click(fmMain->sbConfig);
+    ASSERT_TRUE(*cash);
+    ASSERT_TRUE(noErrorShown());
+
+    // ---- The first entry ----
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->sbAddEntry->isVisible());
+    auto first = whenShown<TfmAddTrans>([](TfmAddTrans* d) {
+        const CloseAfter closing(d, d->bbCancel);
+        EXPECT_EQ(d->laCurrency->text(), QStringLiteral("ر.س"));
+        typeText(d->edValue, QStringLiteral("2500"));
+        pressEnter(d->edValue);
+        typeText(d->cbDebitAccount, QStringLiteral("11"));
+        pressEnter(d->cbDebitAccount);
+        EXPECT_EQ(d->cbDebitAccount->currentText(), QStringLiteral("[11] الصندوق"));
+        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("22")); });
+        click(d->bbSelCreditAcc);
+        EXPECT_TRUE(*picked);
+        EXPECT_EQ(d->cbCreditAccount->currentText(), QStringLiteral("[22] أتعاب الإشراف"));
+        typeText(d->edDetails, QStringLiteral("أتعاب إشراف شهر"));
+        click(d->bbOk);
+        EXPECT_FALSE(d->isVisible()) << "the entry was not posted";
+    });
+    click(module->sbAddEntry);
+    ASSERT_TRUE(*first);
+    ASSERT_TRUE(noErrorShown());
+    QTableWidget* journal = fmTransactions->StringGrid1;
+    ASSERT_EQ(journal->rowCount(), 1);
+    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTitle), QStringLiteral("أتعاب إشراف شهر"));
+    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColValue).trimmed(), QStringLiteral("2,500"));
+    EXPECT_EQ(readRows(QStringLiteral("select a.Code, t.Debit, t.Credit from Trans t join Accounts a on "
+                                      "a.AccountID = t.AccountID order by t.TransID")),
+              (QStringList{QStringLiteral("11|2500|0"), QStringLiteral("22|0|2500")}));
     EXPECT_EQ(takeMessages(), QStringList());
     EXPECT_TRUE(noErrorShown());
 }

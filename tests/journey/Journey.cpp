@@ -97,7 +97,7 @@ void JourneyTest::TearDown()
     AppPaths::setForTest(QString());
 }
 
-void JourneyTest::makeDatabaseAsTheRunCommandDoes()
+void JourneyTest::makeDatabaseAsTheRunCommandDoes(bool Demo)
 {
     const QString tool = env("ZELKAF_INITDB");
     ASSERT_FALSE(tool.isEmpty()) << "ZELKAF_INITDB names the creation tool";
@@ -108,8 +108,9 @@ void JourneyTest::makeDatabaseAsTheRunCommandDoes()
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZELKAF_ADMIN_PASSWORD"), password);
-    QStringList arguments{QStringLiteral("--demo"), QStringLiteral("--title"), DemoTitle,
-                          QStringLiteral("--write-settings"), programDir->path()};
+    QStringList arguments{QStringLiteral("--write-settings"), programDir->path()};
+    if (Demo)
+        arguments << QStringLiteral("--demo") << QStringLiteral("--title") << DemoTitle;
     if (serverMode()) {
         // The server writes the file: a folder it can write, as the server
         // tests use.

@@ -55,8 +55,9 @@ protected:
 
     // zelkaf-initdb (found through ZELKAF_INITDB) creates the demo database
     // and writes the ini and credentials files into the program folder, as
-    // scripts/run.sh does. Done by SetUp.
-    void makeDatabaseAsTheRunCommandDoes();
+    // scripts/run.sh does. Done by SetUp. Without Demo, a new installation's
+    // database: no chart and no settings (made afresh, in new folders).
+    void makeDatabaseAsTheRunCommandDoes(bool Demo = true);
     // The program's start-up: application set-up, the database library, the
     // long-lived windows, the splash and the login form.
     void startProgram();
