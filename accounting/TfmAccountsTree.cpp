@@ -410,15 +410,23 @@ void TfmAccountsTree::showEvent(QShowEvent* event)
 int TfmAccountsTree::exec()
 {
     // A dialog may ask for an account while the window stands open as the
-    // chart: once the choice is made the chart comes back, as the user left
-    // it open. The caller reads the chosen account afterwards; preparing
-    // the chart leaves it alone.
+    // chart: the picker comes up anew, above that dialog (a window already
+    // on screen would stay behind it), and once the choice is made the chart
+    // comes back, as the user left it open. The caller reads the chosen
+    // account afterwards; preparing the chart leaves it alone.
     const bool chartOpen = isVisible() && !m_modalRun;
+    if (chartOpen) {
+        hide();
+        raise();
+    }
     m_modalRun = true;
     const int result = QDialog::exec();
     if (chartOpen) {
         ShowTree(QString(), -1, false, true, -1, false);
         show();
+        // Behind the dialog that asked, which is still in use.
+        if (QWidget* asking = QApplication::activeModalWidget(); asking != nullptr && asking != this)
+            asking->raise();
     }
     return result;
 }
