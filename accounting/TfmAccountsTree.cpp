@@ -12,6 +12,7 @@
 #include "TdmData.h"
 #include "TfmAddTrans.h"
 #include "TfmMain.h"
+#include "TfmTransactions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -823,7 +824,9 @@ void TfmAccountsTree::laInsertEntryClick()
     fmAddTrans->Reset();
     fmAddTrans->cbDebitAccount->setEditText(accounts->GetAccountTitle(DebitPick));
     fmAddTrans->cbCreditAccount->setEditText(accounts->GetAccountTitle(CreditPick));
-    fmAddTrans->exec();
+    // The journal shows the new entry, as after any posting.
+    if (fmAddTrans->exec() == QDialog::Accepted && fmTransactions != nullptr)
+        fmTransactions->bbLastClick();
 }
 
 // ---- Events ----

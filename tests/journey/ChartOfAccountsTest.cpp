@@ -30,6 +30,7 @@
 #include "TfmCloseAccounts.h"
 #include "TfmEditAccounts.h"
 #include "TfmEditRoles.h"
+#include "TfmErrorDlg.h"
 #include "TfmPass.h"
 #include "TfmUsersMod.h"
 #include "TfmGeneralReport.h"
@@ -54,6 +55,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -201,6 +203,15 @@ private:
 class ChartJourney : public JourneyTest
 {
 protected:
+    // Runs Action once a chart window comes up as the modal picker (the
+    // chart window standing open beside it is not the one).
+    static std::shared_ptr<bool> whenPickerShown(std::function<void(TfmAccountsTree*)> Action)
+    {
+        return whenShownIf(
+            [](QWidget* w) { return qobject_cast<TfmAccountsTree*>(w) != nullptr && QApplication::activeModalWidget() == w; },
+            [Action](QWidget* w) { Action(qobject_cast<TfmAccountsTree*>(w)); });
+    }
+
     // The chart window, opened by its button on the accounting window.
     TfmAccountsTree* openChart(TfmAccountingMod* Module)
     {
@@ -293,7 +304,7 @@ protected:
                 p->lbAccounts->setCurrentRow(0);
                 click(p->bbRemove);
             }
-            auto picked = whenShown<TfmAccountsTree>([Code](TfmAccountsTree* t) { pickAccount(t, Code); });
+            auto picked = whenPickerShown([Code](TfmAccountsTree* t) { pickAccount(t, Code); });
             click(p->bbBrowse);
             EXPECT_TRUE(*picked);
             if (!p->cxDate->isChecked())
@@ -713,7 +724,7 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     EXPECT_EQ(closing->deCloseDate->GetDate().date(), yearEnd);
     EXPECT_FALSE(closing->deTransToDate->isVisible());
     {
-        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* t) {
+        auto picked = whenPickerShown([](TfmAccountsTree* t) {
             EXPECT_EQ(t->laTitle->text(), QStringLiteral("اختيار حساب الإغلاق"));
             pickAccount(t, QStringLiteral("32"));
         });
@@ -722,7 +733,7 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     }
     EXPECT_EQ(closing->stClosingAccount->text(), QStringLiteral("[32] ملخص الدخل"));
     for (const QString& code : {QStringLiteral("4"), QStringLiteral("5")}) {
-        auto picked = whenShown<TfmAccountsTree>([code](TfmAccountsTree* t) { pickAccount(t, code); });
+        auto picked = whenPickerShown([code](TfmAccountsTree* t) { pickAccount(t, code); });
         click(closing->bbInsert);
         ASSERT_TRUE(*picked);
     }
@@ -784,12 +795,12 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     EXPECT_EQ(transfer->deCloseDate->GetDate().date(), yearEnd);
     EXPECT_EQ(transfer->deTransToDate->GetDate().date(), newYear);
     {
-        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* t) { pickAccount(t, QStringLiteral("33")); });
+        auto picked = whenPickerShown([](TfmAccountsTree* t) { pickAccount(t, QStringLiteral("33")); });
         click(transfer->bbSelectClosing);
         ASSERT_TRUE(*picked);
     }
     for (const QString& code : {QStringLiteral("1"), QStringLiteral("31")}) {
-        auto picked = whenShown<TfmAccountsTree>([code](TfmAccountsTree* t) { pickAccount(t, code); });
+        auto picked = whenPickerShown([code](TfmAccountsTree* t) { pickAccount(t, code); });
         click(transfer->bbInsert);
         ASSERT_TRUE(*picked);
     }
@@ -999,7 +1010,7 @@ TEST_P(ChartJourney, ANewInstallationReachesItsFirstEntryThroughTheProgramAlone)
         const CloseAfter closing(w, w->bbCancel);
         EXPECT_EQ(w->edTitle->text(), QStringLiteral("مكتب الهندسة"));
         clickTab(w->PageControl1, w->tsStock);
-        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("11")); });
+        auto picked = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("11")); });
         click(w->bSelectCash);
         EXPECT_TRUE(*picked);
         EXPECT_EQ(w->edCashAccountID->text(), QStringLiteral("11"));
@@ -1022,7 +1033,7 @@ TEST_P(ChartJourney, ANewInstallationReachesItsFirstEntryThroughTheProgramAlone)
         typeText(d->cbDebitAccount, QStringLiteral("11"));
         pressEnter(d->cbDebitAccount);
         EXPECT_EQ(d->cbDebitAccount->currentText(), QStringLiteral("[11] الصندوق"));
-        auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("22")); });
+        auto picked = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("22")); });
         click(d->bbSelCreditAcc);
         EXPECT_TRUE(*picked);
         EXPECT_EQ(d->cbCreditAccount->currentText(), QStringLiteral("[22] أتعاب الإشراف"));
@@ -1040,6 +1051,195 @@ TEST_P(ChartJourney, ANewInstallationReachesItsFirstEntryThroughTheProgramAlone)
     EXPECT_EQ(readRows(QStringLiteral("select a.Code, t.Debit, t.Credit from Trans t join Accounts a on "
                                       "a.AccountID = t.AccountID order by t.TransID")),
               (QStringList{QStringLiteral("11|2500|0"), QStringLiteral("22|0|2500")}));
+    EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_TRUE(noErrorShown());
+}
+
+// The chart kept in order: a code another account holds is refused and put
+// right, a mistaken account is deleted, a used one and a full branch are
+// kept, an account changes its branch through its dialog, the accounts grid
+// adds an account, and the chart's own quick entry and general report work
+// on it.
+TEST_P(ChartJourney, TheChartIsKeptInOrderAndServesEntriesAndReports)
+{
+    startAndLogIn();
+    ASSERT_FALSE(HasFatalFailure());
+    TfmAccountingMod* module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    TfmAccountsTree* tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+
+    // ---- A code that another account holds: refused, then put right ----
+    clickNode(tree, QStringLiteral("[4] الإيرادات"));
+    auto refused = whenShown<TfmAddAccount>([](TfmAddAccount* d) {
+        const CloseAfter closing(d, d->BitBtn3);
+        EXPECT_EQ(d->edAccountCode->text(), QStringLiteral("42"));
+        typeText(d->edAccountName, QStringLiteral("إيرادات متنوعة"));
+        typeText(d->edAccountCode, QStringLiteral("11"));
+        click(d->bbAdd);
+        ASSERT_TRUE(d->isVisible()) << "a taken code was stored";
+        ASSERT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("رمز الحساب مستخدم في حساب آخر: 11"));
+        click(fmErrorDlg->BitBtn2);
+        typeText(d->edAccountCode, QStringLiteral("42"));
+        click(d->bbAdd);
+        EXPECT_FALSE(d->isVisible());
+    });
+    treeCommand(tree, QStringLiteral("[4] الإيرادات"), tree->lmAddAccount);
+    ASSERT_TRUE(*refused);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(readRows(QStringLiteral("select count(*) from Accounts where Code = :C"), QStringLiteral("11")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(accountRow(QStringLiteral("42"), "AccountName"), QStringLiteral("إيرادات متنوعة"));
+
+    // ---- A mistaken account deleted; a used one and a full branch kept ----
+    clickNode(tree, QStringLiteral("[4] الإيرادات"));
+    addFromChart(tree, QStringLiteral("[4] الإيرادات"), tree->lmAddAccount, QStringLiteral("خطأ"),
+                 QStringLiteral("43"), QString());
+    ASSERT_FALSE(HasFatalFailure());
+    prompts->answerQuestion(true);
+    treeCommand(tree, QStringLiteral("[43] خطأ"), tree->lmDelete);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_FALSE(prompts->recorded().empty());
+    EXPECT_EQ(prompts->recorded().back().text, QStringLiteral("هل تريد حذف : [43] خطأ"));
+    EXPECT_EQ(accountRow(QStringLiteral("43"), "AccountName"), QString());
+    EXPECT_FALSE(nodeIndex(tree, QStringLiteral("[43] خطأ")).isValid());
+    prompts->clear();
+    postEntry(module, QStringLiteral("40"), QStringLiteral("11"), QStringLiteral("42"), QStringLiteral("عمولة"));
+    ASSERT_FALSE(HasFatalFailure());
+    clickNode(tree, QStringLiteral("[4] الإيرادات"));
+    prompts->answerQuestion(true);
+    treeCommand(tree, QStringLiteral("[42] إيرادات متنوعة"), tree->lmDelete);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("لم يتم حذف الحساب"));
+    click(fmErrorDlg->BitBtn2);
+    EXPECT_EQ(accountRow(QStringLiteral("42"), "AccountName"), QStringLiteral("إيرادات متنوعة"));
+    treeCommand(tree, QStringLiteral("[4] الإيرادات"), tree->lmDelete);
+    EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع")});
+    EXPECT_TRUE(noErrorShown());
+    // Whatever the refusals left pending is not left hanging: the next
+    // change commits cleanly.
+    EXPECT_EQ(accountRow(QStringLiteral("4"), "AccountName"), QStringLiteral("الإيرادات"));
+
+    // ---- The account changes its branch through its dialog ----
+    clickNode(tree, QStringLiteral("[4] الإيرادات"));
+    auto moved = whenShown<TfmAddAccount>([](TfmAddAccount* d) {
+        const CloseAfter closing(d, d->BitBtn3);
+        EXPECT_EQ(d->laParent->text(), QStringLiteral("[4] الإيرادات"));
+        auto picked = whenPickerShown([](TfmAccountsTree* p) {
+            EXPECT_NE(p, fmAccountsTree);   // a picker of its own
+            EXPECT_EQ(p->laTitle->text(), QStringLiteral("اختيار فرع"));
+            pickAccount(p, QStringLiteral("3"));
+        });
+        click(d->bbUpdate);
+        EXPECT_TRUE(*picked);
+        EXPECT_EQ(d->laParent->text(), QStringLiteral("[3] حقوق الملكية"));
+        click(d->bbAdd);
+        EXPECT_FALSE(d->isVisible());
+    });
+    treeCommand(tree, QStringLiteral("[42] إيرادات متنوعة"), tree->lmModifyAccount);
+    ASSERT_TRUE(*moved);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(accountRow(QStringLiteral("42"), "ParentAccountID"), accountRow(QStringLiteral("3"), "AccountID"));
+    EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[42] إيرادات متنوعة"));
+    EXPECT_EQ(tree->TreeView1->currentIndex().parent().data().toString(), QStringLiteral("[3] حقوق الملكية"));
+
+    // ---- A new account in the accounts grid ----
+    const QString revenueID = accountRow(QStringLiteral("4"), "AccountID");
+    click(module->sbSettings);
+    auto grid = whenShown<TfmEditAccounts>([revenueID](TfmEditAccounts* w) {
+        const CloseAfter closing(w, w->bbClose);
+        QTableView* view = w->DBGrid1;
+        DataSetModel* m = w->dsEditAccounts;
+        const int rows = m->rowCount();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(m->index(0, m->columnOf(QStringLiteral("CODE")))).center());
+        QTest::keyClick(view, Qt::Key_Insert);
+        ASSERT_EQ(m->rowCount(), rows + 1);
+        const int row = rows;
+        auto enter = [&](const char* field, const QString& text) {
+            const QModelIndex index = m->index(row, m->columnOf(QString::fromLatin1(field)));
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+            QTest::keyClick(view, Qt::Key_F2);
+            QLineEdit* editor = nullptr;
+            for (auto* e : view->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    editor = e;
+            ASSERT_NE(editor, nullptr) << field;
+            typeText(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(m->data(index).toString(), text) << field;
+        };
+        enter("CODE", QStringLiteral("44"));
+        enter("ACCOUNTNAME", QStringLiteral("إيرادات الخدمات"));
+        enter("PARENTACCOUNTID", revenueID);
+        click(w->bbSave);
+        EXPECT_FALSE(fmErrorDlg->isVisible());
+    });
+    click(module->bbEditAccounts);
+    ASSERT_TRUE(*grid);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(accountRow(QStringLiteral("44"), "AccountType, AccountName, ParentAccountID, Enabled"),
+              QStringLiteral("1|إيرادات الخدمات|") + revenueID + QStringLiteral("|1"));
+    click(module->sbAccounting);
+
+    // ---- The chart's quick entry, on the new account ----
+    click(tree->bbRefresh);
+    clickNode(tree, QStringLiteral("[1] الأصول"));
+    clickNode(tree, QStringLiteral("[4] الإيرادات"));
+    ASSERT_TRUE(nodeIndex(tree, QStringLiteral("[44] إيرادات الخدمات")).isValid());
+    tree->edSearch->setFocus();
+    QTest::keyClick(tree->edSearch, Qt::Key_F2);
+    ASSERT_TRUE(tree->Panel2->isVisible()) << "F2 opened no entry panel";
+    clickNode(tree, QStringLiteral("[11] الصندوق"));
+    click(tree->rbCredit);
+    clickNode(tree, QStringLiteral("[44] إيرادات الخدمات"));
+    EXPECT_EQ(tree->laDebit->text(), QStringLiteral("[11] الصندوق"));
+    EXPECT_EQ(tree->laCredit->text(), QStringLiteral("[44] إيرادات الخدمات"));
+    ASSERT_TRUE(tree->laInsertEntry->isVisible());
+    auto quick = whenShown<TfmAddTrans>([](TfmAddTrans* d) {
+        const CloseAfter closing(d, d->bbCancel);
+        EXPECT_EQ(d->cbDebitAccount->currentText(), QStringLiteral("[11] الصندوق"));
+        EXPECT_EQ(d->cbCreditAccount->currentText(), QStringLiteral("[44] إيرادات الخدمات"));
+        typeText(d->edValue, QStringLiteral("120"));
+        pressEnter(d->edValue);
+        typeText(d->edDetails, QStringLiteral("خدمة صيانة"));
+        click(d->bbOk);
+        EXPECT_FALSE(d->isVisible()) << "the quick entry was not posted";
+    });
+    QTest::mouseClick(tree->laInsertEntry, Qt::LeftButton, {}, tree->laInsertEntry->rect().center());
+    ASSERT_TRUE(*quick);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(cell(fmTransactions->StringGrid1, 0, TfmTransactions::ColTitle), QStringLiteral("خدمة صيانة"));
+
+    // ---- The general report of the new account, from the chart ----
+    auto report = whenShown<TfmSelectGeneralReport>([](TfmSelectGeneralReport* p) {
+        const CloseAfter closing(p, p->bbCancel);
+        EXPECT_EQ(p->cbType->currentIndex(), 0);
+        EXPECT_TRUE(p->cxAccount->isChecked());
+        ASSERT_EQ(p->lbAccounts->count(), 1);
+        EXPECT_EQ(p->lbAccounts->item(0)->text(), QStringLiteral("[44] إيرادات الخدمات"));
+        click(p->bbSelect);
+    });
+    treeCommand(tree, QStringLiteral("[44] إيرادات الخدمات"), tree->lmGenReport);
+    ASSERT_TRUE(*report);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_NE(fmGeneralReport, nullptr);
+    EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("120 د.أ"));
+    // Without dates: the net movement, no opening or closing balance.
+    EXPECT_TRUE(fmGeneralReport->laNet->Text.startsWith(QStringLiteral("120 دينار")))
+        << fmGeneralReport->laNet->Text.toStdString();
+    const QString text = saveShownReportAsPdfText(QStringLiteral("services.pdf"));
+    EXPECT_TRUE(containsArabic(text, QStringLiteral("خدمة صيانة"))) << text.toStdString();
+    accountSheet(tree, QStringLiteral("[44] إيرادات الخدمات"), [](TfmAccountInfo* s) {
+        EXPECT_EQ(s->edCreditDebitType->text(), QStringLiteral("مدين أو دائن"));
+        EXPECT_EQ(s->edParent->text(), QStringLiteral("[4] الإيرادات"));
+        EXPECT_EQ(s->edBalance->text(), QStringLiteral("120.00"));
+        EXPECT_FALSE(s->edDate->text().isEmpty());
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(takeMessages(), QStringList());
     EXPECT_TRUE(noErrorShown());
 }

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -180,6 +181,12 @@ void JourneyTest::click(QWidget* Widget)
         option.initFrom(box);
         option.text = box->text();
         at = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center();
+    } else if (auto* radio = qobject_cast<QRadioButton*>(Widget)) {
+        // A radio button likewise: its circle and its text.
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        at = radio->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, radio).center();
     }
     QTest::mouseClick(Widget, Qt::LeftButton, {}, at);
 }
