@@ -7,38 +7,38 @@
 
 #include "Journey.h"
 
+#include "AppTest.h"
+#include "ChartInput.h"
+#include "DBNavigator.h"
+#include "DataSetModel.h"
 #include "DatePickerInput.h"
 #include "FbConnection.h"
-#include "FbQuery.h"
 #include "FbTransaction.h"
-#include "ConnFile.h"
-#include "DataSetModel.h"
-#include "DBNavigator.h"
 #include "FormatOptions.h"
 #include "PostingOptions.h"
 #include "Startup.h"
 #include "THejriDatePicker.h"
 #include "TSecurityClass.h"
-#include "TdmData.h"
 #include "TfmAccountInfo.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
 #include "TfmAddAccount.h"
 #include "TfmAddTrans.h"
 #include "TfmAddUser.h"
-#include "TfmConfig.h"
 #include "TfmCloseAccounts.h"
+#include "TfmConfig.h"
 #include "TfmEditAccounts.h"
 #include "TfmEditRoles.h"
 #include "TfmErrorDlg.h"
-#include "TfmPass.h"
-#include "TfmUsersMod.h"
 #include "TfmGeneralReport.h"
 #include "TfmMain.h"
+#include "TfmPass.h"
 #include "TfmSelectGeneralReport.h"
 #include "TfmSetTransNum.h"
 #include "TfmTransDetails.h"
 #include "TfmTransactions.h"
+#include "TfmUsersMod.h"
+#include "UserInput.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -46,12 +46,10 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDate>
-#include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -71,32 +69,6 @@ static void PrintTo(const QString& s, std::ostream* os)
 }
 
 namespace {
-
-QString cell(QTableWidget* Grid, int Row, int Column)
-{
-    const QTableWidgetItem* item = Grid->item(Row, Column);
-    return item ? item->text() : QString();
-}
-
-void clickRow(QTableWidget* Grid, int Row, int Column)
-{
-    const QRect r = Grid->visualRect(Grid->model()->index(Row, Column));
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
-}
-
-// The row of the table whose column holds Text; -1 when none.
-int rowHolding(QTableWidget* Grid, int Column, const QString& Text)
-{
-    for (int row = 0; row < Grid->rowCount(); ++row)
-        if (cell(Grid, row, Column) == Text)
-            return row;
-    return -1;
-}
-
-void typeDay(THejriDatePicker* Picker, const QDate& Day)
-{
-    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
-}
 
 // ---- The chart window ----
 
@@ -164,20 +136,45 @@ void treeCommand(TfmAccountsTree* Tree, const QString& Caption, QAction* Command
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Command).center());
 }
 
-// Drops the node that the move command took onto the node of Target, as the
-// platform delivers a drop on the tree.
+// Drops the node that the move command took onto the node of Target.
 void dropOn(TfmAccountsTree* Tree, const QString& Target)
 {
-    QWidget* viewport = Tree->TreeView1->viewport();
     const QPoint pos = nodePoint(Tree, Target);
-    QMimeData mime;
-    mime.setData(QString::fromLatin1(TfmAccountsTree::NodeMimeType), QByteArray());
-    QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &move);
-    QDropEvent drop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &drop);
+    ASSERT_FALSE(pos.isNull());
+    dropMovedNode(Tree, pos);
+}
+
+// The visible top-level window of class T (the last one made); nullptr
+// when none stands open.
+template <class T>
+T* shownWindow()
+{
+    T* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            found = t;
+    return found;
+}
+
+// Types Text into the accounts grid's cell of Field on Row as a user does:
+// a click on the cell, F2, the text, Enter.
+void editGridCell(TfmEditAccounts* Window, int Row, const char* Field, const QString& Text)
+{
+    QTableView* view = Window->DBGrid1;
+    DataSetModel* m = Window->dsEditAccounts;
+    const QModelIndex index = m->index(Row, m->columnOf(QString::fromLatin1(Field)));
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (auto* e : view->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr) << "F2 opened no editor on " << Field;
+    typeText(editor, Text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();   // the grid takes the value once the key is handled
+    EXPECT_EQ(m->data(index).toString(), Text) << Field;
 }
 
 // Presses the window's closing button when the scope ends, so that a check
@@ -210,6 +207,17 @@ protected:
         return whenShownIf(
             [](QWidget* w) { return qobject_cast<TfmAccountsTree*>(w) != nullptr && QApplication::activeModalWidget() == w; },
             [Action](QWidget* w) { Action(qobject_cast<TfmAccountsTree*>(w)); });
+    }
+
+    // The administrator's login, the accounting window and its chart.
+    void logInAndOpenTheChart(TfmAccountingMod*& Module, TfmAccountsTree*& Tree)
+    {
+        startAndLogIn();
+        ASSERT_FALSE(HasFatalFailure());
+        Module = openAccounting();
+        ASSERT_NE(Module, nullptr);
+        Tree = openChart(Module);
+        ASSERT_NE(Tree, nullptr);
     }
 
     // The chart window, opened by its button on the accounting window.
@@ -382,6 +390,27 @@ protected:
         click(users->SpeedButton1);
     }
 
+    // Presses Button, which opens the account picker titled Caption, and
+    // chooses the account of Code in it.
+    void chooseInPicker(QAbstractButton* Button, const QString& Code, const QString& Caption)
+    {
+        auto picked = whenPickerShown([=](TfmAccountsTree* t) {
+            EXPECT_EQ(t->laTitle->text(), Caption);
+            pickAccount(t, Code);
+        });
+        click(Button);
+        ASSERT_TRUE(*picked) << "no picker for " << Code.toStdString();
+    }
+
+    // The row of the table whose column holds Text; -1 when none.
+    static int rowHolding(QTableWidget* Grid, int Column, const QString& Text)
+    {
+        for (int row = 0; row < Grid->rowCount(); ++row)
+            if (cell(Grid, row, Column) == Text)
+                return row;
+        return -1;
+    }
+
     // Messages shown since the last call, in order; forgets them.
     QStringList takeMessages()
     {
@@ -411,19 +440,10 @@ protected:
             c.setPassword(qEnvironmentVariable("ZELKAF_TEST_PASSWORD"));
         }
         c.open();
-        FbQuery q(&c);
-        q.setSql(Sql);
+        QVariantMap params;
         if (!Param.isNull())
-            q.setParam(QStringLiteral("C"), Param);
-        q.open();
-        QStringList rows;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList fields;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                fields << (q.field(i).isNull() ? QStringLiteral("NULL") : q.field(i).asString());
-            rows << fields.join(QLatin1Char('|'));
-        }
-        q.close();
+            params.insert(QStringLiteral("C"), Param);
+        const QStringList rows = testdb::rows(&c, Sql, params);
         c.transaction()->commit();
         c.close();
         return rows;
@@ -432,12 +452,10 @@ protected:
 
 TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBalances)
 {
-    startAndLogIn();
+    TfmAccountingMod* module = nullptr;
+    TfmAccountsTree* tree = nullptr;
+    logInAndOpenTheChart(module, tree);
     ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
-    ASSERT_NE(module, nullptr);
-    TfmAccountsTree* tree = openChart(module);
-    ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(nodeIndex(tree, QStringLiteral("[1] الأصول")).isValid());
 
     // ---- A top-level branch, from the empty space of the chart ----
@@ -471,12 +489,10 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[611] مواد المشروع"));
     // The next account under the same branch is offered the next code.
-    clickNode(tree, QStringLiteral("[61] مشروع الجسر"));
     addFromChart(tree, QStringLiteral("[61] مشروع الجسر"), tree->lmAddAccount, QStringLiteral("أجور المشروع"),
                  QStringLiteral("612"), QString());
     ASSERT_FALSE(HasFatalFailure());
     // An account under a branch of the demo chart takes the code after its last account.
-    clickNode(tree, QStringLiteral("[4] الإيرادات"));
     addFromChart(tree, QStringLiteral("[4] الإيرادات"), tree->lmAddAccount, QStringLiteral("إيرادات المشاريع"),
                  QStringLiteral("42"), QString());
     ASSERT_FALSE(HasFatalFailure());
@@ -633,26 +649,14 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
     click(module->sbSettings);
     auto grid = whenShown<TfmEditAccounts>([](TfmEditAccounts* w) {
         const CloseAfter closing(w, w->bbClose);
-        QTableView* view = w->DBGrid1;
         DataSetModel* m = w->dsEditAccounts;
         const int codeColumn = m->columnOf(QStringLiteral("CODE"));
-        const int nameColumn = m->columnOf(QStringLiteral("ACCOUNTNAME"));
         int row = -1;
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->data(m->index(r, codeColumn)).toString() == QStringLiteral("611"))
                 row = r;
         ASSERT_GE(row, 0);
-        const QModelIndex index = m->index(row, nameColumn);
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        QTest::keyClick(view, Qt::Key_F2);
-        auto* editor = view->viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr) << "F2 opened no editor";
-        ASSERT_TRUE(editor->isVisible());
-        typeText(editor, QStringLiteral("مواد البناء"));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();   // the grid takes the value once the key is handled
-        EXPECT_EQ(m->data(index).toString(), QStringLiteral("مواد البناء"));
+        editGridCell(w, row, "ACCOUNTNAME", QStringLiteral("مواد البناء"));
         click(w->bbSave);
     });
     click(module->bbEditAccounts);
@@ -685,11 +689,9 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     // ---- The closing and the intermediate accounts, added from the chart ----
     TfmAccountsTree* tree = openChart(module);
     ASSERT_NE(tree, nullptr);
-    clickNode(tree, QStringLiteral("[3] حقوق الملكية"));
     addFromChart(tree, QStringLiteral("[3] حقوق الملكية"), tree->lmAddAccount, QStringLiteral("ملخص الدخل"),
                  QStringLiteral("32"), QString());
     ASSERT_FALSE(HasFatalFailure());
-    clickNode(tree, QStringLiteral("[3] حقوق الملكية"));
     addFromChart(tree, QStringLiteral("[3] حقوق الملكية"), tree->lmAddAccount, QStringLiteral("ترحيل الأرصدة"),
                  QStringLiteral("33"), QString());
     ASSERT_FALSE(HasFatalFailure());
@@ -714,29 +716,16 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     click(module->sbSettings);
     ASSERT_TRUE(module->bbCloseAccounts->isVisible());
     click(module->bbCloseAccounts);
-    auto* closing = QApplication::activeWindow() ? qobject_cast<TfmCloseAccounts*>(QApplication::activeWindow()) : nullptr;
-    if (!closing)
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* c = qobject_cast<TfmCloseAccounts*>(w); c && c->isVisible())
-                closing = c;
+    auto* closing = shownWindow<TfmCloseAccounts>();
     ASSERT_NE(closing, nullptr) << "no closing window";
     EXPECT_EQ(closing->windowTitle(), QStringLiteral("إغلاق حسابات"));
     EXPECT_EQ(closing->deCloseDate->GetDate().date(), yearEnd);
     EXPECT_FALSE(closing->deTransToDate->isVisible());
-    {
-        auto picked = whenPickerShown([](TfmAccountsTree* t) {
-            EXPECT_EQ(t->laTitle->text(), QStringLiteral("اختيار حساب الإغلاق"));
-            pickAccount(t, QStringLiteral("32"));
-        });
-        click(closing->bbSelectClosing);
-        ASSERT_TRUE(*picked);
-    }
+    chooseInPicker(closing->bbSelectClosing, QStringLiteral("32"), QStringLiteral("اختيار حساب الإغلاق"));
     EXPECT_EQ(closing->stClosingAccount->text(), QStringLiteral("[32] ملخص الدخل"));
-    for (const QString& code : {QStringLiteral("4"), QStringLiteral("5")}) {
-        auto picked = whenPickerShown([code](TfmAccountsTree* t) { pickAccount(t, code); });
-        click(closing->bbInsert);
-        ASSERT_TRUE(*picked);
-    }
+    for (const QString& code : {QStringLiteral("4"), QStringLiteral("5")})
+        chooseInPicker(closing->bbInsert, code, QStringLiteral("اختيار حساب أو فرع لإغلاقه"));
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(closing->lbAccounts->count(), 2);
     EXPECT_EQ(closing->lbAccounts->item(0)->text(), QStringLiteral("[4] الإيرادات"));
     QPointer<TfmCloseAccounts> closingWindow = closing;
@@ -785,25 +774,16 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     // ---- Carrying the cash and the capital into the new year ----
     click(module->sbSettings);
     click(module->bbTransferAccounts);
-    TfmCloseAccounts* transfer = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* c = qobject_cast<TfmCloseAccounts*>(w); c && c->isVisible())
-            transfer = c;
+    auto* transfer = shownWindow<TfmCloseAccounts>();
     ASSERT_NE(transfer, nullptr) << "no transfer window";
     EXPECT_EQ(transfer->windowTitle(), QStringLiteral("ترحيل حسابات"));
     EXPECT_EQ(transfer->laMiddleAccount->text(), QStringLiteral("حساب وسيط للترحيل"));
     EXPECT_EQ(transfer->deCloseDate->GetDate().date(), yearEnd);
     EXPECT_EQ(transfer->deTransToDate->GetDate().date(), newYear);
-    {
-        auto picked = whenPickerShown([](TfmAccountsTree* t) { pickAccount(t, QStringLiteral("33")); });
-        click(transfer->bbSelectClosing);
-        ASSERT_TRUE(*picked);
-    }
-    for (const QString& code : {QStringLiteral("1"), QStringLiteral("31")}) {
-        auto picked = whenPickerShown([code](TfmAccountsTree* t) { pickAccount(t, code); });
-        click(transfer->bbInsert);
-        ASSERT_TRUE(*picked);
-    }
+    chooseInPicker(transfer->bbSelectClosing, QStringLiteral("33"), QStringLiteral("اختيار حساب الإغلاق"));
+    for (const QString& code : {QStringLiteral("1"), QStringLiteral("31")})
+        chooseInPicker(transfer->bbInsert, code, QStringLiteral("اختيار حساب أو فرع لإغلاقه"));
+    ASSERT_FALSE(HasFatalFailure());
     click(transfer->bbClose);
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("تم إدراج قيدي الترحيل بنجاح، يمكن مراجعتهما في القيود")});
@@ -848,10 +828,7 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     click(module->sbSettings);
     EXPECT_EQ(module->bbSetTransNum->text(), QStringLiteral("ضبط رقم القيد"));   // the settings' name of the number
     click(module->bbSetTransNum);
-    TfmSetTransNum* numbering = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* n = qobject_cast<TfmSetTransNum*>(w); n && n->isVisible())
-            numbering = n;
+    auto* numbering = shownWindow<TfmSetTransNum>();
     ASSERT_NE(numbering, nullptr) << "no voucher-number window";
     EXPECT_EQ(numbering->windowTitle(), QStringLiteral("ضبط رقم القيد"));
     EXPECT_EQ(numbering->laNum->text(), QStringLiteral("رقم القيد الحالي"));
@@ -998,7 +975,6 @@ TEST_P(ChartJourney, ANewInstallationReachesItsFirstEntryThroughTheProgramAlone)
     addFromChart(tree, QStringLiteral("[2] الإيرادات"), tree->lmAddAccount, QStringLiteral("أتعاب التصميم"), QString(),
                  QStringLiteral("21"));
     ASSERT_FALSE(HasFatalFailure());
-    clickNode(tree, QStringLiteral("[2] الإيرادات"));
     addFromChart(tree, QStringLiteral("[2] الإيرادات"), tree->lmAddAccount, QStringLiteral("أتعاب الإشراف"),
                  QStringLiteral("22"), QString());
     ASSERT_FALSE(HasFatalFailure());
@@ -1062,12 +1038,10 @@ TEST_P(ChartJourney, ANewInstallationReachesItsFirstEntryThroughTheProgramAlone)
 // on it.
 TEST_P(ChartJourney, TheChartIsKeptInOrderAndServesEntriesAndReports)
 {
-    startAndLogIn();
+    TfmAccountingMod* module = nullptr;
+    TfmAccountsTree* tree = nullptr;
+    logInAndOpenTheChart(module, tree);
     ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
-    ASSERT_NE(module, nullptr);
-    TfmAccountsTree* tree = openChart(module);
-    ASSERT_NE(tree, nullptr);
 
     // ---- A code that another account holds: refused, then put right ----
     clickNode(tree, QStringLiteral("[4] الإيرادات"));
@@ -1093,7 +1067,6 @@ TEST_P(ChartJourney, TheChartIsKeptInOrderAndServesEntriesAndReports)
     EXPECT_EQ(accountRow(QStringLiteral("42"), "AccountName"), QStringLiteral("إيرادات متنوعة"));
 
     // ---- A mistaken account deleted; a used one and a full branch kept ----
-    clickNode(tree, QStringLiteral("[4] الإيرادات"));
     addFromChart(tree, QStringLiteral("[4] الإيرادات"), tree->lmAddAccount, QStringLiteral("خطأ"),
                  QStringLiteral("43"), QString());
     ASSERT_FALSE(HasFatalFailure());
@@ -1156,25 +1129,9 @@ TEST_P(ChartJourney, TheChartIsKeptInOrderAndServesEntriesAndReports)
                           view->visualRect(m->index(0, m->columnOf(QStringLiteral("CODE")))).center());
         QTest::keyClick(view, Qt::Key_Insert);
         ASSERT_EQ(m->rowCount(), rows + 1);
-        const int row = rows;
-        auto enter = [&](const char* field, const QString& text) {
-            const QModelIndex index = m->index(row, m->columnOf(QString::fromLatin1(field)));
-            view->scrollTo(index);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-            QTest::keyClick(view, Qt::Key_F2);
-            QLineEdit* editor = nullptr;
-            for (auto* e : view->viewport()->findChildren<QLineEdit*>())
-                if (e->isVisible())
-                    editor = e;
-            ASSERT_NE(editor, nullptr) << field;
-            typeText(editor, text);
-            QTest::keyClick(editor, Qt::Key_Return);
-            QCoreApplication::processEvents();
-            EXPECT_EQ(m->data(index).toString(), text) << field;
-        };
-        enter("CODE", QStringLiteral("44"));
-        enter("ACCOUNTNAME", QStringLiteral("إيرادات الخدمات"));
-        enter("PARENTACCOUNTID", revenueID);
+        editGridCell(w, rows, "CODE", QStringLiteral("44"));
+        editGridCell(w, rows, "ACCOUNTNAME", QStringLiteral("إيرادات الخدمات"));
+        editGridCell(w, rows, "PARENTACCOUNTID", revenueID);
         click(w->bbSave);
         EXPECT_FALSE(fmErrorDlg->isVisible());
     });

@@ -1,6 +1,8 @@
 #include "Journey.h"
 
 #include "AppPaths.h"
+#include "DatePickerInput.h"
+#include "THejriDatePicker.h"
 #include "ApplicationTitle.h"
 #include "FormatOptions.h"
 #include "PostingOptions.h"
@@ -32,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -212,6 +215,23 @@ void JourneyTest::clickTab(QTabWidget* Tabs, QWidget* Page)
     QTabBar* bar = Tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     ASSERT_EQ(Tabs->currentWidget(), Page);
+}
+
+void JourneyTest::clickRow(QTableWidget* Grid, int Row, int Column)
+{
+    const QRect r = Grid->visualRect(Grid->model()->index(Row, Column));
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void JourneyTest::typeDay(THejriDatePicker* Picker, const QDate& Day)
+{
+    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
+}
+
+QString JourneyTest::cell(QTableWidget* Grid, int Row, int Column)
+{
+    const QTableWidgetItem* item = Grid->item(Row, Column);
+    return item ? item->text() : QString();
 }
 
 std::shared_ptr<bool> JourneyTest::whenShownIf(std::function<bool(QWidget*)> Match,

@@ -76,6 +76,10 @@ protected:
     static void pressEnter(QWidget* Widget);
     // Brings a page of a tab widget to the front by clicking its tab.
     static void clickTab(class QTabWidget* Tabs, QWidget* Page);
+    // A click on a cell of a table (selects its row).
+    static void clickRow(class QTableWidget* Grid, int Row, int Column);
+    // A date typed into the Gregorian editor of a date picker.
+    static void typeDay(class THejriDatePicker* Picker, const QDate& Day);
 
     // Runs Action once a visible top-level widget of class T appears (the
     // modal dialog that the next click opens). The returned flag tells
@@ -105,6 +109,9 @@ protected:
     QString saveShownReportAsPdfText(const QString& FileName);
 
     // ---- Checks ----
+
+    // The text of a table's cell (empty when it has none).
+    static QString cell(class QTableWidget* Grid, int Row, int Column);
 
     // True when the error dialog is not showing; otherwise a failure with
     // what it shows.
