@@ -416,19 +416,7 @@ void TfmAccountingMod::FormCreate()
     // Fresh data for the new window.
     dmData->Commit();
 
-    bbSetTransNum->setText(QStringLiteral("ضبط ") + (fmMain ? fmMain->NumName : QString()));
-
-    applyRights();
-
-    const TSecurityClass* s = fmMain ? fmMain->Security : nullptr;
-    if (s && s->CanEditAccounts()) {
-        BuildGroupButtons();
-        if (sbEntryButtons->isChecked())
-            BuildTemplateButtons();
-        LayoutEntryBar();
-    } else {
-        ClearGroupButtons();
-    }
+    ApplySettings();
     if (sbReports->isChecked())
         BuildReportButtons();
     LayoutReportBar();
@@ -462,6 +450,24 @@ void TfmAccountingMod::FormCreate()
     QJsonObject details;
     details.insert(QStringLiteral("CurrentEntryID"), dmData->GetCurrentEntryID());
     RecordActivity(QStringLiteral("accounting"), details, false);
+}
+
+void TfmAccountingMod::ApplySettings()
+{
+    bbSetTransNum->setText(QStringLiteral("ضبط ") + (fmMain ? fmMain->NumName : QString()));
+
+    applyRights();
+
+    const TSecurityClass* s = fmMain ? fmMain->Security : nullptr;
+    if (s && s->CanEditAccounts()) {
+        BuildGroupButtons();
+        if (sbEntryButtons->isChecked())
+            BuildTemplateButtons();
+        LayoutEntryBar();
+    } else {
+        ClearGroupButtons();
+        ClearTemplateButtons();
+    }
 }
 
 void TfmAccountingMod::applyRights()

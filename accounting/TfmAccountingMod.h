@@ -32,6 +32,12 @@ public:
     // the window, so it runs while no accounting window exists.
     static void RunReport(const QString& AccountIDs, const QString& BranchIDs,
                           const QString& AccountsCaption, TReportProperties Props);
+    // Takes the settings and the rights as they are now: the voucher-number
+    // button's caption, the controls the rights allow, the group and
+    // template bars. Run when the window is made and whenever the main
+    // window applies saved settings.
+    void ApplySettings();
+
     // Whether the window of a report type (0 .. 7) is part of the program;
     // the controls that would run another type stay disabled.
     static bool CanRunReportType(int ReportType);

@@ -12,6 +12,7 @@
 #include "TdmData.h"
 #include "TfmAddTrans.h"
 #include "TfmMain.h"
+#include "TfmTransactions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -409,8 +410,26 @@ void TfmAccountsTree::showEvent(QShowEvent* event)
 
 int TfmAccountsTree::exec()
 {
+    // A dialog may ask for an account while the window stands open as the
+    // chart: the picker comes up anew, above that dialog (a window already
+    // on screen would stay behind it), and once the choice is made the chart
+    // comes back, as the user left it open. The caller reads the chosen
+    // account afterwards; preparing the chart leaves it alone.
+    const bool chartOpen = isVisible() && !m_modalRun;
+    if (chartOpen) {
+        hide();
+        raise();
+    }
     m_modalRun = true;
-    return QDialog::exec();
+    const int result = QDialog::exec();
+    if (chartOpen) {
+        ShowTree(QString(), -1, false, true, -1, false);
+        show();
+        // Behind the dialog that asked, which is still in use.
+        if (QWidget* asking = QApplication::activeModalWidget(); asking != nullptr && asking != this)
+            asking->raise();
+    }
+    return result;
 }
 
 void TfmAccountsTree::open()
@@ -805,7 +824,9 @@ void TfmAccountsTree::laInsertEntryClick()
     fmAddTrans->Reset();
     fmAddTrans->cbDebitAccount->setEditText(accounts->GetAccountTitle(DebitPick));
     fmAddTrans->cbCreditAccount->setEditText(accounts->GetAccountTitle(CreditPick));
-    fmAddTrans->exec();
+    // The journal shows the new entry, as after any posting.
+    if (fmAddTrans->exec() == QDialog::Accepted && fmTransactions != nullptr)
+        fmTransactions->bbLastClick();
 }
 
 // ---- Events ----

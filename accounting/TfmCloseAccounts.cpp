@@ -11,6 +11,7 @@
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
+#include "TfmTransactions.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -269,6 +270,9 @@ void TfmCloseAccounts::finish(const QString& Message)
                             FormatDateText(QStringLiteral("yyyy-mm-dd"), deCloseDate->GetDate()),
                             fmMain->UserInfo.UserID);
     dmData->Commit();
+    // The journal shows the new entries, as after any posting.
+    if (fmTransactions != nullptr)
+        fmTransactions->bbLastClick();
     prompts().message(this, windowTitle(), Message);
     QPointer<QWidget> module = Module;
     close();

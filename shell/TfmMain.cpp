@@ -492,6 +492,13 @@ void TfmMain::ApplySettings()
 
     SetAmountPrecision(Precision);
 
+    // An accounting window left open follows the new settings and rights:
+    // allowing entries shows its entry buttons, locking them hides them.
+    if (rightsRead) {
+        if (TfmAccountingMod* window = findModuleWindow<TfmAccountingMod>())
+            window->ApplySettings();
+    }
+
     if (failure.isEmpty()) {
         try {
             SchemaUpgrade(UserName);

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "AppTest.h"
+#include "ChartInput.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -395,16 +395,7 @@ TEST_F(TfmAccountsTreeTest, DeleteRefusesABranchWithAnyChildRowAndDeletesAnEmpty
 static void moveTo(TfmAccountsTree* tree, const QModelIndex& target)
 {
     tree->lmChangeBranch->trigger();
-    QWidget* viewport = tree->TreeView1->viewport();
-    const QPoint pos = tree->TreeView1->visualRect(target).center();
-    QMimeData mime;
-    mime.setData(QString::fromLatin1(TfmAccountsTree::NodeMimeType), QByteArray("1"));
-    QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &move);
-    QDropEvent drop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &drop);
+    dropMovedNode(tree, tree->TreeView1->visualRect(target).center());
 }
 
 TEST_F(TfmAccountsTreeTest, MoveRefusesADescendantAndMovesUnderAnotherBranch)

@@ -29,22 +29,6 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace {
-
-QString cell(QTableWidget* Grid, int Row, int Column)
-{
-    const QTableWidgetItem* item = Grid->item(Row, Column);
-    return item ? item->text() : QString();
-}
-
-void clickRow(QTableWidget* Grid, int Row, int Column)
-{
-    const QRect r = Grid->visualRect(Grid->model()->index(Row, Column));
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
-}
-
-} // namespace
-
 TEST_P(JourneyTest, FromTheRunCommandToAPostedPrintedEntryAndTheLedgerStatement)
 {
     prompts->strictMessages = true;   // any message box on the way is a fault

@@ -31,10 +31,12 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -106,7 +108,7 @@ void JourneyTest::endProgram()
     ApplicationTitle::set(QString());
 }
 
-void JourneyTest::makeDatabaseAsTheRunCommandDoes()
+void JourneyTest::makeDatabaseAsTheRunCommandDoes(bool Demo)
 {
     const QString tool = env("ZELKAF_INITDB");
     ASSERT_FALSE(tool.isEmpty()) << "ZELKAF_INITDB names the creation tool";
@@ -117,8 +119,9 @@ void JourneyTest::makeDatabaseAsTheRunCommandDoes()
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZELKAF_ADMIN_PASSWORD"), password);
-    QStringList arguments{QStringLiteral("--demo"), QStringLiteral("--title"), DemoTitle,
-                          QStringLiteral("--write-settings"), programDir->path()};
+    QStringList arguments{QStringLiteral("--write-settings"), programDir->path()};
+    if (Demo)
+        arguments << QStringLiteral("--demo") << QStringLiteral("--title") << DemoTitle;
     if (serverMode()) {
         // The server writes the file: a folder it can write, as the server
         // tests use.
@@ -200,6 +203,12 @@ void JourneyTest::click(QWidget* Widget)
         option.initFrom(box);
         option.text = box->text();
         at = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center();
+    } else if (auto* radio = qobject_cast<QRadioButton*>(Widget)) {
+        // A radio button likewise: its circle and its text.
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        at = radio->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, radio).center();
     }
     QTest::mouseClick(Widget, Qt::LeftButton, {}, at);
 }
@@ -227,9 +236,21 @@ void JourneyTest::clickTab(QTabWidget* Tabs, QWidget* Page)
     ASSERT_EQ(Tabs->currentWidget(), Page);
 }
 
+void JourneyTest::clickRow(QTableWidget* Grid, int Row, int Column)
+{
+    const QRect r = Grid->visualRect(Grid->model()->index(Row, Column));
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
 void JourneyTest::typeDay(THejriDatePicker* Picker, const QDate& Day)
 {
     typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
+}
+
+QString JourneyTest::cell(QTableWidget* Grid, int Row, int Column)
+{
+    const QTableWidgetItem* item = Grid->item(Row, Column);
+    return item ? item->text() : QString();
 }
 
 std::shared_ptr<bool> JourneyTest::whenShownIf(std::function<bool(QWidget*)> Match,

@@ -56,8 +56,9 @@ protected:
 
     // zelkaf-initdb (found through ZELKAF_INITDB) creates the demo database
     // and writes the ini and credentials files into the program folder, as
-    // scripts/run.sh does. Done by SetUp.
-    void makeDatabaseAsTheRunCommandDoes();
+    // scripts/run.sh does. Done by SetUp. Without Demo, a new installation's
+    // database: no chart and no settings (made afresh, in new folders).
+    void makeDatabaseAsTheRunCommandDoes(bool Demo = true);
     // The program's start-up: application set-up, the database library, the
     // long-lived windows, the splash and the login form.
     void startProgram();
@@ -80,8 +81,10 @@ protected:
     static void pressEnter(QWidget* Widget);
     // Brings a page of a tab widget to the front by clicking its tab.
     static void clickTab(class QTabWidget* Tabs, QWidget* Page);
-    // Types a day into the Gregorian editor of a date picker.
-    static void typeDay(THejriDatePicker* Picker, const QDate& Day);
+    // A click on a cell of a table (selects its row).
+    static void clickRow(class QTableWidget* Grid, int Row, int Column);
+    // A date typed into the Gregorian editor of a date picker.
+    static void typeDay(class THejriDatePicker* Picker, const QDate& Day);
 
     // Runs Action once a visible top-level widget of class T appears (the
     // modal dialog that the next click opens). The returned flag tells
@@ -117,6 +120,9 @@ protected:
     QString saveShownReportAsPdfText(const QString& FileName);
 
     // ---- Checks ----
+
+    // The text of a table's cell (empty when it has none).
+    static QString cell(class QTableWidget* Grid, int Row, int Column);
 
     // True when the error dialog is not showing; otherwise a failure with
     // what it shows.
