@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -173,12 +174,18 @@ void JourneyTest::click(QWidget* Widget)
     ASSERT_TRUE(Widget->isVisible()) << Widget->objectName().toStdString();
     ASSERT_TRUE(Widget->isEnabled()) << Widget->objectName().toStdString();
     QPoint at = Widget->rect().center();
-    if (auto* box = qobject_cast<QCheckBox*>(Widget)) {
-        // Where a check box answers: its box and its text, not the whole row.
+    auto* box = qobject_cast<QCheckBox*>(Widget);
+    auto* radio = qobject_cast<QRadioButton*>(Widget);
+    if (box || radio) {
+        // Where a check box or a radio button answers: its mark and its
+        // text, not the whole row.
+        auto* button = static_cast<QAbstractButton*>(Widget);
         QStyleOptionButton option;
-        option.initFrom(box);
-        option.text = box->text();
-        at = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center();
+        option.initFrom(button);
+        option.text = button->text();
+        at = button->style()
+                 ->subElementRect(box ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, button)
+                 .center();
     }
     QTest::mouseClick(Widget, Qt::LeftButton, {}, at);
 }
@@ -248,8 +255,9 @@ TfmAccountingMod* JourneyTest::openAccounting()
     click(fmMain->sbAccounting);
     auto* module = fmMain->paYard->findChild<TfmAccountingMod*>(QString(), Qt::FindDirectChildrenOnly);
     EXPECT_NE(module, nullptr);
-    if (module)
+    if (module) {
         EXPECT_TRUE(module->isVisible());
+    }
     return module;
 }
 
