@@ -7,6 +7,7 @@
 
 #include "Journey.h"
 
+#include "DatePickerInput.h"
 #include "EntryGrid.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
@@ -22,7 +23,6 @@
 #include "TfmTransDetails.h"
 #include "TfmTransactions.h"
 #include "TfmVerticalEntry.h"
-#include "DatePickerInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +54,9 @@ namespace {
 // The journey's own steps, for the helpers below.
 struct Road : JourneyTest
 {
+    using JourneyTest::cell;
     using JourneyTest::click;
+    using JourneyTest::clickRow;
     using JourneyTest::pickAccount;
     using JourneyTest::typeText;
     using JourneyTest::whenShown;
@@ -73,18 +75,6 @@ std::shared_ptr<bool> inDialog(std::function<void(T*)> Action)
     });
 }
 
-QString cell(QTableWidget* Grid, int Row, int Column)
-{
-    const QTableWidgetItem* item = Grid->item(Row, Column);
-    return item ? item->text() : QString();
-}
-
-void clickRow(QTableWidget* Grid, int Row, int Column)
-{
-    const QRect r = Grid->visualRect(Grid->model()->index(Row, Column));
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
-}
-
 // One key, and what the event loop does with it before the next one (an
 // item view commits a cell's editor through a queued call).
 void sendCharacter(QWidget* Target, QChar Ch)
@@ -96,25 +86,26 @@ void sendCharacter(QWidget* Target, QChar Ch)
     QCoreApplication::processEvents();
 }
 
-// Clicks a cell of an editor's grid, types Text (the first key opens the
-// cell's editor, which starts with its old text selected) and presses Enter.
+// Clicks a cell of an editor's grid and types Text as a keyboard does, into
+// the widget that has the focus (the first key opens the cell's editor, which
+// starts with its old text selected), then presses Enter.
 void typeInCell(EntryGrid* Grid, int Row, int Column, const QString& Text)
 {
     ASSERT_FALSE(Text.isEmpty());
     ASSERT_LT(Row, Grid->rowCount()) << "the grid has no row " << Row;
+    QWidget* window = Grid->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     const QModelIndex index = Grid->model()->index(Row, Column);
     Grid->scrollTo(index);
     QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(index).center());
     ASSERT_EQ(Grid->currentRow(), Row);
     ASSERT_EQ(Grid->currentColumn(), Column);
-    sendCharacter(Grid, Text.front());
-    QWidget* editor = Grid->indexWidget(index);
-    ASSERT_NE(editor, nullptr) << "typing opened no editor in the cell";
-    while (editor->focusProxy())
-        editor = editor->focusProxy();
-    for (qsizetype i = 1; i < Text.size(); ++i)
-        sendCharacter(editor, Text.at(i));
-    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), Grid);
+    for (QChar ch : Text)
+        sendCharacter(QApplication::focusWidget(), ch);
+    ASSERT_NE(Grid->indexWidget(index), nullptr) << "typing opened no editor in the cell";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
 }
 
@@ -123,11 +114,14 @@ void typeInCell(EntryGrid* Grid, int Row, int Column, const QString& Text)
 QStringList detailLines()
 {
     QStringList out;
-    QTableWidget* g = fmTransDetails->StringGrid1;
-    for (int r = 0; r < g->rowCount(); ++r)
-        out << QStringList{cell(g, r, TfmTransDetails::ColAccount), cell(g, r, TfmTransDetails::ColDebit).trimmed(),
-                           cell(g, r, TfmTransDetails::ColCredit).trimmed(), cell(g, r, TfmTransDetails::ColDetails)}
+    const QTableWidget* g = fmTransDetails->StringGrid1;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        out << QStringList{Road::cell(g, r, TfmTransDetails::ColAccount),
+                           Road::cell(g, r, TfmTransDetails::ColDebit).trimmed(),
+                           Road::cell(g, r, TfmTransDetails::ColCredit).trimmed(),
+                           Road::cell(g, r, TfmTransDetails::ColDetails)}
                    .join(QLatin1Char('|'));
+    }
     return out;
 }
 
@@ -136,7 +130,7 @@ QStringList detailLines()
 QStringList openDetails(int Row)
 {
     QTableWidget* journal = fmTransactions->StringGrid1;
-    clickRow(journal, Row, TfmTransactions::ColTitle);
+    Road::clickRow(journal, Row, TfmTransactions::ColTitle);
     Road::click(fmTransactions->bbDelails);
     EXPECT_TRUE(fmTransDetails->isVisible());
     return detailLines();
@@ -150,15 +144,26 @@ void closeDetails()
 // The journal's row as "title|value|user".
 QString journalRow(int Row)
 {
-    QTableWidget* journal = fmTransactions->StringGrid1;
-    return QStringList{cell(journal, Row, TfmTransactions::ColTitle), cell(journal, Row, TfmTransactions::ColValue).trimmed(),
-                       cell(journal, Row, TfmTransactions::ColUser)}
+    const QTableWidget* journal = fmTransactions->StringGrid1;
+    return QStringList{Road::cell(journal, Row, TfmTransactions::ColTitle),
+                       Road::cell(journal, Row, TfmTransactions::ColValue).trimmed(),
+                       Road::cell(journal, Row, TfmTransactions::ColUser)}
         .join(QLatin1Char('|'));
+}
+
+// The journal holds Rows entries, the newest first, shown as TitleAndValue
+// ("title|value") and posted by the administrator, with Lines in its details.
+void expectNewestEntry(int Rows, const QString& TitleAndValue, const QStringList& Lines)
+{
+    ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), Rows);
+    EXPECT_EQ(journalRow(0), TitleAndValue + QLatin1Char('|') + JourneyTest::AdminLogin);
+    EXPECT_EQ(openDetails(0), Lines);
+    closeDetails();
 }
 
 int journalEntryID(int Row)
 {
-    return cell(fmTransactions->StringGrid1, Row, TfmTransactions::ColEntryID).toInt();
+    return Road::cell(fmTransactions->StringGrid1, Row, TfmTransactions::ColEntryID).toInt();
 }
 
 // Payroll and rent, paid from the cash box and the bank: two debit and two
@@ -230,10 +235,7 @@ TEST_P(JourneyTest, TheGridEditorsPostManyLineEntriesFromTheAccountingWindow)
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(fmMultiEntry->result(), QDialog::Accepted);
     EXPECT_EQ(prompts->recorded().back().text, QStringLiteral("هل قمت بمراجعة هذا القيد"));
-    ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 1);
-    EXPECT_EQ(journalRow(0), QStringLiteral("رواتب وإيجار|1,000|") + AdminLogin);
-    EXPECT_EQ(openDetails(0), PayrollLines);
-    closeDetails();
+    expectNewestEntry(1, QStringLiteral("رواتب وإيجار|1,000"), PayrollLines);
 
     auto vertical = inDialog<TfmVerticalEntry>([](TfmVerticalEntry* v) {
         EXPECT_EQ(v->laTitle->text(), QStringLiteral(" إدراج قيد عمودي- عام"));
@@ -245,10 +247,7 @@ TEST_P(JourneyTest, TheGridEditorsPostManyLineEntriesFromTheAccountingWindow)
     click(module->sbVertical);
     ASSERT_TRUE(*vertical);
     ASSERT_TRUE(noErrorShown());
-    ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 2);
-    EXPECT_EQ(journalRow(0), QStringLiteral("مبيعات اليوم|2,000|") + AdminLogin);
-    EXPECT_EQ(openDetails(0), SalesLines);
-    closeDetails();
+    expectNewestEntry(2, QStringLiteral("مبيعات اليوم|2,000"), SalesLines);
     EXPECT_TRUE(noErrorShown());
 }
 
@@ -442,11 +441,8 @@ TEST_P(JourneyTest, ATemplateAddedInTheListPostsFromItsButton)
     ASSERT_TRUE(*form);
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(fmEntryForm->result(), QDialog::Accepted);
-    ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 1);
-    EXPECT_EQ(journalRow(0), QStringLiteral("مصروفات نقدية|120|") + AdminLogin);
-    EXPECT_EQ(openDetails(0), (QStringList{QStringLiteral("[52] الإيجار|120|0|مصروفات نقدية"),
-                                           QStringLiteral("[11] الصندوق|0|120|مصروفات نقدية")}));
-    closeDetails();
+    expectNewestEntry(1, QStringLiteral("مصروفات نقدية|120"),
+                      {QStringLiteral("[52] الإيجار|120|0|مصروفات نقدية"), QStringLiteral("[11] الصندوق|0|120|مصروفات نقدية")});
 
     // The vertical template: its branches head the two sides.
     auto vertical = inDialog<TfmVerticalEntry>([](TfmVerticalEntry* v) {
@@ -465,11 +461,8 @@ TEST_P(JourneyTest, ATemplateAddedInTheListPostsFromItsButton)
     click(module->TemplateButtons[1]);
     ASSERT_TRUE(*vertical);
     ASSERT_TRUE(noErrorShown());
-    ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 2);
-    EXPECT_EQ(journalRow(0), QStringLiteral("رسوم بنكية|15|") + AdminLogin);
-    EXPECT_EQ(openDetails(0), (QStringList{QStringLiteral("[52] الإيجار|15|0|عمولة"),
-                                           QStringLiteral("[12] البنك|0|15|رسوم بنكية")}));
-    closeDetails();
+    expectNewestEntry(2, QStringLiteral("رسوم بنكية|15"),
+                      {QStringLiteral("[52] الإيجار|15|0|عمولة"), QStringLiteral("[12] البنك|0|15|رسوم بنكية")});
     EXPECT_TRUE(noErrorShown());
 }
 
@@ -511,10 +504,7 @@ TEST_P(JourneyTest, DraftsAreSavedAndLoadedBackInBothGridEditors)
     click(module->sbMultiEntry);
     ASSERT_TRUE(*loaded);
     ASSERT_TRUE(noErrorShown());
-    ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 1);
-    EXPECT_EQ(journalRow(0), QStringLiteral("رواتب وإيجار|1,000|") + AdminLogin);
-    EXPECT_EQ(openDetails(0), PayrollLines);
-    closeDetails();
+    expectNewestEntry(1, QStringLiteral("رواتب وإيجار|1,000"), PayrollLines);
 
     // ---- ".vlt" ----
     const QString vlt = programDir->filePath(QStringLiteral("مبيعات.vlt"));
@@ -541,16 +531,14 @@ TEST_P(JourneyTest, DraftsAreSavedAndLoadedBackInBothGridEditors)
     click(module->sbVertical);
     ASSERT_TRUE(*loaded2);
     ASSERT_TRUE(noErrorShown());
-    ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 2);
-    EXPECT_EQ(journalRow(0), QStringLiteral("مبيعات اليوم|2,000|") + AdminLogin);
-    EXPECT_EQ(openDetails(0), SalesLines);
-    closeDetails();
+    expectNewestEntry(2, QStringLiteral("مبيعات اليوم|2,000"), SalesLines);
     EXPECT_TRUE(noErrorShown());
 }
 
 // A picture attached in the double-entry dialog: its bytes go to this year's
-// attachments database beside the main one, the entry's details name it, and
-// the printed entry shows it, read back from there.
+// attachments database beside the main one, the entry's details name it, the
+// printed entry shows it, read back from there, and the entry keeps it when
+// it is modified.
 TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
 {
     prompts->strictMessages = true;
@@ -644,6 +632,28 @@ TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
     ASSERT_TRUE(images.waitForFinished(60000));
     const QString list = QString::fromUtf8(images.readAllStandardOutput());
     EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral("\\s173\\s+41\\s")))) << list.toStdString();
+    closeDetails();
+
+    // Modified in the multi-line editor, the entry keeps its attached file.
+    clickRow(fmTransactions->StringGrid1, 0, TfmTransactions::ColTitle);
+    auto choice = inDialog<TfmSelectEditor>([](TfmSelectEditor* s) { click(s->rbMulti); });
+    auto modified = inDialog<TfmMultiEntry>([this](TfmMultiEntry* m) {
+        typeInCell(m->sgDebit, 0, 1, QStringLiteral("80"));
+        typeInCell(m->sgCredit, 0, 1, QStringLiteral("80"));
+        prompts->answerQuestion(true);
+        click(m->bbInsertEntry);
+    });
+    click(fmTransactions->bbModify);
+    ASSERT_TRUE(*choice);
+    ASSERT_TRUE(*modified);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 1);
+    EXPECT_EQ(journalEntryID(0), entryID);
+    EXPECT_EQ(journalRow(0), QStringLiteral("صيانة المكتب|80|") + AdminLogin);
+    EXPECT_EQ(openDetails(0), (QStringList{QStringLiteral("[52] الإيجار|80|0|صيانة المكتب"),
+                                           QStringLiteral("[11] الصندوق|0|80|صيانة المكتب")}));
+    EXPECT_TRUE(fmTransDetails->laAttachment->isVisible());
+    EXPECT_EQ(fmTransDetails->laAttachment->text(), QStringLiteral("إيصال الصيانة"));
     closeDetails();
     EXPECT_TRUE(noErrorShown());
 }

@@ -31,18 +31,6 @@
 
 namespace {
 
-QString cell(QTableWidget* Grid, int Row, int Column)
-{
-    const QTableWidgetItem* item = Grid->item(Row, Column);
-    return item ? item->text() : QString();
-}
-
-void clickRow(QTableWidget* Grid, int Row, int Column)
-{
-    const QRect r = Grid->visualRect(Grid->model()->index(Row, Column));
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
-}
-
 // A date in the Gregorian editor of a date picker, typed as a user does.
 void typeDay(THejriDatePicker* Picker, const QDate& Day)
 {

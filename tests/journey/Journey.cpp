@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -211,6 +212,18 @@ void JourneyTest::clickTab(QTabWidget* Tabs, QWidget* Page)
     QTabBar* bar = Tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     ASSERT_EQ(Tabs->currentWidget(), Page);
+}
+
+void JourneyTest::clickRow(QTableWidget* Grid, int Row, int Column)
+{
+    const QRect r = Grid->visualRect(Grid->model()->index(Row, Column));
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+QString JourneyTest::cell(const QTableWidget* Grid, int Row, int Column)
+{
+    const QTableWidgetItem* item = Grid->item(Row, Column);
+    return item ? item->text() : QString();
 }
 
 std::shared_ptr<bool> JourneyTest::whenShownIf(std::function<bool(QWidget*)> Match,

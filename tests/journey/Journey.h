@@ -75,6 +75,10 @@ protected:
     static void pressEnter(QWidget* Widget);
     // Brings a page of a tab widget to the front by clicking its tab.
     static void clickTab(class QTabWidget* Tabs, QWidget* Page);
+    // Clicks a cell of a table (a row of the journal, of the details).
+    static void clickRow(class QTableWidget* Grid, int Row, int Column);
+    // The text of a table's cell; empty when it has none.
+    static QString cell(const class QTableWidget* Grid, int Row, int Column);
 
     // Runs Action once a visible top-level widget of class T appears (the
     // modal dialog that the next click opens). The returned flag tells
