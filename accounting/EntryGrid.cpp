@@ -35,6 +35,9 @@ public:
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
             combo->setEditText(index.data(Qt::EditRole).toString());
+            // Selected, as the view selects the text of a line-edit editor:
+            // a key that opens the editor replaces what the cell held.
+            combo->lineEdit()->selectAll();
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);

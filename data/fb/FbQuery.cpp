@@ -782,6 +782,9 @@ void FbQuery::open()
     m_state = State::Browse;
     m_transaction->registerDataSet(this);
     m_cur = -1;
+    // On the first row, as first() leaves it: eof() only when there is none.
+    m_bof = true;
+    m_eof = m_rowCount == 0;
     emit opened();
     emit rowsReset();
     setCurrent(m_rowCount > 0 ? 0 : -1, true);

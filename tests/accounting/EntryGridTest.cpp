@@ -257,4 +257,27 @@ TEST_F(EntryGridTest, EnterOnACellOrInItsEditorIsReported)
     EXPECT_GE(done.count(), 1);
 }
 
+TEST_F(EntryGridTest, TypingOnAFilledCellReplacesWhatItHeld)
+{
+    grid->show();
+    grid->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    grid->pickList(0) = QStringList{QStringLiteral("[11] Cash"), QStringLiteral("[12] Bank")};
+    grid->setCellText(0, 0, QStringLiteral("[11] Cash"));
+    grid->setCellText(1, 0, QStringLiteral("250"));
+    // The account column (a pick list) and the amount column alike.
+    for (int col : {0, 1}) {
+        SCOPED_TRACE(col);
+        grid->setFocus();
+        grid->setCurrentCell(0, col);
+        QTest::keyClicks(grid.get(), QStringLiteral("1"));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QStringLiteral("2"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->cellText(col, 0), QStringLiteral("12"));
+    }
+}
+
 } // namespace

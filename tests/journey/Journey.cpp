@@ -197,18 +197,18 @@ void JourneyTest::click(QWidget* Widget)
     ASSERT_TRUE(Widget->isVisible()) << Widget->objectName().toStdString();
     ASSERT_TRUE(Widget->isEnabled()) << Widget->objectName().toStdString();
     QPoint at = Widget->rect().center();
-    if (auto* box = qobject_cast<QCheckBox*>(Widget)) {
-        // Where a check box answers: its box and its text, not the whole row.
+    auto* box = qobject_cast<QCheckBox*>(Widget);
+    auto* radio = qobject_cast<QRadioButton*>(Widget);
+    if (box || radio) {
+        // Where a check box or a radio button answers: its mark and its
+        // text, not the whole row.
+        auto* button = static_cast<QAbstractButton*>(Widget);
         QStyleOptionButton option;
-        option.initFrom(box);
-        option.text = box->text();
-        at = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box).center();
-    } else if (auto* radio = qobject_cast<QRadioButton*>(Widget)) {
-        // A radio button likewise: its circle and its text.
-        QStyleOptionButton option;
-        option.initFrom(radio);
-        option.text = radio->text();
-        at = radio->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, radio).center();
+        option.initFrom(button);
+        option.text = button->text();
+        at = button->style()
+                 ->subElementRect(box ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, button)
+                 .center();
     }
     QTest::mouseClick(Widget, Qt::LeftButton, {}, at);
 }
@@ -247,7 +247,7 @@ void JourneyTest::typeDay(THejriDatePicker* Picker, const QDate& Day)
     typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
 }
 
-QString JourneyTest::cell(QTableWidget* Grid, int Row, int Column)
+QString JourneyTest::cell(const QTableWidget* Grid, int Row, int Column)
 {
     const QTableWidgetItem* item = Grid->item(Row, Column);
     return item ? item->text() : QString();
@@ -295,8 +295,9 @@ TfmAccountingMod* JourneyTest::openAccounting()
     click(fmMain->sbAccounting);
     auto* module = fmMain->paYard->findChild<TfmAccountingMod*>(QString(), Qt::FindDirectChildrenOnly);
     EXPECT_NE(module, nullptr);
-    if (module)
+    if (module) {
         EXPECT_TRUE(module->isVisible());
+    }
     return module;
 }
 

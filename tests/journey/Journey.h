@@ -85,6 +85,8 @@ protected:
     static void clickRow(class QTableWidget* Grid, int Row, int Column);
     // A date typed into the Gregorian editor of a date picker.
     static void typeDay(class THejriDatePicker* Picker, const QDate& Day);
+    // The text of a table's cell; empty when it has none.
+    static QString cell(const class QTableWidget* Grid, int Row, int Column);
 
     // Runs Action once a visible top-level widget of class T appears (the
     // modal dialog that the next click opens). The returned flag tells
@@ -120,9 +122,6 @@ protected:
     QString saveShownReportAsPdfText(const QString& FileName);
 
     // ---- Checks ----
-
-    // The text of a table's cell (empty when it has none).
-    static QString cell(class QTableWidget* Grid, int Row, int Column);
 
     // True when the error dialog is not showing; otherwise a failure with
     // what it shows.

@@ -177,6 +177,9 @@ TEST_P(FbLayer, RepeatedNamesLongTextsAndLocate)
     q.setSql(QStringLiteral("select ID, I as Tenfold, V from T_TYPES order by ID"));
     q.open();
     ASSERT_EQ(q.recordCount(), 3);
+    // Open stands on the first row: not at the end.
+    EXPECT_FALSE(q.eof());
+    EXPECT_TRUE(q.bof());
     EXPECT_EQ(q.field("tenfold").asInteger(), 10);
     EXPECT_EQ(q.fieldIndex("TENFOLD"), 1);
     EXPECT_EQ(q.fieldIndex("missing"), -1);
@@ -195,6 +198,17 @@ TEST_P(FbLayer, RepeatedNamesLongTextsAndLocate)
     for (q.first(); !q.eof(); q.next())
         ++seen;
     EXPECT_EQ(seen, 3);
+
+    // Opened again after a walk to the end, or on no rows at all.
+    q.open();
+    EXPECT_FALSE(q.eof());
+    seen = 0;
+    for (; !q.eof(); q.next())
+        ++seen;
+    EXPECT_EQ(seen, 3);
+    q.setSql(QStringLiteral("select ID from T_TYPES where ID < 0"));
+    q.open();
+    EXPECT_TRUE(q.eof());
 }
 
 // Texts around and beyond the most a text parameter carries (32,765 bytes),
