@@ -112,7 +112,10 @@ QString TfmBackupDatabase::BackupTarget(const QString& FileName, const QString& 
                                         const QString& ServerFileName)
 {
     QString file = FileName;
-    if (!file.contains(QLatin1Char('.')))
+    // The extension is looked for in the file's own name: a point in a
+    // folder's name does not make one.
+    const qsizetype folder = std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\')));
+    if (!file.mid(folder + 1).contains(QLatin1Char('.')))
         file += QStringLiteral(".bkp");
     if (IsAlias(Database)) {
         const qsizetype cut = std::max(ServerFileName.lastIndexOf(QLatin1Char('/')),

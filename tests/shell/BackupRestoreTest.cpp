@@ -202,6 +202,11 @@ TEST(BackupNamesTest, DefaultNameHostAndTarget)
               QStringLiteral("acc-Mon.bkp"));
     EXPECT_EQ(TfmBackupDatabase::BackupTarget(QStringLiteral("acc.fbk"), QStringLiteral("/data/acc.fdb"), QString()),
               QStringLiteral("acc.fbk"));
+    EXPECT_EQ(TfmBackupDatabase::BackupTarget(QStringLiteral("/home/a.b/acc-Mon"), QStringLiteral("/data/acc.fdb"),
+                                              QString()),
+              QStringLiteral("/home/a.b/acc-Mon.bkp"));
+    EXPECT_EQ(TfmBackupDatabase::BackupTarget(QStringLiteral("C:\\a.b\\acc.fbk"), QStringLiteral("/data/acc.fdb"), QString()),
+              QStringLiteral("C:\\a.b\\acc.fbk"));
     EXPECT_EQ(TfmBackupDatabase::BackupTarget(QStringLiteral("accdb-Mon"), QStringLiteral("accdb"),
                                               QStringLiteral("/srv/db/acc.fdb")),
               QStringLiteral("/srv/db/accdb-Mon.bkp"));
