@@ -2,11 +2,10 @@
 
 #include "AccountsOperation.h"
 #include "EntryEditing.h"
+#include "EntryPosting.h"
 #include "ApplicationTitle.h"
 #include "Calculator.h"
 #include "CheckEntryGroups.h"
-#include "FbError.h"
-#include "FbTransaction.h"
 #include "Formatting.h"
 #include "NumberText.h"
 #include "Prompts.h"
@@ -16,7 +15,6 @@
 #include "TfmAccountsTree.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
-#include "TfmTransDetails.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +29,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
 TfmAddTrans* fmAddTrans = nullptr;
 
@@ -42,9 +39,6 @@ const QString ModuleKey = QStringLiteral("accounting");
 const QString PostingErrorTitle = QStringLiteral("خطأ أثناء إدراج القيد");
 const QString DebitUnknown = QStringLiteral("الحساب المدين غير صحيح");
 const QString NegativeAmountText = QStringLiteral("لايمكن إدخال قيمة سالبة");
-
-// Manual journal entries.
-constexpr int ManualEntryType = 1;
 
 void showMessage(QWidget* parent, const QString& text)
 {
@@ -573,27 +567,6 @@ bool TfmAddTrans::Validate()
 
 // ---- Posting ----
 
-QDateTime TfmAddTrans::entryTime() const
-{
-    if (!cxOldDate->isChecked())
-        return QDateTime();
-    QDateTime time(deFromDate->GetDate().date(), QTime(0, 0));
-    return time.addSecs(qint64(cbTime->currentIndex()) * 3600);
-}
-
-void TfmAddTrans::failPosting()
-{
-    // Whatever the failing step wrote must not wait for another module's
-    // commit.
-    const QString detail = dmData->LastError;
-    try {
-        dmData->SQLTransaction1->rollback();
-    } catch (const std::exception&) {
-        // The transaction is gone either way; the error below is what matters.
-    }
-    TfmMain::ShowError(ModuleKey, PostingErrorTitle, detail);
-}
-
 void TfmAddTrans::bbOkClick()
 {
     if (!bbOk->isEnabled())
@@ -604,63 +577,31 @@ void TfmAddTrans::bbOkClick()
         return;
     }
 
-    const int groupID = FSingleGroup ? FGroupID
-                        : (cbGroups->currentIndex() >= 0 && cbGroups->currentIndex() < FGroups.size())
-                            ? FGroups.at(cbGroups->currentIndex()).GroupID
-                            : -1;
-    int entryID = -1;
-    try {
-        // The attached file is stored first and linked to the new entry.
-        int documentID = -1;
-        if (cxDocument->isChecked()) {
-            documentID = dmData->AddDocument(edDocumentTitle->text(), FDocumentFileName, groupID, -1);
-            if (documentID == -1) {
-                failPosting();
-                return;
-            }
-        }
-        entryID = dmData->GetNewEntryID();
-        if (entryID == -1 || (documentID != -1 && !dmData->LinkEntryDocument(entryID, documentID))) {
-            failPosting();
-            return;
-        }
-        const QDateTime time = entryTime();
-        const double amount = ParseAmount(edValue->text());
-        const int debitID = accountOfCaption(cbDebitAccount->currentText());
-        const int creditID = accountOfCaption(cbCreditAccount->currentText());
-        const QString details = edDetails->text();
-
-        if (!dmData->AddTrans(debitID, entryID, ManualEntryType, details, 0, amount, time)
-            || !dmData->AddTrans(creditID, entryID, ManualEntryType, details, amount, 0, time)) {
-            failPosting();
-            return;
-        }
-
-        int num = 0;
-        const QString manual = edManualID->text();
-        if (!edManualID->isHidden() && IsNumber(manual)) {
-            bool whole = false;
-            const int value = ArabicDigitsToLatin(manual).toInt(&whole);
-            if (whole)
-                num = value;
-        }
-        if (!dmData->AddTransTitle(entryID, groupID, details, ManualEntryType, num, amount, time, manual)
-            || !dmData->CheckEntry(entryID, true)) {
-            failPosting();
-            return;
-        }
-    } catch (const std::exception& e) {
-        dmData->LastError = QString::fromUtf8(e.what());
-        failPosting();
+    const double amount = ParseAmount(edValue->text());
+    const QString details = edDetails->text();
+    EntryPosting::Entry entry;
+    entry.GroupID = EntryEditing::ChosenGroup(FSingleGroup, FGroupID, FGroups, cbGroups);
+    entry.Title = details;
+    entry.Num = EntryEditing::ManualNumber(edManualID, 0);
+    entry.ManualID = edManualID->text();
+    entry.TransValue = amount;
+    entry.Time = EntryEditing::EntryTime(cxOldDate->isChecked(), deFromDate->GetDate(), cbTime->currentIndex());
+    // The attached file is stored first and linked to the new entry.
+    if (cxDocument->isChecked()) {
+        entry.DocumentFile = FDocumentFileName;
+        entry.DocumentTitle = edDocumentTitle->text();
+    }
+    entry.Lines = {{accountOfCaption(cbDebitAccount->currentText()), amount, 0, details},
+                   {accountOfCaption(cbCreditAccount->currentText()), 0, amount, details}};
+    const EntryPosting::Result result = EntryPosting::Post(entry);
+    if (!result.ok()) {
+        // Nothing of the entry stays; the dialog keeps what was typed.
+        TfmMain::ShowError(ModuleKey, PostingErrorTitle, result.Error);
         return;
     }
 
     accept();
     // The entry is committed: with the report option on it is shown and
     // previewed; the caller refreshes the journal.
-    if (fmMain->AutoReport && fmTransDetails != nullptr) {
-        fmTransDetails->ShowEntry(entryID);
-        fmTransDetails->show();
-        fmTransDetails->bbReportClick(nullptr);
-    }
+    EntryEditing::ShowPostedEntry(result.EntryID);
 }

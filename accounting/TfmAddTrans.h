@@ -98,8 +98,6 @@ private:
     static int accountOfCaption(const QString& Caption);
     static QString codeOfCaption(const QString& Caption);
     void showAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle);
-    void failPosting();
-    QDateTime entryTime() const;
 
     bool FSingleGroup = false;
     int FGroupID = -1;
