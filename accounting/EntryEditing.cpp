@@ -3,9 +3,11 @@
 #include "ApplicationTitle.h"
 #include "Formatting.h"
 #include "Prompts.h"
+#include "THejriDatePicker.h"
 #include "TfmMain.h"
 #include "TfmTransDetails.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
@@ -82,6 +84,27 @@ int ManualNumber(const QLineEdit* ManualID, int Default)
     bool whole = false;
     const int value = ArabicDigitsToLatin(text).toInt(&whole);
     return whole ? value : Default;
+}
+
+EntryPosting::Entry NewEntry(int GroupID, const QString& Title, const QLineEdit* ManualID, int Num,
+                             const QCheckBox* OldDate, const THejriDatePicker* Date, const QComboBox* Hours)
+{
+    EntryPosting::Entry entry;
+    entry.GroupID = GroupID;
+    entry.Title = Title;
+    entry.Num = ManualNumber(ManualID, Num);
+    entry.ManualID = ManualID->text();
+    entry.Time = EntryTime(OldDate->isChecked(), Date->GetDate(), Hours->currentIndex());
+    return entry;
+}
+
+void AttachDocument(EntryPosting::Entry& Entry, const QCheckBox* Attach, const QString& FileName,
+                    const QLineEdit* DocumentTitle)
+{
+    if (!Attach->isChecked())
+        return;
+    Entry.DocumentFile = FileName;
+    Entry.DocumentTitle = DocumentTitle->text();
 }
 
 int ChosenGroup(bool SingleGroup, int GroupID, const TGroups& Groups, const QComboBox* GroupCombo)

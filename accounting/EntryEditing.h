@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QComboBox;
 class QEvent;
 class QLabel;
@@ -15,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
+class THejriDatePicker;
 
 // Small pieces that every journal-entry editor shares.
 namespace EntryEditing {
@@ -37,6 +39,16 @@ QDateTime EntryTime(bool BackDated, const QDateTime& Day, int Hour);
 // The voucher number typed in a shown manual-number box when it is a whole
 // number (Arabic-Indic digits allowed); Default otherwise.
 int ManualNumber(const QLineEdit* ManualID, int Default);
+// A manual entry as an editor posts it: the group and the title, the voucher
+// number typed (ManualNumber, Num otherwise) and the text of its box, and
+// the time chosen by the back-dating controls (EntryTime). The caller adds
+// the lines, the value and, for a modified entry, the EntryID.
+EntryPosting::Entry NewEntry(int GroupID, const QString& Title, const QLineEdit* ManualID, int Num,
+                             const QCheckBox* OldDate, const THejriDatePicker* Date, const QComboBox* Hours);
+// With the attachment box checked, the entry stores and links the chosen
+// file under the title typed for it.
+void AttachDocument(EntryPosting::Entry& Entry, const QCheckBox* Attach, const QString& FileName,
+                    const QLineEdit* DocumentTitle);
 // The posting group: the single one, or that of the chosen row of the box;
 // -1 when none is chosen.
 int ChosenGroup(bool SingleGroup, int GroupID, const TGroups& Groups, const QComboBox* GroupCombo);

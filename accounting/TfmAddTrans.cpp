@@ -579,18 +579,12 @@ void TfmAddTrans::bbOkClick()
 
     const double amount = ParseAmount(edValue->text());
     const QString details = edDetails->text();
-    EntryPosting::Entry entry;
-    entry.GroupID = EntryEditing::ChosenGroup(FSingleGroup, FGroupID, FGroups, cbGroups);
-    entry.Title = details;
-    entry.Num = EntryEditing::ManualNumber(edManualID, 0);
-    entry.ManualID = edManualID->text();
+    EntryPosting::Entry entry =
+        EntryEditing::NewEntry(EntryEditing::ChosenGroup(FSingleGroup, FGroupID, FGroups, cbGroups), details,
+                               edManualID, 0, cxOldDate, deFromDate, cbTime);
     entry.TransValue = amount;
-    entry.Time = EntryEditing::EntryTime(cxOldDate->isChecked(), deFromDate->GetDate(), cbTime->currentIndex());
     // The attached file is stored first and linked to the new entry.
-    if (cxDocument->isChecked()) {
-        entry.DocumentFile = FDocumentFileName;
-        entry.DocumentTitle = edDocumentTitle->text();
-    }
+    EntryEditing::AttachDocument(entry, cxDocument, FDocumentFileName, edDocumentTitle);
     entry.Lines = {{accountOfCaption(cbDebitAccount->currentText()), amount, 0, details},
                    {accountOfCaption(cbCreditAccount->currentText()), 0, amount, details}};
     const EntryPosting::Result result = EntryPosting::Post(entry);

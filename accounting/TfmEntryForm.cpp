@@ -422,17 +422,10 @@ void TfmEntryForm::bbOkClick()
     }
     const double amount = ParseAmount(edValue->text());
     const QString details = edDetails->text();
-    EntryPosting::Entry entry;
-    entry.GroupID = groupID(cbGroups);
-    entry.Title = details;
-    entry.Num = EntryEditing::ManualNumber(edManualID, 0);
-    entry.ManualID = edManualID->text();
+    EntryPosting::Entry entry =
+        EntryEditing::NewEntry(groupID(cbGroups), details, edManualID, 0, cxOldDate, deFromDate, cbTime);
     entry.TransValue = amount;
-    entry.Time = EntryEditing::EntryTime(cxOldDate->isChecked(), deFromDate->GetDate(), cbTime->currentIndex());
-    if (cxDocument->isChecked()) {
-        entry.DocumentFile = FDocumentFileName;
-        entry.DocumentTitle = edDocumentTitle->text();
-    }
+    EntryEditing::AttachDocument(entry, cxDocument, FDocumentFileName, edDocumentTitle);
     entry.Lines = {{selectedID(cbDebitAccount, DebitIDs), amount, 0, details},
                    {selectedID(cbCreditAccount, CreditIDs), 0, amount, details}};
     const EntryPosting::Result result = EntryPosting::Post(entry);

@@ -671,13 +671,9 @@ void TfmMultiEntry::bbInsertEntryClick()
     if (!prompts().question(this, ApplicationTitle::get(), QStringLiteral("هل قمت بمراجعة هذا القيد")))
         return;
 
-    EntryPosting::Entry entry;
-    entry.GroupID = groupID(cbGroups);
-    entry.Title = edDetails->text();
+    EntryPosting::Entry entry = EntryEditing::NewEntry(groupID(cbGroups), edDetails->text(), edManualID,
+                                                       FModify ? FNum : 0, cxOldDate, deFromDate, cbTime);
     entry.EntryID = FModify ? FEntryID : -1;
-    entry.Num = EntryEditing::ManualNumber(edManualID, FModify ? FNum : 0);
-    entry.ManualID = edManualID->text();
-    entry.Time = EntryEditing::EntryTime(cxOldDate->isChecked(), deFromDate->GetDate(), cbTime->currentIndex());
     try {
         for (auto [grid, credit] : {std::pair{sgDebit, false}, std::pair{sgCredit, true}}) {
             const QList<GridAccount>& accounts = credit ? FCreditAccounts : FDebitAccounts;

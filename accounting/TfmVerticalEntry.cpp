@@ -534,17 +534,10 @@ void TfmVerticalEntry::bbInsertEntryClick()
     if (!Validate())
         return;
 
-    EntryPosting::Entry entry;
-    entry.GroupID = groupID(cbGroups);
-    entry.Title = edDetails->text();
+    EntryPosting::Entry entry = EntryEditing::NewEntry(groupID(cbGroups), edDetails->text(), edManualID,
+                                                       FModify ? FNum : 0, cxOldDate, deFromDate, cbTime);
     entry.EntryID = FModify ? FEntryID : -1;
-    entry.Num = EntryEditing::ManualNumber(edManualID, FModify ? FNum : 0);
-    entry.ManualID = edManualID->text();
-    entry.Time = EntryEditing::EntryTime(cxOldDate->isChecked(), deFromDate->GetDate(), cbTime->currentIndex());
-    if (cxDocument->isChecked()) {
-        entry.DocumentFile = FDocumentFileName;
-        entry.DocumentTitle = edDocumentTitle->text();
-    }
+    EntryEditing::AttachDocument(entry, cxDocument, FDocumentFileName, edDocumentTitle);
     try {
         const QList<GridAccount>& accounts = FAccounts;
         for (int r = 0; r < sgEntry->rowCount(); ++r) {
