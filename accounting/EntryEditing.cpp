@@ -4,6 +4,7 @@
 #include "Formatting.h"
 #include "Prompts.h"
 #include "THejriDatePicker.h"
+#include "TfmConfig.h"
 #include "TfmMain.h"
 #include "TfmTransDetails.h"
 
@@ -143,13 +144,33 @@ void ShowPostedEntry(int EntryID)
     }
 }
 
-QString UnbalancedDetail(double CreditTotal, double DebitTotal, int Decimals)
+bool CheckBalanced(double CreditTotal, double DebitTotal, int Decimals)
 {
+    if (std::trunc(CreditTotal) == std::trunc(DebitTotal))
+        return true;
     auto whole = [Decimals](double v) {
         return FormatNumber(std::trunc(v), 0) + QLatin1Char('.') + QString(Decimals, QLatin1Char('0'));
     };
-    return QStringLiteral("قيمة الطرف الدائن والطرف المدين غير متطابقة") + QLatin1Char('\n') + whole(CreditTotal)
-           + QLatin1Char('\n') + whole(DebitTotal);
+    TfmMain::ShowError(QStringLiteral("Accounting"), QStringLiteral("مشكلة قيد "),
+                       QStringLiteral("قيمة الطرف الدائن والطرف المدين غير متطابقة") + QLatin1Char('\n')
+                           + whole(CreditTotal) + QLatin1Char('\n') + whole(DebitTotal));
+    return false;
+}
+
+bool CheckEntryHeader(QWidget* Parent, const QLineEdit* ManualID, bool BackDated, const QDateTime& Day,
+                      const QLineEdit* Title)
+{
+    QString refusal;
+    if (fmMain && !fmMain->AutoTransNum && ManualID->text().trimmed().isEmpty())
+        refusal = QStringLiteral("لابد من إدخال رقم السند");
+    else if (BackDated && fmConfig && fmConfig->OpenDate.isValid() && Day < fmConfig->OpenDate)
+        refusal = QStringLiteral("المعاملات مغلقة في هذا التاريخ");
+    else if (Title->text().trimmed().isEmpty())
+        refusal = QStringLiteral("لابد من إدخال عنوان القيد");
+    else
+        return true;
+    ShowMessage(Parent, refusal);
+    return false;
 }
 
 bool CheckPostingGroup(QWidget* Parent, bool Modify, bool ForeignGroup, int GroupID)

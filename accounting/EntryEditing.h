@@ -59,9 +59,16 @@ void SelectGroup(const TGroups& Groups, QComboBox* GroupCombo, int GroupID);
 // After a committed entry: with the report option on, its details window and
 // its printed form.
 void ShowPostedEntry(int EntryID);
-// The detail of the "مشكلة قيد " dialog: the text, then the whole parts of
-// the credit and debit totals, each with Decimals zeros after the point.
-QString UnbalancedDetail(double CreditTotal, double DebitTotal, int Decimals);
+// The first rule of the grid editors: the whole parts of the two totals
+// agree. Otherwise False, and the "مشكلة قيد " error dialog shows the text,
+// then the whole parts of the credit and debit totals, each with Decimals
+// zeros after the point.
+bool CheckBalanced(double CreditTotal, double DebitTotal, int Decimals);
+// The rules that the grid editors check one after the other: a voucher
+// number when the numbers are not automatic, a back date not before the
+// open date, and the entry's title. False (shown) when one fails.
+bool CheckEntryHeader(QWidget* Parent, const QLineEdit* ManualID, bool BackDated, const QDateTime& Day,
+                      const QLineEdit* Title);
 // The last rules of every editor: a modified entry must belong to one of the
 // user's posting groups, and a posting needs a group. False (shown) when one
 // fails.

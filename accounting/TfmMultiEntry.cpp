@@ -16,7 +16,6 @@
 #include "TTrans.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
-#include "TfmConfig.h"
 #include "TfmMain.h"
 #include "TfmSelectEditor.h"
 
@@ -618,11 +617,8 @@ bool TfmMultiEntry::Validate()
         ShowMessage(this, text);
         return false;
     };
-    if (std::trunc(FCreditSum) != std::trunc(FDebitSum)) {
-        TfmMain::ShowError(QStringLiteral("Accounting"), QStringLiteral("مشكلة قيد "),
-                           EntryEditing::UnbalancedDetail(FCreditSum, FDebitSum, 5));
+    if (!EntryEditing::CheckBalanced(FCreditSum, FDebitSum, 5))
         return false;
-    }
     // A side counts its rows that hold an account and an amount.
     auto hasLines = [](EntryGrid* grid) {
         for (int r = 0; r < grid->rowCount(); ++r) {
@@ -644,12 +640,8 @@ bool TfmMultiEntry::Validate()
         if (GridFindAccountRow(grid, AccountCol, branch, *accounts))
             return refuse(QStringLiteral("لا يُمكن استخدام الحساب الفرعي: ") + branch + QStringLiteral(" في القيد المحاسبي"));
     }
-    if (fmMain && !fmMain->AutoTransNum && edManualID->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("لابد من إدخال رقم السند"));
-    if (cxOldDate->isChecked() && fmConfig && fmConfig->OpenDate.isValid() && chosen < fmConfig->OpenDate)
-        return refuse(QStringLiteral("المعاملات مغلقة في هذا التاريخ"));
-    if (edDetails->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("لابد من إدخال عنوان القيد"));
+    if (!EntryEditing::CheckEntryHeader(this, edManualID, cxOldDate->isChecked(), chosen, edDetails))
+        return false;
     for (auto [grid, before, after] : {std::tuple{sgDebit, QStringLiteral("الحساب: "), QStringLiteral(" غير موجود")},
                                        std::tuple{sgCredit, QStringLiteral("يوجد خطأ في الحساب: "), QString()}}) {
         const QList<GridAccount>& accounts = grid == sgDebit ? FDebitAccounts : FCreditAccounts;

@@ -13,7 +13,6 @@
 #include "TTrans.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
-#include "TfmConfig.h"
 #include "TfmMain.h"
 #include "TfmSelectEditor.h"
 
@@ -30,7 +29,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <exception>
 
 TfmVerticalEntry* fmVerticalEntry = nullptr;
@@ -488,11 +486,8 @@ bool TfmVerticalEntry::Validate()
         ShowMessage(this, text);
         return false;
     };
-    if (std::trunc(FDebitSum) != std::trunc(FCreditSum)) {
-        TfmMain::ShowError(QStringLiteral("Accounting"), QStringLiteral("مشكلة قيد "),
-                           EntryEditing::UnbalancedDetail(FCreditSum, FDebitSum, 15));
+    if (!EntryEditing::CheckBalanced(FCreditSum, FDebitSum, 15))
         return false;
-    }
     // A line is a row with an account and a debit or a credit amount.
     auto isLine = [this](int r) {
         return !sgEntry->cellText(AccountCol, r).trimmed().isEmpty()
@@ -512,12 +507,8 @@ bool TfmVerticalEntry::Validate()
     QString branch;
     if (GridFindAccountRow(sgEntry, AccountCol, branch, FAccounts))
         return refuse(QStringLiteral("لا يُمكن استخدام الحساب الفرعي: ") + branch + QStringLiteral(" في القيد المحاسبي"));
-    if (fmMain && !fmMain->AutoTransNum && edManualID->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("لابد من إدخال رقم السند"));
-    if (cxOldDate->isChecked() && fmConfig && fmConfig->OpenDate.isValid() && chosen < fmConfig->OpenDate)
-        return refuse(QStringLiteral("المعاملات مغلقة في هذا التاريخ"));
-    if (edDetails->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("لابد من إدخال عنوان القيد"));
+    if (!EntryEditing::CheckEntryHeader(this, edManualID, cxOldDate->isChecked(), chosen, edDetails))
+        return false;
     QString documentError;
     if (!AccountsOperation::CheckDocumentInput(cxDocument, FDocumentFileName, edDocumentTitle, documentError))
         return refuse(documentError);
