@@ -41,7 +41,6 @@ using EntryEditing::ShowMessage;
 
 namespace {
 
-const QString AccountErrorText = QStringLiteral("خطأ في الحساب: ");
 const QString DraftExtension = QStringLiteral(".mlt");
 
 constexpr int AccountCol = 0;
@@ -672,12 +671,9 @@ void TfmMultiEntry::bbInsertEntryClick()
             for (int r = 0; r < grid->rowCount(); ++r) {
                 const QString caption = grid->cellText(AccountCol, r);
                 const QString amountText = grid->cellText(AmountCol, r);
+                // Validate refused a line whose account is unknown.
                 if (caption.trimmed().isEmpty() || amountText.trimmed().isEmpty())
                     continue;
-                if (accounts.at(r).AccountID == -1) {
-                    ShowMessage(this, AccountErrorText + caption);
-                    return;
-                }
                 const double amount = ParseAmount(amountText);
                 const QString details = grid->cellText(DetailsCol, r).trimmed();
                 entry.Lines.append({accounts.at(r).AccountID, credit ? 0 : amount, credit ? amount : 0,

@@ -38,7 +38,6 @@ using EntryEditing::ShowMessage;
 
 namespace {
 
-const QString AccountErrorText = QStringLiteral("خطأ في الحساب: ");
 const QString DraftExtension = QStringLiteral(".vlt");
 
 constexpr int DebitCol = 0;
@@ -535,12 +534,9 @@ void TfmVerticalEntry::bbInsertEntryClick()
             const QString caption = sgEntry->cellText(AccountCol, r);
             const QString debitText = sgEntry->cellText(DebitCol, r);
             const QString creditText = sgEntry->cellText(CreditCol, r);
+            // Validate refused a line whose account is unknown.
             if (caption.trimmed().isEmpty() || (debitText.trimmed().isEmpty() && creditText.trimmed().isEmpty()))
                 continue;
-            if (accounts.at(r).AccountID == -1) {
-                ShowMessage(this, AccountErrorText + caption);
-                return;
-            }
             const double debit = ParseAmount(debitText);
             const QString details = sgEntry->cellText(DetailsCol, r).trimmed();
             entry.Lines.append({accounts.at(r).AccountID, debit, ParseAmount(creditText),
