@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -216,6 +217,18 @@ void ShowPostingFailure(QWidget* Parent, const EntryPosting::Result& Result, con
         TfmMain::ShowError(module, QStringLiteral("خطأ أثناء إدراج القيد"), Result.Error);
         return;
     }
+}
+
+bool PostEntry(QDialog* Editor, const EntryPosting::Entry& Entry, const QString& LineTitle, bool LineMessage)
+{
+    const EntryPosting::Result result = EntryPosting::Post(Entry);
+    if (!result.ok()) {
+        ShowPostingFailure(Editor, result, LineTitle, LineMessage);
+        return false;
+    }
+    Editor->accept();
+    ShowPostedEntry(result.EntryID);
+    return true;
 }
 
 void ShowMessage(QWidget* Parent, const QString& Text)

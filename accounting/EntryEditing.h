@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QEvent;
 class QLabel;
 class QLineEdit;
@@ -79,6 +80,12 @@ bool CheckPostingGroup(QWidget* Parent, bool Modify, bool ForeignGroup, int Grou
 void ShowPostingFailure(QWidget* Parent, const EntryPosting::Result& Result,
                         const QString& LineTitle = QStringLiteral("خطأ أثناء إدراج القيد"),
                         bool LineMessage = false);
+// Posts the entry for an editor. A failure is shown (ShowPostingFailure with
+// LineTitle and LineMessage) and gives False, the editor staying open;
+// otherwise the editor ends with OK and the posted entry is shown
+// (ShowPostedEntry).
+bool PostEntry(QDialog* Editor, const EntryPosting::Entry& Entry,
+               const QString& LineTitle = QStringLiteral("خطأ أثناء إدراج القيد"), bool LineMessage = false);
 // A plain message box of the program.
 void ShowMessage(QWidget* Parent, const QString& Text);
 // A button that Enter in a field never presses by itself.

@@ -428,13 +428,7 @@ void TfmEntryForm::bbOkClick()
     EntryEditing::AttachDocument(entry, cxDocument, FDocumentFileName, edDocumentTitle);
     entry.Lines = {{selectedID(cbDebitAccount, DebitIDs), amount, 0, details},
                    {selectedID(cbCreditAccount, CreditIDs), 0, amount, details}};
-    const EntryPosting::Result result = EntryPosting::Post(entry);
-    if (!result.ok()) {
-        // The dialog stays open with its button disabled until the amount is
-        // clicked.
-        EntryEditing::ShowPostingFailure(this, result, QStringLiteral("حدث خطأ أثناء إدراج القيد"));
-        return;
-    }
-    accept();
-    EntryEditing::ShowPostedEntry(result.EntryID);
+    // After a failure the dialog stays open with its button disabled until
+    // the amount is clicked.
+    EntryEditing::PostEntry(this, entry, QStringLiteral("حدث خطأ أثناء إدراج القيد"));
 }

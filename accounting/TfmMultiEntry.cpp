@@ -687,13 +687,7 @@ void TfmMultiEntry::bbInsertEntryClick()
         return;
     }
 
-    const EntryPosting::Result result = EntryPosting::Post(entry);
-    if (!result.ok()) {
-        EntryEditing::ShowPostingFailure(this, result);
-        return;
-    }
-    accept();
-    EntryEditing::ShowPostedEntry(result.EntryID);
+    EntryEditing::PostEntry(this, entry);
 }
 
 // ---- Drafts ----

@@ -548,13 +548,7 @@ void TfmVerticalEntry::bbInsertEntryClick()
         return;
     }
 
-    const EntryPosting::Result result = EntryPosting::Post(entry);
-    if (!result.ok()) {
-        EntryEditing::ShowPostingFailure(this, result, QStringLiteral("خطأ أثناء إدراج القيد"), true);
-        return;
-    }
-    accept();
-    EntryEditing::ShowPostedEntry(result.EntryID);
+    EntryEditing::PostEntry(this, entry, QStringLiteral("خطأ أثناء إدراج القيد"), true);
 }
 
 // ---- Drafts ----
