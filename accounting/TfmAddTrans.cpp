@@ -3,12 +3,10 @@
 #include "AccountsOperation.h"
 #include "EntryEditing.h"
 #include "EntryPosting.h"
-#include "ApplicationTitle.h"
 #include "Calculator.h"
 #include "CheckEntryGroups.h"
 #include "Formatting.h"
 #include "NumberText.h"
-#include "Prompts.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
 #include "TdmData.h"
@@ -24,7 +22,6 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,19 +37,12 @@ const QString PostingErrorTitle = QStringLiteral("خطأ أثناء إدراج �
 const QString DebitUnknown = QStringLiteral("الحساب المدين غير صحيح");
 const QString NegativeAmountText = QStringLiteral("لايمكن إدخال قيمة سالبة");
 
-void showMessage(QWidget* parent, const QString& text)
-{
-    prompts().message(parent, ApplicationTitle::get(), text);
-}
-
+// Enter in the fields must never press a button by itself.
 QPushButton* plainButton(const QString& text, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
+    QPushButton* b = EntryEditing::PlainButton(text, parent);
     if (text == QLatin1String("..."))
         b->setFixedWidth(32);
-    // Enter in the fields must never press a button by itself.
-    b->setAutoDefault(false);
-    b->setDefault(false);
     return b;
 }
 
@@ -64,14 +54,6 @@ QComboBox* accountCombo(QWidget* parent)
     c->setMinimumWidth(320);
     c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return c;
-}
-
-bool isEnterKey(QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace
@@ -347,7 +329,7 @@ bool TfmAddTrans::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == edValue && event->type() == QEvent::MouseButtonPress)
         edValueClick();
-    if (!isEnterKey(event))
+    if (!EntryEditing::IsEnterKey(event))
         return QDialog::eventFilter(watched, event);
 
     if (watched == edManualID) {
@@ -380,7 +362,7 @@ void TfmAddTrans::edValueKeyUp()
     double amount = 0;
     const AmountTextKind kind = ReadAmountText(edValue->text(), amount);
     if (kind != AmountTextKind::Valid) {
-        showMessage(this, kind == AmountTextKind::Negative ? NegativeAmountText : InvalidAmountText);
+        EntryEditing::ShowMessage(this, kind == AmountTextKind::Negative ? NegativeAmountText : InvalidAmountText);
         edValue->setFocus();
         return;
     }
@@ -520,7 +502,7 @@ bool TfmAddTrans::Validate()
     TAccount* accounts = fmMain ? fmMain->Accounts : nullptr;
 
     auto refuse = [this](const QString& text) {
-        showMessage(this, text);
+        EntryEditing::ShowMessage(this, text);
         return false;
     };
 
