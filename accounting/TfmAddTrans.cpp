@@ -4,7 +4,6 @@
 #include "EntryEditing.h"
 #include "EntryPosting.h"
 #include "Calculator.h"
-#include "CheckEntryGroups.h"
 #include "Formatting.h"
 #include "NumberText.h"
 #include "TAccount.h"
@@ -59,7 +58,7 @@ QComboBox* accountCombo(QWidget* parent)
 } // namespace
 
 TfmAddTrans::TfmAddTrans(QWidget* parent)
-    : QDialog(parent)
+    : EntryEditorDialog(parent)
 {
     buildWindow();
 }
@@ -246,7 +245,7 @@ void TfmAddTrans::buildWindow()
 
 void TfmAddTrans::Reset()
 {
-    cxOldDate->setChecked(false);
+    resetDate(cxOldDate, deFromDate);
     cxOldDateChange();
     cbDebitAccount->clear();
     cbDebitAccount->setEditText(QString());
@@ -255,48 +254,17 @@ void TfmAddTrans::Reset()
     bbOk->setEnabled(true);
     edManualID->clear();
 
-    FDocumentFileName.clear();
-    laDocument->setText(QStringLiteral("-"));
-    edDocumentTitle->clear();
-    cxDocument->setChecked(false);
-    cxDocumentChange();
+    AccountsOperation::ClearDocumentInput(FDocumentFileName, laDocument, edDocumentTitle, cxDocument,
+                                          [this] { cxDocumentChange(); });
 
     stDebitBalance->setText(BalanceText);
     stCreditBalance->setText(BalanceText);
 
-    deFromDate->SetCalenderType(fmConfig && fmConfig->IsHijri() ? ctHejriCalen : ctGregorianCalen);
-    deFromDate->SetDate(QDate::currentDate());
-
-    FHasGroups = CheckEntryGroups(fmMain ? fmMain->UserID : 0, laGroupTitle, cbGroups, FSingleGroup,
-                                  FGroups, FGroupID);
-
-    const bool manual = fmMain && !fmMain->AutoTransNum;
-    laManualID->setText(fmMain ? fmMain->NumName : QString());
-    laManualID->setVisible(manual);
-    edManualID->setVisible(manual);
+    checkGroups(laGroupTitle, cbGroups);
+    setupManualID(laManualID, edManualID);
     laCurrency->setText(fmMain ? fmMain->CurrencyUnit : QString());
     edValue->clear();
     edDetails->clear();
-}
-
-int TfmAddTrans::exec()
-{
-    if (!FHasGroups) {
-        setResult(QDialog::Rejected);
-        return QDialog::Rejected;
-    }
-    return QDialog::exec();
-}
-
-void TfmAddTrans::open()
-{
-    if (!FHasGroups) {
-        setResult(QDialog::Rejected);
-        emit finished(QDialog::Rejected);
-        emit rejected();
-        return;
-    }
-    QDialog::open();
 }
 
 void TfmAddTrans::showEvent(QShowEvent* event)
@@ -538,10 +506,9 @@ bool TfmAddTrans::Validate()
         return refuse(QStringLiteral("المعاملات مغلقة في هذا التاريخ"));
     if (fmMain && !fmMain->AutoTransNum && edManualID->text().trimmed().isEmpty())
         return refuse(QStringLiteral("لابد من إدخال رقم السند"));
-    if (cxDocument->isChecked() && FDocumentFileName.isEmpty())
-        return refuse(QStringLiteral("لابد من اختيار ملف"));
-    if (cxDocument->isChecked() && edDocumentTitle->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("لابد من كتابة تفاصيل الملف المرفق"));
+    QString documentError;
+    if (!AccountsOperation::CheckDocumentInput(cxDocument, FDocumentFileName, edDocumentTitle, documentError))
+        return refuse(documentError);
     if (creditID == -1)
         return refuse(QStringLiteral("الحساب الدائن غير صحيح"));
     return true;
@@ -562,8 +529,7 @@ void TfmAddTrans::bbOkClick()
     const double amount = ParseAmount(edValue->text());
     const QString details = edDetails->text();
     EntryPosting::Entry entry =
-        EntryEditing::NewEntry(EntryEditing::ChosenGroup(FSingleGroup, FGroupID, FGroups, cbGroups), details,
-                               edManualID, 0, cxOldDate, deFromDate, cbTime);
+        EntryEditing::NewEntry(groupID(cbGroups), details, edManualID, 0, cxOldDate, deFromDate, cbTime);
     entry.TransValue = amount;
     // The attached file is stored first and linked to the new entry.
     EntryEditing::AttachDocument(entry, cxDocument, FDocumentFileName, edDocumentTitle);

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "TGroup.h"
+#include "EntryEditorDialog.h"
 
-#include <QDateTime>
-#include <QDialog>
 #include <QString>
 
 class QCheckBox;
@@ -19,7 +17,7 @@ class THejriDatePicker;
 // Before every showing the caller runs Reset and shows the dialog modally;
 // it ends with OK only after the entry has been posted and committed. When
 // the user has no posting group, showing it ends with Cancel at once.
-class TfmAddTrans : public QDialog
+class TfmAddTrans : public EntryEditorDialog
 {
     Q_OBJECT
 public:
@@ -37,9 +35,6 @@ public:
     static double ParseAmount(const QString& Text);
     // The one message for a text that is no amount.
     static const QString InvalidAmountText;
-
-    int exec() override;
-    void open() override;
 
     QLabel* laHeader;
     QLabel* laGroupTitle;
@@ -99,10 +94,6 @@ private:
     static QString codeOfCaption(const QString& Caption);
     void showAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle);
 
-    bool FSingleGroup = false;
-    int FGroupID = -1;
-    TGroups FGroups;
-    bool FHasGroups = true;
     QString FDocumentFileName;
 };
 
