@@ -15,7 +15,6 @@
 #include "THejriDatePicker.h"
 #include "TTrans.h"
 #include "TdmData.h"
-#include "TfmAccountsTree.h"
 #include "TfmMain.h"
 #include "TfmSelectEditor.h"
 
@@ -494,17 +493,9 @@ void TfmMultiEntry::bbSelCreditAccountClick()
 
 void TfmMultiEntry::browse(bool Credit)
 {
-    if (!fmAccountsTree)
-        return;
-    fmAccountsTree->ShowTree(Credit ? QStringLiteral("اختيار الحساب الدائن") : QStringLiteral("اختيار الحساب المدين"),
-                             -1, true, true, -1, false);
-    if (fmAccountsTree->exec() != QDialog::Accepted)
-        return;
-    QLineEdit* caption = Credit ? edCreditAccounts : edDebitAccounts;
-    caption->setText(fmAccountsTree->SelectedText);
-    (Credit ? FCreditBranch : FDebitBranch) = fmAccountsTree->SelectedAccountID;
-    GridFillPickList(Credit ? sgCredit : sgDebit, fmAccountsTree->SelectedAccountID, AccountCol, caption->text());
-    (Credit ? bbAddAllCredit : bbAddAllDebit)->show();
+    if (GridBrowseBranch(Credit ? sgCredit : sgDebit, AccountCol, Credit, Credit ? edCreditAccounts : edDebitAccounts,
+                         Credit ? FCreditBranch : FDebitBranch))
+        (Credit ? bbAddAllCredit : bbAddAllDebit)->show();
 }
 
 void TfmMultiEntry::bbBrowseDebitAccountClick()

@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -158,6 +159,20 @@ void GridSelectAccount(EntryGrid* Grid, const QString& Caption, int Col)
     Grid->setCellText(Col, Grid->currentRow(), fmAccountsTree->SelectedText);
     Grid->setFocus();
     Grid->setCurrentCell(Grid->currentRow(), 1);
+}
+
+bool GridBrowseBranch(EntryGrid* Grid, int Col, bool Credit, QLineEdit* Caption, int& Branch)
+{
+    if (!fmAccountsTree)
+        return false;
+    fmAccountsTree->ShowTree(Credit ? QStringLiteral("اختيار الحساب الدائن") : QStringLiteral("اختيار الحساب المدين"),
+                             -1, true, true, -1, false);
+    if (fmAccountsTree->exec() != QDialog::Accepted)
+        return false;
+    Caption->setText(fmAccountsTree->SelectedText);
+    Branch = fmAccountsTree->SelectedAccountID;
+    GridFillPickList(Grid, Branch, Col, Caption->text());
+    return true;
 }
 
 bool GridPickAccount(EntryGrid* Grid, int Col, QString& Text)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class EntryGrid;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -83,6 +84,11 @@ QString BracketCode(const QString& Text);
 // none does. Accounts, when given, are GridAccounts of the column.
 bool GridFindAccountRow(EntryGrid* Grid, int Col, QString& Text);
 bool GridFindAccountRow(EntryGrid* Grid, int Col, QString& Text, const QList<GridAccount>& Accounts);
+// The branch of one side of an editor, chosen in the accounts tree (any
+// account, titled for the credit or the debit side): Caption shows it,
+// Branch takes its id and the pick list of Col is filled from it
+// (GridFillPickList). False, nothing changed, when none is chosen.
+bool GridBrowseBranch(EntryGrid* Grid, int Col, bool Credit, QLineEdit* Caption, int& Branch);
 // The pick list of Col: the captions of the enabled postable accounts below
 // AccountID that the user may see, by code; Text alone when there are none
 // below it. Nothing for -1.

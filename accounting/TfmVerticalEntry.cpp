@@ -12,7 +12,6 @@
 #include "THejriDatePicker.h"
 #include "TTrans.h"
 #include "TdmData.h"
-#include "TfmAccountsTree.h"
 #include "TfmMain.h"
 #include "TfmSelectEditor.h"
 
@@ -396,16 +395,8 @@ void TfmVerticalEntry::bbSelDebitAccountClick()
 
 void TfmVerticalEntry::browse(bool Credit)
 {
-    if (!fmAccountsTree)
-        return;
-    fmAccountsTree->ShowTree(Credit ? QStringLiteral("اختيار الحساب الدائن") : QStringLiteral("اختيار الحساب المدين"),
-                             -1, true, true, -1, false);
-    if (fmAccountsTree->exec() != QDialog::Accepted)
-        return;
-    QLineEdit* caption = Credit ? edCreditAccounts : edDebitAccounts;
-    caption->setText(fmAccountsTree->SelectedText);
-    (Credit ? FCreditBranch : FDebitBranch) = fmAccountsTree->SelectedAccountID;
-    GridFillPickList(sgEntry, fmAccountsTree->SelectedAccountID, AccountCol, caption->text());
+    GridBrowseBranch(sgEntry, AccountCol, Credit, Credit ? edCreditAccounts : edDebitAccounts,
+                     Credit ? FCreditBranch : FDebitBranch);
 }
 
 void TfmVerticalEntry::bbBrowseDebitAccountClick()
