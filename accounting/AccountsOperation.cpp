@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSet>
 
 #include <cmath>
@@ -148,6 +149,15 @@ void ClearDocumentInput(QString& FileName, QLabel* FileLabel, QLineEdit* Details
     AttachCheck->blockSignals(blocked);
     if (AttachCheckChange)
         AttachCheckChange();
+}
+
+void ShowDocumentInput(const QCheckBox* AttachCheck, QLabel* FileLabel, QPushButton* SelectButton,
+                       QLabel* DetailsLabel, QLineEdit* DetailsEdit)
+{
+    const bool shown = AttachCheck->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(FileLabel), static_cast<QWidget*>(SelectButton),
+                       static_cast<QWidget*>(DetailsLabel), static_cast<QWidget*>(DetailsEdit)})
+        w->setVisible(shown);
 }
 
 bool CheckDocumentInput(const QCheckBox* AttachCheck, const QString& FileName,

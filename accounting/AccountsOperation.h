@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 // Routines that the entry dialogs, the cheque registration and the closing
 // dialogs share: an amount suggested from two accounts' balances, an
@@ -63,6 +64,11 @@ void SelectDocumentFile(QString& FileName, QLabel* FileLabel);
 // what belongs to a checked box.
 void ClearDocumentInput(QString& FileName, QLabel* FileLabel, QLineEdit* DetailsEdit,
                         QCheckBox* AttachCheck, const std::function<void()>& AttachCheckChange);
+
+// Shows the attachment input (the file's label and button, the details
+// caption and box) while the attachment box is checked, hides it otherwise.
+void ShowDocumentInput(const QCheckBox* AttachCheck, QLabel* FileLabel, QPushButton* SelectButton,
+                       QLabel* DetailsLabel, QLineEdit* DetailsEdit);
 
 // With the box checked: a file must be chosen ("لابد من اختيار ملف") and its
 // details written ("لابد من كتابة تفاصيل الملف المرفق"); False with the text

@@ -415,10 +415,7 @@ void TfmAddTrans::bbSelDocumentClick()
 
 void TfmAddTrans::cxDocumentChange()
 {
-    const bool on = cxDocument->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(laDocument), static_cast<QWidget*>(bbSelDocument),
-                       static_cast<QWidget*>(laDocumentTitle), static_cast<QWidget*>(edDocumentTitle)})
-        w->setVisible(on);
+    AccountsOperation::ShowDocumentInput(cxDocument, laDocument, bbSelDocument, laDocumentTitle, edDocumentTitle);
 }
 
 void TfmAddTrans::cxOldDateChange()
