@@ -276,7 +276,7 @@ void TfmEntryForm::edManualIDKeyUp()
 void TfmEntryForm::edValueKeyUp()
 {
     try {
-        edValue->setText(FloatToStr(ParseAmount(edValue->text())));
+        edValue->setText(FloatToStr(TfmAddTrans::ParseAmount(edValue->text())));
         edDetails->setFocus();
     } catch (const EConvertError& e) {
         ShowMessage(this, EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
@@ -354,11 +354,6 @@ void TfmEntryForm::cxOldDateChange()
 
 // ---- Input rules and posting ----
 
-double TfmEntryForm::ParseAmount(const QString& Text)
-{
-    return TfmAddTrans::ParseAmount(Text);
-}
-
 int TfmEntryForm::selectedID(const QComboBox* Combo, const TAccountIDs& IDs) const
 {
     const int row = Combo->currentIndex();
@@ -386,7 +381,7 @@ bool TfmEntryForm::Validate()
         return refuse(QStringLiteral("لابد من كتابة تفصيل العملية"));
     double amount = 0;
     try {
-        amount = ParseAmount(edValue->text());
+        amount = TfmAddTrans::ParseAmount(edValue->text());
     } catch (const EConvertError& e) {
         return refuse(EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
     }
@@ -417,7 +412,7 @@ void TfmEntryForm::bbOkClick()
         bbOk->setEnabled(true);
         return;
     }
-    const double amount = ParseAmount(edValue->text());
+    const double amount = TfmAddTrans::ParseAmount(edValue->text());
     const QString details = edDetails->text();
     EntryPosting::Entry entry =
         EntryEditing::NewEntry(groupID(cbGroups), details, edManualID, 0, cxOldDate, deFromDate, cbTime);

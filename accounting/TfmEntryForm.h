@@ -34,8 +34,6 @@ public:
     void LoadTemplateAccounts(int CreditAccID, int DebitAccID);
     void Setup(const QString& Title, int CreditAccID, int DebitAccID);
     bool Validate();
-    // The amount of a typed text, as the double-entry dialog reads it.
-    static double ParseAmount(const QString& Text);
 
     QLabel* laTitle;
     QLabel* laGroupTitle;
