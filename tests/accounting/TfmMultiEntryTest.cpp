@@ -8,6 +8,7 @@
 #include "EditorFixture.h"
 #include "Formatting.h"
 #include "THejriDatePicker.h"
+#include "TfmAccountsTree.h"
 #include "TfmErrorDlg.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <functional>
 
@@ -399,6 +401,49 @@ TEST_F(TfmMultiEntryTest, ATemplateBranchFillsThePickListAndAddAllAddsItsAccount
     editor->sgCredit->setCellText(0, 0, QStringLiteral("[11] Cash"));
     editor->SuggestAmount(0, QStringLiteral("[11] Cash"), editor->sgCredit);
     EXPECT_EQ(editor->sgCredit->cellText(1, 0), QStringLiteral("50"));
+}
+
+TEST_F(TfmMultiEntryTest, ABranchChosenInTheTreeFillsThePickListAndAddAllAddsItsAccounts)
+{
+    fmAccountsTree = new TfmAccountsTree();
+    start();
+    EXPECT_TRUE(editor->bbBrowseDebitAccount->isHidden());
+    editor->cxAllDebit->click();
+    ASSERT_FALSE(editor->cxAllDebit->isChecked());
+    EXPECT_FALSE(editor->bbBrowseDebitAccount->isHidden());
+    EXPECT_TRUE(editor->bbAddAllDebit->isHidden());
+
+    // A tree closed without a choice changes nothing.
+    QTimer::singleShot(0, [] { fmAccountsTree->reject(); });
+    QTest::mouseClick(editor->bbBrowseDebitAccount, Qt::LeftButton);
+    EXPECT_EQ(editor->edDebitAccounts->text(), QString());
+    EXPECT_TRUE(editor->sgDebit->pickList(0).isEmpty());
+    EXPECT_TRUE(editor->bbAddAllDebit->isHidden());
+
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(fmAccountsTree->isVisible());
+        EXPECT_EQ(fmAccountsTree->laTitle->text(), QStringLiteral("اختيار الحساب المدين"));
+        fmAccountsTree->LocateAccount(ExpensesID);
+        fmAccountsTree->bbSelectClick();
+    });
+    QTest::mouseClick(editor->bbBrowseDebitAccount, Qt::LeftButton);
+    EXPECT_EQ(editor->edDebitAccounts->text(), QStringLiteral("[4] Expenses"));
+    EXPECT_EQ(editor->sgDebit->pickList(0), (QStringList{QStringLiteral("[41] Water"), QStringLiteral("[42] Power"),
+                                                         QStringLiteral("[431] Tea")}));
+    EXPECT_TRUE(editor->sgCredit->pickList(0).isEmpty());
+    ASSERT_FALSE(editor->bbAddAllDebit->isHidden());
+
+    QTest::mouseClick(editor->bbAddAllDebit, Qt::LeftButton);
+    EXPECT_EQ(editor->sgDebit->rowCount(), 2);
+    EXPECT_EQ(editor->sgDebit->cellText(0, 0), QStringLiteral("[41] Water"));
+    EXPECT_EQ(editor->sgDebit->cellText(0, 1), QStringLiteral("[42] Power"));
+
+    // Back to every account: the branch's controls are hidden again.
+    editor->cxAllDebit->click();
+    EXPECT_TRUE(editor->bbBrowseDebitAccount->isHidden());
+    EXPECT_TRUE(editor->bbAddAllDebit->isHidden());
+    delete fmAccountsTree;
+    fmAccountsTree = nullptr;
 }
 
 } // namespace

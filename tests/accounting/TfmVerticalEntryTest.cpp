@@ -8,6 +8,7 @@
 #include "EditorFixture.h"
 #include "Formatting.h"
 #include "THejriDatePicker.h"
+#include "TfmAccountsTree.h"
 #include "TfmErrorDlg.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <functional>
 
@@ -287,6 +289,42 @@ TEST_F(TfmVerticalEntryTest, TheAccountPickListFollowsTheSideOfTheRow)
     editor->sgEntry->setCurrentCell(1, 2);
     editor->UpdateTotals();
     EXPECT_EQ(editor->sgEntry->pickList(2), QStringList{QStringLiteral("[11] Cash")});
+}
+
+TEST_F(TfmVerticalEntryTest, ACreditBranchChosenInTheTreeServesTheCreditRows)
+{
+    fmAccountsTree = new TfmAccountsTree();
+    start();
+    QTest::mouseClick(editor->cxAllCredit, Qt::LeftButton);
+    ASSERT_FALSE(editor->cxAllCredit->isChecked());
+    EXPECT_FALSE(editor->edCreditAccounts->isHidden());
+    EXPECT_FALSE(editor->bbBrowseCreditAccount->isHidden());
+
+    // A tree closed without a choice changes nothing.
+    QTimer::singleShot(0, [] { fmAccountsTree->reject(); });
+    QTest::mouseClick(editor->bbBrowseCreditAccount, Qt::LeftButton);
+    EXPECT_EQ(editor->edCreditAccounts->text(), QString());
+    EXPECT_TRUE(editor->sgEntry->pickList(2).isEmpty());
+
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(fmAccountsTree->isVisible());
+        EXPECT_EQ(fmAccountsTree->laTitle->text(), QStringLiteral("اختيار الحساب الدائن"));
+        fmAccountsTree->LocateAccount(ExpensesID);
+        fmAccountsTree->bbSelectClick();
+    });
+    QTest::mouseClick(editor->bbBrowseCreditAccount, Qt::LeftButton);
+    EXPECT_EQ(editor->edCreditAccounts->text(), QStringLiteral("[4] Expenses"));
+    const QStringList expenses{QStringLiteral("[41] Water"), QStringLiteral("[42] Power"), QStringLiteral("[431] Tea")};
+    EXPECT_EQ(editor->sgEntry->pickList(2), expenses);
+
+    // A credit row keeps the branch's accounts in its pick list.
+    editor->sgEntry->pickList(2).clear();
+    type(editor->sgEntry, 0, 1, QStringLiteral("10"));
+    editor->sgEntry->setCurrentCell(0, 2);
+    editor->UpdateTotals();
+    EXPECT_EQ(editor->sgEntry->pickList(2), expenses);
+    delete fmAccountsTree;
+    fmAccountsTree = nullptr;
 }
 
 } // namespace
