@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <exception>
 
 TfmMultiEntry* fmMultiEntry = nullptr;
@@ -45,12 +44,6 @@ const QString DraftExtension = QStringLiteral(".mlt");
 constexpr int AccountCol = 0;
 constexpr int AmountCol = 1;
 constexpr int DetailsCol = 2;
-
-double rounded(double Value)
-{
-    const double scale = std::pow(10.0, PostingAmountDecimals());
-    return std::round(Value * scale) / scale;
-}
 
 } // namespace
 
@@ -579,10 +572,10 @@ void TfmMultiEntry::SuggestAmount(int Row, const QString& AccountText, EntryGrid
         return;
     double debit = 0, credit = 0;
     dmData->GetAccountBalance(accountID, debit, credit);
-    const double balance = rounded(debit - credit);
+    const double balance = RoundAmount(debit - credit);
     QString amount;
     if (Grid == sgCredit) {
-        const double debitTotal = rounded(FDebitSum);
+        const double debitTotal = RoundAmount(FDebitSum);
         if (debitTotal != 0 && sgCredit->rowCount() == 1)
             amount = FloatToStr(debitTotal);
         else if (balance > 0)
