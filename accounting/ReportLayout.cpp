@@ -63,17 +63,28 @@ rpt::ReportItem* AddCaption(rpt::ReportBand* Band, const QString& Name, const QS
     return item;
 }
 
+TitleLines AddTitleLines(rpt::ReportBand* Band, double Left, double Top, double Width, const QString& EntityName,
+                         const QString& TitleName, const QString& Title)
+{
+    TitleLines t;
+    t.Entity = Band->AddLabel(EntityName, QRectF(Left, Top, Width, 8), QString());
+    t.Entity->Font.setBold(true);
+    t.Entity->Font.setPointSizeF(13);
+    t.Entity->Alignment = Qt::AlignCenter;
+    t.Title = Band->AddLabel(TitleName, QRectF(Left, Top + 9, Width, 8), Title);
+    t.Title->Font.setBold(true);
+    t.Title->Font.setPointSizeF(12);
+    t.Title->Alignment = Qt::AlignCenter;
+    return t;
+}
+
 PeriodHeading AddPeriodHeading(rpt::ReportBand* Band, double Width, const QString& ReportTitle)
 {
     PeriodHeading h;
-    h.rlTitle = Band->AddLabel(QStringLiteral("rlTitle"), QRectF(40, 0, Width - 80, 8), QString());
-    h.rlTitle->Font.setBold(true);
-    h.rlTitle->Font.setPointSizeF(13);
-    h.rlTitle->Alignment = Qt::AlignCenter;
-    h.rlReportTitle = Band->AddLabel(QStringLiteral("rlReportTitle"), QRectF(40, 9, Width - 80, 8), ReportTitle);
-    h.rlReportTitle->Font.setBold(true);
-    h.rlReportTitle->Font.setPointSizeF(12);
-    h.rlReportTitle->Alignment = Qt::AlignCenter;
+    const TitleLines titles = AddTitleLines(Band, 40, 0, Width - 80, QStringLiteral("rlTitle"),
+                                            QStringLiteral("rlReportTitle"), ReportTitle);
+    h.rlTitle = titles.Entity;
+    h.rlReportTitle = titles.Title;
     h.lrDate = Band->AddLabel(QStringLiteral("lrDate"), QRectF(0, 0, 45, 6), QString());
     LeftToRight(h.lrDate, Qt::AlignLeft | Qt::AlignVCenter);
     AddCaption(Band, QStringLiteral("laAccountsLabel"), QStringLiteral("الحساب"), Width, 19, 18);

@@ -41,6 +41,17 @@ rpt::ReportItem* AddLogo(rpt::ReportBand* Band);
 void AddPageNumbers(rpt::ReportBand* Band, double Right, double Top, double Height, const QString& Before,
                     double BeforeWidth, const QString& Between);
 
+// The two centred lines at the top of a report: the organisation (bold,
+// 13 pt) at Top, named EntityName, and the report's Title (bold, 12 pt) 9 mm
+// below it, named TitleName; both Width mm wide from Left.
+struct TitleLines
+{
+    rpt::ReportItem* Entity;
+    rpt::ReportItem* Title;
+};
+TitleLines AddTitleLines(rpt::ReportBand* Band, double Left, double Top, double Width, const QString& EntityName,
+                         const QString& TitleName, const QString& Title);
+
 // The heading of a balance report by period: the organisation, the report's
 // name, the printing time, the accounts, the currency and the range.
 struct PeriodHeading

@@ -10,6 +10,7 @@
 #include "Formatting.h"
 #include "LedgerReport.h"
 #include "Prompts.h"
+#include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "TdmData.h"
 #include "TfmAccountValuesRep.h"
@@ -81,7 +82,7 @@ QString dateText(const TReportProperties& Props, const QDate& Date)
 // Format("%3.<Precision>n ", Value): the closing balance.
 QString closingText(double Value)
 {
-    return FormatNumber(Value, ParsePrecision(fmMain->Precision)) + QLatin1Char(' ');
+    return FormatNumber(Value, ReportLayout::Precision()) + QLatin1Char(' ');
 }
 
 void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QString& AccountsCaption,

@@ -1,14 +1,12 @@
 #include "TfmAccountInfoRep.h"
 
 #include "Formatting.h"
+#include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmAccountInfo.h"
 #include "TfmMain.h"
-
-#include <QLabel>
-#include <QPixmap>
 
 #include <cmath>
 
@@ -98,8 +96,7 @@ void TfmAccountInfoRep::setText(const QString& Item, const QString& Text)
 
 std::shared_ptr<const rpt::LaidOutDocument> TfmAccountInfoRep::Prepare(int AccountID)
 {
-    rpt::ReportItem* logo = rpAccountInfo.Item(QStringLiteral("imLogo"));
-    logo->Image = fmMain->imLogo->pixmap().toImage();
+    ReportLayout::CopyLogo(rpAccountInfo.Item(QStringLiteral("imLogo")));
     dmData->Commit();
     setText(QStringLiteral("rlTitle"), fmMain->Title);
     TAccount* accounts = fmMain->Accounts;
@@ -125,7 +122,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmAccountInfoRep::Prepare(int Accou
         double credit = 0;
         if (dmData->GetAccountBalance(AccountID, debit, credit)) {
             side = TfmAccountInfo::SideText(debit - credit);
-            balance = FormatNumber(side.isEmpty() ? 0.0 : std::fabs(debit - credit), ParsePrecision(fmMain->Precision))
+            balance = FormatNumber(side.isEmpty() ? 0.0 : std::fabs(debit - credit), ReportLayout::Precision())
                           .trimmed();
         }
     }

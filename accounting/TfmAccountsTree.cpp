@@ -49,9 +49,6 @@ const char* const TfmAccountsTree::NodeMimeType = "application/x-zelkaf-account-
 
 namespace {
 
-// Windows that are not part of the program yet: the commands that open them
-// stay disabled; building a window turns its line to true.
-
 const QString EmptyPick = QStringLiteral("[ إختر من شجرة الحسابات]");
 constexpr int LoadedRole = Qt::UserRole + 20;   // the node's children have been read
 constexpr int TreeWidth = 500;

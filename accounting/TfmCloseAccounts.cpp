@@ -40,13 +40,6 @@ const QString TransferOpenTitle = QStringLiteral("ترحيل حسابات-فتح
 // Closing and carry-forward entries.
 constexpr int ClosingEntryType = 3;
 
-// An amount at the precision the entry check compares.
-double rounded(double Value)
-{
-    const double scale = std::pow(10.0, PostingAmountDecimals());
-    return std::round(Value * scale) / scale;
-}
-
 } // namespace
 
 TfmCloseAccounts::TfmCloseAccounts(QWidget* parent)
@@ -200,9 +193,9 @@ double TfmCloseAccounts::SumBalances(const AccountsOperation::TAccountsArray& Ba
     double total = 0;
     for (const AccountsOperation::TAccount& a : Balances) {
         if (a.HasBalance)
-            total += rounded(a.Balance);
+            total += RoundAmount(a.Balance);
     }
-    return rounded(total);
+    return RoundAmount(total);
 }
 
 bool TfmCloseAccounts::PostClosingEntry(const QString& Title, const AccountsOperation::TAccountsArray& Balances,
@@ -227,7 +220,7 @@ bool TfmCloseAccounts::PostClosingEntry(const QString& Title, const AccountsOper
     for (const AccountsOperation::TAccount& a : Balances) {
         if (!a.HasBalance)
             continue;
-        const double balance = rounded(a.Balance);
+        const double balance = RoundAmount(a.Balance);
         const double amount = std::fabs(balance);
         const bool credit = IsClosing ? balance > 0 : balance < 0;
         const QString details = (IsClosing ? QStringLiteral("إغلاق ") : QStringLiteral("ترحيل ")) + a.AccountName;

@@ -78,24 +78,18 @@ void TfmGeneralReport::buildReport()
 
     // ---- Title ----
     RLBand1 = RLReport1.AddBand(rpt::BandKind::Title, QStringLiteral("RLBand1"), 46);
-    laEntity = RLBand1->AddLabel(QStringLiteral("laEntity"), QRectF(60, 0, width - 120, 8), QString());
-    laEntity->Font = bold;
-    laEntity->Font.setPointSizeF(13);
-    laEntity->Alignment = Qt::AlignCenter;
-    rlTitle = RLBand1->AddLabel(QStringLiteral("rlTitle"), QRectF(60, 9, width - 120, 8), QStringLiteral("تقرير اليومية"));
-    rlTitle->Font = bold;
-    rlTitle->Font.setPointSizeF(12);
-    rlTitle->Alignment = Qt::AlignCenter;
+    const ReportLayout::TitleLines titles = ReportLayout::AddTitleLines(
+        RLBand1, 60, 0, width - 120, QStringLiteral("laEntity"), QStringLiteral("rlTitle"), QStringLiteral("تقرير اليومية"));
+    laEntity = titles.Entity;
+    rlTitle = titles.Title;
     lrDate = RLBand1->AddLabel(QStringLiteral("lrDate"), QRectF(0, 0, 55, 6), QString());
     LeftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
 
     const double labelWidth = 28;
     const double valueWidth = 100;
     const double right = width;
-    auto titleRow = [&](const QString& Name, const QString& Caption, double Left, double Top) {
-        rpt::ReportItem* label = RLBand1->AddLabel(Name, QRectF(Left - labelWidth, Top, labelWidth, 6), Caption);
-        label->Font = bold;
-        return label;
+    auto titleRow = [&](const QString& Name, const QString& Caption, double Right, double Top) {
+        return ReportLayout::AddCaption(RLBand1, Name, Caption, Right, Top, labelWidth);
     };
     laAccountTitle = titleRow(QStringLiteral("laAccountTitle"), QStringLiteral("الحساب"), right, 20);
     laAccount = RLBand1->AddLabel(QStringLiteral("laAccount"),

@@ -64,20 +64,14 @@ void TfmSummaryReport::buildReport()
     rpt::ReportItem* frame = RLBand1->AddItem(rpt::ItemKind::Frame, QStringLiteral("RLDraw1"),
                                               QRectF(0, 0, width, 34));
     frame->LineWidthMm = 0.3;
-    rlTitle = RLBand1->AddLabel(QStringLiteral("rlTitle"), QRectF(30, 2, width - 60, 8), QString());
-    rlTitle->Font = bold;
-    rlTitle->Font.setPointSizeF(13);
-    rlTitle->Alignment = Qt::AlignCenter;
-    rlReportTitle = RLBand1->AddLabel(QStringLiteral("rlReportTitle"), QRectF(30, 11, width - 60, 8), QString());
-    rlReportTitle->Font = bold;
-    rlReportTitle->Font.setPointSizeF(12);
-    rlReportTitle->Alignment = Qt::AlignCenter;
+    const ReportLayout::TitleLines titles = ReportLayout::AddTitleLines(
+        RLBand1, 30, 2, width - 60, QStringLiteral("rlTitle"), QStringLiteral("rlReportTitle"), QString());
+    rlTitle = titles.Entity;
+    rlReportTitle = titles.Title;
     lrDate = RLBand1->AddLabel(QStringLiteral("lrDate"), QRectF(2, 2, 50, 6), QString());
     LeftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
     auto caption = [&](const QString& Name, const QString& Text, double Left, double Top) {
-        rpt::ReportItem* item = RLBand1->AddLabel(Name, QRectF(Left, Top, 14, 6), Text);
-        item->Font = bold;
-        return item;
+        return ReportLayout::AddCaption(RLBand1, Name, Text, Left + 14, Top, 14);
     };
     caption(QStringLiteral("laFromLabel"), QStringLiteral("من"), width - 16, 21);
     laFrom = RLBand1->AddLabel(QStringLiteral("laFrom"), QRectF(width - 50, 21, 34, 6), QString());

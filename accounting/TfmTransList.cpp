@@ -123,23 +123,17 @@ void TfmTransList::buildReport()
 
     // ---- Title ----
     RLBand1 = RLReport1.AddBand(rpt::BandKind::Title, QStringLiteral("RLBand1"), 38);
-    laEntityName = RLBand1->AddLabel(QStringLiteral("laEntityName"), QRectF(40, 0, width - 80, 8), QString());
-    laEntityName->Font = bold;
-    laEntityName->Font.setPointSizeF(13);
-    laEntityName->Alignment = Qt::AlignCenter;
-    rlTitle = RLBand1->AddLabel(QStringLiteral("rlTitle"), QRectF(40, 9, width - 80, 8), QStringLiteral("تقرير قيود"));
-    rlTitle->Font = bold;
-    rlTitle->Font.setPointSizeF(12);
-    rlTitle->Alignment = Qt::AlignCenter;
+    const ReportLayout::TitleLines titles = ReportLayout::AddTitleLines(
+        RLBand1, 40, 0, width - 80, QStringLiteral("laEntityName"), QStringLiteral("rlTitle"), QStringLiteral("تقرير قيود"));
+    laEntityName = titles.Entity;
+    rlTitle = titles.Title;
     lrDate = RLBand1->AddLabel(QStringLiteral("lrDate"), QRectF(0, 0, 45, 6), QString());
     ReportLayout::LeftToRight(lrDate, Qt::AlignLeft | Qt::AlignVCenter);
     lrDate->BeforePrint = [this](rpt::ReportItem& Item, QString& Text, bool& PrintIt) {
         lrDateBeforePrint(Item, Text, PrintIt);
     };
     auto caption = [&](const QString& Name, const QString& Text, double Right, double Top, double Width = 18) {
-        rpt::ReportItem* item = RLBand1->AddLabel(Name, QRectF(Right - Width, Top, Width, 6), Text);
-        item->Font = bold;
-        return item;
+        return ReportLayout::AddCaption(RLBand1, Name, Text, Right, Top, Width);
     };
     caption(QStringLiteral("laAccountLabel"), QStringLiteral("الحساب"), width, 19);
     laAccount = RLBand1->AddLabel(QStringLiteral("laAccount"), QRectF(width - 118, 19, 98, 6), QString());

@@ -2,12 +2,10 @@
 
 #include "FbQuery.h"
 #include "Formatting.h"
+#include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "TdmData.h"
 #include "TfmMain.h"
-
-#include <QLabel>
-#include <QPixmap>
 
 #include <algorithm>
 
@@ -115,9 +113,8 @@ void TfmTreeReport::AddChildren(int ParentID, int Level)
 
 std::shared_ptr<const rpt::LaidOutDocument> TfmTreeReport::Prepare()
 {
-    const QImage logo = fmMain->imLogo->pixmap().toImage();
-    rpTree.Item(QStringLiteral("imLogo"))->Image = logo;
-    rpTree.Item(QStringLiteral("imFooterLogo"))->Image = logo;
+    ReportLayout::CopyLogo(rpTree.Item(QStringLiteral("imLogo")));
+    ReportLayout::CopyLogo(rpTree.Item(QStringLiteral("imFooterLogo")));
     rpTree.Item(QStringLiteral("laEntityName"))->Text = fmMain->Title;
     rpTree.Item(QStringLiteral("laDate"))->Text = FormatDateAndTime(dmData->GetServerTime());
 

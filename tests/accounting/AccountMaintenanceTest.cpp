@@ -566,8 +566,11 @@ TEST_F(AccountMaintenanceTest, PrintedSheetAndChartAreLaidOut)
         EXPECT_TRUE(texts.contains(t)) << t.toStdString();
 
     // A branch prints no balance.
-    TfmAccountInfoRep rep;
-    shown = rep.Prepare(1);
+    shown.reset();
+    ASSERT_TRUE(fmAccountInfo->ShowAccount(1));
+    fmAccountInfo->show();
+    QTest::mouseClick(fmAccountInfo->bbReport, Qt::LeftButton);
+    ASSERT_TRUE(shown);
     texts = shown->TextsOnPage(0);
     EXPECT_TRUE(texts.contains(QStringLiteral("معلومات الفرع: Assets")));
     EXPECT_FALSE(texts.contains(QStringLiteral("الرصيد:")));

@@ -357,6 +357,27 @@ TEST_F(ClosingEntriesTest, AccountsAtZeroStillGiveAClosingEntryOfZero)
     EXPECT_EQ(entryLines(101), QStringList{QStringLiteral("8|0|0|إغلاق في الحساب:  Year close|3|2023-12-31 00:00:00")});
 }
 
+// A balance of half a smallest unit rounds away from zero as every total of
+// the ledger does (0.285 to 0.29), not down with the binary noise of 28.4999...
+TEST_F(ClosingEntriesTest, AHalfUnitBalanceClosesAtTheRoundedAmount)
+{
+    addAccount(conn, 11, 1, 1, QStringLiteral("14"), QStringLiteral("Petty"));
+    line(11, 0.285, 0, "2023-05-01T09:00:00");
+    conn->transaction()->commit();
+    dmData->Commit();
+    ScopedScriptedPrompts prompts;
+    open(0, QDate(2023, 12, 31));
+    pick(window->bbSelectClosing, QStringLiteral("[31] Year close"));
+    pick(window->bbInsert, QStringLiteral("[14] Petty"));
+    QTest::mouseClick(window->bbClose, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج قيد اﻹغلاق بنجاح، يمكن مراجعته في القيود"));
+    EXPECT_EQ(entryTitle(101), QStringLiteral("إغلاق حسابات|3|41|0.29|2023-12-31 00:00:00|10"));
+    EXPECT_EQ(entryLines(101), (QStringList{
+        QStringLiteral("11|0|0.29|إغلاق Petty|3|2023-12-31 00:00:00"),
+        QStringLiteral("8|0.29|0|إغلاق في الحساب:  Year close|3|2023-12-31 00:00:00"),
+    }));
+}
+
 TEST_P(ClosingEntriesModes, VoucherNumberIsShownSetAndKept)
 {
     fmMain->NumName = QStringLiteral("رقم السند");
