@@ -125,11 +125,7 @@ void JourneyTest::makeDatabaseAsTheRunCommandDoes(bool Demo)
     if (serverMode()) {
         // The server writes the file: a folder it can write, as the server
         // tests use.
-        databaseDir = std::make_unique<QTemporaryDir>(env("ZELKAF_TEST_SERVER_DIR") + QStringLiteral("/journey-XXXXXX"));
-        ASSERT_TRUE(databaseDir->isValid());
-        QFile::setPermissions(databaseDir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                       | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                                       | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        databaseDir = TestDatabase::serverFolder(QStringLiteral("journey-XXXXXX"));
         database = env("ZELKAF_TEST_SERVER") + QLatin1Char(':') + databaseDir->path() + QStringLiteral("/zelkaf-demo.fdb");
         environment.insert(QStringLiteral("ZELKAF_DB_PASSWORD"), env("ZELKAF_TEST_PASSWORD"));
         arguments << QStringLiteral("--db-user") << env("ZELKAF_TEST_USER");
