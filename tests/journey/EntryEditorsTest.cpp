@@ -263,18 +263,8 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
     TfmAccountingMod* module = openAccounting();
     ASSERT_NE(module, nullptr);
 
-    auto posted = inDialog<TfmAddTrans>([](TfmAddTrans* d) {
-        typeText(d->edValue, QStringLiteral("250"));
-        typeText(d->cbDebitAccount, QStringLiteral("11"));
-        pressEnter(d->cbDebitAccount);
-        typeText(d->cbCreditAccount, QStringLiteral("41"));
-        pressEnter(d->cbCreditAccount);
-        typeText(d->edDetails, QStringLiteral("مبيعات نقدية"));
-        click(d->bbOk);
-    });
-    click(module->sbAddEntry);
-    ASSERT_TRUE(*posted);
-    ASSERT_TRUE(noErrorShown());
+    postEntry(module, QStringLiteral("250"), QStringLiteral("11"), QStringLiteral("41"), QStringLiteral("مبيعات نقدية"));
+    ASSERT_FALSE(HasFatalFailure());
     QTableWidget* journal = fmTransactions->StringGrid1;
     ASSERT_EQ(journal->rowCount(), 1);
     const int entryID = journalEntryID(0);

@@ -1,16 +1,20 @@
 #include "Journey.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "DatePickerInput.h"
 #include "THejriDatePicker.h"
 #include "TfmGeneralReport.h"
 #include "TfmSelectGeneralReport.h"
 #include "ApplicationTitle.h"
+#include "FbConnection.h"
+#include "FbTransaction.h"
 #include "FormatOptions.h"
 #include "PostingOptions.h"
 #include "Startup.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
+#include "TfmAddTrans.h"
 #include "TfmBackground.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
@@ -234,8 +238,12 @@ void JourneyTest::clickTab(QTabWidget* Tabs, QWidget* Page)
 
 void JourneyTest::clickRow(QTableWidget* Grid, int Row, int Column)
 {
-    const QRect r = Grid->visualRect(Grid->model()->index(Row, Column));
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_GE(Row, 0);
+    ASSERT_LT(Row, Grid->rowCount());
+    const QModelIndex index = Grid->model()->index(Row, Column);
+    Grid->scrollTo(index);
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(index).center());
+    ASSERT_EQ(Grid->currentRow(), Row);
 }
 
 void JourneyTest::typeDay(THejriDatePicker* Picker, const QDate& Day)
@@ -247,6 +255,14 @@ QString JourneyTest::cell(const QTableWidget* Grid, int Row, int Column)
 {
     const QTableWidgetItem* item = Grid->item(Row, Column);
     return item ? item->text() : QString();
+}
+
+int JourneyTest::rowOf(const QTableWidget* Grid, int Column, const QString& Text)
+{
+    for (int row = 0; row < Grid->rowCount(); ++row)
+        if (cell(Grid, row, Column) == Text)
+            return row;
+    return -1;
 }
 
 std::shared_ptr<bool> JourneyTest::whenShownIf(std::function<bool(QWidget*)> Match,
@@ -285,6 +301,41 @@ void JourneyTest::pickAccount(TfmAccountsTree* Picker, const QString& Code)
     click(Picker->bbSelect);
 }
 
+std::shared_ptr<bool> JourneyTest::whenPickerShown(std::function<void(TfmAccountsTree*)> Action)
+{
+    return whenShownIf(
+        [](QWidget* w) { return qobject_cast<TfmAccountsTree*>(w) != nullptr && QApplication::activeModalWidget() == w; },
+        [Action](QWidget* w) { Action(qobject_cast<TfmAccountsTree*>(w)); });
+}
+
+void JourneyTest::postEntry(TfmAccountingMod* Module, const QString& Amount, const QString& Debit,
+                            const QString& Credit, const QString& Details, const QDate& Day)
+{
+    auto shown = whenShown<TfmAddTrans>([=](TfmAddTrans* d) {
+        typeText(d->edValue, Amount);
+        pressEnter(d->edValue);
+        typeText(d->cbDebitAccount, Debit);
+        pressEnter(d->cbDebitAccount);
+        typeText(d->cbCreditAccount, Credit);
+        pressEnter(d->cbCreditAccount);
+        typeText(d->edDetails, Details);
+        if (Day.isValid()) {
+            click(d->cxOldDate);
+            typeDay(d->deFromDate, Day);
+            chooseFromList(d->cbTime, 9);
+        }
+        click(d->bbOk);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the entry dialog stayed open for " << Details.toStdString();
+            click(d->bbCancel);
+        }
+    });
+    click(Module->sbAddEntry);
+    ASSERT_TRUE(*shown);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_EQ(fmAddTrans->result(), QDialog::Accepted) << Details.toStdString();
+}
+
 TfmAccountingMod* JourneyTest::openAccounting()
 {
     clickTab(fmMain->PageControl1, fmMain->tsMain);
@@ -304,7 +355,12 @@ void JourneyTest::showLedgerStatement(TfmAccountingMod* Module, const QString& C
         EXPECT_EQ(p->cbType->currentIndex(), 0);   // the ledger statement
         if (!p->cxAccount->isChecked())
             click(p->cxAccount);
-        auto picked = whenShown<TfmAccountsTree>([Code](TfmAccountsTree* t) { pickAccount(t, Code); });
+        // The list keeps the accounts of the last run: take them off.
+        while (p->lbAccounts->count() > 0) {
+            p->lbAccounts->setCurrentRow(0);
+            click(p->bbRemove);
+        }
+        auto picked = whenPickerShown([Code](TfmAccountsTree* t) { pickAccount(t, Code); });
         click(p->bbBrowse);
         EXPECT_TRUE(*picked);
         if (!p->cxDate->isChecked())
@@ -355,6 +411,19 @@ bool JourneyTest::noErrorShown()
         return false;
     }
     return true;
+}
+
+QStringList JourneyTest::storedRows(const QString& Sql, const QVariantMap& Params, const QString& Database) const
+{
+    FbConnection c;
+    c.setDatabaseName(Database.isEmpty() ? database : Database);
+    c.setUserName(serverMode() ? env("ZELKAF_TEST_USER") : QStringLiteral("SYSDBA"));
+    c.setPassword(serverMode() ? env("ZELKAF_TEST_PASSWORD") : QString());
+    c.open();
+    const QStringList rows = testdb::rows(&c, Sql, Params);
+    c.transaction()->commit();
+    c.close();
+    return rows;
 }
 
 bool JourneyTest::containsArabic(const QString& Haystack, const QString& Needle)

@@ -7,12 +7,10 @@
 #include "Journey.h"
 
 #include "DatePickerInput.h"
-#include "THejriDatePicker.h"
 #include "TfmAccountValuesRep.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsReport.h"
 #include "TfmAccountsTree.h"
-#include "TfmAddTrans.h"
 #include "TfmMonthsReport.h"
 #include "TfmSelAccounts.h"
 #include "TfmSelectGeneralReport.h"
@@ -37,11 +35,6 @@ namespace {
 // The demo chart's top branches in the picker's tree, by their row.
 constexpr int AssetsRow = 0;       // [1] الأصول
 constexpr int ExpensesRow = 4;     // [5] المصروفات
-
-void typeDay(THejriDatePicker* Picker, const QDate& Day)
-{
-    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
-}
 
 // The grid's rows, the shown columns joined by '|'.
 QStringList gridRows(const QTableWidget* Grid)
@@ -83,25 +76,9 @@ TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
         {"200", "51", "11", "رواتب الشهر", false},
     };
     for (const Posting& p : postings) {
-        auto posted = whenShown<TfmAddTrans>([&p, earlier](TfmAddTrans* d) {
-            typeText(d->edValue, QString::fromLatin1(p.amount));
-            pressEnter(d->edValue);
-            typeText(d->cbDebitAccount, QString::fromLatin1(p.debit));
-            pressEnter(d->cbDebitAccount);
-            typeText(d->cbCreditAccount, QString::fromLatin1(p.credit));
-            pressEnter(d->cbCreditAccount);
-            typeText(d->edDetails, QString::fromUtf8(p.details));
-            if (p.backDated) {
-                click(d->cxOldDate);
-                typeDay(d->deFromDate, earlier);
-                chooseFromList(d->cbTime, 9);
-            }
-            click(d->bbOk);
-        });
-        click(module->sbAddEntry);
-        ASSERT_TRUE(*posted);
-        ASSERT_TRUE(noErrorShown());
-        ASSERT_EQ(fmAddTrans->result(), QDialog::Accepted);
+        postEntry(module, QString::fromLatin1(p.amount), QString::fromLatin1(p.debit), QString::fromLatin1(p.credit),
+                  QString::fromUtf8(p.details), p.backDated ? earlier : QDate());
+        ASSERT_FALSE(HasFatalFailure());
     }
 
     // ---- The trial balance, all time, from its button ----
