@@ -57,6 +57,7 @@ struct Road : JourneyTest
     using JourneyTest::cell;
     using JourneyTest::click;
     using JourneyTest::clickRow;
+    using JourneyTest::noErrorShown;
     using JourneyTest::pickAccount;
     using JourneyTest::typeText;
     using JourneyTest::whenShown;
@@ -159,6 +160,28 @@ void expectNewestEntry(int Rows, const QString& TitleAndValue, const QStringList
     EXPECT_EQ(journalRow(0), TitleAndValue + QLatin1Char('|') + JourneyTest::AdminLogin);
     EXPECT_EQ(openDetails(0), Lines);
     closeDetails();
+}
+
+// The journal's row Row through Command (modify or "جديد من الحالي"): the
+// editor choice answered by its Choice button, which chooses and closes on
+// one click, and Edit done in the editor that opens. The choice stays for
+// the next time.
+template <class Editor>
+void editFromJournal(int Row, QPushButton* Command, QRadioButton* TfmSelectEditor::*Choice,
+                     std::function<void(Editor*)> Edit)
+{
+    Road::clickRow(fmTransactions->StringGrid1, Row, TfmTransactions::ColTitle);
+    ASSERT_TRUE(Command->isEnabled());
+    auto choice = inDialog<TfmSelectEditor>([Choice](TfmSelectEditor* s) {
+        EXPECT_EQ(s->windowTitle(), QStringLiteral("اختيار طريقة التعديل"));
+        Road::click(s->*Choice);
+    });
+    auto edited = inDialog<Editor>(Edit);
+    Road::click(Command);
+    ASSERT_TRUE(*choice);
+    ASSERT_TRUE(*edited);
+    ASSERT_TRUE(Road::noErrorShown());
+    EXPECT_TRUE((fmSelectEditor->*Choice)->isChecked()) << "the choice stays for the next time";
 }
 
 int journalEntryID(int Row)
@@ -272,13 +295,7 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
     const QString time = cell(journal, 0, TfmTransactions::ColTime);
 
     // ---- Modify, in the multi-line editor ----
-    clickRow(journal, 0, TfmTransactions::ColTitle);
-    ASSERT_TRUE(fmTransactions->bbModify->isEnabled());
-    auto choice = inDialog<TfmSelectEditor>([](TfmSelectEditor* s) {
-        EXPECT_EQ(s->windowTitle(), QStringLiteral("اختيار طريقة التعديل"));
-        click(s->rbMulti);   // one click chooses and closes
-    });
-    auto modified = inDialog<TfmMultiEntry>([this](TfmMultiEntry* m) {
+    editFromJournal<TfmMultiEntry>(0, fmTransactions->bbModify, &TfmSelectEditor::rbMulti, [this](TfmMultiEntry* m) {
         EXPECT_EQ(m->laTitle->text(), QStringLiteral("تعديل قيد "));
         EXPECT_EQ(m->bbInsertEntry->text(), QStringLiteral("تعديل القيد"));
         EXPECT_EQ(m->edDetails->text(), QStringLiteral("مبيعات نقدية"));
@@ -295,11 +312,7 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
         prompts->answerQuestion(true);
         click(m->bbInsertEntry);
     });
-    click(fmTransactions->bbModify);
-    ASSERT_TRUE(*choice);
-    ASSERT_TRUE(*modified);
-    ASSERT_TRUE(noErrorShown());
-    EXPECT_TRUE(fmSelectEditor->rbMulti->isChecked()) << "the choice stays for the next time";
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(journal->rowCount(), 1);
     EXPECT_EQ(journalEntryID(0), entryID);
     EXPECT_EQ(cell(journal, 0, TfmTransactions::ColNum), number);
@@ -313,10 +326,7 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
     closeDetails();
 
     // ---- A new entry from it, in the vertical editor ----
-    clickRow(journal, 0, TfmTransactions::ColTitle);
-    ASSERT_TRUE(fmTransactions->bbNewFromOld->isEnabled());
-    auto choice2 = inDialog<TfmSelectEditor>([](TfmSelectEditor* s) { click(s->rbVertical); });
-    auto copied = inDialog<TfmVerticalEntry>([](TfmVerticalEntry* v) {
+    editFromJournal<TfmVerticalEntry>(0, fmTransactions->bbNewFromOld, &TfmSelectEditor::rbVertical, [](TfmVerticalEntry* v) {
         EXPECT_FALSE(v->IsModify());
         EXPECT_EQ(v->bbInsertEntry->text(), QStringLiteral("إدراج القيد"));
         EXPECT_FALSE(v->cxOldDate->isChecked()) << "the copy is dated now";
@@ -326,11 +336,7 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
         typeInCell(v->sgEntry, 2, 2, QStringLiteral("13"));   // the commission becomes owed to us
         click(v->bbInsertEntry);
     });
-    click(fmTransactions->bbNewFromOld);
-    ASSERT_TRUE(*choice2);
-    ASSERT_TRUE(*copied);
-    ASSERT_TRUE(noErrorShown());
-    EXPECT_TRUE(fmSelectEditor->rbVertical->isChecked());
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(journal->rowCount(), 2);
     EXPECT_NE(journalEntryID(0), entryID);
     EXPECT_NE(cell(journal, 0, TfmTransactions::ColNum), number);
@@ -625,18 +631,13 @@ TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
     closeDetails();
 
     // Modified in the multi-line editor, the entry keeps its attached file.
-    clickRow(fmTransactions->StringGrid1, 0, TfmTransactions::ColTitle);
-    auto choice = inDialog<TfmSelectEditor>([](TfmSelectEditor* s) { click(s->rbMulti); });
-    auto modified = inDialog<TfmMultiEntry>([this](TfmMultiEntry* m) {
+    editFromJournal<TfmMultiEntry>(0, fmTransactions->bbModify, &TfmSelectEditor::rbMulti, [this](TfmMultiEntry* m) {
         typeInCell(m->sgDebit, 0, 1, QStringLiteral("80"));
         typeInCell(m->sgCredit, 0, 1, QStringLiteral("80"));
         prompts->answerQuestion(true);
         click(m->bbInsertEntry);
     });
-    click(fmTransactions->bbModify);
-    ASSERT_TRUE(*choice);
-    ASSERT_TRUE(*modified);
-    ASSERT_TRUE(noErrorShown());
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 1);
     EXPECT_EQ(journalEntryID(0), entryID);
     EXPECT_EQ(journalRow(0), QStringLiteral("صيانة المكتب|80|") + AdminLogin);
