@@ -251,10 +251,8 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
     const QString resetPassword = QStringLiteral("Thani-2026y");
     const QString ownPassword = QStringLiteral("Khass-2026z");
 
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
     // An entry of the administrator's, for the reader to read.
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
     postEntry(module, QStringLiteral("300"), QStringLiteral("11"), QStringLiteral("41"), QStringLiteral("مبيعات نقدية"));
     ASSERT_FALSE(HasFatalFailure());
@@ -508,9 +506,7 @@ TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
     const QString sysdba = QStringLiteral("sysdba");
     const QString sysdbaPassword = QStringLiteral("Arshif-2026q");
 
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
     postEntry(module, QStringLiteral("500"), QStringLiteral("11"), QStringLiteral("31"), QStringLiteral("رأس المال"),
               QDate(lastYear, 3, 10));
@@ -662,9 +658,7 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     const QString trialBalance = QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans "
                                                 "group by AccountID order by AccountID");
 
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
     postEntry(module, QStringLiteral("1000"), QStringLiteral("11"), QStringLiteral("31"),
               QStringLiteral("رأس المال الافتتاحي"), QDate::currentDate().addDays(-3));

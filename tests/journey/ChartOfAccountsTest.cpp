@@ -185,9 +185,7 @@ protected:
     // The administrator's login, the accounting window and its chart.
     void logInAndOpenTheChart(TfmAccountingMod*& Module, TfmAccountsTree*& Tree)
     {
-        startAndLogIn();
-        ASSERT_FALSE(HasFatalFailure());
-        Module = openAccounting();
+        Module = startAtAccounting();
         ASSERT_NE(Module, nullptr);
         Tree = openChart(Module);
         ASSERT_NE(Tree, nullptr);
@@ -569,9 +567,7 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
 // next entry.
 TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberIsSet)
 {
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
     const QDate today = QDate::currentDate();
     const QDate yearEnd(today.year() - 1, 12, 31);

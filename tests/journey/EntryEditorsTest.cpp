@@ -239,9 +239,7 @@ const QStringList SalesLines = {QStringLiteral("[11] الصندوق|1,500|0|مق
 TEST_P(JourneyTest, TheGridEditorsPostManyLineEntriesFromTheAccountingWindow)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
     auto multi = inDialog<TfmMultiEntry>([this](TfmMultiEntry* m) {
@@ -281,9 +279,7 @@ TEST_P(JourneyTest, TheGridEditorsPostManyLineEntriesFromTheAccountingWindow)
 TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
     postEntry(module, QStringLiteral("250"), QStringLiteral("11"), QStringLiteral("41"), QStringLiteral("مبيعات نقدية"));
@@ -361,9 +357,7 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
 TEST_P(JourneyTest, ATemplateAddedInTheListPostsFromItsButton)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
     EXPECT_TRUE(module->TemplateButtons.isEmpty());
 
@@ -467,9 +461,7 @@ TEST_P(JourneyTest, ATemplateAddedInTheListPostsFromItsButton)
 TEST_P(JourneyTest, DraftsAreSavedAndLoadedBackInBothGridEditors)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
     // ---- ".mlt" ----
@@ -538,9 +530,7 @@ TEST_P(JourneyTest, DraftsAreSavedAndLoadedBackInBothGridEditors)
 TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
     // A scanned receipt of an unusual size, to find it in the printed entry.

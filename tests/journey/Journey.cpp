@@ -301,6 +301,14 @@ void JourneyTest::pickAccount(TfmAccountsTree* Picker, const QString& Code)
     click(Picker->bbSelect);
 }
 
+TfmAccountingMod* JourneyTest::startAtAccounting()
+{
+    startAndLogIn();
+    if (HasFatalFailure())
+        return nullptr;
+    return openAccounting();
+}
+
 std::shared_ptr<bool> JourneyTest::whenPickerShown(std::function<void(TfmAccountsTree*)> Action)
 {
     return whenShownIf(

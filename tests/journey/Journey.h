@@ -126,6 +126,8 @@ protected:
 
     // The accounting module, opened by its button on the main window.
     TfmAccountingMod* openAccounting();
+    // startAndLogIn, then openAccounting; nullptr when a step failed.
+    TfmAccountingMod* startAtAccounting();
     // One entry through the accounting window's double-entry dialog: the
     // amount, the accounts typed as codes, each confirmed with Enter, and
     // the details; dated Day at nine o'clock when Day is given. A dialog

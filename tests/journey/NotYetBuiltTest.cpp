@@ -20,9 +20,7 @@
 TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
     // The main window's buttons of the modules that do not exist yet: the

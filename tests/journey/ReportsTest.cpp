@@ -54,9 +54,7 @@ QStringList gridRows(const QTableWidget* Grid)
 TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
     // ---- Three entries: the capital five days ago, a sale and the salaries today ----
