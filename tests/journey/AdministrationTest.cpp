@@ -104,18 +104,6 @@ void typeCell(QTableView* Grid, int Row, int Column, const QString& Text)
     EXPECT_EQ(Grid->model()->index(Row, Column).data().toString(), Text);
 }
 
-// Ticks a group in the check list as a user does: click it, press Space.
-void tickGroup(QListWidget* List, const QString& Name)
-{
-    const QList<QListWidgetItem*> items = List->findItems(Name, Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1) << Name.toStdString();
-    QListWidgetItem* item = items.first();
-    List->scrollToItem(item);
-    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(item).center());
-    QTest::keyClick(List->viewport(), Qt::Key_Space);
-    ASSERT_EQ(item->checkState(), Qt::Checked) << Name.toStdString();
-}
-
 QStringList ticked(QListWidget* List)
 {
     QStringList names;
@@ -125,19 +113,6 @@ QStringList ticked(QListWidget* List)
     return names;
 }
 
-// The users window, opened by its button on the administration tab.
-TfmUsersMod* openUsers()
-{
-    fmMain->PageControl1->setCurrentWidget(fmMain->tsManage);
-    Road::click(fmMain->sbUsers);
-    auto* users = fmMain->paYard->findChild<TfmUsersMod*>(QString(), Qt::FindDirectChildrenOnly);
-    EXPECT_NE(users, nullptr);
-    if (users) {
-        EXPECT_TRUE(users->isVisible());
-    }
-    return users;
-}
-
 // True when a module window in the main window's host panel shows only
 // itself: nothing of the window under it or of the panel shines through.
 bool coversWhatLiesBelow(QWidget* Window)
@@ -145,37 +120,6 @@ bool coversWhatLiesBelow(QWidget* Window)
     const QImage seen = fmMain->paYard->grab(Window->geometry()).toImage();
     const QImage alone = Window->grab().toImage();
     return seen.convertToFormat(QImage::Format_RGB32) == alone.convertToFormat(QImage::Format_RGB32);
-}
-
-// A new user through the add dialog: role and groups chosen from their
-// lists, the cash box picked in the chart.
-void addUser(TfmUsersMod* Users, const QString& Login, const QString& FullName, const QString& Role,
-             const QStringList& Groups, const QString& Password)
-{
-    auto added = Road::whenShown<TfmAddUser>([=](TfmAddUser* d) {
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("إضافة مستخدم جديد"));
-        Road::typeText(d->edLogin, Login);
-        Road::typeText(d->edFullName, FullName);
-        const int role = d->cbRole->findText(Role);
-        ASSERT_GE(role, 0) << Role.toStdString();
-        chooseFromList(d->cbRole, role);
-        Road::typeText(d->edPassword, Password);
-        Road::typeText(d->edConfirm, Password);
-        for (const QString& group : Groups)
-            tickGroup(d->lbGroups, group);
-        auto picked = Road::whenShown<TfmAccountsTree>([](TfmAccountsTree* p) {
-            EXPECT_EQ(p->laTitle->text(), QStringLiteral("اختيار حساب الخزنة أو الصندوق"));
-            Road::pickAccount(p, QStringLiteral("11"));
-        });
-        Road::click(d->bbSelectAccount);
-        EXPECT_TRUE(*picked);
-        EXPECT_EQ(d->edCashAccount->text(), CashBox);
-        Road::click(d->bbAdd);
-    });
-    Road::click(Users->bbAdd);
-    ASSERT_TRUE(*added);
-    ASSERT_TRUE(Road::noErrorShown());
-    EXPECT_GE(Road::rowOf(Users->sgUsers, 1, Login), 0) << "the new user is listed";
 }
 
 // The login form refuses Password for the login in its user box with the

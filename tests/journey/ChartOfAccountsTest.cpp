@@ -18,7 +18,6 @@
 #include "TfmAccountsTree.h"
 #include "TfmAddAccount.h"
 #include "TfmAddTrans.h"
-#include "TfmAddUser.h"
 #include "TfmCloseAccounts.h"
 #include "TfmConfig.h"
 #include "TfmEditAccounts.h"
@@ -270,36 +269,6 @@ protected:
         ASSERT_TRUE(noErrorShown());
         EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("تم تطبيق الصلاحيات على ") + Name});
         click(roles->BitBtn3);
-    }
-
-    // A user of Role in the administrators' group, made in the users window.
-    void addUser(const QString& Login, const QString& Password, const QString& Role)
-    {
-        clickTab(fmMain->PageControl1, fmMain->tsManage);
-        click(fmMain->sbUsers);
-        auto* users = fmMain->paYard->findChild<TfmUsersMod*>(QString(), Qt::FindDirectChildrenOnly);
-        ASSERT_NE(users, nullptr);
-        auto shown = whenShown<TfmAddUser>([=](TfmAddUser* d) {
-            const CloseAfter closing(d, d->bbCancel);
-            typeText(d->edLogin, Login);
-            typeText(d->edFullName, Login);
-            const int role = d->cbRole->findText(Role);
-            ASSERT_GE(role, 0) << Role.toStdString();
-            chooseFromList(d->cbRole, role);
-            typeText(d->edPassword, Password);
-            typeText(d->edConfirm, Password);
-            const QList<QListWidgetItem*> groups = d->lbGroups->findItems(QStringLiteral("الإدارة"), Qt::MatchExactly);
-            ASSERT_EQ(groups.size(), 1);
-            const QRect r = d->lbGroups->visualItemRect(groups[0]);
-            QTest::mouseClick(d->lbGroups->viewport(), Qt::LeftButton, {}, r.center());
-            QTest::keyClick(d->lbGroups, Qt::Key_Space);
-            EXPECT_EQ(groups[0]->checkState(), Qt::Checked);
-            click(d->bbAdd);
-        });
-        click(users->bbAdd);
-        ASSERT_TRUE(*shown);
-        ASSERT_TRUE(noErrorShown());
-        click(users->SpeedButton1);
     }
 
     // Presses Button, which opens the account picker titled Caption, and
@@ -749,8 +718,12 @@ TEST_P(ChartJourney, AClerkWithoutTheRightToEditTheChartCannotChangeIt)
     addRole(QStringLiteral("محاسب"), [](TfmEditRoles* r) { click(r->cxAcc); });
     ASSERT_FALSE(HasFatalFailure());
     const QString clerkPassword = QStringLiteral("Kateb-2024x");
-    addUser(QStringLiteral("clerk"), clerkPassword, QStringLiteral("محاسب"));
+    TfmUsersMod* users = openUsers();
+    ASSERT_NE(users, nullptr);
+    addUser(users, QStringLiteral("clerk"), QStringLiteral("clerk"), QStringLiteral("محاسب"), {QStringLiteral("الإدارة")},
+            clerkPassword);
     ASSERT_FALSE(HasFatalFailure());
+    click(users->SpeedButton1);
 
     restartProgram();
     ASSERT_FALSE(HasFatalFailure());

@@ -15,10 +15,12 @@
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
 #include "TfmAddTrans.h"
+#include "TfmAddUser.h"
 #include "TfmBackground.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
 #include "TfmPass.h"
+#include "TfmUsersMod.h"
 #include "UserInput.h"
 
 #include <QAction>
@@ -83,6 +85,18 @@ QString arabicLetters(const QString& text)
         if (isArabicLetter(c))
             out += c;
     return out;
+}
+
+// Ticks an item of a check list as a user does: click it, press Space.
+void tickItem(QListWidget* List, const QString& Name)
+{
+    const QList<QListWidgetItem*> items = List->findItems(Name, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << Name.toStdString();
+    QListWidgetItem* item = items.first();
+    List->scrollToItem(item);
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(item).center());
+    QTest::keyClick(List->viewport(), Qt::Key_Space);
+    ASSERT_EQ(item->checkState(), Qt::Checked) << Name.toStdString();
 }
 
 } // namespace
@@ -307,6 +321,53 @@ TfmAccountingMod* JourneyTest::startAtAccounting()
     if (HasFatalFailure())
         return nullptr;
     return openAccounting();
+}
+
+TfmUsersMod* JourneyTest::openUsers()
+{
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    click(fmMain->sbUsers);
+    auto* users = fmMain->paYard->findChild<TfmUsersMod*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_NE(users, nullptr);
+    if (users) {
+        EXPECT_TRUE(users->isVisible());
+    }
+    return users;
+}
+
+void JourneyTest::addUser(TfmUsersMod* Users, const QString& Login, const QString& FullName, const QString& Role,
+                          const QStringList& Groups, const QString& Password)
+{
+    auto added = whenShown<TfmAddUser>([=](TfmAddUser* d) {
+        [&] {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("إضافة مستخدم جديد"));
+            typeText(d->edLogin, Login);
+            typeText(d->edFullName, FullName);
+            const int role = d->cbRole->findText(Role);
+            ASSERT_GE(role, 0) << Role.toStdString();
+            chooseFromList(d->cbRole, role);
+            typeText(d->edPassword, Password);
+            typeText(d->edConfirm, Password);
+            for (const QString& group : Groups)
+                tickItem(d->lbGroups, group);
+            auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* p) {
+                EXPECT_EQ(p->laTitle->text(), QStringLiteral("اختيار حساب الخزنة أو الصندوق"));
+                pickAccount(p, QStringLiteral("11"));
+            });
+            click(d->bbSelectAccount);
+            EXPECT_TRUE(*picked);
+            EXPECT_EQ(d->edCashAccount->text(), QStringLiteral("[11] الصندوق"));
+            click(d->bbAdd);
+        }();
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the user dialog stayed open for " << Login.toStdString();
+            click(d->bbCancel);
+        }
+    });
+    click(Users->bbAdd);
+    ASSERT_TRUE(*added);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_GE(rowOf(Users->sgUsers, 1, Login), 0) << "the new user is listed";
 }
 
 std::shared_ptr<bool> JourneyTest::whenPickerShown(std::function<void(TfmAccountsTree*)> Action)

@@ -38,6 +38,7 @@ class QLineEdit;
 class THejriDatePicker;
 class TfmAccountingMod;
 class TfmAccountsTree;
+class TfmUsersMod;
 
 class JourneyTest : public ::testing::TestWithParam<TestDatabase::Mode>
 {
@@ -128,6 +129,15 @@ protected:
     TfmAccountingMod* openAccounting();
     // startAndLogIn, then openAccounting; nullptr when a step failed.
     TfmAccountingMod* startAtAccounting();
+    // The users window, opened by its button on the main window's
+    // administration tab.
+    static TfmUsersMod* openUsers();
+    // A new user through the users window's add dialog: the role chosen
+    // from its list, the groups ticked in theirs, the cash box picked in
+    // the chart; the user is listed afterwards. A dialog that stays open
+    // after its add button is a failure, and is cancelled.
+    static void addUser(TfmUsersMod* Users, const QString& Login, const QString& FullName, const QString& Role,
+                        const QStringList& Groups, const QString& Password);
     // One entry through the accounting window's double-entry dialog: the
     // amount, the accounts typed as codes, each confirmed with Enter, and
     // the details; dated Day at nine o'clock when Day is given. A dialog
