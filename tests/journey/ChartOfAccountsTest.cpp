@@ -601,21 +601,12 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     clickRow(journal, 0, TfmTransactions::ColTitle);
     click(fmTransactions->bbDelails);
     ASSERT_TRUE(fmTransDetails->isVisible());
-    {
-        QTableWidget* lines = fmTransDetails->StringGrid1;
-        QStringList shown;
-        for (int row = 0; row < lines->rowCount(); ++row)
-            shown << cell(lines, row, TfmTransDetails::ColAccount) + QLatin1Char('|')
-                         + cell(lines, row, TfmTransDetails::ColDebit).trimmed() + QLatin1Char('|')
-                         + cell(lines, row, TfmTransDetails::ColCredit).trimmed() + QLatin1Char('|')
-                         + cell(lines, row, TfmTransDetails::ColDetails);
-        // Only last year's sales are closed: today's sale lies in the new year.
-        EXPECT_EQ(shown, (QStringList{
-                             QStringLiteral("[41] المبيعات|800|0|إغلاق المبيعات"),
-                             QStringLiteral("[52] الإيجار|0|300|إغلاق الإيجار"),
-                             QStringLiteral("[32] ملخص الدخل|0|500|إغلاق في الحساب:  ملخص الدخل"),
-                         }));
-    }
+    // Only last year's sales are closed: today's sale lies in the new year.
+    EXPECT_EQ(detailLines(), (QStringList{
+                                 QStringLiteral("[41] المبيعات|800|0|إغلاق المبيعات"),
+                                 QStringLiteral("[52] الإيجار|0|300|إغلاق الإيجار"),
+                                 QStringLiteral("[32] ملخص الدخل|0|500|إغلاق في الحساب:  ملخص الدخل"),
+                             }));
     click(fmTransDetails->bbCancel);
 
     // The sales account stands at zero at the year's end and keeps this year's sale.

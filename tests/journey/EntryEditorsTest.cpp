@@ -57,6 +57,7 @@ struct Road : JourneyTest
     using JourneyTest::cell;
     using JourneyTest::click;
     using JourneyTest::clickRow;
+    using JourneyTest::detailLines;
     using JourneyTest::noErrorShown;
     using JourneyTest::pickAccount;
     using JourneyTest::typeText;
@@ -110,22 +111,6 @@ void typeInCell(EntryGrid* Grid, int Row, int Column, const QString& Text)
     QCoreApplication::processEvents();
 }
 
-// The lines of the entry shown in the details window, as
-// "account|debit|credit|details".
-QStringList detailLines()
-{
-    QStringList out;
-    const QTableWidget* g = fmTransDetails->StringGrid1;
-    for (int r = 0; r < g->rowCount(); ++r) {
-        out << QStringList{Road::cell(g, r, TfmTransDetails::ColAccount),
-                           Road::cell(g, r, TfmTransDetails::ColDebit).trimmed(),
-                           Road::cell(g, r, TfmTransDetails::ColCredit).trimmed(),
-                           Road::cell(g, r, TfmTransDetails::ColDetails)}
-                   .join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 // Opens the details of the journal's row and returns its lines; the window
 // stays open for further checks until closeDetails.
 QStringList openDetails(int Row)
@@ -134,7 +119,7 @@ QStringList openDetails(int Row)
     Road::clickRow(journal, Row, TfmTransactions::ColTitle);
     Road::click(fmTransactions->bbDelails);
     EXPECT_TRUE(fmTransDetails->isVisible());
-    return detailLines();
+    return Road::detailLines();
 }
 
 void closeDetails()

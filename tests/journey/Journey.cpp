@@ -20,6 +20,7 @@
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
 #include "TfmPass.h"
+#include "TfmTransDetails.h"
 #include "TfmUsersMod.h"
 #include "UserInput.h"
 
@@ -442,6 +443,18 @@ void JourneyTest::showLedgerStatement(TfmAccountingMod* Module, const QString& C
     ASSERT_TRUE(*parameters);
     ASSERT_TRUE(noErrorShown());
     ASSERT_NE(fmGeneralReport, nullptr);
+}
+
+QStringList JourneyTest::detailLines()
+{
+    QStringList out;
+    const QTableWidget* g = fmTransDetails->StringGrid1;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        out << QStringList{cell(g, r, TfmTransDetails::ColAccount), cell(g, r, TfmTransDetails::ColDebit).trimmed(),
+                           cell(g, r, TfmTransDetails::ColCredit).trimmed(), cell(g, r, TfmTransDetails::ColDetails)}
+                   .join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 QWidget* JourneyTest::reportPreview()

@@ -150,6 +150,9 @@ protected:
     // stands open afterwards (fmGeneralReport and its preview).
     static void showLedgerStatement(TfmAccountingMod* Module, const QString& Code, const QDate& From,
                                     const QDate& To);
+    // The lines of the entry that the details window shows, as
+    // "account|debit|credit|details".
+    static QStringList detailLines();
     // The report preview window standing open (none: nullptr).
     static QWidget* reportPreview();
     // Saves the report preview standing open as a PDF file through its own
