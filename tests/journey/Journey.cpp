@@ -261,6 +261,16 @@ void JourneyTest::clickRow(QTableWidget* Grid, int Row, int Column)
     ASSERT_EQ(Grid->currentRow(), Row);
 }
 
+void JourneyTest::clickItem(QListWidget* List, int Row)
+{
+    ASSERT_GE(Row, 0);
+    ASSERT_LT(Row, List->count());
+    QListWidgetItem* item = List->item(Row);
+    List->scrollToItem(item);
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(item).center());
+    ASSERT_EQ(List->currentRow(), Row);
+}
+
 void JourneyTest::typeDay(THejriDatePicker* Picker, const QDate& Day)
 {
     typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
@@ -427,7 +437,7 @@ void JourneyTest::showLedgerStatement(TfmAccountingMod* Module, const QString& C
             click(p->cxAccount);
         // The list keeps the accounts of the last run: take them off.
         while (p->lbAccounts->count() > 0) {
-            p->lbAccounts->setCurrentRow(0);
+            clickItem(p->lbAccounts, 0);
             click(p->bbRemove);
         }
         auto picked = whenPickerShown([Code](TfmAccountsTree* t) { pickAccount(t, Code); });

@@ -86,6 +86,8 @@ protected:
     // A click on a cell of a table, scrolled into view: selects its row
     // (which must exist).
     static void clickRow(class QTableWidget* Grid, int Row, int Column);
+    // A click on an item of a list (makes it the current one).
+    static void clickItem(class QListWidget* List, int Row);
     // A date typed into the Gregorian editor of a date picker.
     static void typeDay(class THejriDatePicker* Picker, const QDate& Day);
     // The text of a table's cell; empty when it has none.

@@ -119,7 +119,7 @@ TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
             if (!p->cxAccount->isChecked())
                 click(p->cxAccount);
             for (int left = p->lbAccounts->count(); left > 0; --left) {
-                p->lbAccounts->setCurrentRow(0);
+                clickItem(p->lbAccounts, 0);
                 click(p->bbRemove);
             }
             EXPECT_EQ(p->lbAccounts->count(), 0);
@@ -175,7 +175,7 @@ TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
     run(4, {AssetsRow}, {}, false);
     ASSERT_NE(fmSummaryData, nullptr);
     EXPECT_EQ(gridRows(fmSummaryData->sgData).value(0), QStringLiteral("11|الصندوق|1,550||"));
-    fmSummaryData->cxDisplayZero->click();
+    click(fmSummaryData->cxDisplayZero);
     EXPECT_EQ(gridRows(fmSummaryData->sgData).mid(1, 2), (QStringList{"12|البنك||0|", "13|الذمم المدينة||0|"}));
     fmSummaryData->close();
 
