@@ -551,22 +551,17 @@ TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
     // What the program stored: the document row, and the bytes in the
     // year's database beside the main one.
     const QString yearly = QStringLiteral("zelkaf-demoAttachments_%1.fdb").arg(QDate::currentDate().year());
-    FbConnection check;
-    check.setDatabaseName(database);
-    check.setUserName(dmData->IBConnection1->userName());
-    check.setPassword(dmData->IBConnection1->password());
-    check.open();
-    FbQuery document(&check);
-    document.setSql(QStringLiteral("select d.Title, d.FileName, d.AttachmentDatabase, d.AttachmentID from TransDocuments td "
-                                   "inner join Documents d on d.DocumentID = td.DocumentID where td.EntryID = :E"));
-    document.setParam(QStringLiteral("E"), entryID);
-    document.open();
-    ASSERT_FALSE(document.eof()) << "no document is linked to the entry";
-    EXPECT_EQ(document.field(QStringLiteral("Title")).asString(), QStringLiteral("إيصال الصيانة"));
-    EXPECT_EQ(document.field(QStringLiteral("FileName")).asString(), QStringLiteral("receipt.png"));
-    EXPECT_EQ(document.field(QStringLiteral("AttachmentDatabase")).asString(), yearly);
-    const int attachmentID = document.field(QStringLiteral("AttachmentID")).asInteger();
-    document.close();
+    const QStringList documents =
+        storedRows(QStringLiteral("select d.Title, d.FileName, d.AttachmentDatabase, d.AttachmentID from TransDocuments td "
+                                  "inner join Documents d on d.DocumentID = td.DocumentID where td.EntryID = :E"),
+                   {{QStringLiteral("E"), entryID}});
+    ASSERT_FALSE(documents.isEmpty()) << "no document is linked to the entry";
+    const QStringList document = documents[0].split(QLatin1Char('|'));
+    ASSERT_EQ(document.size(), 4);
+    EXPECT_EQ(document[0], QStringLiteral("إيصال الصيانة"));
+    EXPECT_EQ(document[1], QStringLiteral("receipt.png"));
+    EXPECT_EQ(document[2], yearly);
+    const int attachmentID = document[3].toInt();
     const QString mainFile = database.mid(database.indexOf(QLatin1Char(':')) + 1);
     const QString yearlyPath = QFileInfo(serverMode() ? mainFile : database).dir().filePath(yearly);
     ASSERT_TRUE(QFile::exists(yearlyPath)) << yearlyPath.toStdString();
