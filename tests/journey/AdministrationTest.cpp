@@ -7,9 +7,7 @@
 #include "Journey.h"
 
 #include "AppPaths.h"
-#include "AppTest.h"
 #include "DatePickerInput.h"
-#include "FbConnection.h"
 #include "FbQuery.h"   // before DBNavigator.h: its data-set pointer needs the class
 #include "DBNavigator.h"
 #include "IniFile.h"
@@ -65,11 +63,13 @@ namespace {
 // The pressing and waiting of the journeys, for the helpers of this file.
 struct Road : JourneyTest
 {
+    using JourneyTest::cell;
     using JourneyTest::click;
     using JourneyTest::clickTab;
     using JourneyTest::noErrorShown;
     using JourneyTest::pickAccount;
     using JourneyTest::pressEnter;
+    using JourneyTest::rowOf;
     using JourneyTest::typeDay;
     using JourneyTest::typeText;
     using JourneyTest::whenShown;
@@ -82,30 +82,6 @@ const QString ReaderLogin = QStringLiteral("salma");
 const QString ReaderName = QStringLiteral("سلمى الخطيب");
 const QString CashBox = QStringLiteral("[11] الصندوق");
 const QString Saved = QStringLiteral("تم تغيير كلمة المرور بنجاح");
-
-QString cell(QTableWidget* Grid, int Row, int Column)
-{
-    const QTableWidgetItem* item = Grid->item(Row, Column);
-    return item ? item->text() : QString();
-}
-
-// The row whose Column reads Text; -1 when none does.
-int rowOf(QTableWidget* Grid, int Column, const QString& Text)
-{
-    for (int row = 0; row < Grid->rowCount(); ++row)
-        if (cell(Grid, row, Column) == Text)
-            return row;
-    return -1;
-}
-
-void clickRow(QTableWidget* Grid, int Row, int Column)
-{
-    ASSERT_GE(Row, 0);
-    const QModelIndex index = Grid->model()->index(Row, Column);
-    Grid->scrollTo(index);
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(index).center());
-    ASSERT_EQ(Grid->currentRow(), Row);
-}
 
 // Double-clicks a cell of a data grid, types Text into its editor and
 // presses Enter.
@@ -128,18 +104,6 @@ void typeCell(QTableView* Grid, int Row, int Column, const QString& Text)
     EXPECT_EQ(Grid->model()->index(Row, Column).data().toString(), Text);
 }
 
-// Ticks a group in the check list as a user does: click it, press Space.
-void tickGroup(QListWidget* List, const QString& Name)
-{
-    const QList<QListWidgetItem*> items = List->findItems(Name, Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1) << Name.toStdString();
-    QListWidgetItem* item = items.first();
-    List->scrollToItem(item);
-    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(item).center());
-    QTest::keyClick(List->viewport(), Qt::Key_Space);
-    ASSERT_EQ(item->checkState(), Qt::Checked) << Name.toStdString();
-}
-
 QStringList ticked(QListWidget* List)
 {
     QStringList names;
@@ -149,54 +113,6 @@ QStringList ticked(QListWidget* List)
     return names;
 }
 
-// The visible top-level window of class T; none when there is none.
-template <class T>
-T* shownWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
-
-// One entry through the double-entry dialog: the accounts typed as codes,
-// dated Day at nine o'clock when Day is given.
-void postEntry(TfmAccountingMod* Module, const QString& Amount, const QString& Debit, const QString& Credit,
-               const QString& Details, const QDate& Day = QDate())
-{
-    auto posted = Road::whenShown<TfmAddTrans>([=](TfmAddTrans* d) {
-        Road::typeText(d->edValue, Amount);
-        Road::typeText(d->cbDebitAccount, Debit);
-        Road::pressEnter(d->cbDebitAccount);
-        Road::typeText(d->cbCreditAccount, Credit);
-        Road::pressEnter(d->cbCreditAccount);
-        Road::typeText(d->edDetails, Details);
-        if (Day.isValid()) {
-            Road::click(d->cxOldDate);
-            Road::typeDay(d->deFromDate, Day);
-            chooseFromList(d->cbTime, 9);
-        }
-        Road::click(d->bbOk);
-    });
-    Road::click(Module->sbAddEntry);
-    ASSERT_TRUE(*posted);
-    ASSERT_TRUE(Road::noErrorShown());
-    ASSERT_EQ(fmAddTrans->result(), QDialog::Accepted) << Details.toStdString();
-}
-
-// The users window, opened by its button on the administration tab.
-TfmUsersMod* openUsers()
-{
-    fmMain->PageControl1->setCurrentWidget(fmMain->tsManage);
-    Road::click(fmMain->sbUsers);
-    auto* users = fmMain->paYard->findChild<TfmUsersMod*>(QString(), Qt::FindDirectChildrenOnly);
-    EXPECT_NE(users, nullptr);
-    if (users) {
-        EXPECT_TRUE(users->isVisible());
-    }
-    return users;
-}
-
 // True when a module window in the main window's host panel shows only
 // itself: nothing of the window under it or of the panel shines through.
 bool coversWhatLiesBelow(QWidget* Window)
@@ -204,37 +120,6 @@ bool coversWhatLiesBelow(QWidget* Window)
     const QImage seen = fmMain->paYard->grab(Window->geometry()).toImage();
     const QImage alone = Window->grab().toImage();
     return seen.convertToFormat(QImage::Format_RGB32) == alone.convertToFormat(QImage::Format_RGB32);
-}
-
-// A new user through the add dialog: role and groups chosen from their
-// lists, the cash box picked in the chart.
-void addUser(TfmUsersMod* Users, const QString& Login, const QString& FullName, const QString& Role,
-             const QStringList& Groups, const QString& Password)
-{
-    auto added = Road::whenShown<TfmAddUser>([=](TfmAddUser* d) {
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("إضافة مستخدم جديد"));
-        Road::typeText(d->edLogin, Login);
-        Road::typeText(d->edFullName, FullName);
-        const int role = d->cbRole->findText(Role);
-        ASSERT_GE(role, 0) << Role.toStdString();
-        chooseFromList(d->cbRole, role);
-        Road::typeText(d->edPassword, Password);
-        Road::typeText(d->edConfirm, Password);
-        for (const QString& group : Groups)
-            tickGroup(d->lbGroups, group);
-        auto picked = Road::whenShown<TfmAccountsTree>([](TfmAccountsTree* p) {
-            EXPECT_EQ(p->laTitle->text(), QStringLiteral("اختيار حساب الخزنة أو الصندوق"));
-            Road::pickAccount(p, QStringLiteral("11"));
-        });
-        Road::click(d->bbSelectAccount);
-        EXPECT_TRUE(*picked);
-        EXPECT_EQ(d->edCashAccount->text(), CashBox);
-        Road::click(d->bbAdd);
-    });
-    Road::click(Users->bbAdd);
-    ASSERT_TRUE(*added);
-    ASSERT_TRUE(Road::noErrorShown());
-    EXPECT_GE(rowOf(Users->sgUsers, 1, Login), 0) << "the new user is listed";
 }
 
 // The login form refuses Password for the login in its user box with the
@@ -250,17 +135,6 @@ void expectLoginRefused(const QString& Password)
     Road::click(fmErrorDlg->BitBtn2);
     EXPECT_TRUE(fmPass->isVisible());
     EXPECT_EQ(fmMain, nullptr);
-}
-
-// The database's committed rows, read on a connection of their own.
-QStringList storedRows(bool Server, const QString& Database, const QString& Sql, const QVariantMap& Params)
-{
-    FbConnection c;
-    c.setDatabaseName(Database);
-    c.setUserName(Server ? qEnvironmentVariable("ZELKAF_TEST_USER") : QStringLiteral("SYSDBA"));
-    c.setPassword(Server ? qEnvironmentVariable("ZELKAF_TEST_PASSWORD") : QString());
-    c.open();
-    return testdb::rows(&c, Sql, Params);
 }
 
 // The settings window's open date moved to Day through its day dialog and
@@ -291,8 +165,8 @@ QStringList journalRows()
     QStringList rows;
     QTableWidget* journal = fmTransactions->StringGrid1;
     for (int row = 0; row < journal->rowCount(); ++row)
-        rows << cell(journal, row, TfmTransactions::ColTitle) + QLatin1Char('|')
-                    + cell(journal, row, TfmTransactions::ColValue).trimmed();
+        rows << Road::cell(journal, row, TfmTransactions::ColTitle) + QLatin1Char('|')
+                    + Road::cell(journal, row, TfmTransactions::ColValue).trimmed();
     return rows;
 }
 
@@ -315,16 +189,14 @@ QStringList pressableManageButtons(TfmAccountingMod* Module)
 TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
 {
     auto stored = [this](const QString& sql, const QVariantMap& params = {}) {
-        return storedRows(serverMode(), database, sql, params);
+        return storedRows(sql, params);
     };
     const QString firstPassword = QStringLiteral("Awal-2026x");
     const QString resetPassword = QStringLiteral("Thani-2026y");
     const QString ownPassword = QStringLiteral("Khass-2026z");
 
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
     // An entry of the administrator's, for the reader to read.
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
     postEntry(module, QStringLiteral("300"), QStringLiteral("11"), QStringLiteral("41"), QStringLiteral("مبيعات نقدية"));
     ASSERT_FALSE(HasFatalFailure());
@@ -571,16 +443,14 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
 TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
 {
     auto stored = [this](const QString& sql, const QVariantMap& params = {}) {
-        return storedRows(serverMode(), database, sql, params);
+        return storedRows(sql, params);
     };
     const QDate today = QDate::currentDate();
     const int lastYear = today.year() - 1;
     const QString sysdba = QStringLiteral("sysdba");
     const QString sysdbaPassword = QStringLiteral("Arshif-2026q");
 
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
     postEntry(module, QStringLiteral("500"), QStringLiteral("11"), QStringLiteral("31"), QStringLiteral("رأس المال"),
               QDate(lastYear, 3, 10));
@@ -732,9 +602,7 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     const QString trialBalance = QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans "
                                                 "group by AccountID order by AccountID");
 
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
     postEntry(module, QStringLiteral("1000"), QStringLiteral("11"), QStringLiteral("31"),
               QStringLiteral("رأس المال الافتتاحي"), QDate::currentDate().addDays(-3));
@@ -776,7 +644,7 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     module = openAccounting();
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(journalRows(), entries);
-    const QStringList balances = storedRows(serverMode(), database, trialBalance, {});
+    const QStringList balances = storedRows(trialBalance);
     closeProgram();
     ASSERT_FALSE(HasFatalFailure());
 
@@ -839,6 +707,6 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     module = openAccounting();
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(journalRows(), entries);
-    EXPECT_EQ(storedRows(serverMode(), restoredConnection, trialBalance, {}), balances);
+    EXPECT_EQ(storedRows(trialBalance, {}, restoredConnection), balances);
     EXPECT_TRUE(noErrorShown());
 }

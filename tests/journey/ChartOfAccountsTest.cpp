@@ -7,16 +7,10 @@
 
 #include "Journey.h"
 
-#include "AppTest.h"
 #include "ChartInput.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
 #include "DatePickerInput.h"
-#include "FbConnection.h"
-#include "FbTransaction.h"
-#include "FormatOptions.h"
-#include "PostingOptions.h"
-#include "Startup.h"
 #include "THejriDatePicker.h"
 #include "TSecurityClass.h"
 #include "TfmAccountInfo.h"
@@ -24,7 +18,6 @@
 #include "TfmAccountsTree.h"
 #include "TfmAddAccount.h"
 #include "TfmAddTrans.h"
-#include "TfmAddUser.h"
 #include "TfmCloseAccounts.h"
 #include "TfmConfig.h"
 #include "TfmEditAccounts.h"
@@ -144,18 +137,6 @@ void dropOn(TfmAccountsTree* Tree, const QString& Target)
     dropMovedNode(Tree, pos);
 }
 
-// The visible top-level window of class T (the last one made); nullptr
-// when none stands open.
-template <class T>
-T* shownWindow()
-{
-    T* found = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            found = t;
-    return found;
-}
-
 // Types Text into the accounts grid's cell of Field on Row as a user does:
 // a click on the cell, F2, the text, Enter.
 void editGridCell(TfmEditAccounts* Window, int Row, const char* Field, const QString& Text)
@@ -200,21 +181,10 @@ private:
 class ChartJourney : public JourneyTest
 {
 protected:
-    // Runs Action once a chart window comes up as the modal picker (the
-    // chart window standing open beside it is not the one).
-    static std::shared_ptr<bool> whenPickerShown(std::function<void(TfmAccountsTree*)> Action)
-    {
-        return whenShownIf(
-            [](QWidget* w) { return qobject_cast<TfmAccountsTree*>(w) != nullptr && QApplication::activeModalWidget() == w; },
-            [Action](QWidget* w) { Action(qobject_cast<TfmAccountsTree*>(w)); });
-    }
-
     // The administrator's login, the accounting window and its chart.
     void logInAndOpenTheChart(TfmAccountingMod*& Module, TfmAccountsTree*& Tree)
     {
-        startAndLogIn();
-        ASSERT_FALSE(HasFatalFailure());
-        Module = openAccounting();
+        Module = startAtAccounting();
         ASSERT_NE(Module, nullptr);
         Tree = openChart(Module);
         ASSERT_NE(Tree, nullptr);
@@ -257,35 +227,6 @@ protected:
         ASSERT_TRUE(noErrorShown());
     }
 
-    // Posts one entry through the double-entry dialog of the accounting
-    // window: accounts typed as codes, dated Day when it is given.
-    void postEntry(TfmAccountingMod* Module, const QString& Amount, const QString& Debit, const QString& Credit,
-                   const QString& Details, const QDate& Day = QDate())
-    {
-        auto shown = whenShown<TfmAddTrans>([=](TfmAddTrans* d) {
-            typeText(d->edValue, Amount);
-            pressEnter(d->edValue);
-            typeText(d->cbDebitAccount, Debit);
-            pressEnter(d->cbDebitAccount);
-            typeText(d->cbCreditAccount, Credit);
-            pressEnter(d->cbCreditAccount);
-            typeText(d->edDetails, Details);
-            if (Day.isValid()) {
-                click(d->cxOldDate);
-                typeDay(d->deFromDate, Day);
-            }
-            click(d->bbOk);
-            if (d->isVisible()) {
-                ADD_FAILURE() << "the entry dialog stayed open for " << Details.toStdString();
-                click(d->bbCancel);
-            }
-        });
-        click(Module->sbAddEntry);
-        ASSERT_TRUE(*shown);
-        ASSERT_TRUE(noErrorShown());
-        ASSERT_EQ(fmAddTrans->result(), QDialog::Accepted) << Details.toStdString();
-    }
-
     // The information sheet that "معلومات" opens on the node of Caption;
     // Check runs while it shows, then "تم" closes it.
     void accountSheet(TfmAccountsTree* Tree, const QString& Caption, const std::function<void(TfmAccountInfo*)>& Check)
@@ -300,33 +241,6 @@ protected:
         ASSERT_TRUE(noErrorShown());
     }
 
-    // The ledger statement of one account (picked by Code) over the days
-    // From..To, through the report button of the accounting window.
-    void ledgerStatement(TfmAccountingMod* Module, const QString& Code, const QDate& From, const QDate& To)
-    {
-        auto parameters = whenShown<TfmSelectGeneralReport>([=](TfmSelectGeneralReport* p) {
-            EXPECT_EQ(p->cbType->currentIndex(), 0);
-            if (!p->cxAccount->isChecked())
-                click(p->cxAccount);
-            while (p->lbAccounts->count() > 0) {
-                p->lbAccounts->setCurrentRow(0);
-                click(p->bbRemove);
-            }
-            auto picked = whenPickerShown([Code](TfmAccountsTree* t) { pickAccount(t, Code); });
-            click(p->bbBrowse);
-            EXPECT_TRUE(*picked);
-            if (!p->cxDate->isChecked())
-                click(p->cxDate);
-            typeDay(p->deFromDate, From);
-            typeDay(p->deToDate, To);
-            click(p->bbSelect);
-        });
-        click(Module->sbGeneralReport);
-        ASSERT_TRUE(*parameters);
-        ASSERT_TRUE(noErrorShown());
-        ASSERT_NE(fmGeneralReport, nullptr);
-    }
-
     // Ends the program through the main window's close button, as a user
     // does, and starts it again up to its login form.
     void restartProgram()
@@ -335,10 +249,7 @@ protected:
         clickTab(fmMain->PageControl1, fmMain->tsMain);
         click(fmMain->SpeedButton1);
         ASSERT_FALSE(fmMain->isVisible());
-        TfmMain::UninstallAppException();
-        Startup::destroyForms();
-        CurrentPostingOptions() = PostingOptions();
-        CurrentFormatOptions() = FormatOptions();
+        endProgram();
         startProgram();
     }
 
@@ -360,36 +271,6 @@ protected:
         click(roles->BitBtn3);
     }
 
-    // A user of Role in the administrators' group, made in the users window.
-    void addUser(const QString& Login, const QString& Password, const QString& Role)
-    {
-        clickTab(fmMain->PageControl1, fmMain->tsManage);
-        click(fmMain->sbUsers);
-        auto* users = fmMain->paYard->findChild<TfmUsersMod*>(QString(), Qt::FindDirectChildrenOnly);
-        ASSERT_NE(users, nullptr);
-        auto shown = whenShown<TfmAddUser>([=](TfmAddUser* d) {
-            const CloseAfter closing(d, d->bbCancel);
-            typeText(d->edLogin, Login);
-            typeText(d->edFullName, Login);
-            const int role = d->cbRole->findText(Role);
-            ASSERT_GE(role, 0) << Role.toStdString();
-            chooseFromList(d->cbRole, role);
-            typeText(d->edPassword, Password);
-            typeText(d->edConfirm, Password);
-            const QList<QListWidgetItem*> groups = d->lbGroups->findItems(QStringLiteral("الإدارة"), Qt::MatchExactly);
-            ASSERT_EQ(groups.size(), 1);
-            const QRect r = d->lbGroups->visualItemRect(groups[0]);
-            QTest::mouseClick(d->lbGroups->viewport(), Qt::LeftButton, {}, r.center());
-            QTest::keyClick(d->lbGroups, Qt::Key_Space);
-            EXPECT_EQ(groups[0]->checkState(), Qt::Checked);
-            click(d->bbAdd);
-        });
-        click(users->bbAdd);
-        ASSERT_TRUE(*shown);
-        ASSERT_TRUE(noErrorShown());
-        click(users->SpeedButton1);
-    }
-
     // Presses Button, which opens the account picker titled Caption, and
     // chooses the account of Code in it.
     void chooseInPicker(QAbstractButton* Button, const QString& Code, const QString& Caption)
@@ -400,15 +281,6 @@ protected:
         });
         click(Button);
         ASSERT_TRUE(*picked) << "no picker for " << Code.toStdString();
-    }
-
-    // The row of the table whose column holds Text; -1 when none.
-    static int rowHolding(QTableWidget* Grid, int Column, const QString& Text)
-    {
-        for (int row = 0; row < Grid->rowCount(); ++row)
-            if (cell(Grid, row, Column) == Text)
-                return row;
-        return -1;
     }
 
     // Messages shown since the last call, in order; forgets them.
@@ -433,20 +305,7 @@ protected:
 
     QStringList readRows(const QString& Sql, const QString& Param = QString())
     {
-        FbConnection c;
-        c.setDatabaseName(database);
-        if (serverMode()) {
-            c.setUserName(qEnvironmentVariable("ZELKAF_TEST_USER"));
-            c.setPassword(qEnvironmentVariable("ZELKAF_TEST_PASSWORD"));
-        }
-        c.open();
-        QVariantMap params;
-        if (!Param.isNull())
-            params.insert(QStringLiteral("C"), Param);
-        const QStringList rows = testdb::rows(&c, Sql, params);
-        c.transaction()->commit();
-        c.close();
-        return rows;
+        return storedRows(Sql, Param.isNull() ? QVariantMap() : QVariantMap{{QStringLiteral("C"), Param}});
     }
 };
 
@@ -598,7 +457,7 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
 
     // ---- The ledger statement of the new account ----
     const QDate today = QDate::currentDate();
-    ledgerStatement(module, QStringLiteral("42"), today.addDays(-1), today);
+    showLedgerStatement(module, QStringLiteral("42"), today.addDays(-1), today);
     ASSERT_FALSE(HasFatalFailure());
     // The chart that stood open while the report's picker chose the account
     // is the chart again.
@@ -614,13 +473,13 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
 
     // ---- The entry's details: the information of a line's account ----
     QTableWidget* journal = fmTransactions->StringGrid1;
-    const int paid = rowHolding(journal, TfmTransactions::ColTitle, QStringLiteral("دفعة من المشروع"));
+    const int paid = rowOf(journal, TfmTransactions::ColTitle, QStringLiteral("دفعة من المشروع"));
     ASSERT_GE(paid, 0);
     clickRow(journal, paid, TfmTransactions::ColTitle);
     click(fmTransactions->bbDelails);
     ASSERT_TRUE(fmTransDetails->isVisible());
     QTableWidget* lines = fmTransDetails->StringGrid1;
-    const int revenue = rowHolding(lines, TfmTransDetails::ColAccount, QStringLiteral("[42] إيرادات المشاريع"));
+    const int revenue = rowOf(lines, TfmTransDetails::ColAccount, QStringLiteral("[42] إيرادات المشاريع"));
     ASSERT_GE(revenue, 0);
     clickRow(lines, revenue, TfmTransDetails::ColAccount);
     click(fmTransDetails->bbAccountInfo);
@@ -677,9 +536,7 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
 // next entry.
 TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberIsSet)
 {
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
     const QDate today = QDate::currentDate();
     const QDate yearEnd(today.year() - 1, 12, 31);
@@ -744,29 +601,20 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     clickRow(journal, 0, TfmTransactions::ColTitle);
     click(fmTransactions->bbDelails);
     ASSERT_TRUE(fmTransDetails->isVisible());
-    {
-        QTableWidget* lines = fmTransDetails->StringGrid1;
-        QStringList shown;
-        for (int row = 0; row < lines->rowCount(); ++row)
-            shown << cell(lines, row, TfmTransDetails::ColAccount) + QLatin1Char('|')
-                         + cell(lines, row, TfmTransDetails::ColDebit).trimmed() + QLatin1Char('|')
-                         + cell(lines, row, TfmTransDetails::ColCredit).trimmed() + QLatin1Char('|')
-                         + cell(lines, row, TfmTransDetails::ColDetails);
-        // Only last year's sales are closed: today's sale lies in the new year.
-        EXPECT_EQ(shown, (QStringList{
-                             QStringLiteral("[41] المبيعات|800|0|إغلاق المبيعات"),
-                             QStringLiteral("[52] الإيجار|0|300|إغلاق الإيجار"),
-                             QStringLiteral("[32] ملخص الدخل|0|500|إغلاق في الحساب:  ملخص الدخل"),
-                         }));
-    }
+    // Only last year's sales are closed: today's sale lies in the new year.
+    EXPECT_EQ(detailLines(), (QStringList{
+                                 QStringLiteral("[41] المبيعات|800|0|إغلاق المبيعات"),
+                                 QStringLiteral("[52] الإيجار|0|300|إغلاق الإيجار"),
+                                 QStringLiteral("[32] ملخص الدخل|0|500|إغلاق في الحساب:  ملخص الدخل"),
+                             }));
     click(fmTransDetails->bbCancel);
 
     // The sales account stands at zero at the year's end and keeps this year's sale.
-    ledgerStatement(module, QStringLiteral("41"), lastDecember, yearEnd);
+    showLedgerStatement(module, QStringLiteral("41"), lastDecember, yearEnd);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("0"));
     saveShownReportAsPdfText(QStringLiteral("sales-last-year.pdf"));
-    ledgerStatement(module, QStringLiteral("32"), lastDecember, today);
+    showLedgerStatement(module, QStringLiteral("32"), lastDecember, today);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("500.00 دائن"));
     saveShownReportAsPdfText(QStringLiteral("result.pdf"));
@@ -802,12 +650,12 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
               }));
 
     // The cash of last year ends at zero; the new year opens with it.
-    ledgerStatement(module, QStringLiteral("11"), lastDecember, yearEnd);
+    showLedgerStatement(module, QStringLiteral("11"), lastDecember, yearEnd);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,800 د.أ"));
     EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("1,800 د.أ"));
     saveShownReportAsPdfText(QStringLiteral("cash-last-year.pdf"));
-    ledgerStatement(module, QStringLiteral("11"), newYear, today);
+    showLedgerStatement(module, QStringLiteral("11"), newYear, today);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,550 د.أ"));
     EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("1,550.00 مدين"));
@@ -861,8 +709,12 @@ TEST_P(ChartJourney, AClerkWithoutTheRightToEditTheChartCannotChangeIt)
     addRole(QStringLiteral("محاسب"), [](TfmEditRoles* r) { click(r->cxAcc); });
     ASSERT_FALSE(HasFatalFailure());
     const QString clerkPassword = QStringLiteral("Kateb-2024x");
-    addUser(QStringLiteral("clerk"), clerkPassword, QStringLiteral("محاسب"));
+    TfmUsersMod* users = openUsers();
+    ASSERT_NE(users, nullptr);
+    addUser(users, QStringLiteral("clerk"), QStringLiteral("clerk"), QStringLiteral("محاسب"), {QStringLiteral("الإدارة")},
+            clerkPassword);
     ASSERT_FALSE(HasFatalFailure());
+    click(users->SpeedButton1);
 
     restartProgram();
     ASSERT_FALSE(HasFatalFailure());

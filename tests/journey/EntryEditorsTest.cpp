@@ -57,6 +57,8 @@ struct Road : JourneyTest
     using JourneyTest::cell;
     using JourneyTest::click;
     using JourneyTest::clickRow;
+    using JourneyTest::detailLines;
+    using JourneyTest::noErrorShown;
     using JourneyTest::pickAccount;
     using JourneyTest::typeText;
     using JourneyTest::whenShown;
@@ -109,22 +111,6 @@ void typeInCell(EntryGrid* Grid, int Row, int Column, const QString& Text)
     QCoreApplication::processEvents();
 }
 
-// The lines of the entry shown in the details window, as
-// "account|debit|credit|details".
-QStringList detailLines()
-{
-    QStringList out;
-    const QTableWidget* g = fmTransDetails->StringGrid1;
-    for (int r = 0; r < g->rowCount(); ++r) {
-        out << QStringList{Road::cell(g, r, TfmTransDetails::ColAccount),
-                           Road::cell(g, r, TfmTransDetails::ColDebit).trimmed(),
-                           Road::cell(g, r, TfmTransDetails::ColCredit).trimmed(),
-                           Road::cell(g, r, TfmTransDetails::ColDetails)}
-                   .join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 // Opens the details of the journal's row and returns its lines; the window
 // stays open for further checks until closeDetails.
 QStringList openDetails(int Row)
@@ -133,7 +119,7 @@ QStringList openDetails(int Row)
     Road::clickRow(journal, Row, TfmTransactions::ColTitle);
     Road::click(fmTransactions->bbDelails);
     EXPECT_TRUE(fmTransDetails->isVisible());
-    return detailLines();
+    return Road::detailLines();
 }
 
 void closeDetails()
@@ -159,6 +145,28 @@ void expectNewestEntry(int Rows, const QString& TitleAndValue, const QStringList
     EXPECT_EQ(journalRow(0), TitleAndValue + QLatin1Char('|') + JourneyTest::AdminLogin);
     EXPECT_EQ(openDetails(0), Lines);
     closeDetails();
+}
+
+// The journal's row Row through Command (modify or "جديد من الحالي"): the
+// editor choice answered by its Choice button, which chooses and closes on
+// one click, and Edit done in the editor that opens. The choice stays for
+// the next time.
+template <class Editor>
+void editFromJournal(int Row, QPushButton* Command, QRadioButton* TfmSelectEditor::*Choice,
+                     std::function<void(Editor*)> Edit)
+{
+    Road::clickRow(fmTransactions->StringGrid1, Row, TfmTransactions::ColTitle);
+    ASSERT_TRUE(Command->isEnabled());
+    auto choice = inDialog<TfmSelectEditor>([Choice](TfmSelectEditor* s) {
+        EXPECT_EQ(s->windowTitle(), QStringLiteral("اختيار طريقة التعديل"));
+        Road::click(s->*Choice);
+    });
+    auto edited = inDialog<Editor>(Edit);
+    Road::click(Command);
+    ASSERT_TRUE(*choice);
+    ASSERT_TRUE(*edited);
+    ASSERT_TRUE(Road::noErrorShown());
+    EXPECT_TRUE((fmSelectEditor->*Choice)->isChecked()) << "the choice stays for the next time";
 }
 
 int journalEntryID(int Row)
@@ -216,9 +224,7 @@ const QStringList SalesLines = {QStringLiteral("[11] الصندوق|1,500|0|مق
 TEST_P(JourneyTest, TheGridEditorsPostManyLineEntriesFromTheAccountingWindow)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
     auto multi = inDialog<TfmMultiEntry>([this](TfmMultiEntry* m) {
@@ -258,23 +264,11 @@ TEST_P(JourneyTest, TheGridEditorsPostManyLineEntriesFromTheAccountingWindow)
 TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
-    auto posted = inDialog<TfmAddTrans>([](TfmAddTrans* d) {
-        typeText(d->edValue, QStringLiteral("250"));
-        typeText(d->cbDebitAccount, QStringLiteral("11"));
-        pressEnter(d->cbDebitAccount);
-        typeText(d->cbCreditAccount, QStringLiteral("41"));
-        pressEnter(d->cbCreditAccount);
-        typeText(d->edDetails, QStringLiteral("مبيعات نقدية"));
-        click(d->bbOk);
-    });
-    click(module->sbAddEntry);
-    ASSERT_TRUE(*posted);
-    ASSERT_TRUE(noErrorShown());
+    postEntry(module, QStringLiteral("250"), QStringLiteral("11"), QStringLiteral("41"), QStringLiteral("مبيعات نقدية"));
+    ASSERT_FALSE(HasFatalFailure());
     QTableWidget* journal = fmTransactions->StringGrid1;
     ASSERT_EQ(journal->rowCount(), 1);
     const int entryID = journalEntryID(0);
@@ -282,13 +276,7 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
     const QString time = cell(journal, 0, TfmTransactions::ColTime);
 
     // ---- Modify, in the multi-line editor ----
-    clickRow(journal, 0, TfmTransactions::ColTitle);
-    ASSERT_TRUE(fmTransactions->bbModify->isEnabled());
-    auto choice = inDialog<TfmSelectEditor>([](TfmSelectEditor* s) {
-        EXPECT_EQ(s->windowTitle(), QStringLiteral("اختيار طريقة التعديل"));
-        click(s->rbMulti);   // one click chooses and closes
-    });
-    auto modified = inDialog<TfmMultiEntry>([this](TfmMultiEntry* m) {
+    editFromJournal<TfmMultiEntry>(0, fmTransactions->bbModify, &TfmSelectEditor::rbMulti, [this](TfmMultiEntry* m) {
         EXPECT_EQ(m->laTitle->text(), QStringLiteral("تعديل قيد "));
         EXPECT_EQ(m->bbInsertEntry->text(), QStringLiteral("تعديل القيد"));
         EXPECT_EQ(m->edDetails->text(), QStringLiteral("مبيعات نقدية"));
@@ -305,11 +293,7 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
         prompts->answerQuestion(true);
         click(m->bbInsertEntry);
     });
-    click(fmTransactions->bbModify);
-    ASSERT_TRUE(*choice);
-    ASSERT_TRUE(*modified);
-    ASSERT_TRUE(noErrorShown());
-    EXPECT_TRUE(fmSelectEditor->rbMulti->isChecked()) << "the choice stays for the next time";
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(journal->rowCount(), 1);
     EXPECT_EQ(journalEntryID(0), entryID);
     EXPECT_EQ(cell(journal, 0, TfmTransactions::ColNum), number);
@@ -323,10 +307,7 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
     closeDetails();
 
     // ---- A new entry from it, in the vertical editor ----
-    clickRow(journal, 0, TfmTransactions::ColTitle);
-    ASSERT_TRUE(fmTransactions->bbNewFromOld->isEnabled());
-    auto choice2 = inDialog<TfmSelectEditor>([](TfmSelectEditor* s) { click(s->rbVertical); });
-    auto copied = inDialog<TfmVerticalEntry>([](TfmVerticalEntry* v) {
+    editFromJournal<TfmVerticalEntry>(0, fmTransactions->bbNewFromOld, &TfmSelectEditor::rbVertical, [](TfmVerticalEntry* v) {
         EXPECT_FALSE(v->IsModify());
         EXPECT_EQ(v->bbInsertEntry->text(), QStringLiteral("إدراج القيد"));
         EXPECT_FALSE(v->cxOldDate->isChecked()) << "the copy is dated now";
@@ -336,11 +317,7 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
         typeInCell(v->sgEntry, 2, 2, QStringLiteral("13"));   // the commission becomes owed to us
         click(v->bbInsertEntry);
     });
-    click(fmTransactions->bbNewFromOld);
-    ASSERT_TRUE(*choice2);
-    ASSERT_TRUE(*copied);
-    ASSERT_TRUE(noErrorShown());
-    EXPECT_TRUE(fmSelectEditor->rbVertical->isChecked());
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(journal->rowCount(), 2);
     EXPECT_NE(journalEntryID(0), entryID);
     EXPECT_NE(cell(journal, 0, TfmTransactions::ColNum), number);
@@ -365,9 +342,7 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
 TEST_P(JourneyTest, ATemplateAddedInTheListPostsFromItsButton)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
     EXPECT_TRUE(module->TemplateButtons.isEmpty());
 
@@ -471,9 +446,7 @@ TEST_P(JourneyTest, ATemplateAddedInTheListPostsFromItsButton)
 TEST_P(JourneyTest, DraftsAreSavedAndLoadedBackInBothGridEditors)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
     // ---- ".mlt" ----
@@ -542,9 +515,7 @@ TEST_P(JourneyTest, DraftsAreSavedAndLoadedBackInBothGridEditors)
 TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
     // A scanned receipt of an unusual size, to find it in the printed entry.
@@ -580,22 +551,17 @@ TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
     // What the program stored: the document row, and the bytes in the
     // year's database beside the main one.
     const QString yearly = QStringLiteral("zelkaf-demoAttachments_%1.fdb").arg(QDate::currentDate().year());
-    FbConnection check;
-    check.setDatabaseName(database);
-    check.setUserName(dmData->IBConnection1->userName());
-    check.setPassword(dmData->IBConnection1->password());
-    check.open();
-    FbQuery document(&check);
-    document.setSql(QStringLiteral("select d.Title, d.FileName, d.AttachmentDatabase, d.AttachmentID from TransDocuments td "
-                                   "inner join Documents d on d.DocumentID = td.DocumentID where td.EntryID = :E"));
-    document.setParam(QStringLiteral("E"), entryID);
-    document.open();
-    ASSERT_FALSE(document.eof()) << "no document is linked to the entry";
-    EXPECT_EQ(document.field(QStringLiteral("Title")).asString(), QStringLiteral("إيصال الصيانة"));
-    EXPECT_EQ(document.field(QStringLiteral("FileName")).asString(), QStringLiteral("receipt.png"));
-    EXPECT_EQ(document.field(QStringLiteral("AttachmentDatabase")).asString(), yearly);
-    const int attachmentID = document.field(QStringLiteral("AttachmentID")).asInteger();
-    document.close();
+    const QStringList documents =
+        storedRows(QStringLiteral("select d.Title, d.FileName, d.AttachmentDatabase, d.AttachmentID from TransDocuments td "
+                                  "inner join Documents d on d.DocumentID = td.DocumentID where td.EntryID = :E"),
+                   {{QStringLiteral("E"), entryID}});
+    ASSERT_FALSE(documents.isEmpty()) << "no document is linked to the entry";
+    const QStringList document = documents[0].split(QLatin1Char('|'));
+    ASSERT_EQ(document.size(), 4);
+    EXPECT_EQ(document[0], QStringLiteral("إيصال الصيانة"));
+    EXPECT_EQ(document[1], QStringLiteral("receipt.png"));
+    EXPECT_EQ(document[2], yearly);
+    const int attachmentID = document[3].toInt();
     const QString mainFile = database.mid(database.indexOf(QLatin1Char(':')) + 1);
     const QString yearlyPath = QFileInfo(serverMode() ? mainFile : database).dir().filePath(yearly);
     ASSERT_TRUE(QFile::exists(yearlyPath)) << yearlyPath.toStdString();
@@ -635,18 +601,13 @@ TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
     closeDetails();
 
     // Modified in the multi-line editor, the entry keeps its attached file.
-    clickRow(fmTransactions->StringGrid1, 0, TfmTransactions::ColTitle);
-    auto choice = inDialog<TfmSelectEditor>([](TfmSelectEditor* s) { click(s->rbMulti); });
-    auto modified = inDialog<TfmMultiEntry>([this](TfmMultiEntry* m) {
+    editFromJournal<TfmMultiEntry>(0, fmTransactions->bbModify, &TfmSelectEditor::rbMulti, [this](TfmMultiEntry* m) {
         typeInCell(m->sgDebit, 0, 1, QStringLiteral("80"));
         typeInCell(m->sgCredit, 0, 1, QStringLiteral("80"));
         prompts->answerQuestion(true);
         click(m->bbInsertEntry);
     });
-    click(fmTransactions->bbModify);
-    ASSERT_TRUE(*choice);
-    ASSERT_TRUE(*modified);
-    ASSERT_TRUE(noErrorShown());
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 1);
     EXPECT_EQ(journalEntryID(0), entryID);
     EXPECT_EQ(journalRow(0), QStringLiteral("صيانة المكتب|80|") + AdminLogin);

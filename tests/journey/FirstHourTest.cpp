@@ -190,6 +190,6 @@ TEST_P(JourneyTest, TheAboutBoxNamesTheOrganisationAndTheKindOfDatabase)
     EXPECT_EQ(fmAbout->Panel1->text(), DemoTitle);
     EXPECT_EQ(fmAbout->laType->text(), serverMode() ? QStringLiteral("Client/Server") : QStringLiteral("Embedded Database"));
     EXPECT_EQ(fmAbout->laDatabase->text(), database);
-    EXPECT_FALSE(fmAbout->laUpdate->isEnabled()) << "the update check is not part of the program yet";
+    EXPECT_FALSE(fmAbout->laUpdate->isEnabled()) << "a build without an update server offers no update check";
     click(fmAbout->bbApply);
 }

@@ -1,20 +1,27 @@
 #include "Journey.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
 #include "DatePickerInput.h"
 #include "THejriDatePicker.h"
 #include "TfmGeneralReport.h"
 #include "TfmSelectGeneralReport.h"
 #include "ApplicationTitle.h"
+#include "FbConnection.h"
+#include "FbTransaction.h"
 #include "FormatOptions.h"
 #include "PostingOptions.h"
 #include "Startup.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
+#include "TfmAddTrans.h"
+#include "TfmAddUser.h"
 #include "TfmBackground.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
 #include "TfmPass.h"
+#include "TfmTransDetails.h"
+#include "TfmUsersMod.h"
 #include "UserInput.h"
 
 #include <QAction>
@@ -81,6 +88,18 @@ QString arabicLetters(const QString& text)
     return out;
 }
 
+// Ticks an item of a check list as a user does: click it, press Space.
+void tickItem(QListWidget* List, const QString& Name)
+{
+    const QList<QListWidgetItem*> items = List->findItems(Name, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << Name.toStdString();
+    QListWidgetItem* item = items.first();
+    List->scrollToItem(item);
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(item).center());
+    QTest::keyClick(List->viewport(), Qt::Key_Space);
+    ASSERT_EQ(item->checkState(), Qt::Checked) << Name.toStdString();
+}
+
 } // namespace
 
 void JourneyTest::SetUp()
@@ -125,11 +144,7 @@ void JourneyTest::makeDatabaseAsTheRunCommandDoes(bool Demo)
     if (serverMode()) {
         // The server writes the file: a folder it can write, as the server
         // tests use.
-        databaseDir = std::make_unique<QTemporaryDir>(env("ZELKAF_TEST_SERVER_DIR") + QStringLiteral("/journey-XXXXXX"));
-        ASSERT_TRUE(databaseDir->isValid());
-        QFile::setPermissions(databaseDir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                       | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                                       | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        databaseDir = TestDatabase::serverFolder(QStringLiteral("journey-XXXXXX"));
         database = env("ZELKAF_TEST_SERVER") + QLatin1Char(':') + databaseDir->path() + QStringLiteral("/zelkaf-demo.fdb");
         environment.insert(QStringLiteral("ZELKAF_DB_PASSWORD"), env("ZELKAF_TEST_PASSWORD"));
         arguments << QStringLiteral("--db-user") << env("ZELKAF_TEST_USER");
@@ -238,8 +253,22 @@ void JourneyTest::clickTab(QTabWidget* Tabs, QWidget* Page)
 
 void JourneyTest::clickRow(QTableWidget* Grid, int Row, int Column)
 {
-    const QRect r = Grid->visualRect(Grid->model()->index(Row, Column));
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_GE(Row, 0);
+    ASSERT_LT(Row, Grid->rowCount());
+    const QModelIndex index = Grid->model()->index(Row, Column);
+    Grid->scrollTo(index);
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(index).center());
+    ASSERT_EQ(Grid->currentRow(), Row);
+}
+
+void JourneyTest::clickItem(QListWidget* List, int Row)
+{
+    ASSERT_GE(Row, 0);
+    ASSERT_LT(Row, List->count());
+    QListWidgetItem* item = List->item(Row);
+    List->scrollToItem(item);
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(item).center());
+    ASSERT_EQ(List->currentRow(), Row);
 }
 
 void JourneyTest::typeDay(THejriDatePicker* Picker, const QDate& Day)
@@ -251,6 +280,14 @@ QString JourneyTest::cell(const QTableWidget* Grid, int Row, int Column)
 {
     const QTableWidgetItem* item = Grid->item(Row, Column);
     return item ? item->text() : QString();
+}
+
+int JourneyTest::rowOf(const QTableWidget* Grid, int Column, const QString& Text)
+{
+    for (int row = 0; row < Grid->rowCount(); ++row)
+        if (cell(Grid, row, Column) == Text)
+            return row;
+    return -1;
 }
 
 std::shared_ptr<bool> JourneyTest::whenShownIf(std::function<bool(QWidget*)> Match,
@@ -289,6 +326,96 @@ void JourneyTest::pickAccount(TfmAccountsTree* Picker, const QString& Code)
     click(Picker->bbSelect);
 }
 
+TfmAccountingMod* JourneyTest::startAtAccounting()
+{
+    startAndLogIn();
+    if (HasFatalFailure())
+        return nullptr;
+    return openAccounting();
+}
+
+TfmUsersMod* JourneyTest::openUsers()
+{
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    click(fmMain->sbUsers);
+    auto* users = fmMain->paYard->findChild<TfmUsersMod*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_NE(users, nullptr);
+    if (users) {
+        EXPECT_TRUE(users->isVisible());
+    }
+    return users;
+}
+
+void JourneyTest::addUser(TfmUsersMod* Users, const QString& Login, const QString& FullName, const QString& Role,
+                          const QStringList& Groups, const QString& Password)
+{
+    auto added = whenShown<TfmAddUser>([=](TfmAddUser* d) {
+        [&] {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("إضافة مستخدم جديد"));
+            typeText(d->edLogin, Login);
+            typeText(d->edFullName, FullName);
+            const int role = d->cbRole->findText(Role);
+            ASSERT_GE(role, 0) << Role.toStdString();
+            chooseFromList(d->cbRole, role);
+            typeText(d->edPassword, Password);
+            typeText(d->edConfirm, Password);
+            for (const QString& group : Groups)
+                tickItem(d->lbGroups, group);
+            auto picked = whenShown<TfmAccountsTree>([](TfmAccountsTree* p) {
+                EXPECT_EQ(p->laTitle->text(), QStringLiteral("اختيار حساب الخزنة أو الصندوق"));
+                pickAccount(p, QStringLiteral("11"));
+            });
+            click(d->bbSelectAccount);
+            EXPECT_TRUE(*picked);
+            EXPECT_EQ(d->edCashAccount->text(), QStringLiteral("[11] الصندوق"));
+            click(d->bbAdd);
+        }();
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the user dialog stayed open for " << Login.toStdString();
+            click(d->bbCancel);
+        }
+    });
+    click(Users->bbAdd);
+    ASSERT_TRUE(*added);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_GE(rowOf(Users->sgUsers, 1, Login), 0) << "the new user is listed";
+}
+
+std::shared_ptr<bool> JourneyTest::whenPickerShown(std::function<void(TfmAccountsTree*)> Action)
+{
+    return whenShownIf(
+        [](QWidget* w) { return qobject_cast<TfmAccountsTree*>(w) != nullptr && QApplication::activeModalWidget() == w; },
+        [Action](QWidget* w) { Action(qobject_cast<TfmAccountsTree*>(w)); });
+}
+
+void JourneyTest::postEntry(TfmAccountingMod* Module, const QString& Amount, const QString& Debit,
+                            const QString& Credit, const QString& Details, const QDate& Day)
+{
+    auto shown = whenShown<TfmAddTrans>([=](TfmAddTrans* d) {
+        typeText(d->edValue, Amount);
+        pressEnter(d->edValue);
+        typeText(d->cbDebitAccount, Debit);
+        pressEnter(d->cbDebitAccount);
+        typeText(d->cbCreditAccount, Credit);
+        pressEnter(d->cbCreditAccount);
+        typeText(d->edDetails, Details);
+        if (Day.isValid()) {
+            click(d->cxOldDate);
+            typeDay(d->deFromDate, Day);
+            chooseFromList(d->cbTime, 9);
+        }
+        click(d->bbOk);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the entry dialog stayed open for " << Details.toStdString();
+            click(d->bbCancel);
+        }
+    });
+    click(Module->sbAddEntry);
+    ASSERT_TRUE(*shown);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_EQ(fmAddTrans->result(), QDialog::Accepted) << Details.toStdString();
+}
+
 TfmAccountingMod* JourneyTest::openAccounting()
 {
     clickTab(fmMain->PageControl1, fmMain->tsMain);
@@ -308,7 +435,12 @@ void JourneyTest::showLedgerStatement(TfmAccountingMod* Module, const QString& C
         EXPECT_EQ(p->cbType->currentIndex(), 0);   // the ledger statement
         if (!p->cxAccount->isChecked())
             click(p->cxAccount);
-        auto picked = whenShown<TfmAccountsTree>([Code](TfmAccountsTree* t) { pickAccount(t, Code); });
+        // The list keeps the accounts of the last run: take them off.
+        while (p->lbAccounts->count() > 0) {
+            clickItem(p->lbAccounts, 0);
+            click(p->bbRemove);
+        }
+        auto picked = whenPickerShown([Code](TfmAccountsTree* t) { pickAccount(t, Code); });
         click(p->bbBrowse);
         EXPECT_TRUE(*picked);
         if (!p->cxDate->isChecked())
@@ -321,6 +453,18 @@ void JourneyTest::showLedgerStatement(TfmAccountingMod* Module, const QString& C
     ASSERT_TRUE(*parameters);
     ASSERT_TRUE(noErrorShown());
     ASSERT_NE(fmGeneralReport, nullptr);
+}
+
+QStringList JourneyTest::detailLines()
+{
+    QStringList out;
+    const QTableWidget* g = fmTransDetails->StringGrid1;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        out << QStringList{cell(g, r, TfmTransDetails::ColAccount), cell(g, r, TfmTransDetails::ColDebit).trimmed(),
+                           cell(g, r, TfmTransDetails::ColCredit).trimmed(), cell(g, r, TfmTransDetails::ColDetails)}
+                   .join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 QWidget* JourneyTest::reportPreview()
@@ -359,6 +503,19 @@ bool JourneyTest::noErrorShown()
         return false;
     }
     return true;
+}
+
+QStringList JourneyTest::storedRows(const QString& Sql, const QVariantMap& Params, const QString& Database) const
+{
+    FbConnection c;
+    c.setDatabaseName(Database.isEmpty() ? database : Database);
+    c.setUserName(serverMode() ? env("ZELKAF_TEST_USER") : QStringLiteral("SYSDBA"));
+    c.setPassword(serverMode() ? env("ZELKAF_TEST_PASSWORD") : QString());
+    c.open();
+    const QStringList rows = testdb::rows(&c, Sql, Params);
+    c.transaction()->commit();
+    c.close();
+    return rows;
 }
 
 bool JourneyTest::containsArabic(const QString& Haystack, const QString& Needle)

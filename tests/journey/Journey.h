@@ -21,10 +21,12 @@
 #include "TestDatabase.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -32,11 +34,11 @@
 
 class QAbstractButton;
 class QComboBox;
-class QDate;
 class QLineEdit;
 class THejriDatePicker;
 class TfmAccountingMod;
 class TfmAccountsTree;
+class TfmUsersMod;
 
 class JourneyTest : public ::testing::TestWithParam<TestDatabase::Mode>
 {
@@ -81,12 +83,17 @@ protected:
     static void pressEnter(QWidget* Widget);
     // Brings a page of a tab widget to the front by clicking its tab.
     static void clickTab(class QTabWidget* Tabs, QWidget* Page);
-    // A click on a cell of a table (selects its row).
+    // A click on a cell of a table, scrolled into view: selects its row
+    // (which must exist).
     static void clickRow(class QTableWidget* Grid, int Row, int Column);
+    // A click on an item of a list (makes it the current one).
+    static void clickItem(class QListWidget* List, int Row);
     // A date typed into the Gregorian editor of a date picker.
     static void typeDay(class THejriDatePicker* Picker, const QDate& Day);
     // The text of a table's cell; empty when it has none.
     static QString cell(const class QTableWidget* Grid, int Row, int Column);
+    // The first row of a table whose Column reads Text; -1 when none does.
+    static int rowOf(const class QTableWidget* Grid, int Column, const QString& Text);
 
     // Runs Action once a visible top-level widget of class T appears (the
     // modal dialog that the next click opens). The returned flag tells
@@ -99,21 +106,55 @@ protected:
     }
     static std::shared_ptr<bool> whenShownIf(std::function<bool(QWidget*)> Match,
                                              std::function<void(QWidget*)> Action);
+    // The visible top-level window of class T (the last one made); nullptr
+    // when none stands open.
+    template <class T>
+    static T* shownWindow()
+    {
+        T* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+                found = t;
+        return found;
+    }
 
     // In the account picker that is showing: searches Code and chooses the
     // account it finds.
     static void pickAccount(TfmAccountsTree* Picker, const QString& Code);
+    // whenShown for the chart window that comes up as the modal picker (a
+    // chart window standing open beside it is not the one).
+    static std::shared_ptr<bool> whenPickerShown(std::function<void(TfmAccountsTree*)> Action);
 
     // ---- Windows ----
 
     // The accounting module, opened by its button on the main window.
     TfmAccountingMod* openAccounting();
+    // startAndLogIn, then openAccounting; nullptr when a step failed.
+    TfmAccountingMod* startAtAccounting();
+    // The users window, opened by its button on the main window's
+    // administration tab.
+    static TfmUsersMod* openUsers();
+    // A new user through the users window's add dialog: the role chosen
+    // from its list, the groups ticked in theirs, the cash box picked in
+    // the chart; the user is listed afterwards. A dialog that stays open
+    // after its add button is a failure, and is cancelled.
+    static void addUser(TfmUsersMod* Users, const QString& Login, const QString& FullName, const QString& Role,
+                        const QStringList& Groups, const QString& Password);
+    // One entry through the accounting window's double-entry dialog: the
+    // amount, the accounts typed as codes, each confirmed with Enter, and
+    // the details; dated Day at nine o'clock when Day is given. A dialog
+    // that stays open after its OK is a failure, and is cancelled.
+    static void postEntry(TfmAccountingMod* Module, const QString& Amount, const QString& Debit,
+                          const QString& Credit, const QString& Details, const QDate& Day = QDate());
     // The ledger statement of the account Code from From to To: the module's
-    // general-report button, the account picked in the chart, the dates
-    // typed. The report stands open afterwards (fmGeneralReport and its
-    // preview).
+    // general-report button, the accounts of the last run taken off the
+    // list, the account picked in the chart, the dates typed. The report
+    // stands open afterwards (fmGeneralReport and its preview).
     static void showLedgerStatement(TfmAccountingMod* Module, const QString& Code, const QDate& From,
                                     const QDate& To);
+    // The lines of the entry that the details window shows, as
+    // "account|debit|credit|details".
+    static QStringList detailLines();
     // The report preview window standing open (none: nullptr).
     static QWidget* reportPreview();
     // Saves the report preview standing open as a PDF file through its own
@@ -126,15 +167,18 @@ protected:
     // True when the error dialog is not showing; otherwise a failure with
     // what it shows.
     static bool noErrorShown();
+    // The committed rows of Sql, their cells joined by '|', read on a
+    // connection of their own to Database (empty: the journey's database)
+    // with the database login the run command gave.
+    QStringList storedRows(const QString& Sql, const QVariantMap& Params = {},
+                           const QString& Database = QString()) const;
     // The Arabic letters of a text in order (pdftotext may give them in
     // visual order, reversed: see containsArabic).
     static bool containsArabic(const QString& Haystack, const QString& Needle);
 
-private:
-    // What the end of the program frees and resets.
+    // What the end of the program frees and resets, once its window is gone.
     void endProgram();
 
-protected:
     std::unique_ptr<QTemporaryDir> programDir;   // the program's folder: ini, credentials
     std::unique_ptr<QTemporaryDir> databaseDir;  // where the database lives
     QString database;                            // what the ini names

@@ -6,58 +6,62 @@
 #include "Journey.h"
 
 #include "TfmAccountingMod.h"
-#include "TfmAddTrans.h"
 #include "TfmMain.h"
+#include "TfmMultiEntry.h"
 #include "TfmTransDetails.h"
 #include "TfmTransactions.h"
 
-#include <QComboBox>
+#include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTest>
 #include <QToolButton>
 
 TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
 {
     prompts->strictMessages = true;
-    startProgram();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(logIn(password));
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
-    // The journal's document links on an entry the user could change.
-    auto posted = whenShown<TfmAddTrans>([](TfmAddTrans* d) {
-        typeText(d->edValue, QStringLiteral("10"));
-        typeText(d->cbDebitAccount, QStringLiteral("[11] الصندوق"));
-        typeText(d->cbCreditAccount, QStringLiteral("[12] البنك"));
-        typeText(d->edDetails, QStringLiteral("إيداع"));
-        click(d->bbOk);
-    });
-    click(module->sbAddEntry);
-    ASSERT_TRUE(*posted);
-    ASSERT_TRUE(noErrorShown());
+    // The main window's buttons of the modules that do not exist yet: the
+    // cheques and the vouchers, the stock and the point of sale, the
+    // documents archive, the clients and the procedures. The administrator
+    // may use them all, so they show.
+    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbCheques), static_cast<QWidget*>(fmMain->sbVoucher),
+                       static_cast<QWidget*>(fmMain->sbStock), static_cast<QWidget*>(fmMain->sbSales),
+                       static_cast<QWidget*>(fmMain->sbDocuments), static_cast<QWidget*>(fmMain->sbClients),
+                       static_cast<QWidget*>(fmMain->sbProcedures)}) {
+        EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    }
+
+    // The documents archive's links in the journal, on an entry the user
+    // could change.
+    postEntry(module, QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("إيداع"));
+    ASSERT_FALSE(HasFatalFailure());
     QTableWidget* journal = fmTransactions->StringGrid1;
     ASSERT_EQ(journal->rowCount(), 1);
-    QTest::mouseClick(journal->viewport(), Qt::LeftButton, {},
-                      journal->visualRect(journal->model()->index(0, TfmTransactions::ColTitle)).center());
+    clickRow(journal, 0, TfmTransactions::ColTitle);
     EXPECT_TRUE(fmTransactions->bbDelete->isEnabled());   // the rules of the journal allow changes
     for (QWidget* w : {static_cast<QWidget*>(fmTransactions->laAddNewDoc), static_cast<QWidget*>(fmTransactions->Label3),
                        static_cast<QWidget*>(fmTransactions->laBrowseDocs)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
-    // The details window's attachment.
+    // The details window's attachment, which opens the document in the
+    // archive.
     click(fmTransactions->bbDelails);
     ASSERT_TRUE(fmTransDetails->isVisible());
     EXPECT_FALSE(fmTransDetails->laAttachment->isEnabled());
     EXPECT_FALSE(fmTransDetails->imAttachment->isEnabled());
     click(fmTransDetails->bbCancel);
 
-    // The main window's buttons of modules that do not exist yet.
-    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbCheques), static_cast<QWidget*>(fmMain->sbStock),
-                       static_cast<QWidget*>(fmMain->sbSales), static_cast<QWidget*>(fmMain->sbDocuments)})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    // The multi-line editor's document, described in the archive's dialog.
+    auto editor = whenShown<TfmMultiEntry>([](TfmMultiEntry* m) {
+        EXPECT_TRUE(m->cxDocument->isVisible());
+        EXPECT_FALSE(m->cxDocument->isEnabled());
+        click(m->bbCancel);
+    });
+    click(module->sbMultiEntry);
+    ASSERT_TRUE(*editor);
     EXPECT_TRUE(noErrorShown());
 }

@@ -7,12 +7,10 @@
 #include "Journey.h"
 
 #include "DatePickerInput.h"
-#include "THejriDatePicker.h"
 #include "TfmAccountValuesRep.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsReport.h"
 #include "TfmAccountsTree.h"
-#include "TfmAddTrans.h"
 #include "TfmMonthsReport.h"
 #include "TfmSelAccounts.h"
 #include "TfmSelectGeneralReport.h"
@@ -38,11 +36,6 @@ namespace {
 constexpr int AssetsRow = 0;       // [1] الأصول
 constexpr int ExpensesRow = 4;     // [5] المصروفات
 
-void typeDay(THejriDatePicker* Picker, const QDate& Day)
-{
-    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
-}
-
 // The grid's rows, the shown columns joined by '|'.
 QStringList gridRows(const QTableWidget* Grid)
 {
@@ -61,9 +54,7 @@ QStringList gridRows(const QTableWidget* Grid)
 TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
 {
     prompts->strictMessages = true;
-    startAndLogIn();
-    ASSERT_FALSE(HasFatalFailure());
-    TfmAccountingMod* module = openAccounting();
+    TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
     // ---- Three entries: the capital five days ago, a sale and the salaries today ----
@@ -83,25 +74,9 @@ TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
         {"200", "51", "11", "رواتب الشهر", false},
     };
     for (const Posting& p : postings) {
-        auto posted = whenShown<TfmAddTrans>([&p, earlier](TfmAddTrans* d) {
-            typeText(d->edValue, QString::fromLatin1(p.amount));
-            pressEnter(d->edValue);
-            typeText(d->cbDebitAccount, QString::fromLatin1(p.debit));
-            pressEnter(d->cbDebitAccount);
-            typeText(d->cbCreditAccount, QString::fromLatin1(p.credit));
-            pressEnter(d->cbCreditAccount);
-            typeText(d->edDetails, QString::fromUtf8(p.details));
-            if (p.backDated) {
-                click(d->cxOldDate);
-                typeDay(d->deFromDate, earlier);
-                chooseFromList(d->cbTime, 9);
-            }
-            click(d->bbOk);
-        });
-        click(module->sbAddEntry);
-        ASSERT_TRUE(*posted);
-        ASSERT_TRUE(noErrorShown());
-        ASSERT_EQ(fmAddTrans->result(), QDialog::Accepted);
+        postEntry(module, QString::fromLatin1(p.amount), QString::fromLatin1(p.debit), QString::fromLatin1(p.credit),
+                  QString::fromUtf8(p.details), p.backDated ? earlier : QDate());
+        ASSERT_FALSE(HasFatalFailure());
     }
 
     // ---- The trial balance, all time, from its button ----
@@ -144,7 +119,7 @@ TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
             if (!p->cxAccount->isChecked())
                 click(p->cxAccount);
             for (int left = p->lbAccounts->count(); left > 0; --left) {
-                p->lbAccounts->setCurrentRow(0);
+                clickItem(p->lbAccounts, 0);
                 click(p->bbRemove);
             }
             EXPECT_EQ(p->lbAccounts->count(), 0);
@@ -200,7 +175,7 @@ TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
     run(4, {AssetsRow}, {}, false);
     ASSERT_NE(fmSummaryData, nullptr);
     EXPECT_EQ(gridRows(fmSummaryData->sgData).value(0), QStringLiteral("11|الصندوق|1,550||"));
-    fmSummaryData->cxDisplayZero->click();
+    click(fmSummaryData->cxDisplayZero);
     EXPECT_EQ(gridRows(fmSummaryData->sgData).mid(1, 2), (QStringList{"12|البنك||0|", "13|الذمم المدينة||0|"}));
     fmSummaryData->close();
 

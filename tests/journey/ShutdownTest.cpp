@@ -3,7 +3,6 @@
 
 #include "Journey.h"
 
-#include "FbConnection.h"
 #include "FbQuery.h"
 #include "TdmData.h"
 #include "TerminationSignals.h"
@@ -46,15 +45,7 @@ TEST_P(JourneyTest, ASignalAfterTheLoginRollsBackClosesTheConnectionsAndQuits)
     EXPECT_FALSE(dmData->IBConnection1->isOpen());
 
     // The database is whole and holds nothing of the pending work.
-    FbConnection check;
-    check.setDatabaseName(dmData->IBConnection1->databaseName());
-    check.setUserName(dmData->IBConnection1->userName());
-    check.setPassword(dmData->IBConnection1->password());
-    check.open();
-    FbQuery count(&check);
-    count.setSql(QStringLiteral("select count(*) from Messages"));
-    count.open();
-    EXPECT_EQ(count.field(0).asInteger(), 0);
+    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from Messages")), QStringList{QStringLiteral("0")});
 }
 
 // The program itself, as the run command starts it, ends at once and cleanly

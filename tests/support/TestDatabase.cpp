@@ -93,6 +93,16 @@ bool TestDatabase::serverAvailable()
     return !env("ZELKAF_TEST_SERVER").isEmpty() && !env("ZELKAF_TEST_SERVER_DIR").isEmpty();
 }
 
+std::unique_ptr<QTemporaryDir> TestDatabase::serverFolder(const QString& Pattern)
+{
+    const QString serverDir = env("ZELKAF_TEST_SERVER_DIR");
+    auto dir = std::make_unique<QTemporaryDir>(serverDir + QLatin1Char('/') + Pattern);
+    if (!dir->isValid())
+        throw FbError(QStringLiteral("cannot make a folder in the server's test folder ") + serverDir);
+    takeAccessFrom(serverDir, dir->path(), true);
+    return dir;
+}
+
 TestDatabase::TestDatabase(Mode mode) : m_mode(mode)
 {
     if (mode == Mode::Embedded) {
@@ -104,9 +114,7 @@ TestDatabase::TestDatabase(Mode mode) : m_mode(mode)
     } else {
         if (!serverAvailable())
             throw FbError(QStringLiteral("no test server configured (ZELKAF_TEST_SERVER)"));
-        const QString serverDir = env("ZELKAF_TEST_SERVER_DIR");
-        m_dir = std::make_unique<QTemporaryDir>(serverDir + QStringLiteral("/t-XXXXXX"));
-        takeAccessFrom(serverDir, m_dir->path(), true);
+        m_dir = serverFolder(QStringLiteral("t-XXXXXX"));
         m_user = env("ZELKAF_TEST_USER").toUpper();
         m_password = env("ZELKAF_TEST_PASSWORD");
         m_path = m_dir->path() + QStringLiteral("/main.fdb");

@@ -29,6 +29,11 @@ public:
     // True when server mode was asked for but no server is configured.
     static bool serverAvailable();
 
+    // A new folder in ZELKAF_TEST_SERVER_DIR (Pattern, with its XXXXXX, names
+    // it), as open as that folder and never more, so that the server can
+    // write the databases and backups a test puts there.
+    static std::unique_ptr<QTemporaryDir> serverFolder(const QString& Pattern);
+
     Mode mode() const { return m_mode; }
     QString path() const { return m_path; }              // file path
     QString databaseName() const { return m_name; }      // what a connection is given
