@@ -198,10 +198,10 @@ bool TfmUpdate::GetUpdateInfo(QString& ZipName, QString& VersionText, QString& E
 
     NewAvailable = newMinor > VersionMinor || (newMinor == VersionMinor && newBuild > VersionBuild);
     bbDownload->setEnabled(NewAvailable);
-    VersionText = QStringLiteral("%1.%2.%3").arg(VersionMajor).arg(newMinor).arg(newBuild);
+    VersionText = versionText(VersionMajor, newMinor, newBuild);
     ZipName = base + QStringLiteral(".zip");
     this->ZipName = ZipName;
-    stNewVersion->setText(versionText(VersionMajor, newMinor, newBuild));
+    stNewVersion->setText(VersionText);
     return true;
 }
 
