@@ -113,17 +113,31 @@ TfmUpdate::TfmUpdate(QWidget* parent)
 
 TfmUpdate::~TfmUpdate()
 {
-    // A download still running is abandoned; its file is not kept.
-    if (Download) {
-        Download->disconnect(this);
-        Download->requestInterruption();
-        Download->wait();
-        if (!Download->TempFile.isEmpty())
-            QFile::remove(Download->TempFile);
-        delete Download;
-    }
+    abandonDownload();
     if (fmUpdate == this)
         fmUpdate = nullptr;
+}
+
+void TfmUpdate::abandonDownload()
+{
+    if (!Download)
+        return;
+    Download->disconnect(this);
+    Download->requestInterruption();
+    Download->wait();
+    if (!Download->TempFile.isEmpty())
+        QFile::remove(Download->TempFile);
+    delete Download;
+    Download = nullptr;
+}
+
+void TfmUpdate::reject()
+{
+    // Cancel and closing the dialog stop a download that is running: it
+    // keeps nothing and starts nothing.
+    abandonDownload();
+    laWait->hide();
+    QDialog::reject();
 }
 
 void TfmUpdate::FormCreate()
@@ -218,12 +232,7 @@ void TfmUpdate::bbDownloadClick()
 
 void TfmUpdate::StartDownload()
 {
-    if (Download) {
-        Download->disconnect(this);
-        Download->wait();
-        delete Download;
-        Download = nullptr;
-    }
+    abandonDownload();
     Download = new THTTPDownload(ZipName, UpdateServerURL(ZipName),
                                  UpdateServerURL(SignatureFileName(ZipName)), AppPaths::folder());
     connect(Download, &QThread::finished, this, &TfmUpdate::DownloadDone, Qt::QueuedConnection);

@@ -477,6 +477,30 @@ TEST_F(TfmUpdateTest, SlowArchiveReplyDoesNotBlockTheWindow)
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("Zelkaf-Linux64-4.zip")});
 }
 
+// Cancel during the download abandons it: nothing is kept, nothing starts,
+// and the program goes on.
+TEST_F(TfmUpdateTest, CancelDuringTheDownloadAbandonsIt)
+{
+    installUpdater();
+    const QByteArray archive = randomBytes(20000);
+    server.setResponse(ArchivePath, answer(archive));
+    server.setResponse(SignaturePath, answer(key.sign(archive)));
+    offer();
+    server.holdAnswers();
+    fmUpdate->bbDownload->click();
+    ASSERT_TRUE(server.waitForRequests(2));   // the version file and the archive
+    fmUpdate->bbCancel->click();
+    EXPECT_FALSE(fmUpdate->isVisible());
+    EXPECT_EQ(fmUpdate->result(), int(QDialog::Rejected));
+
+    server.releaseAnswers();
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_FALSE(errorShown());
+    EXPECT_TRUE(updaterOutput().isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
 TEST_F(TfmUpdateTest, UpdaterThatCannotStartIsReported)
 {
     const QByteArray archive = randomBytes(20000);
