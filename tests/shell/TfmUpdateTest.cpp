@@ -165,6 +165,15 @@ protected:
         return names;
     }
 
+    // An archive of Size random bytes and its valid signature on the server.
+    QByteArray serveSignedArchive(int Size)
+    {
+        const QByteArray archive = randomBytes(Size);
+        server.setResponse(ArchivePath, answer(archive));
+        server.setResponse(SignaturePath, answer(key.sign(archive)));
+        return archive;
+    }
+
     void offer(const QByteArray& versionLine = "1.27\n")
     {
         server.setResponse(VersionPath, answer(versionLine));
@@ -329,9 +338,7 @@ TEST_F(TfmUpdateTest, CheckTellsWhenThereIsNothingNewShowsTheDialogOtherwiseAndR
 TEST_F(TfmUpdateTest, SignedArchiveIsKeptAndHandedToTheUpdaterAndTheProgramEnds)
 {
     installUpdater();
-    const QByteArray archive = randomBytes(50000);
-    server.setResponse(ArchivePath, answer(archive));
-    server.setResponse(SignaturePath, answer(key.sign(archive)));
+    const QByteArray archive = serveSignedArchive(50000);
     offer();
     download();
 
@@ -439,9 +446,7 @@ TEST_F(TfmUpdateTest, ErrorPagesAndShortRepliesAreReportedWithoutKeepingAFile)
 
     // One byte more is an archive.
     installUpdater();
-    const QByteArray archive = randomBytes(10001);
-    server.setResponse(ArchivePath, answer(archive));
-    server.setResponse(SignaturePath, answer(key.sign(archive)));
+    serveSignedArchive(10001);
     download();
     EXPECT_EQ(terminated, 1);
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("Zelkaf-Linux64-4.zip")});
@@ -452,9 +457,7 @@ TEST_F(TfmUpdateTest, ErrorPagesAndShortRepliesAreReportedWithoutKeepingAFile)
 TEST_F(TfmUpdateTest, SlowArchiveReplyDoesNotBlockTheWindow)
 {
     installUpdater();
-    const QByteArray archive = randomBytes(20000);
-    server.setResponse(ArchivePath, answer(archive));
-    server.setResponse(SignaturePath, answer(key.sign(archive)));
+    serveSignedArchive(20000);
     offer();
     server.holdAnswers();
     fmUpdate->bbDownload->click();
@@ -482,9 +485,7 @@ TEST_F(TfmUpdateTest, SlowArchiveReplyDoesNotBlockTheWindow)
 TEST_F(TfmUpdateTest, CancelDuringTheDownloadAbandonsIt)
 {
     installUpdater();
-    const QByteArray archive = randomBytes(20000);
-    server.setResponse(ArchivePath, answer(archive));
-    server.setResponse(SignaturePath, answer(key.sign(archive)));
+    serveSignedArchive(20000);
     offer();
     server.holdAnswers();
     fmUpdate->bbDownload->click();
@@ -503,9 +504,7 @@ TEST_F(TfmUpdateTest, CancelDuringTheDownloadAbandonsIt)
 
 TEST_F(TfmUpdateTest, UpdaterThatCannotStartIsReported)
 {
-    const QByteArray archive = randomBytes(20000);
-    server.setResponse(ArchivePath, answer(archive));
-    server.setResponse(SignaturePath, answer(key.sign(archive)));
+    serveSignedArchive(20000);
     offer();
     download();
     EXPECT_EQ(terminated, 0);
