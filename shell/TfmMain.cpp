@@ -726,26 +726,19 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
         auto* me = static_cast<QMouseEvent*>(event);
         if (label && label->isEnabled() && me->button() == Qt::LeftButton
             && label->rect().contains(me->position().toPoint())) {
-            if (label == laAbout || label == laAbout2 || label == Image1) {
+            if (label == laAbout || label == laAbout2 || label == Image1)
                 laAboutClick();
-                return true;
-            }
-            if (label == laUserManual) {
+            else if (label == laUserManual)
                 laUserManualClick();
-                return true;
-            }
-            if (label == laMessages) {
+            else if (label == laMessages)
                 laMessagesClick();
-                return true;
-            }
-            if (label == laArchiving) {
+            else if (label == laArchiving)
                 laArchivingClick();
-                return true;
-            }
-            if (label == laUpdate) {
+            else if (label == laUpdate)
                 laUpdateClick();
-                return true;
-            }
+            else
+                return QWidget::eventFilter(watched, event);
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);
