@@ -1,5 +1,6 @@
 #include "TfmAbout.h"
 
+#include "PlainLabel.h"
 #include "TfmUpdate.h"
 #include "UpdateServer.h"
 
@@ -20,14 +21,6 @@ TfmAbout* fmAbout = nullptr;
 namespace {
 
 const char* const PlatformName = "Linux64";
-
-QLabel* plainLabel(QWidget* parent, const QString& name)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 } // namespace
 

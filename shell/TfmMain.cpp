@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 #include "ApplicationTitle.h"
+#include "PlainLabel.h"
 
 #include "AppPaths.h"
 #include "FbConnection.h"
@@ -106,14 +107,6 @@ const QColor HijriRamadanColour(0, 128, 0);
 constexpr int ModuleButtonWidth = 86;
 constexpr int ModuleButtonStep = 100;
 constexpr int FirstModuleButtonOffset = 173;
-
-QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text = QString())
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 QToolButton* moduleButton(QWidget* parent, const QString& name, const QString& text)
 {

@@ -1,5 +1,6 @@
 #include "TfmPass.h"
 
+#include "PlainLabel.h"
 #include "PostingOptions.h"
 
 #include "ApplicationTitle.h"
@@ -79,14 +80,6 @@ class LoginFailure : public std::runtime_error
 public:
     explicit LoginFailure(const QString& text) : std::runtime_error(text.toUtf8().toStdString()) {}
 };
-
-QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text = QString())
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 QLabel* linkLabel(QWidget* parent, const QString& name, const QString& text, const QString& hint)
 {

@@ -4,6 +4,7 @@
 #include "ErrorText.h"
 #include "HttpRequest.h"
 #include "NumberText.h"
+#include "PlainLabel.h"
 #include "Prompts.h"
 #include "THTTPDownload.h"
 #include "TfmBackground.h"
@@ -59,14 +60,6 @@ QString versionText(int Major, int Minor, int Build)
 QString baseName(quint16 Major)
 {
     return QStringLiteral("Zelkaf-") + TfmUpdate::TargetName + QLatin1Char('-') + QString::number(Major);
-}
-
-QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text = QString())
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
 }
 
 } // namespace
