@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 #include "ApplicationTitle.h"
+#include "LinkClick.h"
 #include "PlainLabel.h"
 
 #include "AppPaths.h"
@@ -714,25 +715,20 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
         FormResize();
         return false;
     }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* label = qobject_cast<QLabel*>(watched);
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (label && label->isEnabled() && me->button() == Qt::LeftButton
-            && label->rect().contains(me->position().toPoint())) {
-            if (label == laAbout || label == laAbout2 || label == Image1)
-                laAboutClick();
-            else if (label == laUserManual)
-                laUserManualClick();
-            else if (label == laMessages)
-                laMessagesClick();
-            else if (label == laArchiving)
-                laArchivingClick();
-            else if (label == laUpdate)
-                laUpdateClick();
-            else
-                return QWidget::eventFilter(watched, event);
-            return true;
-        }
+    if (isLinkClick(watched, event)) {
+        if (watched == laAbout || watched == laAbout2 || watched == Image1)
+            laAboutClick();
+        else if (watched == laUserManual)
+            laUserManualClick();
+        else if (watched == laMessages)
+            laMessagesClick();
+        else if (watched == laArchiving)
+            laArchivingClick();
+        else if (watched == laUpdate)
+            laUpdateClick();
+        else
+            return QWidget::eventFilter(watched, event);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

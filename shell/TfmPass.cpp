@@ -1,5 +1,6 @@
 #include "TfmPass.h"
 
+#include "LinkClick.h"
 #include "PlainLabel.h"
 #include "PostingOptions.h"
 
@@ -429,17 +430,12 @@ void TfmPass::keyPressEvent(QKeyEvent* event)
 
 bool TfmPass::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && (watched == laBrowse || watched == laBrowse1)) {
-        auto* label = static_cast<QLabel*>(watched);
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton && label->isEnabled()
-            && label->rect().contains(me->position().toPoint())) {
-            if (label == laBrowse)
-                laBrowseClick();
-            else
-                laBrowse1Click();
-            return true;
-        }
+    if ((watched == laBrowse || watched == laBrowse1) && isLinkClick(watched, event)) {
+        if (watched == laBrowse)
+            laBrowseClick();
+        else
+            laBrowse1Click();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
