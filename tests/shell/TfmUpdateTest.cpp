@@ -184,6 +184,18 @@ protected:
         fmUpdate->show();
     }
 
+    // A download started from the offer whose archive the server holds back
+    // (releaseAnswers lets it go).
+    void startHeldDownload()
+    {
+        installUpdater();
+        serveSignedArchive(20000);
+        offer();
+        server.holdAnswers();
+        fmUpdate->bbDownload->click();
+        ASSERT_TRUE(server.waitForRequests(2));   // the version file and the archive
+    }
+
     // Clicks the download button and waits for its outcome: the program ends
     // or an error is shown.
     void download()
@@ -456,12 +468,8 @@ TEST_F(TfmUpdateTest, ErrorPagesAndShortRepliesAreReportedWithoutKeepingAFile)
 // server answers.
 TEST_F(TfmUpdateTest, SlowArchiveReplyDoesNotBlockTheWindow)
 {
-    installUpdater();
-    serveSignedArchive(20000);
-    offer();
-    server.holdAnswers();
-    fmUpdate->bbDownload->click();
-    ASSERT_TRUE(server.waitForRequests(2));   // the version file and the archive
+    startHeldDownload();
+    ASSERT_FALSE(HasFatalFailure());
 
     // Meanwhile the user-interface thread handles events.
     int ticks = 0;
@@ -484,12 +492,8 @@ TEST_F(TfmUpdateTest, SlowArchiveReplyDoesNotBlockTheWindow)
 // and the program goes on.
 TEST_F(TfmUpdateTest, CancelDuringTheDownloadAbandonsIt)
 {
-    installUpdater();
-    serveSignedArchive(20000);
-    offer();
-    server.holdAnswers();
-    fmUpdate->bbDownload->click();
-    ASSERT_TRUE(server.waitForRequests(2));   // the version file and the archive
+    startHeldDownload();
+    ASSERT_FALSE(HasFatalFailure());
     fmUpdate->bbCancel->click();
     EXPECT_FALSE(fmUpdate->isVisible());
     EXPECT_EQ(fmUpdate->result(), int(QDialog::Rejected));
