@@ -1,5 +1,7 @@
 #include "TfmAbout.h"
 
+#include "LinkClick.h"
+#include "PlainLabel.h"
 #include "TfmUpdate.h"
 #include "UpdateServer.h"
 
@@ -20,14 +22,6 @@ TfmAbout* fmAbout = nullptr;
 namespace {
 
 const char* const PlatformName = "Linux64";
-
-QLabel* plainLabel(QWidget* parent, const QString& name)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 } // namespace
 
@@ -141,13 +135,9 @@ void TfmAbout::showEvent(QShowEvent* event)
 
 bool TfmAbout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == laUpdate && event->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (laUpdate->isEnabled() && me->button() == Qt::LeftButton
-            && laUpdate->rect().contains(me->position().toPoint())) {
-            laUpdateClick();
-            return true;
-        }
+    if (watched == laUpdate && isLinkClick(watched, event)) {
+        laUpdateClick();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -235,17 +235,11 @@ bool TfmAddUser::Validate()
 
 bool TfmAddUser::SaveGroups(int UserID)
 {
-    if (!User->DeleteUserGroups(UserID)) {
-        TfmMain::ShowError(LoginModule, QString(), User->LastError, false);
+    if (!User->DeleteUserGroups(UserID))
         return false;
-    }
     for (int i = 0; i < lbGroups->count() && i < Groups.size(); ++i) {
-        if (lbGroups->item(i)->checkState() != Qt::Checked)
-            continue;
-        if (!User->AddUserGroup(UserID, Groups[i].GroupID)) {
-            TfmMain::ShowError(LoginModule, QString(), User->LastError, false);
+        if (lbGroups->item(i)->checkState() == Qt::Checked && !User->AddUserGroup(UserID, Groups[i].GroupID))
             return false;
-        }
     }
     return true;
 }

@@ -37,7 +37,8 @@ public:
     // The validation rules in order; the first that fails is shown.
     bool Validate();
     // Rewrites the user's memberships from the ticked groups, without
-    // committing. A failure is shown and gives False.
+    // committing. A failure gives False with User->LastError; the caller
+    // shows it once, under its own title.
     bool SaveGroups(int UserID);
 
     void bbAddClick();

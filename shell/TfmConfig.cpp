@@ -32,6 +32,7 @@
 #include "IniFile.h"
 #include "NumberText.h"
 #include "ParamList.h"
+#include "PlainLabel.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TdmData.h"
@@ -69,13 +70,6 @@ bool readIniBool(const IniFile& ini, const QString& key)
 QString boolText(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 template <typename T>

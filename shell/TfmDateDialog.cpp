@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "FormatOptions.h"
+#include "PlainLabel.h"
 #include "SelectButtons.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
@@ -14,18 +15,6 @@
 #include "TfmMain.h"
 
 TfmDateDialog* fmDateDialog = nullptr;
-
-namespace {
-
-QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-} // namespace
 
 TfmDateDialog::TfmDateDialog(QWidget* parent)
     : QDialog(parent)

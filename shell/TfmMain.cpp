@@ -2,6 +2,8 @@
 
 #include "ErrorText.h"
 #include "ApplicationTitle.h"
+#include "LinkClick.h"
+#include "PlainLabel.h"
 
 #include "AppPaths.h"
 #include "FbConnection.h"
@@ -106,14 +108,6 @@ const QColor HijriRamadanColour(0, 128, 0);
 constexpr int ModuleButtonWidth = 86;
 constexpr int ModuleButtonStep = 100;
 constexpr int FirstModuleButtonOffset = 173;
-
-QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text = QString())
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 QToolButton* moduleButton(QWidget* parent, const QString& name, const QString& text)
 {
@@ -721,32 +715,20 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
         FormResize();
         return false;
     }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* label = qobject_cast<QLabel*>(watched);
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (label && label->isEnabled() && me->button() == Qt::LeftButton
-            && label->rect().contains(me->position().toPoint())) {
-            if (label == laAbout || label == laAbout2 || label == Image1) {
-                laAboutClick();
-                return true;
-            }
-            if (label == laUserManual) {
-                laUserManualClick();
-                return true;
-            }
-            if (label == laMessages) {
-                laMessagesClick();
-                return true;
-            }
-            if (label == laArchiving) {
-                laArchivingClick();
-                return true;
-            }
-            if (label == laUpdate) {
-                laUpdateClick();
-                return true;
-            }
-        }
+    if (isLinkClick(watched, event)) {
+        if (watched == laAbout || watched == laAbout2 || watched == Image1)
+            laAboutClick();
+        else if (watched == laUserManual)
+            laUserManualClick();
+        else if (watched == laMessages)
+            laMessagesClick();
+        else if (watched == laArchiving)
+            laArchivingClick();
+        else if (watched == laUpdate)
+            laUpdateClick();
+        else
+            return QWidget::eventFilter(watched, event);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

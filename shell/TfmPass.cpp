@@ -1,5 +1,7 @@
 #include "TfmPass.h"
 
+#include "LinkClick.h"
+#include "PlainLabel.h"
 #include "PostingOptions.h"
 
 #include "ApplicationTitle.h"
@@ -79,14 +81,6 @@ class LoginFailure : public std::runtime_error
 public:
     explicit LoginFailure(const QString& text) : std::runtime_error(text.toUtf8().toStdString()) {}
 };
-
-QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text = QString())
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 QLabel* linkLabel(QWidget* parent, const QString& name, const QString& text, const QString& hint)
 {
@@ -436,17 +430,12 @@ void TfmPass::keyPressEvent(QKeyEvent* event)
 
 bool TfmPass::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && (watched == laBrowse || watched == laBrowse1)) {
-        auto* label = static_cast<QLabel*>(watched);
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton && label->isEnabled()
-            && label->rect().contains(me->position().toPoint())) {
-            if (label == laBrowse)
-                laBrowseClick();
-            else
-                laBrowse1Click();
-            return true;
-        }
+    if ((watched == laBrowse || watched == laBrowse1) && isLinkClick(watched, event)) {
+        if (watched == laBrowse)
+            laBrowseClick();
+        else
+            laBrowse1Click();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

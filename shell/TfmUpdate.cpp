@@ -4,6 +4,7 @@
 #include "ErrorText.h"
 #include "HttpRequest.h"
 #include "NumberText.h"
+#include "PlainLabel.h"
 #include "Prompts.h"
 #include "THTTPDownload.h"
 #include "TfmBackground.h"
@@ -61,14 +62,6 @@ QString baseName(quint16 Major)
     return QStringLiteral("Zelkaf-") + TfmUpdate::TargetName + QLatin1Char('-') + QString::number(Major);
 }
 
-QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text = QString())
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 } // namespace
 
 TfmUpdate::TfmUpdate(QWidget* parent)
@@ -113,17 +106,31 @@ TfmUpdate::TfmUpdate(QWidget* parent)
 
 TfmUpdate::~TfmUpdate()
 {
-    // A download still running is abandoned; its file is not kept.
-    if (Download) {
-        Download->disconnect(this);
-        Download->requestInterruption();
-        Download->wait();
-        if (!Download->TempFile.isEmpty())
-            QFile::remove(Download->TempFile);
-        delete Download;
-    }
+    abandonDownload();
     if (fmUpdate == this)
         fmUpdate = nullptr;
+}
+
+void TfmUpdate::abandonDownload()
+{
+    if (!Download)
+        return;
+    Download->disconnect(this);
+    Download->requestInterruption();
+    Download->wait();
+    if (!Download->TempFile.isEmpty())
+        QFile::remove(Download->TempFile);
+    delete Download;
+    Download = nullptr;
+}
+
+void TfmUpdate::reject()
+{
+    // Cancel and closing the dialog stop a download that is running: it
+    // keeps nothing and starts nothing.
+    abandonDownload();
+    laWait->hide();
+    QDialog::reject();
 }
 
 void TfmUpdate::FormCreate()
@@ -198,10 +205,10 @@ bool TfmUpdate::GetUpdateInfo(QString& ZipName, QString& VersionText, QString& E
 
     NewAvailable = newMinor > VersionMinor || (newMinor == VersionMinor && newBuild > VersionBuild);
     bbDownload->setEnabled(NewAvailable);
-    VersionText = QStringLiteral("%1.%2.%3").arg(VersionMajor).arg(newMinor).arg(newBuild);
+    VersionText = versionText(VersionMajor, newMinor, newBuild);
     ZipName = base + QStringLiteral(".zip");
     this->ZipName = ZipName;
-    stNewVersion->setText(versionText(VersionMajor, newMinor, newBuild));
+    stNewVersion->setText(VersionText);
     return true;
 }
 
@@ -218,12 +225,7 @@ void TfmUpdate::bbDownloadClick()
 
 void TfmUpdate::StartDownload()
 {
-    if (Download) {
-        Download->disconnect(this);
-        Download->wait();
-        delete Download;
-        Download = nullptr;
-    }
+    abandonDownload();
     Download = new THTTPDownload(ZipName, UpdateServerURL(ZipName),
                                  UpdateServerURL(SignatureFileName(ZipName)), AppPaths::folder());
     connect(Download, &QThread::finished, this, &TfmUpdate::DownloadDone, Qt::QueuedConnection);

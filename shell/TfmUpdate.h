@@ -42,6 +42,8 @@ public:
     void bbDownloadClick();
     void StartDownload();
     void DownloadDone();
+    // Cancel: a running download is abandoned before the dialog closes.
+    void reject() override;
 
     // Ends the program once the updater runs: closes the background window.
     // Tests replace it.
@@ -67,6 +69,9 @@ private:
     void FormCreate();
     void FormActivate();
     bool verifyAndPlace(const QString& TempFile, QString& ArchivePath, QString& Error);
+    // Stops the download of the last start, if any, and deletes what it
+    // saved but nobody took.
+    void abandonDownload();
 };
 
 extern TfmUpdate* fmUpdate;

@@ -11,3 +11,11 @@ inline QLabel* plainLabel(const QString& Text, QWidget* Parent)
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// The same with an object name, by which tests find it.
+inline QLabel* plainLabel(QWidget* Parent, const QString& Name, const QString& Text = QString())
+{
+    QLabel* label = plainLabel(Text, Parent);
+    label->setObjectName(Name);
+    return label;
+}

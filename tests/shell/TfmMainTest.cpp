@@ -16,12 +16,15 @@
 #include "TestDatabase.h"
 #include "TdmData.h"
 #include "TfmBackground.h"
+#include "TfmAccountsTree.h"
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
 #include "ZelkafApplication.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -31,6 +34,7 @@
 #include <QToolButton>
 #include <QVariantMap>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -469,6 +473,87 @@ TEST_F(TfmMainTest, TheSettingsButtonAppliesTheSettingsAgainOnlyWhenSaved)
         EXPECT_EQ(shownRightsControls(m), save ? (std::set<std::string>{"sbConfig", "sbCheques"})
                                                : (std::set<std::string>{"sbConfig", "sbAccounting"}));
     }
+    EXPECT_TRUE(errors.empty());
+}
+
+// Runs Step once Dialog is up as the modal window (events queued before it
+// opens may run first), and closes it if Step left it open.
+void whenModalShown(QDialog* Dialog, std::function<void()> Step)
+{
+    auto* poll = new QTimer();
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, Dialog, Step] {
+        if (QApplication::activeModalWidget() != Dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        Step();
+        if (Dialog->isVisible()) {
+            ADD_FAILURE() << Dialog->objectName().toStdString() << " was left open";
+            Dialog->reject();
+        }
+    });
+    poll->start();
+}
+
+// Each account button of the settings opens the chart under its own title
+// and puts the chosen account's code into its own box; a chart closed
+// without a choice changes nothing.
+TEST_F(TfmMainTest, EachAccountButtonOfTheSettingsFillsItsOwnBoxFromTheChart)
+{
+    testdb::addAccount(conn, 9, 0, 2, QStringLiteral("1"), QStringLiteral("Assets"));
+    testdb::addAccount(conn, 31, 9, 1, QStringLiteral("ض-1"), QStringLiteral("Tax"));
+    conn->transaction()->commit();
+    setConfig(QStringLiteral("PurchaseAccountID=0,TaxAccountID=0"));
+    setRole(QStringLiteral("sysadm,accadm,chqadm,stkadm"));
+    TfmMain* m = login();
+    fmAccountsTree = new TfmAccountsTree();
+    TfmConfig* w = fmConfig;
+    struct Case {
+        QWidget* page;
+        QPushButton* button;
+        QLineEdit* edit;
+        QString title;
+    };
+    const Case cases[] = {
+        {w->tsCheques, w->bbRecCheques, w->edRecChequesAccID, QStringLiteral("اختيار حساب شيكات تحت التحصيل (واردة)")},
+        {w->tsCheques, w->bbOrigCheques, w->edOrigChequesAccID, QStringLiteral("اختيار حساب شيكات صادرة")},
+        {w->tsStock, w->bbSelectSales, w->edSalesAccountID, QStringLiteral("اختيار حساب المبيعات")},
+        {w->tsStock, w->bSelectCash, w->edCashAccountID, QStringLiteral("اختيار حساب الخزنة")},
+        {w->tsStock, w->bbSelectPurch, w->edPurchAccountID, QStringLiteral("اختيار حساب المشتروات")},
+        {w->tsStock, w->bbSelectTaxAccount, w->edTaxAccountID, QStringLiteral("اختيار حساب الضريبة")},
+    };
+    bool shown = false;
+    whenModalShown(w, [&] {
+        shown = true;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.title.toStdString());
+            w->PageControl1->setCurrentWidget(c.page);
+            for (const Case& other : cases)
+                other.edit->clear();
+            QString title;
+            whenModalShown(fmAccountsTree, [&title] {
+                title = fmAccountsTree->laTitle->text();
+                fmAccountsTree->LocateAccount(31);
+                fmAccountsTree->bbSelect->click();
+            });
+            ASSERT_TRUE(c.button->isVisible());
+            ASSERT_TRUE(c.button->isEnabled());
+            QTest::mouseClick(c.button, Qt::LeftButton);
+            EXPECT_EQ(title, c.title);
+            for (const Case& other : cases)
+                EXPECT_EQ(other.edit->text(), other.edit == c.edit ? QStringLiteral("ض-1") : QString());
+
+            whenModalShown(fmAccountsTree, [] { fmAccountsTree->reject(); });
+            QTest::mouseClick(c.button, Qt::LeftButton);
+            EXPECT_EQ(c.edit->text(), QStringLiteral("ض-1"));
+        }
+        w->reject();
+    });
+    m->sbConfig->click();
+    EXPECT_TRUE(shown);
+    delete fmAccountsTree;
+    fmAccountsTree = nullptr;
     EXPECT_TRUE(errors.empty());
 }
 

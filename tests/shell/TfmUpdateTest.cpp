@@ -165,6 +165,15 @@ protected:
         return names;
     }
 
+    // An archive of Size random bytes and its valid signature on the server.
+    QByteArray serveSignedArchive(int Size)
+    {
+        const QByteArray archive = randomBytes(Size);
+        server.setResponse(ArchivePath, answer(archive));
+        server.setResponse(SignaturePath, answer(key.sign(archive)));
+        return archive;
+    }
+
     void offer(const QByteArray& versionLine = "1.27\n")
     {
         server.setResponse(VersionPath, answer(versionLine));
@@ -173,6 +182,18 @@ protected:
         ASSERT_TRUE(fmUpdate->GetUpdateInfo(zip, version, error, newer)) << error.toStdString();
         ASSERT_TRUE(newer);
         fmUpdate->show();
+    }
+
+    // A download started from the offer whose archive the server holds back
+    // (releaseAnswers lets it go).
+    void startHeldDownload()
+    {
+        installUpdater();
+        serveSignedArchive(20000);
+        offer();
+        server.holdAnswers();
+        fmUpdate->bbDownload->click();
+        ASSERT_TRUE(server.waitForRequests(2));   // the version file and the archive
     }
 
     // Clicks the download button and waits for its outcome: the program ends
@@ -329,9 +350,7 @@ TEST_F(TfmUpdateTest, CheckTellsWhenThereIsNothingNewShowsTheDialogOtherwiseAndR
 TEST_F(TfmUpdateTest, SignedArchiveIsKeptAndHandedToTheUpdaterAndTheProgramEnds)
 {
     installUpdater();
-    const QByteArray archive = randomBytes(50000);
-    server.setResponse(ArchivePath, answer(archive));
-    server.setResponse(SignaturePath, answer(key.sign(archive)));
+    const QByteArray archive = serveSignedArchive(50000);
     offer();
     download();
 
@@ -439,9 +458,7 @@ TEST_F(TfmUpdateTest, ErrorPagesAndShortRepliesAreReportedWithoutKeepingAFile)
 
     // One byte more is an archive.
     installUpdater();
-    const QByteArray archive = randomBytes(10001);
-    server.setResponse(ArchivePath, answer(archive));
-    server.setResponse(SignaturePath, answer(key.sign(archive)));
+    serveSignedArchive(10001);
     download();
     EXPECT_EQ(terminated, 1);
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("Zelkaf-Linux64-4.zip")});
@@ -451,14 +468,8 @@ TEST_F(TfmUpdateTest, ErrorPagesAndShortRepliesAreReportedWithoutKeepingAFile)
 // server answers.
 TEST_F(TfmUpdateTest, SlowArchiveReplyDoesNotBlockTheWindow)
 {
-    installUpdater();
-    const QByteArray archive = randomBytes(20000);
-    server.setResponse(ArchivePath, answer(archive));
-    server.setResponse(SignaturePath, answer(key.sign(archive)));
-    offer();
-    server.holdAnswers();
-    fmUpdate->bbDownload->click();
-    ASSERT_TRUE(server.waitForRequests(2));   // the version file and the archive
+    startHeldDownload();
+    ASSERT_FALSE(HasFatalFailure());
 
     // Meanwhile the user-interface thread handles events.
     int ticks = 0;
@@ -477,11 +488,27 @@ TEST_F(TfmUpdateTest, SlowArchiveReplyDoesNotBlockTheWindow)
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("Zelkaf-Linux64-4.zip")});
 }
 
+// Cancel during the download abandons it: nothing is kept, nothing starts,
+// and the program goes on.
+TEST_F(TfmUpdateTest, CancelDuringTheDownloadAbandonsIt)
+{
+    startHeldDownload();
+    ASSERT_FALSE(HasFatalFailure());
+    fmUpdate->bbCancel->click();
+    EXPECT_FALSE(fmUpdate->isVisible());
+    EXPECT_EQ(fmUpdate->result(), int(QDialog::Rejected));
+
+    server.releaseAnswers();
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_FALSE(errorShown());
+    EXPECT_TRUE(updaterOutput().isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
 TEST_F(TfmUpdateTest, UpdaterThatCannotStartIsReported)
 {
-    const QByteArray archive = randomBytes(20000);
-    server.setResponse(ArchivePath, answer(archive));
-    server.setResponse(SignaturePath, answer(key.sign(archive)));
+    serveSignedArchive(20000);
     offer();
     download();
     EXPECT_EQ(terminated, 0);

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,6 +98,10 @@ protected:
 
         savedMode = TfmErrorDlg::Mode;
         TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
+        savedReport = TfmErrorDlg::ForcedUsageReport;
+        TfmErrorDlg::ForcedUsageReport = [this](const QString&, const QJsonObject& details) {
+            errorTitles << details.value(QStringLiteral("title")).toString();
+        };
         connectData();
         createSettingsWindows();
         fmAccountsTree = new TfmAccountsTree();
@@ -113,6 +118,7 @@ protected:
         delete fmChangePass;
         delete fmAccountsTree;
         TfmErrorDlg::Mode = savedMode;
+        TfmErrorDlg::ForcedUsageReport = savedReport;
         AppTest::TearDown();
     }
 
@@ -182,6 +188,9 @@ protected:
     QPointer<TfmUsersMod> window;
     ScopedScriptedPrompts prompts;
     TfmErrorDlg::ShowMode savedMode = TfmErrorDlg::ShowMode::Exec;
+    std::function<void(const QString&, const QJsonObject&)> savedReport;
+    // The title of every error shown, in order.
+    QStringList errorTitles;
 };
 
 } // namespace
@@ -479,6 +488,7 @@ TEST_F(TfmUsersModTest, AFailedEditLeavesNothingPendingAndKeepsTheEditsForAnothe
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(shownError().startsWith(QStringLiteral("حدث خطأ أثناء التعديل|"))) << shownError().toStdString();
     EXPECT_TRUE(shownError().contains(QStringLiteral("FOREIGN KEY"))) << shownError().toStdString();
+    EXPECT_EQ(errorTitles, QStringList{QStringLiteral("حدث خطأ أثناء التعديل")}) << "one failure, one error";
     fmErrorDlg->hide();
 
     // An unrelated commit of the administrator transaction stores nothing of it.
@@ -510,6 +520,7 @@ TEST_F(TfmUsersModTest, AnAddWhoseGroupsFailKeepsTheSavedUserAndTheRetryComplete
     QTest::mouseClick(d->bbAdd, Qt::LeftButton);
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(shownError().startsWith(QStringLiteral("حدث خطأ أثناء اﻹضافة|"))) << shownError().toStdString();
+    EXPECT_EQ(errorTitles, QStringList{QStringLiteral("حدث خطأ أثناء اﻹضافة")}) << "one failure, one error";
     fmErrorDlg->hide();
     dmData->stSuperTrans->commit();
     EXPECT_EQ(committed("select count(*) from Users where Login = 'Omar'"), QStringList{"1"});
