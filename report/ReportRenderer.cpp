@@ -162,14 +162,19 @@ void PaintDocument(const LaidOutDocument& Document, QPagedPaintDevice& Device)
 }
 
 bool PaintPages(const LaidOutDocument& Document, QPagedPaintDevice& Device, int FirstPage, int LastPage,
-                const PageProgress& Progress)
+                const PageProgress& Progress, QString* Error)
 {
+    if (Error)
+        Error->clear();
     FirstPage = std::max(FirstPage, 0);
     LastPage = std::min(LastPage, Document.PageCount() - 1);
     Device.setPageLayout(Document.Page.ToPageLayout());
     QPainter painter;
-    if (!painter.begin(&Device))
-        return true;
+    if (!painter.begin(&Device)) {
+        if (Error)
+            *Error = QStringLiteral("تعذر الرسم على صفحات الملف أو الطابعة");
+        return false;
+    }
     const int resolution = Device.logicalDpiX();
     const QPageLayout layout = Device.pageLayout();
     const QRect full = layout.fullRectPixels(resolution);
@@ -201,17 +206,18 @@ bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString*
         return false;
     }
     bool finished = true;
+    QString paintError;
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
         writer.setTitle(Document.Title);
         writer.setCreator(QStringLiteral("Zelkaf"));
-        finished = PaintPages(Document, writer, 0, Document.PageCount() - 1, Progress);
+        finished = PaintPages(Document, writer, 0, Document.PageCount() - 1, Progress, &paintError);
     }
     if (!finished) {
         file.cancelWriting();
         if (Error)
-            Error->clear();
+            *Error = paintError;
         return false;
     }
     if (!file.commit()) {

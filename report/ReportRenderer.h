@@ -26,9 +26,10 @@ using PageProgress = std::function<bool(int Done, int Total)>;
 void PaintDocument(const LaidOutDocument& Document, QPagedPaintDevice& Device);
 
 // The same for the pages FirstPage to LastPage (indexes from 0).
-// False when Progress stopped it.
+// False when Progress stopped it (Error left empty) or when the device could
+// not be painted on (Error says so).
 bool PaintPages(const LaidOutDocument& Document, QPagedPaintDevice& Device, int FirstPage, int LastPage,
-                const PageProgress& Progress = {});
+                const PageProgress& Progress = {}, QString* Error = nullptr);
 
 // Writes the document as a PDF file, replacing the file only when the whole
 // document is written. False with Error set when the file cannot be written;

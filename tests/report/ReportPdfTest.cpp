@@ -2,6 +2,7 @@
 #include "ReportRenderer.h"
 
 #include <QFile>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -173,4 +174,23 @@ TEST(ReportPdf, PrintSendsTheChosenPagesOnTheDocumentsPaper)
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+82[12](\\.\\d+)? x 59[45](\\.\\d+)? pts"))))
             << info.toStdString();
     }
+}
+
+// A device that cannot be painted on (a PDF whose folder does not exist) is
+// a failure with a reason, never a finished document nor a cancelled one.
+TEST(ReportPdf, ADeviceThatCannotBePaintedOnIsAFailureWithItsReason)
+{
+    Report report;
+    TableRowSource rows({QStringLiteral("N")});
+    rows.AddRow({1});
+    report.Source = &rows;
+    report.AddBand(BandKind::Detail, QStringLiteral("detail"), 10)
+        ->AddField(QStringLiteral("dbN"), QRectF(0, 0, 100, 10), QStringLiteral("N"));
+    const LaidOutDocument doc = report.Prepare();
+
+    QTemporaryDir dir;
+    QPdfWriter writer(dir.filePath(QStringLiteral("missing/folder/out.pdf")));
+    QString error;
+    EXPECT_FALSE(PaintPages(doc, writer, 0, doc.PageCount() - 1, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
