@@ -1,5 +1,6 @@
 #include "TfmAccountsTree.h"
 
+#include "LinkClick.h"
 #include "TfmAccountInfo.h"
 #include "TfmAccountingMod.h"
 #include "TfmAddAccount.h"
@@ -870,8 +871,7 @@ bool TfmAccountsTree::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
-    if (watched == laInsertEntry && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == laInsertEntry && isLinkClick(watched, event)) {
         laInsertEntryClick();
         return true;
     }

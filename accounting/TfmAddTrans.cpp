@@ -5,6 +5,7 @@
 #include "EntryPosting.h"
 #include "Calculator.h"
 #include "Formatting.h"
+#include "LinkClick.h"
 #include "NumberText.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
@@ -286,7 +287,7 @@ void TfmAddTrans::FormShow()
 bool TfmAddTrans::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == stDebitBalance || watched == stCreditBalance) {
-        if (event->type() == QEvent::MouseButtonRelease) {
+        if (isLinkClick(watched, event)) {
             if (watched == stDebitBalance)
                 stDebitBalanceClick();
             else

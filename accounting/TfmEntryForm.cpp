@@ -5,6 +5,7 @@
 #include "EntryPosting.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
+#include "LinkClick.h"
 #include "NumberText.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
@@ -241,7 +242,7 @@ void TfmEntryForm::FormShow()
 bool TfmEntryForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == stDebitBalance || watched == stCreditBalance) {
-        if (event->type() == QEvent::MouseButtonRelease) {
+        if (isLinkClick(watched, event)) {
             if (watched == stDebitBalance)
                 stDebitBalanceClick();
             else

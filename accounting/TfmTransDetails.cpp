@@ -4,6 +4,7 @@
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "JournalTexts.h"
+#include "LinkClick.h"
 #include "ReportPreview.h"
 #include "TAccount.h"
 #include "TGroup.h"
@@ -319,8 +320,7 @@ void TfmTransDetails::closeEvent(QCloseEvent* event)
 
 bool TfmTransDetails::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && (watched == laAttachment || watched == imAttachment)
-        && static_cast<QWidget*>(watched)->isEnabled())
+    if ((watched == laAttachment || watched == imAttachment) && isLinkClick(watched, event))
         laAttachmentClick();
     return QWidget::eventFilter(watched, event);
 }

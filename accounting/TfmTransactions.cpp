@@ -8,6 +8,7 @@
 #include "Formatting.h"
 #include "IniFile.h"
 #include "JournalTexts.h"
+#include "LinkClick.h"
 #include "NumberText.h"
 #include "Prompts.h"
 #include "TLogClass.h"
@@ -245,12 +246,12 @@ void TfmTransactions::changeEvent(QEvent* event)
 
 bool TfmTransactions::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == laAddNewDoc && laAddNewDoc->isEnabled())
+    if (isLinkClick(watched, event)) {
+        if (watched == laAddNewDoc)
             laAddNewDocClick();
-        else if (watched == Label3 && Label3->isEnabled())
+        else if (watched == Label3)
             Label3Click();
-        else if (watched == laBrowseDocs && laBrowseDocs->isEnabled())
+        else if (watched == laBrowseDocs)
             laBrowseDocsClick();
     }
     return QWidget::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #include "TfmBackground.h"
 
+#include "LinkClick.h"
 #include "TfmMain.h"
 #include "TfmPass.h"
 
@@ -138,12 +139,9 @@ void TfmBackground::imNarfClick()
 
 bool TfmBackground::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == imNarf && event->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (me->button() == Qt::LeftButton && imNarf->rect().contains(me->position().toPoint())) {
-            imNarfClick();
-            return true;
-        }
+    if (watched == imNarf && isLinkClick(watched, event)) {
+        imNarfClick();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
