@@ -5,6 +5,7 @@
 #include "Formatting.h"
 #include "JournalTexts.h"
 #include "LinkClick.h"
+#include "PlainLabel.h"
 #include "ReportPreview.h"
 #include "TAccount.h"
 #include "TGroup.h"
@@ -34,14 +35,6 @@ namespace {
 // Windows that are not part of the program yet: the controls that open them
 // stay disabled; building a window turns its line to true.
 constexpr bool HasDocuments = false;     // opening an attached document
-
-QLabel* plainLabel(const QString& Name, const QString& Text, QWidget* Parent)
-{
-    auto* l = new QLabel(Text, Parent);
-    l->setObjectName(Name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 QString accountCaption(const FbQuery& Lines)
 {
@@ -77,29 +70,29 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
         "where t.EntryID = :EntryID "
         "order by t.TransID"));
 
-    laNumName = plainLabel(QStringLiteral("laNumName"), NumNameDefault, this);
-    laNum = plainLabel(QStringLiteral("laNum"), QString(), this);
-    laEntryIDName = plainLabel(QStringLiteral("laEntryIDName"), EntryIDNameDefault, this);
-    laEntryID = plainLabel(QStringLiteral("laEntryID"), QString(), this);
-    laDetails = plainLabel(QStringLiteral("laDetails"), QString(), this);
+    laNumName = plainLabel(this, QStringLiteral("laNumName"), NumNameDefault);
+    laNum = plainLabel(this, QStringLiteral("laNum"), QString());
+    laEntryIDName = plainLabel(this, QStringLiteral("laEntryIDName"), EntryIDNameDefault);
+    laEntryID = plainLabel(this, QStringLiteral("laEntryID"), QString());
+    laDetails = plainLabel(this, QStringLiteral("laDetails"), QString());
     laDetails->setWordWrap(true);
-    laTransTimeName = plainLabel(QStringLiteral("laTransTimeName"), DateCaption, this);
-    laTransTime = plainLabel(QStringLiteral("laTransTime"), QString(), this);
-    laInsertionTimeName = plainLabel(QStringLiteral("laInsertionTimeName"), InsertionTimeCaption, this);
-    laInsertionTime = plainLabel(QStringLiteral("laInsertionTime"), QString(), this);
-    laTransTypeName = plainLabel(QStringLiteral("laTransTypeName"), TransTypeCaption, this);
-    laTransType = plainLabel(QStringLiteral("laTransType"), QString(), this);
-    laGroupName = plainLabel(QStringLiteral("laGroupName"), GroupCaption, this);
-    laGroup = plainLabel(QStringLiteral("laGroup"), QString(), this);
-    laTransValueName = plainLabel(QStringLiteral("laTransValueName"), TransValueCaption, this);
+    laTransTimeName = plainLabel(this, QStringLiteral("laTransTimeName"), DateCaption);
+    laTransTime = plainLabel(this, QStringLiteral("laTransTime"), QString());
+    laInsertionTimeName = plainLabel(this, QStringLiteral("laInsertionTimeName"), InsertionTimeCaption);
+    laInsertionTime = plainLabel(this, QStringLiteral("laInsertionTime"), QString());
+    laTransTypeName = plainLabel(this, QStringLiteral("laTransTypeName"), TransTypeCaption);
+    laTransType = plainLabel(this, QStringLiteral("laTransType"), QString());
+    laGroupName = plainLabel(this, QStringLiteral("laGroupName"), GroupCaption);
+    laGroup = plainLabel(this, QStringLiteral("laGroup"), QString());
+    laTransValueName = plainLabel(this, QStringLiteral("laTransValueName"), TransValueCaption);
     edTransValue = new QLineEdit(this);
     edTransValue->setObjectName(QStringLiteral("edTransValue"));
     edTransValue->setReadOnly(true);
-    laAccount = plainLabel(QStringLiteral("laAccount"), QString(), this);
+    laAccount = plainLabel(this, QStringLiteral("laAccount"), QString());
     bbAccountInfo = new QPushButton(AccountInfo, this);
     bbAccountInfo->setObjectName(QStringLiteral("bbAccountInfo"));
     bbAccountInfo->setAutoDefault(false);
-    laAttachment = plainLabel(QStringLiteral("laAttachment"), QString(), this);
+    laAttachment = plainLabel(this, QStringLiteral("laAttachment"), QString());
     laAttachment->setToolTip(OpenDocument);
     laAttachment->setCursor(Qt::PointingHandCursor);
     laAttachment->setVisible(false);

@@ -10,6 +10,7 @@
 #include "JournalTexts.h"
 #include "LinkClick.h"
 #include "NumberText.h"
+#include "PlainLabel.h"
 #include "Prompts.h"
 #include "TLogClass.h"
 #include "TSecurityClass.h"
@@ -62,17 +63,9 @@ constexpr int ClosingEntry = 3;
 // Longest search text: as long as the longest title.
 constexpr int SearchLength = 500;
 
-QLabel* plainLabel(const QString& Name, const QString& Text, QWidget* Parent)
-{
-    auto* l = new QLabel(Text, Parent);
-    l->setObjectName(Name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 QLabel* linkLabel(const QString& Name, const QString& Text, QWidget* Parent)
 {
-    QLabel* l = plainLabel(Name, Text, Parent);
+    QLabel* l = plainLabel(Parent, Name, Text);
     l->setCursor(Qt::PointingHandCursor);
     QFont f = l->font();
     f.setUnderline(true);
@@ -101,12 +94,12 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     setObjectName(QStringLiteral("fmTransactions"));
     setLayoutDirection(Qt::RightToLeft);
 
-    Label2 = plainLabel(QStringLiteral("Label2"), JournalTitle, this);
+    Label2 = plainLabel(this, QStringLiteral("Label2"), JournalTitle);
     QFont titleFont = Label2->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     Label2->setFont(titleFont);
-    Label1 = plainLabel(QStringLiteral("Label1"), SearchLabel, this);
+    Label1 = plainLabel(this, QStringLiteral("Label1"), SearchLabel);
     edSearch = new QLineEdit(this);
     edSearch->setObjectName(QStringLiteral("edSearch"));
     edSearch->setMaxLength(SearchLength);

@@ -4,6 +4,7 @@
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "NumberText.h"
+#include "PlainLabel.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
@@ -25,14 +26,6 @@ namespace {
 
 const QString ModuleKey = QStringLiteral("accounting");
 constexpr int AutomaticEntryType = 2;
-
-QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 // A field that shows a value and cannot be typed in.
 QLineEdit* shownField(QWidget* parent, const QString& name)
