@@ -1344,6 +1344,106 @@ QSet<int> orphanAccounts(FbQuery* Query)
     return ids;
 }
 
+// What the chart check needs of one written account.
+struct WrittenAccount
+{
+    QVariant Type;
+    QVariant Parent;
+    QString Code;
+    QString Name;
+    QVariant Enabled;
+    bool ParentIsBranch = false;   // the parent row exists and is a branch
+    bool CodeTaken = false;        // another account holds the code (any case)
+    bool BelowItself = false;      // the account lies above its stored parent
+};
+
+// Reads the written accounts of IDs, with what their checks need, into Rows:
+// a statement for the rows and one for the walks up the tree, per part of at
+// most IdLists::MaxInList ids.
+void readWrittenAccounts(FbQuery* Query, const QList<int>& IDs, QHash<int, WrittenAccount>& Rows)
+{
+    for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
+        const QList<int> part = IDs.mid(from, IdLists::MaxInList);
+        IdLists::Params bound;
+        const QString chosen = IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), part, bound);
+
+        // A NULL code is compared as an empty one, as the single checks do.
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "select a.AccountID, a.AccountType, a.ParentAccountID, a.Code, a.AccountName, a.Enabled, "
+            "p.AccountType, (select first 1 1 from Accounts c where lower(c.Code) = lower(coalesce(a.Code, '')) "
+            "and c.AccountID <> a.AccountID) "
+            "from Accounts a left join Accounts p on p.AccountID = a.ParentAccountID where ") + chosen);
+        IdLists::Bind(Query, bound);
+        Query->open();
+        for (Query->first(); !Query->eof(); Query->next()) {
+            WrittenAccount& row = Rows[Query->field(0).asInteger()];
+            row.Type = Query->field(1).value();
+            row.Parent = Query->field(2).value();
+            row.Code = Query->field(3).asString();
+            row.Name = Query->field(4).asString();
+            row.Enabled = Query->field(5).value();
+            row.ParentIsBranch = !Query->field(6).isNull() && Query->field(6).asInteger() == 2;
+            row.CodeTaken = !Query->field(7).isNull();
+        }
+        Query->close();
+
+        // From each account's parent up the tree, as isSelfOrBelow walks.
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "with recursive up (StartID, AccountID, ParentID, Steps) as ("
+            " select a.AccountID, p.AccountID, coalesce(p.ParentAccountID, 0), 0"
+            " from Accounts a inner join Accounts p on p.AccountID = a.ParentAccountID where %1"
+            " union all"
+            " select u.StartID, p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
+            " from up u inner join Accounts p on p.AccountID = u.ParentID"
+            " where u.ParentID <> 0 and u.AccountID <> u.StartID and u.Steps < %2)"
+            " select distinct StartID from up where AccountID = StartID").arg(chosen).arg(MaxTreeDepth));
+        IdLists::Bind(Query, bound);
+        Query->open();
+        for (Query->first(); !Query->eof(); Query->next())
+            Rows[Query->field(0).asInteger()].BelowItself = true;
+        Query->close();
+    }
+}
+
+// Refuses the first written account, new ones first, that breaks a rule of
+// the chart: a new row without a type of 1 or 2; Enabled other than 0 or 1;
+// no name; a parent that is itself, not 0 nor a branch, or below it; a code
+// another account holds. The text names the account's id.
+void checkWrittenAccounts(FbQuery* Query, const QList<int>& Inserted, const QList<int>& Modified)
+{
+    QHash<int, WrittenAccount> rows;
+    readWrittenAccounts(Query, Inserted + Modified, rows);
+    for (const QList<int>* ids : {&Inserted, &Modified}) {
+        for (int id : *ids) {
+            const auto found = rows.constFind(id);
+            if (found == rows.constEnd())
+                throw AccountRefusal{MissingAccountText};
+            const WrittenAccount& row = *found;
+            const QString which = QStringLiteral(" (%1)").arg(id);
+            if (ids == &Inserted && (row.Type.isNull() || (row.Type.toInt() != 1 && row.Type.toInt() != 2)))
+                throw AccountRefusal{BadAccountTypeText + row.Type.toString() + which};
+            if (row.Enabled.isNull() || (row.Enabled.toInt() != 0 && row.Enabled.toInt() != 1))
+                throw AccountRefusal{BadEnabledText + QString::number(id)};
+            if (row.Parent.isNull())
+                throw AccountRefusal{ParentNotBranchText + QStringLiteral("NULL") + which};
+            const int parent = row.Parent.toInt();
+            if (trimAccountText(row.Name).isEmpty())
+                throw AccountRefusal{EmptyAccountNameText + which};
+            if (id > 0 && parent == id)
+                throw AccountRefusal{SameBranchText + which};
+            if (parent != 0 && !row.ParentIsBranch)
+                throw AccountRefusal{ParentNotBranchText + QString::number(parent) + which};
+            if (parent != 0 && id > 0 && row.BelowItself)
+                throw AccountRefusal{MoveIntoItselfText + which};
+            if (row.CodeTaken)
+                throw AccountRefusal{CodeTakenText + row.Code + which};
+        }
+    }
+}
+
 QList<int> distinctSorted(QList<int> IDs)
 {
     std::sort(IDs.begin(), IDs.end());
@@ -1548,39 +1648,7 @@ bool TdmData::ApplyEditAccounts()
     try {
         const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
         q->applyUpdates();
-        for (const QList<int>* ids : {&inserted, &modified}) {
-            for (int id : *ids) {
-                sqGeneral->close();
-                sqGeneral->clearParams();
-                sqGeneral->setSql(QStringLiteral(
-                    "select AccountType, ParentAccountID, Code, AccountName, Enabled from Accounts "
-                    "where AccountID = :ID"));
-                sqGeneral->setParam(QStringLiteral("ID"), id);
-                sqGeneral->open();
-                if (sqGeneral->isEmpty())
-                    throw AccountRefusal{MissingAccountText};
-                const QVariant type = sqGeneral->field(0).value();
-                const QVariant parent = sqGeneral->field(1).value();
-                const QString code = sqGeneral->field(2).asString();
-                const QString name = sqGeneral->field(3).asString();
-                const QVariant enabled = sqGeneral->field(4).value();
-                sqGeneral->close();
-                const QString which = QStringLiteral(" (%1)").arg(id);
-                if (ids == &inserted && (type.isNull() || (type.toInt() != 1 && type.toInt() != 2)))
-                    throw AccountRefusal{BadAccountTypeText + type.toString() + which};
-                if (enabled.isNull() || (enabled.toInt() != 0 && enabled.toInt() != 1))
-                    throw AccountRefusal{BadEnabledText + QString::number(id)};
-                if (parent.isNull())
-                    throw AccountRefusal{ParentNotBranchText + QStringLiteral("NULL") + which};
-                try {
-                    checkName(name);
-                    checkParent(sqGeneral, id, parent.toInt());
-                    checkCodeFree(sqGeneral, code, id);
-                } catch (const AccountRefusal& r) {
-                    throw AccountRefusal{r.Text + which};
-                }
-            }
-        }
+        checkWrittenAccounts(sqGeneral, inserted, modified);
         // A deleted branch must not leave its children behind.
         if (!(orphanAccounts(sqGeneral) - orphansBefore).isEmpty())
             throw AccountRefusal{ChildrenLeftText};
