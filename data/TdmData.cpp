@@ -1699,7 +1699,8 @@ bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
         // itself.
         if (ParentAccountID != 0 && isSelfOrBelow(sqGeneral, AccountID, ParentAccountID))
             throw AccountRefusal{MoveIntoItselfText};
-        checkParent(sqGeneral, AccountID, ParentAccountID);
+        // The walk is done: what is left is the branch check of a new parent.
+        checkParent(sqGeneral, -1, ParentAccountID);
         sqGeneral->close();
         sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral(
