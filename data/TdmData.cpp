@@ -2628,15 +2628,13 @@ int TdmData::GetBatchDocumentID(int BatchID)
 
 bool TdmData::IsDocumentLinked(int DocumentID)
 {
-    for (const char* table : {"TransDocuments", "ChequeDocuments", "StockBatchDocuments"}) {
-        if (singleValue(sqGeneral,
-                        QStringLiteral("select first 1 DocumentID from %1 where DocumentID = :DocumentID")
-                            .arg(QLatin1String(table)),
-                        QStringLiteral("DocumentID"), DocumentID)
-                .isValid())
-            return true;
-    }
-    return false;
+    return singleValue(sqGeneral,
+                       QStringLiteral("select first 1 1 from RDB$Database where "
+                                      "exists (select 1 from TransDocuments where DocumentID = :DocumentID) "
+                                      "or exists (select 1 from ChequeDocuments where DocumentID = :DocumentID) "
+                                      "or exists (select 1 from StockBatchDocuments where DocumentID = :DocumentID)"),
+                       QStringLiteral("DocumentID"), DocumentID)
+        .isValid();
 }
 
 namespace {
