@@ -2372,6 +2372,8 @@ const QString FileUnreadableText = QStringLiteral("تعذر فتح الملف: "
 const QString DocumentsModule = QStringLiteral("documents");
 const QString SetAttachmentErrorTitle = QStringLiteral("تعذر تعديل الملف");
 const QString BadAttachmentNameText = QStringLiteral("إسم قاعدة بيانات المرفقات غير صالح: ");
+const QString NoDocumentText = QStringLiteral("المستند غير موجود: ");
+const QString BadLinkOwnerText = QStringLiteral("رقم غير صالح لربط المستند: ");
 
 // The attachments connection is open only during one operation.
 class AttachmentsSession
@@ -2540,17 +2542,23 @@ bool TdmData::LoadDocumentPicture(int DocumentID, QImage& Picture)
 
 namespace {
 
-// A link row of Table between the document and Column = ID; no commit. A
-// failure rolls back.
+// A link row of Table between the existing document DocumentID and
+// Column = ID (a positive id); no commit. Sql inserts from the Documents row,
+// so that nothing is written for a document that does not exist. A refusal
+// or a failure rolls back.
 bool insertLink(TdmData& Data, const QString& Sql, const QString& Column, int ID, int DocumentID)
 {
     try {
+        if (ID <= 0)
+            throw FbError(BadLinkOwnerText + QString::number(ID));
         Data.sqGeneral->close();
         Data.sqGeneral->clearParams();
         Data.sqGeneral->setSql(Sql);
         Data.sqGeneral->setParam(Column, ID);
         Data.sqGeneral->setParam(QStringLiteral("DOCUMENTID"), DocumentID);
         Data.sqGeneral->execSql();
+        if (Data.sqGeneral->rowsAffected() == 0)
+            throw FbError(NoDocumentText + QString::number(DocumentID));
         return true;
     } catch (const std::exception& e) {
         Data.LastError = ExceptionText(e);
@@ -2571,19 +2579,22 @@ int firstLink(FbQuery* Query, const QString& Sql, const QString& Column, int ID)
 
 bool TdmData::LinkEntryDocument(int EntryID, int DocumentID)
 {
-    return insertLink(*this, QStringLiteral("insert into TRANSDOCUMENTS (ENTRYID, DOCUMENTID) values (:ENTRYID, :DOCUMENTID);"),
+    return insertLink(*this, QStringLiteral("insert into TRANSDOCUMENTS (ENTRYID, DOCUMENTID) select cast(:ENTRYID as integer), "
+                                            "DocumentID from Documents where DocumentID = :DOCUMENTID"),
                       QStringLiteral("ENTRYID"), EntryID, DocumentID);
 }
 
 bool TdmData::LinkChequeDocument(int ChequeID, int DocumentID)
 {
-    return insertLink(*this, QStringLiteral("insert into ChequeDocuments (ChequeID, DOCUMENTID) values (:ChequeID, :DOCUMENTID);"),
+    return insertLink(*this, QStringLiteral("insert into ChequeDocuments (ChequeID, DOCUMENTID) select cast(:ChequeID as integer), "
+                                            "DocumentID from Documents where DocumentID = :DOCUMENTID"),
                       QStringLiteral("ChequeID"), ChequeID, DocumentID);
 }
 
 bool TdmData::LinkBatchDocument(int BatchID, int DocumentID)
 {
-    return insertLink(*this, QStringLiteral("insert into StockBatchDocuments (BatchID, DOCUMENTID) values (:BatchID, :DOCUMENTID);"),
+    return insertLink(*this, QStringLiteral("insert into StockBatchDocuments (BatchID, DOCUMENTID) select cast(:BatchID as integer), "
+                                            "DocumentID from Documents where DocumentID = :DOCUMENTID"),
                       QStringLiteral("BatchID"), BatchID, DocumentID);
 }
 

@@ -472,7 +472,8 @@ public:
     // ".jpeg" or ".png" (any case) and its bytes are a picture; any other
     // file is not read. Errors pass to the caller.
     bool LoadDocumentPicture(int DocumentID, QImage& Picture);
-    // Link rows; no commit. False with LastError.
+    // Link rows; no commit. Refused for a document that does not exist or an
+    // id below 1. False with LastError (rolled back).
     bool LinkEntryDocument(int EntryID, int DocumentID);
     bool LinkChequeDocument(int ChequeID, int DocumentID);
     bool LinkBatchDocument(int BatchID, int DocumentID);
