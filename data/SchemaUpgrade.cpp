@@ -190,12 +190,7 @@ bool TableExists(const QString& TableName)
 
 bool FieldExists(const QString& FieldName, const QString& TableName)
 {
-    return returnsRow(dmData->sqGeneral,
-                      QStringLiteral("select rdb$Field_name from RDB$RELATION_FIELDS "
-                                     "where Trim(rdb$field_name) = :FieldName "
-                                     "and Trim(rdb$relation_Name) = :TableName"),
-                      {{QStringLiteral("FieldName"), FieldName.toUpper()},
-                       {QStringLiteral("TableName"), TableName.toUpper()}});
+    return dmData->FieldExists(FieldName, TableName);
 }
 
 bool GeneratorExists(const QString& GeneratorName)
