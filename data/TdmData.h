@@ -170,9 +170,11 @@ public:
 
     // Inserts a Messages row: Text, the server's current time and the
     // database login. Not committed: the row goes with the caller's unit of
-    // work. A text longer than the column (4000 characters) is refused. False
+    // work. A text longer than the column (MessageLength) is refused. False
     // with LastError on a failure.
     bool AddMessage(const QString& Text);
+    // The most characters Messages.MsgText holds.
+    static constexpr int MessageLength = 4000;
     // MsgText of the newest message; empty when there is none. Errors pass to
     // the caller.
     QString GetLastMessage();
