@@ -1207,6 +1207,7 @@ const QString SameBranchText = QStringLiteral("لا يُمكن إختيار نف
 const QString CodeTakenText = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
 const QString ParentNotBranchText = QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: ");
 const QString BadAccountTypeText = QStringLiteral("نوع الحساب غير صالح (1 حساب، 2 فرع): ");
+const QString BadNatureText = QStringLiteral("طبيعة الحساب غير صالحة (0 مدين أو دائن، 1 مدين فقط، 2 دائن فقط): ");
 const QString EmptyAccountNameText = QStringLiteral("لابد من إدخال إسم الحساب");
 const QString MissingAccountText = QStringLiteral("هذا الحساب غير موجود، الرجاء تحديث البيانات");
 const QString BadEnabledText = QStringLiteral("قيمة \"يعمل\" لابد أن تكون 0 أو 1، الحساب: ");
@@ -1310,6 +1311,13 @@ void checkName(const QString& Name)
 {
     if (trimAccountText(Name).isEmpty())
         throw AccountRefusal{EmptyAccountNameText};
+}
+
+// Refuses a nature other than 0 (either side), 1 (debit) or 2 (credit).
+void checkNature(int CreditDebitType)
+{
+    if (CreditDebitType < 0 || CreditDebitType > 2)
+        throw AccountRefusal{BadNatureText + QString::number(CreditDebitType)};
 }
 
 // Runs Work; a refusal or an exception gives False with its text in
@@ -1525,6 +1533,7 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
         if (AccountType != 1 && AccountType != 2)
             throw AccountRefusal{BadAccountTypeText + QString::number(AccountType)};
         checkName(AccountName);
+        checkNature(CreditDebitType);
         checkParent(sqGeneral, -1, ParentAccountID);
         checkCodeFree(sqGeneral, trimAccountText(Code), -1);
 
@@ -1580,6 +1589,7 @@ bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& C
     return accountChange(LastError, [&] {
         checkParent(sqGeneral, AccountID, ParentAccountID);
         checkName(AccountName);
+        checkNature(CreditDebitType);
         checkCodeFree(sqGeneral, trimAccountText(Code), AccountID);
 
         sqGeneral->close();

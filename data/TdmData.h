@@ -298,10 +298,10 @@ public:
     // Only a branch (AccountType 2) carries privacy: IsPrivate 1 with GroupID,
     // or 0 with no group; a postable account stores neither. Refused before
     // anything is written (AccountID -1) when AccountType is not 1 or 2, the
-    // name is empty, the parent is neither 0 nor a branch, or another account
-    // holds the code (compared without regard to case: captions are read
-    // back into accounts by their code). A failure is shown and put in
-    // LastError.
+    // name is empty, CreditDebitType is not 0, 1 or 2, the parent is neither
+    // 0 nor a branch, or another account holds the code (compared without
+    // regard to case: captions are read back into accounts by their code). A
+    // failure is shown and put in LastError.
     bool AddAccount(int AccountType, const QString& Code, const QString& AccountName,
                     const QString& Description, int ParentAccountID, int CreditDebitType,
                     bool IsPrivate, int GroupID, int& AccountID);
@@ -310,8 +310,9 @@ public:
     // GroupID, or 0 with no group; a postable account stores neither). The
     // type stays. Refused (False, LastError) when the parent is the account
     // itself ("لا يُمكن إختيار نفس الفرع"), lies below it, or is neither 0 nor
-    // a branch; when the name is empty, another account holds the code, or
-    // the account does not exist. Nothing is shown.
+    // a branch; when the name is empty, CreditDebitType is not 0, 1 or 2,
+    // another account holds the code, or the account does not exist. Nothing
+    // is shown.
     bool ModifyAccount(int AccountID, int ParentAccountID, const QString& Code, const QString& AccountName,
                        const QString& Description, int CreditDebitType, bool IsPrivate, int GroupID);
     // Saves the accounts grid (sqEditAccounts): posts the row being edited,
