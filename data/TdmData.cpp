@@ -870,6 +870,14 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
         "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
         "InsertionTime, TransTime, TransValue, GroupID) values (:ENTRYID, :TITLE, :Num, "
         ":ManualID, :UserID, :TransType, current_timestamp, :TransTime, :TransValue, :GroupID)"));
+    // The entry's amount (-1: none) is held to the bounds of a line's, before
+    // a voucher number is drawn.
+    const int decimals = PostingAmountDecimals();
+    if (TransValue != -1 && !lineUnits(TransValue, decimals)) {
+        LastError = TitleError + QLatin1Char('\n') + amountRefusal(TransValue, decimals);
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
     try {
         // A voucher number that cannot be had is stored as -1; its text stays
         // in LastError.

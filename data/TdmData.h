@@ -242,8 +242,9 @@ public:
                   double Debit, const QDateTime& TransTime = QDateTime());
     // The entry's title. Num 0 takes the next voucher number; GroupID -1 and
     // TransValue -1 are stored as NULL; ManualID is stored without the blanks
-    // and control characters around it. A title dated before the open date or
-    // a database error: False, rolled back.
+    // and control characters around it. A title dated before the open date, a
+    // TransValue that AddTrans would refuse as an amount, or a database error:
+    // False, rolled back.
     bool AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,
                        double TransValue, const QDateTime& TransTime, const QString& ManualID);
     // The entry check: the entry has lines; the totals of its stored credit
