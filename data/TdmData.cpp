@@ -2511,6 +2511,8 @@ bool TdmData::SetDocumentAttachment(int DocumentID, const QString& AttachmentDat
         sqGeneral->setParam(QStringLiteral("id"), AttachmentID);
         sqGeneral->setParam(QStringLiteral("DocumentID"), DocumentID);
         sqGeneral->execSql();
+        if (sqGeneral->rowsAffected() == 0)
+            throw FbError(NoDocumentText + QString::number(DocumentID));
         Commit();
         return true;
     } catch (const std::exception& e) {
@@ -2668,8 +2670,10 @@ bool TdmData::IsDocumentLinked(int DocumentID)
 
 namespace {
 
-// One statement with one integer parameter; no commit. A failure rolls back.
-bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params)
+// One statement with its parameters; no commit. A failure rolls back, and so
+// does a statement that changes no row when MissingText is given (the
+// refusal's text).
+bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params, const QString& MissingText = QString())
 {
     try {
         Data.sqGeneral->close();
@@ -2678,6 +2682,8 @@ bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params)
         for (auto it = Params.begin(); it != Params.end(); ++it)
             Data.sqGeneral->setParam(it.key(), it.value());
         Data.sqGeneral->execSql();
+        if (!MissingText.isEmpty() && Data.sqGeneral->rowsAffected() == 0)
+            throw FbError(MissingText);
         return true;
     } catch (const std::exception& e) {
         Data.LastError = ExceptionText(e);
@@ -2704,7 +2710,8 @@ bool TdmData::DeleteDocument(int DocumentID)
 bool TdmData::SetDocumentTitle(int DocumentID, const QString& Title)
 {
     return runWrite(*this, QStringLiteral("update Documents set Title = :Title where DocumentID = :DocumentID"),
-                    {{QStringLiteral("Title"), Title}, {QStringLiteral("DocumentID"), DocumentID}});
+                    {{QStringLiteral("Title"), Title}, {QStringLiteral("DocumentID"), DocumentID}},
+                    NoDocumentText + QString::number(DocumentID));
 }
 
 QString TdmData::GetDocumentTitle(int DocumentID)

@@ -465,8 +465,9 @@ public:
     // -1 with LastError "الملف غير موجود"; any other failure is thrown.
     int AddDocument(const QString& Title, const QString& FileName, int GroupID, int FolderID);
     // Points the document at an attachment (its inline contents emptied) and
-    // commits. The database name must be a bare file name. A failure is shown
-    // (module "documents") and rolled back: False.
+    // commits. The database name must be a bare file name and the document
+    // must exist. A failure is shown (module "documents") and rolled back:
+    // False.
     bool SetDocumentAttachment(int DocumentID, const QString& AttachmentDatabase, int AttachmentID);
     // The bytes of the document of the current row of DataSet (a Documents
     // row with AttachmentID, AttachmentDatabase and Contents); none when its
@@ -496,6 +497,8 @@ public:
     bool UnlinkEntryDocuments(int EntryID);
     // Deletes the row (the bytes stay in their attachments database).
     bool DeleteDocument(int DocumentID);
+    // Refused (False, LastError, rolled back) for a document that does not
+    // exist.
     bool SetDocumentTitle(int DocumentID, const QString& Title);
     // Empty when there is no such document. Errors pass to the caller.
     QString GetDocumentTitle(int DocumentID);

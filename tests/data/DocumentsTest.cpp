@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -243,7 +244,7 @@ TEST_P(DocumentsTest, LinksTitlesAndDeletion)
     EXPECT_EQ(attachment.LoadAttachment(1, database), QByteArray("link me"));
 }
 
-TEST_P(DocumentsTest, ALinkToAMissingDocumentOrFromABadIdIsRefusedAndRollsBack)
+TEST_P(DocumentsTest, ALinkOrAChangeOfAMissingDocumentIsRefusedAndRollsBack)
 {
     const int doc = addAt(QDateTime(QDate(2024, 5, 5), QTime(8, 0)), file(QStringLiteral("r.txt"), "refuse"));
     ASSERT_GT(doc, 0);
@@ -277,6 +278,23 @@ TEST_P(DocumentsTest, ALinkToAMissingDocumentOrFromABadIdIsRefusedAndRollsBack)
         for (const char* table : {"TransDocuments", "ChequeDocuments", "StockBatchDocuments"})
             EXPECT_TRUE(committed(QStringLiteral("select DocumentID from %1").arg(QLatin1String(table))).isEmpty());
     }
+
+    // A new title or attachment for a document that is not there.
+    const QString missing = QStringLiteral("المستند غير موجود: %1").arg(doc + 1);
+    const std::function<bool()> changes[] = {
+        [&] { return dmData->SetDocumentTitle(doc + 1, QStringLiteral("x")); },
+        [&] { return dmData->SetDocumentAttachment(doc + 1, QStringLiteral("accAttachments_2024.fdb"), 1); },
+    };
+    for (const auto& change : changes) {
+        FbQuery pending(dmData->IBConnection1, dmData->SQLTransaction1);
+        pending.setSql(QStringLiteral("insert into Messages (MsgText) values ('pending')"));
+        pending.execSql();
+        EXPECT_FALSE(change());
+        EXPECT_EQ(dmData->LastError, missing);
+        dmData->Commit();
+        EXPECT_TRUE(committed(QStringLiteral("select MsgText from Messages")).isEmpty());
+    }
+    EXPECT_EQ(committed(QStringLiteral("select DocumentID from Documents")), QStringList{QString::number(doc)});
 }
 
 TEST_P(DocumentsTest, AFailedStoreRollsBackWhatWasPending)
