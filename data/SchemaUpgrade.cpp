@@ -149,7 +149,8 @@ QList<int> readIDs(const QString& Sql)
     return ids;
 }
 
-void update(const QString& Sql, const QVariantMap& Params)
+// Runs the statement; the number of rows it changed.
+int update(const QString& Sql, const QVariantMap& Params)
 {
     FbQuery* q = dmData->sqGeneral2;
     q->close();
@@ -158,6 +159,7 @@ void update(const QString& Sql, const QVariantMap& Params)
     for (auto it = Params.begin(); it != Params.end(); ++it)
         q->setParam(it.key(), it.value());
     q->execSql();
+    return int(q->rowsAffected());
 }
 
 // Runs a repair; an exception rolls back what it has not committed and
@@ -188,12 +190,7 @@ bool TableExists(const QString& TableName)
 
 bool FieldExists(const QString& FieldName, const QString& TableName)
 {
-    return returnsRow(dmData->sqGeneral,
-                      QStringLiteral("select rdb$Field_name from RDB$RELATION_FIELDS "
-                                     "where Trim(rdb$field_name) = :FieldName "
-                                     "and Trim(rdb$relation_Name) = :TableName"),
-                      {{QStringLiteral("FieldName"), FieldName.toUpper()},
-                       {QStringLiteral("TableName"), TableName.toUpper()}});
+    return dmData->FieldExists(FieldName, TableName);
 }
 
 bool GeneratorExists(const QString& GeneratorName)
@@ -543,34 +540,27 @@ int FillMissingTransTitles()
 int FillMissingTransValues()
 {
     return repair([] {
-        const QList<int> ids = readIDs(QStringLiteral(
-            "select EntryID from TransTitles where (TransValue is null) or (TransValue < 0)"));
-        for (int id : ids) {
-            const double credit = dmData->GetEntryCredit(id);
-            update(QStringLiteral("update TransTitles set TransValue = :TransValue where EntryID = :EntryID"),
-                   {{QStringLiteral("TransValue"), credit}, {QStringLiteral("EntryID"), id}});
-        }
+        // The entry's credit total; 0 for a header without lines.
+        const int updated = update(QStringLiteral(
+            "update TransTitles tt set TransValue = "
+            "(select coalesce(sum(t.Credit), 0) from Trans t where t.EntryID = tt.EntryID) "
+            "where (tt.TransValue is null) or (tt.TransValue < 0)"), {});
         dmData->Commit();
-        return int(ids.size());
+        return updated;
     });
 }
 
 int FillMissingTitleTimes()
 {
     return repair([] {
-        const QList<int> ids = readIDs(QStringLiteral("select EntryID from TransTitles where TransTime is null"));
-        int updated = 0;
-        for (int id : ids) {
-            QDateTime transTime, insertionTime;
-            if (!dmData->GetEntryTimes(id, transTime, insertionTime))
-                continue;
-            update(QStringLiteral("update TransTitles set TransTime = :TransTime, "
-                                  "insertionTIme = :InsertionTIme where EntryID = :EntryID"),
-                   {{QStringLiteral("TransTime"), transTime},
-                    {QStringLiteral("InsertionTIme"), insertionTime},
-                    {QStringLiteral("EntryID"), id}});
-            ++updated;
-        }
+        // The times of the entry's first line; a header without lines keeps
+        // its NULL.
+        const int updated = update(QStringLiteral(
+            "update TransTitles tt set "
+            "TransTime = (select first 1 t.TransTime from Trans t where t.EntryID = tt.EntryID order by t.TransID), "
+            "InsertionTime = (select first 1 t.InsertionTime from Trans t where t.EntryID = tt.EntryID "
+            "order by t.TransID) "
+            "where tt.TransTime is null and exists (select 1 from Trans t where t.EntryID = tt.EntryID)"), {});
         dmData->Commit();
         return updated;
     });
@@ -594,16 +584,17 @@ int FillMissingTitleUserIDs()
 int FillMissingTransTypes()
 {
     return repair([] {
-        const QList<int> ids = readIDs(QStringLiteral("select EntryID from TransTitles where TransType is null"));
-        for (int id : ids) {
-            int transType = 0;
-            if (!dmData->GetEntryTransType(id, transType))
-                continue;
-            update(QStringLiteral("update TransTitles set TransType = :TransType where EntryID = :EntryID"),
-                   {{QStringLiteral("TransType"), transType}, {QStringLiteral("EntryID"), id}});
-        }
+        // Counted: every header without a type, those without lines too.
+        const int found = readIDs(QStringLiteral("select count(*) from TransTitles where TransType is null")).value(0);
+        // The type of the entry's first line (0 when that is NULL); a header
+        // without lines keeps its NULL.
+        update(QStringLiteral(
+                   "update TransTitles tt set TransType = coalesce((select first 1 t.TransType from Trans t "
+                   "where t.EntryID = tt.EntryID order by t.TransID), 0) "
+                   "where tt.TransType is null and exists (select 1 from Trans t where t.EntryID = tt.EntryID)"),
+               {});
         dmData->Commit();
-        return int(ids.size());
+        return found;
     });
 }
 

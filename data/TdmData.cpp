@@ -870,6 +870,14 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
         "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
         "InsertionTime, TransTime, TransValue, GroupID) values (:ENTRYID, :TITLE, :Num, "
         ":ManualID, :UserID, :TransType, current_timestamp, :TransTime, :TransValue, :GroupID)"));
+    // The entry's amount (-1: none) is held to the bounds of a line's, before
+    // a voucher number is drawn.
+    const int decimals = PostingAmountDecimals();
+    if (TransValue != -1 && !lineUnits(TransValue, decimals)) {
+        LastError = TitleError + QLatin1Char('\n') + amountRefusal(TransValue, decimals);
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
     try {
         // A voucher number that cannot be had is stored as -1; its text stays
         // in LastError.
@@ -1207,6 +1215,7 @@ const QString SameBranchText = QStringLiteral("لا يُمكن إختيار نف
 const QString CodeTakenText = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
 const QString ParentNotBranchText = QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: ");
 const QString BadAccountTypeText = QStringLiteral("نوع الحساب غير صالح (1 حساب، 2 فرع): ");
+const QString BadNatureText = QStringLiteral("طبيعة الحساب غير صالحة (0 مدين أو دائن، 1 مدين فقط، 2 دائن فقط): ");
 const QString EmptyAccountNameText = QStringLiteral("لابد من إدخال إسم الحساب");
 const QString MissingAccountText = QStringLiteral("هذا الحساب غير موجود، الرجاء تحديث البيانات");
 const QString BadEnabledText = QStringLiteral("قيمة \"يعمل\" لابد أن تكون 0 أو 1، الحساب: ");
@@ -1312,6 +1321,13 @@ void checkName(const QString& Name)
         throw AccountRefusal{EmptyAccountNameText};
 }
 
+// Refuses a nature other than 0 (either side), 1 (debit) or 2 (credit).
+void checkNature(int CreditDebitType)
+{
+    if (CreditDebitType < 0 || CreditDebitType > 2)
+        throw AccountRefusal{BadNatureText + QString::number(CreditDebitType)};
+}
+
 // Runs Work; a refusal or an exception gives False with its text in
 // LastError.
 template <class Work>
@@ -1342,6 +1358,106 @@ QSet<int> orphanAccounts(FbQuery* Query)
         ids.insert(Query->field(0).asInteger());
     Query->close();
     return ids;
+}
+
+// What the chart check needs of one written account.
+struct WrittenAccount
+{
+    QVariant Type;
+    QVariant Parent;
+    QString Code;
+    QString Name;
+    QVariant Enabled;
+    bool ParentIsBranch = false;   // the parent row exists and is a branch
+    bool CodeTaken = false;        // another account holds the code (any case)
+    bool BelowItself = false;      // the account lies above its stored parent
+};
+
+// Reads the written accounts of IDs, with what their checks need, into Rows:
+// a statement for the rows and one for the walks up the tree, per part of at
+// most IdLists::MaxInList ids.
+void readWrittenAccounts(FbQuery* Query, const QList<int>& IDs, QHash<int, WrittenAccount>& Rows)
+{
+    for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
+        const QList<int> part = IDs.mid(from, IdLists::MaxInList);
+        IdLists::Params bound;
+        const QString chosen = IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), part, bound);
+
+        // A NULL code is compared as an empty one, as the single checks do.
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "select a.AccountID, a.AccountType, a.ParentAccountID, a.Code, a.AccountName, a.Enabled, "
+            "p.AccountType, (select first 1 1 from Accounts c where lower(c.Code) = lower(coalesce(a.Code, '')) "
+            "and c.AccountID <> a.AccountID) "
+            "from Accounts a left join Accounts p on p.AccountID = a.ParentAccountID where ") + chosen);
+        IdLists::Bind(Query, bound);
+        Query->open();
+        for (Query->first(); !Query->eof(); Query->next()) {
+            WrittenAccount& row = Rows[Query->field(0).asInteger()];
+            row.Type = Query->field(1).value();
+            row.Parent = Query->field(2).value();
+            row.Code = Query->field(3).asString();
+            row.Name = Query->field(4).asString();
+            row.Enabled = Query->field(5).value();
+            row.ParentIsBranch = !Query->field(6).isNull() && Query->field(6).asInteger() == 2;
+            row.CodeTaken = !Query->field(7).isNull();
+        }
+        Query->close();
+
+        // From each account's parent up the tree, as isSelfOrBelow walks.
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "with recursive up (StartID, AccountID, ParentID, Steps) as ("
+            " select a.AccountID, p.AccountID, coalesce(p.ParentAccountID, 0), 0"
+            " from Accounts a inner join Accounts p on p.AccountID = a.ParentAccountID where %1"
+            " union all"
+            " select u.StartID, p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
+            " from up u inner join Accounts p on p.AccountID = u.ParentID"
+            " where u.ParentID <> 0 and u.AccountID <> u.StartID and u.Steps < %2)"
+            " select distinct StartID from up where AccountID = StartID").arg(chosen).arg(MaxTreeDepth));
+        IdLists::Bind(Query, bound);
+        Query->open();
+        for (Query->first(); !Query->eof(); Query->next())
+            Rows[Query->field(0).asInteger()].BelowItself = true;
+        Query->close();
+    }
+}
+
+// Refuses the first written account, new ones first, that breaks a rule of
+// the chart: a new row without a type of 1 or 2; Enabled other than 0 or 1;
+// no name; a parent that is itself, not 0 nor a branch, or below it; a code
+// another account holds. The text names the account's id.
+void checkWrittenAccounts(FbQuery* Query, const QList<int>& Inserted, const QList<int>& Modified)
+{
+    QHash<int, WrittenAccount> rows;
+    readWrittenAccounts(Query, Inserted + Modified, rows);
+    for (const QList<int>* ids : {&Inserted, &Modified}) {
+        for (int id : *ids) {
+            const auto found = rows.constFind(id);
+            if (found == rows.constEnd())
+                throw AccountRefusal{MissingAccountText};
+            const WrittenAccount& row = *found;
+            const QString which = QStringLiteral(" (%1)").arg(id);
+            if (ids == &Inserted && (row.Type.isNull() || (row.Type.toInt() != 1 && row.Type.toInt() != 2)))
+                throw AccountRefusal{BadAccountTypeText + row.Type.toString() + which};
+            if (row.Enabled.isNull() || (row.Enabled.toInt() != 0 && row.Enabled.toInt() != 1))
+                throw AccountRefusal{BadEnabledText + QString::number(id)};
+            if (row.Parent.isNull())
+                throw AccountRefusal{ParentNotBranchText + QStringLiteral("NULL") + which};
+            const int parent = row.Parent.toInt();
+            if (trimAccountText(row.Name).isEmpty())
+                throw AccountRefusal{EmptyAccountNameText + which};
+            if (id > 0 && parent == id)
+                throw AccountRefusal{SameBranchText + which};
+            if (parent != 0 && !row.ParentIsBranch)
+                throw AccountRefusal{ParentNotBranchText + QString::number(parent) + which};
+            if (parent != 0 && id > 0 && row.BelowItself)
+                throw AccountRefusal{MoveIntoItselfText + which};
+            if (row.CodeTaken)
+                throw AccountRefusal{CodeTakenText + row.Code + which};
+        }
+    }
 }
 
 QList<int> distinctSorted(QList<int> IDs)
@@ -1425,6 +1541,7 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
         if (AccountType != 1 && AccountType != 2)
             throw AccountRefusal{BadAccountTypeText + QString::number(AccountType)};
         checkName(AccountName);
+        checkNature(CreditDebitType);
         checkParent(sqGeneral, -1, ParentAccountID);
         checkCodeFree(sqGeneral, trimAccountText(Code), -1);
 
@@ -1480,6 +1597,7 @@ bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& C
     return accountChange(LastError, [&] {
         checkParent(sqGeneral, AccountID, ParentAccountID);
         checkName(AccountName);
+        checkNature(CreditDebitType);
         checkCodeFree(sqGeneral, trimAccountText(Code), AccountID);
 
         sqGeneral->close();
@@ -1548,39 +1666,7 @@ bool TdmData::ApplyEditAccounts()
     try {
         const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
         q->applyUpdates();
-        for (const QList<int>* ids : {&inserted, &modified}) {
-            for (int id : *ids) {
-                sqGeneral->close();
-                sqGeneral->clearParams();
-                sqGeneral->setSql(QStringLiteral(
-                    "select AccountType, ParentAccountID, Code, AccountName, Enabled from Accounts "
-                    "where AccountID = :ID"));
-                sqGeneral->setParam(QStringLiteral("ID"), id);
-                sqGeneral->open();
-                if (sqGeneral->isEmpty())
-                    throw AccountRefusal{MissingAccountText};
-                const QVariant type = sqGeneral->field(0).value();
-                const QVariant parent = sqGeneral->field(1).value();
-                const QString code = sqGeneral->field(2).asString();
-                const QString name = sqGeneral->field(3).asString();
-                const QVariant enabled = sqGeneral->field(4).value();
-                sqGeneral->close();
-                const QString which = QStringLiteral(" (%1)").arg(id);
-                if (ids == &inserted && (type.isNull() || (type.toInt() != 1 && type.toInt() != 2)))
-                    throw AccountRefusal{BadAccountTypeText + type.toString() + which};
-                if (enabled.isNull() || (enabled.toInt() != 0 && enabled.toInt() != 1))
-                    throw AccountRefusal{BadEnabledText + QString::number(id)};
-                if (parent.isNull())
-                    throw AccountRefusal{ParentNotBranchText + QStringLiteral("NULL") + which};
-                try {
-                    checkName(name);
-                    checkParent(sqGeneral, id, parent.toInt());
-                    checkCodeFree(sqGeneral, code, id);
-                } catch (const AccountRefusal& r) {
-                    throw AccountRefusal{r.Text + which};
-                }
-            }
-        }
+        checkWrittenAccounts(sqGeneral, inserted, modified);
         // A deleted branch must not leave its children behind.
         if (!(orphanAccounts(sqGeneral) - orphansBefore).isEmpty())
             throw AccountRefusal{ChildrenLeftText};
@@ -1631,7 +1717,8 @@ bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
         // itself.
         if (ParentAccountID != 0 && isSelfOrBelow(sqGeneral, AccountID, ParentAccountID))
             throw AccountRefusal{MoveIntoItselfText};
-        checkParent(sqGeneral, AccountID, ParentAccountID);
+        // The walk is done: what is left is the branch check of a new parent.
+        checkParent(sqGeneral, -1, ParentAccountID);
         sqGeneral->close();
         sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral(
@@ -2303,6 +2390,8 @@ const QString FileUnreadableText = QStringLiteral("تعذر فتح الملف: "
 const QString DocumentsModule = QStringLiteral("documents");
 const QString SetAttachmentErrorTitle = QStringLiteral("تعذر تعديل الملف");
 const QString BadAttachmentNameText = QStringLiteral("إسم قاعدة بيانات المرفقات غير صالح: ");
+const QString NoDocumentText = QStringLiteral("المستند غير موجود: ");
+const QString BadLinkOwnerText = QStringLiteral("رقم غير صالح لربط المستند: ");
 
 // The attachments connection is open only during one operation.
 class AttachmentsSession
@@ -2422,6 +2511,8 @@ bool TdmData::SetDocumentAttachment(int DocumentID, const QString& AttachmentDat
         sqGeneral->setParam(QStringLiteral("id"), AttachmentID);
         sqGeneral->setParam(QStringLiteral("DocumentID"), DocumentID);
         sqGeneral->execSql();
+        if (sqGeneral->rowsAffected() == 0)
+            throw FbError(NoDocumentText + QString::number(DocumentID));
         Commit();
         return true;
     } catch (const std::exception& e) {
@@ -2471,17 +2562,23 @@ bool TdmData::LoadDocumentPicture(int DocumentID, QImage& Picture)
 
 namespace {
 
-// A link row of Table between the document and Column = ID; no commit. A
-// failure rolls back.
+// A link row of Table between the existing document DocumentID and
+// Column = ID (a positive id); no commit. Sql inserts from the Documents row,
+// so that nothing is written for a document that does not exist. A refusal
+// or a failure rolls back.
 bool insertLink(TdmData& Data, const QString& Sql, const QString& Column, int ID, int DocumentID)
 {
     try {
+        if (ID <= 0)
+            throw FbError(BadLinkOwnerText + QString::number(ID));
         Data.sqGeneral->close();
         Data.sqGeneral->clearParams();
         Data.sqGeneral->setSql(Sql);
         Data.sqGeneral->setParam(Column, ID);
         Data.sqGeneral->setParam(QStringLiteral("DOCUMENTID"), DocumentID);
         Data.sqGeneral->execSql();
+        if (Data.sqGeneral->rowsAffected() == 0)
+            throw FbError(NoDocumentText + QString::number(DocumentID));
         return true;
     } catch (const std::exception& e) {
         Data.LastError = ExceptionText(e);
@@ -2502,19 +2599,22 @@ int firstLink(FbQuery* Query, const QString& Sql, const QString& Column, int ID)
 
 bool TdmData::LinkEntryDocument(int EntryID, int DocumentID)
 {
-    return insertLink(*this, QStringLiteral("insert into TRANSDOCUMENTS (ENTRYID, DOCUMENTID) values (:ENTRYID, :DOCUMENTID);"),
+    return insertLink(*this, QStringLiteral("insert into TRANSDOCUMENTS (ENTRYID, DOCUMENTID) select cast(:ENTRYID as integer), "
+                                            "DocumentID from Documents where DocumentID = :DOCUMENTID"),
                       QStringLiteral("ENTRYID"), EntryID, DocumentID);
 }
 
 bool TdmData::LinkChequeDocument(int ChequeID, int DocumentID)
 {
-    return insertLink(*this, QStringLiteral("insert into ChequeDocuments (ChequeID, DOCUMENTID) values (:ChequeID, :DOCUMENTID);"),
+    return insertLink(*this, QStringLiteral("insert into ChequeDocuments (ChequeID, DOCUMENTID) select cast(:ChequeID as integer), "
+                                            "DocumentID from Documents where DocumentID = :DOCUMENTID"),
                       QStringLiteral("ChequeID"), ChequeID, DocumentID);
 }
 
 bool TdmData::LinkBatchDocument(int BatchID, int DocumentID)
 {
-    return insertLink(*this, QStringLiteral("insert into StockBatchDocuments (BatchID, DOCUMENTID) values (:BatchID, :DOCUMENTID);"),
+    return insertLink(*this, QStringLiteral("insert into StockBatchDocuments (BatchID, DOCUMENTID) select cast(:BatchID as integer), "
+                                            "DocumentID from Documents where DocumentID = :DOCUMENTID"),
                       QStringLiteral("BatchID"), BatchID, DocumentID);
 }
 
@@ -2559,21 +2659,21 @@ int TdmData::GetBatchDocumentID(int BatchID)
 
 bool TdmData::IsDocumentLinked(int DocumentID)
 {
-    for (const char* table : {"TransDocuments", "ChequeDocuments", "StockBatchDocuments"}) {
-        if (singleValue(sqGeneral,
-                        QStringLiteral("select first 1 DocumentID from %1 where DocumentID = :DocumentID")
-                            .arg(QLatin1String(table)),
-                        QStringLiteral("DocumentID"), DocumentID)
-                .isValid())
-            return true;
-    }
-    return false;
+    return singleValue(sqGeneral,
+                       QStringLiteral("select first 1 1 from RDB$Database where "
+                                      "exists (select 1 from TransDocuments where DocumentID = :DocumentID) "
+                                      "or exists (select 1 from ChequeDocuments where DocumentID = :DocumentID) "
+                                      "or exists (select 1 from StockBatchDocuments where DocumentID = :DocumentID)"),
+                       QStringLiteral("DocumentID"), DocumentID)
+        .isValid();
 }
 
 namespace {
 
-// One statement with one integer parameter; no commit. A failure rolls back.
-bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params)
+// One statement with its parameters; no commit. A failure rolls back, and so
+// does a statement that changes no row when MissingText is given (the
+// refusal's text).
+bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params, const QString& MissingText = QString())
 {
     try {
         Data.sqGeneral->close();
@@ -2582,6 +2682,8 @@ bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params)
         for (auto it = Params.begin(); it != Params.end(); ++it)
             Data.sqGeneral->setParam(it.key(), it.value());
         Data.sqGeneral->execSql();
+        if (!MissingText.isEmpty() && Data.sqGeneral->rowsAffected() == 0)
+            throw FbError(MissingText);
         return true;
     } catch (const std::exception& e) {
         Data.LastError = ExceptionText(e);
@@ -2608,7 +2710,8 @@ bool TdmData::DeleteDocument(int DocumentID)
 bool TdmData::SetDocumentTitle(int DocumentID, const QString& Title)
 {
     return runWrite(*this, QStringLiteral("update Documents set Title = :Title where DocumentID = :DocumentID"),
-                    {{QStringLiteral("Title"), Title}, {QStringLiteral("DocumentID"), DocumentID}});
+                    {{QStringLiteral("Title"), Title}, {QStringLiteral("DocumentID"), DocumentID}},
+                    NoDocumentText + QString::number(DocumentID));
 }
 
 QString TdmData::GetDocumentTitle(int DocumentID)

@@ -170,9 +170,11 @@ public:
 
     // Inserts a Messages row: Text, the server's current time and the
     // database login. Not committed: the row goes with the caller's unit of
-    // work. A text longer than the column (4000 characters) is refused. False
+    // work. A text longer than the column (MessageLength) is refused. False
     // with LastError on a failure.
     bool AddMessage(const QString& Text);
+    // The most characters Messages.MsgText holds.
+    static constexpr int MessageLength = 4000;
     // MsgText of the newest message; empty when there is none. Errors pass to
     // the caller.
     QString GetLastMessage();
@@ -240,8 +242,9 @@ public:
                   double Debit, const QDateTime& TransTime = QDateTime());
     // The entry's title. Num 0 takes the next voucher number; GroupID -1 and
     // TransValue -1 are stored as NULL; ManualID is stored without the blanks
-    // and control characters around it. A title dated before the open date or
-    // a database error: False, rolled back.
+    // and control characters around it. A title dated before the open date, a
+    // TransValue that AddTrans would refuse as an amount, or a database error:
+    // False, rolled back.
     bool AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,
                        double TransValue, const QDateTime& TransTime, const QString& ManualID);
     // The entry check: the entry has lines; the totals of its stored credit
@@ -296,10 +299,10 @@ public:
     // Only a branch (AccountType 2) carries privacy: IsPrivate 1 with GroupID,
     // or 0 with no group; a postable account stores neither. Refused before
     // anything is written (AccountID -1) when AccountType is not 1 or 2, the
-    // name is empty, the parent is neither 0 nor a branch, or another account
-    // holds the code (compared without regard to case: captions are read
-    // back into accounts by their code). A failure is shown and put in
-    // LastError.
+    // name is empty, CreditDebitType is not 0, 1 or 2, the parent is neither
+    // 0 nor a branch, or another account holds the code (compared without
+    // regard to case: captions are read back into accounts by their code). A
+    // failure is shown and put in LastError.
     bool AddAccount(int AccountType, const QString& Code, const QString& AccountName,
                     const QString& Description, int ParentAccountID, int CreditDebitType,
                     bool IsPrivate, int GroupID, int& AccountID);
@@ -308,8 +311,9 @@ public:
     // GroupID, or 0 with no group; a postable account stores neither). The
     // type stays. Refused (False, LastError) when the parent is the account
     // itself ("لا يُمكن إختيار نفس الفرع"), lies below it, or is neither 0 nor
-    // a branch; when the name is empty, another account holds the code, or
-    // the account does not exist. Nothing is shown.
+    // a branch; when the name is empty, CreditDebitType is not 0, 1 or 2,
+    // another account holds the code, or the account does not exist. Nothing
+    // is shown.
     bool ModifyAccount(int AccountID, int ParentAccountID, const QString& Code, const QString& AccountName,
                        const QString& Description, int CreditDebitType, bool IsPrivate, int GroupID);
     // Saves the accounts grid (sqEditAccounts): posts the row being edited,
@@ -461,8 +465,9 @@ public:
     // -1 with LastError "الملف غير موجود"; any other failure is thrown.
     int AddDocument(const QString& Title, const QString& FileName, int GroupID, int FolderID);
     // Points the document at an attachment (its inline contents emptied) and
-    // commits. The database name must be a bare file name. A failure is shown
-    // (module "documents") and rolled back: False.
+    // commits. The database name must be a bare file name and the document
+    // must exist. A failure is shown (module "documents") and rolled back:
+    // False.
     bool SetDocumentAttachment(int DocumentID, const QString& AttachmentDatabase, int AttachmentID);
     // The bytes of the document of the current row of DataSet (a Documents
     // row with AttachmentID, AttachmentDatabase and Contents); none when its
@@ -472,7 +477,8 @@ public:
     // ".jpeg" or ".png" (any case) and its bytes are a picture; any other
     // file is not read. Errors pass to the caller.
     bool LoadDocumentPicture(int DocumentID, QImage& Picture);
-    // Link rows; no commit. False with LastError.
+    // Link rows; no commit. Refused for a document that does not exist or an
+    // id below 1. False with LastError (rolled back).
     bool LinkEntryDocument(int EntryID, int DocumentID);
     bool LinkChequeDocument(int ChequeID, int DocumentID);
     bool LinkBatchDocument(int BatchID, int DocumentID);
@@ -491,6 +497,8 @@ public:
     bool UnlinkEntryDocuments(int EntryID);
     // Deletes the row (the bytes stay in their attachments database).
     bool DeleteDocument(int DocumentID);
+    // Refused (False, LastError, rolled back) for a document that does not
+    // exist.
     bool SetDocumentTitle(int DocumentID, const QString& Title);
     // Empty when there is no such document. Errors pass to the caller.
     QString GetDocumentTitle(int DocumentID);

@@ -23,9 +23,6 @@ const QString FailureTitle = QStringLiteral("خطأ في الترحيل");
 const QString ArchiveModule = QStringLiteral("accounting");
 const QString ArchiveLogType = QStringLiteral("Archive");
 
-// Messages.MsgText holds this many characters.
-constexpr int MessageLength = 4000;
-
 // The dates of an archive run in year Y.
 struct ArchiveYear
 {

@@ -4,13 +4,6 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 
-namespace {
-
-// Messages.MsgText is VARCHAR(4000).
-constexpr int MessageLength = 4000;
-
-} // namespace
-
 bool TdmData::AddMessage(const QString& Text)
 {
     if (Text.size() > MessageLength) {

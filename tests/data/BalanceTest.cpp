@@ -387,7 +387,9 @@ TEST_F(BalanceTest, AddingOrChangingAnAccountKeepsCodesUniqueAndTheTreeATree)
     exec(conn, QStringLiteral("set generator AccountIDGen to 1000"));
     conn->transaction()->commit();
     const QString taken = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
-    struct Case { const char* name; int type; const char* code; const char* accountName; int parent; QString reason; };
+    struct Case { const char* name; int type; const char* code; const char* accountName; int parent; QString reason;
+                  int nature = 0; };
+    const QString badNature = QStringLiteral("طبيعة الحساب غير صالحة (0 مدين أو دائن، 1 مدين فقط، 2 دائن فقط): ");
     const Case cases[] = {
         {"no such type", 3, "600", "x", 7, QStringLiteral("نوع الحساب غير صالح (1 حساب، 2 فرع): 3")},
         {"blank name", 1, "600", " \t", 7, QStringLiteral("لابد من إدخال إسم الحساب")},
@@ -395,13 +397,15 @@ TEST_F(BalanceTest, AddingOrChangingAnAccountKeepsCodesUniqueAndTheTreeATree)
         {"a missing parent", 1, "600", "x", 77, QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: 77")},
         {"a taken code", 1, "71", "x", 7, taken + QStringLiteral("71")},
         {"a taken code, other case and blanks", 2, " 7 ", "x", 0, taken + QStringLiteral("7")},
+        {"no such nature", 1, "600", "x", 7, badNature + QStringLiteral("3"), 3},
+        {"a negative nature", 2, "600", "x", 0, badNature + QStringLiteral("-1"), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shown.clear();
         int id = 0;
         EXPECT_FALSE(dm->AddAccount(c.type, QString::fromUtf8(c.code), QString::fromUtf8(c.accountName), QString(),
-                                    c.parent, 0, false, 0, id));
+                                    c.parent, c.nature, false, 0, id));
         EXPECT_EQ(id, -1);
         EXPECT_TRUE(dm->LastError.endsWith(QLatin1Char('\n') + c.reason)) << dm->LastError.toStdString();
         ASSERT_EQ(shown.size(), 1);
@@ -417,18 +421,19 @@ TEST_F(BalanceTest, AddingOrChangingAnAccountKeepsCodesUniqueAndTheTreeATree)
                                                              "ParentAccountID, CreditDebitType, IsPrivate, GroupID "
                                                              "from Accounts where AccountID in (2, 3) order by AccountID")),
               (QStringList{QStringLiteral("2|11B|Moved| d |7|C|1|10"), QStringLiteral("1|12|Leaf||1|D|NULL|NULL")}));
-    struct Change { const char* name; int id, parent; const char* code; QString reason; };
+    struct Change { const char* name; int id, parent; const char* code; QString reason; int nature = 0; };
     const Change changes[] = {
         {"itself as parent", 1, 1, "1", QStringLiteral("لا يُمكن إختيار نفس الفرع")},
         {"its grandchild branch", 7, 2, "7", QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له")},
         {"an account as parent", 8, 3, "91", QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: 3")},
         {"a taken code", 8, 9, "11b", taken + QStringLiteral("11b")},
         {"a missing account", 99, 0, "x99", QStringLiteral("هذا الحساب غير موجود، الرجاء تحديث البيانات")},
+        {"no such nature", 8, 0, "91", badNature + QStringLiteral("4"), 4},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(dm->ModifyAccount(c.id, c.parent, QString::fromLatin1(c.code), QStringLiteral("n"), QString(), 0,
-                                       false, 0));
+        EXPECT_FALSE(dm->ModifyAccount(c.id, c.parent, QString::fromLatin1(c.code), QStringLiteral("n"), QString(),
+                                       c.nature, false, 0));
         EXPECT_EQ(dm->LastError, c.reason);
     }
     // Its own code in other letters is no clash.

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -241,6 +242,59 @@ TEST_P(DocumentsTest, LinksTitlesAndDeletion)
     TAttachment attachment(dmData->ibAttachments, dmData->transAttachments, baseName);
     dmData->CopyLoginToAttachments();
     EXPECT_EQ(attachment.LoadAttachment(1, database), QByteArray("link me"));
+}
+
+TEST_P(DocumentsTest, ALinkOrAChangeOfAMissingDocumentIsRefusedAndRollsBack)
+{
+    const int doc = addAt(QDateTime(QDate(2024, 5, 5), QTime(8, 0)), file(QStringLiteral("r.txt"), "refuse"));
+    ASSERT_GT(doc, 0);
+    dmData->Commit();
+    using Link = bool (TdmData::*)(int, int);
+    const struct {
+        const char* name;
+        Link link;
+        int ownerID;
+        int documentID;
+        QString error;
+    } cases[] = {
+        {"entry, missing document", &TdmData::LinkEntryDocument, 3, doc + 1,
+         QStringLiteral("المستند غير موجود: %1").arg(doc + 1)},
+        {"cheque, missing document", &TdmData::LinkChequeDocument, 4, -1, QStringLiteral("المستند غير موجود: -1")},
+        {"stock action, missing document", &TdmData::LinkBatchDocument, 5, 0, QStringLiteral("المستند غير موجود: 0")},
+        {"entry id 0", &TdmData::LinkEntryDocument, 0, doc, QStringLiteral("رقم غير صالح لربط المستند: 0")},
+        {"cheque id -1", &TdmData::LinkChequeDocument, -1, doc, QStringLiteral("رقم غير صالح لربط المستند: -1")},
+        {"stock action id -7", &TdmData::LinkBatchDocument, -7, doc, QStringLiteral("رقم غير صالح لربط المستند: -7")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Something of the caller's unit of work waits in the shared transaction.
+        FbQuery pending(dmData->IBConnection1, dmData->SQLTransaction1);
+        pending.setSql(QStringLiteral("insert into Messages (MsgText) values ('pending')"));
+        pending.execSql();
+        EXPECT_FALSE((dmData->*c.link)(c.ownerID, c.documentID));
+        EXPECT_EQ(dmData->LastError, c.error);
+        dmData->Commit();
+        EXPECT_TRUE(committed(QStringLiteral("select MsgText from Messages")).isEmpty());
+        for (const char* table : {"TransDocuments", "ChequeDocuments", "StockBatchDocuments"})
+            EXPECT_TRUE(committed(QStringLiteral("select DocumentID from %1").arg(QLatin1String(table))).isEmpty());
+    }
+
+    // A new title or attachment for a document that is not there.
+    const QString missing = QStringLiteral("المستند غير موجود: %1").arg(doc + 1);
+    const std::function<bool()> changes[] = {
+        [&] { return dmData->SetDocumentTitle(doc + 1, QStringLiteral("x")); },
+        [&] { return dmData->SetDocumentAttachment(doc + 1, QStringLiteral("accAttachments_2024.fdb"), 1); },
+    };
+    for (const auto& change : changes) {
+        FbQuery pending(dmData->IBConnection1, dmData->SQLTransaction1);
+        pending.setSql(QStringLiteral("insert into Messages (MsgText) values ('pending')"));
+        pending.execSql();
+        EXPECT_FALSE(change());
+        EXPECT_EQ(dmData->LastError, missing);
+        dmData->Commit();
+        EXPECT_TRUE(committed(QStringLiteral("select MsgText from Messages")).isEmpty());
+    }
+    EXPECT_EQ(committed(QStringLiteral("select DocumentID from Documents")), QStringList{QString::number(doc)});
 }
 
 TEST_P(DocumentsTest, AFailedStoreRollsBackWhatWasPending)

@@ -651,6 +651,26 @@ TEST_F(PostingTest, ATitleThatCannotBeStoredRollsTheLinesBack)
     expectNothingLeft(before);
 }
 
+TEST_F(PostingTest, ATitleWithAnAmountALineCouldNotHoldIsRefusedBeforeItTakesAVoucherNumber)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int post0 = post(dm.get(), {Line{Cash, 5, 0}, Line{Bank, 0, 5}});
+    ASSERT_NE(post0, -1);
+    const QStringList before = journal();
+    const int nextVoucher = scalar(conn, QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database")).toInt();
+    for (const double value : {nan, inf, -inf, 1e20}) {
+        SCOPED_TRACE(value);
+        const int entryID = dm->GetNewEntryID();
+        ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 5, QDateTime()));
+        ASSERT_TRUE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 5, 0, QDateTime()));
+        EXPECT_FALSE(dm->AddTransTitle(entryID, -1, QStringLiteral("t"), 1, 0, value, QDateTime(), QString()));
+        EXPECT_TRUE(dm->LastError.startsWith(TitleError + QLatin1Char('\n') + AmountRefused)) << qPrintable(dm->LastError);
+        expectNothingLeft(before);
+    }
+    EXPECT_EQ(scalar(conn, QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database")).toInt(), nextVoucher);
+}
+
 // ---- deletion ----
 
 TEST_F(PostingTest, DeleteEntryRemovesLinesAndTitleAndLeavesTheCommitToTheCaller)
