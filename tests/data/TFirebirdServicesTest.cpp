@@ -294,7 +294,8 @@ TEST(TFirebirdServicesTest, ServerRefusesAWrongPassword)
     if (skipServer())
         GTEST_SKIP() << "no Firebird server configured for tests";
     TFirebirdServices s;
-    s.SetHostName(QStringLiteral(" localhost "));
+    // The configured server, which may name a port of its own.
+    s.SetHostName(qEnvironmentVariable("ZELKAF_TEST_SERVER"));
     s.LocalServer = true;
     s.SetUserName(qEnvironmentVariable("ZELKAF_TEST_USER"));
     s.SetPassword(QStringLiteral("wrong-password"));
