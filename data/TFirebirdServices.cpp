@@ -100,7 +100,7 @@ void TFirebirdServices::SetPassword(const QString& Value)
 QString TFirebirdServices::ServiceName() const
 {
     if (!isLocalHost(m_hostName))
-        return m_hostName + QStringLiteral(":service_mgr");
+        return m_hostName.trimmed() + QStringLiteral(":service_mgr");
     return LocalServer ? QStringLiteral("localhost:service_mgr") : QStringLiteral("service_mgr");
 }
 

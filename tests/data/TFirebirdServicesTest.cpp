@@ -72,6 +72,7 @@ TEST(TFirebirdServicesTest, ServiceNameFollowsTheHost)
         {"localhost", true, "localhost:service_mgr"},
         {"", true, "localhost:service_mgr"},
         {"dbserver", true, "dbserver:service_mgr"},
+        {" dbserver/3051 ", false, "dbserver/3051:service_mgr"},
     };
     for (const Case& c : cases) {
         TFirebirdServices s;
