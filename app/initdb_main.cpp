@@ -2,12 +2,17 @@
 // administrator, and optionally writes the program's local settings (ini and
 // saved credentials) so that the program opens on the login form of it.
 //
-//   zelkaf-initdb [--demo] [--admin LOGIN] [--db-user USER]
+//   zelkaf-initdb [--demo] [--admin LOGIN] [--db-user USER] [--app-user NAME]
 //                 [--write-settings PROGRAM_FOLDER] [--title TEXT] DATABASE
 //
 // The administrator's password is read from the environment variable
 // ZELKAF_ADMIN_PASSWORD, the database password from ZELKAF_DB_PASSWORD; they
 // never appear on the command line.
+//
+// On a server database the database login given is the server
+// administrator's: it only makes the program's own database user (random
+// password), which creates and owns the database; that user's login is the
+// one written to the saved-credentials file.
 #include "AppPaths.h"
 #include "ConnFile.h"
 #include "DatabaseCreator.h"
@@ -33,15 +38,21 @@ int main(int argc, char** argv)
                             QStringLiteral("add a small demo chart of accounts and settings ready for entries"));
     QCommandLineOption admin(QStringLiteral("admin"), QStringLiteral("login of the first administrator"),
                              QStringLiteral("login"), QStringLiteral("admin"));
-    QCommandLineOption dbUser(QStringLiteral("db-user"), QStringLiteral("database login (owner)"),
+    QCommandLineOption dbUser(QStringLiteral("db-user"),
+                              QStringLiteral("database login: the owner of an embedded database; on a server, an "
+                                             "administrator who makes the program's own database user"),
                               QStringLiteral("user"), QStringLiteral("SYSDBA"));
+    QCommandLineOption appUser(QStringLiteral("app-user"),
+                               QStringLiteral("server only: name of the program's own database user to make "
+                                              "(default ZELKAF_ and eight random letters and digits)"),
+                               QStringLiteral("name"));
     QCommandLineOption settings(QStringLiteral("write-settings"),
                                 QStringLiteral("write the ini and saved-credentials files of the program in this folder"),
                                 QStringLiteral("folder"));
     QCommandLineOption title(QStringLiteral("title"),
                              QStringLiteral("organisation title for the ini file (and the demo settings)"),
                              QStringLiteral("text"));
-    p.addOptions({demo, admin, dbUser, settings, title});
+    p.addOptions({demo, admin, dbUser, appUser, settings, title});
     p.process(app);
 
     if (p.positionalArguments().size() != 1) {
@@ -70,8 +81,10 @@ int main(int argc, char** argv)
     o.adminPassword = adminPassword;
     o.demoChart = p.isSet(demo);
     o.organisationTitle = p.value(title);
+    o.appUser = p.value(appUser);
+    DatabaseLogin saved;
     try {
-        DatabaseCreator::create(o);
+        saved = DatabaseCreator::create(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelkaf-initdb: %s\n", e.what());
         return 1;
@@ -91,12 +104,21 @@ int main(int argc, char** argv)
             return 1;
         }
         try {
-            WriteConnFile(o.dbUser + QLatin1Char('\\') + o.dbPassword);
+            WriteConnFile(saved.user + QLatin1Char('\\') + saved.password);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "zelkaf-initdb: %s\n", e.what());
             return 1;
         }
     }
     std::printf("created %s\n", database.toLocal8Bit().constData());
+    if (FbConnection::isRemoteName(database)) {
+        if (p.isSet(settings))
+            std::printf("database login of the program: %s (its password is in the saved-credentials file)\n",
+                        saved.user.toLocal8Bit().constData());
+        else
+            std::printf("database login of the program: %s, password %s (written nowhere: type it in the "
+                        "program's connection dialog)\n",
+                        saved.user.toLocal8Bit().constData(), saved.password.toLocal8Bit().constData());
+    }
     return 0;
 }

@@ -17,6 +17,9 @@
 
 namespace {
 
+const QString ReadFailure = QStringLiteral("تعذرت قراءة ملف بيانات الدخول المحفوظة: %1");
+const QString WriteFailure = QStringLiteral("تعذرت كتابة ملف بيانات الدخول المحفوظة: %1");
+
 quint32 seedOf(const QByteArray& key)
 {
     quint32 sum = 0;
@@ -69,27 +72,35 @@ void WriteConnFile(const QString& text)
 {
     ConnBlock block;
     ScrambleConnText(ConnKeyText(), text, block);
-    const QByteArray path = QFile::encodeName(AppPaths::connFile());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Written whole beside the file under a temporary name, then renamed
+    // over it: a failure leaves the old file as it was.
+    const QString fileName = AppPaths::connFile();
+    const QByteArray path = QFile::encodeName(fileName);
+    QByteArray temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);   // mode 0600
     if (fd < 0)
-        throw std::runtime_error("cannot create " + path.toStdString());
-    ::fchmod(fd, 0600);   // an existing file keeps no wider mode
+        throw std::runtime_error(WriteFailure.arg(fileName).toStdString());
+    ::fchmod(fd, 0600);
     const ssize_t n = ::write(fd, block.data(), block.size());
+    const int synced = ::fsync(fd);
     const int closed = ::close(fd);
-    if (n != ssize_t(block.size()) || closed != 0)
-        throw std::runtime_error("cannot write " + path.toStdString());
+    if (n != ssize_t(block.size()) || synced != 0 || closed != 0
+        || ::rename(temp.constData(), path.constData()) != 0) {
+        ::unlink(temp.constData());
+        throw std::runtime_error(WriteFailure.arg(fileName).toStdString());
+    }
 }
 
 QString ReadConnFile()
 {
     QFile f(AppPaths::connFile());
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + QFile::encodeName(f.fileName()).toStdString());
+        throw std::runtime_error(ReadFailure.arg(f.fileName()).toStdString());
     ConnBlock block;
     block.fill(0);
     const qint64 got = f.read(reinterpret_cast<char*>(block.data()), ConnBlockSize);
     if (got < 0)
-        throw std::runtime_error("cannot read " + QFile::encodeName(f.fileName()).toStdString());
+        throw std::runtime_error(ReadFailure.arg(f.fileName()).toStdString());
     return UnscrambleConnText(ConnKeyText(), block, int(got));
 }
 

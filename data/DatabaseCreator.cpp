@@ -7,19 +7,17 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
+#include "PasswordDigest.h"
 #include "Schema.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <functional>
 
 namespace DatabaseCreator {
-
-QString passwordDigest(const QString& password)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
-}
 
 namespace {
 
@@ -105,15 +103,116 @@ void addDemoSettings(FbConnection& c, const NewDatabaseOptions& o, const QHash<Q
     q.execSql();
 }
 
+// Names that reach a statement as text: plain identifiers only, delimited
+// in the stored (upper-case) form.
+QString userIdentifier(const QString& name)
+{
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_]{0,30}")));
+    if (!plain.match(name).hasMatch())
+        throw FbError(QStringLiteral("not a plain database user name: ") + name);
+    return QLatin1Char('"') + name.toUpper() + QLatin1Char('"');
+}
+
+QString randomText(int length, const QString& alphabet)
+{
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += alphabet.at(int(QRandomGenerator::system()->bounded(alphabet.size())));
+    return text;
+}
+
+const QString UpperAndDigits = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+const QString Letters = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+
+// Runs Work on an attachment that holds the admin role, the one place where
+// a server takes CREATE USER and the like: a scratch database at Database,
+// made by the administrator, who takes the role in it; dropped afterwards.
+void asUserAdministrator(const QString& database, const QString& user, const QString& password,
+                         const std::function<void(FbConnection&)>& work)
+{
+    FbConnection c;
+    c.setDatabaseName(database);
+    c.setUserName(user);
+    c.setPassword(password);
+    c.createDatabase();
+    try {
+        c.executeImmediate(QStringLiteral("GRANT RDB$ADMIN TO USER ") + userIdentifier(user));
+        c.transaction()->commit();
+        c.close();
+        c.setRole(QStringLiteral("RDB$ADMIN"));
+        c.open();
+        work(c);
+        c.transaction()->commit();
+    } catch (...) {
+        try {
+            if (!c.isOpen()) {
+                c.setRole(QString());
+                c.open();
+            }
+            c.transaction()->rollbackQuietly();
+            c.dropDatabase();
+        } catch (...) {
+        }
+        throw;
+    }
+    c.dropDatabase();
+}
+
+void createSchema(const NewDatabaseOptions& o);
+
 } // namespace
 
-void create(const NewDatabaseOptions& o)
+void dropDatabaseUser(const QString& Database, const QString& User, const QString& Password,
+                      const QString& Name)
+{
+    const QString name = userIdentifier(Name);
+    asUserAdministrator(Database, User, Password, [&name](FbConnection& c) {
+        c.executeImmediate(QStringLiteral("DROP USER ") + name + QStringLiteral(" USING PLUGIN Srp"));
+    });
+}
+
+DatabaseLogin create(const NewDatabaseOptions& o)
 {
     if (o.databaseName.isEmpty())
         throw FbError(QStringLiteral("no database name given"));
     if (o.adminPassword.isEmpty())
         throw FbError(QStringLiteral("the administrator's password must not be empty"));
+    if (!FbConnection::isRemoteName(o.databaseName)) {
+        createSchema(o);
+        return {o.dbUser, o.dbPassword};
+    }
 
+    DatabaseLogin login;
+    login.user = o.appUser.isEmpty() ? QStringLiteral("ZELKAF_") + randomText(8, UpperAndDigits)
+                                     : o.appUser.toUpper();
+    login.password = randomText(24, Letters);
+    const QString name = userIdentifier(login.user);
+    asUserAdministrator(o.databaseName, o.dbUser, o.dbPassword, [&](FbConnection& c) {
+        // The password is made of letters and digits only.
+        c.executeImmediate(QStringLiteral("CREATE USER ") + name + QStringLiteral(" PASSWORD '") + login.password
+                           + QStringLiteral("' USING PLUGIN Srp"));
+        c.executeImmediate(QStringLiteral("GRANT CREATE DATABASE TO USER ") + name);
+    });
+    NewDatabaseOptions asProgram = o;
+    asProgram.dbUser = login.user;
+    asProgram.dbPassword = login.password;
+    try {
+        createSchema(asProgram);
+    } catch (...) {
+        try {
+            dropDatabaseUser(o.databaseName, o.dbUser, o.dbPassword, login.user);
+        } catch (...) {
+        }
+        throw;
+    }
+    return login;
+}
+
+namespace {
+
+void createSchema(const NewDatabaseOptions& o)
+{
     FbConnection c;
     c.setDatabaseName(o.databaseName);
     c.setUserName(o.dbUser);
@@ -149,7 +248,7 @@ void create(const NewDatabaseOptions& o)
         q.setParam(QStringLiteral("Login"), o.adminLogin);
         q.setParam(QStringLiteral("FullName"), o.adminFullName);
         q.setParam(QStringLiteral("Role"), o.roleName);
-        q.setParam(QStringLiteral("Password"), passwordDigest(o.adminPassword));
+        q.setParam(QStringLiteral("Password"), PasswordDigest::make(o.adminPassword));
         q.execSql();
 
         q.setSql(QStringLiteral("insert into UserGroups (UserID, GroupID) values (:UserID, 1)"));
@@ -169,5 +268,7 @@ void create(const NewDatabaseOptions& o)
     }
     c.close();
 }
+
+} // namespace
 
 } // namespace DatabaseCreator

@@ -8,8 +8,15 @@
 struct NewDatabaseOptions
 {
     QString databaseName;          // plain path (embedded) or host:path
-    QString dbUser = QStringLiteral("SYSDBA");   // the database login (owner)
+    // The database login that creates the database. On a server it is an
+    // administrator's (SYSDBA, or a user holding the admin role of the
+    // server's users), used only to make the program's own database user,
+    // which then owns the database; embedded it owns the database itself.
+    QString dbUser = QStringLiteral("SYSDBA");
     QString dbPassword;
+    // Server only: the name of the program's database user; empty makes one
+    // ("ZELKAF_" and eight random letters and digits). It must not exist.
+    QString appUser;
     QString adminLogin = QStringLiteral("admin");
     QString adminFullName = QStringLiteral("مدير النظام");
     QString adminPassword;         // must not be empty
@@ -24,14 +31,34 @@ struct NewDatabaseOptions
     QString organisationTitle;     // Config.Title of the demo settings
 };
 
+// The database login that the program saves and every program user works
+// under.
+struct DatabaseLogin
+{
+    QString user;
+    QString password;
+};
+
 namespace DatabaseCreator {
 
 // Throws FbError (or std::runtime_error for bad options). The database must
 // not exist yet.
-void create(const NewDatabaseOptions& options);
+//
+// On a server database it first makes a database user of the program's own
+// with a random password, allowed to create databases (the yearly
+// attachments databases), and creates the database as that user, so that it
+// owns the database and nothing else: it can read and change the program's
+// tables, views, generators and procedures, upgrade them and back the
+// database up, and it cannot manage the server's users or reach other
+// databases' data. The result is that login. Embedded, the result is the
+// given login.
+DatabaseLogin create(const NewDatabaseOptions& options);
 
-// The stored form of an application password: MD5 of its UTF-8 bytes,
-// 32 lower-case hexadecimal digits.
-QString passwordDigest(const QString& password);
+// Drops a database user through the server of Database ("host:path"), as the
+// administrator User: a scratch database is made at Database for the
+// statement and dropped after it (user administration needs an attachment
+// holding the admin role). Database must not exist. Throws FbError.
+void dropDatabaseUser(const QString& Database, const QString& User, const QString& Password,
+                      const QString& Name);
 
 } // namespace DatabaseCreator

@@ -101,7 +101,7 @@ const char* const kTables[] = {
     FullName VARCHAR(100),
     Role VARCHAR(50),
     CashAccID INTEGER,
-    Password VARCHAR(50),
+    Password VARCHAR(128),
     CONSTRAINT USERS_PK_1 PRIMARY KEY (UserID)))",
 
     R"(CREATE TABLE Groups (
@@ -692,6 +692,7 @@ Built build()
         s << triggerStatement(d);
     for (const char* i : kIndexes)
         s << QString::fromLatin1(i);
+    s << Schema::usersLoginIndexStatement();
     for (const char* f : kForeignKeys)
         s << QString::fromLatin1(f);
 
@@ -722,6 +723,12 @@ QString tableNameOf(const char* statement)
 } // namespace
 
 namespace Schema {
+
+QString usersLoginIndexStatement()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX ") + QLatin1String(UsersLoginIndex)
+           + QStringLiteral(" ON Users COMPUTED BY (lower(trim(Login)))");
+}
 
 const QStringList& mainStatements()
 {

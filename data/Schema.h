@@ -21,6 +21,11 @@ namespace Schema {
 
 const QStringList& mainStatements();
 
+// A login is unique without regard to letter case and surrounding blanks, the
+// way the login finds it: an index on an expression, apart from indexes().
+constexpr const char* UsersLoginIndex = "USERS_LOGIN_UNQ";
+QString usersLoginIndexStatement();
+
 // Index into mainStatements() of the first statement that is not DDL.
 int firstDataStatement();
 

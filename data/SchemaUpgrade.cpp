@@ -4,6 +4,7 @@
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "PasswordDigest.h"
 #include "Schema.h"
 #include "TGroup.h"
 #include "TUser.h"
@@ -325,8 +326,82 @@ bool AddStockTransItemsTotalField()
 bool AddUsersPasswordField()
 {
     return addColumnStep(QStringLiteral("Password"), QStringLiteral("Users"),
-                         QStringLiteral("ALTER TABLE USERS ADD PASSWORD varchar(50)"),
+                         QStringLiteral("ALTER TABLE USERS ADD PASSWORD varchar(%1)").arg(PasswordDigest::StoredWidth),
                          QStringLiteral("خطأ أثناء إضافة الحقل Password \n"));
+}
+
+namespace {
+
+// Declared characters of Users.Password; 0 when the column is missing.
+int usersPasswordWidth()
+{
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral(
+        "select coalesce(f.rdb$character_length, f.rdb$field_length) from RDB$RELATION_FIELDS r "
+        "join RDB$FIELDS f on f.rdb$field_name = r.rdb$field_source "
+        "where r.rdb$relation_name = 'USERS' and r.rdb$field_name = 'PASSWORD'"));
+    q->open();
+    const int width = q->isEmpty() ? 0 : q->field(0).asInteger();
+    q->close();
+    return width;
+}
+
+// The logins that share one trimmed, lower-case form, one line per form.
+QStringList collidingLogins()
+{
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral(
+        "select u.Login from Users u where (select count(*) from Users o "
+        "where lower(trim(o.Login)) = lower(trim(u.Login))) > 1 order by lower(trim(u.Login)), u.UserID"));
+    q->open();
+    QStringList lines;
+    QString lastKey;
+    for (q->first(); !q->eof(); q->next()) {
+        const QString login = q->field(0).asString();
+        const QString key = login.trimmed().toLower();
+        if (lines.isEmpty() || key != lastKey)
+            lines << QString();
+        else
+            lines.last() += QStringLiteral("، ");
+        lines.last() += QLatin1Char('"') + login + QLatin1Char('"');
+        lastKey = key;
+    }
+    q->close();
+    return lines;
+}
+
+} // namespace
+
+bool WidenUsersPasswordField()
+{
+    const int width = usersPasswordWidth();
+    if (width == 0 || width >= PasswordDigest::StoredWidth)
+        return true;
+    return runStep(QStringLiteral("خطأ أثناء توسيع الحقل Password\n"),
+                   {{[] { const int w = usersPasswordWidth(); return w > 0 && w < PasswordDigest::StoredWidth; },
+                     QStringLiteral("ALTER TABLE USERS ALTER COLUMN PASSWORD TYPE varchar(%1)")
+                         .arg(PasswordDigest::StoredWidth)}});
+}
+
+bool AddUsersLoginIndex()
+{
+    const QString name = QString::fromLatin1(Schema::UsersLoginIndex);
+    if (IndexExists(name))
+        return true;
+    const QStringList collisions = collidingLogins();
+    if (!collisions.isEmpty()) {
+        showError(IndexErrorPrefix + name + QLatin1Char('\n')
+                  + QStringLiteral("أسماء الدخول التالية لا تختلف إلا في حالة الأحرف أو الفراغات، "
+                                   "غيّر أحدها ليصبح كل اسم دخول فريداً:\n")
+                  + collisions.join(QLatin1Char('\n')));
+        return false;
+    }
+    return runStep(IndexErrorPrefix + name + QLatin1Char('\n'),
+                   {{[name] { return !IndexExists(name); }, Schema::usersLoginIndexStatement()}});
 }
 
 bool AddConfigLogoField()
@@ -490,6 +565,8 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     noted(!FieldExists(QStringLiteral("ItemsTotal"), QStringLiteral("STOCKTRANS")),
           AddStockTransItemsTotalField, QStringLiteral("تمت إضافة حقل سعر البضاعة في جدول الوحدات"));
     silent(!FieldExists(QStringLiteral("Password"), QStringLiteral("Users")), AddUsersPasswordField);
+    WidenUsersPasswordField();
+    AddUsersLoginIndex();
     silent(!FieldExists(QStringLiteral("Logo"), QStringLiteral("Config")), AddConfigLogoField);
     silent(!FieldExists(QStringLiteral("userID"), QStringLiteral("LOG")), AddLogUserIDField);
     silent(!TableExists(QStringLiteral("EMAILS")) || !GeneratorExists(QStringLiteral("emails_emailid_Gen"))

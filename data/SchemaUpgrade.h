@@ -63,6 +63,12 @@ bool AddUsersPasswordField();
 bool AddConfigLogoField();
 bool AddLogUserIDField();
 bool CreateEmailsTable();
+// Widens Users.Password to the width of the salted password digest when it
+// is narrower.
+bool WidenUsersPasswordField();
+// The unique index on the trimmed, lower-case login. When two logins collide
+// it is not made: the step shows the colliding logins and returns False.
+bool AddUsersLoginIndex();
 
 // When the column is missing: "ALTER TABLE TableName ADD FieldName FieldType",
 // commit, True; a failure is shown and gives False. Names must be plain

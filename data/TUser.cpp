@@ -83,8 +83,8 @@ int TUser::GetUserIDByLogin(const QString& Login)
     try {
         Query->close();
         Query->clearParams();
-        Query->setSql(QStringLiteral("select UserID from Users where Lower(Login) = :Login"));
-        Query->setParam(QStringLiteral("Login"), LowerLogin(Login));
+        Query->setSql(QStringLiteral("select UserID from Users where Lower(Trim(Login)) = :Login"));
+        Query->setParam(QStringLiteral("Login"), LowerLogin(Login.trimmed()));
         Query->open();
         if (Query->isEmpty()) {
             Query->close();

@@ -2,7 +2,7 @@
 
 #include "ConnFile.h"
 #include "ErrorText.h"
-#include "DatabaseCreator.h"
+#include "PasswordDigest.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "IdLists.h"
@@ -19,6 +19,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 TdmData* dmData = nullptr;
 
@@ -414,8 +415,10 @@ int TdmData::SaveUser(const QString& Login, const QString& FullName, const QStri
     try {
         sqGeneral->close();
         sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral("select UserID from Users where Lower(Login) = :Login"));
-        sqGeneral->setParam(QStringLiteral("Login"), TUser::LowerLogin(Login));
+        if (Login.trimmed().isEmpty())
+            throw std::invalid_argument("اسم الدخول فارغ");
+        sqGeneral->setSql(QStringLiteral("select UserID from Users where Lower(Trim(Login)) = :Login"));
+        sqGeneral->setParam(QStringLiteral("Login"), TUser::LowerLogin(Login.trimmed()));
         sqGeneral->open();
         int userID;
         if (!sqGeneral->isEmpty()) {
@@ -431,6 +434,9 @@ int TdmData::SaveUser(const QString& Login, const QString& FullName, const QStri
             sqGeneral->execSql();
         } else {
             sqGeneral->close();
+            if (Password.isEmpty())
+                throw std::invalid_argument("كلمة المرور فارغة");
+            const QString digest = PasswordDigest::make(Password);
             sqGeneral->clearParams();
             sqGeneral->setSql(QStringLiteral("select GEN_ID(USERS_USERID_GEN, 1) from RDB$Database"));
             sqGeneral->open();
@@ -440,11 +446,11 @@ int TdmData::SaveUser(const QString& Login, const QString& FullName, const QStri
                 "insert into Users (UserID, Login, FullName, Role, CashAccID, Password) "
                 "values (:UserID, :Login, :FullName, :Role, :CashAccID, :Password)"));
             sqGeneral->setParam(QStringLiteral("UserID"), userID);
-            sqGeneral->setParam(QStringLiteral("Login"), Login);
+            sqGeneral->setParam(QStringLiteral("Login"), Login.trimmed());
             sqGeneral->setParam(QStringLiteral("FullName"), FullName);
             sqGeneral->setParam(QStringLiteral("Role"), Role);
             sqGeneral->setParam(QStringLiteral("CashAccID"), CashAccID);
-            sqGeneral->setParam(QStringLiteral("Password"), DatabaseCreator::passwordDigest(Password));
+            sqGeneral->setParam(QStringLiteral("Password"), digest);
             sqGeneral->execSql();
         }
         SQLTransaction1->commit();
@@ -469,8 +475,7 @@ bool TdmData::CheckPassword(const QString& Login, const QString& Password)
         bool result = false;
         if (!sqGeneral->isEmpty()) {
             const FbField stored = sqGeneral->field(QStringLiteral("Password"));
-            result = !stored.isNull() && !stored.asString().isEmpty()
-                     && stored.asString() == DatabaseCreator::passwordDigest(Password);
+            result = !stored.isNull() && PasswordDigest::matches(stored.asString(), Password);
         }
         sqGeneral->close();
         return result;
@@ -483,11 +488,14 @@ bool TdmData::CheckPassword(const QString& Login, const QString& Password)
 bool TdmData::ChangePassword(const QString& Login, const QString& NewPassword)
 {
     try {
+        if (NewPassword.isEmpty())
+            throw std::invalid_argument("كلمة المرور فارغة");
         const int userID = GetUserIDByLogin(Login);
+        const QString digest = PasswordDigest::make(NewPassword);
         sqGeneral->close();
         sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral("update Users set Password = :Password where UserID = :UserID"));
-        sqGeneral->setParam(QStringLiteral("Password"), DatabaseCreator::passwordDigest(NewPassword));
+        sqGeneral->setParam(QStringLiteral("Password"), digest);
         sqGeneral->setParam(QStringLiteral("UserID"), userID);
         sqGeneral->execSql();
         SQLTransaction1->commit();
@@ -498,6 +506,34 @@ bool TdmData::ChangePassword(const QString& Login, const QString& NewPassword)
         SQLTransaction1->rollbackQuietly();
         if (onShowError)
             onShowError(QStringLiteral("login"), ChangePasswordErrorTitle, LastError, false);
+        return false;
+    }
+}
+
+bool TdmData::RenewPasswordDigest(int UserID, const QString& Password)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select Password from Users where UserID = :UserID"));
+        sqGeneral->setParam(QStringLiteral("UserID"), UserID);
+        sqGeneral->open();
+        const QString stored = sqGeneral->isEmpty() ? QString() : sqGeneral->field(0).asString();
+        sqGeneral->close();
+        if (PasswordDigest::isCurrent(stored) || !PasswordDigest::matches(stored, Password))
+            return false;
+        sqGeneral->setSql(QStringLiteral("update Users set Password = :New where UserID = :UserID and Password = :Old"));
+        sqGeneral->setParam(QStringLiteral("New"), PasswordDigest::make(Password));
+        sqGeneral->setParam(QStringLiteral("UserID"), UserID);
+        sqGeneral->setParam(QStringLiteral("Old"), stored);
+        sqGeneral->execSql();
+        const bool renewed = sqGeneral->rowsAffected() == 1;
+        SQLTransaction1->commit();
+        return renewed;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        sqGeneral->close();
+        SQLTransaction1->rollbackQuietly();
         return false;
     }
 }

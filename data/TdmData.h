@@ -91,19 +91,20 @@ public:
     // upper-cased), read from the catalogue. Errors pass to the caller.
     bool FieldExists(const QString& FieldName, const QString& TableName);
 
-    // Users and passwords. Logins are looked up without regard to the case of
-    // their ASCII letters, except by DeleteUser, which takes the login exactly
-    // as stored. A password is kept as its digest
-    // (DatabaseCreator::passwordDigest).
+    // Users and passwords. Logins are looked up trimmed and without regard to
+    // the case of their ASCII letters, except by DeleteUser, which takes the
+    // login exactly as stored. A password is kept as its salted digest
+    // (PasswordDigest); an MD5 digest of an earlier version still matches.
     //
     // A routine that fails rolls back the transaction it ran in before it
     // reports, so that no later commit can make half of its work permanent.
 
     // UserID of the login, through a TUser on the main pair; -1 when unknown.
     int GetUserIDByLogin(const QString& Login);
-    // Adds a user, or updates full name, role and cash account of the user
-    // with that login (whose login and password then stay as they are), and
-    // commits the shared transaction. The UserID, or -1 with LastError.
+    // Adds a user (its login stored trimmed), or updates full name, role and
+    // cash account of the user with that login (whose login and password then
+    // stay as they are), and commits the shared transaction. The UserID, or
+    // -1 with LastError; an empty login or password is refused.
     int SaveUser(const QString& Login, const QString& FullName, const QString& Password,
                  const QString& Role, int CashAccID);
     // True when the user exists and its stored digest is that of Password.
@@ -113,6 +114,11 @@ public:
     // unknown login changes nothing and is still True. A failure is shown
     // through onShowError and gives False with LastError.
     bool ChangePassword(const QString& Login, const QString& NewPassword);
+    // Replaces the stored digest of the user by one in the current form when
+    // it is older (MD5, or a lower cost) and Password matches it; commits the
+    // shared transaction then. False when nothing was renewed; LastError says
+    // why when it failed.
+    bool RenewPasswordDigest(int UserID, const QString& Password);
     // On the administrator connection: revokes the user's SQL role from the
     // database user of that login, deletes the Users row and commits
     // stSuperTrans. The role and login become part of the statement only when

@@ -31,6 +31,9 @@ const QString PasswordLabel = QStringLiteral("كلمة المرور");
 const QString SaveCaption = QStringLiteral("إعتماد");
 const QString CancelCaption = QStringLiteral("إلغاء");
 const QString NotDefinedText = QStringLiteral("إسم الدخول أو كلمةالمرور غير صحيحة");
+const QString SysdbaWarningText = QStringLiteral(
+    "تحذير: يستطيع كل مستخدم للبرنامج قراءة اسم الدخول المحفوظ وكلمة مروره، وSYSDBA يملك المخدم كله. "
+    "استخدم مستخدم قاعدة البيانات الخاص بالبرنامج الذي ينشئه zelkaf-initdb.");
 const QString ConnectFailedText = QStringLiteral("تعذر الاتصال بقاعدة البيانات:\n");
 
 const QString SettingsSection = QStringLiteral("Settings");
@@ -80,6 +83,15 @@ TfmEditEntities::TfmEditEntities(QWidget* parent)
     bbCancel->setObjectName(QStringLiteral("bbCancel"));
     bbCancel->setAutoDefault(false);
 
+    laSysdbaWarning = caption(this, SysdbaWarningText);
+    laSysdbaWarning->setObjectName(QStringLiteral("laSysdbaWarning"));
+    laSysdbaWarning->setWordWrap(true);
+    {
+        QPalette p = laSysdbaWarning->palette();
+        p.setColor(QPalette::WindowText, QColor(150, 0, 0));
+        laSysdbaWarning->setPalette(p);
+    }
+
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
@@ -92,6 +104,7 @@ TfmEditEntities::TfmEditEntities(QWidget* parent)
     grid->addWidget(edFirebirdUser, 2, 1, 1, 2);
     grid->addWidget(caption(this, PasswordLabel), 3, 0);
     grid->addWidget(edPassword, 3, 1, 1, 2);
+    grid->addWidget(laSysdbaWarning, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -106,13 +119,23 @@ TfmEditEntities::TfmEditEntities(QWidget* parent)
     outer->addStretch(1);
     outer->addLayout(buttons);
 
-    resize(460, 210);
+    resize(460, 250);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
     connect(bbBrowse, &QPushButton::clicked, this, &TfmEditEntities::bbBrowseClick);
     connect(bbSave, &QPushButton::clicked, this, &TfmEditEntities::bbSaveClick);
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (QLineEdit* e : {edServer, edFirebirdUser})
+        connect(e, &QLineEdit::textChanged, this, &TfmEditEntities::updateSysdbaWarning);
+    updateSysdbaWarning();
+}
+
+void TfmEditEntities::updateSysdbaWarning()
+{
+    laSysdbaWarning->setVisible(!edServer->text().trimmed().isEmpty()
+                                && edFirebirdUser->text().trimmed().compare(QLatin1String("sysdba"),
+                                                                            Qt::CaseInsensitive) == 0);
 }
 
 TfmEditEntities::~TfmEditEntities() = default;
@@ -157,7 +180,14 @@ void TfmEditEntities::LoadSettings(const QString& ConnectionText)
     m_savedPassword.clear();
     if (HasConnFile()) {
         QString user;
-        SplitConnText(LeftBytes(ReadConnFile()), user, m_savedPassword);
+        try {
+            SplitConnText(LeftBytes(ReadConnFile()), user, m_savedPassword);
+        } catch (const std::exception& e) {
+            // The dialog opens without the saved login; saving writes it anew.
+            prompts().message(this, ApplicationTitle::get(), QString::fromUtf8(e.what()));
+            m_savedPassword.clear();
+            return;
+        }
         m_hasSavedPassword = true;
         edFirebirdUser->setText(user);
         // The saved password stays out of the box (see the class comment).

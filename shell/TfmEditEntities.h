@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -42,12 +43,17 @@ public:
     QLineEdit* edPassword;
     QPushButton* bbSave;
     QPushButton* bbCancel;
+    // Shown while a server database is to be reached as SYSDBA: every user of
+    // the program can read the saved login back.
+    QLabel* laSysdbaWarning;
 
     // Event handlers.
     void bbBrowseClick();
     void bbSaveClick();
 
 private:
+    void updateSysdbaWarning();
+
     // What LoadSettings found, to decide whether an empty password box may
     // stand for the saved password.
     QString m_loadedServer;

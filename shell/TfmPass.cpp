@@ -7,9 +7,10 @@
 #include "ApplicationTitle.h"
 #include "AppPaths.h"
 #include "ConnFile.h"
-#include "DatabaseCreator.h"
+#include "PasswordDigest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
+#include "FbTransaction.h"
 #include "Formatting.h"
 #include "IniFile.h"
 #include "Prompts.h"
@@ -35,6 +36,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,6 +47,7 @@ TfmPass* fmPass = nullptr;
 
 std::function<QDateTime()> TfmPass::LocalClock = [] { return QDateTime::currentDateTime(); };
 std::function<QDateTime()> TfmPass::ServerClock = [] { return dmData->GetServerTime(); };
+int TfmPass::LoginDelayUnitMs = 1000;
 
 namespace {
 
@@ -301,6 +304,11 @@ TfmPass::TfmPass(QWidget* parent)
     foot->addWidget(laEmbedded);
     outer->addLayout(foot);
 
+    tmLoginDelay = new QTimer(this);
+    tmLoginDelay->setObjectName(QStringLiteral("tmLoginDelay"));
+    tmLoginDelay->setSingleShot(true);
+    connect(tmLoginDelay, &QTimer::timeout, this, [this] { bbLogin->setEnabled(true); });
+
     connect(bbLogin, &QPushButton::clicked, this, &TfmPass::bbLoginClick);
     connect(bbCancel, &QPushButton::clicked, this, &TfmPass::bbCancelClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmPass::SpeedButton1Click);
@@ -442,6 +450,9 @@ bool TfmPass::eventFilter(QObject* watched, QEvent* event)
 
 void TfmPass::bbLoginClick()
 {
+    // Enter reaches here too while the button rests.
+    if (tmLoginDelay->isActive())
+        return;
     if (Database.isEmpty()) {
         prompts().message(this, ApplicationTitle::get(), NoDatabaseText, Prompts::Icon::Information);
         runConnectionDialog([this] { LoadLoginSettings(); });
@@ -486,25 +497,27 @@ void TfmPass::login(const QString& Login, const QString& Password)
     // 1. Both connections on the configured database with the saved login.
     dmData->SetDatabase(Database);
 
-    // 2, 3. The user's row, found without regard to letter case.
+    // 2, 3. The user's row, found trimmed and without regard to letter case.
     connection->open();
     sqGeneral->close();
     sqGeneral->clearParams();
-    sqGeneral->setSql(QStringLiteral("select * from users where Lower(Login) = :Login"));
-    sqGeneral->setParam(QStringLiteral("Login"), TUser::LowerLogin(Login));
+    sqGeneral->setSql(QStringLiteral("select * from users where Lower(Trim(Login)) = :Login"));
+    sqGeneral->setParam(QStringLiteral("Login"), TUser::LowerLogin(Login.trimmed()));
     sqGeneral->open();
 
     // 4. An unknown login is no error: a plain message, and the form stays.
     if (sqGeneral->isEmpty()) {
         closeQuietly(sqGeneral);
+        loginFailed(Login.trimmed(), -1);
         disconnectQuietly(connection);
         prompts().message(this, ApplicationTitle::get(), NoSuchUserText);
         return;
     }
 
-    // 5.
+    // 5. From here on the login is the one stored, whatever was typed.
     const int UserID = sqGeneral->field(QStringLiteral("UserID")).asInteger();
     const QString Role = sqGeneral->field(QStringLiteral("Role")).asString();
+    const QString StoredLogin = sqGeneral->field(QStringLiteral("Login")).asString().trimmed();
     const int passwordColumn = sqGeneral->fieldIndex(QStringLiteral("Password"));
     const bool hasDigest = passwordColumn >= 0 && !sqGeneral->field(passwordColumn).asString().isEmpty();
     sqGeneral->close();
@@ -512,22 +525,28 @@ void TfmPass::login(const QString& Login, const QString& Password)
     // 6, 7. The password.
     bool accepted = false;
     if (hasDigest) {
-        accepted = dmData->CheckPassword(Login, Password);
+        accepted = dmData->CheckPassword(StoredLogin, Password);
     } else if (connection->isRemote()) {
         // A user without a stored digest: the database server checks the
         // name and password once, then the digest is stored.
         connection->close();
-        connection->setUserName(Login);
+        connection->setUserName(StoredLogin);
         connection->setPassword(Password);
         connection->setRole(Role);
-        connection->open();   // a refusal ends the login
+        try {
+            connection->open();   // a refusal ends the login
+        } catch (...) {
+            LoadConnCredentials(connection);
+            loginFailed(StoredLogin, UserID);
+            throw;
+        }
         connection->close();
         LoadConnCredentials(connection);   // the role stays the user's
         connection->open();
-        TfmMain::SchemaUpgrade(Login.trimmed());
+        TfmMain::SchemaUpgrade(StoredLogin);
         sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral("update users set password = :password where userID = :UserID"));
-        sqGeneral->setParam(QStringLiteral("password"), DatabaseCreator::passwordDigest(Password));
+        sqGeneral->setParam(QStringLiteral("password"), PasswordDigest::make(Password));
         sqGeneral->setParam(QStringLiteral("UserID"), UserID);
         sqGeneral->execSql();
         dmData->Commit();
@@ -535,13 +554,16 @@ void TfmPass::login(const QString& Login, const QString& Password)
     }
     // The embedded engine checks no password at all, so a user without a
     // digest cannot log in there until an administrator sets the password.
-    if (!accepted)
+    if (!accepted) {
+        loginFailed(StoredLogin, UserID);
         throw LoginFailure(WrongPasswordText);
+    }
+    FailedLogins = 0;
 
     // 8. The next start shows this login name.
     {
         IniFile ini(AppPaths::iniFile());
-        ini.setValue(SettingsSection, QStringLiteral("User"), Login);
+        ini.setValue(SettingsSection, QStringLiteral("User"), StoredLogin);
         ini.save();
     }
 
@@ -555,10 +577,10 @@ void TfmPass::login(const QString& Login, const QString& Password)
     checkClock();
 
     // 11, 12. The main window; a failure from here on frees it again.
-    fmMain = new TfmMain(nullptr, Login.trimmed(), QString(), UserID, Role);
-    fmMain->LoginName = Login;
+    fmMain = new TfmMain(nullptr, StoredLogin, QString(), UserID, Role);
+    fmMain->LoginName = StoredLogin;
     // Who posts: every journal line and entry title records it.
-    CurrentPostingOptions().LoginName = Login;
+    CurrentPostingOptions().LoginName = StoredLogin;
     CurrentPostingOptions().UserID = fmMain->UserID;
 
     // 13. It fills the background window's client panel.
@@ -567,9 +589,14 @@ void TfmPass::login(const QString& Login, const QString& Password)
         new ClientAlign(fmMain);
     }
 
+    // A digest of an earlier form is replaced now that the password is known
+    // and the schema upgrade has widened its column; when that cannot be
+    // done the old digest keeps working.
+    dmData->RenewPasswordDigest(UserID, Password);
+
     // 14, 15. The audit row, made permanent at once.
     if (fmMain->Log)
-        fmMain->Log->AddLog(QStringLiteral("Login"), Login, UserID);
+        fmMain->Log->AddLog(QStringLiteral("Login"), StoredLogin, UserID);
     dmData->Commit();
 
     // 16, 17.
@@ -580,13 +607,32 @@ void TfmPass::login(const QString& Login, const QString& Password)
     hide();
     if (fmBackground) {
         fmBackground->laDatabase->setText(Database);
-        fmBackground->laUser->setText(Login);
+        fmBackground->laUser->setText(StoredLogin);
         fmBackground->laDatabase->show();
         fmBackground->laUser->show();
     }
 
     // 18.
     sqGeneral->close();
+}
+
+void TfmPass::loginFailed(const QString& Event, int UserID)
+{
+    FbConnection* connection = dmData->IBConnection1;
+    try {
+        if (!connection->isOpen())
+            connection->open();
+        TLogClass log(connection, dmData->SQLTransaction1);
+        if (log.AddLog(QStringLiteral("LoginFailed"), Event, UserID))
+            dmData->Commit();
+    } catch (...) {
+        dmData->SQLTransaction1->rollbackQuietly();
+    }
+    ++FailedLogins;
+    if (FailedLogins >= 3) {
+        bbLogin->setEnabled(false);
+        tmLoginDelay->start(LoginDelayUnitMs * (1 << qMin(FailedLogins - 3, 6)));
+    }
 }
 
 void TfmPass::checkClock()

@@ -11,6 +11,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class TfmEditEntities;
 
@@ -35,6 +36,13 @@ public:
     // server's (by default dmData's GetServerTime). Tests replace them.
     static std::function<QDateTime()> LocalClock;
     static std::function<QDateTime()> ServerClock;
+
+    // After the third failed login in a row the login button rests before
+    // the next attempt: this many milliseconds after the third failure,
+    // twice as long after each further one (up to 64 times). Tests shorten it.
+    static int LoginDelayUnitMs;
+    // Failed logins (unknown login, wrong password) since the last success.
+    int FailedLogins = 0;
 
     // Event handlers.
     void FormCreate();
@@ -65,6 +73,7 @@ public:
     QLabel* laServer;
     QLabel* laBrowse;         // link: the connection dialog
     QLabel* laBrowse1;        // link: the restore dialog
+    QTimer* tmLoginDelay;     // runs while the login button rests after failures
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,6 +90,10 @@ private:
     // throws, with the text that the error dialog shows.
     void login(const QString& Login, const QString& Password);
     void checkClock();
+    // Writes a failed attempt to the audit log (best effort: a database that
+    // cannot take it does not change the answer), counts it and, from the
+    // third on, lets the login button rest.
+    void loginFailed(const QString& Event, int UserID);
 
     QPointer<TfmEditEntities> m_dialog;   // the connection dialog while it is open
 };

@@ -1,4 +1,5 @@
 #include "DatabaseCreator.h"
+#include "PasswordDigest.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbQuery.h"
@@ -6,6 +7,8 @@
 #include "ParamList.h"
 #include "Schema.h"
 #include "TestDatabase.h"
+
+#include <QScopeGuard>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -65,11 +68,6 @@ QString failureOf(FbConnection* c, const QString& sql, const QVariantMap& params
         return e.message();
     }
     return QStringLiteral("<succeeded>");
-}
-
-QString md5Hex(const QString& s)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 // The fewest columns a row of each table with a database-assigned key needs
@@ -381,7 +379,9 @@ TEST_F(SchemaTest, NewDatabaseHasItsFirstAdministrator)
     auto u = run(conn, QStringLiteral("select UserID, Login, Password, Role from Users"));
     ASSERT_EQ(u->recordCount(), 1);
     EXPECT_EQ(u->value(QStringLiteral("Login")).toString(), QString::fromLatin1(TestDatabase::AdminLogin));
-    EXPECT_EQ(u->value(QStringLiteral("Password")).toString(), md5Hex(QString::fromLatin1(TestDatabase::AdminPassword)));
+    const QString digest = u->value(QStringLiteral("Password")).toString();
+    EXPECT_TRUE(PasswordDigest::isCurrent(digest)) << digest.toStdString();
+    EXPECT_TRUE(PasswordDigest::matches(digest, QString::fromLatin1(TestDatabase::AdminPassword)));
     const int userId = u->value(QStringLiteral("UserID")).toInt();
 
     const QString functions = scalar(conn, QStringLiteral("select Functions from Roles where lower(RoleName) = lower(:Role)"),
@@ -397,14 +397,6 @@ TEST_F(SchemaTest, NewDatabaseHasItsFirstAdministrator)
 }
 
 // --------------------------------------------------------- database creation
-
-TEST(SchemaCreator, PasswordDigestIsLowerCaseMd5OfTheUtf8Text)
-{
-    EXPECT_EQ(DatabaseCreator::passwordDigest(QStringLiteral("abc")).toStdString(),
-              "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(DatabaseCreator::passwordDigest(QStringLiteral("كلمة سر ١٢٣")).toStdString(),
-              "0070afb1494bfadf7007d99676c28bea");
-}
 
 TEST(SchemaCreator, CreatesWithTheGivenAdministratorAndLeavesNothingWhenItFails)
 {
@@ -423,8 +415,9 @@ TEST(SchemaCreator, CreatesWithTheGivenAdministratorAndLeavesNothingWhenItFails)
         c.setUserName(o.dbUser);
         c.setPassword(o.dbPassword);
         c.open();
-        EXPECT_EQ(scalar(&c, QStringLiteral("select Password from Users where Login = 'manager'")).toString().toStdString(),
-                  "0070afb1494bfadf7007d99676c28bea");
+        EXPECT_TRUE(PasswordDigest::matches(
+            scalar(&c, QStringLiteral("select Password from Users where Login = 'manager'")).toString(),
+            o.adminPassword));
     }
 
     // Over an existing database: refused, and the file is left as it was.
@@ -452,6 +445,73 @@ TEST(SchemaCreator, CreatesWithTheGivenAdministratorAndLeavesNothingWhenItFails)
         EXPECT_ANY_THROW(DatabaseCreator::create(bad));
         EXPECT_FALSE(QFileInfo::exists(bad.databaseName));
     }
+}
+
+// On a server the saved login is a database user of the program's own: it
+// owns the database and can do what the program does there (read, write,
+// change the schema, number vouchers), and it cannot manage the server.
+TEST(SchemaCreator, OnAServerTheDatabaseBelongsToAProgramUserThatCannotManageTheServer)
+{
+    if (!TestDatabase::serverAvailable())
+        GTEST_SKIP() << "no Firebird server configured for tests";
+    const auto folder = TestDatabase::serverFolder(QStringLiteral("creator-XXXXXX"));
+    const QString server = qEnvironmentVariable("ZELKAF_TEST_SERVER") + QLatin1Char(':');
+    NewDatabaseOptions o;
+    o.databaseName = server + folder->path() + QStringLiteral("/new.fdb");
+    o.dbUser = qEnvironmentVariable("ZELKAF_TEST_USER");
+    o.dbPassword = qEnvironmentVariable("ZELKAF_TEST_PASSWORD");
+    o.adminPassword = QStringLiteral("pw");
+    const DatabaseLogin login = DatabaseCreator::create(o);
+    const auto dropUser = qScopeGuard([&] {
+        try {
+            DatabaseCreator::dropDatabaseUser(server + folder->path() + QStringLiteral("/drop.fdb"), o.dbUser,
+                                              o.dbPassword, login.user);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    });
+    EXPECT_TRUE(login.user.startsWith(QStringLiteral("ZELKAF_"))) << login.user.toStdString();
+    EXPECT_NE(login.user.toUpper(), o.dbUser.toUpper());
+    EXPECT_GE(login.password.size(), 20);
+
+    FbConnection c;
+    c.setDatabaseName(o.databaseName);
+    c.setUserName(login.user);
+    c.setPassword(login.password);
+    c.open();
+    EXPECT_EQ(scalar(&c, QStringLiteral("select trim(mon$owner) from mon$database")).toString(), login.user);
+    EXPECT_EQ(scalar(&c, QStringLiteral("select count(*) from Users")).toInt(), 1);
+    c.executeImmediate(QStringLiteral("set generator GENTRANSNUM to 41"));
+    c.executeImmediate(QStringLiteral("alter table Config add ProbeColumn integer"));
+    c.transaction()->commit();
+    EXPECT_EQ(scalar(&c, QStringLiteral("select gen_id(GENTRANSNUM, 1) from rdb$database")).toInt(), 42);
+    // Not even when it asks for the admin role of its own database.
+    for (const QString& role : {QString(), QStringLiteral("RDB$ADMIN")}) {
+        SCOPED_TRACE(role.toStdString());
+        c.close();
+        c.setRole(role);
+        c.open();
+        EXPECT_THROW(
+            {
+                c.executeImmediate(QStringLiteral("create user ZELKAF_PROBE password 'x1y2z3' using plugin Srp"));
+                c.transaction()->commit();
+            },
+            FbError);
+        c.transaction()->rollbackQuietly();
+    }
+    c.close();
+
+    // The administrator's login is only used to make that user: a failure
+    // after it leaves no database and no user behind.
+    NewDatabaseOptions bad = o;
+    bad.databaseName = server + folder->path() + QStringLiteral("/bad.fdb");
+    bad.appUser = QStringLiteral("ZELKAF_HC_BAD");
+    bad.roleName = QString(51, QChar(0x0631));
+    EXPECT_ANY_THROW(DatabaseCreator::create(bad));
+    EXPECT_FALSE(QFileInfo::exists(folder->path() + QStringLiteral("/bad.fdb")));
+    // (Dropping it again finds no such user.)
+    EXPECT_ANY_THROW(DatabaseCreator::dropDatabaseUser(server + folder->path() + QStringLiteral("/drop-bad.fdb"),
+                                                       o.dbUser, o.dbPassword, bad.appUser));
 }
 
 // The demo is ready for entries: the settings row the settings window would

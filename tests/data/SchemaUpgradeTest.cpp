@@ -49,12 +49,14 @@ QStringList catalogue(const TestDatabase& db)
         "where rdb$constraint_type <> 'NOT NULL'"));
     lines << rows(c.get(), QStringLiteral(
         "select 'index ' || iif(i.rdb$index_name starting with 'RDB$', '', trim(i.rdb$index_name)) || ' on ' || "
-        "trim(i.rdb$relation_name) || ' (' || list(trim(s.rdb$field_name), ',') || ') ' || "
+        "trim(i.rdb$relation_name) || ' (' || coalesce(list(trim(s.rdb$field_name), ','), "
+        "cast(i.rdb$expression_source as varchar(200))) || ') ' || "
         "coalesce(i.rdb$unique_flag, 0) || '/' || coalesce(i.rdb$index_type, 0) "
         "from rdb$indices i join rdb$relations r on r.rdb$relation_name = i.rdb$relation_name "
-        "join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
+        "left join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
         "where coalesce(r.rdb$system_flag, 0) = 0 "
-        "group by i.rdb$index_name, i.rdb$relation_name, i.rdb$unique_flag, i.rdb$index_type"));
+        "group by i.rdb$index_name, i.rdb$relation_name, i.rdb$unique_flag, i.rdb$index_type, "
+        "cast(i.rdb$expression_source as varchar(200))"));
     lines.sort();
     return lines;
 }
@@ -145,6 +147,10 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"StockTrans.ItemsTotal", {"alter table StockTrans drop ItemsTotal"},
          QStringLiteral("تمت إضافة حقل سعر البضاعة في جدول الوحدات")},
         {"Users.Password", {"alter table Users drop Password"}, {}},
+        // Older releases kept a 32-digit digest in 50 characters.
+        {"Users.Password of 50 characters",
+         {"alter table Users drop Password", "alter table Users add Password varchar(50)"}, {}},
+        {"USERS_LOGIN_UNQ", {"drop index USERS_LOGIN_UNQ"}, {}},
         {"Config.Logo", {"alter table Config drop Logo"}, {}},
         {"Log.UserID", {"alter table Log drop UserID"}, {}},
         {"EMAILS", {"drop table EMAILS", "drop generator emails_emailid_Gen"}, {}},
@@ -204,6 +210,35 @@ TEST_F(SchemaUpgradeTest, EachMissingItemIsAddedExactlyAndASecondRunDoesNothing)
         EXPECT_EQ(catalogue(*db), current);
         EXPECT_TRUE(shown.isEmpty());
     }
+}
+
+TEST_F(SchemaUpgradeTest, LoginsThatCollideKeepTheUniqueIndexOutAndAreNamedUntilOneIsChanged)
+{
+    remove({"drop index USERS_LOGIN_UNQ"});
+    exec(conn, "insert into Users (UserID, Login) values (301, 'Clerk')");
+    exec(conn, "insert into Users (UserID, Login) values (302, ' clerk')");
+    exec(conn, "insert into Users (UserID, Login) values (303, 'Teller')");
+    conn->transaction()->commit();
+    start();
+
+    pass();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("خطأ أثناء إضافة الفهرس USERS_LOGIN_UNQ\n")));
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\n\"Clerk\"، \" clerk\""))) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("Teller")));
+    EXPECT_NE(catalogue(*db), current);
+
+    exec(conn, "update Users set Login = 'clerk2' where UserID = 302");
+    conn->transaction()->commit();
+    dmData->Commit();   // the next login reads afresh
+    shown.clear();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue(*db), current);
+
+    // From now on the database itself refuses a login that collides.
+    EXPECT_ANY_THROW(exec(conn, "insert into Users (UserID, Login) values (304, 'TELLER ')"));
+    conn->transaction()->rollback();
 }
 
 TEST_F(SchemaUpgradeTest, MissingClosingEntryTypeIsInsertedAndLeftForTheNextCommit)

@@ -1,4 +1,5 @@
 #include "DatabaseCreator.h"
+#include "PasswordDigest.h"
 #include "FbConnection.h"
 #include "AppTest.h"
 #include "FbQuery.h"
@@ -51,7 +52,7 @@ protected:
             "values (:UserID, :Login, :FullName, :Role, :CashAccID, :Password)");
         exec(conn, seed, {{"UserID", 200}, {"Login", "Clerk"}, {"FullName", QStringLiteral("أحمد الصراف")},
                           {"Role", "Teller"}, {"CashAccID", 7},
-                          {"Password", DatabaseCreator::passwordDigest(QStringLiteral("clerk-pw"))}});
+                          {"Password", PasswordDigest::legacy(QStringLiteral("clerk-pw"))}});
         exec(conn, seed, {{"UserID", 201}, {"Login", "x_1"}, {"FullName", "Underscore"}, {"Role", ""},
                           {"CashAccID", QVariant()}, {"Password", QVariant()}});
         exec(conn, seed, {{"UserID", 202}, {"Login", "xa1"}, {"FullName", "Plain"}, {"Role", QVariant()},
@@ -213,7 +214,7 @@ TEST_F(UserTest, WritesStayPendingUntilTheCallerCommits)
     EXPECT_EQ(row["CASHACCID"].toInt(), -1);   // stored as given, not as NULL
     EXPECT_FALSE(row["CASHACCID"].isNull());
     EXPECT_EQ(s(row["LOGIN"].toString()), "Clerk");
-    EXPECT_EQ(s(row["PASSWORD"].toString()), s(DatabaseCreator::passwordDigest(QStringLiteral("clerk-pw"))));
+    EXPECT_TRUE(PasswordDigest::matches(row["PASSWORD"].toString(), QStringLiteral("clerk-pw")));
 }
 
 TEST_F(UserTest, FailuresComeBackAsFalseWithTheDatabaseMessage)
@@ -244,7 +245,7 @@ TEST_F(UserTest, FailuresComeBackAsFalseWithTheDatabaseMessage)
 
 // -------------------------------------------------------- saving a user
 
-TEST_F(UserTest, SaveUserAddsANewLoginAsTypedWithTheDigestOfItsPassword)
+TEST_F(UserTest, SaveUserAddsANewLoginTrimmedWithTheDigestOfItsPassword)
 {
     const QString login = QStringLiteral(" New User ");
     const int id = dm->SaveUser(login, QStringLiteral("مستخدم جديد"), QStringLiteral("abc"),
@@ -255,11 +256,12 @@ TEST_F(UserTest, SaveUserAddsANewLoginAsTypedWithTheDigestOfItsPassword)
 
     const QVariantMap row = userRow(id);   // committed
     ASSERT_FALSE(row.isEmpty());
-    EXPECT_EQ(s(row["LOGIN"].toString()), " New User ");
+    EXPECT_EQ(s(row["LOGIN"].toString()), "New User");   // found trimmed, so stored trimmed
     EXPECT_EQ(row["FULLNAME"].toString(), QStringLiteral("مستخدم جديد"));
     EXPECT_EQ(s(row["ROLE"].toString()), "Teller");
     EXPECT_EQ(row["CASHACCID"].toInt(), -1);
-    EXPECT_EQ(s(row["PASSWORD"].toString()), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_TRUE(PasswordDigest::isCurrent(row["PASSWORD"].toString()));
+    EXPECT_TRUE(PasswordDigest::matches(row["PASSWORD"].toString(), QStringLiteral("abc")));
 }
 
 TEST_F(UserTest, SaveUserWithALoginInAnotherCaseUpdatesThatUserAndKeepsItsLoginAndPassword)
@@ -333,39 +335,43 @@ TEST_F(UserTest, AFailingSaveUserLeavesNothingPending)
 
 // ------------------------------------------------------------- passwords
 
-// The digest is MD5 of the UTF-8 text in lower-case hexadecimal, the same for
-// saving, changing and checking.
+// One salted digest serves saving, changing and checking; an empty password
+// is refused by both writers.
 TEST_F(UserTest, OneDigestServesSavingChangingAndChecking)
 {
-    struct Case
-    {
-        QString password;
-        const char* digest;
-    } cases[] = {
-        {QString(), "d41d8cd98f00b204e9800998ecf8427e"},
-        {QStringLiteral("abc"), "900150983cd24fb0d6963f7d28e17f72"},
-        {QStringLiteral("Pass Word 1"), "de798c011aabeb179c74dca39cb37c43"},
-        {QStringLiteral("كلمة سر ١٢٣"), "0070afb1494bfadf7007d99676c28bea"},
-        {QStringLiteral("pässwörd"), "12841e4ba5e37d2fbfc78458c6714ade"},
+    const QString passwords[] = {
+        QStringLiteral("abc"),
+        QStringLiteral("Pass Word 1"),
+        QStringLiteral("كلمة سر ١٢٣"),
+        QStringLiteral("pässwörd"),
     };
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(s(c.password));
+    for (const QString& password : passwords) {
+        SCOPED_TRACE(s(password));
         const QString login = QStringLiteral("digest%1").arg(++n);
-        const int id = dm->SaveUser(login, QStringLiteral("D"), c.password, QString(), -1);
+        const int id = dm->SaveUser(login, QStringLiteral("D"), password, QString(), -1);
         ASSERT_GT(id, 0) << s(dm->LastError);
-        EXPECT_EQ(s(userRow(id)["PASSWORD"].toString()), c.digest);
-        EXPECT_TRUE(dm->CheckPassword(login.toUpper(), c.password));
-        EXPECT_FALSE(dm->CheckPassword(login, c.password + QLatin1Char(' ')));
+        const QString saved = userRow(id)["PASSWORD"].toString();
+        EXPECT_TRUE(PasswordDigest::isCurrent(saved)) << s(saved);
+        EXPECT_TRUE(dm->CheckPassword(login.toUpper(), password));
+        EXPECT_FALSE(dm->CheckPassword(login, password + QLatin1Char(' ')));
 
         // Changed to the next password of the table (the first one wraps).
-        const Case& next = cases[n % std::size(cases)];
-        ASSERT_TRUE(dm->ChangePassword(login.toUpper(), next.password)) << s(dm->LastError);
-        EXPECT_EQ(s(userRow(id)["PASSWORD"].toString()), next.digest);   // committed
-        EXPECT_TRUE(dm->CheckPassword(login, next.password));
-        EXPECT_FALSE(dm->CheckPassword(login, c.password));
+        const QString& next = passwords[n % std::size(passwords)];
+        ASSERT_TRUE(dm->ChangePassword(login.toUpper(), next)) << s(dm->LastError);
+        const QString changed = userRow(id)["PASSWORD"].toString();   // committed
+        EXPECT_TRUE(PasswordDigest::isCurrent(changed));
+        EXPECT_NE(changed, saved);
+        EXPECT_TRUE(dm->CheckPassword(login, next));
+        EXPECT_FALSE(dm->CheckPassword(login, password));
     }
     EXPECT_TRUE(shown.empty());
+
+    EXPECT_EQ(dm->SaveUser(QStringLiteral("nopass"), QStringLiteral("D"), QString(), QString(), -1), -1);
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from Users where Login = 'nopass'")).toInt(), 0);
+    EXPECT_FALSE(dm->ChangePassword(QStringLiteral("digest1"), QString()));
+    EXPECT_TRUE(dm->CheckPassword(QStringLiteral("digest1"), passwords[1]));
+    EXPECT_EQ(shown.size(), 1u);   // the refused change is shown, as every failed change
 }
 
 TEST_F(UserTest, CheckPasswordIsFalseWithoutAUsableStoredDigest)
@@ -556,18 +562,20 @@ TEST_P(DeleteUserTest, ANameThatIsNoPlainIdentifierSkipsTheRevokeButNotTheDeleti
     {
         QString login, role, refused;
     } cases[] = {
+        // (Logins unique without regard to case: "cashier" stands beside the
+        // stored "Clerk".)
         // Would revoke from OTHER as well if the login were pasted in.
         {QStringLiteral("clerk, other"), QStringLiteral("Teller"), QStringLiteral("clerk, other")},
         {QStringLiteral("clerk\", user \"OTHER"), QStringLiteral("Teller"), QStringLiteral("clerk\", user \"OTHER")},
-        {QStringLiteral("clerk"), QStringLiteral("TELLER\" from user \"OTHER\" --"), QStringLiteral("TELLER\" from user \"OTHER\" --")},
-        {QStringLiteral("clerk"), QStringLiteral("Teller from user OTHER"), QStringLiteral("Teller from user OTHER")},
+        {QStringLiteral("cashier"), QStringLiteral("TELLER\" from user \"OTHER\" --"), QStringLiteral("TELLER\" from user \"OTHER\" --")},
+        {QStringLiteral("cashier"), QStringLiteral("Teller from user OTHER"), QStringLiteral("Teller from user OTHER")},
         // Ordinary names that are not plain identifiers.
         {QStringLiteral("أحمد"), QStringLiteral("Teller"), QStringLiteral("أحمد")},
-        {QStringLiteral("clerk"), QStringLiteral("مدير"), QStringLiteral("مدير")},
+        {QStringLiteral("cashier"), QStringLiteral("مدير"), QStringLiteral("مدير")},
         {QStringLiteral("first.last"), QStringLiteral("Teller"), QStringLiteral("first.last")},
         {QStringLiteral("1clerk"), QStringLiteral("Teller"), QStringLiteral("1clerk")},
-        {QStringLiteral("clerk"), QStringLiteral("Teller "), QStringLiteral("Teller ")},
-        {QStringLiteral("clerk"), QStringLiteral("Teller\n"), QStringLiteral("Teller\n")},
+        {QStringLiteral("cashier"), QStringLiteral("Teller "), QStringLiteral("Teller ")},
+        {QStringLiteral("cashier"), QStringLiteral("Teller\n"), QStringLiteral("Teller\n")},
         {QStringLiteral("c") + QString(31, QLatin1Char('x')), QStringLiteral("Teller"), QStringLiteral("c") + QString(31, QLatin1Char('x'))},
     };
     int userID = 300;

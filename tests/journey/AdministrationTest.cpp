@@ -7,6 +7,7 @@
 #include "Journey.h"
 
 #include "AppPaths.h"
+#include "PasswordDigest.h"
 #include "DatePickerInput.h"
 #include "FbQuery.h"   // before DBNavigator.h: its data-set pointer needs the class
 #include "DBNavigator.h"
@@ -264,11 +265,15 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
     typeText(users->edSearch, QString());
     click(users->bbSearch);
     ASSERT_EQ(users->sgUsers->rowCount(), 2);
-    EXPECT_EQ(stored(QStringLiteral("select u.FullName, u.Role, a.Code, u.Password from Users u "
+    EXPECT_EQ(stored(QStringLiteral("select u.FullName, u.Role, a.Code from Users u "
                                     "left join Accounts a on a.AccountID = u.CashAccID where u.UserID = :ID"),
                      {{"ID", readerID.toInt()}}),
-              QStringList{ReaderName + QLatin1Char('|') + ReaderRole + QStringLiteral("|11|")
-                          + QString::fromLatin1(QCryptographicHash::hash(firstPassword.toUtf8(), QCryptographicHash::Md5).toHex())});
+              QStringList{ReaderName + QLatin1Char('|') + ReaderRole + QStringLiteral("|11")});
+    const QStringList firstDigest = stored(QStringLiteral("select Password from Users where UserID = :ID"),
+                                           {{"ID", readerID.toInt()}});
+    ASSERT_EQ(firstDigest.size(), 1);
+    EXPECT_TRUE(PasswordDigest::isCurrent(firstDigest[0]) && PasswordDigest::matches(firstDigest[0], firstPassword))
+        << firstDigest[0].toStdString();
     EXPECT_EQ(stored(QStringLiteral("select g.GroupName from UserGroups ug join Groups g on g.GroupID = ug.GroupID "
                                     "where ug.UserID = :ID order by g.GroupID"),
                      {{"ID", readerID.toInt()}}),
@@ -299,8 +304,11 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
     ASSERT_TRUE(noErrorShown());
     ASSERT_EQ(prompts->messages().size(), 1u);
     EXPECT_EQ(prompts->messages()[0].text, Saved);
-    EXPECT_EQ(stored(QStringLiteral("select Password from Users where UserID = :ID"), {{"ID", readerID.toInt()}}),
-              QStringList{QString::fromLatin1(QCryptographicHash::hash(resetPassword.toUtf8(), QCryptographicHash::Md5).toHex())});
+    const QStringList resetDigest = stored(QStringLiteral("select Password from Users where UserID = :ID"),
+                                           {{"ID", readerID.toInt()}});
+    ASSERT_EQ(resetDigest.size(), 1);
+    EXPECT_TRUE(PasswordDigest::matches(resetDigest[0], resetPassword) && !PasswordDigest::matches(resetDigest[0], firstPassword))
+        << resetDigest[0].toStdString();
 
     // ---- Out, and in as the reader ----
     closeProgram();
@@ -394,8 +402,12 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
     QStringList audit = stored(QStringLiteral("select LogType, Event from Log where UserID = :ID"),
                                {{"ID", readerID.toInt()}});
     audit.sort();
-    EXPECT_EQ(audit, (QStringList{QStringLiteral("Login|") + ReaderLogin, QStringLiteral("Login|") + ReaderLogin,
-                                  QStringLiteral("Logout|") + ReaderLogin, QStringLiteral("Logout|") + ReaderLogin}));
+    // The two refused passwords are there too, under the reader.
+    QStringList expectedAudit{QStringLiteral("Login|") + ReaderLogin, QStringLiteral("Login|") + ReaderLogin,
+                              QStringLiteral("Logout|") + ReaderLogin, QStringLiteral("Logout|") + ReaderLogin,
+                              QStringLiteral("LoginFailed|") + ReaderLogin, QStringLiteral("LoginFailed|") + ReaderLogin};
+    expectedAudit.sort();
+    EXPECT_EQ(audit, expectedAudit) << audit.join(QLatin1Char(';')).toStdString();
 
     // ---- The administrator deletes the reader ----
     startProgram();
@@ -505,8 +517,7 @@ TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
     EXPECT_EQ(fmMsgsBox->windowTitle(), QStringLiteral("1 رسالة"));
     ASSERT_EQ(fmMsgsBox->StringGrid1->rowCount(), 1);
     EXPECT_EQ(cell(fmMsgsBox->StringGrid1, 0, 1), QStringLiteral("خطأ في الترحيل: ") + failure);
-    EXPECT_EQ(cell(fmMsgsBox->StringGrid1, 0, 2),
-              serverMode() ? qEnvironmentVariable("ZELKAF_TEST_USER").toUpper() : QStringLiteral("SYSDBA"));
+    EXPECT_EQ(cell(fmMsgsBox->StringGrid1, 0, 2), databaseUser.toUpper());
     prompts->clear();
     prompts->answerQuestion(true);
     click(fmMsgsBox->bbDelete);
@@ -691,8 +702,11 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     TfmEditEntities* connection = shownWindow<TfmEditEntities>();
     ASSERT_NE(connection, nullptr);
     typeText(connection->edDatabase, restored);
-    if (serverMode())
-        typeText(connection->edPassword, serverPassword);   // another database: the password again
+    if (serverMode()) {
+        // The restored copy belongs to the login that restored it.
+        typeText(connection->edFirebirdUser, serverUser);
+        typeText(connection->edPassword, serverPassword);
+    }
     prompts->clear();
     click(connection->bbSave);
     EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();

@@ -7,6 +7,8 @@
 #include "TfmGeneralReport.h"
 #include "TfmSelectGeneralReport.h"
 #include "ApplicationTitle.h"
+#include "ConnFile.h"
+#include "DatabaseCreator.h"
 #include "FbConnection.h"
 #include "FbTransaction.h"
 #include "FormatOptions.h"
@@ -116,6 +118,16 @@ void JourneyTest::TearDown()
 {
     endProgram();
     AppPaths::setForTest(QString());
+    // The server keeps its users: the one the run command made goes again.
+    if (serverMode() && databaseDir && !databaseUser.isEmpty()) {
+        try {
+            DatabaseCreator::dropDatabaseUser(env("ZELKAF_TEST_SERVER") + QLatin1Char(':') + databaseDir->path()
+                                                  + QStringLiteral("/drop-user.fdb"),
+                                              env("ZELKAF_TEST_USER"), env("ZELKAF_TEST_PASSWORD"), databaseUser);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "cannot drop the database user " << databaseUser.toStdString() << ": " << e.what();
+        }
+    }
 }
 
 void JourneyTest::endProgram()
@@ -164,6 +176,13 @@ void JourneyTest::makeDatabaseAsTheRunCommandDoes(bool Demo)
 
     // The program reads its settings beside its executable: here.
     AppPaths::setForTest(programDir->path(), QStringLiteral("zelkaf"));
+    SplitConnText(ReadConnFile(), databaseUser, databasePassword);
+    if (serverMode()) {
+        // Not the login that made it: a database user of the program's own.
+        EXPECT_NE(databaseUser.toUpper(), env("ZELKAF_TEST_USER").toUpper());
+        EXPECT_NE(databaseUser.toUpper(), QStringLiteral("SYSDBA"));
+        EXPECT_TRUE(databaseUser.startsWith(QStringLiteral("ZELKAF_"))) << databaseUser.toStdString();
+    }
 }
 
 void JourneyTest::startProgram()
@@ -509,8 +528,8 @@ QStringList JourneyTest::storedRows(const QString& Sql, const QVariantMap& Param
 {
     FbConnection c;
     c.setDatabaseName(Database.isEmpty() ? database : Database);
-    c.setUserName(serverMode() ? env("ZELKAF_TEST_USER") : QStringLiteral("SYSDBA"));
-    c.setPassword(serverMode() ? env("ZELKAF_TEST_PASSWORD") : QString());
+    c.setUserName(databaseUser);
+    c.setPassword(databasePassword);
     c.open();
     const QStringList rows = testdb::rows(&c, Sql, Params);
     c.transaction()->commit();

@@ -169,7 +169,7 @@ protected:
     static bool noErrorShown();
     // The committed rows of Sql, their cells joined by '|', read on a
     // connection of their own to Database (empty: the journey's database)
-    // with the database login the run command gave.
+    // with the database login the run command saved.
     QStringList storedRows(const QString& Sql, const QVariantMap& Params = {},
                            const QString& Database = QString()) const;
     // The Arabic letters of a text in order (pdftotext may give them in
@@ -183,5 +183,8 @@ protected:
     std::unique_ptr<QTemporaryDir> databaseDir;  // where the database lives
     QString database;                            // what the ini names
     QString password;                            // the administrator's password
+    // The database login the run command saved for the program: on a server
+    // the program's own database user that it made, embedded the one given.
+    QString databaseUser, databasePassword;
     ScopedScriptedPrompts prompts;
 };

@@ -4,11 +4,13 @@
 #include "AppTest.h"
 #include "ConnFile.h"
 #include "DatabaseCreator.h"
+#include "PasswordDigest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "IniFile.h"
+#include "PostingOptions.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
 #include "TdmData.h"
@@ -20,6 +22,8 @@
 #include "ZelkafApplication.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -28,9 +32,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +94,13 @@ int mainWindowCount()
 class LoginTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { restoreClocks(); }
+    void SetUp() override
+    {
+        restoreClocks();
+        // Failed logins in a row make the form rest; a short rest keeps the
+        // tests that try several wrong passwords quick.
+        TfmPass::LoginDelayUnitMs = 1;
+    }
 
     // A database in the given mode, the local settings pointing at it, the
     // saved credentials written, and the windows the login needs.
@@ -151,6 +163,7 @@ protected:
         dmData = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         restoreClocks();
+        TfmPass::LoginDelayUnitMs = 1000;
         AppPaths::setForTest(QString());
         connection.reset();
         db.reset();
@@ -168,8 +181,18 @@ protected:
         return fmPass;
     }
 
+    // Waits while the login button rests after failed logins.
+    void waitForLoginButton()
+    {
+        QDeadlineTimer deadline(10000);
+        while (!fmPass->bbLogin->isEnabled() && !deadline.hasExpired())
+            QTest::qWait(2);
+        ASSERT_TRUE(fmPass->bbLogin->isEnabled());
+    }
+
     void typeLogin(const QString& login, const QString& password)
     {
+        waitForLoginButton();
         type(fmPass->edUser, login);
         type(fmPass->edPassword, password);
         QTest::mouseClick(fmPass->bbLogin, Qt::LeftButton);
@@ -197,12 +220,13 @@ protected:
         return q.field(0).isNull() ? QVariant() : QVariant(q.field(0).asString());
     }
 
-    std::vector<std::string> loginRows()
+    std::vector<std::string> loginRows(const QString& type = QStringLiteral("Login"))
     {
         if (conn->transaction()->isActive())
             conn->transaction()->commit();
         FbQuery q(conn);
-        q.setSql(QStringLiteral("select Event, UserID from Log where LogType = 'Login'"));
+        q.setSql(QStringLiteral("select Event, UserID from Log where LogType = :T order by Event, UserID"));
+        q.setParam(QStringLiteral("T"), type);
         q.open();
         std::vector<std::string> rows;
         for (q.first(); !q.eof(); q.next())
@@ -232,7 +256,8 @@ protected:
         return e;
     }
 
-    void expectLoggedIn(const QString& typed, int id)
+    // Logged in as the user whose login is stored as Stored (trimmed).
+    void expectLoggedIn(const QString& Stored, int id)
     {
         ASSERT_NE(fmMain, nullptr);
         EXPECT_EQ(mainWindowCount(), 1);
@@ -240,19 +265,19 @@ protected:
         EXPECT_EQ(fmMain->geometry(), fmBackground->Panel2->rect());
         EXPECT_TRUE(fmMain->isVisible());
         EXPECT_FALSE(fmPass->isVisible());
-        EXPECT_EQ(fmMain->LoginName, typed);
-        EXPECT_EQ(fmMain->UserName, typed.trimmed());
+        EXPECT_EQ(fmMain->LoginName, Stored);
+        EXPECT_EQ(fmMain->UserName, Stored);
         EXPECT_EQ(fmMain->UserID, id);
         EXPECT_TRUE(fmBackground->isMaximized());
         EXPECT_TRUE(fmBackground->laUser->isVisible());
-        EXPECT_EQ(fmBackground->laUser->text(), typed);
+        EXPECT_EQ(fmBackground->laUser->text(), Stored);
         EXPECT_TRUE(fmBackground->laDatabase->isVisible());
         EXPECT_EQ(fmBackground->laDatabase->text(), db->databaseName());
         EXPECT_TRUE(ZelkafApplication::hasExceptionHandler());
         // The main window works on the connection the login left open.
         EXPECT_TRUE(dmData->IBConnection1->isOpen());
-        // Written as typed (reading the settings trims values).
-        EXPECT_TRUE(readBytes(AppPaths::iniFile()).contains((QStringLiteral("User=") + typed + QLatin1Char('\n')).toUtf8()));
+        // The stored login, whatever was typed.
+        EXPECT_TRUE(readBytes(AppPaths::iniFile()).contains((QStringLiteral("User=") + Stored + QLatin1Char('\n')).toUtf8()));
     }
 
     void expectNotLoggedIn()
@@ -369,6 +394,33 @@ TEST_F(LoginTest, ConnectionDialogNeverShowsTheSavedPasswordAndKeepsItOnlyForThe
     EXPECT_EQ(ReadConnFile(), QStringLiteral("SYSDBA\\"));
     EXPECT_EQ(fmPass->Database, other.path());
     EXPECT_TRUE(prompts->messages().empty());
+}
+
+TEST_F(LoginTest, ConnectionDialogWarnsWhileASavedServerLoginIsSysdba)
+{
+    ASSERT_TRUE(prepare());
+    struct Case { QString saved, connection; bool warns; };
+    const std::vector<Case> cases = {
+        {QStringLiteral("SYSDBA\\pw"), QStringLiteral("dbhost:/srv/acc.fdb"), true},
+        {QStringLiteral(" sysdba \\pw"), QStringLiteral("dbhost:/srv/acc.fdb"), true},
+        {QStringLiteral("ZELKAF_X1\\pw"), QStringLiteral("dbhost:/srv/acc.fdb"), false},
+        {QStringLiteral("SYSDBA\\"), QStringLiteral("/var/db/acc.fdb"), false},   // embedded: no server login
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved.toStdString() + " " + c.connection.toStdString());
+        WriteConnFile(c.saved);
+        TfmEditEntities dialog;
+        dialog.LoadSettings(c.connection);
+        EXPECT_EQ(!dialog.laSysdbaWarning->isHidden(), c.warns);
+    }
+    // It follows what is typed.
+    TfmEditEntities dialog;
+    dialog.LoadSettings(QStringLiteral("dbhost:/srv/acc.fdb"));
+    type(dialog.edFirebirdUser, QStringLiteral("SysDba"));
+    EXPECT_FALSE(dialog.laSysdbaWarning->isHidden());
+    type(dialog.edFirebirdUser, QStringLiteral("zelkaf_app"));
+    EXPECT_TRUE(dialog.laSysdbaWarning->isHidden());
+    EXPECT_EQ(dialog.laSysdbaWarning->textFormat(), Qt::PlainText);
 }
 
 TEST_F(LoginTest, ConnectionTextsSplitIntoServerAndDatabase)
@@ -500,14 +552,16 @@ TEST_F(LoginTest, RightWrongAndUnknownLogins)
     EXPECT_EQ(loginRows(), std::vector<std::string>{QStringLiteral("admin|%1").arg(adminID).toStdString()});
 }
 
-TEST_F(LoginTest, LoginTypedInAnotherLetterCaseIsKeptAsTyped)
+TEST_F(LoginTest, ALoginIsFoundTrimmedInAnyLetterCaseAndRecordedAsStored)
 {
     ASSERT_TRUE(prepare());
-    const int clerk = addUser(QStringLiteral("clerk "), DatabaseCreator::passwordDigest(QStringLiteral("pw")));
-    struct Case { QString typed, password; int id; };
+    // A row of an earlier version, stored with a blank after the login.
+    const int clerk = addUser(QStringLiteral("Clerk "), PasswordDigest::legacy(QStringLiteral("pw")));
+    struct Case { QString typed, password, stored; int id; };
     const std::vector<Case> cases = {
-        {QStringLiteral("AdMiN"), AdminPassword, adminID},
-        {QStringLiteral("CLERK "), QStringLiteral("pw"), clerk},   // stored with a blank: found only as typed
+        {QStringLiteral("AdMiN"), AdminPassword, Admin, adminID},
+        {QStringLiteral("  cLERK"), QStringLiteral("pw"), QStringLiteral("Clerk"), clerk},
+        {QStringLiteral("clerk  "), QStringLiteral("pw"), QStringLiteral("Clerk"), clerk},
     };
     std::vector<std::string> expectedRows;
     for (const Case& c : cases) {
@@ -516,10 +570,111 @@ TEST_F(LoginTest, LoginTypedInAnotherLetterCaseIsKeptAsTyped)
         showLogin();
         typeLogin(c.typed, c.password);
         EXPECT_FALSE(takeError().shown);
-        expectLoggedIn(c.typed, c.id);
-        expectedRows.push_back(QStringLiteral("%1|%2").arg(c.typed).arg(c.id).toStdString());
+        expectLoggedIn(c.stored, c.id);
+        EXPECT_EQ(CurrentPostingOptions().LoginName, c.stored);
+        expectedRows.push_back(QStringLiteral("%1|%2").arg(c.stored).arg(c.id).toStdString());
+        std::sort(expectedRows.begin(), expectedRows.end());
         EXPECT_EQ(loginRows(), expectedRows);
     }
+}
+
+TEST_F(LoginTest, AnOldDigestLogsInAndIsReplacedBySaltedOneAtThatLogin)
+{
+    ASSERT_TRUE(prepare());
+    const QString old = PasswordDigest::legacy(QStringLiteral("pw"));
+    const int clerk = addUser(QStringLiteral("clerk"), old);
+    showLogin();
+
+    // A wrong password renews nothing.
+    typeLogin(QStringLiteral("clerk"), QStringLiteral("wrong"));
+    EXPECT_EQ(takeError().detail, WrongPasswordText);
+    EXPECT_EQ(storedPassword(clerk), QVariant(old));
+
+    typeLogin(QStringLiteral("clerk"), QStringLiteral("pw"));
+    EXPECT_FALSE(takeError().shown);
+    expectLoggedIn(QStringLiteral("clerk"), clerk);
+    const QString renewed = storedPassword(clerk).toString();
+    EXPECT_TRUE(renewed.startsWith(QStringLiteral("pbkdf2-sha256$200000$"))) << renewed.toStdString();
+    EXPECT_TRUE(PasswordDigest::matches(renewed, QStringLiteral("pw")));
+
+    // The next login is checked against the new digest.
+    newBackground();
+    showLogin();
+    typeLogin(QStringLiteral("clerk"), QStringLiteral("wrong"));
+    EXPECT_EQ(takeError().detail, WrongPasswordText);
+    typeLogin(QStringLiteral("clerk"), QStringLiteral("pw"));
+    EXPECT_FALSE(takeError().shown);
+    expectLoggedIn(QStringLiteral("clerk"), clerk);
+    EXPECT_EQ(storedPassword(clerk), QVariant(renewed));
+}
+
+TEST_F(LoginTest, FailedLoginsAreAuditedAndFromTheThirdOnTheFormRestsLongerEachTime)
+{
+    ASSERT_TRUE(prepare());
+    TfmPass::LoginDelayUnitMs = 40;
+    showLogin();
+
+    typeLogin(Admin, QStringLiteral("wrong 1"));
+    takeError();
+    typeLogin(QStringLiteral(" Ghost "), AdminPassword);   // unknown: a message
+    EXPECT_EQ(prompts->lastText(), NoSuchUserText);
+    EXPECT_TRUE(fmPass->bbLogin->isEnabled()) << "two failures: no rest yet";
+    typeLogin(QStringLiteral("ADMIN"), QStringLiteral("wrong 2"));
+    takeError();
+    EXPECT_EQ(fmPass->FailedLogins, 3);
+    EXPECT_FALSE(fmPass->bbLogin->isEnabled());
+    EXPECT_TRUE(fmPass->tmLoginDelay->isActive());
+    EXPECT_EQ(fmPass->tmLoginDelay->interval(), 40);
+
+    // Enter while the form rests tries nothing, not even the right password.
+    type(fmPass->edUser, Admin);
+    type(fmPass->edPassword, AdminPassword);
+    QTest::keyClick(fmPass->edPassword, Qt::Key_Return);
+    EXPECT_EQ(fmMain, nullptr);
+    EXPECT_FALSE(takeError().shown);
+
+    typeLogin(Admin, QStringLiteral("wrong 3"));
+    takeError();
+    EXPECT_EQ(fmPass->tmLoginDelay->interval(), 80);
+    typeLogin(Admin, QStringLiteral("wrong 4"));
+    takeError();
+    EXPECT_EQ(fmPass->tmLoginDelay->interval(), 160);
+
+    // Every failure is in the audit log under the stored login, an unknown
+    // one under what was typed, trimmed; the stored rows commit at once.
+    const std::string a = QStringLiteral("admin|%1").arg(adminID).toStdString();
+    EXPECT_EQ(loginRows(QStringLiteral("LoginFailed")), (std::vector<std::string>{"Ghost|-1", a, a, a, a}));
+
+    typeLogin(Admin, AdminPassword);
+    expectLoggedIn(Admin, adminID);
+    EXPECT_EQ(fmPass->FailedLogins, 0);
+}
+
+TEST_F(LoginTest, AnUnreadableCredentialsFileIsAMessageNotACrash)
+{
+    ASSERT_TRUE(prepare());
+    // A folder where the file should be: it exists, and reading it fails.
+    const QString conn = AppPaths::connFile();
+    ASSERT_TRUE(QFile::remove(conn));
+    ASSERT_TRUE(QDir().mkdir(conn));
+    showLogin();
+    EXPECT_EQ(openConnectionDialog(), nullptr);
+
+    typeLogin(Admin, AdminPassword);
+    const Error e = takeError();
+    EXPECT_TRUE(e.shown);
+    EXPECT_EQ(e.title, FailureTitle + Admin);
+    EXPECT_EQ(e.detail, QStringLiteral("تعذرت قراءة ملف بيانات الدخول المحفوظة: ") + conn);
+    expectNotLoggedIn();
+
+    // The connection dialog opens anyway, says so, and offers the default login.
+    QTest::mouseClick(fmPass->laBrowse, Qt::LeftButton);
+    TfmEditEntities* dialog = openConnectionDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->messages()[0].text, e.detail);
+    EXPECT_EQ(dialog->edFirebirdUser->text(), QStringLiteral("sysdba"));
+    QTest::mouseClick(dialog->bbCancel, Qt::LeftButton);
 }
 
 TEST_F(LoginTest, ClockMoreThanSevenMinutesOffWarnsAndTheLoginGoesOn)
@@ -647,7 +802,8 @@ TEST_F(LoginTest, ServerChecksAUserWithoutDigestAndTheDigestIsStored)
     typeLogin(serverLogin, serverPassword);
     EXPECT_FALSE(takeError().shown);
     expectLoggedIn(serverLogin, id);
-    EXPECT_EQ(storedPassword(id), QVariant(DatabaseCreator::passwordDigest(serverPassword)));
+    EXPECT_TRUE(PasswordDigest::isCurrent(storedPassword(id).toString()));
+    EXPECT_TRUE(PasswordDigest::matches(storedPassword(id).toString(), serverPassword));
     EXPECT_EQ(loginRows(), std::vector<std::string>{QStringLiteral("%1|%2").arg(serverLogin).arg(id).toStdString()});
     // The connection works under the saved database login again.
     EXPECT_EQ(dmData->IBConnection1->userName(), db->userName());

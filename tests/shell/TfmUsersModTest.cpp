@@ -6,6 +6,7 @@
 
 #include "AppTest.h"
 #include "DatabaseCreator.h"
+#include "PasswordDigest.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -92,7 +93,7 @@ protected:
         });
         exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName, Role, CashAccID, Password) "
                                   "values (200, 'Clerk', 'The clerk', 'clerks', 7, :P)"),
-             {{QStringLiteral("P"), DatabaseCreator::passwordDigest(QStringLiteral("clerk-pw"))}});
+             {{QStringLiteral("P"), PasswordDigest::legacy(QStringLiteral("clerk-pw"))}});
         exec(conn, "insert into UserGroups (UserID, GroupID) values (200, 10)");
         conn->transaction()->commit();
 
@@ -325,9 +326,12 @@ TEST_F(TfmUsersModTest, AddingAUserSavesTheRowTheDigestTheGroupsAndTheCashAccoun
     EXPECT_EQ(firstRole, QStringLiteral("admin")) << "the first role by RoleID is chosen";
     EXPECT_EQ(roles, (QStringList{"admin", "clerks", "tellers", "late"}));
 
-    const QString digest = DatabaseCreator::passwordDigest(QStringLiteral("n-pass 1"));
-    EXPECT_EQ(committed("select Login, FullName, Role, CashAccID, Password from Users where Login = 'Nadia'"),
-              QStringList{QStringLiteral("Nadia|Nadia Saleh|tellers|8|") + digest});
+    EXPECT_EQ(committed("select Login, FullName, Role, CashAccID from Users where Login = 'Nadia'"),
+              QStringList{QStringLiteral("Nadia|Nadia Saleh|tellers|8")});
+    const QStringList digest = committed("select Password from Users where Login = 'Nadia'");
+    ASSERT_EQ(digest.size(), 1);
+    EXPECT_TRUE(PasswordDigest::isCurrent(digest[0])) << digest[0].toStdString();
+    EXPECT_TRUE(PasswordDigest::matches(digest[0], QStringLiteral("n-pass 1")));
     EXPECT_EQ(committed("select g.GroupID from UserGroups g join Users u on u.UserID = g.UserID "
                         "where u.Login = 'Nadia' order by g.GroupID"),
               (QStringList{"10", "20"}));
@@ -612,8 +616,10 @@ TEST_F(TfmUsersModTest, ChangingTheOwnPasswordAsksForTheCurrentOneAndRefusesInOr
     EXPECT_FALSE(fmChangePass->isVisible());
     EXPECT_EQ(fmChangePass->result(), QDialog::Accepted);
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم تغيير كلمة المرور بنجاح"));
-    EXPECT_EQ(committed("select Password from Users where UserID = 200"),
-              QStringList{DatabaseCreator::passwordDigest(QStringLiteral("كلمة جديدة"))});
+    const QStringList changed = committed("select Password from Users where UserID = 200");
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_TRUE(PasswordDigest::isCurrent(changed[0])) << changed[0].toStdString();
+    EXPECT_TRUE(PasswordDigest::matches(changed[0], QStringLiteral("كلمة جديدة")));
 
     // The next showing starts empty.
     fmChangePass->Setup(QStringLiteral("Clerk"), false);
