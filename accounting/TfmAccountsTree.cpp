@@ -24,6 +24,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -318,6 +319,7 @@ void TfmAccountsTree::buildWindow()
         PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
     });
     edSearch->installEventFilter(this);
+    TreeView1->installEventFilter(this);
     laInsertEntry->installEventFilter(this);
 
     resize(TreeWidth, WindowHeight);
@@ -463,6 +465,70 @@ bool TfmAccountsTree::ExpandNode(QStandardItem* Node, int AccountID)
     Node->setData(true, LoadedRole);
     if (Node->rowCount() == 0)
         TreeModel->nodeChanged(Node);
+    return true;
+}
+
+bool TfmAccountsTree::ExpandSubtree(QStandardItem* Node)
+{
+    if (Node == nullptr || Node->data(TAccount::ImageIndexRole).toInt() == 1)
+        return true;
+    TAccount* accounts = fmMain->Accounts;
+    TAccounts rows;
+    if (!accounts->GetSubtreeAccounts(fmMain->UserID, NodeAccountID(Node), rows)) {
+        TfmMain::ShowError(QStringLiteral("accounting"), QStringLiteral("خطأ في شجرة الحسابات"), accounts->LastError);
+        reject();
+        return false;
+    }
+    // The children of each branch, in the order read.
+    QHash<int, QList<qsizetype>> children;
+    children.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        children[rows[i].ParentAccountID].append(i);
+
+    // The children of a branch, each with the subtree below it, made off
+    // the model: the view hears of them once, when they are put in.
+    const auto makeChildren = [&](int ParentID) {
+        QList<QStandardItem*> top;
+        QList<QPair<QStandardItem*, int>> open;   // made branches whose children are still to make
+        for (qsizetype i : children.value(ParentID)) {
+            QStandardItem* item = TAccount::MakeTreeNode(rows[i]);
+            top.append(item);
+            if (rows[i].AccountType == 2)
+                open.append({item, rows[i].AccountID});
+        }
+        while (!open.isEmpty()) {
+            const auto [branch, id] = open.takeLast();
+            branch->setData(true, LoadedRole);
+            for (qsizetype i : children.value(id)) {
+                QStandardItem* item = TAccount::MakeTreeNode(rows[i]);
+                branch->appendRow(item);
+                if (rows[i].AccountType == 2)
+                    open.append({item, rows[i].AccountID});
+            }
+        }
+        return top;
+    };
+
+    // Branches already read keep their items; the others get theirs.
+    QList<QStandardItem*> pending{Node};
+    while (!pending.isEmpty()) {
+        QStandardItem* branch = pending.takeLast();
+        if (branch->rowCount() == 0 && !branch->data(LoadedRole).toBool()) {
+            const QList<QStandardItem*> made = makeChildren(NodeAccountID(branch));
+            branch->setData(true, LoadedRole);
+            if (made.isEmpty())
+                TreeModel->nodeChanged(branch);
+            else
+                branch->appendRows(made);
+            continue;
+        }
+        for (int r = 0; r < branch->rowCount(); ++r) {
+            QStandardItem* child = branch->child(r);
+            if (child != nullptr && child->data(TAccount::ImageIndexRole).toInt() != 1)
+                pending.append(child);
+        }
+    }
+    TreeView1->expandRecursively(Node->index());
     return true;
 }
 
@@ -834,6 +900,12 @@ bool TfmAccountsTree::eventFilter(QObject* watched, QEvent* event)
     if (watched == edSearch && event->type() == QEvent::KeyRelease
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2) {
         ToggleEntryPanel();
+        return true;
+    }
+    // "*" opens the whole subtree of the current node.
+    if (watched == TreeView1 && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Asterisk) {
+        ExpandSubtree(NodeAt(TreeView1->currentIndex()));
         return true;
     }
     if (watched == TreeView1->viewport()) {

@@ -98,6 +98,11 @@ public:
     QStandardItem* SelectedNode() const;
     static int NodeAccountID(const QStandardItem* Node);
 
+    // Reads every branch below Node that is not read yet, all at once, and
+    // opens the whole subtree in the view (the "*" key on the tree). False,
+    // with the error shown and the window closed, when the read fails.
+    bool ExpandSubtree(QStandardItem* Node);
+
     // Event handlers.
     void bbSelectClick();
     void BitBtn3Click();

@@ -1,24 +1,30 @@
-// Opening the chart of accounts: TfmAccountsTree::ShowTree over a chart of
-// 1,000 and of 10,000 accounts with the same 20 top-level branches. Only the
-// top level is read when the window opens, so both sizes should take about
-// the same time.
+// The chart of accounts opened whole: TfmAccountsTree::ShowTree as the
+// accounting module opens it, then "*" on each top-level branch, which reads
+// and opens everything below it, at 1,000, 10,000 and 50,000 accounts. The
+// cost per account shown should not grow with the chart: the figure printed
+// after the table is the time per account at the larger size over the time
+// per account at the smaller (goal 1.15 at most).
 //
 // Each chart is built once into a database file that later runs reuse
-// (ZELKAF_BENCH_TREE_DIR, default /tmp): 20 top-level branches, 10 branches
-// under each, the postable accounts spread evenly under those 200 branches.
+// (zelkaf-bench-tree-N-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): 20
+// top-level branches, 10 branches under each, the postable accounts spread
+// evenly under those 200 branches.
 
 #include "BenchWindows.h"
 #include "TfmAccountsTree.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QStandardItemModel>
 #include <QTreeView>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -29,10 +35,7 @@ constexpr int SubBranches = 10;   // under each top-level branch
 
 QString databasePath(int accounts)
 {
-    QString dir = qEnvironmentVariable("ZELKAF_BENCH_TREE_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral("/tmp");
-    return dir + QStringLiteral("/zelkaf-bench-tree-%1-v1.fdb").arg(accounts);
+    return bench::benchFile(QStringLiteral("zelkaf-bench-tree-%1-v1.fdb").arg(accounts));
 }
 
 void exec(FbConnection* c, const QString& sql)
@@ -97,6 +100,7 @@ struct Session
         const int userID = bench::adminUser(role);
         bench::openWindows(userID, role);
         fmAccountsTree = new TfmAccountsTree();
+        fmAccountsTree->show();
     }
 
     ~Session()
@@ -117,8 +121,18 @@ Session& sessionFor(int accounts)
     return *g_session;
 }
 
-// The chart window as the accounting module opens it.
-void BM_ShowTree(benchmark::State& state)
+// The nodes of the tree below Parent.
+int nodesBelow(const QAbstractItemModel* model, const QModelIndex& parent)
+{
+    int n = 0;
+    for (int r = 0; r < model->rowCount(parent); ++r)
+        n += 1 + nodesBelow(model, model->index(r, 0, parent));
+    return n;
+}
+
+// The chart window as the accounting module opens it, then every top-level
+// branch selected and opened whole with "*", and the view laid out.
+void BM_ExpandedChart(benchmark::State& state)
 {
     const int accounts = int(state.range(0));
     try {
@@ -127,17 +141,30 @@ void BM_ShowTree(benchmark::State& state)
         state.SkipWithError(e.what());
         return;
     }
+    QTreeView* view = fmAccountsTree->TreeView1;
     for (auto _ : state) {
         fmAccountsTree->ShowTree(QString(), -1, false, true, -1, false);
-        benchmark::DoNotOptimize(fmAccountsTree->TreeView1->model()->rowCount());
+        const QAbstractItemModel* model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            view->setCurrentIndex(model->index(r, 0));
+            QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+            QApplication::sendEvent(view, &star);
+        }
+        QApplication::processEvents();
     }
-    const int shown = fmAccountsTree->TreeView1->model()->rowCount();
-    if (shown != TopBranches)
-        state.SkipWithError("the top level does not hold the 20 branches");
-    state.counters["top_level_nodes"] = shown;
+    const int shown = nodesBelow(view->model(), QModelIndex());
+    if (shown != accounts) {
+        state.SkipWithError("the opened chart does not show every account");
+        return;
+    }
+    state.counters["accounts"] = shown;
+    state.counters["us_per_account"] =
+        benchmark::Counter(double(shown) * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The time at 10,000 accounts over the time at 1,000 (1.0: no growth).
+// The table, then the medians of the time per account and their ratios from
+// one size to the next (goal: at most 1.15).
 class RatioReporter : public bench::TableReporter
 {
 public:
@@ -145,17 +172,25 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double small = m_times["1000"];
-        const double large = m_times["10000"];
-        if (small > 0 && large > 0)
-            std::printf("\nShowTree at 10,000 accounts / at 1,000: %.2f\n", large / small);
+        std::printf("\n%10s %16s\n", "accounts", "us per account");
+        for (const auto& [accounts, times] : m_perAccount)
+            std::printf("%10d %16.2f\n", accounts, bench::median(times));
+        for (auto it = m_perAccount.begin(); it != m_perAccount.end() && std::next(it) != m_perAccount.end(); ++it) {
+            const auto next = std::next(it);
+            std::printf("per account at %d / at %d:", next->first, it->first);
+            bench::printRatio(bench::median(next->second) / bench::median(it->second), 1.15);
+        }
         std::fflush(stdout);
     }
 
 private:
-    void keep(const Run& r) override { m_times[r.run_name.args] = r.GetAdjustedRealTime(); }
+    void keep(const Run& r) override
+    {
+        const int accounts = std::stoi(r.run_name.args);
+        m_perAccount[accounts].push_back(r.GetAdjustedRealTime() * 1000.0 / accounts);
+    }
 
-    std::map<std::string, double> m_times;
+    std::map<int, std::vector<double>> m_perAccount;   // microseconds, one per repetition
 };
 
 } // namespace
@@ -165,10 +200,11 @@ int main(int argc, char** argv)
     const auto app = bench::startWithWindows(argc, argv);
     if (!app)
         return 1;
-    benchmark::RegisterBenchmark("AccountsTree/ShowTree", BM_ShowTree)
+    benchmark::RegisterBenchmark("AccountsTree/ExpandedChart", BM_ExpandedChart)
         ->Arg(1000)
         ->Arg(10000)
-        ->Unit(benchmark::kMicrosecond)
+        ->Arg(50000)
+        ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

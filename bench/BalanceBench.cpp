@@ -1,9 +1,13 @@
-// The balance of one account over a journal of 1,000,000 lines: the data
-// module's GetBalance against a bare SUM over the same rows through the
-// Firebird layer, with the statement prepared once.
+// The balance of one account, and of the branch that holds every account,
+// over a journal of 1,000,000 lines: the data module's GetBalance against a
+// bare SUM over the same rows through the Firebird layer, with the statement
+// prepared once. Each is run cold first (every iteration on new attachments,
+// so that the engine's page cache starts empty; the files stay in the
+// system's cache) and then warm. After the table the program prints the
+// medians and GetBalance's time over the bare sum's, cold and warm (goal 1.5).
 //
 // The journal is built once into a database file that later runs reuse
-// (ZELKAF_BENCH_BALANCE_DB, default /tmp/zelkaf-bench-balance-v1.fdb): 200
+// (zelkaf-bench-balance-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): 200
 // accounts under one branch, lines one minute apart from 2022-01-01, the
 // account changing with every line, mostly of type 1, every seventh of type 2
 // and every fiftieth a closing line of type 3. Building it takes a while; it
@@ -34,8 +38,7 @@ constexpr int MeasuredAccount = 137;
 
 QString databasePath()
 {
-    const QString set = qEnvironmentVariable("ZELKAF_BENCH_BALANCE_DB");
-    return set.isEmpty() ? QStringLiteral("/tmp/zelkaf-bench-balance-v1.fdb") : set;
+    return bench::benchFile(QStringLiteral("zelkaf-bench-balance-v1.fdb"));
 }
 
 QDateTime lineTime(int i)
@@ -96,7 +99,10 @@ void buildJournal(const QString& path)
 }
 
 // The three selections, each measured both ways.
-enum class Selection { AllTypes, Types12, YearWindow };
+// The last is the branch: every line, as the balance of branch 100.
+enum class Selection { AllTypes, Types12, YearWindow, Branch };
+constexpr Selection Selections[] = {Selection::AllTypes, Selection::Types12, Selection::YearWindow,
+                                    Selection::Branch};
 
 const char* selectionName(Selection s)
 {
@@ -104,8 +110,23 @@ const char* selectionName(Selection s)
     case Selection::AllTypes: return "AllTypes";
     case Selection::Types12: return "Types12";
     case Selection::YearWindow: return "YearWindow";
+    case Selection::Branch: return "Branch";
     }
     return "";
+}
+
+constexpr int BranchID = 100;
+
+// One run: a selection, cold or warm.
+struct Case
+{
+    Selection selection;
+    bool cold;
+};
+
+std::string caseName(const char* Way, const Case& c)
+{
+    return std::string("Balance/") + Way + (c.cold ? "/Cold/" : "/Warm/") + selectionName(c.selection);
 }
 
 const QDateTime WindowFrom(QDate(2022, 6, 1), QTime(0, 0));
@@ -113,8 +134,19 @@ const QDateTime WindowTo(QDate(2023, 5, 31), QTime(0, 0));   // through the end 
 
 struct Session
 {
+    QString path;
     std::unique_ptr<TdmData> dm;
     std::unique_ptr<FbConnection> bare;
+
+    // Both attachments closed, so that the engine drops its page cache, and
+    // made anew.
+    void reattach()
+    {
+        dm->IBConnection1->close();
+        bare->close();
+        bench::attach(*dm->IBConnection1, path, bench::Owner);
+        bench::attach(*bare, path, bench::Owner);
+    }
 };
 
 Session* g_session = nullptr;
@@ -129,6 +161,9 @@ bool getBalance(Selection s, double& debit, double& credit)
         return g_session->dm->GetBalance(id, debit, credit, QDateTime(), QDateTime(), false, QString());
     case Selection::YearWindow:
         return g_session->dm->GetBalance(id, debit, credit, WindowTo, WindowFrom, false, QString());
+    case Selection::Branch:
+        return g_session->dm->GetBalance(QString(), debit, credit, QDateTime(), QDateTime(), true,
+                                         QString::number(BranchID));
     }
     return false;
 }
@@ -136,6 +171,14 @@ bool getBalance(Selection s, double& debit, double& credit)
 std::unique_ptr<FbQuery> bareQuery(Selection s)
 {
     auto q = std::make_unique<FbQuery>(g_session->bare.get());
+    if (s == Selection::Branch) {
+        // The branch's accounts have consecutive ids.
+        q->setSql(QStringLiteral("select sum(Debit), sum(Credit) from Trans where AccountID between :First and :Last"));
+        q->setParam(QStringLiteral("First"), FirstAccount);
+        q->setParam(QStringLiteral("Last"), FirstAccount + AccountCount - 1);
+        q->prepare();
+        return q;
+    }
     QString sql = QStringLiteral("select sum(Debit), sum(Credit) from Trans where AccountID = :AccountID");
     if (s != Selection::AllTypes)
         sql += QStringLiteral(" and TransType in (1, 2)");
@@ -151,10 +194,22 @@ std::unique_ptr<FbQuery> bareQuery(Selection s)
     return q;
 }
 
-void BM_GetBalance(benchmark::State& state, Selection s)
+// A cold run's attachments are made before each iteration, outside the time.
+void startIteration(benchmark::State& state, const Case& c)
 {
+    if (!c.cold)
+        return;
+    state.PauseTiming();
+    g_session->reattach();
+    state.ResumeTiming();
+}
+
+void BM_GetBalance(benchmark::State& state, Case run)
+{
+    const Selection s = run.selection;
     double debit = 0, credit = 0;
     for (auto _ : state) {
+        startIteration(state, run);
         if (!getBalance(s, debit, credit)) {
             state.SkipWithError("GetBalance failed");
             return;
@@ -171,11 +226,19 @@ void BM_GetBalance(benchmark::State& state, Selection s)
     state.counters["debit"] = debit;
 }
 
-void BM_BareSum(benchmark::State& state, Selection s)
+void BM_BareSum(benchmark::State& state, Case c)
 {
+    const Selection s = c.selection;
     auto q = bareQuery(s);
     double debit = 0;
     for (auto _ : state) {
+        if (c.cold) {
+            state.PauseTiming();
+            q.reset();
+            g_session->reattach();
+            q = bareQuery(s);
+            state.ResumeTiming();
+        }
         q->open();
         debit = q->field(0).asDouble();
         benchmark::DoNotOptimize(debit);
@@ -193,15 +256,18 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-12s %16s %16s %8s\n", "selection", "GetBalance", "bare SUM", "ratio");
-        for (Selection s : {Selection::AllTypes, Selection::Types12, Selection::YearWindow}) {
-            const double ours = medianTime(std::string("Balance/GetBalance/") + selectionName(s));
-            const double bare = medianTime(std::string("Balance/BareSum/") + selectionName(s));
-            if (ours <= 0 || bare <= 0)
-                continue;
-            const double ratio = ours / bare;
-            std::printf("%-12s %13.3f us %13.3f us %8.2f%s\n", selectionName(s), ours, bare, ratio,
-                        ratio > 1.5 ? "  (over the 1.5 budget)" : "");
+        std::printf("\n%-17s %16s %16s %8s\n", "selection", "GetBalance", "bare SUM", "ratio");
+        for (bool cold : {true, false}) {
+            for (Selection s : Selections) {
+                const Case c{s, cold};
+                const double ours = medianTime(caseName("GetBalance", c));
+                const double bare = medianTime(caseName("BareSum", c));
+                if (ours <= 0 || bare <= 0)
+                    continue;
+                std::printf("%-17s %13.3f us %13.3f us", (std::string(cold ? "cold " : "warm ") + selectionName(s)).c_str(),
+                            ours, bare);
+                bench::printRatio(ours / bare, 1.5);
+            }
         }
         std::fflush(stdout);
     }
@@ -221,6 +287,7 @@ int main(int argc, char** argv)
         const QString path = databasePath();
         if (!QFile::exists(path))
             buildJournal(path);
+        session.path = path;
         session.dm = std::make_unique<TdmData>();
         bench::attach(*session.dm->IBConnection1, path, bench::Owner);
         bench::printErrors(*session.dm);
@@ -232,11 +299,18 @@ int main(int argc, char** argv)
     }
     g_session = &session;
 
-    for (Selection s : {Selection::AllTypes, Selection::Types12, Selection::YearWindow}) {
-        const std::string ours = std::string("Balance/GetBalance/") + selectionName(s);
-        const std::string bare = std::string("Balance/BareSum/") + selectionName(s);
-        benchmark::RegisterBenchmark(bare.c_str(), BM_BareSum, s)->Unit(benchmark::kMicrosecond)->UseRealTime();
-        benchmark::RegisterBenchmark(ours.c_str(), BM_GetBalance, s)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    // The cold runs first; a cold run makes few iterations (each on new
+    // attachments).
+    for (bool cold : {true, false}) {
+        for (Selection s : Selections) {
+            const Case c{s, cold};
+            for (auto* b : {benchmark::RegisterBenchmark(caseName("BareSum", c).c_str(), BM_BareSum, c),
+                            benchmark::RegisterBenchmark(caseName("GetBalance", c).c_str(), BM_GetBalance, c)}) {
+                b->Unit(benchmark::kMicrosecond)->UseRealTime();
+                if (cold)
+                    b->Iterations(3);
+            }
+        }
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -12,6 +12,7 @@
 #include "FbTransaction.h"
 #include "TdmData.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,34 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A ratio printed with its goal: "   1.23  (goal <= 1.50)", and a mark when
+// it is missed.
+inline void printRatio(double Ratio, double Goal)
+{
+    std::printf("%8.2f  (goal <= %.2f)%s\n", Ratio, Goal, Ratio > Goal ? "  MISSED" : "");
+}
+
+// The process's peak resident memory in MB (VmHWM), and the same after
+// setting the peak back to what is resident now (Linux; 0 elsewhere).
+inline double peakMemoryMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+inline double resetPeakMemoryMB()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    return peakMemoryMB();
 }
 
 // A new main database at Path (schema and first administrator) owned by User.
@@ -164,13 +193,24 @@ inline void createTwoAccountDatabase(const QString& Path, const QString& User)
     c.transaction()->commit();
 }
 
-// A scratch folder for the databases of one run on the embedded engine: in
-// the temporary folder, or in ZELKAF_BENCH_DIR when it is set.
+// The folder of every benchmark's databases and files: ZELKAF_BENCH_DIR, or
+// the temporary folder when it is not set.
+inline QString benchDir()
+{
+    const QString set = qEnvironmentVariable("ZELKAF_BENCH_DIR");
+    return set.isEmpty() ? QDir::tempPath() : set;
+}
+
+// A file of the benchmarks in that folder (a database later runs reuse).
+inline QString benchFile(const QString& Name)
+{
+    return benchDir() + QLatin1Char('/') + Name;
+}
+
+// A scratch folder for the files of one run, in the benchmarks' folder.
 inline std::unique_ptr<QTemporaryDir> embeddedScratchDir()
 {
-    const QString base = qEnvironmentVariable("ZELKAF_BENCH_DIR");
-    return base.isEmpty() ? std::make_unique<QTemporaryDir>()
-                          : std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench-XXXXXX"));
+    return std::make_unique<QTemporaryDir>(benchDir() + QStringLiteral("/bench-XXXXXX"));
 }
 
 // A copy of the template at Path that the engine may write.

@@ -32,10 +32,7 @@ constexpr int Accounts = 400;
 
 QString databasePath()
 {
-    QString dir = qEnvironmentVariable("ZELKAF_BENCH_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral("/tmp");
-    return dir + QStringLiteral("/zelkaf-bench-entry-editor-v1.fdb");
+    return bench::benchFile(QStringLiteral("zelkaf-bench-entry-editor-v1.fdb"));
 }
 
 void exec(FbConnection* c, const QString& sql)
@@ -114,7 +111,7 @@ struct Session
 };
 
 std::unique_ptr<Session> g_session;
-std::map<int, double> g_perLine;
+std::map<int, std::vector<double>> g_perLine;   // per repetition
 std::map<int, RecordStats> g_statsPerLine;
 
 // An entry of Lines lines: half debit lines of 10 on distinct accounts, half
@@ -171,10 +168,18 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        // Medians of the repetitions. Goal: the time per line does not grow
+        // with the size (the largest entry's over the smallest's at most 1.1).
         std::printf("\nlines   us per line   records read per line   records inserted per line\n");
         for (const auto& [lines, perLine] : g_perLine) {
             const RecordStats s = g_statsPerLine[lines];
-            std::printf("%5d   %11.1f   %21.2f   %25.2f\n", lines, perLine, s.reads, s.inserts);
+            std::printf("%5d   %11.1f   %21.2f   %25.2f\n", lines, bench::median(perLine), s.reads, s.inserts);
+        }
+        if (g_perLine.size() > 1) {
+            const auto& [small, smallTimes] = *g_perLine.begin();
+            const auto& [large, largeTimes] = *g_perLine.rbegin();
+            std::printf("\ntime per line at %d lines / at %d lines:", large, small);
+            bench::printRatio(bench::median(largeTimes) / bench::median(smallTimes), 1.1);
         }
         std::fflush(stdout);
     }
@@ -183,7 +188,7 @@ private:
     void keep(const Run& r) override
     {
         const int lines = std::stoi(r.run_name.args);
-        g_perLine[lines] = r.GetAdjustedRealTime() / lines;
+        g_perLine[lines].push_back(r.GetAdjustedRealTime() / lines);
     }
 };
 

@@ -1,14 +1,20 @@
 // The ledger statement of one account, from the query to a laid-out document
 // and to a PDF file, at 5,000 and 50,000 lines, with the running balance of
-// every line. The layout time should grow linearly (50,000 lines in under 12
-// times the time of 5,000), and the running balance is read in one pass: the
+// every line. Two budgets, printed after the table with the medians: the
+// layout grows linearly (50,000 lines in under 12 times the time of 5,000),
+// and the PDF follows the layout (the whole run to a PDF file in at most 2.6
+// times the layout alone). The running balance is read in one pass: the
 // counter records_per_line (records the engine read for the run, per printed
 // line, from the attachment's monitoring statistics) stays a small constant,
 // where a query per line would read the account's earlier lines again for
-// every line.
+// every line. The counter peak_MB is how far the process's peak memory rose
+// during the run.
+//
+// The PDF files are written into ZELKAF_BENCH_DIR (default /tmp) and removed
+// afterwards.
 //
 // The journal is built once into a database file that later runs reuse
-// (ZELKAF_BENCH_LEDGER_DB, default /tmp/zelkaf-bench-ledger-v1.fdb): account
+// (zelkaf-bench-ledger-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): account
 // 101 with 50,000 lines and account 102 with 5,000, one entry each, from
 // 2021-01-01 a quarter of an hour apart; the other side of every entry is
 // account 200.
@@ -44,8 +50,7 @@ constexpr int SmallLines = 5000;
 
 QString databasePath()
 {
-    const QString set = qEnvironmentVariable("ZELKAF_BENCH_LEDGER_DB");
-    return set.isEmpty() ? QStringLiteral("/tmp/zelkaf-bench-ledger-v1.fdb") : set;
+    return bench::benchFile(QStringLiteral("zelkaf-bench-ledger-v1.fdb"));
 }
 
 const QDateTime FirstTime(QDate(2021, 1, 1), QTime(8, 0));
@@ -190,16 +195,18 @@ void runStatement(benchmark::State& state, bool toPdf)
         state.SkipWithError(e.what());
         return;
     }
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelkaf-ledger-bench-XXXXXX"));
-    const QString pdf = dir.filePath(QStringLiteral("statement.pdf"));
+    const std::unique_ptr<QTemporaryDir> dir = bench::embeddedScratchDir();
+    const QString pdf = dir->filePath(QStringLiteral("statement.pdf"));
     const TReportProperties props = statementOf(lines);
     qint64 reads = 0;
     int pages = 0;
+    double peakRise = 0;
     try {
         for (auto _ : state) {
             state.PauseTiming();
             g_session->document.reset();
             const qint64 before = g_session->recordsRead();
+            const double base = bench::resetPeakMemoryMB();
             state.ResumeTiming();
 
             TfmAccountingMod::RunReport(account, QString(), QStringLiteral("[x]"), props);
@@ -212,6 +219,7 @@ void runStatement(benchmark::State& state, bool toPdf)
             }
 
             state.PauseTiming();
+            peakRise = std::max(peakRise, bench::peakMemoryMB() - base);
             reads = g_session->recordsRead() - before;
             state.ResumeTiming();
         }
@@ -233,6 +241,7 @@ void runStatement(benchmark::State& state, bool toPdf)
     state.counters["lines"] = lines;
     state.counters["pages"] = pages;
     state.counters["records_per_line"] = double(reads) / lines;
+    state.counters["peak_MB"] = peakRise;
     if (toPdf)
         state.counters["pdf_kB"] = double(QFile(pdf).size()) / 1024.0;
 }
@@ -247,7 +256,8 @@ void BM_StatementPdf(benchmark::State& state)
     runStatement(state, true);
 }
 
-// The table, then the time at 50,000 lines over the time at 5,000 (budget 12).
+// The table, then the medians: the time at 50,000 lines over the time at
+// 5,000 (goal: under 12), and the PDF's time over the layout's (goal: 2.6).
 class RatioReporter : public bench::TableReporter
 {
 public:
@@ -255,15 +265,22 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-26s %14s %14s %8s\n", "", "5,000 lines", "50,000 lines", "ratio");
+        std::printf("\n%-26s %14s %14s %8s\n", "", "5,000 lines", "50,000 lines", "50,000 / 5,000");
         for (const auto& [name, byArgs] : m_times) {
             const double small = median(byArgs, std::to_string(SmallLines));
             const double large = median(byArgs, std::to_string(BigLines));
             if (small <= 0 || large <= 0)
                 continue;
-            const double ratio = large / small;
-            std::printf("%-26s %11.1f ms %11.1f ms %8.2f%s\n", name.c_str(), small, large, ratio,
-                        ratio >= 12 ? "  (over the budget of 12)" : "");
+            std::printf("%-26s %11.1f ms %11.1f ms", name.c_str(), small, large);
+            bench::printRatio(large / small, 12);
+        }
+        for (int lines : {SmallLines, BigLines}) {
+            const double layout = median(m_times["LedgerStatement/Layout"], std::to_string(lines));
+            const double pdf = median(m_times["LedgerStatement/Pdf"], std::to_string(lines));
+            if (layout <= 0 || pdf <= 0)
+                continue;
+            std::printf("PDF / layout at %d lines:", lines);
+            bench::printRatio(pdf / layout, 2.6);
         }
         std::fflush(stdout);
     }

@@ -13,13 +13,20 @@
 //   the window with its table and grid filled, against the sum by account
 //   over the same lines.
 //
-// After the table the program prints each report's time over the bare sum's
-// (budget 2), then the number of statements the engine executed for each
+// - the movement by months and the daily balances of the whole chart over
+//   2024: the laid-out report, against the sum by month (by day) over the
+//   same lines.
+//
+// Each runs cold first (every iteration on new attachments, so that the
+// engine's page cache starts empty; the files stay in the system's cache),
+// then warm. After the table the program prints the medians and each report's
+// time over the bare sum's, cold and warm (goal 2), then the number of
+// statements the engine executed for each
 // report, read from the engine's own trace (StatementCounter.h): the daily
 // balances over one day and over a year must issue the same number.
 //
 // The journal is built once into a database file that later runs reuse
-// (ZELKAF_BENCH_REPORTS_DB, default /tmp/zelkaf-bench-reports-v1.fdb): five
+// (zelkaf-bench-reports-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): five
 // top branches of nine sub-branches each holding 110 postable accounts;
 // 500,000 two-line entries from 2023-01-01 two minutes apart (to the end of
 // 2024), mostly of type 1, every seventh of type 2 and every fiftieth a
@@ -48,6 +55,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,8 +65,7 @@ namespace {
 
 QString databasePath()
 {
-    const QString set = qEnvironmentVariable("ZELKAF_BENCH_REPORTS_DB");
-    return set.isEmpty() ? QStringLiteral("/tmp/zelkaf-bench-reports-v1.fdb") : set;
+    return bench::benchFile(QStringLiteral("zelkaf-bench-reports-v1.fdb"));
 }
 
 // The chart: top branches 1..5, sub-branch 10 + 9 (i - 1) + j of top branch
@@ -165,6 +172,17 @@ struct Session
         bare.open();
     }
 
+    // Every attachment closed, so that the engine drops its page cache, and
+    // made anew.
+    void reattach()
+    {
+        dmData->Commit();
+        dmData->IBConnection1->close();
+        bare.close();
+        dmData->IBConnection1->open();
+        bare.open();
+    }
+
     ~Session()
     {
         ReportPreview::SetHookForTest({});
@@ -259,6 +277,24 @@ int runSummary(Summary s)
     return fmSummaryData ? fmSummaryData->AccountRowCount : -1;
 }
 
+enum class Period { MonthsWholeChart, DaysWholeChart };
+
+const char* periodName(Period p)
+{
+    return p == Period::MonthsWholeChart ? "MonthsWholeChart" : "DaysWholeChart";
+}
+
+// The movement by months (type 6) or the daily balances (type 5) of every
+// top branch over 2024, laid out; the number of its rows.
+int runPeriod(Period p)
+{
+    g_session->document.reset();
+    TfmAccountingMod::RunReport(QString(), topBranches(), QStringLiteral("x"),
+                                summary(p == Period::MonthsWholeChart ? 6 : 5, true));
+    const QString dateItem = p == Period::MonthsWholeChart ? QStringLiteral("laDate") : QStringLiteral("RLDBText1");
+    return g_session->document ? int(g_session->document->ItemsNamed(dateItem).size()) : -1;
+}
+
 // ---- The bare grouped sums over the same lines ----
 
 std::unique_ptr<FbQuery> bareTrialBalance(const QDateTime& Limit)
@@ -301,13 +337,47 @@ std::unique_ptr<FbQuery> bareSummary(Summary s)
     return q;
 }
 
-void runBare(benchmark::State& state, FbQuery& q)
+std::unique_ptr<FbQuery> barePeriod(Period p)
+{
+    auto q = std::make_unique<FbQuery>(&g_session->bare);
+    q->setSql(p == Period::MonthsWholeChart
+                  ? QStringLiteral("select extract(year from TransTime), extract(month from TransTime), "
+                                   "sum(Debit), sum(Credit) from Trans where TransType in (1, 2) "
+                                   "and TransTime >= :FromTime and TransTime < :ToTime group by 1, 2")
+                  : QStringLiteral("select cast(TransTime as date), sum(Debit), sum(Credit) from Trans "
+                                   "where TransType in (1, 2) and TransTime >= :FromTime and TransTime < :ToTime "
+                                   "group by 1"));
+    q->setParam(QStringLiteral("FromTime"), QDateTime(YearFrom, QTime(0, 0)));
+    q->setParam(QStringLiteral("ToTime"), QDateTime(YearTo.addDays(1), QTime(0, 0)));
+    q->prepare();
+    return q;
+}
+
+// Cold runs: new attachments before each iteration, outside the time.
+void startIteration(benchmark::State& state, bool Cold)
+{
+    if (!Cold)
+        return;
+    state.PauseTiming();
+    g_session->reattach();
+    state.ResumeTiming();
+}
+
+void runBare(benchmark::State& state, const std::function<std::unique_ptr<FbQuery>()>& make, bool Cold)
 {
     int rows = 0;
+    std::unique_ptr<FbQuery> q = make();
     for (auto _ : state) {
-        q.open();
-        rows = q.recordCount();
-        q.close();
+        if (Cold) {
+            state.PauseTiming();
+            q.reset();
+            g_session->reattach();
+            q = make();
+            state.ResumeTiming();
+        }
+        q->open();
+        rows = q->recordCount();
+        q->close();
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = rows;
@@ -315,14 +385,16 @@ void runBare(benchmark::State& state, FbQuery& q)
 
 // ---- Benchmarks ----
 
-void BM_TrialBalance(benchmark::State& state, bool WithDate)
+void BM_TrialBalance(benchmark::State& state, bool WithDate, bool Cold)
 {
     if (!ensureSession(state))
         return;
     const QDateTime limit = WithDate ? DayLimit : QDateTime();
     try {
-        for (auto _ : state)
+        for (auto _ : state) {
+            startIteration(state, Cold);
             runTrialBalance(limit);
+        }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -334,39 +406,65 @@ void BM_TrialBalance(benchmark::State& state, bool WithDate)
     state.counters["rows"] = double(g_session->document->ItemsNamed(QStringLiteral("RLDBText1")).size());
 }
 
-void BM_BareTrialBalance(benchmark::State& state, bool WithDate)
+void BM_BareTrialBalance(benchmark::State& state, bool WithDate, bool Cold)
 {
     if (!ensureSession(state))
         return;
-    auto q = bareTrialBalance(WithDate ? DayLimit : QDateTime());
-    runBare(state, *q);
+    runBare(state, [WithDate] { return bareTrialBalance(WithDate ? DayLimit : QDateTime()); }, Cold);
 }
 
-void BM_Summary(benchmark::State& state, Summary s)
+// Runs the report once per iteration (a cold one on new attachments), then
+// After outside the time; the rows of the last run as a counter. A report
+// that raises, or gives no rows, marks the run failed.
+void runReport(benchmark::State& state, bool Cold, const std::function<int()>& Report,
+               const std::function<void()>& After = {})
 {
     if (!ensureSession(state))
         return;
     int rows = 0;
     try {
         for (auto _ : state) {
-            rows = runSummary(s);
-            state.PauseTiming();
-            delete fmSummaryData;
-            state.ResumeTiming();
+            startIteration(state, Cold);
+            rows = Report();
+            if (After) {
+                state.PauseTiming();
+                After();
+                state.ResumeTiming();
+            }
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
     }
+    if (rows <= 0) {
+        state.SkipWithError("no rows");
+        return;
+    }
     state.counters["rows"] = rows;
 }
 
-void BM_BareSummary(benchmark::State& state, Summary s)
+void BM_Summary(benchmark::State& state, Summary s, bool Cold)
+{
+    runReport(state, Cold, [s] { return runSummary(s); }, [] { delete fmSummaryData; });
+}
+
+void BM_BareSummary(benchmark::State& state, Summary s, bool Cold)
 {
     if (!ensureSession(state))
         return;
-    auto q = bareSummary(s);
-    runBare(state, *q);
+    runBare(state, [s] { return bareSummary(s); }, Cold);
+}
+
+void BM_Period(benchmark::State& state, Period p, bool Cold)
+{
+    runReport(state, Cold, [p] { return runPeriod(p); });
+}
+
+void BM_BarePeriod(benchmark::State& state, Period p, bool Cold)
+{
+    if (!ensureSession(state))
+        return;
+    runBare(state, [p] { return barePeriod(p); }, Cold);
 }
 
 // ---- Statements per report, from the engine's trace ----
@@ -435,30 +533,32 @@ void countStatements()
     std::fflush(stdout);
 }
 
-// The table, then each report's time over the bare sum's (budget 2).
+// The names of the runs: "Report/Cold/Summary/..." against "Bare/Cold/Summary/...".
+std::string runName(bool Bare, bool Cold, const std::string& What)
+{
+    return std::string(Bare ? "Bare/" : "Report/") + (Cold ? "Cold/" : "Warm/") + What;
+}
+
+std::vector<std::string> g_measured;   // What of every pair, in order
+
+// The table, then the medians and each report's time over the bare sum's,
+// cold and warm (goal 2).
 class RatioReporter : public bench::TimeReporter
 {
 public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const std::pair<std::string, std::string> pairs[] = {
-            {"Report/TrialBalance/AllTime", "Bare/TrialBalance/AllTime"},
-            {"Report/TrialBalance/ToADay", "Bare/TrialBalance/ToADay"},
-            {"Report/Summary/WholeChartByAccounts", "Bare/Summary/WholeChartByAccounts"},
-            {"Report/Summary/TopBranchesByBranches", "Bare/Summary/TopBranchesByBranches"},
-            {"Report/Summary/TwoTopBranches", "Bare/Summary/TwoTopBranches"},
-            {"Report/Summary/ThreeTopBranches", "Bare/Summary/ThreeTopBranches"},
-            {"Report/Summary/SubBranchOneYear", "Bare/Summary/SubBranchOneYear"},
-        };
-        std::printf("\n%-40s %12s %12s %8s\n", "report", "report", "bare SUM", "ratio");
-        for (const auto& [ours, bare] : pairs) {
-            const double a = medianTime(ours);
-            const double b = medianTime(bare);
-            if (a <= 0 || b <= 0)
-                continue;
-            std::printf("%-40s %9.1f ms %9.1f ms %8.2f%s\n", ours.substr(7).c_str(), a, b, a / b,
-                        a / b > 2 ? "  (over the budget of 2)" : "");
+        std::printf("\n%-45s %12s %12s %8s\n", "report", "report", "bare SUM", "ratio");
+        for (bool cold : {true, false}) {
+            for (const std::string& what : g_measured) {
+                const double a = medianTime(runName(false, cold, what));
+                const double b = medianTime(runName(true, cold, what));
+                if (a <= 0 || b <= 0)
+                    continue;
+                std::printf("%-45s %9.1f ms %9.1f ms", ((cold ? "cold " : "warm ") + what).c_str(), a, b);
+                bench::printRatio(a / b, 2);
+            }
         }
         std::fflush(stdout);
     }
@@ -477,18 +577,32 @@ int main(int argc, char** argv)
                                ? qEnvironmentVariableIntValue("ZELKAF_BENCH_ITERATIONS")
                                : 3;
     std::vector<benchmark::internal::Benchmark*> all;
-    for (bool withDate : {false, true}) {
-        const std::string name = withDate ? "ToADay" : "AllTime";
-        all.push_back(benchmark::RegisterBenchmark(("Bare/TrialBalance/" + name).c_str(), BM_BareTrialBalance,
-                                                   withDate));
-        all.push_back(benchmark::RegisterBenchmark(("Report/TrialBalance/" + name).c_str(), BM_TrialBalance,
-                                                   withDate));
-    }
-    for (Summary s : {Summary::WholeChartByAccounts, Summary::TopBranchesByBranches, Summary::TwoTopBranches,
-                      Summary::ThreeTopBranches, Summary::SubBranchOneYear}) {
-        const std::string name = summaryName(s);
-        all.push_back(benchmark::RegisterBenchmark(("Bare/Summary/" + name).c_str(), BM_BareSummary, s));
-        all.push_back(benchmark::RegisterBenchmark(("Report/Summary/" + name).c_str(), BM_Summary, s));
+    // The cold runs first.
+    for (bool cold : {true, false}) {
+        for (bool withDate : {false, true}) {
+            const std::string what = std::string("TrialBalance/") + (withDate ? "ToADay" : "AllTime");
+            all.push_back(benchmark::RegisterBenchmark(runName(true, cold, what).c_str(), BM_BareTrialBalance,
+                                                       withDate, cold));
+            all.push_back(benchmark::RegisterBenchmark(runName(false, cold, what).c_str(), BM_TrialBalance,
+                                                       withDate, cold));
+            if (!cold)
+                g_measured.push_back(what);
+        }
+        for (Summary s : {Summary::WholeChartByAccounts, Summary::TopBranchesByBranches, Summary::TwoTopBranches,
+                          Summary::ThreeTopBranches, Summary::SubBranchOneYear}) {
+            const std::string what = std::string("Summary/") + summaryName(s);
+            all.push_back(benchmark::RegisterBenchmark(runName(true, cold, what).c_str(), BM_BareSummary, s, cold));
+            all.push_back(benchmark::RegisterBenchmark(runName(false, cold, what).c_str(), BM_Summary, s, cold));
+            if (!cold)
+                g_measured.push_back(what);
+        }
+        for (Period p : {Period::MonthsWholeChart, Period::DaysWholeChart}) {
+            const std::string what = std::string("Period/") + periodName(p);
+            all.push_back(benchmark::RegisterBenchmark(runName(true, cold, what).c_str(), BM_BarePeriod, p, cold));
+            all.push_back(benchmark::RegisterBenchmark(runName(false, cold, what).c_str(), BM_Period, p, cold));
+            if (!cold)
+                g_measured.push_back(what);
+        }
     }
     for (auto* b : all)
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);

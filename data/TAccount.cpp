@@ -76,6 +76,25 @@ const QString VisibleSql = QStringLiteral(
     .arg(RowFilter)
     .arg(MaxBranchSteps);
 
+// Every enabled account below :ParentID that the lists of the tree would show
+// when each branch is opened in turn: the children of a branch that are
+// public or of one of the user's groups, the children of those that are
+// branches, and so on, as long as the branch's chain stays walkable
+// (:Steps is the children's distance from the top level). Sorted as the
+// children of one branch are, so that each branch's children come in their
+// order.
+const QString SubtreeSql = QStringLiteral(
+    "with recursive sub (AccountID, AccountType, Steps) as ("
+    " select a.AccountID, a.AccountType, cast(:Steps as integer) from Accounts a"
+    " where a.ParentAccountID = :ParentID and a.Enabled = 1 and %1"
+    " union all"
+    " select a.AccountID, a.AccountType, s.Steps + 1 from sub s inner join Accounts a on a.ParentAccountID = s.AccountID"
+    " where s.AccountType = 2 and s.Steps <= %2 and a.Enabled = 1 and %1)"
+    " select a.* from sub s inner join Accounts a on a.AccountID = s.AccountID"
+    " order by a.AccountType desc, a.Code")
+    .arg(RowFilter)
+    .arg(MaxBranchSteps);
+
 bool isPrivateValue(const FbField& f)
 {
     return !f.isNull() && f.asInteger() != 0;
@@ -355,16 +374,31 @@ int TAccount::GetCreditDebitIndex(int AccountID)
 
 bool TAccount::GetAccountsListByParentID(int UserID, int ParentID, TAccounts& Accounts)
 {
+    return readBelow(UserID, ParentID, false, Accounts);
+}
+
+bool TAccount::GetSubtreeAccounts(int UserID, int ParentID, TAccounts& Accounts)
+{
+    return readBelow(UserID, ParentID, true, Accounts);
+}
+
+bool TAccount::readBelow(int UserID, int ParentID, bool WholeSubtree, TAccounts& Accounts)
+{
     try {
         TAccounts list;
         ChainWalk walk;
         if (ParentID != 0)
             walkChainFor(ParentID, UserID, walk);
-        if (ParentID == 0 || walk.visible()) {
+        if (ParentID == 0 ? !WholeSubtree : walk.visible()) {
             Query->close();
-            Query->setSql(QStringLiteral(
-                "select a.* from Accounts a where a.ParentAccountID = :ParentID and a.Enabled = 1 and ")
-                + RowFilter + QStringLiteral(" order by a.AccountType desc, a.Code"));
+            if (WholeSubtree) {
+                Query->setSql(SubtreeSql);
+                Query->setParam(QStringLiteral("Steps"), walk.Top + 1);
+            } else {
+                Query->setSql(QStringLiteral(
+                    "select a.* from Accounts a where a.ParentAccountID = :ParentID and a.Enabled = 1 and ")
+                    + RowFilter + QStringLiteral(" order by a.AccountType desc, a.Code"));
+            }
             Query->setParam(QStringLiteral("ParentID"), ParentID);
             Query->setParam(QStringLiteral("UserID"), UserID);
             Query->open();
@@ -373,7 +407,9 @@ bool TAccount::GetAccountsListByParentID(int UserID, int ParentID, TAccounts& Ac
         Accounts = list;
         return true;
     } catch (const std::exception& e) {
-        LastError = QStringLiteral("GetAccountsListByParentID: ") + errorText(e);
+        LastError = (WholeSubtree ? QStringLiteral("GetSubtreeAccounts: ")
+                                  : QStringLiteral("GetAccountsListByParentID: "))
+            + errorText(e);
         return false;
     }
 }
@@ -397,21 +433,27 @@ bool TAccount::GetRootAccounts(int UserID, TAccounts& Accounts)
     }
 }
 
+QStandardItem* TAccount::MakeTreeNode(const TAccountInfo& Info)
+{
+    int image;
+    if (Info.AccountType != 2)
+        image = 1;
+    else if (Info.ParentAccountID != 0)
+        image = 0;
+    else
+        image = Info.IsPrivate == 1 ? 10 : 9;
+    auto* item = new QStandardItem(FormatAccountTitle(Info));
+    item->setEditable(false);
+    item->setData(Info.AccountID, AccountIDRole);
+    item->setData(image, ImageIndexRole);
+    return item;
+}
+
 void TAccount::AddTreeNodes(const TAccounts& Accounts, QStandardItemModel* Tree,
                             QStandardItem* ParentNode)
 {
     for (const TAccountInfo& info : Accounts) {
-        int image;
-        if (info.AccountType != 2)
-            image = 1;
-        else if (info.ParentAccountID != 0)
-            image = 0;
-        else
-            image = info.IsPrivate == 1 ? 10 : 9;
-        auto* item = new QStandardItem(FormatAccountTitle(info));
-        item->setEditable(false);
-        item->setData(info.AccountID, AccountIDRole);
-        item->setData(image, ImageIndexRole);
+        QStandardItem* item = MakeTreeNode(info);
         if (ParentNode != nullptr)
             ParentNode->appendRow(item);
         else

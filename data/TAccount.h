@@ -103,11 +103,18 @@ public:
     // Enabled children of ParentID that the user may see, branches first, then
     // by code. A ParentID the user may not see has no visible children.
     bool GetAccountsListByParentID(int UserID, int ParentID, TAccounts& Accounts);
+    // Every account the tree shows below ParentID once each branch under it
+    // is opened (the enabled children the user may see, their children, and
+    // so on), read at once; the children of one branch come in the order of
+    // GetAccountsListByParentID. Empty when the user may not see ParentID.
+    bool GetSubtreeAccounts(int UserID, int ParentID, TAccounts& Accounts);
     // Top-level rows (enabled or not) that the user may see, by code.
     bool GetRootAccounts(int UserID, TAccounts& Accounts);
     // One item per account in array order, under ParentNode (as its last
     // children) or at the top level of Tree when ParentNode is null. The item
     // text is the caption; AccountIDRole and ImageIndexRole are set.
+    // The tree item of one account, not yet placed (see AddTreeNodes).
+    static QStandardItem* MakeTreeNode(const TAccountInfo& Info);
     void AddTreeNodes(const TAccounts& Accounts, QStandardItemModel* Tree, QStandardItem* ParentNode);
     void FillRootNodes(int UserID, QStandardItemModel* Tree);
     bool FillChildNodes(int UserID, int ParentID, QStandardItemModel* Tree, QStandardItem* ParentNode);
@@ -150,6 +157,9 @@ private:
     // Reads the account and its parent chain (UserID for the memberships;
     // -1 when no user matters). Database errors pass.
     void walkChainFor(int AccountID, int UserID, ChainWalk& Walk);
+    // The enabled children of ParentID that the user may see, or with
+    // WholeSubtree every account below it that the tree would show.
+    bool readBelow(int UserID, int ParentID, bool WholeSubtree, TAccounts& Accounts);
     // The search itself; database errors pass.
     void searchRows(QStringList& List, int UserID, const QString& LowerText, int& MatchIndex,
                     int AccountType);

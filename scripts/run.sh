@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, creates an embedded demo database on the
-# first run and starts the program on its login form.
+# Installs what is missing, builds the program and its database tool (not the
+# tests and benchmarks), creates an embedded demo database on the first run
+# and starts the program on its login form.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+bash scripts/build.sh zelkaf zelkaf-initdb
 
 app=build/app
 demo="$PWD/$app/zelkaf-demo.fdb"

@@ -225,6 +225,73 @@ TEST_F(TfmAccountsTreeTest, TopLevelOnlyAtFirstAndBranchesLoadWhenExpandedOrSele
     EXPECT_EQ(rows(), QStringList());
 }
 
+// The loaded tree below Parent, one line per node: its depth in dots, its
+// caption, and "+" when the view shows it open with children.
+static QStringList subtree(QTreeView* view, const QModelIndex& parent, int depth = 0)
+{
+    QStringList lines;
+    const QAbstractItemModel* m = view->model();
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex child = m->index(r, 0, parent);
+        lines << QString(depth, QLatin1Char('.')) + child.data().toString()
+                + (m->hasChildren(child) && view->isExpanded(child) ? QStringLiteral(" +") : QString());
+        lines += subtree(view, child, depth + 1);
+    }
+    return lines;
+}
+
+TEST_F(TfmAccountsTreeTest, StarOpensTheWholeSubtreeOfTheCurrentBranch)
+{
+    // Below Assets: a private branch of group 10 with an account in it, and a
+    // public branch under it that the clerk may not reach either.
+    addAccount(conn, 14, 1, 2, QStringLiteral("16"), QStringLiteral("Group ten"), 1, 10);
+    addAccount(conn, 15, 14, 2, QStringLiteral("161"), QStringLiteral("Under ten"));
+    addAccount(conn, 16, 15, 1, QStringLiteral("1611"), QStringLiteral("Deep ten"));
+    conn->transaction()->commit();
+    showChart();
+    // Assets and Banks are read already, the rest not.
+    click(QStringLiteral("[1] Assets"));
+    click(QStringLiteral("[12] Banks"));
+    tree->TreeView1->collapse(node(QStringLiteral("[12] Banks")));
+    click(QStringLiteral("[1] Assets"));
+
+    QTest::keyClick(tree->TreeView1, Qt::Key_Asterisk);
+
+    // Every branch opened, each child once, in the order of the lists;
+    // what the clerk may not see stays out; the other top branch is not read.
+    EXPECT_EQ(subtree(tree->TreeView1, QModelIndex()),
+              (QStringList{QStringLiteral("[1] Assets +"), QStringLiteral(".[12] Banks +"),
+                           QStringLiteral("..[122] Bank sub +"), QStringLiteral("...[1221] Deep"),
+                           QStringLiteral("..[121] Bank A"), QStringLiteral(".[14] Closed"),
+                           QStringLiteral(".[15] Empty"), QStringLiteral(".[11] Cash"),
+                           QStringLiteral("[2] Liabilities")}));
+    EXPECT_FALSE(model()->hasChildren(node(QStringLiteral("[14] Closed"))));
+    EXPECT_FALSE(model()->hasChildren(node(QStringLiteral("[15] Empty"))));
+    EXPECT_TRUE(model()->hasChildren(node(QStringLiteral("[2] Liabilities"))));   // still to read
+    EXPECT_EQ(currentText(), QStringLiteral("[1] Assets"));
+
+    // In group 10 the clerk sees the private branch and all below it, and a
+    // node read that way behaves as one read by selecting it.
+    exec(conn, QStringLiteral("insert into UserGroups (UserID, GroupID) values (500, 10)"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    showChart();
+    click(QStringLiteral("[1] Assets"));
+    QTest::keyClick(tree->TreeView1, Qt::Key_Asterisk);
+    const QStringList seen = subtree(tree->TreeView1, node(QStringLiteral("[1] Assets")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("[16] Group ten +"))) << seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral(".[161] Under ten +")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("..[1611] Deep ten")));
+    click(QStringLiteral("[161] Under ten"));
+    EXPECT_EQ(rows(node(QStringLiteral("[161] Under ten"))), QStringList{QStringLiteral("[1611] Deep ten")});
+
+    // On an account "*" reads nothing and changes nothing.
+    click(QStringLiteral("[11] Cash"));
+    const QStringList before = subtree(tree->TreeView1, QModelIndex());
+    QTest::keyClick(tree->TreeView1, Qt::Key_Asterisk);
+    EXPECT_EQ(subtree(tree->TreeView1, QModelIndex()), before);
+}
+
 TEST_F(TfmAccountsTreeTest, SearchListsAndLocatesInTheTree)
 {
     showChart();
