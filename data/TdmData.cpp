@@ -639,6 +639,24 @@ const QString EntryWithoutTitle = QStringLiteral("لا يوجد عنوان لل�
 const QString AmountRefusedStart = QStringLiteral("المبلغ غير صالح: ");
 const QString AmountRefusedAccount = QStringLiteral(" في الحساب: ");
 const QString AmountRefusedLimit = QStringLiteral(" (لا يُحفظ بدقة إلا مبلغ أقل من %1 بدقة الوحدة الصغرى)");
+const QString NoSuchGroup = QStringLiteral("المجموعة غير موجودة: ");
+// Characters a title and a manual voucher number can hold.
+constexpr qsizetype TitleLength = 500;
+constexpr qsizetype ManualIDLength = 20;
+// Characters of a refused text that a message quotes.
+constexpr qsizetype QuotedLength = 40;
+
+// A refused text as a message quotes it: its first few dozen characters,
+// then an ellipsis when it is longer.
+QString quoted(const QString& Text)
+{
+    if (Text.size() <= QuotedLength)
+        return Text;
+    qsizetype cut = QuotedLength;
+    if (Text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return Text.left(cut) + QChar(0x2026);
+}
 
 // The date part of a time in the program's short date form.
 QString shortDate(const QDateTime& Time)
@@ -682,8 +700,9 @@ std::optional<qint64> storedLineUnits(double Stored, int Decimals)
 // Why lineUnits() refused Amount; AccountName, when given, names its account.
 QString amountRefusal(double Amount, int Decimals, const QString& AccountName = QString())
 {
-    QString text = AmountRefusedStart + (std::isfinite(Amount) ? QString::number(Amount, 'f', Decimals)
-                                                              : QString::number(Amount));
+    QString text = AmountRefusedStart + (std::isfinite(Amount) && std::fabs(Amount) < 1e17
+                                             ? QString::number(Amount, 'f', Decimals)
+                                             : QString::number(Amount, 'g', 17));
     if (!AccountName.isEmpty())
         text += AmountRefusedAccount + AccountName;
     return text + AmountRefusedLimit.arg(Money::FormatUnits(Money::UnitLimit, Decimals, Decimals));
@@ -836,7 +855,7 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         }
         if (accountName.isEmpty())
             accountName = QString::number(AccountID);
-        LastError = LineError + Details + QLatin1Char('\n')
+        LastError = LineError + quoted(Details) + QLatin1Char('\n')
                     + amountRefusal(creditUnits ? Debit : Credit, decimals, accountName);
         SQLTransaction1->rollbackQuietly();
         return false;
@@ -882,7 +901,7 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         sqAddTrans->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = LineError + Details + QLatin1Char('\n') + ExceptionText(e);
+        LastError = LineError + quoted(Details) + QLatin1Char('\n') + ExceptionText(e);
         SQLTransaction1->rollbackQuietly();
         return false;
     }
@@ -893,8 +912,14 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
 {
     FbQuery* query = postingQuery(m_addTitleQuery, QStringLiteral(
         "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
-        "InsertionTime, TransTime, TransValue, GroupID) values (:ENTRYID, :TITLE, :Num, "
-        ":ManualID, :UserID, :TransType, current_timestamp, :TransTime, :TransValue, :GroupID)"));
+        "InsertionTime, TransTime, TransValue, GroupID) "
+        "select cast(:ENTRYID as integer), cast(:TITLE as varchar(500)), cast(:Num as integer), "
+        "cast(:ManualID as varchar(20)), cast(:UserID as integer), cast(:TransType as smallint), "
+        "current_timestamp, cast(:TransTime as timestamp), cast(:TransValue as double precision), "
+        "cast(:GroupID as integer) from RDB$Database "
+        // A positive group must exist: an entry of no group is listed nowhere.
+        "where coalesce(cast(:GroupID as integer), 0) <= 0 "
+        "or exists (select 1 from Groups g where g.GroupID = cast(:GroupID as integer))"));
     // The entry's amount (-1: none) is held to the bounds of a line's, before
     // a voucher number is drawn.
     const int decimals = PostingAmountDecimals();
@@ -902,6 +927,18 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
         LastError = TitleError + QLatin1Char('\n') + amountRefusal(TransValue, decimals);
         SQLTransaction1->rollbackQuietly();
         return false;
+    }
+    // Texts the columns cannot hold are refused before a voucher number is
+    // drawn, so that the refusal leaves no gap in the numbers.
+    const QString manualID = trimControls(ManualID);
+    for (auto [text, limit, field] : {std::tuple{&Title, TitleLength, QStringLiteral("عنوان القيد")},
+                                      std::tuple{&manualID, ManualIDLength, QStringLiteral("رقم السند")}}) {
+        if (text->size() > limit && text->toUcs4().size() > limit) {
+            LastError = TitleError + QLatin1Char('\n')
+                        + QStringLiteral("%1 أطول من %2 حرفاً: ").arg(field).arg(limit) + quoted(*text);
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
     }
     try {
         // A voucher number that cannot be had is stored as -1; its text stays
@@ -935,7 +972,7 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
         query->setParam(QStringLiteral("ENTRYID"), EntryID);
         query->setParam(QStringLiteral("TITLE"), Title);
         query->setParam(QStringLiteral("Num"), Num);
-        query->setParam(QStringLiteral("ManualID"), trimControls(ManualID));
+        query->setParam(QStringLiteral("ManualID"), manualID);
         query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
         query->setParam(QStringLiteral("TransType"), TransType);
         query->setParam(QStringLiteral("TransTime"), titleTime);
@@ -943,9 +980,14 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
                         TransValue == -1 ? QVariant() : QVariant(TransValue));
         query->setParam(QStringLiteral("GroupID"), GroupID == -1 ? QVariant() : QVariant(GroupID));
         query->execSql();
+        if (query->rowsAffected() != 1) {
+            LastError = TitleError + QLatin1Char('\n') + NoSuchGroup + QString::number(GroupID);
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
-        LastError = TitleError + ExceptionText(e);
+        LastError = TitleError + QLatin1Char('\n') + ExceptionText(e);
         query->close();
         SQLTransaction1->rollbackQuietly();
         return false;
@@ -1065,6 +1107,17 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
     }
 }
 
+QString TdmData::LineAmountRefusal(double Amount)
+{
+    const int decimals = PostingAmountDecimals();
+    return lineUnits(Amount, decimals) ? QString() : amountRefusal(Amount, decimals);
+}
+
+QString TdmData::EntryGoneText()
+{
+    return QStringLiteral("لم يعد هذا القيد موجوداً، فقد حذفه مستخدم آخر");
+}
+
 bool TdmData::DeleteEntry(int EntryID)
 {
     try {
@@ -1079,9 +1132,18 @@ bool TdmData::DeleteEntry(int EntryID)
         sqGeneral->setSql(QStringLiteral("delete from Trans where EntryID = :EntryID"));
         sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
         sqGeneral->execSql();
+        qint64 deleted = sqGeneral->rowsAffected();
         sqGeneral->setSql(QStringLiteral("delete from TransTitles where EntryID = :EntryID"));
         sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
         sqGeneral->execSql();
+        deleted += sqGeneral->rowsAffected();
+        // Nothing deleted: another user removed the entry meanwhile, and a
+        // caller that re-posts it must not bring it back.
+        if (deleted == 0) {
+            LastError = EntryGoneText();
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
