@@ -2,6 +2,7 @@
 
 #include "FbQuery.h"
 #include "IdLists.h"
+#include "PostingOptions.h"
 #include "TAccount.h"
 #include "TdmData.h"
 
@@ -36,12 +37,27 @@ QString lineConditions(const LineFilter& Filter, IdLists::Params& Params)
 Sums sumsAt(const FbQuery& Query, int DebitColumn)
 {
     Sums s;
-    s.Debit = Query.field(DebitColumn).asDouble();
-    s.Credit = Query.field(DebitColumn + 1).asDouble();
+    const FbField debit = Query.field(DebitColumn);
+    const FbField credit = Query.field(DebitColumn + 1);
+    s.Debit = debit.isNull() ? 0 : debit.asInt64();
+    s.Credit = credit.isNull() ? 0 : credit.asInt64();
     return s;
 }
 
+// The select list of the two sums: debit units, then credit units.
+QString unitSums()
+{
+    const int decimals = Decimals();
+    return Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals) + QStringLiteral(", ")
+           + Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals);
+}
+
 } // namespace
+
+int Decimals()
+{
+    return PostingAmountDecimals();
+}
 
 // ---- Chart ----
 
@@ -116,7 +132,7 @@ QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter)
     const QString conditions = lineConditions(Filter, params);
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral("select t.AccountID, sum(t.Debit), sum(t.Credit) from Trans t where 1 = 1")
+    Query->setSql(QStringLiteral("select t.AccountID, ") + unitSums() + QStringLiteral(" from Trans t where 1 = 1")
                   + conditions + QStringLiteral(" group by t.AccountID"));
     IdLists::Bind(Query, params);
     Query->open();
@@ -200,9 +216,8 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
     const QString lines = lineConditions(Filter, params);
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral("select a.AccountID, max(a.ParentAccountID), max(a.AccountType),"
-                                 " sum(t.Debit), sum(t.Credit)"
-                                 " from Accounts a left join Trans t on t.AccountID = a.AccountID")
+    Query->setSql(QStringLiteral("select a.AccountID, max(a.ParentAccountID), max(a.AccountType), ") + unitSums()
+                  + QStringLiteral(" from Accounts a left join Trans t on t.AccountID = a.AccountID")
                   + lines + QStringLiteral(" where ") + accounts + QStringLiteral(" group by a.AccountID"));
     IdLists::Bind(Query, params);
     Query->open();
@@ -226,49 +241,100 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     Days days;
     if (Accounts.AccountIDs.isEmpty() && Accounts.BranchIDs.isEmpty())
         return days;
-    IdLists::Params params;
+
+    // The chosen accounts, as a set, and the size of the chart.
+    IdLists::Params chosenParams;
     QStringList chosen;
     if (!Accounts.AccountIDs.isEmpty())
-        chosen << IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), Accounts.AccountIDs, params);
+        chosen << IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), Accounts.AccountIDs,
+                                   chosenParams);
     if (!Accounts.BranchIDs.isEmpty())
         chosen << IdLists::InLists(QStringLiteral("a.ParentAccountID"), QStringLiteral("P"), Accounts.BranchIDs,
-                                   params);
-    QString join = QStringLiteral(" left join Trans t on t.AccountID = a.AccountID");
-    if (!AllTypes)
-        join += QStringLiteral(" and t.TransType in (1, 2)");
-    if (!WithAfter)
-        join += QStringLiteral(" and t.TransTime < :EndTime");
-    params.append({QStringLiteral("FirstTime"), QDateTime(First, QTime(0, 0))});
-    params.append({QStringLiteral("EndTime"), QDateTime(Last.addDays(1), QTime(0, 0))});
-
-    // Second column 0: before the first day; 1: within the days; 2: after them, or
-    // without a time (and the accounts without lines, whose sums are NULL).
+                                   chosenParams);
+    const QString chosenSql = QLatin1Char('(') + chosen.join(QStringLiteral(" or ")) + QLatin1Char(')');
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral(
-                      "select case when t.TransTime >= :FirstTime and t.TransTime < :EndTime"
-                      " then cast(t.TransTime as date) end,"
-                      " case when t.TransTime < :FirstTime then 0 when t.TransTime < :EndTime then 1 else 2 end,"
-                      " sum(t.Debit), sum(t.Credit)"
-                      " from Accounts a")
-                  + join + QStringLiteral(" where (") + chosen.join(QStringLiteral(" or "))
-                  + QStringLiteral(") group by 1, 2"));
-    IdLists::Bind(Query, params);
+    Query->setSql(QStringLiteral("select a.AccountID, case when ") + chosenSql
+                  + QStringLiteral(" then 1 else 0 end from Accounts a"));
+    IdLists::Bind(Query, chosenParams);
     Query->open();
-    for (Query->first(); !Query->eof(); Query->next()) {
-        const Sums s = sumsAt(*Query, 2);
-        switch (Query->field(1).asInteger()) {
-        case 0:
-            days.Before += s;
-            break;
-        case 1:
-            days.ByDay[Query->field(0).asDate()] += s;
-            break;
-        default:
-            days.After += s;
+    QList<int> ids;
+    QList<int> others;
+    for (Query->first(); !Query->eof(); Query->next())
+        (Query->field(1).asInteger() == 1 ? ids : others).append(Query->field(0).asInteger());
+    Query->close();
+    if (ids.isEmpty())
+        return days;
+    const qint64 chart = ids.size() + others.size();
+
+    // The lines are read from the journal's side in one pass: the whole chart
+    // but a few accounts needs no read of the accounts, a good part of it the
+    // account row of each line (by its key); a few accounts have their lines
+    // found through the account index.
+    QString lines = QStringLiteral(" where 1 = 1");
+    if (!AllTypes)
+        lines += QStringLiteral(" and t.TransType in (1, 2)");
+    if (!WithAfter)
+        lines += QStringLiteral(" and t.TransTime < :EndTime");
+    const QString select = QStringLiteral(
+        "select case when t.TransTime >= :FirstTime and t.TransTime < :EndTime"
+        " then cast(t.TransTime as date) end,"
+        " case when t.TransTime < :FirstTime then 0 when t.TransTime < :EndTime then 1 else 2 end, ")
+                           + unitSums() + QStringLiteral(" from Trans t");
+    const QDateTime firstTime(First, QTime(0, 0));
+    const QDateTime endTime(Last.addDays(1), QTime(0, 0));
+
+    // Second column 0: before the first day; 1: within the days; 2: after
+    // them, or without a time.
+    auto read = [&](const QString& Sql, const IdLists::Params& Params) {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(Sql);
+        IdLists::Bind(Query, Params);
+        Query->setParam(QStringLiteral("FirstTime"), firstTime);
+        Query->setParam(QStringLiteral("EndTime"), endTime);
+        Query->open();
+        for (Query->first(); !Query->eof(); Query->next()) {
+            const Sums s = sumsAt(*Query, 2);
+            switch (Query->field(1).asInteger()) {
+            case 0:
+                days.Before += s;
+                break;
+            case 1:
+                days.ByDay[Query->field(0).asDate()] += s;
+                break;
+            default:
+                days.After += s;
+            }
+        }
+        Query->close();
+    };
+    const QString grouped = QStringLiteral(" group by 1, 2");
+    constexpr int FewOthers = 64;
+    const bool goodPart = qint64(ids.size()) * 8 > chart;
+    if (goodPart && others.size() <= FewOthers) {
+        // (Nearly) the whole chart: every line has its account row (the
+        // journal's foreign key), so only the few others are left out.
+        IdLists::Params params;
+        QString notOthers;
+        if (!others.isEmpty())
+            notOthers = QStringLiteral(" and not (")
+                        + IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("X"), others, params)
+                        + QLatin1Char(')');
+        read(select + lines + notOthers + grouped, params);
+    } else if (goodPart) {
+        // A left join keeps the journal the outer stream.
+        read(select + QStringLiteral(" left join Accounts a on a.AccountID = t.AccountID") + lines
+                 + QStringLiteral(" and ") + chosenSql + grouped,
+             chosenParams);
+    } else {
+        for (qsizetype from = 0; from < ids.size(); from += IdLists::MaxInList) {
+            IdLists::Params params;
+            const QString inList = IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("S"),
+                                                    ids.mid(from, IdLists::MaxInList), params);
+            read(select + lines + QStringLiteral(" and (") + inList + QLatin1Char(')') + grouped, params);
         }
     }
-    Query->close();
     return days;
 }
 

@@ -6,10 +6,10 @@
 // are rolled up through the account tree in memory. No read here ever runs a
 // statement per account, per day or per line.
 //
-// The statements start from the accounts and reach the lines through an
-// outer join, so the engine walks the chosen accounts first and looks their
-// lines up by index, whatever its statistics say; lines whose account row no
-// longer exists count nowhere, as in the balance routines of the data module.
+// Every stored amount counts by its smallest units, summed as 64-bit integers
+// by the database; a total beyond 64 bits is an error, never a figure. Lines
+// whose account row no longer exists count nowhere, as in the balance
+// routines of the data module.
 //
 // Every value is a parameter; account lists are parsed integers. Database
 // errors pass to the caller.
@@ -23,27 +23,32 @@
 #include <QVariant>
 
 #include "LedgerReport.h"
+#include "Money.h"
 #include <QString>
 
 class FbQuery;
 
 namespace AccountTotals {
 
-// Debit and credit totals of a set of lines.
+// Debit and credit totals of a set of lines, exact, in smallest units at
+// Decimals(). Adding beyond 64 bits throws Money::Overflow.
 struct Sums
 {
-    double Debit = 0;
-    double Credit = 0;
+    qint64 Debit = 0;
+    qint64 Credit = 0;
 
     Sums& operator+=(const Sums& Other)
     {
-        Debit += Other.Debit;
-        Credit += Other.Credit;
+        Money::Add(Debit, Other.Debit);
+        Money::Add(Credit, Other.Credit);
         return *this;
     }
     // Debit minus credit: positive on the debit side.
-    double Net() const { return Debit - Credit; }
+    qint64 Net() const { return Money::Difference(Debit, Credit); }
 };
+
+// The decimals of the units every Sums holds (PostingAmountDecimals).
+int Decimals();
 
 // Which lines count.
 struct LineFilter

@@ -6,6 +6,7 @@
 #include "Formatting.h"
 #include "IdLists.h"
 #include "NumberText.h"
+#include "Money.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
 #include "TAccount.h"
@@ -243,12 +244,14 @@ bool GetLeafBalances(const QStringList& IDs, TAccountsArray& Accounts, const QDa
         for (q.first(); !q.eof(); q.next())
             leaves.insert(q.field(0).asInteger(), q.field(1).asString());
     }
-    QHash<int, double> balances;
+    QHash<int, qint64> balances;
+    const int decimals = PostingAmountDecimals();
     try {
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
         IdLists::Params bound;
-        q.setSql(QStringLiteral("select t.AccountID, sum(t.Debit), sum(t.Credit) from Trans t "
-                                "where t.TransTime <= :ToTime and (")
+        q.setSql(QStringLiteral("select t.AccountID, ") + Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals)
+                 + QStringLiteral(", ") + Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals)
+                 + QStringLiteral(" from Trans t where t.TransTime <= :ToTime and (")
                  + IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), ids, bound)
                  + QStringLiteral(") group by t.AccountID"));
         IdLists::Bind(&q, bound);
@@ -256,7 +259,7 @@ bool GetLeafBalances(const QStringList& IDs, TAccountsArray& Accounts, const QDa
                                                               : QVariant(QMetaType::fromType<QDateTime>()));
         q.open();
         for (q.first(); !q.eof(); q.next())
-            balances.insert(q.field(0).asInteger(), q.field(1).asDouble() - q.field(2).asDouble());
+            balances.insert(q.field(0).asInteger(), Money::Difference(q.field(1).asInt64(), q.field(2).asInt64()));
     } catch (const std::exception& e) {
         balances.clear();
         if (dmData->onShowError)
@@ -270,8 +273,9 @@ bool GetLeafBalances(const QStringList& IDs, TAccountsArray& Accounts, const QDa
         TAccount account;
         account.AccountID = id;
         account.AccountName = leaf.value();
-        account.Balance = balances.value(id, 0);
-        account.HasBalance = RoundAmount(account.Balance) != 0;
+        account.Units = balances.value(id, 0);
+        account.Balance = Money::UnitsToAmount(account.Units, decimals);
+        account.HasBalance = account.Units != 0;
         Accounts.append(account);
     }
     return !Accounts.isEmpty();

@@ -31,6 +31,7 @@ struct TAccount
 {
     int AccountID = 0;
     double Balance = 0;        // debit total minus credit total
+    qint64 Units = 0;          // the same, exact, in smallest units (PostingAmountDecimals)
     QString AccountName;
     bool HasBalance = false;   // Balance is not 0 at the amount precision
 };

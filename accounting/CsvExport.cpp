@@ -1,6 +1,7 @@
 #include "CsvExport.h"
 
 #include "LedgerReport.h"
+#include "Prompts.h"
 #include "Report.h"
 
 #include <QFile>
@@ -8,16 +9,35 @@
 
 namespace {
 
+const QString ReplaceCaption = QStringLiteral("تصدير الملف");
+const QString ReplaceQuestion = QStringLiteral("الملف موجود، هل تريد إستبداله؟\n");
+
 QString plainText(const QVariant& Value)
 {
     if (!Value.isValid() || Value.isNull())
         return QString();
-    if (Value.typeId() == QMetaType::Double)
+    switch (Value.typeId()) {
+    case QMetaType::Double:
         return Ledger::PlainNumber(Value.toDouble());
-    return Value.toString();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return Value.toString();
+    default:
+        // Text a spreadsheet would run is guarded; numbers stay numbers.
+        return Ledger::CsvText(Value.toString());
+    }
 }
 
 } // namespace
+
+bool CsvFileName(QWidget* Parent, QString& FileName)
+{
+    if (!QFileInfo(FileName).suffix().isEmpty())
+        return true;
+    FileName += QStringLiteral(".csv");
+    return !QFileInfo::exists(FileName)
+           || prompts().question(Parent, ReplaceCaption, ReplaceQuestion + QChar(0x2066) + FileName + QChar(0x2069));
+}
 
 bool ExportToCSV(rpt::TableRowSource& Source, const QString& Path, const QString& FileName, const QString&,
                  QString& ErrorText)

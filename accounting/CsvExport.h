@@ -3,11 +3,20 @@
 // A table written as a CSV file: a UTF-8 text, lines ended by a line feed.
 // Line 1 holds every field name between double quotes, each followed by a
 // comma; then one such line per row with each value's plain text (nothing
-// between the quotes for NULL; a quote inside a value doubled).
+// between the quotes for NULL; a quote inside a value doubled): amounts with
+// the amount decimals in fixed notation, and a text that a spreadsheet would
+// run as a formula behind an apostrophe.
 
 #include <QString>
 
+class QWidget;
 namespace rpt { class TableRowSource; }
+
+// The name a CSV export writes to: FileName with ".csv" appended when it has
+// no extension. When that appended name is a file that exists (the file
+// dialog only saw the name without it), the user is asked before it is
+// replaced; False when the answer is no.
+bool CsvFileName(QWidget* Parent, QString& FileName);
 
 // Writes Source from its current row to its end (leaving it at its end) to
 // Path + FileName, ".csv" appended when FileName has no extension. False,

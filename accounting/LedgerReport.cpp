@@ -1,5 +1,7 @@
 #include "LedgerReport.h"
 
+#include "Money.h"
+
 #include "FbQuery.h"
 #include "IdLists.h"
 #include "Formatting.h"
@@ -76,15 +78,24 @@ double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const Q
         where << QStringLiteral("Trans.TransType in (1, 2)");
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral("select sum(Trans.Debit - Trans.Credit) from Trans "
-                                 "inner join Accounts on Accounts.AccountID = Trans.AccountID where ")
+    const int decimals = PostingAmountDecimals();
+    Query->setSql(QStringLiteral("select ") + Money::SumUnitsSql(QStringLiteral("Trans.Debit"), decimals)
+                  + QStringLiteral(", ") + Money::SumUnitsSql(QStringLiteral("Trans.Credit"), decimals)
+                  + QStringLiteral(" from Trans inner join Accounts on Accounts.AccountID = Trans.AccountID where ")
                   + where.join(QStringLiteral(" and ")));
     IdLists::Bind(Query, accounts.Params);
     Query->setParam(QStringLiteral("FromDate"), startOf(FromDate));
     Query->open();
-    const double opening = Query->isEmpty() ? 0.0 : Query->field(0).asDouble();
+    qint64 debit = 0;
+    qint64 credit = 0;
+    if (!Query->isEmpty()) {
+        if (!Query->field(0).isNull())
+            debit = Query->field(0).asInt64();
+        if (!Query->field(1).isNull())
+            credit = Query->field(1).asInt64();
+    }
     Query->close();
-    return opening;
+    return Money::UnitsToAmount(Money::Difference(debit, credit), decimals);
 }
 
 void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReportProperties& Props,
@@ -136,10 +147,13 @@ Totals SumLedger(FbQuery* Ledger)
     Totals t;
     const int credit = Ledger->fieldIndex(QStringLiteral("CREDIT"));
     const int debit = Ledger->fieldIndex(QStringLiteral("DEBIT"));
+    const int decimals = PostingAmountDecimals();
     for (int row = 0; row < Ledger->recordCount(); ++row) {
-        t.Credit += Ledger->valueAt(row, credit).toDouble();
-        t.Debit += Ledger->valueAt(row, debit).toDouble();
+        Money::Add(t.CreditUnits, Money::StoredUnits(Ledger->valueAt(row, credit).toDouble(), decimals));
+        Money::Add(t.DebitUnits, Money::StoredUnits(Ledger->valueAt(row, debit).toDouble(), decimals));
     }
+    t.Credit = Money::UnitsToAmount(t.CreditUnits, decimals);
+    t.Debit = Money::UnitsToAmount(t.DebitUnits, decimals);
     Ledger->first();
     return t;
 }
@@ -216,6 +230,14 @@ QString AmountWithSide(double Value)
            + (sign > 0 ? DebitWord : sign < 0 ? CreditWord : QString());
 }
 
+QString CsvText(const QString& Text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@");
+    if (!Text.isEmpty() && formulaStarts.contains(Text.front()))
+        return QLatin1Char('\'') + Text;
+    return Text;
+}
+
 QByteArray CsvField(const QString& Text)
 {
     QString doubled = Text;
@@ -223,9 +245,39 @@ QByteArray CsvField(const QString& Text)
     return '"' + doubled.toUtf8() + "\",";
 }
 
+QString UnitsWithSide(qint64 Units)
+{
+    const int decimals = PostingAmountDecimals();
+    const int sign = Money::Sign(Units);
+    return Money::FormatAmountUnits(Units < 0 ? Money::Negate(Units) : Units, decimals) + QLatin1Char(' ')
+           + (sign > 0 ? DebitWord : sign < 0 ? CreditWord : QString());
+}
+
 QString PlainNumber(double Value)
 {
-    return QString::number(Value, 'g', 15);
+    const int decimals = PostingAmountDecimals();
+    if (!std::isfinite(Value))
+        return QString::number(Value);
+    try {
+        return Money::PlainUnits(Money::StoredUnits(Value, decimals), decimals);
+    } catch (const Money::Overflow&) {
+        return QString::number(Value, 'f', decimals);
+    }
+}
+
+QString CsvNetUnitsText(qint64 Net, const QString& CurrencyUnit)
+{
+    const int decimals = PostingAmountDecimals();
+    switch (Money::Sign(Net)) {
+    case 1:
+        return Money::FormatUnits(Net, decimals, 0) + QStringLiteral("   ") + CurrencyUnit + QStringLiteral("  ")
+               + DebitWord;
+    case -1:
+        return QLatin1Char('(') + Money::FormatUnits(Money::Negate(Net), decimals, 0) + QStringLiteral(")   ")
+               + CurrencyUnit + QStringLiteral("  ") + CreditWord;
+    default:
+        return QStringLiteral("0");
+    }
 }
 
 QString CsvNetText(double Net, const QString& CurrencyUnit)
@@ -252,11 +304,17 @@ void WriteLedgerCsv(const QString& FileName, FbQuery* Ledger, const CsvHeading& 
             throw std::runtime_error((file.fileName() + QStringLiteral(": ") + file.errorString()).toStdString());
     };
 
-    writeLine(Heading.Title.toUtf8());
+    writeLine(CsvText(Heading.Title).toUtf8());
     writeLine((DateLineStart + Heading.FromText + QStringLiteral(", ") + Heading.ToText).toUtf8());
-    writeLine(Heading.AccountsText.toUtf8());
+    writeLine(CsvText(Heading.AccountsText).toUtf8());
 
     const int transID = Ledger->fieldIndex(QStringLiteral("TRANSID"));
+    // The amounts are numbers; the texts users typed are guarded.
+    const int credit = Ledger->fieldIndex(QStringLiteral("CREDIT"));
+    const int debit = Ledger->fieldIndex(QStringLiteral("DEBIT"));
+    const int text[] = {Ledger->fieldIndex(QStringLiteral("ACCOUNTNAME")), Ledger->fieldIndex(QStringLiteral("DETAILS")),
+                        Ledger->fieldIndex(QStringLiteral("USERNAME")), Ledger->fieldIndex(QStringLiteral("MANUALID")),
+                        Ledger->fieldIndex(QStringLiteral("CODE")), Ledger->fieldIndex(QStringLiteral("LOGIN"))};
     QByteArray names;
     for (int c = 0; c < Ledger->fieldCount(); ++c) {
         if (c != transID)
@@ -270,13 +328,24 @@ void WriteLedgerCsv(const QString& FileName, FbQuery* Ledger, const CsvHeading& 
             if (c == transID)
                 continue;
             const FbField field = Ledger->field(c);
-            line += CsvField(field.isNull() ? QString() : field.asString());
+            if (field.isNull())
+                line += CsvField(QString());
+            else if (c == credit || c == debit)
+                line += CsvField(PlainNumber(field.asDouble()));
+            else if (c == text[0] || c == text[1] || c == text[2] || c == text[3] || c == text[4] || c == text[5])
+                line += CsvField(CsvText(field.asString()));
+            else
+                line += CsvField(field.asString());
         }
         writeLine(line);
     }
 
-    writeLine((QStringLiteral(",,,") + PlainNumber(Sums.Credit) + QLatin1Char(',') + PlainNumber(Sums.Debit)).toUtf8());
-    writeLine((TotalLineStart + CsvNetText(Sums.Debit - Sums.Credit, CurrencyUnit)).toUtf8());
+    const int decimals = PostingAmountDecimals();
+    writeLine((QStringLiteral(",,,") + Money::PlainUnits(Sums.CreditUnits, decimals) + QLatin1Char(',')
+               + Money::PlainUnits(Sums.DebitUnits, decimals))
+                  .toUtf8());
+    writeLine((TotalLineStart + CsvNetUnitsText(Money::Difference(Sums.DebitUnits, Sums.CreditUnits), CurrencyUnit))
+                  .toUtf8());
     file.close();
 }
 

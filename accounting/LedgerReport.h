@@ -58,10 +58,14 @@ struct Totals
 {
     double Credit = 0;
     double Debit = 0;
+    // The same, exact, in smallest units at PostingAmountDecimals.
+    qint64 CreditUnits = 0;
+    qint64 DebitUnits = 0;
 };
 
-// Sums CREDIT and DEBIT over every row of the open ledger and returns to the
-// first row.
+// Sums CREDIT and DEBIT over every row of the open ledger, exactly in
+// smallest units (Money::Overflow beyond 64 bits), and returns to the first
+// row.
 Totals SumLedger(FbQuery* Ledger);
 
 // The balance (debit minus credit) of each ledger line's account after that
@@ -78,16 +82,26 @@ int AmountSign(double Value);
 // One value of a CSV line: between double quotes, a quote inside doubled,
 // followed by a comma.
 QByteArray CsvField(const QString& Text);
+// Text that a spreadsheet would run as a formula (it begins with "=", "+",
+// "-" or "@") gets an apostrophe before it; anything else is kept. For text
+// values only: numbers are written as they are.
+QString CsvText(const QString& Text);
 
 // FormatAmount of the size, a blank and the side word: "700 <debit>",
 // "300 <credit>", or "0 " for a zero at the amount precision.
 QString AmountWithSide(double Value);
 
-// Plain text of a number in the file: the data layer's default conversion.
+// The same for a value in smallest units at PostingAmountDecimals.
+QString UnitsWithSide(qint64 Units);
+
+// Plain text of an amount in the files: fixed notation with the amount
+// decimals (PostingAmountDecimals), exact to the unit; never exponents.
 QString PlainNumber(double Value);
 
 // The net text of the file's last line ("0"; "700   JD  debit"; "(700)   JD  credit").
 QString CsvNetText(double Net, const QString& CurrencyUnit);
+// The same from the net in smallest units at PostingAmountDecimals.
+QString CsvNetUnitsText(qint64 Net, const QString& CurrencyUnit);
 
 // The three heading lines of the file.
 struct CsvHeading

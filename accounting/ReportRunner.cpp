@@ -9,6 +9,8 @@
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "LedgerReport.h"
+#include "Money.h"
+#include "PostingOptions.h"
 #include "Prompts.h"
 #include "ReportLayout.h"
 #include "ReportPreview.h"
@@ -147,14 +149,17 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
         report->laDebitTotal->Text = FormatAmount(sums.Debit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
         report->laCreditTotal->Text = FormatAmount(sums.Credit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
 
-        const double net = sums.Debit - sums.Credit;
+        const double net = Money::UnitsToAmount(Money::Difference(sums.DebitUnits, sums.CreditUnits),
+                                                PostingAmountDecimals());
         const QString currency = QLatin1Char(' ') + fmMain->CurrencyName;
         showSigned(report->laNet, net, [&](double v) -> QString { return FormatAmount(v) + currency + DebitSuffix; },
                    [&](double v) -> QString { return FormatAmount(v) + currency + CreditSuffix; },
                    QStringLiteral("0"));
 
         if (withOpening) {
-            const double closing = net + opening;
+            const int decimals = PostingAmountDecimals();
+            const double closing = Money::UnitsToAmount(
+                Money::Sum(Money::StoredUnits(net, decimals), Money::StoredUnits(opening, decimals)), decimals);
             showSigned(report->laClose, closing, [](double v) -> QString { return closingText(v) + DebitWord; },
                        [](double v) -> QString { return closingText(v) + CreditWord; }, QStringLiteral("0 "));
             for (rpt::ReportItem* item : {report->laOpen, report->laOpenTitle, report->laCloseTitle, report->laClose})

@@ -41,10 +41,11 @@ QRectF cell(const Column& C, double Top = 0, double Height = RowHeight)
 
 // A balance as its size with the configured decimals and its side word
 // ("-" for none).
-void showBalance(rpt::ReportItem* Amount, rpt::ReportItem* Side, double Balance)
+void showBalance(rpt::ReportItem* Amount, rpt::ReportItem* Side, qint64 Balance)
 {
-    Amount->Text = FormatNumber(std::abs(Balance), ReportLayout::Precision());
-    const int sign = Ledger::AmountSign(Balance);
+    Amount->Text = Money::FormatUnits(Balance < 0 ? Money::Negate(Balance) : Balance, AccountTotals::Decimals(),
+                                      ReportLayout::Precision());
+    const int sign = Money::Sign(Balance);
     Side->Text = sign > 0 ? DebitWord : sign < 0 ? CreditWord : QStringLiteral("-");
 }
 
@@ -180,11 +181,11 @@ void TfmAccountValuesRep::RLBand3BeforePrint(rpt::ReportBand&, bool& PrintIt)
 {
     const QDate day = MemDataset1.Value(QStringLiteral("DateField")).toDate();
     showBalance(laOpening, laOpeningCreditDebit, Opening);
-    const double closing = Opening + m_days.ByDay.value(day).Net();
+    const qint64 movement = m_days.ByDay.value(day).Net();
+    const qint64 closing = Money::Sum(Opening, movement);
     showBalance(laClosing, laClosingCreditDebit, closing);
-    const bool moved = Ledger::AmountSign(closing - Opening) != 0;
-    PrintIt = MemDataset1.RecNo() == 0 || day == ToDate || moved;
-    laDiff->Text = Ledger::AmountWithSide(closing - Opening);
+    PrintIt = MemDataset1.RecNo() == 0 || day == ToDate || movement != 0;
+    laDiff->Text = Ledger::UnitsWithSide(movement);
     Opening = closing;
 }
 

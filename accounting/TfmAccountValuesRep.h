@@ -47,7 +47,7 @@ public:
     QString BranchIDs;
     QDate ToDate;
     // The running balance at the start of the row's day.
-    double Opening = 0;
+    qint64 Opening = 0;   // in smallest units (AccountTotals::Decimals)
 
     // Fills the header and the day rows; the caller previews the report.
     // Without a caption the account ids are shown in a message first. Account
@@ -67,7 +67,7 @@ private:
     void buildReport();
 
     AccountTotals::Days m_days;
-    double m_opening = 0;   // before the first day
+    qint64 m_opening = 0;   // before the first day
 };
 
 // The daily balances of the last run (owned by the report runner).

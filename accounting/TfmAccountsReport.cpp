@@ -1,6 +1,8 @@
 #include "TfmAccountsReport.h"
 
+#include "AccountTotals.h"
 #include "BusyCursor.h"
+#include "Money.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "Formatting.h"
@@ -171,6 +173,8 @@ void TfmAccountsReport::Setup(bool ShowDate, const QDate& ToDate)
     laCurrency->Text = fmMain ? fmMain->CurrencyName : QString();
     DebitTotal = 0;
     CreditTotal = 0;
+    DebitUnits = 0;
+    CreditUnits = 0;
     this->ShowDate = ShowDate;
     DateLimit = QDateTime(ToDate, QTime(23, 59, 59, 999));
     laToDateLabel->Visible = ShowDate;
@@ -192,11 +196,13 @@ void TfmAccountsReport::readBalances()
     try {
         FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
         m_chart = AccountTotals::ReadChart(&query);
-        // Every type of entry and every group counts; with a date, the lines
-        // strictly before the end of the chosen day.
+        // Every type of entry and every group counts; with a date, every line
+        // of the chosen day: those before the next day at 00:00 (the shown
+        // limit, 23:59:59.999, would leave out a line stamped at that very
+        // millisecond).
         AccountTotals::LineFilter filter;
         if (ShowDate)
-            filter.Before = DateLimit;
+            filter.Before = QDateTime(DateLimit.date().addDays(1), QTime(0, 0));
         m_totals = AccountTotals::SumsByAccount(&query, filter);
     } catch (const std::exception& e) {
         m_totals.clear();
@@ -209,6 +215,8 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmAccountsReport::Prepare()
 {
     DebitTotal = 0;
     CreditTotal = 0;
+    DebitUnits = 0;
+    CreditUnits = 0;
     readBalances();
     return std::make_shared<const rpt::LaidOutDocument>(RLReport1.Prepare());
 }
@@ -226,21 +234,24 @@ void TfmAccountsReport::RLBand3BeforePrint(rpt::ReportBand& Band, bool& PrintIt)
     Band.Color = recordNumber % 2 == 0 ? EvenRowColor : QColor(Qt::white);
 
     const int id = Datasource1->Value(QStringLiteral("ACCOUNTID")).toInt();
+    const int decimals = AccountTotals::Decimals();
     const AccountTotals::Sums sums = m_chart.SubtreeSums(id, AccountTotals::Chart::Walk::Everything, m_totals);
-    const double difference = sums.Credit - sums.Debit;
-    switch (Ledger::AmountSign(difference)) {
+    const qint64 difference = Money::Difference(sums.Credit, sums.Debit);
+    switch (Money::Sign(difference)) {
     case 1:
-        laCredit->Text = FormatNumber(difference, ReportLayout::Precision());
-        CreditTotal += difference;
+        laCredit->Text = Money::FormatUnits(difference, decimals, ReportLayout::Precision());
+        Money::Add(CreditUnits, difference);
         break;
     case -1:
-        laDebit->Text = FormatNumber(-difference, ReportLayout::Precision());
-        DebitTotal += -difference;
+        laDebit->Text = Money::FormatUnits(Money::Negate(difference), decimals, ReportLayout::Precision());
+        Money::Add(DebitUnits, Money::Negate(difference));
         break;
     default:
         // Balanced over its subtree: not printed.
         PrintIt = false;
     }
+    DebitTotal = Money::UnitsToAmount(DebitUnits, decimals);
+    CreditTotal = Money::UnitsToAmount(CreditUnits, decimals);
 }
 
 void TfmAccountsReport::RLDBText6BeforePrint(rpt::ReportItem&, QString& Text, bool&)
@@ -252,17 +263,18 @@ void TfmAccountsReport::RLDBText6BeforePrint(rpt::ReportItem&, QString& Text, bo
 
 void TfmAccountsReport::qrbSummaryBeforePrint(rpt::ReportBand&, bool&)
 {
-    laDebitSummary->Text = FormatNumber(DebitTotal, ReportLayout::Precision());
-    laCreditSummary->Text = FormatNumber(CreditTotal, ReportLayout::Precision());
+    const int decimals = AccountTotals::Decimals();
+    laDebitSummary->Text = Money::FormatUnits(DebitUnits, decimals, ReportLayout::Precision());
+    laCreditSummary->Text = Money::FormatUnits(CreditUnits, decimals, ReportLayout::Precision());
     // The sides agree when they are equal to the smallest unit of money.
-    const double difference = DebitTotal - CreditTotal;
-    if (Ledger::AmountSign(difference) == 0) {
+    const qint64 difference = Money::Difference(DebitUnits, CreditUnits);
+    if (difference == 0) {
         laDifference->Text = NoDifference;
         laDifference->Font.setUnderline(false);
         laDifference->Color = Qt::black;
     } else {
         // Three decimals more than the amounts, so that a small difference shows.
-        laDifference->Text = FormatNumber(difference, ReportLayout::Precision() + 3);
+        laDifference->Text = Money::FormatUnits(difference, decimals, ReportLayout::Precision() + 3);
         laDifference->Font.setUnderline(true);
         laDifference->Color = QColor(255, 0, 0);
     }

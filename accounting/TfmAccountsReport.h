@@ -60,11 +60,14 @@ public:
     rpt::ReportItem* imLogo;
 
     bool ShowDate = false;
-    // The end of the chosen day: lines strictly before it count.
+    // The end of the chosen day as shown; every line of that day counts.
     QDateTime DateLimit;
     // Sums of the printed balances.
     double DebitTotal = 0;
     double CreditTotal = 0;
+    // The same totals, exact, in smallest units (AccountTotals::Decimals).
+    qint64 DebitUnits = 0;
+    qint64 CreditUnits = 0;
 
     // Currency, totals, the date limit (ToDate + 23:59:59.999) and its labels,
     // the logo.

@@ -2,6 +2,7 @@
 
 #include "CheckEntryGroups.h"
 #include "Formatting.h"
+#include "Money.h"
 #include "PostingOptions.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
@@ -188,20 +189,28 @@ QDateTime TfmCloseAccounts::entryDate(const THejriDatePicker* Picker) const
     return QDateTime(Picker->GetDate().date(), QTime(0, 0));
 }
 
-double TfmCloseAccounts::SumBalances(const AccountsOperation::TAccountsArray& Balances)
+qint64 TfmCloseAccounts::SumUnits(const AccountsOperation::TAccountsArray& Balances)
 {
-    double total = 0;
+    qint64 total = 0;
     for (const AccountsOperation::TAccount& a : Balances) {
         if (a.HasBalance)
-            total += RoundAmount(a.Balance);
+            Money::Add(total, a.Units);
     }
-    return RoundAmount(total);
+    return total;
 }
 
 bool TfmCloseAccounts::PostClosingEntry(const QString& Title, const AccountsOperation::TAccountsArray& Balances,
                                         bool IsClosing, int& EntryID, const QDateTime& EntryDate)
 {
-    const double total = SumBalances(Balances);
+    const int decimals = PostingAmountDecimals();
+    qint64 totalUnits = 0;
+    try {
+        totalUnits = SumUnits(Balances);
+    } catch (const Money::Overflow&) {
+        TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء عملية ") + Title, Money::OverflowText());
+        return false;
+    }
+    const double total = Money::UnitsToAmount(totalUnits, decimals);
     const int groupID = SingleGroup ? GroupID
                                     : (cbGroups->currentIndex() >= 0 && cbGroups->currentIndex() < Groups.size()
                                            ? Groups.at(cbGroups->currentIndex()).GroupID
@@ -214,13 +223,13 @@ bool TfmCloseAccounts::PostClosingEntry(const QString& Title, const AccountsOper
     EntryID = dmData->GetNewEntryID();
     if (EntryID == -1)
         return fail();
-    if (!dmData->AddTransTitle(EntryID, groupID, Title, ClosingEntryType, 0, std::fabs(total), EntryDate, QString()))
-        return fail();
-    // A failed line rolls the whole entry back: stop there.
+    // The lines first, as every posting writes them: a balance no line can
+    // carry is refused with its account named. A failed line rolls the
+    // whole entry back: stop there.
     for (const AccountsOperation::TAccount& a : Balances) {
         if (!a.HasBalance)
             continue;
-        const double balance = RoundAmount(a.Balance);
+        const double balance = Money::UnitsToAmount(a.Units, decimals);
         const double amount = std::fabs(balance);
         const bool credit = IsClosing ? balance > 0 : balance < 0;
         const QString details = (IsClosing ? QStringLiteral("إغلاق ") : QStringLiteral("ترحيل ")) + a.AccountName;
@@ -241,6 +250,8 @@ bool TfmCloseAccounts::PostClosingEntry(const QString& Title, const AccountsOper
     }
     if (!dmData->AddTrans(ClosingAccountID, EntryID, ClosingEntryType, details, credit ? amount : 0,
                           credit ? 0 : amount, EntryDate))
+        return fail();
+    if (!dmData->AddTransTitle(EntryID, groupID, Title, ClosingEntryType, 0, amount, EntryDate, QString()))
         return fail();
     if (!dmData->CheckEntry(EntryID, true))
         return fail();

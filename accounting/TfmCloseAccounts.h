@@ -43,9 +43,9 @@ public:
     // under the entry's title and gives False (nothing of the entry stays).
     bool PostClosingEntry(const QString& Title, const AccountsOperation::TAccountsArray& Balances, bool IsClosing,
                           int& EntryID, const QDateTime& EntryDate);
-    // The sum of the balances that are not zero, each rounded to the amount
-    // precision.
-    static double SumBalances(const AccountsOperation::TAccountsArray& Balances);
+    // The sum of the balances that are not zero, exact in smallest units
+    // (PostingAmountDecimals); throws Money::Overflow.
+    static qint64 SumUnits(const AccountsOperation::TAccountsArray& Balances);
     // The closing date at 23:59:59.999.
     QDateTime CutoffTime() const;
 

@@ -1,5 +1,7 @@
 #include "TfmSelectGeneralReport.h"
 
+#include "CsvExport.h"
+
 #include "ApplicationTitle.h"
 #include "FbError.h"
 #include "Formatting.h"
@@ -49,7 +51,6 @@ const QString AccountRequired = QStringLiteral("لابد من إختيار حس�
 const QString ReportWord = QStringLiteral("تقرير");
 const QString ReportPrefix = QStringLiteral("تقرير ");
 const QString LedgerFileFilter = QStringLiteral("Comma Delemited (*.csv)");
-const QString LedgerFileSuffix = QStringLiteral("csv");
 
 void showMessage(QWidget* parent, const QString& text)
 {
@@ -276,8 +277,8 @@ void TfmSelectGeneralReport::bbSelectClick()
         QString file = prompts().saveFile(this, QString(), QString(), LedgerFileFilter);
         if (file.isEmpty())
             return;
-        if (QFileInfo(file).suffix().isEmpty())
-            file += QLatin1Char('.') + LedgerFileSuffix;
+        if (!CsvFileName(this, file))
+            return;
         FileName = file;
         accept();
         return;

@@ -1,5 +1,7 @@
 #include "TfmSummaryData.h"
 
+#include "Money.h"
+
 #include "CsvExport.h"
 #include "FbQuery.h"
 #include "Formatting.h"
@@ -260,15 +262,20 @@ void TfmSummaryData::openAccounts()
     SQLQuery1->open();
 }
 
-void TfmSummaryData::AccountBalance(int AccountID, double& Debit, double& Credit, double& Total) const
+AccountTotals::Sums TfmSummaryData::AccountSums(int AccountID) const
 {
     const bool subtree = ReportType == 2 || ReportType == 4;
-    const AccountTotals::Sums sums =
-        subtree ? m_accounts.SubtreeSums(AccountID, AccountTotals::Chart::Walk::ThroughBranches, m_totals)
-                : m_totals.value(AccountID);
-    Debit = sums.Debit;
-    Credit = sums.Credit;
-    Total = Debit - Credit;
+    return subtree ? m_accounts.SubtreeSums(AccountID, AccountTotals::Chart::Walk::ThroughBranches, m_totals)
+                   : m_totals.value(AccountID);
+}
+
+void TfmSummaryData::AccountBalance(int AccountID, double& Debit, double& Credit, double& Total) const
+{
+    const AccountTotals::Sums sums = AccountSums(AccountID);
+    const int decimals = AccountTotals::Decimals();
+    Debit = Money::UnitsToAmount(sums.Debit, decimals);
+    Credit = Money::UnitsToAmount(sums.Credit, decimals);
+    Total = Money::UnitsToAmount(sums.Net(), decimals);
 }
 
 void TfmSummaryData::FillData(bool DisplayZero)
@@ -296,32 +303,38 @@ void TfmSummaryData::FillData(bool DisplayZero)
                                                  m_accounts);
     }
 
-    double debitSum = 0;
-    double creditSum = 0;
+    // The total row is the exact sum of the rows, in smallest units.
+    const int decimals = AccountTotals::Decimals();
+    qint64 debitSum = 0;
+    qint64 creditSum = 0;
     AccountRowCount = 0;
     const bool withParentName = ReportType == 4;
     for (SQLQuery1->first(); !SQLQuery1->eof(); SQLQuery1->next()) {
         const int id = SQLQuery1->field(QStringLiteral("ACCOUNTID")).asInteger();
-        double debit = 0, credit = 0, total = 0;
-        AccountBalance(id, debit, credit, total);
-        if (Ledger::AmountSign(total) == 0 && !DisplayZero)
+        const AccountTotals::Sums sums = AccountSums(id);
+        const qint64 total = sums.Net();
+        if (total == 0 && !DisplayZero)
             continue;
         MemDataset1.AddRow({id, SQLQuery1->field(QStringLiteral("CODE")).asString(),
-                            SQLQuery1->field(QStringLiteral("ACCOUNTNAME")).asString(), debit, credit, total});
+                            SQLQuery1->field(QStringLiteral("ACCOUNTNAME")).asString(),
+                            Money::UnitsToAmount(sums.Debit, decimals), Money::UnitsToAmount(sums.Credit, decimals),
+                            Money::UnitsToAmount(total, decimals)});
         Parent parent;
         parent.ID = SQLQuery1->field(QStringLiteral("PARENTACCOUNTID")).asInteger();
         if (withParentName)
             parent.Name = SQLQuery1->field(QStringLiteral("PARENTNAME")).asString();
         m_parents.insert(id, parent);
-        debitSum += debit;
-        creditSum += credit;
+        Money::Add(debitSum, sums.Debit);
+        Money::Add(creditSum, sums.Credit);
         ++AccountRowCount;
     }
     QVariantList empty;
     for (int f = 0; f < FieldCount; ++f)
         empty.append(QVariant());
     MemDataset1.AddRow(empty);
-    MemDataset1.AddRow({QVariant(), QString(), TotalName, debitSum, creditSum, debitSum - creditSum});
+    MemDataset1.AddRow({QVariant(), QString(), TotalName, Money::UnitsToAmount(debitSum, decimals),
+                        Money::UnitsToAmount(creditSum, decimals),
+                        Money::UnitsToAmount(Money::Difference(debitSum, creditSum), decimals)});
     SQLQuery1->close();
     FillGrid(DisplayZero);
 }
@@ -335,13 +348,20 @@ void TfmSummaryData::FillGrid(bool DisplayZero)
     for (int row = 0; row < MemDataset1.RowCount(); ++row) {
         const QVariant accountID = MemDataset1.ValueAt(row, fAccountID);
         const bool isAccount = accountID.isValid() && !accountID.isNull();
-        if (DisplayZero || !isAccount || Ledger::AmountSign(MemDataset1.ValueAt(row, fTotal).toDouble()) != 0)
+        if (DisplayZero || !isAccount
+            || Money::StoredUnits(MemDataset1.ValueAt(row, fTotal).toDouble(), AccountTotals::Decimals()) != 0)
             shown.append(row);
     }
 
+    // Every figure from the table's amounts in smallest units, which they
+    // hold exactly; the net sums are summed there too.
+    const int decimals = AccountTotals::Decimals();
+    auto unitsAt = [this, decimals](int Row, int Field) {
+        return Money::StoredUnits(MemDataset1.ValueAt(Row, Field).toDouble(), decimals);
+    };
     const bool netView = !cxDisplayDebitCredit->isChecked();
-    double netDebit = 0;
-    double netCredit = 0;
+    qint64 netDebit = 0;
+    qint64 netCredit = 0;
     sgData->setUpdatesEnabled(false);
     sgData->setRowCount(0);
     sgData->setRowCount(int(shown.size()));
@@ -352,31 +372,31 @@ void TfmSummaryData::FillGrid(bool DisplayZero)
             continue;   // the empty row stays blank
         const QVariant accountID = MemDataset1.ValueAt(row, fAccountID);
         const bool isAccount = accountID.isValid() && !accountID.isNull();
-        const double debit = MemDataset1.ValueAt(row, fDebit).toDouble();
-        const double credit = MemDataset1.ValueAt(row, fCredit).toDouble();
+        const qint64 debit = unitsAt(row, fDebit);
+        const qint64 credit = unitsAt(row, fCredit);
         QString cells[6] = {isAccount ? accountID.toString() : QString(),
                             MemDataset1.ValueAt(row, fAccountCode).toString(),
                             MemDataset1.ValueAt(row, fAccountName).toString(),
-                            FormatAmount(debit),
-                            FormatAmount(credit),
-                            Ledger::AmountWithSide(total.toDouble())};
+                            Money::FormatAmountUnits(debit, decimals),
+                            Money::FormatAmountUnits(credit, decimals),
+                            Ledger::UnitsWithSide(unitsAt(row, fTotal))};
         if (netView) {
             if (isAccount) {
                 // The net balance on its side; the total cell stays empty.
-                const double net = credit - debit;
-                if (Ledger::AmountSign(net) >= 0) {
-                    cells[4] = FormatAmount(net);
+                const qint64 net = Money::Difference(credit, debit);
+                if (net >= 0) {
+                    cells[4] = Money::FormatAmountUnits(net, decimals);
                     cells[3].clear();
-                    netCredit += net;
+                    Money::Add(netCredit, net);
                 } else {
-                    cells[3] = FormatAmount(-net);
+                    cells[3] = Money::FormatAmountUnits(Money::Negate(net), decimals);
                     cells[4].clear();
-                    netDebit += -net;
+                    Money::Add(netDebit, Money::Negate(net));
                 }
                 cells[5].clear();
             } else {
-                cells[3] = FormatAmount(netDebit);
-                cells[4] = FormatAmount(netCredit);
+                cells[3] = Money::FormatAmountUnits(netDebit, decimals);
+                cells[4] = Money::FormatAmountUnits(netCredit, decimals);
             }
         }
         for (int c = 0; c < 6; ++c)
@@ -411,9 +431,9 @@ void TfmSummaryData::bbExportClick()
     QString file = prompts().saveFile(this, QString(), QString(), QString());
     if (file.isEmpty())
         return;
+    if (!CsvFileName(this, file))
+        return;
     MemDataset1.First();
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".csv");
     QString error;
     if (ExportToCSV(MemDataset1, QString(), file, laTitle->text(), error))
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));

@@ -69,6 +69,8 @@ public:
                  int ReportType);
     // The balance of one listed account: of its own lines, or, for a branch in
     // the summaries by branches and of the first level, of its whole subtree.
+    // The account's sums in smallest units (AccountTotals::Decimals).
+    AccountTotals::Sums AccountSums(int AccountID) const;
     void AccountBalance(int AccountID, double& Debit, double& Credit, double& Total) const;
     // Reads the balances and fills the table (then the grid).
     void FillData(bool DisplayZero);

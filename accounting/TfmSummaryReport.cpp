@@ -1,5 +1,8 @@
 #include "TfmSummaryReport.h"
 
+#include "AccountTotals.h"
+#include "Money.h"
+
 #include "Formatting.h"
 #include "LedgerReport.h"
 #include "ReportLayout.h"
@@ -193,9 +196,9 @@ bool TfmSummaryReport::isAccountRow() const
     return id.isValid() && !id.isNull();
 }
 
-double TfmSummaryReport::value(const QString& Field) const
+qint64 TfmSummaryReport::units(const QString& Field) const
 {
-    return m_table ? m_table->Value(Field).toDouble() : 0.0;
+    return m_table ? Money::StoredUnits(m_table->Value(Field).toDouble(), AccountTotals::Decimals()) : 0;
 }
 
 void TfmSummaryReport::Execute(int ReportType, bool DisplayDebitCredit)
@@ -208,28 +211,32 @@ void TfmSummaryReport::Execute(int ReportType, bool DisplayDebitCredit)
     this->DisplayDebitCredit = DisplayDebitCredit;
     LastParentID = -1;
 
-    // The sums of the account rows: debit balances and credit balances.
-    double net = 0;
-    DebitSum = 0;
-    CreditSum = 0;
+    // The sums of the account rows: debit balances and credit balances,
+    // exact in smallest units.
+    const int decimals = AccountTotals::Decimals();
+    qint64 net = 0;
+    qint64 debitSum = 0;
+    qint64 creditSum = 0;
     if (m_table) {
         for (m_table->First(); !m_table->Eof(); m_table->Next()) {
             if (!isAccountRow())
                 continue;
-            const double total = value(QStringLiteral("Total"));
-            net += total;
+            const qint64 total = units(QStringLiteral("Total"));
+            Money::Add(net, total);
             if (total > 0)
-                DebitSum += total;
+                Money::Add(debitSum, total);
             else
-                CreditSum += total;
+                Money::Add(creditSum, total);
         }
         m_table->First();
     }
+    DebitSum = Money::UnitsToAmount(debitSum, decimals);
+    CreditSum = Money::UnitsToAmount(creditSum, decimals);
     if (!DisplayDebitCredit) {
         baTotal->Visible = true;
-        laTotalValue->Text = Ledger::AmountWithSide(net);
-        laCreditTotal->Text = FormatAmount(std::abs(CreditSum));
-        laDebitTotal->Text = FormatAmount(DebitSum);
+        laTotalValue->Text = Ledger::UnitsWithSide(net);
+        laCreditTotal->Text = Money::FormatAmountUnits(Money::Negate(creditSum), decimals);
+        laDebitTotal->Text = Money::FormatAmountUnits(debitSum, decimals);
     }
 }
 
@@ -277,13 +284,13 @@ void TfmSummaryReport::dbAccountNameBeforePrint(rpt::ReportItem&, QString&, bool
 void TfmSummaryReport::dbDebitBeforePrint(rpt::ReportItem&, QString& Text, bool&)
 {
     const bool named = !m_table->Value(QStringLiteral("AccountName")).toString().isEmpty();
-    Text = named ? FormatAmount(value(QStringLiteral("Debit"))) : QString();
+    Text = named ? Money::FormatAmountUnits(units(QStringLiteral("Debit")), AccountTotals::Decimals()) : QString();
 }
 
 void TfmSummaryReport::dbCreditBeforePrint(rpt::ReportItem&, QString& Text, bool&)
 {
     const bool named = !m_table->Value(QStringLiteral("AccountName")).toString().isEmpty();
-    Text = named ? FormatAmount(value(QStringLiteral("Credit"))) : QString();
+    Text = named ? Money::FormatAmountUnits(units(QStringLiteral("Credit")), AccountTotals::Decimals()) : QString();
 }
 
 void TfmSummaryReport::dbTotalBeforePrint(rpt::ReportItem& Item, QString& Text, bool&)
@@ -293,15 +300,15 @@ void TfmSummaryReport::dbTotalBeforePrint(rpt::ReportItem& Item, QString& Text, 
     Item.Rect = cell(c.Total);
     if (m_table->Value(QStringLiteral("AccountName")).toString().isEmpty())
         return;
-    const double total = value(QStringLiteral("Total"));
-    const int sign = Ledger::AmountSign(total);
+    const qint64 total = units(QStringLiteral("Total"));
+    const int sign = Money::Sign(total);
     if (sign == 0)
         return;
     if (!DisplayDebitCredit && isAccountRow()) {
         // Under the debit or the credit column, without the side word.
-        Text = FormatAmount(std::abs(total));
+        Text = Money::FormatAmountUnits(sign > 0 ? total : Money::Negate(total), AccountTotals::Decimals());
         Item.Rect = cell(sign > 0 ? c.Debit : c.Credit);
         return;
     }
-    Text = Ledger::AmountWithSide(total);
+    Text = Ledger::UnitsWithSide(total);
 }

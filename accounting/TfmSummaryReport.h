@@ -88,7 +88,8 @@ private:
     void placeColumns(bool WithParent);
     // The current row is an account (not the empty or the total row).
     bool isAccountRow() const;
-    double value(const QString& Field) const;
+    // The current row's field in smallest units (AccountTotals::Decimals).
+    qint64 units(const QString& Field) const;
 
     rpt::TableRowSource* m_table = nullptr;
     const TfmSummaryData* m_owner = nullptr;

@@ -31,9 +31,9 @@ int PostingAmountDecimals();
 
 // An amount as a whole number of the smallest unit at Decimals, halves away
 // from zero as they are written in decimal. Amounts and sums carry binary
-// noise (0.1 + 0.2 is 0.30000000000000004, 0.285 lies below 0.285): they are
-// cut to fifteen significant digits first, which a double always carries, so
-// that amounts equal in decimal round alike.
+// noise (0.1 + 0.2 is 0.30000000000000004, 0.285 lies below 0.285), which is
+// ignored as Money::DecimalUnits does, so that amounts equal in decimal round
+// alike.
 double AmountUnits(double Amount, int Decimals);
 
 // Value rounded to PostingAmountDecimals(): how amounts are totalled and

@@ -6,6 +6,7 @@
 #include "FbConnection.h"
 #include "FbError.h"
 #include "IdLists.h"
+#include "Money.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
@@ -671,7 +672,9 @@ const QString BothSidesBefore = QStringLiteral("الحساب : ");
 const QString BothSidesAfter = QStringLiteral(" موجود في الطرف الدائن والطرف المدين");
 const QString EntryDateClosed = QStringLiteral("هذا التاريخ مغلق");
 const QString EntryWithoutTitle = QStringLiteral("لا يوجد عنوان للقيد");
-const QString AmountRefused = QStringLiteral("المبلغ غير صالح: %1 (يجب أن يكون رقماً أقل من %2)");
+const QString AmountRefusedStart = QStringLiteral("المبلغ غير صالح: ");
+const QString AmountRefusedAccount = QStringLiteral(" في الحساب: ");
+const QString AmountRefusedLimit = QStringLiteral(" (لا يُحفظ بدقة إلا مبلغ أقل من %1 بدقة الوحدة الصغرى)");
 const QString NoSuchGroup = QStringLiteral("المجموعة غير موجودة: ");
 // Characters a title and a manual voucher number can hold.
 constexpr qsizetype TitleLength = 500;
@@ -705,25 +708,40 @@ bool isBeforeOpenDate(const QDateTime& Time)
     return openDate.isValid() && openDate > Time;
 }
 
-// A line's amount in whole smallest units at Decimals, as stored. Nothing for
-// an amount that is not a finite number, or whose magnitude reaches
-// 10^(15 - Decimals): beyond that a double no longer holds every smallest
-// unit, so the line could not be stored, summed or compared exactly.
+// A line's amount in whole smallest units at Decimals. Nothing for an amount
+// that is not a finite number, whose units reach 2^53, or that the stored
+// double would not give back to the unit: such a line could not be stored,
+// summed or compared exactly.
 std::optional<qint64> lineUnits(double Amount, int Decimals)
 {
-    if (!std::isfinite(Amount))
-        return std::nullopt;
-    const double units = AmountUnits(Amount, Decimals);
-    if (!(std::fabs(units) < 1e15))
-        return std::nullopt;
-    return qint64(units);
+    return Money::AmountToUnits(Amount, Decimals);
 }
 
-// Why lineUnits() refused Amount.
-QString amountRefusal(double Amount, int Decimals)
+// The units of an amount read back from the journal, as the database sums
+// them; nothing for one that no posting could have written.
+std::optional<qint64> storedLineUnits(double Stored, int Decimals)
 {
-    return AmountRefused.arg(QString::number(Amount, 'g', 17),
-                             FormatNumber(std::pow(10.0, 15 - Decimals), 0));
+    if (!std::isfinite(Stored))
+        return std::nullopt;
+    try {
+        const qint64 units = Money::StoredUnits(Stored, Decimals);
+        if (units >= Money::UnitLimit || units <= -Money::UnitLimit)
+            return std::nullopt;
+        return units;
+    } catch (const Money::Overflow&) {
+        return std::nullopt;
+    }
+}
+
+// Why lineUnits() refused Amount; AccountName, when given, names its account.
+QString amountRefusal(double Amount, int Decimals, const QString& AccountName = QString())
+{
+    QString text = AmountRefusedStart + (std::isfinite(Amount) && std::fabs(Amount) < 1e17
+                                             ? QString::number(Amount, 'f', Decimals)
+                                             : QString::number(Amount, 'g', 17));
+    if (!AccountName.isEmpty())
+        text += AmountRefusedAccount + AccountName;
+    return text + AmountRefusedLimit.arg(Money::FormatUnits(Money::UnitLimit, Decimals, Decimals));
 }
 
 // ManualID without the blanks and control characters around it.
@@ -866,7 +884,15 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
     const std::optional<qint64> creditUnits = lineUnits(Credit, decimals);
     const std::optional<qint64> debitUnits = lineUnits(Debit, decimals);
     if (!creditUnits || !debitUnits) {
-        LastError = LineError + quoted(Details) + QLatin1Char('\n') + amountRefusal(creditUnits ? Debit : Credit, decimals);
+        QString accountName;
+        try {
+            accountName = Account->GetAccountTitle(AccountID);
+        } catch (const std::exception&) {
+        }
+        if (accountName.isEmpty())
+            accountName = QString::number(AccountID);
+        LastError = LineError + quoted(Details) + QLatin1Char('\n')
+                    + amountRefusal(creditUnits ? Debit : Credit, decimals, accountName);
         SQLTransaction1->rollbackQuietly();
         return false;
     }
@@ -1035,16 +1061,16 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
             const double debit = query->field(1).asDouble();
             const double credit = query->field(2).asDouble();
             hasTitle = hasTitle || !query->field(3).isNull();
-            const std::optional<qint64> debitUnits = lineUnits(debit, decimals);
-            const std::optional<qint64> creditUnits = lineUnits(credit, decimals);
+            const std::optional<qint64> debitUnits = storedLineUnits(debit, decimals);
+            const std::optional<qint64> creditUnits = storedLineUnits(credit, decimals);
             if (!debitUnits || !creditUnits) {
                 // Not written by AddTrans: an amount that cannot be summed.
                 if (refusedAmount.isEmpty())
                     refusedAmount = amountRefusal(debitUnits ? credit : debit, decimals);
                 continue;
             }
-            totalDebit += *debitUnits;
-            totalCredit += *creditUnits;
+            Money::Add(totalDebit, *debitUnits);
+            Money::Add(totalCredit, *creditUnits);
             auto it = std::find_if(accounts.begin(), accounts.end(),
                                    [accountID](const AccountSums& a) { return a.accountID == accountID; });
             if (it == accounts.end()) {
@@ -1068,9 +1094,8 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
         }
         if (valid && totalCredit != totalDebit) {
             valid = false;
-            const double scale = std::pow(10.0, decimals);
-            LastError = EntryUnbalanced + QLatin1Char('\n') + FormatNumber(double(totalCredit) / scale, 5)
-                        + QLatin1Char(' ') + FormatNumber(double(totalDebit) / scale, 5);
+            LastError = EntryUnbalanced + QLatin1Char('\n') + Money::FormatUnits(totalCredit, decimals, 5)
+                        + QLatin1Char(' ') + Money::FormatUnits(totalDebit, decimals, 5);
         }
         if (valid && EntryID == -1) {
             valid = false;
@@ -1169,10 +1194,14 @@ double TdmData::GetEntryCredit(int EntryID)
 {
     sqGeneral->close();
     sqGeneral->clearParams();
-    sqGeneral->setSql(QStringLiteral("select sum(Credit) from Trans where EntryID = :EntryID"));
+    const int decimals = PostingAmountDecimals();
+    sqGeneral->setSql(QStringLiteral("select ") + Money::SumUnitsSql(QStringLiteral("Credit"), decimals)
+                      + QStringLiteral(" from Trans where EntryID = :EntryID"));
     sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
     sqGeneral->open();
-    const double result = sqGeneral->isEmpty() ? -1.0 : sqGeneral->field(0).asDouble();
+    const double result = sqGeneral->isEmpty() ? -1.0
+                          : sqGeneral->field(0).isNull() ? 0.0
+                          : Money::UnitsToAmount(sqGeneral->field(0).asInt64(), decimals);
     sqGeneral->close();
     return result;
 }
@@ -1577,28 +1606,52 @@ struct BalanceFailure
     QString Message;
 };
 
-// Adds Credit and Debit of the lines of the accounts (each id once) that pass
-// Filter to the totals, in parts of at most IdLists::MaxInList ids.
+// The units of the two sums a balance statement selects first (credit, then
+// debit); NULL (no line) is 0.
+void addUnitsAt(const FbQuery& Query, int Column, qint64& Units)
+{
+    const FbField field = Query.field(Column);
+    if (!field.isNull())
+        Money::Add(Units, field.asInt64());
+}
+
+// The select list of a balance statement: the credit and the debit units.
+QString balanceSums()
+{
+    const int decimals = PostingAmountDecimals();
+    return Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals) + QStringLiteral(", ")
+           + Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals);
+}
+
+// Adds the credit and debit units of the lines of the accounts (each id
+// once) that pass Filter to the totals, in parts of at most
+// IdLists::MaxInList ids.
 void sumLinesOfAccounts(FbQuery* Query, const QList<int>& IDs, const LineFilter& Filter,
-                        double& Credit, double& Debit)
+                        qint64& Credit, qint64& Debit)
 {
     for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
         const qsizetype count = std::min<qsizetype>(IdLists::MaxInList, IDs.size() - from);
         Query->close();
         Query->clearParams();
         IdLists::Params ids;
-        Query->setSql(QStringLiteral("select sum(t.Credit), sum(t.Debit) from Trans t "
-                                     "inner join Accounts a on a.AccountID = t.AccountID where ")
+        Query->setSql(QStringLiteral("select ") + balanceSums()
+                      + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID where ")
                       + IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), IDs.mid(from, count), ids)
                       + Filter.Sql);
         IdLists::Bind(Query, ids);
         for (const auto& p : Filter.Params)
             Query->setParam(p.first, p.second);
         Query->open();
-        Credit += Query->field(0).asDouble();
-        Debit += Query->field(1).asDouble();
+        addUnitsAt(*Query, 0, Credit);
+        addUnitsAt(*Query, 1, Debit);
         Query->close();
     }
+}
+
+// Units as the balance routines hand them out.
+double unitsAmount(qint64 Units)
+{
+    return Money::UnitsToAmount(Units, PostingAmountDecimals());
 }
 
 } // namespace
@@ -1855,18 +1908,22 @@ bool TdmData::GetAccountBalance(int AccountID, double& Debit, double& Credit)
 {
     try {
         sqGeneral->close();
-        sqGeneral->setSql(QStringLiteral(
-            "select sum(t.Credit), sum(t.Debit) from Trans t "
-            "inner join Accounts a on a.AccountID = t.AccountID where t.AccountID = :AccountID"));
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select ") + balanceSums()
+                          + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID "
+                                           "where t.AccountID = :AccountID"));
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->open();
-        const double credit = sqGeneral->field(0).asDouble();
-        const double debit = sqGeneral->field(1).asDouble();
+        qint64 credit = 0;
+        qint64 debit = 0;
+        addUnitsAt(*sqGeneral, 0, credit);
+        addUnitsAt(*sqGeneral, 1, debit);
         sqGeneral->close();
-        Credit = credit;
-        Debit = debit;
+        Credit = unitsAmount(credit);
+        Debit = unitsAmount(debit);
         return true;
     } catch (const std::exception& e) {
+        sqGeneral->close();
         if (onShowError)
             onShowError(AccountsModule, AccountBalanceError + QString::number(AccountID), ExceptionText(e), false);
         return false;
@@ -1900,60 +1957,81 @@ bool TdmData::GetBalance(const QString& AccountIDs, double& Debit, double& Credi
         if (!AllTypes)
             filter.Sql += QStringLiteral(" and t.TransType in (1, 2)");
 
-        double credit = 0;
-        double debit = 0;
-        if (accounts.size() <= IdLists::MaxInList && parents.size() <= IdLists::MaxInList) {
-            // One statement: lines of the listed accounts or of the children
-            // of the listed branches.
-            sqGeneral->close();
-            sqGeneral->clearParams();
-            QString condition;
-            IdLists::Params ids;
-            if (!accounts.isEmpty())
-                condition = IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), accounts, ids);
-            if (!parents.isEmpty()) {
-                if (!condition.isEmpty())
-                    condition += QStringLiteral(" or ");
-                condition += IdLists::InLists(QStringLiteral("a.ParentAccountID"), QStringLiteral("P"), parents, ids);
+        qint64 credit = 0;
+        qint64 debit = 0;
+        // The accounts whose lines count: the listed ones and the children of
+        // the listed branches, as far as the chart holds them.
+        QList<int> chosen;
+        {
+            // In parts of at most IdLists::MaxInList ids per statement.
+            auto collect = [&](const QList<int>& IDs, const QString& Column) {
+                for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
+                    const qsizetype count = std::min<qsizetype>(IdLists::MaxInList, IDs.size() - from);
+                    sqGeneral->close();
+                    sqGeneral->clearParams();
+                    IdLists::Params ids;
+                    statement = QStringLiteral("select a.AccountID from Accounts a where ")
+                                + IdLists::InLists(Column, QStringLiteral("P"), IDs.mid(from, count), ids);
+                    sqGeneral->setSql(statement);
+                    IdLists::Bind(sqGeneral, ids);
+                    sqGeneral->open();
+                    for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
+                        chosen.append(sqGeneral->field(0).asInteger());
+                    sqGeneral->close();
+                }
+            };
+            // A few listed accounts need no read of the chart: the sum's
+            // join drops lines whose account row is gone.
+            constexpr int FewAccounts = 64;
+            if (parents.isEmpty() && accounts.size() < FewAccounts)
+                chosen = accounts;
+            else {
+                collect(accounts, QStringLiteral("a.AccountID"));
+                collect(parents, QStringLiteral("a.ParentAccountID"));
             }
-            statement = QStringLiteral("select sum(t.Credit), sum(t.Debit) from Trans t "
-                                       "inner join Accounts a on a.AccountID = t.AccountID where (")
-                        + condition + QLatin1Char(')') + filter.Sql;
-            sqGeneral->setSql(statement);
-            IdLists::Bind(sqGeneral, ids);
-            for (const auto& p : filter.Params)
-                sqGeneral->setParam(p.first, p.second);
-            sqGeneral->open();
-            credit = sqGeneral->field(0).asDouble();
-            debit = sqGeneral->field(1).asDouble();
-            sqGeneral->close();
-        } else {
-            // A long selection: the children of the listed branches join the
-            // listed accounts, and the lines of that set are summed in parts.
-            QSet<int> all(accounts.begin(), accounts.end());
-            for (qsizetype from = 0; from < parents.size(); from += IdLists::MaxInList) {
-                const qsizetype count = std::min<qsizetype>(IdLists::MaxInList, parents.size() - from);
+            qint64 chart = 0;
+            if (chosen.size() >= FewAccounts) {
                 sqGeneral->close();
                 sqGeneral->clearParams();
-                IdLists::Params ids;
-                statement = QStringLiteral("select AccountID from Accounts where ")
-                            + IdLists::InLists(QStringLiteral("ParentAccountID"), QStringLiteral("P"),
-                                               parents.mid(from, count), ids);
+                statement = QStringLiteral("select count(*) from Accounts");
                 sqGeneral->setSql(statement);
-                IdLists::Bind(sqGeneral, ids);
                 sqGeneral->open();
-                for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
-                    all.insert(sqGeneral->field(0).asInteger());
+                chart = sqGeneral->field(0).asInt64();
                 sqGeneral->close();
             }
-            statement = QStringLiteral("select sum(t.Credit), sum(t.Debit) from Trans t "
-                                       "inner join Accounts a on a.AccountID = t.AccountID "
-                                       "where t.AccountID in (...)") + filter.Sql;
-            sumLinesOfAccounts(sqGeneral, distinctSorted(QList<int>(all.begin(), all.end())), filter,
-                               credit, debit);
+            chosen = distinctSorted(chosen);
+            if (chosen.size() >= FewAccounts && qint64(chosen.size()) * 8 > chart) {
+                // A good part of the chart: the journal in one pass, grouped
+                // by account, costs less than finding each account's lines
+                // through the index; the others' sums are dropped.
+                statement = QStringLiteral("select t.AccountID, ") + balanceSums()
+                            + QStringLiteral(" from Trans t where 1 = 1") + filter.Sql
+                            + QStringLiteral(" group by t.AccountID");
+                sqGeneral->close();
+                sqGeneral->clearParams();
+                sqGeneral->setSql(statement);
+                for (const auto& p : filter.Params)
+                    sqGeneral->setParam(p.first, p.second);
+                sqGeneral->open();
+                const QSet<int> counted(chosen.begin(), chosen.end());
+                for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
+                    if (!counted.contains(sqGeneral->field(0).asInteger()))
+                        continue;
+                    addUnitsAt(*sqGeneral, 1, credit);
+                    addUnitsAt(*sqGeneral, 2, debit);
+                }
+                sqGeneral->close();
+                chosen.clear();
+            }
         }
-        Credit = credit;
-        Debit = debit;
+        if (!chosen.isEmpty()) {
+            statement = QStringLiteral("select ") + balanceSums()
+                        + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID "
+                                         "where t.AccountID in (...)") + filter.Sql;
+            sumLinesOfAccounts(sqGeneral, chosen, filter, credit, debit);
+        }
+        Credit = unitsAmount(credit);
+        Debit = unitsAmount(debit);
         return true;
     } catch (const BalanceFailure& f) {
         if (onShowError)
@@ -1980,11 +2058,11 @@ bool runningBalance(TdmData& Data, const QString& AccountIDs, const LineFilter& 
             throw BalanceFailure{QString(), BadAccountIDText + bad};
         if (accounts.isEmpty())
             throw BalanceFailure{QString(), NoAccountsText};
-        double credit = 0;
-        double debit = 0;
+        qint64 credit = 0;
+        qint64 debit = 0;
         sumLinesOfAccounts(Data.sqGeneral, distinctSorted(accounts), Filter, credit, debit);
-        Credit = credit;
-        Debit = debit;
+        Credit = unitsAmount(credit);
+        Debit = unitsAmount(debit);
         return true;
     } catch (const BalanceFailure& f) {
         if (Data.onShowError)

@@ -5,6 +5,7 @@
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "Money.h"
 #include "PostingOptions.h"
 #include "TLogClass.h"
 
@@ -70,11 +71,12 @@ void run(FbQuery* Query, const QString& Sql, const ArchiveYear* Dates = nullptr)
     Query->execSql();
 }
 
+// An account's old lines in smallest units.
 struct AccountSums
 {
     int AccountID;
-    double Debit;
-    double Credit;
+    qint64 Debit;
+    qint64 Credit;
 };
 
 } // namespace
@@ -118,13 +120,15 @@ bool TdmData::ArchivePreviousYears(int Year)
         QList<AccountSums> accounts;
         sqGeneral->close();
         sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral("select t.AccountID, sum(t.Debit), sum(t.Credit) from Trans t where ")
-                          + TakenLines + QStringLiteral(" group by t.AccountID"));
+        const int decimals = PostingAmountDecimals();
+        sqGeneral->setSql(QStringLiteral("select t.AccountID, ") + Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals)
+                          + QStringLiteral(", ") + Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals)
+                          + QStringLiteral(" from Trans t where ") + TakenLines + QStringLiteral(" group by t.AccountID"));
         dates.bind(sqGeneral);
         sqGeneral->open();
         for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
-            accounts.append({sqGeneral->field(0).asInteger(), sqGeneral->field(1).asDouble(),
-                             sqGeneral->field(2).asDouble()});
+            accounts.append({sqGeneral->field(0).asInteger(), sqGeneral->field(1).asInt64(),
+                             sqGeneral->field(2).asInt64()});
         sqGeneral->close();
 
         // 3. The carry-forward entry's number (skipped when nothing carries).
@@ -134,27 +138,29 @@ bool TdmData::ArchivePreviousYears(int Year)
 
         // 4. The old lines go; each account's balance comes back as one line.
         run(sqGeneral, QStringLiteral("delete from Trans t where ") + TakenLines, &dates);
-        const int decimals = PostingAmountDecimals();
-        const double unit = std::pow(10.0, decimals);
         bool hasCarry = false;
-        double totalDebit = 0;
+        qint64 totalDebit = 0;
         for (const AccountSums& a : std::as_const(accounts)) {
-            const double units = AmountUnits(a.Debit - a.Credit, decimals);
+            // The balance is exact in units; beyond what a line may carry
+            // the posting routine refuses it, naming the account.
+            const qint64 units = Money::Difference(a.Debit, a.Credit);
             if (units == 0)
                 continue;
-            const double amount = std::fabs(units) / unit;
+            const double amount = Money::UnitsToAmount(units > 0 ? units : Money::Negate(units), decimals);
             const double debit = units > 0 ? amount : 0;
             const double credit = units < 0 ? amount : 0;
             // A refused line has rolled everything back: nothing may go on.
             if (!AddTrans(a.AccountID, newID, 3, dates.CarryDetails, credit, debit, dates.CarryDate))
                 throw FbError(EntryFailurePrefix + LastError);
             hasCarry = true;
-            totalDebit += debit;
+            if (units > 0)
+                Money::Add(totalDebit, units);
         }
 
         // 5. The entry's title and its check, without a commit of its own.
         if (hasCarry) {
-            if (!AddTransTitle(newID, -1, dates.CarryTitle, 3, 0, totalDebit, dates.CarryDate, QString()))
+            if (!AddTransTitle(newID, -1, dates.CarryTitle, 3, 0, Money::UnitsToAmount(totalDebit, decimals),
+                               dates.CarryDate, QString()))
                 throw FbError(EntryFailurePrefix + LastError);
             if (!CheckEntry(newID, false))
                 throw FbError(EntryFailurePrefix + LastError);

@@ -6,6 +6,8 @@
 #include "TfmSetTransNum.h"
 
 #include "AppTest.h"
+#include "LargeAmounts.h"
+#include "Money.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "PostingOptions.h"
@@ -376,6 +378,43 @@ TEST_F(ClosingEntriesTest, AHalfUnitBalanceClosesAtTheRoundedAmount)
         QStringLiteral("11|0|0.29|إغلاق Petty|3|2023-12-31 00:00:00"),
         QStringLiteral("8|0.29|0|إغلاق في الحساب:  Year close|3|2023-12-31 00:00:00"),
     }));
+}
+
+// Balances far beyond 10^13 close to the cent; one that no line can carry is
+// refused with the account and the amount named.
+TEST_F(ClosingEntriesTest, LargeBalancesCloseExactlyAndOnesBeyondALineAreRefusedByName)
+{
+    addAccount(conn, 11, 1, 1, QStringLiteral("14"), QStringLiteral("Petty"));
+    addAccount(conn, 12, 1, 1, QStringLiteral("15"), QStringLiteral("Vault"));
+    // As doubles these twelve lines add up to ...600.02; exactly ...600.01.
+    for (double amount : testdb::LargeAmounts)
+        line(11, amount, 0, "2023-05-01T09:00:00");
+    line(12, 6e13, 0, "2023-05-01T09:00:00");
+    line(12, 6e13, 0, "2023-05-02T09:00:00");
+    conn->transaction()->commit();
+    dmData->Commit();
+    ScopedScriptedPrompts prompts;
+    open(0, QDate(2023, 12, 31));
+    pick(window->bbSelectClosing, QStringLiteral("[31] Year close"));
+    pick(window->bbInsert, QStringLiteral("[14] Petty"));
+    QTest::mouseClick(window->bbClose, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج قيد اﻹغلاق بنجاح، يمكن مراجعته في القيود"));
+    EXPECT_EQ(committed(QStringLiteral("select AccountID, ") + Money::StoredUnitsSql(QStringLiteral("Debit"), 2)
+                        + QStringLiteral(", ") + Money::StoredUnitsSql(QStringLiteral("Credit"), 2)
+                        + QStringLiteral(" from Trans where EntryID = 101 order by TransID")),
+              (QStringList{QStringLiteral("11|0|6264983046660001"), QStringLiteral("8|6264983046660001|0")}));
+
+    prompts->clear();
+    fmErrorDlg->close();
+    open(0, QDate(2023, 12, 31));
+    pick(window->bbSelectClosing, QStringLiteral("[31] Year close"));
+    pick(window->bbInsert, QStringLiteral("[15] Vault"));
+    QTest::mouseClick(window->bbClose, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), ClosingFailed);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().contains(QStringLiteral("120000000000000.00 في الحساب: [15] Vault")))
+        << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_EQ(entryCount(), 1);
 }
 
 // A number below those this year's entries carry would give them out again:

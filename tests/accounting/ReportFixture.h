@@ -29,12 +29,26 @@
 #include "TfmTransList.h"
 
 #include <QColor>
+#include <QList>
+#include <QObject>
+#include <QUrl>
 #include <QDateTime>
 #include <QVariant>
 
 #include <memory>
 #include <ostream>
 #include <vector>
+
+// Receives the files a window asks the desktop to open (installed with
+// QDesktopServices::setUrlHandler(..., &opened, "open")).
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 // Texts in failure messages as text.
 inline void PrintTo(const QString& s, std::ostream* os)

@@ -374,7 +374,7 @@ TEST_F(ReportRunnerTest, LedgerFileOfAnEmptyRange)
                              + QStringLiteral("2021-01-01, 2021-01-31\n") + AllAccounts + QLatin1Char('\n')
                              + QStringLiteral("ENTRYID,TRANSTIME,ACCOUNTNAME,CREDIT,DEBIT,DETAILS,USERNAME,ACCOUNTID,"
                                               "NUM,MANUALID,CODE,LOGIN,\n")
-                             + QStringLiteral(",,,0,0\n") + QStringLiteral("المجموع ") + QStringLiteral("0\n");
+                             + QStringLiteral(",,,0.00,0.00\n") + QStringLiteral("المجموع ") + QStringLiteral("0\n");
     EXPECT_EQ(runCsv(p), expected);
 }
 

@@ -35,16 +35,6 @@ const QString Debit = QStringLiteral("مدين");
 const QString Credit = QStringLiteral("دائن");
 const QString Total = QStringLiteral("المجموع");
 
-// Receives the files the summary asks the desktop to open.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 // The chart:
 //   100 [1] Assets: 101 [101] Cash; 110 [11] Banks with 111 [111] Bank "A",
 //       112 [112] Bank B and 113 [113] Dormant; 120 [12] Deposits with
@@ -381,12 +371,12 @@ TEST_F(SummaryTest, ExportWritesTheTableAsCsvWithQuotesDoubledAndOpensIt)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
               QStringLiteral("\"AccountID\",\"AccountCode\",\"AccountName\",\"Debit\",\"Credit\",\"Total\",\n"
-                             "\"101\",\"101\",\"Cash\",\"2330.5\",\"700\",\"1630.5\",\n"
-                             "\"111\",\"111\",\"Bank \"\"A\"\"\",\"700\",\"0\",\"700\",\n"
-                             "\"112\",\"112\",\"Bank B\",\"700\",\"1000\",\"-300\",\n"
+                             "\"101\",\"101\",\"Cash\",\"2330.50\",\"700.00\",\"1630.50\",\n"
+                             "\"111\",\"111\",\"Bank \"\"A\"\"\",\"700.00\",\"0.00\",\"700.00\",\n"
+                             "\"112\",\"112\",\"Bank B\",\"700.00\",\"1000.00\",\"-300.00\",\n"
                              "\"\",\"\",\"\",\"\",\"\",\"\",\n"
                              "\"\",\"\",\"")
-                  + Total + QStringLiteral("\",\"3730.5\",\"1700\",\"2030.5\",\n"));
+                  + Total + QStringLiteral("\",\"3730.50\",\"1700.00\",\"2030.50\",\n"));
     EXPECT_EQ(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(base + QStringLiteral(".csv"))}));
 
     // A name with an extension keeps it; the file holds the net-view table
@@ -456,4 +446,3 @@ TEST_F(SummaryTest, RunFromTheParametersDialogAndFromAReportTemplate)
                                                 "|" + Total + "| 80| 80|  0 "}));
 }
 
-#include "SummaryTest.moc"

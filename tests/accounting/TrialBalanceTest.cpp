@@ -204,6 +204,22 @@ TEST_F(TrialBalanceTest, UpToADayCountsTheLinesStrictlyBeforeItsEnd)
     EXPECT_EQ(text(*empty, QStringLiteral("laDifference")), NoDifference);
 }
 
+TEST_F(TrialBalanceTest, UpToADayCountsALineAtItsLastMillisecond)
+{
+    // Stamped 23:59:59.999 on March 31: still March 31, so it counts; the
+    // line at midnight after it still does not.
+    entry(8, QDateTime(QDate(2020, 3, 31), QTime(23, 59, 59, 999)), 10, 1, 8, QString(),
+          {{15, 112, 0.75, 0, "k"}, {16, 201, 0, 0.75, "k"}});
+    conn->transaction()->commit();
+    dmData->Commit();
+    open();
+    const auto d = run(QDate(2020, 3, 31));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{"0", "0", "0", "1,751.00"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{"1,000.00", "500.00", "251.00", "0"}));
+    EXPECT_EQ(text(*d, QStringLiteral("laDifference")), NoDifference);
+}
+
 TEST_F(TrialBalanceTest, AUserOutsideAPrivateGroupSeesTheTopAccountsOfItsGroupsOnly)
 {
     loginAs(501, QStringLiteral("other"), QStringLiteral("clerks"));

@@ -6,10 +6,12 @@
 #include "TdmData.h"
 
 #include "AppTest.h"
+#include "LargeAmounts.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "FormatOptions.h"
+#include "Money.h"
 #include "PostingOptions.h"
 #include "TestDatabase.h"
 
@@ -230,6 +232,31 @@ TEST_F(ArchiveTest, CarryForwardHoldsTheBalanceOfTheLinesItDeletes)
                   QStringLiteral("3|0|710|3|2026-12-31 00:00:00|مُرحل من عام 2026"),
                   QStringLiteral("4|0|5|3|2026-12-31 00:00:00|مُرحل من عام 2026"),
               }));
+}
+
+TEST_F(ArchiveTest, LargeBalancesAreCarriedExactlyAndOnesBeyondALineAreRefusedByName)
+{
+    // Twelve lines around 10^12 each way: the balances reach 6 x 10^13 and
+    // are carried to the cent (as doubles the lines sum to ...600.02).
+    for (double amount : testdb::LargeAmounts)
+        post({{Cash, amount, 0}, {Bank, 0, amount}}, at(2025, 3, 1));
+    ASSERT_TRUE(dm->ArchivePreviousYears(Year)) << dm->LastError.toStdString();
+    conn->transaction()->commit();
+    EXPECT_EQ(rows(conn, QStringLiteral("select AccountID, ") + Money::StoredUnitsSql(QStringLiteral("Debit"), 2)
+                             + QStringLiteral(", ") + Money::StoredUnitsSql(QStringLiteral("Credit"), 2)
+                             + QStringLiteral(" from Trans order by AccountID")),
+              (QStringList{QStringLiteral("1|6264983046660001|0"), QStringLiteral("2|0|6264983046660001")}));
+    EXPECT_EQ(scalar(conn, QStringLiteral("select TransValue from TransTitles where TransType = 3")).toDouble(),
+              62649830466600.01);
+
+    // Next year: one more line of 5 x 10^13 each way makes balances that no
+    // line can carry exactly; the archive is refused, naming the account.
+    post({{Cash, 5e13, 0}, {Bank, 0, 5e13}}, at(2026, 3, 1));
+    const QStringList before = snapshot();
+    EXPECT_FALSE(dm->ArchivePreviousYears(Year + 1));
+    EXPECT_TRUE(dm->LastError.contains(QStringLiteral("11264983046660"))) << dm->LastError.toStdString();
+    EXPECT_TRUE(dm->LastError.contains(QStringLiteral("Cash"))) << dm->LastError.toStdString();
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(ArchiveTest, LedgerThatBalancesToZeroGetsNoEntryAndSkipsOneNumber)

@@ -5,9 +5,11 @@
 #include "TdmData.h"
 
 #include "AppTest.h"
+#include "LargeAmounts.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "Money.h"
 #include "TAccount.h"
 #include "TestDatabase.h"
 
@@ -280,6 +282,51 @@ TEST_F(BalanceTest, SelectionsLongerThanTheInListLimit)
     ASSERT_TRUE(dm->GetBalanceUpToTrans(all.join(QLatin1Char(',')), debit, credit, 0, at("2024-06-02T00:00:00")));
     EXPECT_EQ(debit, total);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(BalanceTest, BalancesAreExactSumsOfTheStoredAmountsInSmallestUnits)
+{
+    // Twelve lines around 10^12 under branch 7: as doubles they add up to
+    // ...600.02 in either order; their exact total is ...600.01.
+    for (int i = 0; i < 12; ++i)
+        line(i % 2 ? 5 : 6, testdb::LargeAmounts[i], 0, at("2024-01-01T10:00:00"));
+    // Odd amounts the database must read into the same units as the program.
+    const double odd[] = {90071992547409.91, -5.5, 0.285, 0.1 + 0.2, -0.004999, 1e-9, 12345678901234.56};
+    for (double amount : odd)
+        line(8, 0, amount, at("2024-01-01T10:00:00"));
+    conn->transaction()->commit();
+
+    double debit = 0, credit = 0;
+    ASSERT_TRUE(dm->GetBalance(QString(), debit, credit, QDateTime(), QDateTime(), true, QStringLiteral("7")));
+    EXPECT_EQ(debit, Money::UnitsToAmount(6264983046660001, 2));
+    ASSERT_TRUE(dm->GetBalanceUpToTime(QStringLiteral("5,6"), debit, credit, at("2024-01-02T00:00:00")));
+    EXPECT_EQ(debit, Money::UnitsToAmount(6264983046660001, 2));
+
+    FbQuery q(conn);
+    q.setSql(QStringLiteral("select Credit, ") + Money::StoredUnitsSql(QStringLiteral("Credit"), 2)
+             + QStringLiteral(" from Trans where AccountID = 8"));
+    q.open();
+    int rows = 0;
+    for (q.first(); !q.eof(); q.next(), ++rows)
+        EXPECT_EQ(q.field(1).asInt64(), Money::StoredUnits(q.field(0).asDouble(), 2)) << q.field(0).asDouble();
+    EXPECT_EQ(rows, 7);
+    q.close();
+    conn->transaction()->commit();
+    EXPECT_TRUE(shown.isEmpty());
+
+    // A total that 64 bits of cents cannot hold: an error, not a figure.
+    for (int i = 0; i < 11; ++i)
+        exec(conn, QStringLiteral("insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, "
+                                  "UserName, TransType) select 0, TransTime, 11, 90071992547409.91e0, 0, 1, 'u', 1 "
+                                  "from Trans where AccountID in (8, 11)"));
+    conn->transaction()->commit();
+    dm->Commit();
+    debit = -1;
+    EXPECT_FALSE(dm->GetBalance(QStringLiteral("11"), debit, credit, QDateTime(), QDateTime(), true, QString()));
+    EXPECT_EQ(debit, -1);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().detail.contains(QStringLiteral("overflow"), Qt::CaseInsensitive))
+        << shown.front().detail.toStdString();
 }
 
 TEST_F(BalanceTest, AccountBalanceAndClosingAnAccount)

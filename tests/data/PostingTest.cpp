@@ -172,7 +172,7 @@ protected:
         for (q.first(); !q.eof(); q.next()) {
             for (int side : {1, 2}) {
                 const double amount = q.field(side).asDouble();
-                ASSERT_TRUE(std::isfinite(amount) && std::fabs(amount) < 1e13)
+                ASSERT_TRUE(std::isfinite(amount) && std::fabs(amount) < 9007199254740992.0 / 100)
                     << "line " << q.field(0).asInteger() << ": " << amount;
                 const double units = amount * scale;
                 EXPECT_NEAR(units, std::round(units), 1e-6) << "line " << q.field(0).asInteger()
@@ -289,8 +289,13 @@ TEST_F(PostingTest, AmountsAreStoredAtThePrecisionOrRefusedAndTheJournalStaysBal
         {"the largest amount held to the cent", {9999999999999.99}, {9999999999999.99}, 2, Stored,
          {9999999999999.99, 9999999999999.99}},
         {"12,345,678,901,234.56 against 12,345,678,901,234.61", {12345678901234.56}, {12345678901234.61}, 2,
-         Refused, {}},
-        {"10^12 at three decimals", {1e12}, {1e12}, 3, Refused, {}},
+         Unbalanced_, {}},
+        {"10^12 at three decimals", {1e12}, {1e12}, 3, Stored, {1e12, 1e12}},
+        {"eleven lines of 10^12 against one", {1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12},
+         {1.1e13}, 2, Stored, {1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1.1e13}},
+        {"the largest amount below 2^53 cents", {90071992547409.91}, {90071992547409.91}, 2, Stored,
+         {90071992547409.91, 90071992547409.91}},
+        {"2^53 cents", {90071992547409.92}, {90071992547409.92}, 2, Refused, {}},
         {"two lines of 1e308", {1e308, 1e308}, {inf}, 2, Refused, {}},
         {"inf against inf", {inf}, {inf}, 2, Refused, {}},
         {"nan against nan", {nan}, {nan}, 2, Refused, {}},
@@ -338,11 +343,12 @@ TEST_F(PostingTest, AmountsAreStoredAtThePrecisionOrRefusedAndTheJournalStaysBal
         }
         expectJournalBalanced(finest);
     }
-    // The refusal names the amount and the limit at the precision.
+    // The refusal names the amount, its account and the limit at the precision.
     CurrentFormatOptions().AmountDecimals = 2;
-    EXPECT_EQ(post(dm.get(), {Line{Cash, 12345678901234.56, 0}, Line{Bank, 0, 12345678901234.56}}), -1);
+    EXPECT_EQ(post(dm.get(), {Line{Cash, 1e14, 0}, Line{Bank, 0, 1e14}}), -1);
     EXPECT_EQ(dm->LastError, LineError + QStringLiteral("line\n") + AmountRefused
-                                 + QStringLiteral("12345678901234.561 (يجب أن يكون رقماً أقل من 10,000,000,000,000)"));
+                                 + QStringLiteral("100000000000000.00 في الحساب: ") + QStringLiteral("[11] ") + CashName
+                                 + QStringLiteral(" (لا يُحفظ بدقة إلا مبلغ أقل من 90,071,992,547,409.92 بدقة الوحدة الصغرى)"));
 }
 
 // Texts around and beyond what a parameter carries, in one-byte and two-byte

@@ -1,0 +1,195 @@
+#include "Money.h"
+
+#include "FormatOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace Money {
+
+namespace {
+
+const QString OverflowMessage = QStringLiteral("المجموع يتجاوز أكبر قيمة يمكن حسابها بدقة");
+
+qint64 powerOfTen(int Decimals)
+{
+    qint64 p = 1;
+    for (int i = 0; i < Decimals; ++i)
+        p *= 10;
+    return p;
+}
+
+// A double cut to fifteen significant digits, which a double always carries:
+// what was typed or summed in decimal, without the binary noise behind it.
+double fifteenDigits(double Value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, Value, std::chars_format::general, 15);
+    double clean = Value;
+    std::from_chars(text, written.ptr, clean);
+    return clean;
+}
+
+// The digits of Magnitude at Decimals, split: whole part and fraction.
+void splitDigits(quint64 Magnitude, int Decimals, QString& Whole, QString& Fraction);
+
+} // namespace
+
+std::optional<qint64> DecimalUnits(double Amount, int Decimals)
+{
+    if (!std::isfinite(Amount))
+        return std::nullopt;
+    const double scale = std::pow(10.0, Decimals);
+    if (!(std::fabs(Amount) * scale < 1e15)) {
+        // Every digit counts here: the unit nearest to the double itself.
+        if (!(std::fabs(Amount) * scale < 4.0 * double(UnitLimit)))
+            return std::nullopt;
+        return StoredUnits(Amount, Decimals);
+    }
+    const double units = std::round(fifteenDigits(fifteenDigits(Amount) * scale));
+    return qint64(units);
+}
+
+namespace {
+
+// The digits of Magnitude at Decimals, split: whole part and fraction.
+void splitDigits(quint64 Magnitude, int Decimals, QString& Whole, QString& Fraction)
+{
+    QString digits = QString::number(Magnitude);
+    if (digits.size() < Decimals + 1)
+        digits = digits.rightJustified(Decimals + 1, QLatin1Char('0'));
+    Whole = digits.left(digits.size() - Decimals);
+    Fraction = digits.right(Decimals);
+}
+
+} // namespace
+
+Overflow::Overflow()
+    : std::runtime_error(OverflowMessage.toStdString())
+{
+}
+
+QString OverflowText()
+{
+    return OverflowMessage;
+}
+
+std::optional<qint64> AmountToUnits(double Amount, int Decimals)
+{
+    if (!std::isfinite(Amount))
+        return std::nullopt;
+    const std::optional<qint64> units = DecimalUnits(Amount, Decimals);
+    if (!units || *units >= UnitLimit || *units <= -UnitLimit)
+        return std::nullopt;
+    // Stored as the nearest double: it must give the same units back, or the
+    // journal would hold another amount than the one posted.
+    if (StoredUnits(UnitsToAmount(*units, Decimals), Decimals) != *units)
+        return std::nullopt;
+    return units;
+}
+
+qint64 StoredUnits(double Stored, int Decimals)
+{
+    if (!std::isfinite(Stored))
+        throw Overflow();
+    const double whole = std::trunc(Stored);
+    const qint64 scale = powerOfTen(Decimals);
+    if (!(std::fabs(whole) < double(std::numeric_limits<qint64>::max() / scale)))
+        throw Overflow();
+    // The fraction is exact in a double; times the scale it is rounded as the
+    // database casts a double to a whole number: half a unit and 10^-14 away
+    // from zero, then cut.
+    constexpr double half = 0.5 + 1e-14;
+    const double fraction = (Stored - whole) * double(scale);
+    return qint64(whole) * scale + qint64(fraction > 0 ? fraction + half : fraction - half);
+}
+
+double UnitsToAmount(qint64 Units, int Decimals)
+{
+    return double(Units) / std::pow(10.0, Decimals);
+}
+
+void Add(qint64& Total, qint64 Units)
+{
+    qint64 r = 0;
+    if (__builtin_add_overflow(Total, Units, &r))
+        throw Overflow();
+    Total = r;
+}
+
+qint64 Sum(qint64 A, qint64 B)
+{
+    Add(A, B);
+    return A;
+}
+
+qint64 Difference(qint64 A, qint64 B)
+{
+    qint64 r = 0;
+    if (__builtin_sub_overflow(A, B, &r))
+        throw Overflow();
+    return r;
+}
+
+qint64 Negate(qint64 Units)
+{
+    return Difference(0, Units);
+}
+
+QString StoredUnitsSql(const QString& Column, int Decimals)
+{
+    const QString scale = QString::number(powerOfTen(Decimals));
+    return QStringLiteral("(cast(trunc(%1) as bigint) * %2 + cast((%1 - trunc(%1)) * %2 as bigint))")
+        .arg(Column, scale);
+}
+
+QString SumUnitsSql(const QString& Column, int Decimals)
+{
+    return QStringLiteral("sum") + StoredUnitsSql(Column, Decimals);
+}
+
+QString FormatUnits(qint64 Units, int UnitDecimals, int Shown, bool Thousands)
+{
+    // The magnitude as an unsigned number: -2^63 has no positive qint64.
+    quint64 magnitude = Units < 0 ? quint64(0) - quint64(Units) : quint64(Units);
+    int decimals = UnitDecimals;
+    if (Shown < UnitDecimals) {
+        const quint64 divisor = quint64(powerOfTen(UnitDecimals - Shown));
+        const quint64 rest = magnitude % divisor;
+        magnitude /= divisor;
+        if (rest >= divisor - rest)
+            ++magnitude;
+        decimals = Shown;
+    }
+    QString whole, fraction;
+    splitDigits(magnitude, decimals, whole, fraction);
+    if (Shown > decimals)
+        fraction += QString(Shown - decimals, QLatin1Char('0'));
+
+    QString r;
+    if (Units < 0 && magnitude != 0)
+        r += QLatin1Char('-');
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (Thousands && i > 0 && (whole.size() - i) % 3 == 0)
+            r += QLatin1Char(',');
+        r += whole.at(i);
+    }
+    if (Shown > 0)
+        r += QLatin1Char('.') + fraction;
+    return Thousands ? r.rightJustified(3, QLatin1Char(' ')) : r;
+}
+
+QString FormatAmountUnits(qint64 Units, int UnitDecimals)
+{
+    const FormatOptions& o = CurrentFormatOptions();
+    const bool hasFraction = Units % powerOfTen(UnitDecimals) != 0;
+    return FormatUnits(Units, UnitDecimals, hasFraction || o.AlwaysDisplayZero ? o.AmountDecimals : 0);
+}
+
+QString PlainUnits(qint64 Units, int UnitDecimals)
+{
+    return FormatUnits(Units, UnitDecimals, UnitDecimals, false);
+}
+
+} // namespace Money
