@@ -130,7 +130,7 @@ QByteArray TFirebirdServices::StartBlock(int Action) const
     addLongItem(block, SpbBackupFile, backup);
     if (Verbose)
         block.append(SpbVerbose);
-    if (Action == ActionRestore) {
+    if (Action == ActionRestore && Replace) {
         block.append(SpbOptions);
         for (int shift = 0; shift < 32; shift += 8)
             block.append(char(quint8((RestoreReplace >> shift) & 0xFF)));
@@ -149,6 +149,11 @@ bool TFirebirdServices::Attach()
         throw EFBServiceError(QStringLiteral("The host name is too long!!!"));
     const QByteArray block = AttachBlock();
     FbServices::Handle handle = 0;
+    // The engine in this process runs the service in this process: a
+    // question it asks (a backup file that ends early) must find no console
+    // to wait on.
+    if (!name.contains(':'))
+        FbServices::leaveConsole();
     if (!FbServices::attach(StatusVector, name, block, handle))
         RaiseServiceError();
     ServiceHandle = handle;

@@ -64,6 +64,9 @@ public:
     // LocalServer set it attaches to "localhost:service_mgr", so that the
     // server on this computer runs the service and checks the password.
     bool LocalServer = false;
+    // A restore replaces an existing database (on after creation). Off, it
+    // creates a new one and the server refuses a name that exists.
+    bool Replace = true;
 
     bool IsAttached() const { return ServiceHandle != 0; }
     // Raises when already attached or when the server refuses; true otherwise.
@@ -71,8 +74,8 @@ public:
     // True at once when detached; raises when the server refuses.
     bool Detach();
     // Start a backup of DatabaseName into BackupFile, or a restore of
-    // BackupFile into DatabaseName replacing an existing database. They
-    // return once the server has accepted the request.
+    // BackupFile into DatabaseName (replacing an existing database while
+    // Replace is on). They return once the server has accepted the request.
     void Backup();
     void Restore();
     void StartService(int Action);

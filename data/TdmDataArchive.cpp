@@ -8,6 +8,7 @@
 #include "Money.h"
 #include "PostingOptions.h"
 #include "TLogClass.h"
+#include "TSecurityClass.h"
 
 #include <QDate>
 #include <QList>
@@ -23,6 +24,8 @@ const QString FailureMessagePrefix = QStringLiteral("خطأ في الترحيل:
 const QString FailureTitle = QStringLiteral("خطأ في الترحيل");
 const QString ArchiveModule = QStringLiteral("accounting");
 const QString ArchiveLogType = QStringLiteral("Archive");
+const QString NoRightText = QStringLiteral("ترحيل حسابات العام الماضي يحتاج إلى صلاحية مدير النظام");
+const QString EntryLockedText = QStringLiteral("إدخال البيانات وتعديلها مغلق في اﻹعدادات");
 
 // The dates of an archive run in year Y.
 struct ArchiveYear
@@ -61,6 +64,27 @@ const QString TakenLines = QStringLiteral(
     "or t.Details is distinct from :CarryDetails) "
     "and exists (select 1 from Accounts a where a.AccountID = t.AccountID and a.AccountType = 1)");
 
+// Why the user who archives may not: the system administrator's right, read
+// now from the user's role, and data entry open in the settings. Empty when
+// allowed.
+QString archiveRefusal(FbQuery* Query, int UserID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select Role from Users where UserID = :UserID"));
+    Query->setParam(QStringLiteral("UserID"), UserID);
+    Query->open();
+    const QString role = Query->isEmpty() ? QString() : Query->field(0).asString();
+    Query->close();
+    Query->clearParams();
+    const TSecurityClass rights(UserID, role, Query);
+    if (!rights.IsSysAdm())
+        return NoRightText;
+    if (rights.EntryLocked)
+        return EntryLockedText;
+    return QString();
+}
+
 void run(FbQuery* Query, const QString& Sql, const ArchiveYear* Dates = nullptr)
 {
     Query->close();
@@ -83,7 +107,7 @@ struct AccountSums
 
 bool TdmData::HasUnarchivedYears()
 {
-    return HasUnarchivedYears(QDate::currentDate().year());
+    return HasUnarchivedYears(GetServerTime().date().year());
 }
 
 bool TdmData::HasUnarchivedYears(int Year)
@@ -102,18 +126,50 @@ bool TdmData::HasUnarchivedYears(int Year)
 
 bool TdmData::ArchivePreviousYears()
 {
-    return ArchivePreviousYears(QDate::currentDate().year());
+    int year = 0;
+    try {
+        year = GetServerTime().date().year();
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+    return ArchivePreviousYears(year);
 }
 
 bool TdmData::ArchivePreviousYears(int Year)
 {
     const ArchiveYear dates(Year);
     const int userID = CurrentPostingOptions().UserID;
+    // Refused before anything is written.
+    try {
+        const QString refusal = archiveRefusal(sqGeneral, userID);
+        if (!refusal.isEmpty()) {
+            LastError = refusal;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        sqGeneral->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
     try {
         // 1. The document links of the entries whose lines go.
         run(sqGeneral,
             QStringLiteral("delete from TransDocuments where EntryID in "
                            "(select t.EntryID from Trans t where ") + TakenLines + QLatin1Char(')'),
+            &dates);
+
+        // The headers of the entries whose every line goes, so that no empty
+        // entry stays in the journal (with those that earlier archives left
+        // empty). The voucher numbers are not touched.
+        const QString remaining = QStringLiteral("t.TransTime is null or not (") + TakenLines + QLatin1Char(')');
+        run(sqGeneral,
+            QStringLiteral("delete from TransTitles tt where (exists (select 1 from Trans t where "
+                           "t.EntryID = tt.EntryID and ") + TakenLines
+                + QStringLiteral(") and not exists (select 1 from Trans t where t.EntryID = tt.EntryID and (")
+                + remaining
+                + QStringLiteral("))) or (tt.TransTime < :CurrYear and not exists "
+                                 "(select 1 from Trans t where t.EntryID = tt.EntryID))"),
             &dates);
 
         // 2. What each postable account carries: the sums of its lines that go.
@@ -158,8 +214,19 @@ bool TdmData::ArchivePreviousYears(int Year)
         }
 
         // 5. The entry's title and its check, without a commit of its own.
+        // It belongs to the first group in which the user may post, so that
+        // the journal lists it as any entry.
         if (hasCarry) {
-            if (!AddTransTitle(newID, -1, dates.CarryTitle, 3, 0, Money::UnitsToAmount(totalDebit, decimals),
+            sqGeneral->close();
+            sqGeneral->clearParams();
+            sqGeneral->setSql(QStringLiteral(
+                "select min(ug.GroupID) from UserGroups ug inner join Groups g on g.GroupID = ug.GroupID "
+                "where ug.UserID = :UserID and g.EntryAllowed = 1"));
+            sqGeneral->setParam(QStringLiteral("UserID"), userID);
+            sqGeneral->open();
+            const int groupID = sqGeneral->field(0).isNull() ? -1 : sqGeneral->field(0).asInteger();
+            sqGeneral->close();
+            if (!AddTransTitle(newID, groupID, dates.CarryTitle, 3, 0, Money::UnitsToAmount(totalDebit, decimals),
                                dates.CarryDate, QString()))
                 throw FbError(EntryFailurePrefix + LastError);
             if (!CheckEntry(newID, false))

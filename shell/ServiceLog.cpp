@@ -64,4 +64,31 @@ int run(TFirebirdServices& Services, int Action, QPlainTextEdit* Memo, const QSt
     return lines;
 }
 
+void SplitDatabase(const QString& DatabaseName, QString& Host, QString& Database)
+{
+    const QString text = DatabaseName.trimmed();
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 2) {
+        Host = QStringLiteral("localhost");
+        Database = text;
+        return;
+    }
+    Host = text.left(colon).trimmed();
+    Database = text.mid(colon + 1).trimmed();
+}
+
+QString AttachmentsBackupFile(const QString& MainBackup, const QString& AttachmentDatabase)
+{
+    const qsizetype folder = std::max(MainBackup.lastIndexOf(QLatin1Char('/')),
+                                      MainBackup.lastIndexOf(QLatin1Char('\\'))) + 1;
+    qsizetype point = MainBackup.lastIndexOf(QLatin1Char('.'));
+    if (point < folder)
+        point = MainBackup.size();
+    QString stem = AttachmentDatabase;
+    const qsizetype stemPoint = stem.lastIndexOf(QLatin1Char('.'));
+    if (stemPoint > 0)
+        stem.truncate(stemPoint);
+    return MainBackup.left(point) + QLatin1Char('-') + stem + MainBackup.mid(point);
+}
+
 } // namespace ServiceLog

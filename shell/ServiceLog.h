@@ -28,4 +28,17 @@ void setColour(QPlainTextEdit* Memo, const QColor& Colour);
 int run(TFirebirdServices& Services, int Action, QPlainTextEdit* Memo,
         const QString& AttachedLine = QString());
 
+// A connection text as host and database: "localhost" and the whole text
+// when its first colon stands at the first or second character (a drive
+// letter) or there is none.
+void SplitDatabase(const QString& DatabaseName, QString& Host, QString& Database);
+
+// The backup of the attachments database AttachmentDatabase (a file name)
+// that goes beside the main backup MainBackup, named after it: the main
+// backup's name without its extension, "-", the attachments database's name
+// without its extension, and the main backup's extension
+// (/srv/acc-Mon.bkp and accAttachments_2025.fdb give
+// /srv/acc-Mon-accAttachments_2025.bkp).
+QString AttachmentsBackupFile(const QString& MainBackup, const QString& AttachmentDatabase);
+
 } // namespace ServiceLog

@@ -2,10 +2,14 @@
 
 #include "ErrorText.h"
 #include "FbConnection.h"
+#include "FbQuery.h"
+#include "FormatOptions.h"
 #include "Prompts.h"
 #include "SchemaUpgrade.h"
 #include "ServiceLog.h"
+#include "TAttachment.h"
 #include "TFirebirdServices.h"
+#include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
@@ -25,7 +29,20 @@ namespace {
 
 const QString DoneText = QStringLiteral("تم نسخ قاعدة البيانات");
 const QString FailedText = QStringLiteral("لم يتم نسخ قاعدة البيانات");
+const QString NoRightText = QStringLiteral("ليس لديك صلاحية عمل نسخة إحتياطية");
+const QString AttachmentsFailedText = QStringLiteral("لم يتم نسخ بعض قواعد بيانات المرفقات، راجع السجل");
 const char* const WeekDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// The log's phases, each above the lines it explains.
+const QString StartLine = QStringLiteral("بدء النسخ اﻹحتياطي");
+const QString RepairLine = QStringLiteral("إصلاح بيانات القيود القديمة");
+const QString SchemaLine = QStringLiteral("تحديث بنية قاعدة البيانات");
+const QString ServiceLine = QStringLiteral("نسخ قاعدة البيانات بواسطة المخدم");
+const QString AttachmentsLine = QStringLiteral("نسخ قاعدة بيانات المرفقات %1 إلى الملف: %2");
+const QString AttachmentFailedLine = QStringLiteral("لم يتم نسخ قاعدة بيانات المرفقات %1 (%2): %3");
+const QString AttachmentListFailedLine = QStringLiteral("تعذرت قراءة قائمة قواعد بيانات المرفقات، لم يتم نسخها: ");
+const QString AttachmentOtherHostLine = QStringLiteral(
+    "لم يتم نسخ قواعد بيانات المرفقات لأنها على مخدم آخر (%1)، الملفات: %2");
 
 // The main connection is open again whatever happened in between: the
 // database layer does not reconnect by itself and the main window needs it.
@@ -87,20 +104,15 @@ QString TfmBackupDatabase::DefaultBackupName(const QString& DatabaseName, const 
     const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
     if (point >= 0)
         name.truncate(point);
-    return name + QLatin1Char('-') + QString::fromLatin1(WeekDays[Day.dayOfWeek() % 7]);
+    // The day names the program installs; the English ones before that.
+    const QStringList& days = CurrentFormatOptions().ShortDayNames;
+    const int day = Day.dayOfWeek() % 7;
+    return name + QLatin1Char('-') + (days.size() == 7 ? days.at(day) : QString::fromLatin1(WeekDays[day]));
 }
 
 void TfmBackupDatabase::SplitDatabase(const QString& DatabaseName, QString& Host, QString& Database)
 {
-    const QString text = DatabaseName.trimmed();
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    if (colon < 2) {
-        Host = QStringLiteral("localhost");
-        Database = text;
-        return;
-    }
-    Host = text.left(colon).trimmed();
-    Database = text.mid(colon + 1).trimmed();
+    ServiceLog::SplitDatabase(DatabaseName, Host, Database);
 }
 
 bool TfmBackupDatabase::IsAlias(const QString& Database)
@@ -142,14 +154,21 @@ void TfmBackupDatabase::log(const QString& Line)
 
 void TfmBackupDatabase::bbBackupClick()
 {
+    // The right is looked at here, not only on the main window's button.
+    if (!fmMain || !fmMain->Security || !fmMain->Security->IsSysAdm() || !dmData) {
+        prompts().message(this, windowTitle(), NoRightText, Prompts::Icon::Warning);
+        return;
+    }
     ReopenMain reopen;
     Memo1->clear();
     ServiceLog::setColour(Memo1, Qt::black);
+    log(StartLine);
     log(QStringLiteral("Backup operation started at: ")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 
     // Repairs of old journal data and the schema pass; their failures go to
     // the program's handler.
+    log(RepairLine);
     log(QString::number(FillMissingTransTitles()) + QStringLiteral(" TransTitles inserted"));
     log(QString::number(FillMissingTransValues()) + QStringLiteral(" TransValues updated"));
     log(QString::number(FillMissingTitleTimes()) + QStringLiteral(" TransTime updated"));
@@ -158,6 +177,7 @@ void TfmBackupDatabase::bbBackupClick()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FillMissingGroupIDs();
     FillMissingChequeNums();
+    log(SchemaLine);
     dmData->IBConnection1->close();
     dmData->IBConnection1->open();
     TfmMain::SchemaUpgrade(fmMain ? fmMain->UserName : QString());
@@ -167,32 +187,91 @@ void TfmBackupDatabase::bbBackupClick()
         SplitDatabase(laDatabase->text(), host, database);
         const QString file = BackupTarget(edBackup->text(), database,
                                           IsAlias(database) ? GetDatabaseFileName() : QString());
-
-        TFirebirdServices services;
-        services.Verbose = true;
-        services.SetHostName(host);
         // A database named with its host is a server's: that server runs the
         // backup and checks the login, also on this computer. A plain path is
         // the embedded engine's, which serves "service_mgr" itself.
-        services.LocalServer = FbConnection::isRemoteName(laDatabase->text().trimmed());
-        services.SetDatabaseName(database);
-        services.SetUserName(dmData->IBConnection1->userName());
-        services.SetPassword(dmData->IBConnection1->password());
-        services.SetBackupFile(file.trimmed());
+        const bool remote = FbConnection::isRemoteName(laDatabase->text().trimmed());
 
         ServiceLog::setColour(Memo1, Qt::black);
+        log(ServiceLine);
         log(QStringLiteral("Host: ") + host);
         log(QStringLiteral("Backup file: ") + file);
 
         // Done only when the server's output ended without an error (a
         // failure raises from the line query) after lines of its own.
-        const int serviceLines = ServiceLog::run(services, TFirebirdServices::ActionBackup, Memo1);
-        if (serviceLines > 0)
+        const int serviceLines = backupOne(host, remote, database, file.trimmed());
+        if (serviceLines <= 0) {
+            prompts().message(this, windowTitle(), FailedText, Prompts::Icon::Critical);
+            return;
+        }
+        if (backupAttachments(host, remote, file.trimmed()))
             prompts().message(this, windowTitle(), DoneText, Prompts::Icon::Information);
         else
-            prompts().message(this, windowTitle(), FailedText, Prompts::Icon::Critical);
+            prompts().message(this, windowTitle(), DoneText + QLatin1Char('\n') + AttachmentsFailedText,
+                              Prompts::Icon::Warning);
     } catch (const std::exception& e) {
         log(ExceptionText(e));
         ServiceLog::setColour(Memo1, Qt::red);
     }
+}
+
+int TfmBackupDatabase::backupOne(const QString& Host, bool Remote, const QString& Database, const QString& File)
+{
+    TFirebirdServices services;
+    services.Verbose = true;
+    services.SetHostName(Host);
+    services.LocalServer = Remote;
+    services.SetDatabaseName(Database);
+    services.SetUserName(dmData->IBConnection1->userName());
+    services.SetPassword(dmData->IBConnection1->password());
+    services.SetBackupFile(File);
+    return ServiceLog::run(services, TFirebirdServices::ActionBackup, Memo1);
+}
+
+bool TfmBackupDatabase::backupAttachments(const QString& Host, bool Remote, const QString& MainFile)
+{
+    // The yearly databases that hold the documents' bytes, as the documents
+    // name them; they live in the folder of the attachments base name.
+    QStringList names;
+    try {
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        q.setSql(QStringLiteral(
+            "select distinct AttachmentDatabase from Documents where AttachmentDatabase is not null"));
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            const QString name = q.field(0).asString().trimmed();
+            if (TAttachment::IsBareFileName(name))
+                names << name;
+        }
+        q.close();
+    } catch (const std::exception& e) {
+        log(AttachmentListFailedLine + ExceptionText(e));
+        return false;
+    }
+    if (names.isEmpty())
+        return true;
+
+    const QString baseName = dmData->AttachmentBaseName();
+    QString host = Host, folder = baseName;
+    if (FbConnection::isRemoteName(baseName))
+        SplitDatabase(baseName, host, folder);
+    folder = folder.left(std::max(folder.lastIndexOf(QLatin1Char('/')), folder.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (host.compare(Host, Qt::CaseInsensitive) != 0) {
+        log(AttachmentOtherHostLine.arg(host, names.join(QStringLiteral(", "))));
+        return false;
+    }
+
+    bool all = true;
+    for (const QString& name : std::as_const(names)) {
+        const QString file = ServiceLog::AttachmentsBackupFile(MainFile, name);
+        log(AttachmentsLine.arg(folder + name, file));
+        try {
+            if (backupOne(Host, Remote, folder + name, file) <= 0)
+                throw EFBServiceError(FailedText);
+        } catch (const std::exception& e) {
+            log(AttachmentFailedLine.arg(folder + name, file, ExceptionText(e)));
+            all = false;
+        }
+    }
+    return all;
 }

@@ -31,8 +31,9 @@ public:
     void bbBackupClick();
 
     // The database's file name without directory, host and extension, "-"
-    // and the English short name of the weekday of Day (acc-Mon): a week of
-    // backups rotates over seven names.
+    // and the short name of the weekday of Day that the program installed
+    // (the English one before that, acc-Mon): a week of backups rotates over
+    // seven names.
     static QString DefaultBackupName(const QString& DatabaseName, const QDate& Day);
     // A connection text as host and database: "localhost" and the whole text
     // when its first colon stands at the first or second character (a drive
@@ -54,6 +55,12 @@ public:
 
 private:
     void log(const QString& Line);
+    // One backup through the service manager into File; the number of lines
+    // the server wrote. Failures raise.
+    int backupOne(const QString& Host, bool Remote, const QString& Database, const QString& File);
+    // The attachments databases beside MainFile, one backup each; a failure
+    // is written to the log by name and gives false.
+    bool backupAttachments(const QString& Host, bool Remote, const QString& MainFile);
 };
 
 extern TfmBackupDatabase* fmBackupDatabase;

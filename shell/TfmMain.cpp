@@ -589,9 +589,7 @@ void TfmMain::applyRights()
     applyRule(sbConfig, s.IsSysAdm() || s.IsAccAdm() || s.IsChqAdm() || s.IsStkAdm()
                             || s.IsDocAdm() || s.IsSalAdm(),
               fmConfig != nullptr);
-    applyRule(laArchiving,
-              !s.EntryLocked && UserName.toLower() == QLatin1String("sysdba") && dmData->HasUnarchivedYears(),
-              true);
+    applyRule(laArchiving, MayArchive() && dmData->HasUnarchivedYears(), true);
     applyRule(sbUsers, s.IsSysAdm(), true);
     applyRule(sbBackup, s.IsSysAdm(), fmBackupDatabase != nullptr);
     applyRule(sbAccounting, s.CanReadAcc(), true);
@@ -796,7 +794,7 @@ void TfmMain::sbChangePasswordClick()
 
 void TfmMain::sbBackupClick()
 {
-    if (!fmBackupDatabase || !dmData)
+    if (!fmBackupDatabase || !dmData || !Security || !Security->IsSysAdm())
         return;
     const FbConnection* super = dmData->ibcSuper;
     fmBackupDatabase->Setup(super->databaseName(), super->userName(), super->password());
@@ -819,11 +817,19 @@ void TfmMain::laAboutClick()
                        fmBackground ? fmBackground->laDatabase->text() : QString(), embedded);
 }
 
+bool TfmMain::MayArchive() const
+{
+    return Security && !Security->EntryLocked && Security->IsSysAdm()
+           && UserName.toLower() == QLatin1String("sysdba");
+}
+
 void TfmMain::laArchivingClick()
 {
-    if (laArchiving->isHidden() || !dmData)
+    // The link's rule again, whatever state the link is in.
+    if (laArchiving->isHidden() || !dmData || !MayArchive())
         return;
-    const QString question = ArchiveQuestionStart + QString::number(QDate::currentDate().year() - 1)
+    // The year is the server's, as the archive's.
+    const QString question = ArchiveQuestionStart + QString::number(dmData->GetServerTime().date().year() - 1)
                              + QLatin1Char(' ') + ArchiveQuestionRest;
     if (!prompts().question(this, ArchiveCaption, question))
         return;

@@ -187,6 +187,9 @@ public:
     void sbChangePasswordClick();
     void laUpdateClick();
     void laArchivingClick();
+    // The year-end archive is offered to the login "sysdba" whose role holds
+    // the system administrator's right, while data entry is open.
+    bool MayArchive() const;
     void SpeedButton1Click();
 
 protected:

@@ -5,7 +5,10 @@
 #include <ibase.h>
 
 #include <QStringList>
+#include <fcntl.h>
 #include <limits>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <type_traits>
 
 static_assert(sizeof(ISC_STATUS) == sizeof(intptr_t), "status words are pointer-sized");
@@ -127,6 +130,28 @@ bool available()
     const FbLibrary::IscApi& api = FbLibrary::isc();
     return FbLibrary::isLoaded() && api.service_attach && api.service_detach && api.service_start
         && api.service_query && api.interprete;
+}
+
+void leaveConsole()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::close(null);
+    }
+    // A session leader that gave up its terminal would hang up its whole
+    // foreground group: it keeps it.
+    if (::getsid(0) == ::getpid())
+        return;
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0) {
+        ::ioctl(tty, TIOCNOTTY);
+        ::close(tty);
+    }
 }
 
 bool attach(FbServiceStatus& status, const QByteArray& serviceName, const QByteArray& spb,

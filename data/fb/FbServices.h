@@ -56,6 +56,13 @@ bool attach(FbServiceStatus& status, const QByteArray& serviceName, const QByteA
 bool detach(FbServiceStatus& status, Handle& handle);
 // Starts one service action described by the start parameter block.
 bool start(FbServiceStatus& status, Handle& handle, const QByteArray& spb);
+// The engine of this process runs a service in this process, and its backup
+// tool asks for the next volume of a backup file that ends early on the
+// process's terminal (or standard input) and waits for the answer. Before
+// such a service: standard input becomes /dev/null and the process gives up
+// its controlling terminal, so that the question reads an end of file at once
+// and the service ends instead of waiting. Done once; later calls do nothing.
+void leaveConsole();
 // Asks for the items of Request; Reply keeps its size and receives the
 // answer (it is zero-filled first).
 bool query(FbServiceStatus& status, Handle& handle, const QByteArray& request, QByteArray& reply);

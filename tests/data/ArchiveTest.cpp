@@ -62,6 +62,8 @@ protected:
         exec(conn, account, {{"ID", Bank}, {"Name", "Bank"}, {"Enabled", 1}, {"Code", "12"}});
         exec(conn, account, {{"ID", Sales}, {"Name", "Sales"}, {"Enabled", 0}, {"Code", "13"}});
         exec(conn, account, {{"ID", Even}, {"Name", "Even"}, {"Enabled", 1}, {"Code", "14"}});
+        // Data entry open; user 1 is the template's administrator, in group 1.
+        testdb::addConfig(conn, QDateTime());
         conn->transaction()->commit();
 
         CurrentPostingOptions() = PostingOptions();
@@ -165,6 +167,10 @@ TEST_F(ArchiveTest, CarryForwardHoldsTheBalanceOfTheLinesItDeletes)
     fillLedger();
     const QStringList before = balances();
     ASSERT_TRUE(dm->HasUnarchivedYears(Year));
+    const int keptTenNum = scalar(conn, QStringLiteral("select Num from TransTitles where EntryID = :E"),
+                                  {{"E", keptTen}}).toInt();
+    const int currentNum = scalar(conn, QStringLiteral("select Num from TransTitles where EntryID = :E"),
+                                  {{"E", currentEntry}}).toInt();
 
     ASSERT_TRUE(dm->ArchivePreviousYears(Year)) << dm->LastError.toStdString();
     EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
@@ -188,7 +194,13 @@ TEST_F(ArchiveTest, CarryForwardHoldsTheBalanceOfTheLinesItDeletes)
     EXPECT_EQ(rows(conn, QStringLiteral("select Title, TransType, TransValue, TransTime, GroupID, ManualID, UserID "
                                         "from TransTitles where EntryID = :E"),
                    {{"E", carryID}}),
-              QStringList{CarryTitle + QStringLiteral("|3|700|2025-12-31 00:00:00|NULL||1")});
+              QStringList{CarryTitle + QStringLiteral("|3|700|2025-12-31 00:00:00|1||1")});
+    // No header of an entry whose every line went stays behind; the others
+    // keep their voucher numbers.
+    EXPECT_EQ(rows(conn, QStringLiteral("select EntryID, Num from TransTitles order by EntryID")),
+              QStringList({QStringLiteral("%1|%2").arg(keptTen).arg(keptTenNum),
+                           QStringLiteral("%1|%2").arg(currentEntry).arg(currentNum),
+                           QStringLiteral("%1|%2").arg(carryID).arg(currentNum + 1)}));
     EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Trans where TransTime >= :Y"),
                      {{"Y", QDateTime(QDate(2026, 1, 1), QTime(0, 0))}}).toInt(), 2);
 
@@ -268,7 +280,8 @@ TEST_F(ArchiveTest, LedgerThatBalancesToZeroGetsNoEntryAndSkipsOneNumber)
     ASSERT_TRUE(dm->ArchivePreviousYears(Year));
     conn->transaction()->commit();
     EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Trans")).toInt(), 0);
-    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from TransTitles")).toInt(), 2);
+    // Their headers went with their lines: no empty entry is left.
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from TransTitles")).toInt(), 0);
     EXPECT_EQ(scalar(conn, QStringLiteral("select gen_id(EntryIDGen, 0) from rdb$database")).toInt(), generator + 1);
     EXPECT_FALSE(dm->HasUnarchivedYears(Year));
 }
@@ -397,4 +410,46 @@ TEST_F(ArchiveTest, FailingChequePartIsReportedAndTheLedgerIsStillArchived)
     EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Log where LogType = 'Archive'")).toInt(), 1);
     EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Messages")).toInt(), 0);
     EXPECT_EQ(rows(conn, QStringLiteral("select Event from Log where LogType <> 'Archive'")), QStringList{"new"});
+}
+
+// The archive looks at the right of the user who runs it, as stored now, and
+// at the settings' entry lock; a refusal writes nothing at all.
+TEST_F(ArchiveTest, RefusedWithoutTheSysadmRightOrWhileEntryIsLocked)
+{
+    fillLedger();
+    const QStringList before = snapshot();
+    const QString noRight = QStringLiteral("ترحيل حسابات العام الماضي يحتاج إلى صلاحية مدير النظام");
+    struct Case {
+        const char* what;
+        std::function<void()> make, undo;
+        QString refusal;
+    };
+    const auto sql = [this](const char* text) {
+        return [this, text] {
+            exec(conn, QString::fromUtf8(text));
+            conn->transaction()->commit();
+        };
+    };
+    const Case cases[] = {
+        {"role without sysadm", sql("update Roles set Functions = 'accadm,chqadm'"),
+         sql("update Roles set Functions = 'sysadm,accadm'"), noRight},
+        {"no such user", [] { CurrentPostingOptions().UserID = 77; }, [] { CurrentPostingOptions().UserID = 1; },
+         noRight},
+        {"entry locked", sql("update Config set Enabled = 0"), sql("update Config set Enabled = -1"),
+         QStringLiteral("إدخال البيانات وتعديلها مغلق في اﻹعدادات")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        dm->Commit();
+        EXPECT_FALSE(dm->ArchivePreviousYears(Year));
+        EXPECT_EQ(dm->LastError, c.refusal);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Log where LogType = 'Archive'")).toInt(), 0);
+        EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Messages")).toInt(), 0);
+        EXPECT_TRUE(shown.isEmpty());
+        c.undo();
+    }
+    dm->Commit();
+    EXPECT_TRUE(dm->ArchivePreviousYears(Year)) << dm->LastError.toStdString();
 }

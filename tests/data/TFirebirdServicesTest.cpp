@@ -94,9 +94,13 @@ TEST(TFirebirdServicesTest, ParameterBlocksHoldTheGivenItems)
     s.SetBackupFile(QStringLiteral("f.bk"));
     const QByteArray backup = block({1, 106, 1, 0, 'd', 5, 4, 0, 'f', '.', 'b', 'k', 107});
     EXPECT_EQ(s.StartBlock(TFirebirdServices::ActionBackup), backup);
-    // A restore always replaces an existing database; a backup has no options.
+    // A restore replaces an existing database unless told to create a new
+    // one; a backup has no options.
     EXPECT_EQ(s.StartBlock(TFirebirdServices::ActionRestore),
               block({2, 106, 1, 0, 'd', 5, 4, 0, 'f', '.', 'b', 'k', 107, 108, 0, 16, 0, 0}));
+    s.Replace = false;
+    EXPECT_EQ(s.StartBlock(TFirebirdServices::ActionRestore),
+              block({2, 106, 1, 0, 'd', 5, 4, 0, 'f', '.', 'b', 'k', 107}));
     s.Verbose = false;
     EXPECT_EQ(s.StartBlock(TFirebirdServices::ActionBackup), backup.left(backup.size() - 1));
 

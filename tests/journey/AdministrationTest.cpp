@@ -549,10 +549,10 @@ TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
     EXPECT_EQ(prompts->messages()[0].text, QStringLiteral("تم ترحيل حسابات العام الماضي بنجاح"));
     EXPECT_TRUE(fmMain->laArchiving->isHidden()) << "nothing is left to archive";
 
-    // Last year's lines are one carry-forward entry dated its last day (of no
-    // group: the journal does not list it); this year's entry stays. The
-    // journal keeps the titles of last year's entries, whose details are
-    // gone, as the question said.
+    // Last year's lines are one carry-forward entry dated its last day, in
+    // sysdba's group; this year's entry stays. Last year's entries went
+    // whole: the journal lists the carry-forward entry and this year's, and
+    // no empty title of an archived entry.
     const QString carried = QStringLiteral("مُرحل من عام ") + QString::number(lastYear);
     EXPECT_EQ(stored(QStringLiteral("select a.Code, t.Debit, t.Credit, t.Details, cast(t.TransTime as date), t.TransType "
                                     "from Trans t join Accounts a on a.AccountID = t.AccountID "
@@ -566,13 +566,13 @@ TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
     module = openAccounting();
     ASSERT_NE(module, nullptr);
     QTableWidget* journal = fmTransactions->StringGrid1;
-    ASSERT_EQ(journal->rowCount(), 3);
-    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTitle), QStringLiteral("إيداع في البنك"));
-    EXPECT_EQ(cell(journal, 2, TfmTransactions::ColTitle), QStringLiteral("رأس المال"));
-    clickRow(journal, 2, TfmTransactions::ColTitle);
+    ASSERT_EQ(journal->rowCount(), 2);
+    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTitle), QStringLiteral("ترحيل العام %1").arg(lastYear));
+    EXPECT_EQ(cell(journal, 1, TfmTransactions::ColTitle), QStringLiteral("إيداع في البنك"));
+    clickRow(journal, 0, TfmTransactions::ColTitle);
     click(fmTransactions->bbDelails);
     ASSERT_TRUE(fmTransDetails->isVisible());
-    EXPECT_EQ(fmTransDetails->StringGrid1->rowCount(), 0) << "its details went with the archive";
+    EXPECT_EQ(fmTransDetails->StringGrid1->rowCount(), 3) << "one line per account that carries a balance";
     click(fmTransDetails->bbCancel);
 
     // The cash box's ledger statement of this year opens with what last year
@@ -640,13 +640,17 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     click(fmMain->sbBackup);
     ASSERT_TRUE(*backedUp);
     ASSERT_TRUE(noErrorShown());
-    ASSERT_GT(log.size(), 8) << log.join('\n').toStdString();
-    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Backup operation started at: "))) << log[0].toStdString();
-    EXPECT_EQ(log.mid(1, 5), (QStringList{"0 TransTitles inserted", "0 TransValues updated", "0 TransTime updated",
+    ASSERT_GT(log.size(), 12) << log.join('\n').toStdString();
+    EXPECT_EQ(log[0], QStringLiteral("بدء النسخ اﻹحتياطي"));
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("Backup operation started at: "))) << log[1].toStdString();
+    EXPECT_EQ(log[2], QStringLiteral("إصلاح بيانات القيود القديمة"));
+    EXPECT_EQ(log.mid(3, 5), (QStringList{"0 TransTitles inserted", "0 TransValues updated", "0 TransTime updated",
                                           "0 UserID updated", "0 TransType updated"}));
+    EXPECT_EQ(log[8], QStringLiteral("تحديث بنية قاعدة البيانات"));
+    EXPECT_EQ(log[9], QStringLiteral("نسخ قاعدة البيانات بواسطة المخدم"));
     const QString host = serverMode() ? qEnvironmentVariable("ZELKAF_TEST_SERVER") : QStringLiteral("localhost");
-    EXPECT_EQ(log[6], QStringLiteral("Host: ") + host);
-    EXPECT_EQ(log[7], QStringLiteral("Backup file: ") + backup + QStringLiteral(".bkp"));
+    EXPECT_EQ(log[10], QStringLiteral("Host: ") + host);
+    EXPECT_EQ(log[11], QStringLiteral("Backup file: ") + backup + QStringLiteral(".bkp"));
     EXPECT_FALSE(logRed) << log.join('\n').toStdString();
     ASSERT_EQ(prompts->messages().size(), 1u);
     EXPECT_EQ(prompts->messages()[0].text, QStringLiteral("تم نسخ قاعدة البيانات"));
@@ -688,7 +692,8 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     click(fmPass->laBrowse1);
     ASSERT_TRUE(*restoring);
     EXPECT_TRUE(noErrorShown());
-    EXPECT_EQ(restoreLog.value(0), QStringLiteral("Service attached"));
+    EXPECT_EQ(restoreLog.value(0), QStringLiteral("إسترجاع النسخة اﻹحتياطية إلى قاعدة بيانات جديدة: ") + restored);
+    EXPECT_EQ(restoreLog.value(1), QStringLiteral("Service attached"));
     EXPECT_GE(restoreLog.size(), 6);
     EXPECT_FALSE(logRed) << restoreLog.join('\n').toStdString();
     ASSERT_EQ(prompts->recorded().size(), 2u);

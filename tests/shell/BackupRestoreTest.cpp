@@ -1,11 +1,16 @@
 // Backup and restore through the service manager: the backup dialog from the
-// main window's button (repairs, schema pass, the server's log), the restore
+// main window's button (repairs, schema pass, the server's log under Arabic
+// phase lines, the attachments databases beside the backup), the restore
 // dialog's question and proof, and a round trip that keeps every row and the
-// trial balance; failures end in the red log, never in a success box. Each
-// runs on the embedded engine and, where one is configured, on the server.
+// trial balance; a truncated or damaged backup never touches the database it
+// would replace; failures end in the red log, never in a success box; the
+// right and the password are looked at where the work is done. Each runs on
+// the embedded engine and, where one is configured, on the server.
 
 #include "TfmBackupDatabase.h"
 #include "TfmRestoreDatabase.h"
+
+#include "ServiceLog.h"
 
 #include "AppPaths.h"
 #include "AppTest.h"
@@ -13,6 +18,7 @@
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "Formatting.h"
 #include "IniFile.h"
 #include "PostingOptions.h"
 #include "ScriptedPrompts.h"
@@ -21,6 +27,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -44,6 +51,10 @@ const QString BackupDone = QStringLiteral("تم نسخ قاعدة البيانا
 const QString BackupFailed = QStringLiteral("لم يتم نسخ قاعدة البيانات");
 const QString RestoreDone = QStringLiteral("تم إسترجاع قاعدة البيانات");
 const QString RestoreFailed = QStringLiteral("لم يتم إسترجاع قاعدة البيانات");
+// The day names the program installs, Sunday first.
+const QStringList DayNames = {QStringLiteral("اﻷحد"), QStringLiteral("اﻹثنين"), QStringLiteral("الثلاثاء"),
+                              QStringLiteral("اﻷربعاء"), QStringLiteral("الخميس"), QStringLiteral("الجمعة"),
+                              QStringLiteral("السبت")};
 
 // Row counts of every table and the trial balance (per account: debit and
 // credit sums) of a database.
@@ -98,7 +109,9 @@ protected:
         // No Config row, as in a database whose settings were never saved:
         // the backup must not depend on the settings to find its engine.
         testdb::addRole(conn, QStringLiteral("admins"), QStringLiteral("sysadm"));
+        testdb::addRole(conn, QStringLiteral("bookkeepers"), QStringLiteral("accadm,chqadm"));
         testdb::addUser(conn, 500, QStringLiteral("boss"), QStringLiteral("Boss"), QStringLiteral("admins"));
+        testdb::addUser(conn, 501, QStringLiteral("clerk"), QStringLiteral("Clerk"), QStringLiteral("bookkeepers"));
         testdb::addAccount(conn, 9, 0, 2, QStringLiteral("1"), QStringLiteral("Assets"));
         testdb::addAccount(conn, 1, 9, 1, QStringLiteral("11"), QStringLiteral("الصندوق"));
         testdb::addAccount(conn, 2, 9, 1, QStringLiteral("12"), QStringLiteral("Bank"));
@@ -161,6 +174,34 @@ protected:
         fmRestoreDatabase->edBackup->setText(QLatin1Char(' ') + backup + QLatin1Char(' '));
     }
 
+    // The scratch databases a restore left in the test's folder.
+    QStringList scratchFiles() const
+    {
+        return QDir(db->folder()).entryList({QStringLiteral("*-restore-*")}, QDir::Files);
+    }
+
+    // A copy of a backup file in the test's folder, readable by the server.
+    QString copyOf(const QByteArray& bytes, const QString& name) const
+    {
+        const QString path = inFolder(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                        | QFileDevice::ReadOther);
+        return path;
+    }
+
+    // The database with nobody attached, as at the login form.
+    void detachAll()
+    {
+        dmData->IBConnection1->close();
+        dmData->ibcSuper->close();
+        dmData->ibAttachments->close();
+        conn->close();
+    }
+
     ScopedScriptedPrompts prompts;
     bool embedded = true;
 };
@@ -178,6 +219,13 @@ TEST(BackupNamesTest, DefaultNameHostAndTarget)
               QStringLiteral("accdb-Sat"));
     EXPECT_EQ(TfmBackupDatabase::DefaultBackupName(QStringLiteral("/srv/main"), monday.addDays(2)),
               QStringLiteral("main-Wed"));
+    // Once the program has installed its day names, they name the backups.
+    SetDateNames({}, DayNames, QStringLiteral("yyyy-mm-dd"));
+    EXPECT_EQ(TfmBackupDatabase::DefaultBackupName(QStringLiteral("localhost:/data/acc.fdb"), monday),
+              QStringLiteral("acc-اﻹثنين"));
+    EXPECT_EQ(TfmBackupDatabase::DefaultBackupName(QStringLiteral("server:accdb"), monday.addDays(5)),
+              QStringLiteral("accdb-السبت"));
+    SetDateNames({}, {}, QStringLiteral("yyyy-mm-dd"));
 
     struct Split {
         const char* text;
@@ -210,19 +258,28 @@ TEST(BackupNamesTest, DefaultNameHostAndTarget)
     EXPECT_EQ(TfmBackupDatabase::BackupTarget(QStringLiteral("accdb-Mon"), QStringLiteral("accdb"),
                                               QStringLiteral("/srv/db/acc.fdb")),
               QStringLiteral("/srv/db/accdb-Mon.bkp"));
+
+    EXPECT_EQ(ServiceLog::AttachmentsBackupFile(QStringLiteral("/srv/acc-Mon.bkp"),
+                                                QStringLiteral("accAttachments_2025.fdb")),
+              QStringLiteral("/srv/acc-Mon-accAttachments_2025.bkp"));
+    EXPECT_EQ(ServiceLog::AttachmentsBackupFile(QStringLiteral("/a.b/acc"), QStringLiteral("x_2026.fdb")),
+              QStringLiteral("/a.b/acc-x_2026"));
 }
 
 // From the main window's backup button to a restored copy that holds every
 // row and the same trial balance.
 TEST_P(BackupRestoreTest, BackupAndRestoreRoundTripTheData)
 {
-    const QString backup = inFolder(QStringLiteral("main-copy"));
+    // The default name ends in the Arabic name of today, and the server
+    // writes a file of that name.
+    const QString defaultName = QFileInfo(db->path()).completeBaseName() + QLatin1Char('-')
+                                + DayNames.at(QDate::currentDate().dayOfWeek() % 7);
+    const QString backup = inFolder(defaultName);
     QTimer::singleShot(0, [&] {
         // The dialog, filled by the button.
         EXPECT_TRUE(fmBackupDatabase->isVisible());
         EXPECT_EQ(fmBackupDatabase->laDatabase->text(), db->databaseName());
-        EXPECT_EQ(fmBackupDatabase->edBackup->text(),
-                  TfmBackupDatabase::DefaultBackupName(db->databaseName(), QDate::currentDate()));
+        EXPECT_EQ(fmBackupDatabase->edBackup->text(), defaultName);
         fmBackupDatabase->edBackup->setText(backup);
         fmBackupDatabase->bbBackup->click();
         fmBackupDatabase->BitBtn1->click();
@@ -231,13 +288,19 @@ TEST_P(BackupRestoreTest, BackupAndRestoreRoundTripTheData)
     fmMain->sbBackup->click();
     EXPECT_FALSE(fmBackupDatabase->isVisible());
 
+    // Each phase under an Arabic line, the engine's own lines last.
     const QStringList log = logLines(fmBackupDatabase->Memo1);
-    ASSERT_GT(log.size(), 12) << log.join('\n').toStdString();
-    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Backup operation started at: ")));
-    EXPECT_EQ(log.mid(1, 5), QStringList({"1 TransTitles inserted", "1 TransValues updated", "0 TransTime updated",
+    ASSERT_GT(log.size(), 16) << log.join('\n').toStdString();
+    EXPECT_EQ(log[0], QStringLiteral("بدء النسخ اﻹحتياطي"));
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("Backup operation started at: ")));
+    EXPECT_EQ(log[2], QStringLiteral("إصلاح بيانات القيود القديمة"));
+    EXPECT_EQ(log.mid(3, 5), QStringList({"1 TransTitles inserted", "1 TransValues updated", "0 TransTime updated",
                                           "0 UserID updated", "0 TransType updated"}));
-    EXPECT_EQ(log[6], QStringLiteral("Host: ") + host());
-    EXPECT_EQ(log[7], QStringLiteral("Backup file: ") + backup + QStringLiteral(".bkp"));
+    EXPECT_EQ(log[8], QStringLiteral("تحديث بنية قاعدة البيانات"));
+    EXPECT_EQ(log[9], QStringLiteral("نسخ قاعدة البيانات بواسطة المخدم"));
+    EXPECT_EQ(log[10], QStringLiteral("Host: ") + host());
+    EXPECT_EQ(log[11], QStringLiteral("Backup file: ") + backup + QStringLiteral(".bkp"));
+    EXPECT_TRUE(log[12].startsWith(QStringLiteral("gbak:"))) << log[12].toStdString();
     EXPECT_TRUE(log.last().contains(QStringLiteral("closing file")) || log.join(' ').contains("committing"))
         << log.last().toStdString();
     EXPECT_FALSE(logIsRed(fmBackupDatabase->Memo1));
@@ -251,13 +314,16 @@ TEST_P(BackupRestoreTest, BackupAndRestoreRoundTripTheData)
     conn->transaction()->commit();
     const QStringList original = contents(conn);
 
+    // A new database: restored straight into its name.
     const QString restored = inFolder(QStringLiteral("restored.fdb"));
     fillRestore(backup + QStringLiteral(".bkp"), restored);
     prompts->answerQuestion(true);
     fmRestoreDatabase->bbRestore->click();
     const QStringList restoreLog = logLines(fmRestoreDatabase->Memo1);
-    EXPECT_EQ(restoreLog.front(), QStringLiteral("Service attached"));
-    EXPECT_GE(restoreLog.size(), 6);
+    EXPECT_EQ(restoreLog.mid(0, 2),
+              QStringList({QStringLiteral("إسترجاع النسخة اﻹحتياطية إلى قاعدة بيانات جديدة: ") + restored,
+                           QStringLiteral("Service attached")}));
+    EXPECT_TRUE(restoreLog.contains(QStringLiteral("فحص قاعدة البيانات المسترجعة: ") + restored));
     EXPECT_FALSE(logIsRed(fmRestoreDatabase->Memo1)) << restoreLog.join('\n').toStdString();
     EXPECT_EQ(prompts->lastText(), RestoreDone);
     // The question named the database that is replaced.
@@ -274,16 +340,65 @@ TEST_P(BackupRestoreTest, BackupAndRestoreRoundTripTheData)
               QStringLiteral("الصندوق"));
     copy.close();
 
-    // A second restore replaces the copy.
+    // A second restore replaces the copy, once the backup has proven whole
+    // in a scratch database that is gone afterwards.
     exec(conn, QStringLiteral("delete from Trans where EntryID = 900"));
     conn->transaction()->commit();
     prompts->clear();
     prompts->answerQuestion(true);
     fmRestoreDatabase->bbRestore->click();
-    EXPECT_EQ(prompts->lastText(), RestoreDone);
+    EXPECT_EQ(prompts->lastText(), RestoreDone) << fmRestoreDatabase->Memo1->toPlainText().toStdString();
+    const QStringList second = logLines(fmRestoreDatabase->Memo1);
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_TRUE(second.front().startsWith(
+        QStringLiteral("التحقق من النسخة اﻹحتياطية بإسترجاعها إلى قاعدة بيانات مؤقتة: ")));
+    EXPECT_TRUE(second.contains(QStringLiteral("إستبدال قاعدة البيانات بالنسخة اﻹحتياطية: ") + restored));
+    EXPECT_TRUE(scratchFiles().isEmpty()) << scratchFiles().join(' ').toStdString();
     copy.open();
     EXPECT_EQ(contents(&copy), original);
     copy.close();
+}
+
+// A backup cut short or damaged, restored over the database in use (with
+// nobody attached, as from the login form): the database stays exactly as it
+// was, the scratch database is gone, and the failure is in the red log and
+// a message.
+TEST_P(BackupRestoreTest, TruncatedOrDamagedBackupLeavesTheDatabaseUnchanged)
+{
+    backupTo(inFolder(QStringLiteral("whole")));
+    ASSERT_EQ(prompts->lastText(), BackupDone);
+    QFile whole(inFolder(QStringLiteral("whole.bkp")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    ASSERT_GT(bytes.size(), 4096);
+    QByteArray damaged = bytes;
+    for (qsizetype i = damaged.size() * 2 / 5; i < damaged.size() * 3 / 5; ++i)
+        damaged[i] = 'Z';
+    const QString truncatedFile = copyOf(bytes.left(bytes.size() / 2), QStringLiteral("truncated.bkp"));
+    const QString damagedFile = copyOf(damaged, QStringLiteral("damaged.bkp"));
+
+    conn->transaction()->commit();
+    const QStringList before = contents(conn);
+    detachAll();
+    for (const QString& bad : {truncatedFile, damagedFile}) {
+        SCOPED_TRACE(bad.toStdString());
+        prompts->clear();
+        fillRestore(bad, db->path());
+        prompts->answerQuestion(true);
+        fmRestoreDatabase->bbRestore->click();
+        const QString log = fmRestoreDatabase->Memo1->toPlainText();
+        EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1)) << log.toStdString();
+        EXPECT_TRUE(log.endsWith(QStringLiteral("لم يتم تغيير قاعدة البيانات: ") + db->path())) << log.toStdString();
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->lastText(), RestoreFailed);
+        EXPECT_TRUE(scratchFiles().isEmpty()) << log.toStdString();
+
+        conn->open();
+        EXPECT_EQ(contents(conn), before);
+        conn->transaction()->commit();
+        conn->close();
+    }
+    conn->open();
 }
 
 TEST_P(BackupRestoreTest, FailuresEndInTheRedLogNotInASuccessBox)
@@ -309,7 +424,8 @@ TEST_P(BackupRestoreTest, FailuresEndInTheRedLogNotInASuccessBox)
     fmRestoreDatabase->bbRestore->click();
     EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1));
     EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().contains(QStringLiteral("Error: ")));
-    EXPECT_TRUE(prompts->messages().empty());
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), RestoreFailed);
     EXPECT_FALSE(QFileInfo::exists(target));
 
     // No: nothing is done.
@@ -347,11 +463,101 @@ TEST_P(BackupRestoreTest, WrongPasswordRestoresNothing)
         prompts->answerQuestion(true);
         fmRestoreDatabase->bbRestore->click();
         EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1));
-        EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().contains(QStringLiteral("Error: 335544472")))
+        EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().contains(QStringLiteral("user name and password")))
             << fmRestoreDatabase->Memo1->toPlainText().toStdString();
         EXPECT_TRUE(prompts->messages().empty());
+        // An empty password is refused before anything else.
+        prompts->clear();
+        fmRestoreDatabase->Memo1->clear();
+        fmRestoreDatabase->edPassword->clear();
+        fmRestoreDatabase->bbRestore->click();
+        ASSERT_EQ(prompts->recorded().size(), 1u) << "no question before the password";
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("الرجاء إدخال كلمة مرور قاعدة البيانات"));
+        EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// The backup handler looks at the right itself: a user without the system
+// administrator's right who reaches it is refused before any repair, pass or
+// file.
+TEST_P(BackupRestoreTest, BackupWithoutTheRightIsRefusedAndDoesNothing)
+{
+    loginAs(501, QStringLiteral("clerk"), QStringLiteral("bookkeepers"));
+    EXPECT_FALSE(fmMain->sbBackup->isVisible());
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        if (fmBackupDatabase && fmBackupDatabase->isVisible()) {
+            shown = true;
+            fmBackupDatabase->reject();
+        }
+    });
+    fmMain->sbBackupClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(shown);
+
+    backupTo(inFolder(QStringLiteral("refused")));
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية عمل نسخة إحتياطية"));
+    EXPECT_TRUE(fmBackupDatabase->Memo1->toPlainText().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(inFolder(QStringLiteral("refused.bkp"))));
+    conn->transaction()->commit();
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from TransTitles where EntryID = 900")).toInt(), 0);
+}
+
+// The yearly attachments databases go beside the backup, one file each named
+// after it, and come back with the restore.
+TEST_P(BackupRestoreTest, AttachmentsDatabasesAreBackedUpAndRestoredWithIt)
+{
+    const QString document = inFolder(QStringLiteral("scan.txt"));
+    {
+        QFile f(document);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the scanned receipt");
+    }
+    const int documentID = dmData->AddDocument(QStringLiteral("receipt"), document, 1, -1);
+    ASSERT_GT(documentID, 0) << dmData->LastError.toStdString();
+    dmData->Commit();
+    conn->transaction()->commit();
+    const QString attachments = scalar(conn, QStringLiteral("select AttachmentDatabase from Documents where "
+                                                            "DocumentID = :D"),
+                                       {{"D", documentID}}).toString();
+    ASSERT_FALSE(attachments.isEmpty());
+
+    backupTo(inFolder(QStringLiteral("with-docs")));
+    ASSERT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    const QString attachmentsBackup =
+        inFolder(QStringLiteral("with-docs-") + QFileInfo(attachments).completeBaseName() + QStringLiteral(".bkp"));
+    EXPECT_GT(QFileInfo(attachmentsBackup).size(), 0) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(logLines(fmBackupDatabase->Memo1)
+                    .contains(QStringLiteral("نسخ قاعدة بيانات المرفقات %1 إلى الملف: %2")
+                                  .arg(inFolder(attachments), attachmentsBackup)));
+
+    // The attachments database is lost; the restore of the main backup into
+    // a new database brings it back beside it.
+    {
+        FbConnection lost;
+        lost.setDatabaseName(connectionText(inFolder(attachments)));
+        lost.setUserName(db->userName());
+        lost.setPassword(db->password());
+        lost.open();
+        dmData->ibAttachments->close();
+        lost.dropDatabase();
+    }
+    prompts->clear();
+    fillRestore(inFolder(QStringLiteral("with-docs.bkp")), inFolder(QStringLiteral("copy.fdb")));
+    prompts->answerQuestion(true);
+    fmRestoreDatabase->bbRestore->click();
+    EXPECT_EQ(prompts->lastText(), RestoreDone) << fmRestoreDatabase->Memo1->toPlainText().toStdString();
+    EXPECT_FALSE(logIsRed(fmRestoreDatabase->Memo1));
+    FbConnection back;
+    back.setDatabaseName(connectionText(inFolder(attachments)));
+    back.setUserName(db->userName());
+    back.setPassword(db->password());
+    back.open();
+    EXPECT_EQ(rows(&back, QStringLiteral("select cast(Contents as varchar(100)) from Attachments")),
+              QStringList{QStringLiteral("the scanned receipt")});
+    back.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BackupRestoreTest, ::testing::Values(Mode::Embedded, Mode::Server),

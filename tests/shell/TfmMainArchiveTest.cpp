@@ -1,5 +1,7 @@
 // The main window's year-end archive link: offered to the login "sysdba"
-// while last year's lines wait, asked, run, reported, and gone once done.
+// with the system administrator's right while last year's lines wait, asked,
+// run, reported, and gone once done; the journal afterwards; the right looked
+// at again by the link's handler and by the archive itself.
 
 #include "TfmMain.h"
 
@@ -9,11 +11,14 @@
 #include "PostingOptions.h"
 #include "ScriptedPrompts.h"
 #include "TdmData.h"
+#include "TSecurityClass.h"
 #include "TfmErrorDlg.h"
+#include "TfmTransactions.h"
 
 #include <QDate>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 
@@ -35,7 +40,10 @@ protected:
         DbTest::SetUp();
         usePrivatePaths();
         testdb::addRole(conn, QStringLiteral("admins"), QStringLiteral("sysadm"));
+        testdb::addRole(conn, QStringLiteral("bookkeepers"), QStringLiteral("accadm"));
         testdb::addUser(conn, 500, QStringLiteral("SysDBA"), QStringLiteral("Owner"), QStringLiteral("admins"));
+        // A member of the group in which the template's administrator posts.
+        exec(conn, QStringLiteral("insert into UserGroups (UserID, GroupID) values (500, 1)"));
         testdb::addConfig(conn, QDateTime());
         testdb::addAccount(conn, 9, 0, 2, QStringLiteral("1"), QStringLiteral("Assets"));
         testdb::addAccount(conn, 1, 9, 1, QStringLiteral("11"), QStringLiteral("Cash"));
@@ -59,7 +67,7 @@ protected:
         const int id = dmData->GetNewEntryID();
         ASSERT_TRUE(dmData->AddTrans(1, id, 1, QStringLiteral("a"), 0, 120, when));
         ASSERT_TRUE(dmData->AddTrans(2, id, 1, QStringLiteral("b"), 120, 0, when));
-        ASSERT_TRUE(dmData->AddTransTitle(id, -1, QStringLiteral("t"), 1, 0, 120, when, QString()));
+        ASSERT_TRUE(dmData->AddTransTitle(id, 1, QStringLiteral("t"), 1, 0, 120, when, QString()));
         ASSERT_TRUE(dmData->CheckEntry(id, true));
     }
 
@@ -69,10 +77,10 @@ protected:
         AppTest::TearDown();
     }
 
-    TfmMain* login(const QString& name)
+    TfmMain* login(const QString& name, const QString& role = QStringLiteral("admins"))
     {
         delete fmMain;
-        fmMain = new TfmMain(nullptr, name, QString(), 500, QStringLiteral("admins"));
+        fmMain = new TfmMain(nullptr, name, QString(), 500, role);
         fmMain->LoginName = name;
         fmMain->resize(1110, 661);
         fmMain->show();
@@ -95,6 +103,8 @@ protected:
 TEST_F(TfmMainArchiveTest, LinkIsOfferedToSysdbaOnlyWhileOldLinesWait)
 {
     EXPECT_TRUE(login(QStringLiteral("clerk"))->laArchiving->isHidden());
+    // The name alone is not enough: the role must hold the right.
+    EXPECT_TRUE(login(QStringLiteral("sysdba"), QStringLiteral("bookkeepers"))->laArchiving->isHidden());
     TfmMain* main = login(QStringLiteral("SysDBA"));
     ASSERT_FALSE(main->laArchiving->isHidden());
     ASSERT_TRUE(main->laArchiving->isEnabled());
@@ -124,6 +134,52 @@ TEST_F(TfmMainArchiveTest, LinkIsOfferedToSysdbaOnlyWhileOldLinesWait)
 
     // The next login does not offer it again.
     EXPECT_TRUE(login(QStringLiteral("sysdba"))->laArchiving->isHidden());
+
+    // The journal lists the carry-forward entry, and no empty header of the
+    // archived one.
+    TfmTransactions journal;
+    journal.bbLastClick();
+    QStringList titles;
+    for (int r = 0; r < journal.StringGrid1->rowCount(); ++r)
+        titles << journal.StringGrid1->item(r, TfmTransactions::ColTitle)->text();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("ترحيل العام %1").arg(LastYear)});
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from TransTitles where Title = 't'")).toInt(), 0);
+}
+
+// The right is looked at where the archive runs: by the link's handler, from
+// the rights the main window holds, and by the archive, from the role as it
+// is stored now.
+TEST_F(TfmMainArchiveTest, ArchiveWithoutTheRightIsRefusedAndChangesNothing)
+{
+    TfmMain* main = login(QStringLiteral("sysdba"));
+    ASSERT_FALSE(main->laArchiving->isHidden());
+
+    // Another administrator takes the right away meanwhile.
+    exec(conn, QStringLiteral("update Roles set Functions = 'accadm' where RoleName = 'admins'"));
+    conn->transaction()->commit();
+    dmData->Commit();
+
+    // The archive itself refuses, although the window still holds the right.
+    prompts->answerQuestion(true);
+    QTest::mouseClick(main->laArchiving, Qt::LeftButton);
+    EXPECT_EQ(oldLines(), 2);
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Trans where TransType = 3")).toInt(), 0);
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from TransTitles")).toInt(), 1);
+    EXPECT_TRUE(prompts->messages().empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], std::make_pair(QStringLiteral("main"), QStringLiteral("لم يتم الترحيل")));
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().contains(QStringLiteral("صلاحية مدير النظام")));
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Log where LogType = 'Archive'")).toInt(), 0);
+
+    // Once the window has read the rights again, its handler asks nothing,
+    // even with the link left showing.
+    main->Security->LoadRights(dmData->sqGeneral);
+    prompts->clear();
+    main->laArchiving->setVisible(true);
+    main->laArchiving->setEnabled(true);
+    main->laArchivingClick();
+    EXPECT_TRUE(prompts->recorded().empty());
+    EXPECT_EQ(oldLines(), 2);
 }
 
 TEST_F(TfmMainArchiveTest, FailedArchiveIsShownTwiceAndTheLinkStays)
