@@ -1,4 +1,6 @@
 #include "TfmMultiEntry.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
@@ -640,6 +642,8 @@ bool TfmMultiEntry::Validate()
 
 void TfmMultiEntry::bbInsertEntryClick()
 {
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
     UpdateTotals();
     if (!Validate())
         return;

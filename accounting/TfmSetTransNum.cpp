@@ -1,4 +1,6 @@
 #include "TfmSetTransNum.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "FbQuery.h"
 #include "PlainLabel.h"
@@ -73,6 +75,8 @@ void TfmSetTransNum::ShowCurrent()
 
 void TfmSetTransNum::bbApplyClick()
 {
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
     const QString text = edTransNum->text().trimmed();
     if (!TfmMain::IsDigits(text))
         return;

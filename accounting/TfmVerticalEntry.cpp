@@ -1,4 +1,6 @@
 #include "TfmVerticalEntry.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "AccountsOperation.h"
 #include "EntryDrafts.h"
@@ -508,6 +510,8 @@ bool TfmVerticalEntry::Validate()
 
 void TfmVerticalEntry::bbInsertEntryClick()
 {
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
     UpdateTotals();
     if (!Validate())
         return;
