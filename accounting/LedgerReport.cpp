@@ -66,13 +66,26 @@ Condition AccountCondition(const AccountSelection& Selection)
     return c;
 }
 
+Condition HiddenCondition(const AccountSelection& Selection)
+{
+    Condition c;
+    if (!Selection.HiddenIDs.isEmpty())
+        c.Sql = QStringLiteral("not (")
+                + IdLists::InLists(QStringLiteral("Trans.AccountID"), QStringLiteral("H"), Selection.HiddenIDs, c.Params)
+                + QLatin1Char(')');
+    return c;
+}
+
 double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const QDate& FromDate,
                       bool IncludeArchive)
 {
     const Condition accounts = AccountCondition(Selection);
+    const Condition hidden = HiddenCondition(Selection);
     QStringList where;
     if (!accounts.Sql.isEmpty())
         where << accounts.Sql;
+    if (!hidden.Sql.isEmpty())
+        where << hidden.Sql;
     where << QStringLiteral("Trans.TransTime < :FromDate");
     if (!IncludeArchive)
         where << QStringLiteral("Trans.TransType in (1, 2)");
@@ -84,6 +97,7 @@ double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const Q
                   + QStringLiteral(" from Trans inner join Accounts on Accounts.AccountID = Trans.AccountID where ")
                   + where.join(QStringLiteral(" and ")));
     IdLists::Bind(Query, accounts.Params);
+    IdLists::Bind(Query, hidden.Params);
     Query->setParam(QStringLiteral("FromDate"), startOf(FromDate));
     Query->open();
     qint64 debit = 0;
@@ -109,6 +123,11 @@ void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReport
             where << accounts.Sql;
             params << accounts.Params;
         }
+    }
+    const Condition hidden = HiddenCondition(Selection);
+    if (!hidden.Sql.isEmpty()) {
+        where << hidden.Sql;
+        params << hidden.Params;
     }
     if (!Props.IncludeArchive)
         where << QStringLiteral("Trans.TransType in (1, 2)");

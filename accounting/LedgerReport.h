@@ -24,6 +24,9 @@ struct AccountSelection
 {
     QList<int> AccountIDs;
     QList<int> BranchIDs;
+    // Accounts the user may not see (TAccount::HiddenAccountIDs): their lines
+    // count nowhere, whatever was chosen.
+    QList<int> HiddenIDs;
 };
 
 // Reads the comma lists of the report parameters. An item that is not a
@@ -41,6 +44,8 @@ struct Condition
 // selection, each list split into in-lists of at most IdLists::MaxInList parameters;
 // empty when both lists are empty.
 Condition AccountCondition(const AccountSelection& Selection);
+// "not (Trans.AccountID in (...))" over the hidden accounts; empty when none.
+Condition HiddenCondition(const AccountSelection& Selection);
 
 // Debit minus credit of the selected accounts' lines before FromDate, of
 // every group, of types 1 and 2 unless IncludeArchive; 0 without lines. Runs

@@ -14,6 +14,7 @@
 #include "Prompts.h"
 #include "ReportLayout.h"
 #include "ReportPreview.h"
+#include "TAccount.h"
 #include "TdmData.h"
 #include "TfmAccountValuesRep.h"
 #include "TfmGeneralReport.h"
@@ -92,7 +93,8 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
 {
     FbQuery* ledger = dmData->sqDailyReport;
     ledger->close();
-    const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
+    Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
+    selection.HiddenIDs = fmMain->Accounts->HiddenAccountIDs(fmMain->UserID);
 
     TfmGeneralReport* report = nullptr;
     if (Props.ReportType == 0) {

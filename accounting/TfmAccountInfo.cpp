@@ -1,4 +1,5 @@
 #include "TfmAccountInfo.h"
+#include "RightCheck.h"
 
 #include "Formatting.h"
 #include "LedgerReport.h"
@@ -177,7 +178,8 @@ bool TfmAccountInfo::ShowAccount(int AccountID)
     this->AccountID = AccountID;
 
     TAccountInfo info;
-    if (!accounts->GetAccount(AccountID, info)) {
+    // An account the user may not see is, for the user, not there.
+    if (!accounts->GetAccount(AccountID, info) || !accounts->IsVisibleToUser(AccountID, fmMain->UserID)) {
         prompts().message(this, windowTitle(), MissingAccount);
         return false;
     }
@@ -220,8 +222,7 @@ bool TfmAccountInfo::ShowAccount(int AccountID)
 
 void TfmAccountInfo::bbCloseAccountClick()
 {
-    const TSecurityClass* security = fmMain->Security;
-    if (security == nullptr || !security->IsAccAdm() || !security->CanEditAccounts())
+    if (!HasRight(this, {&TSecurityClass::IsAccAdm, &TSecurityClass::CanEditAccounts}))
         return;
     if (!prompts().question(this, CloseCaption, CloseQuestion + AccountName))
         return;

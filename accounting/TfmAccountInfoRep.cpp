@@ -103,7 +103,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmAccountInfoRep::Prepare(int Accou
     accounts->Commit();
 
     TAccountInfo info;
-    if (!accounts->GetAccount(AccountID, info))
+    if (!accounts->GetAccount(AccountID, info) || !accounts->IsVisibleToUser(AccountID, fmMain->UserID))
         return std::make_shared<const rpt::LaidOutDocument>();
 
     const bool branch = info.AccountType == 2;

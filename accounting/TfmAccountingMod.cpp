@@ -9,6 +9,7 @@
 #include "TGroup.h"
 #include "TRequest.h"
 #include "TfmApplyRequest.h"
+#include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
@@ -733,6 +734,21 @@ void TfmAccountingMod::ReportButtonClick(QObject* Sender)
     QString accountIDs, branchIDs;
     if (!dmData->GetReport(tagOf(Sender), props, accountIDs, branchIDs))
         return;   // no template, or a template without accounts
+    // A template of the user's group may name accounts that the user may not
+    // see: they are left out of the run.
+    const QList<int> hidden = fmMain->Accounts->HiddenAccountIDs(fmMain->UserID);
+    const auto visibleOnly = [&hidden](const QString& IDs) {
+        QStringList kept;
+        for (const QString& id : IDs.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (!hidden.contains(id.trimmed().toInt()))
+                kept << id.trimmed();
+        }
+        return kept.join(QLatin1Char(','));
+    };
+    accountIDs = visibleOnly(accountIDs);
+    branchIDs = visibleOnly(branchIDs);
+    if (accountIDs.isEmpty() && branchIDs.isEmpty())
+        return;
     if (props.IncludeDate) {
         if (!fmDateDialog || fmDateDialog->exec() != QDialog::Accepted)
             return;

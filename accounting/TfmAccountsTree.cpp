@@ -1,4 +1,5 @@
 #include "TfmAccountsTree.h"
+#include "RightCheck.h"
 
 #include "LinkClick.h"
 #include "TfmAccountInfo.h"
@@ -685,6 +686,8 @@ void TfmAccountsTree::lmDeleteClick()
     QStandardItem* node = SelectedNode();
     if (node == nullptr || !m_editing)
         return;
+    if (!HasRight(this, {&TSecurityClass::IsAccAdm, &TSecurityClass::CanEditAccounts}))
+        return;
     const int id = NodeAccountID(node);
     // Disabled and hidden children count too: a branch with any child row stays.
     if (node->rowCount() > 0 || fmMain->Accounts->HasChildren(id)) {
@@ -846,6 +849,8 @@ void TfmAccountsTree::TreeView1DragDrop(const QPoint& Pos)
     QStandardItem* target = NodeAt(TreeView1->indexAt(Pos));
     MovedNode = nullptr;
     if (moved == nullptr || target == nullptr || target == moved)
+        return;
+    if (!HasRight(this, {&TSecurityClass::IsAccAdm, &TSecurityClass::CanEditAccounts}))
         return;
     TAccount* accounts = fmMain->Accounts;
     const int movedID = NodeAccountID(moved);

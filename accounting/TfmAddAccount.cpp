@@ -1,4 +1,6 @@
 #include "TfmAddAccount.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "PlainLabel.h"
 #include "Prompts.h"
@@ -311,6 +313,8 @@ void TfmAddAccount::bbUpdateClick()
 
 void TfmAddAccount::bbAddClick()
 {
+    if (!HasRight(this, {&TSecurityClass::IsAccAdm, &TSecurityClass::CanEditAccounts}))
+        return;
     const bool privateOn = !cxPrivate->isHidden() && cxPrivate->isChecked();
     const int groupIndex = cbGroups->currentIndex();
     if (edAccountName->text().trimmed().isEmpty()

@@ -174,8 +174,11 @@ void TfmAddReportTemplate::Setup(bool IsNew, int ReportID)
         for (q->first(); !q->eof(); q->next())
             accounts.append(q->field(0).asInteger());
         q->close();
-        for (int id : std::as_const(accounts))
-            lbAccounts->addItem(dmData->Account->GetAccountTitle(id));
+        // An account the user may not see is not listed; the save keeps it.
+        for (int id : std::as_const(accounts)) {
+            if (fmMain != nullptr && fmMain->Accounts->IsVisibleToUser(id, fmMain->UserID))
+                lbAccounts->addItem(dmData->Account->GetAccountTitle(id));
+        }
     }
 
     bbAdd->setText(IsNew ? AddCaption : EditCaption);

@@ -1,4 +1,6 @@
 #include "TfmAddTrans.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "AccountsOperation.h"
 #include "EntryEditing.h"
@@ -559,6 +561,8 @@ bool TfmAddTrans::Validate()
 
 void TfmAddTrans::bbOkClick()
 {
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
     if (!bbOk->isEnabled())
         return;
     bbOk->setEnabled(false);

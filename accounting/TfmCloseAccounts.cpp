@@ -1,4 +1,6 @@
 #include "TfmCloseAccounts.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "CheckEntryGroups.h"
 #include "Formatting.h"
@@ -324,6 +326,8 @@ bool TfmCloseAccounts::TransferAccounts()
 
 void TfmCloseAccounts::bbCloseClick()
 {
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
     if (ClosingAccountID == 0) {
         prompts().message(this, windowTitle(), NoClosingAccount);
         return;

@@ -1,4 +1,6 @@
 #include "TfmEditAccounts.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "DBNavigator.h"
 #include "DataSetModel.h"
@@ -120,6 +122,8 @@ void TfmEditAccounts::Open()
 
 void TfmEditAccounts::bbSaveClick()
 {
+    if (!HasRight(this, {&TSecurityClass::IsAccAdm, &TSecurityClass::CanEditAccounts}))
+        return;
     FbQuery* q = dmData->sqEditAccounts;
     if (!dsEditAccounts->submit())
         return;   // the refusal is shown by the grid

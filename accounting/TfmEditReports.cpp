@@ -66,11 +66,12 @@ TfmEditReports::TfmEditReports(QWidget* parent)
     sqReports = makeQuery(QStringLiteral(
         "select r.* from Reports r inner join UserGroups ug on ug.GroupID = r.GroupID "
         "where ug.UserID = :UserID order by r.ReportID"));
-    // The name is read from Accounts itself, so that private and disabled
-    // accounts still show theirs.
-    sqReportAccounts = makeQuery(QStringLiteral(
-        "select ra.ReportID, a.AccountName, ra.AccountID from ReportAccounts ra "
-        "left join Accounts a on a.AccountID = ra.AccountID where ra.ReportID = :ReportID"));
+    // The name is read from Accounts itself, so that disabled accounts still
+    // show theirs; an account the user may not see shows none.
+    sqReportAccounts = makeQuery(QStringLiteral("select ra.ReportID, a.AccountName, ra.AccountID from ReportAccounts ra "
+                                                "left join (")
+                                 + TAccount::VisibleAccountsSql()
+                                 + QStringLiteral(") a on a.AccountID = ra.AccountID where ra.ReportID = :ReportID"));
     sqInsertReport = makeQuery(QStringLiteral(
         "insert into Reports (ReportID, Title, IncludeDetails, IncludeDate, IncludeArchive, "
         "GroupID, ReportType, DisplayZero, DisplayCreditDebit) values (:ReportID, :Title, "
@@ -187,6 +188,7 @@ void TfmEditReports::RefreshAccounts()
     if (id == 0)
         return;
     sqReportAccounts->setParam(QStringLiteral("ReportID"), id);
+    sqReportAccounts->setParam(QStringLiteral("UserID"), fmMain ? fmMain->UserID : -1);
     sqReportAccounts->open();
 }
 
@@ -338,9 +340,14 @@ void TfmEditReports::bbEditClick()
                              dlg->cxSelectDate->isChecked(), dlg->cxIncludeArchive->isChecked(),
                              dlg->cxDisplayZero->isChecked(), dlg->cxDebitCredit->isChecked(),
                              dlg->GroupID, dlg->cbReportType->currentIndex() + 1);
+        // The template's accounts that this user may not see were not in the
+        // dialog: they stay as they are.
+        const QList<int> kept = hiddenAccounts(reportID);
         sqDeleteAccounts->setParam(QStringLiteral("ReportID"), reportID);
         sqDeleteAccounts->execSql();
         insertDialogAccounts(reportID);
+        for (int id : kept)
+            InsertReportAccount(reportID, id);
         dmData->Commit();
     } catch (const FbError& e) {
         failed(e.message());
@@ -348,6 +355,22 @@ void TfmEditReports::bbEditClick()
         failed(QString::fromUtf8(e.what()));
     }
     reopen(reportID);
+}
+
+QList<int> TfmEditReports::hiddenAccounts(int ReportID)
+{
+    const QList<int> hidden = fmMain->Accounts->HiddenAccountIDs(fmMain->UserID);
+    const QSet<int> hiddenSet(hidden.begin(), hidden.end());
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    q.setSql(QStringLiteral("select AccountID from ReportAccounts where ReportID = :ReportID order by AccountID"));
+    q.setParam(QStringLiteral("ReportID"), ReportID);
+    q.open();
+    QList<int> kept;
+    for (q.first(); !q.eof(); q.next()) {
+        if (hiddenSet.contains(q.field(0).asInteger()))
+            kept.append(q.field(0).asInteger());
+    }
+    return kept;
 }
 
 void TfmEditReports::bbAddTemplate1Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 class DBNavigator;
@@ -76,6 +77,8 @@ private:
     // Inserts the accounts of the template dialog's list, found again by their
     // codes among the enabled accounts; the ones not found are left out.
     void insertDialogAccounts(int ReportID);
+    // The template's accounts that the user may not see, ascending.
+    QList<int> hiddenAccounts(int ReportID);
     // Reopens the data sets (a commit or rollback closed them) and moves to
     // the template, when it is still listed.
     void reopen(int ReportID);

@@ -1,4 +1,6 @@
 #include "TfmEntryForm.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "AccountsOperation.h"
 #include "EntryEditing.h"
@@ -409,6 +411,8 @@ bool TfmEntryForm::Validate()
 
 void TfmEntryForm::bbOkClick()
 {
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
     bbOk->setEnabled(false);
     if (!Validate()) {
         bbOk->setEnabled(true);

@@ -1,4 +1,6 @@
 #include "TfmMultiEntry.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
@@ -656,6 +658,8 @@ bool TfmMultiEntry::Validate()
 
 void TfmMultiEntry::bbInsertEntryClick()
 {
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
     // The amounts are checked before the totals rewrite their cells.
     if (!Validate())
         return;

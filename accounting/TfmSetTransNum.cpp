@@ -1,4 +1,6 @@
 #include "TfmSetTransNum.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "FbQuery.h"
 #include "PlainLabel.h"
@@ -90,6 +92,8 @@ int TfmSetTransNum::highestNumberThisYear()
 
 void TfmSetTransNum::bbApplyClick()
 {
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
     const QString text = edTransNum->text().trimmed();
     if (!TfmMain::IsDigits(text))
         return;

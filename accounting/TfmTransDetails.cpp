@@ -36,8 +36,12 @@ namespace {
 // stay disabled; building a window turns its line to true.
 constexpr bool HasDocuments = false;     // opening an attached document
 
+// The caption of the line's account; empty for an account the user may not
+// see (its code and name read as NULL).
 QString accountCaption(const FbQuery& Lines)
 {
+    if (Lines.field(QStringLiteral("Code")).isNull() && Lines.field(QStringLiteral("AccountName")).isNull())
+        return QString();
     return QStringLiteral("[") + Lines.field(QStringLiteral("Code")).asString() + QStringLiteral("] ")
            + Lines.field(QStringLiteral("AccountName")).asString();
 }
@@ -59,7 +63,7 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     sqTransDetails->setSql(QStringLiteral(
         "select t.TransID, t.TransTime, t.AccountID, t.Debit, t.Credit, t.EntryID, t.Details, "
         "t.UserName, t.TransType, t.InsertionTime, "
-        "a.Code, a.AccountName, a.ParentAccountID, a.AccountType, a.Enabled, "
+        "a.Code as LineCode, a.AccountName as LineAccountName, a.ParentAccountID, a.AccountType, a.Enabled, "
         "ty.TransTypeName, "
         "case when t.Credit > 0 then 1 else 0 end as IsCredit, "
         "tt.GroupID as MyGroup "
@@ -69,6 +73,17 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
         "left join TransTitles tt on tt.EntryID = t.EntryID "
         "where t.EntryID = :EntryID "
         "order by t.TransID"));
+    // The code and name of a line's account, for the screen and the printed
+    // entry alike, only when the user may see the account.
+    for (const auto& field : {std::pair{QStringLiteral("Code"), QStringLiteral("LineCode")},
+                              std::pair{QStringLiteral("AccountName"), QStringLiteral("LineAccountName")}}) {
+        const QString column = field.second;
+        sqTransDetails->addCalculatedField(field.first, [this, column](const FbQuery& Lines) {
+            return HiddenAccounts.contains(Lines.field(QStringLiteral("AccountID")).asInteger())
+                       ? QVariant()
+                       : Lines.field(column).value();
+        });
+    }
 
     laNumName = plainLabel(this, QStringLiteral("laNumName"), NumNameDefault);
     laNum = plainLabel(this, QStringLiteral("laNum"), QString());
@@ -190,6 +205,14 @@ void TfmTransDetails::ShowEntry(int EntryID)
     sqTransDetails->close();
     sqTransDetails->setParam(QStringLiteral("EntryID"), EntryID);
     sqTransDetails->open();
+    HiddenAccounts.clear();
+    for (sqTransDetails->first(); !sqTransDetails->eof(); sqTransDetails->next()) {
+        const int accountID = sqTransDetails->field(QStringLiteral("AccountID")).asInteger();
+        const bool visible = fmMain != nullptr && fmMain->Accounts != nullptr
+            && fmMain->Accounts->IsVisibleToUser(accountID, fmMain->UserID);
+        if (!visible)
+            HiddenAccounts.insert(accountID);
+    }
 
     const bool entryIDVisible = fmMain != nullptr && fmMain->EntryIDVisible;
     if (fmMain != nullptr) {

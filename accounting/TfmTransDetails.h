@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QWidget>
 
 class FbQuery;
@@ -75,6 +76,9 @@ protected:
 private:
     int FEntryID = -1;
     QString FUserLogin;
+    // Accounts of the loaded entry's lines that the user may not see: their
+    // lines show no account.
+    QSet<int> HiddenAccounts;
 };
 
 extern TfmTransDetails* fmTransDetails;

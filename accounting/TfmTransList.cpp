@@ -10,6 +10,7 @@
 #include "TdmData.h"
 #include "TfmMain.h"
 
+#include <QSet>
 
 #include <algorithm>
 
@@ -37,7 +38,7 @@ struct Conditions
 };
 
 Conditions entryConditions(const QString& AccountIDs, const QString& BranchIDs, const TReportProperties& Props,
-                           int UserID)
+                           int UserID, const QList<int>& Hidden)
 {
     Conditions c;
     if (Props.SelectAccounts) {
@@ -87,6 +88,11 @@ Conditions entryConditions(const QString& AccountIDs, const QString& BranchIDs, 
     // Entries without a group, or of groups the user is not in, never show.
     c.Sql << QStringLiteral("TransTitles.GroupID in (select GroupID from UserGroups where UserID = :UserID)");
     c.Params.append({QStringLiteral("UserID"), UserID});
+    // Nor are they found through an account the user may not see.
+    if (!Hidden.isEmpty()) {
+        c.Sql << QStringLiteral("not (") + IdLists::InLists(QStringLiteral("Trans.AccountID"), QStringLiteral("H"), Hidden, c.Params)
+                     + QLatin1Char(')');
+    }
     return c;
 }
 
@@ -222,7 +228,9 @@ void TfmTransList::Execute(const QString& AccountIDs, const QString& AccountsCap
     laEntryID->Visible = entryIDs;
 
     // Every type of entry counts.
-    const Conditions where = entryConditions(AccountIDs, BranchIDs, Props, fmMain ? fmMain->UserID : 0);
+    const int userID = fmMain ? fmMain->UserID : 0;
+    const QList<int> hidden = dmData->Account->HiddenAccountIDs(userID);
+    const Conditions where = entryConditions(AccountIDs, BranchIDs, Props, userID, hidden);
     const QString conditions = where.Sql.join(QStringLiteral(" and "));
     sqTransList->close();
     sqTransList->clearParams();
@@ -251,6 +259,7 @@ void TfmTransList::Execute(const QString& AccountIDs, const QString& AccountsCap
 
     sqTransList->open();
     sqDetails->open();
+    const QSet<int> hiddenSet(hidden.begin(), hidden.end());
     m_lines.clear();
     for (sqDetails->first(); !sqDetails->eof(); sqDetails->next()) {
         Line l;
@@ -260,7 +269,8 @@ void TfmTransList::Execute(const QString& AccountIDs, const QString& AccountsCap
         l.UserName = sqDetails->field(4).asString();
         l.TransTime = sqDetails->field(5).asDateTime();
         l.InsertionTime = sqDetails->field(6).asDateTime();
-        if (!sqDetails->field(9).isNull()) {
+        // A line on an account the user may not see shows no account.
+        if (!sqDetails->field(9).isNull() && !hiddenSet.contains(sqDetails->field(9).asInteger())) {
             TAccountInfo info;
             info.Code = sqDetails->field(7).asString();
             info.AccountName = sqDetails->field(8).asString();

@@ -13,6 +13,7 @@
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "TLogClass.h"
+#include "RightCheck.h"
 #include "TSecurityClass.h"
 #include "TTrans.h"
 #include "TdmData.h"
@@ -527,7 +528,7 @@ bool TfmTransactions::checkOwnRecentEntry(int EntryID, const QString& TooOld, co
 void TfmTransactions::bbDeleteClick()
 {
     const int entryID = CurrentEntryID();
-    if (entryID == -1 || !canEdit())
+    if (entryID == -1 || !HasRight(this, {&TSecurityClass::CanEditAccounts}))
         return;
     const int type = currentCell(ColTransType).toInt();
     if (type != ManualEntry && type != ClosingEntry) {
@@ -570,7 +571,7 @@ void TfmTransactions::bbDeleteClick()
 void TfmTransactions::bbModifyClick()
 {
     const int entryID = CurrentEntryID();
-    if (entryID == -1 || !canEdit())
+    if (entryID == -1 || !HasRight(this, {&TSecurityClass::CanEditAccounts}))
         return;
     if (currentCell(ColTransType).toInt() != ManualEntry) {
         showMessage(ModifyAutomatic);
@@ -585,7 +586,7 @@ void TfmTransactions::bbModifyClick()
 void TfmTransactions::bbNewFromOldClick()
 {
     const int entryID = CurrentEntryID();
-    if (entryID == -1 || !canEdit())
+    if (entryID == -1 || !HasRight(this, {&TSecurityClass::CanEditAccounts}))
         return;
     openEditor(entryID, true);
     LoadPage(-1);
@@ -614,7 +615,7 @@ void TfmTransactions::openEditor(int EntryID, bool NewFromOld)
 void TfmTransactions::bbReverseClick()
 {
     const int entryID = CurrentEntryID();
-    if (entryID == -1 || !canEdit())
+    if (entryID == -1 || !HasRight(this, {&TSecurityClass::CanEditAccounts}))
         return;
     if (currentCell(ColTransType).toInt() != ManualEntry) {
         showMessage(ReverseAutomatic);

@@ -1,4 +1,6 @@
 #include "TfmVerticalEntry.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "AccountsOperation.h"
 #include "EntryDrafts.h"
@@ -527,6 +529,8 @@ bool TfmVerticalEntry::Validate()
 
 void TfmVerticalEntry::bbInsertEntryClick()
 {
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
     // The amounts are checked before the totals rewrite their cells.
     if (!Validate())
         return;

@@ -1,4 +1,5 @@
 #include "TfmApplyRequest.h"
+#include "RightCheck.h"
 
 #include "CheckEntryGroups.h"
 #include "FbTransaction.h"
@@ -212,6 +213,8 @@ void TfmApplyRequest::failPosting()
 void TfmApplyRequest::bbOkClick()
 {
     if (bbOk->isHidden())
+        return;
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
         return;
     if (DebitAccID == 0 || CreditAccID == 0) {
         prompts().message(this, QStringLiteral("خطأ"), QStringLiteral("لابد من إختيار الحساب المدين والحساب الدائن"),

@@ -521,6 +521,31 @@ QString TAccount::VisibleAccountsSql()
     return VisibleSql;
 }
 
+QList<int> TAccount::HiddenAccountIDs(int UserID)
+{
+    // Every account less the visible ones: two plain reads, never a
+    // subquery per row.
+    QSet<int> visible;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(VisibleSql);
+    Query->setParam(QStringLiteral("UserID"), UserID);
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next())
+        visible.insert(Query->field(QStringLiteral("AccountID")).asInteger());
+    Query->close();
+    QList<int> hidden;
+    Query->setSql(QStringLiteral("select AccountID from Accounts order by AccountID"));
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const int id = Query->field(0).asInteger();
+        if (!visible.contains(id))
+            hidden.append(id);
+    }
+    Query->close();
+    return hidden;
+}
+
 void TAccount::searchRows(QStringList& List, int UserID, const QString& LowerText,
                           int& MatchIndex, int AccountType)
 {

@@ -134,6 +134,9 @@ public:
     // IsVisibleToUser. It ends inside its where clause, so a caller may append
     // " and ..." conditions on alias a and an order by.
     static QString VisibleAccountsSql();
+    // The AccountIDs, ascending, of every account (enabled or not) that the
+    // user may not see by the same rule: what reports leave out. Errors pass.
+    QList<int> HiddenAccountIDs(int UserID);
 
     // Enabled accounts of AccountType (-1 any) visible to the user whose code,
     // name or description contains Text (without regard to case), one caption

@@ -1,4 +1,6 @@
 #include "TfmAddUser.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "AdminConnection.h"
 #include "ApplicationTitle.h"
@@ -254,6 +256,8 @@ void TfmAddUser::failSave(const QString& Title, const QString& Detail)
 
 void TfmAddUser::bbAddClick()
 {
+    if (!HasRight(this, {&TSecurityClass::IsSysAdm}))
+        return;
     if (!Validate() || !User)
         return;
     const QString title = IsNew ? AddErrorTitle : EditErrorTitle;
@@ -318,6 +322,8 @@ void TfmAddUser::bbSelectAccountClick()
 
 void TfmAddUser::bbResetPasswordClick()
 {
+    if (!HasRight(this, {&TSecurityClass::IsSysAdm}))
+        return;
     if (!fmChangePass)
         fmChangePass = new TfmChangePass();
     fmChangePass->Setup(edLogin->text(), false);

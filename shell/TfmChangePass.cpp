@@ -1,4 +1,6 @@
 #include "TfmChangePass.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "ApplicationTitle.h"
 #include "Prompts.h"
@@ -91,6 +93,9 @@ void TfmChangePass::Setup(const QString& Login, bool AskCurrent)
 
 void TfmChangePass::bbChangeClick()
 {
+    // Another user's password is set by a system administrator only.
+    if (!AskCurrent && !HasRight(this, {&TSecurityClass::IsSysAdm}))
+        return;
     auto refuse = [this](const QString& text) {
         prompts().message(this, ApplicationTitle::get(), text, Prompts::Icon::Critical);
     };

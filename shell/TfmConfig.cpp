@@ -34,6 +34,8 @@
 #include "ParamList.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
@@ -122,6 +124,50 @@ int paramChoice(const ParamList& params, const QString& key, int count, int curr
         return v;
     problems.add(key, QStringLiteral("\"%1\" is not a valid choice").arg(params.value(key)));
     return def;
+}
+
+// Who may save what: the general and documents pages (among them the entry
+// lock, the open date, the attachments base name and the database switch)
+// need "sysadm"; each module's page needs the administer right of its module
+// or "sysadm". A value of a page the user may not save keeps what is stored.
+struct SaveRights
+{
+    bool General = false;
+    bool Accounting = false;
+    bool Cheques = false;
+    bool Stock = false;
+
+    bool any() const { return General || Accounting || Cheques || Stock; }
+};
+
+SaveRights saveRights()
+{
+    SaveRights r;
+    const TSecurityClass* s = fmMain != nullptr ? fmMain->Security : nullptr;
+    if (s == nullptr)
+        return r;
+    r.General = s->IsSysAdm();
+    r.Accounting = r.General || s->IsAccAdm();
+    r.Cheques = r.General || s->IsChqAdm();
+    r.Stock = r.General || s->IsStkAdm() || s->IsSalAdm();
+    return r;
+}
+
+// The page each key of the parameter list belongs to.
+bool mayWriteParam(const QString& Key, const SaveRights& Rights)
+{
+    static const QStringList accounting = {QStringLiteral("AllowedHours"), QStringLiteral("TransNumType"),
+                                           QStringLiteral("EntryIDVisible"), QStringLiteral("NumName"),
+                                           QStringLiteral("EntryIDName")};
+    static const QStringList stock = {QStringLiteral("PurchaseAccountID"), QStringLiteral("SalesStockID"),
+                                      QStringLiteral("Tax"), QStringLiteral("TaxAccountID"),
+                                      QStringLiteral("PricedStock"), QStringLiteral("ResetBillID"),
+                                      QStringLiteral("ResetBillIDLimit")};
+    if (accounting.contains(Key, Qt::CaseInsensitive))
+        return Rights.Accounting;
+    if (stock.contains(Key, Qt::CaseInsensitive))
+        return Rights.Stock;
+    return Rights.General;   // Precision, DaysLimit, Calender, AttachmentBaseName
 }
 
 // A failure of the save that is not a database error.
@@ -558,6 +604,15 @@ bool TfmConfig::LoadConfig()
     cbDatabaseType->setCurrentIndex(ini.readInteger(Settings, QStringLiteral("embedded"), 0) == 1 ? 1 : 0);
     SetAlwaysDisplayZero(AlwaysDisplayZero());
 
+    // The pages the user may not save are shown but cannot be changed.
+    const SaveRights rights = saveRights();
+    tsMain->setEnabled(rights.General);
+    TabSheet1->setEnabled(rights.General);
+    tsAccounting->setEnabled(rights.Accounting);
+    tsCheques->setEnabled(rights.Cheques);
+    tsStock->setEnabled(rights.Stock);
+    bbSave->setEnabled(rights.any());
+
     if (problems.lines.isEmpty())
         return true;
     LastError = problems.lines.join(QLatin1Char('\n'));
@@ -566,12 +621,17 @@ bool TfmConfig::LoadConfig()
 
 void TfmConfig::bbSaveClick()
 {
+    const SaveRights rights = saveRights();
+    if (!rights.any()) {
+        prompts().message(this, ApplicationTitle::get(), QString::fromUtf8(NoRightText), Prompts::Icon::Warning);
+        return;
+    }
     // The required boxes that are empty are named, and the first one gets the
     // focus.
     QStringList missing;
     QLineEdit* first = nullptr;
     for (QLineEdit* edit : {edUnit, edUnitName}) {
-        if (!edit->text().trimmed().isEmpty())
+        if (!rights.General || !edit->text().trimmed().isEmpty())
             continue;
         missing << edit->property("caption").toString();
         if (!first)
@@ -601,13 +661,25 @@ void TfmConfig::bbSaveClick()
 
 void TfmConfig::saveSettings()
 {
+    // Checked again here, whatever the window let the user do.
+    const SaveRights rights = saveRights();
+    if (!rights.any())
+        throw SaveError(QString::fromUtf8(NoRightText));
+
     dmData->OpenSuperConnection();
     FbQuery* q = dmData->sqGeneralConn2;
     q->close();
     q->clearParams();
-    q->setSql(QStringLiteral("select id from Config where ID = 1"));
+    q->setSql(QStringLiteral("select * from Config where ID = 1"));
     q->open();
     const bool exists = !q->isEmpty();
+    // What is stored stays for the pages the user may not save.
+    QVariantMap stored;
+    for (const char* column : {"Title", "Unit", "UnitName", "Description", "RecChequesAccID", "OrigChequesAccID",
+                               "Enabled", "SalesAccountID", "CashAccountID", "OpenDate"})
+        stored.insert(QString::fromLatin1(column), exists ? q->field(QString::fromLatin1(column)).value() : QVariant());
+    const ParamList storedParams =
+        ParamList::fromCommaText(exists ? q->field(QStringLiteral("ParamList")).asString() : QString());
     q->close();
     if (!exists) {
         q->setSql(QStringLiteral("insert into Config (ID) values (1)"));
@@ -650,28 +722,48 @@ void TfmConfig::saveSettings()
         "Description = :Description, RecChequesAccID = :RecChequesAccID, "
         "OrigChequesAccID = :OrigChequesAccID, Enabled = :Enabled, SalesAccountID = :SalesAccountID, "
         "CashAccountID = :CashAccountID, OpenDate = :OpenDate, ParamList = :ParamList where ID = 1"));
-    q->setParam(QStringLiteral("Title"), edTitle->text());
-    q->setParam(QStringLiteral("Unit"), edUnit->text());
-    q->setParam(QStringLiteral("UnitName"), edUnitName->text());
-    q->setParam(QStringLiteral("Description"), meDescription->toPlainText());
-    q->setParam(QStringLiteral("RecChequesAccID"), accountIDByCode(edRecChequesAccID->text()));
-    q->setParam(QStringLiteral("OrigChequesAccID"), accountIDByCode(edOrigChequesAccID->text()));
-    q->setParam(QStringLiteral("Enabled"), cxEnabled->isChecked() ? -1 : 0);
-    q->setParam(QStringLiteral("SalesAccountID"), accountIDByCode(edSalesAccountID->text()));
-    q->setParam(QStringLiteral("CashAccountID"), accountIDByCode(edCashAccountID->text()));
-    q->setParam(QStringLiteral("OpenDate"), OpenDate.isValid() ? QVariant(OpenDate) : QVariant());
-    q->setParam(QStringLiteral("ParamList"), params.toParamList().commaText());
+    const auto column = [&](const char* name, bool mayWrite, const QVariant& value) {
+        q->setParam(QString::fromLatin1(name), mayWrite ? value : stored.value(QString::fromLatin1(name)));
+    };
+    column("Title", rights.General, edTitle->text());
+    column("Unit", rights.General, edUnit->text());
+    column("UnitName", rights.General, edUnitName->text());
+    column("Description", rights.General, meDescription->toPlainText());
+    column("RecChequesAccID", rights.Cheques, accountIDByCode(edRecChequesAccID->text()));
+    column("OrigChequesAccID", rights.Cheques, accountIDByCode(edOrigChequesAccID->text()));
+    column("Enabled", rights.General, cxEnabled->isChecked() ? -1 : 0);
+    column("SalesAccountID", rights.Stock, accountIDByCode(edSalesAccountID->text()));
+    column("CashAccountID", rights.Stock, accountIDByCode(edCashAccountID->text()));
+    column("OpenDate", rights.General, OpenDate.isValid() ? QVariant(OpenDate) : QVariant());
+    // Every key is written, in its order; a key the user may not save keeps
+    // its stored value, or the value a new installation starts from.
+    const ParamList defaults = ConfigParams().toParamList();
+    const ParamList fromWindow = params.toParamList();
+    ParamList saved;
+    for (const QString& entry : fromWindow.entries()) {
+        const QString key = entry.section(QLatin1Char('='), 0, 0);
+        if (mayWriteParam(key, rights))
+            saved.add(entry);
+        else
+            saved.add(key, storedParams.contains(key) ? storedParams.value(key) : defaults.value(key));
+    }
+    q->setParam(QStringLiteral("ParamList"), saved.commaText());
     q->execSql();
     dmData->stSuperTrans->commit();
 
     IniFile ini(AppPaths::iniFile());
-    AutoDisplayBill = cxAutoDisplayBill->isChecked();
-    ini.setValue(Settings, QStringLiteral("PrinterPort"), edPrinterPort->text());
-    ini.setValue(Settings, QStringLiteral("AutoPrintBill"), boolText(cxAutoPrintBill->isChecked()));
-    ini.setValue(Settings, QStringLiteral("AutoReport"), boolText(cxAutoReport->isChecked()));
-    ini.setValue(Settings, QStringLiteral("Embedded"), cbDatabaseType->currentIndex());
-    ini.setValue(Settings, QStringLiteral("AutoDisplayBill"), boolText(AutoDisplayBill));
-    ini.setValue(Settings, QStringLiteral("DisplayZero"), boolText(cxAlwaysDisplayZero->isChecked()));
+    if (rights.Stock) {
+        AutoDisplayBill = cxAutoDisplayBill->isChecked();
+        ini.setValue(Settings, QStringLiteral("PrinterPort"), edPrinterPort->text());
+        ini.setValue(Settings, QStringLiteral("AutoPrintBill"), boolText(cxAutoPrintBill->isChecked()));
+        ini.setValue(Settings, QStringLiteral("AutoDisplayBill"), boolText(AutoDisplayBill));
+    }
+    if (rights.Accounting)
+        ini.setValue(Settings, QStringLiteral("AutoReport"), boolText(cxAutoReport->isChecked()));
+    if (rights.General) {
+        ini.setValue(Settings, QStringLiteral("Embedded"), cbDatabaseType->currentIndex());
+        ini.setValue(Settings, QStringLiteral("DisplayZero"), boolText(cxAlwaysDisplayZero->isChecked()));
+    }
     if (!ini.save())
         throw SaveError(QStringLiteral("Cannot write %1").arg(ini.fileName()));
 
@@ -703,6 +795,9 @@ void TfmConfig::bbOpenDateClick()
 
 void TfmConfig::bbLogoClick()
 {
+    // The logo is stored at once: it is part of the general page.
+    if (!HasRight(this, {&TSecurityClass::IsSysAdm}))
+        return;
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);

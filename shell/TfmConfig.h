@@ -45,6 +45,10 @@ public:
     // choice that is not one, a database failure) leaves its control and
     // field at the default and the rest is still read; the result is then
     // false and LastError says what was wrong, one line per problem.
+    // The pages that the logged-in user may not save are disabled: the
+    // general and documents pages need "sysadm", a module's page the
+    // administer right of its module (or "sysadm"); the save keeps the stored
+    // values of those pages whatever the controls hold.
     bool LoadConfig();
 
     // Shows the stored logo in Image. When table Config lacks the Logo

@@ -1,4 +1,6 @@
 #include "TfmDelUser.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "AdminConnection.h"
 #include "ErrorText.h"
@@ -78,6 +80,8 @@ void TfmDelUser::Setup(int UserID)
 
 void TfmDelUser::bbDeleteClientClick()
 {
+    if (!HasRight(this, {&TSecurityClass::IsSysAdm}))
+        return;
     QString failure;
     try {
         RefreshAdminTransaction();

@@ -1,4 +1,6 @@
 #include "TfmEditGroups.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "DBNavigator.h"
 #include "DataSetModel.h"
@@ -115,6 +117,8 @@ void TfmEditGroups::Open()
 
 void TfmEditGroups::bbSaveClick()
 {
+    if (!HasRight(this, {&TSecurityClass::IsAccAdm}))
+        return;
     // A failure is shown as the application's exception handler shows it,
     // after the save has been undone.
     try {

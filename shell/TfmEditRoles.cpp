@@ -1,4 +1,6 @@
 #include "TfmEditRoles.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 
 #include "AdminConnection.h"
 #include "ApplicationTitle.h"
@@ -308,6 +310,8 @@ QString TfmEditRoles::PermissionsText() const
 
 void TfmEditRoles::bbApplyClick()
 {
+    if (!HasRight(this, {&TSecurityClass::IsSysAdm}))
+        return;
     try {
         if (sqEditRoles->state() != FbQuery::State::Edit && sqEditRoles->state() != FbQuery::State::Insert) {
             if (sqEditRoles->isEmpty())
@@ -336,6 +340,8 @@ void TfmEditRoles::bbApplyClick()
 
 void TfmEditRoles::bbSaveClick()
 {
+    if (!HasRight(this, {&TSecurityClass::IsSysAdm}))
+        return;
     try {
         Save();
     } catch (const std::exception& e) {

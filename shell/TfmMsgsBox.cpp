@@ -3,7 +3,10 @@
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "Prompts.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 #include "TdmData.h"
+#include "TfmMain.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -93,6 +96,8 @@ void TfmMsgsBox::ShowMessages()
     if (StringGrid1->rowCount() > 0)
         StringGrid1->setCurrentCell(0, TextColumn);
     StringGrid1Click();
+    // Only a system administrator deletes the messages.
+    bbDelete->setEnabled(fmMain != nullptr && fmMain->Security != nullptr && fmMain->Security->IsSysAdm());
     show();
     raise();
     activateWindow();
@@ -111,6 +116,8 @@ void TfmMsgsBox::StringGrid1Click()
 void TfmMsgsBox::bbDeleteClick()
 {
     if (StringGrid1->rowCount() == 0)
+        return;
+    if (!HasRight(this, {&TSecurityClass::IsSysAdm}))
         return;
     if (!prompts().question(this, DeleteCaption, DeleteQuestion))
         return;

@@ -1026,8 +1026,16 @@ bool FbQuery::locate(const QString& fieldName, const QVariant& value, bool caseI
     for (int r = 0; r < m_rowCount; ++r) {
         QVariant v;
         if (isCalculated(col)) {
+            // A calculated field reads the current row: move there for the
+            // call, and come back also when it throws.
             m_cur = r;
-            v = field(col).value();
+            try {
+                v = field(col).value();
+            } catch (...) {
+                m_cur = saved;
+                throw;
+            }
+            m_cur = saved;
         } else {
             v = cell(r, col);
         }
@@ -1104,7 +1112,14 @@ QVariant FbQuery::valueAt(int row, int column) const
         self->m_cur = row;
         if (row != saved)
             self->m_state = State::Browse;
-        const QVariant v = m_calcDefs[size_t(column - m_dbFieldCount)].fn(*this);
+        QVariant v;
+        try {
+            v = m_calcDefs[size_t(column - m_dbFieldCount)].fn(*this);
+        } catch (...) {
+            self->m_cur = saved;
+            self->m_state = savedState;
+            throw;
+        }
         self->m_cur = saved;
         self->m_state = savedState;
         return v;
@@ -1114,8 +1129,11 @@ QVariant FbQuery::valueAt(int row, int column) const
 
 QVariant FbQuery::originalValueAt(int row, int column) const
 {
-    if (row < 0 || row >= m_rowCount || column >= m_dbFieldCount)
+    if (row < 0 || row >= m_rowCount)
         return QVariant();
+    checkColumn(column);
+    if (isCalculated(column))
+        return QVariant();   // a calculated field has no fetched value
     const auto& orig = m_original[size_t(row)];
     return orig.empty() ? cell(row, column) : orig[size_t(column)];
 }

@@ -17,6 +17,7 @@
 #include "ReportPreview.h"
 #include "ScriptedPrompts.h"
 #include "TAccount.h"
+#include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
@@ -57,6 +58,7 @@ constexpr int ClerkID = 500;
 constexpr int ReaderID = 501;
 
 const QString AllFields = QStringLiteral("يجب إدخال كل الحقول");
+const QString NoRight = QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية");
 const QString ModifyErrorTitle = QStringLiteral("خطأ أثناء تعديل بيانات الحساب");
 const QString SameBranch = QStringLiteral("لا يُمكن إختيار نفس الفرع");
 const QString CodeTaken = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
@@ -520,8 +522,74 @@ TEST_F(AccountMaintenanceTest, InformationSheetShowsTheBalanceAndClosesAnAccount
     ASSERT_TRUE(sheet->ShowAccount(4));
     EXPECT_EQ(sheet->laCreditDebit1->text(), QString());
     EXPECT_TRUE(sheet->bbCloseAccount->isHidden());
-    sheet->bbCloseAccountClick();   // and the handler does nothing for them
+    prompts->clear();
+    sheet->bbCloseAccountClick();   // and the handler refuses them
+    EXPECT_EQ(prompts->lastText(), NoRight);
     EXPECT_EQ(committedRow(4, "Enabled"), QStringLiteral("1"));
+}
+
+TEST_F(AccountMaintenanceTest, EveryWriterOfTheChartRefusesAUserWhoLostTheRight)
+{
+    ScopedScriptedPrompts prompts;
+    // Everything is offered to the keeper ...
+    showChart();
+    tree->TreeView1->expand(node(QStringLiteral("[A] Assets")));
+    select(QStringLiteral("[105] Safe"));
+    ASSERT_TRUE(fmAccountInfo->ShowAccount(4));
+    ASSERT_FALSE(fmAccountInfo->bbCloseAccount->isHidden());
+    TfmAddAccount* d = fmAddAccount;
+    ASSERT_TRUE(d->Open(1, 1, false, 4));
+    d->open();
+    d->edAccountName->setText(QStringLiteral("Renamed"));
+    fmEditAccounts = new TfmEditAccounts();
+    fmEditAccounts->Open();
+    DataSetModel* m = fmEditAccounts->dsEditAccounts;
+    ASSERT_TRUE(m->setData(m->index(0, m->columnOf(QStringLiteral("ACCOUNTNAME"))), QStringLiteral("Changed")));
+
+    // ... and the entries are locked for everybody meanwhile: each writer
+    // asks again and stores nothing.
+    exec(conn, QStringLiteral("update Config set Enabled = 0"));
+    conn->transaction()->commit();
+    fmMain->ApplySettings();
+    ASSERT_TRUE(fmMain->Security->EntryLocked);
+    const QStringList before = testdb::rows(conn, QStringLiteral("select * from Accounts order by AccountID"));
+    conn->transaction()->commit();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> writers = {
+        {"delete from the chart", [this] { tree->lmDeleteClick(); }},
+        {"the account dialog", [d] { QTest::mouseClick(d->bbAdd, Qt::LeftButton); }},
+        {"the accounts grid", [] { fmEditAccounts->bbSaveClick(); }},
+        {"closing from the sheet", [] { fmAccountInfo->bbCloseAccountClick(); }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        prompts->clear();
+        write();
+        ASSERT_EQ(prompts->recorded().size(), 1u);
+        EXPECT_EQ(prompts->lastText(), NoRight);
+    }
+    d->reject();
+    dmData->Commit();   // whatever a writer left pending would go with it
+    EXPECT_EQ(testdb::rows(conn, QStringLiteral("select * from Accounts order by AccountID")), before);
+}
+
+TEST_F(AccountMaintenanceTest, TheSheetOfAnAccountTheUserMayNotSeeIsNeitherShownNorPrinted)
+{
+    ScopedScriptedPrompts prompts;
+    // Below the private branch of group 30, which the clerk is not in.
+    addAccount(conn, 14, 13, 1, QStringLiteral("E1"), QStringLiteral("Vault"));
+    line(14, 0, 0);
+    conn->transaction()->commit();
+    for (int id : {13, 14}) {
+        SCOPED_TRACE(id);
+        prompts->clear();
+        EXPECT_FALSE(fmAccountInfo->ShowAccount(id));
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("هذا الحساب غير موجود، الرجاء تحديث البيانات"));
+        EXPECT_NE(fmAccountInfo->edAccountName->text(), QStringLiteral("Vault"));
+        EXPECT_TRUE(fmAccountInfo->bbCloseAccount->isHidden());
+        TfmAccountInfoRep printed;
+        EXPECT_EQ(printed.Prepare(id)->PageCount(), 0);
+    }
 }
 
 TEST_F(AccountMaintenanceTest, ClosingANonZeroAccountIsRefusedWithTheReason)

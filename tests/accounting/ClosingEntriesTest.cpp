@@ -347,6 +347,41 @@ TEST_F(ClosingEntriesTest, RefusalsPostNothing)
     }
 }
 
+TEST_F(ClosingEntriesTest, ClosingTransferAndVoucherNumberRefuseALedgerLockedMeanwhile)
+{
+    ScopedScriptedPrompts prompts;
+    const QString NoRight = QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية");
+    QPointer<TfmSetTransNum> numbers = new TfmSetTransNum();
+    numbers->ShowCurrent();
+    numbers->show();
+    numbers->edTransNum->setText(QStringLiteral("500"));
+    std::vector<QPointer<TfmCloseAccounts>> windows;
+    for (int mode : {0, 1}) {
+        open(mode, QDate(2023, 12, 31), QDate(2024, 1, 1));
+        pick(window->bbSelectClosing, QStringLiteral("[31] Year close"));
+        pick(window->bbInsert, QStringLiteral("[11] Cash"));
+        windows.push_back(window);
+    }
+
+    // Another administrator locks the entries; the windows are still open.
+    exec(conn, QStringLiteral("update Config set Enabled = 0"));
+    conn->transaction()->commit();
+    fmMain->ApplySettings();
+    for (QPointer<TfmCloseAccounts>& w : windows) {
+        prompts->clear();
+        QTest::mouseClick(w->bbClose, Qt::LeftButton);
+        EXPECT_EQ(prompts->lastText(), NoRight);
+        EXPECT_FALSE(w.isNull());
+        delete w;
+    }
+    prompts->clear();
+    QTest::mouseClick(numbers->bbApply, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), NoRight);
+    EXPECT_EQ(entryCount(), 0);
+    EXPECT_EQ(committed(QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database")).value(0), QStringLiteral("40"));
+    delete numbers;
+}
+
 TEST_F(ClosingEntriesTest, AccountsAtZeroStillGiveAClosingEntryOfZero)
 {
     ScopedScriptedPrompts prompts;

@@ -255,6 +255,25 @@ TEST_F(EntryTemplatesTest, EachTemplateButtonOpensItsEditorWithItsAccountsAndPos
     EXPECT_TRUE(journalIDs().contains(posted));
 }
 
+TEST_F(EntryTemplatesTest, AUserWhoLostTheRightToPostPostsNothingThroughATemplate)
+{
+    addTemplate(QStringLiteral("Double"), ExpensesID, CashID, 1, QStringLiteral("double text"));
+    openModule();
+    const QStringList before = everything();
+    QTimer::singleShot(0, fmEntryForm, [this] {
+        // The dialog is open when the user's rights change.
+        login(ReaderID, QStringLiteral("Reader"), QStringLiteral("reader"));
+        fmEntryForm->cbDebitAccount->setCurrentIndex(1);
+        fmEntryForm->edValue->setText(QStringLiteral("10"));
+        fmEntryForm->bbOk->click();
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+        EXPECT_TRUE(fmEntryForm->isVisible());
+        fmEntryForm->reject();
+    });
+    templateButton(QStringLiteral("Double"))->click();
+    EXPECT_EQ(everything(), before);
+}
+
 TEST_F(EntryTemplatesTest, TheTemplateEditorButtonRebuildsTheBar)
 {
     openModule();

@@ -419,6 +419,43 @@ TEST_F(ReportRunnerTest, TypesThatNeedChosenAccountsAreRefusedForAllAccounts)
     EXPECT_TRUE(prompts->messages().empty());
 }
 
+TEST_F(ReportRunnerTest, LinesOfAccountsTheUserMayNotSeeCountNowhere)
+{
+    // The Banks branch becomes private to a group the clerk is not in; an
+    // entry of the clerk's own group has a line on Bank B.
+    testdb::exec(conn, QStringLiteral("update Accounts set IsPrivate = 1, GroupID = 20 where AccountID = 110"));
+    entry(10, at(3, 20, 10), 10, 1, 10, QString(), {{101, 112, 5, 0, "secret"}, {102, 101, 0, 5, "secret"}});
+    conn->transaction()->commit();
+    dmData->Commit();
+
+    // The chosen branch reaches the private one below it, but not its lines:
+    // neither in the lines nor in the opening balance (Bank A's deposit).
+    const auto chosen = statement(march());
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(texts(*chosen, QStringLiteral("laEntryID")), (QStringList{"3", "4", "4", "10", "7"}));
+    EXPECT_FALSE(texts(*chosen, QStringLiteral("RLDBText4")).contains(QStringLiteral("Bank B")));
+    EXPECT_EQ(text(*chosen, QStringLiteral("laOpen")), QStringLiteral("1,000") + Debit);
+
+    // All accounts: the clerk's entry counts with its visible line only.
+    TReportProperties all = march();
+    all.SelectAccounts = false;
+    all.AllAccounts = true;
+    const auto everything = statement(all, QString(), QString(), QString());
+    ASSERT_TRUE(everything);
+    EXPECT_FALSE(texts(*everything, QStringLiteral("RLDBText4")).contains(QStringLiteral("Bank B")));
+    EXPECT_TRUE(texts(*everything, QStringLiteral("laEntryID")).contains(QStringLiteral("10")));
+
+    // The entries list shows the entry, its hidden line without an account.
+    all.ReportType = 3;
+    const auto entries = statement(all, QString(), QString(), QString());
+    ASSERT_TRUE(entries);
+    QStringList printed;
+    for (int page = 0; page < entries->PageCount(); ++page)
+        printed << entries->TextsOnPage(page);
+    EXPECT_TRUE(printed.join(QLatin1Char('|')).contains(QStringLiteral("Cash")));
+    EXPECT_FALSE(printed.join(QLatin1Char('|')).contains(QStringLiteral("Bank B")));
+}
+
 TEST_F(ReportRunnerTest, FailuresLeaveTheRunWithTheDefaultCursor)
 {
     TReportProperties file = march();

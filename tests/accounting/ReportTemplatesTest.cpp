@@ -578,6 +578,33 @@ TEST_F(ReportTemplatesTest, EditorDropsAccountsItCannotFindAgain)
     EXPECT_EQ(committed(QStringLiteral("select AccountID from ReportAccounts")), QStringList{QStringLiteral("2")});
 }
 
+TEST_F(ReportTemplatesTest, AccountsTheUserMayNotSeeAreNotShownAndAnEditKeepsThem)
+{
+    // Liabilities is private to a group the clerk is not in; a template of
+    // the clerk's group holds Cash and, added by a member, the Loan below it.
+    exec(conn, QStringLiteral("update Accounts set IsPrivate = 1, GroupID = :G where AccountID = 9"),
+         {{QStringLiteral("G"), ForeignGroup}});
+    addTemplate(conn, 1, QStringLiteral("mixed"), OwnGroup, 1, 1, 1, 1, 0, 0, {2, 10});
+    conn->transaction()->commit();
+    dmData->Commit();   // a fresh snapshot sees the fixture
+
+    fmEditReports->Open();
+    const DataSetModel* accounts = fmEditReports->dsReportAccounts;
+    ASSERT_EQ(accounts->rowCount(), 2);
+    QStringList names{accounts->index(0, 1).data().toString(), accounts->index(1, 1).data().toString()};
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QString(), QStringLiteral("Cash")}));
+
+    whenShown([&] {
+        EXPECT_EQ(lines(fmAddReportTemplate->lbAccounts), QStringList{QStringLiteral("[11] Cash")});
+        QTest::mouseClick(fmAddReportTemplate->bbAdd, Qt::LeftButton);
+    });
+    QTest::mouseClick(fmEditReports->bbEdit, Qt::LeftButton);
+    EXPECT_FALSE(fmErrorDlg->isVisible());
+    EXPECT_EQ(committed(QStringLiteral("select AccountID from ReportAccounts order by AccountID")),
+              (QStringList{QStringLiteral("2"), QStringLiteral("10")}));
+}
+
 TEST_F(ReportTemplatesTest, AFailedSaveLeavesNothingAndShowsTheError)
 {
     // The database refuses the account 10 of any template.

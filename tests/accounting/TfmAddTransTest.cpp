@@ -60,6 +60,7 @@ protected:
         execAll({
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'thirty', 1)",
+            "insert into Roles (RoleName, Functions) values ('clerks', 'acc')",
             "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'clerks')",
             "insert into Users (UserID, Login, FullName, Role) values (501, 'Lonely', 'No group', 'clerks')",
             "insert into UserGroups (UserID, GroupID) values (500, 10)",
@@ -280,6 +281,26 @@ TEST_F(TfmAddTransTest, GoodEntryStoresTwoLinesAndATitleWithTheNextVoucherNumber
     // A second press of a quick double click finds the button disabled.
     dlg->bbOkClick();
     EXPECT_EQ(journal().size(), 3);
+}
+
+TEST_F(TfmAddTransTest, AUserWhoMayOnlyReadOrFindsTheEntriesLockedPostsNothing)
+{
+    const int voucher = nextVoucherNumber();
+    for (const char* functions : {"accrdr chqadm", "acc"}) {
+        SCOPED_TRACE(functions);
+        exec(conn, QStringLiteral("update Roles set Functions = :F where RoleName = 'clerks'"),
+             {{QStringLiteral("F"), QString::fromLatin1(functions)}});
+        // "acc" may post, but not while the entries are locked.
+        exec(conn, QStringLiteral("update Config set Enabled = :E"),
+             {{QStringLiteral("E"), QString::fromLatin1(functions) == QLatin1String("acc") ? 0 : -1}});
+        conn->transaction()->commit();
+        login(ClerkID, QStringLiteral("Clerk"));
+        start();
+        expectRefusedWith(QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+        dlg->reject();
+    }
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(nextVoucherNumber(), voucher);
 }
 
 TEST_F(TfmAddTransTest, TypedVoucherNumbers)

@@ -120,6 +120,20 @@ TEST_F(TfmMultiEntryTest, AnsweringNoToTheReviewPostsNothing)
     EXPECT_EQ(everything(), before);
 }
 
+TEST_F(TfmMultiEntryTest, AUserWhoMayOnlyReadPostsNothing)
+{
+    start();
+    typeManyLines();
+    const QStringList before = everything();
+    login(ReaderID, QStringLiteral("Reader"), QStringLiteral("reader"));
+    prompts->clear();
+    QTest::mouseClick(editor->bbInsertEntry, Qt::LeftButton);
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(everything(), before);
+}
+
 TEST_F(TfmMultiEntryTest, EachRuleRefusesWithItsTextAndWritesNothing)
 {
     struct Case

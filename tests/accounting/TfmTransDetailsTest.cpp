@@ -117,6 +117,39 @@ TEST_F(TfmTransDetailsTest, ShowsTheHeaderAndTheLinesOfTheEntry)
     EXPECT_EQ(fmTransDetails->bbAccountInfoClick(), BankID);
 }
 
+TEST_F(TfmTransDetailsTest, ALineOnAnAccountTheUserMayNotSeeShowsNoAccount)
+{
+    // The clerk is not in the group of the private branch.
+    using journal_test::exec;
+    exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'Secret group', 1)"));
+    testdb::addAccount(conn, 20, 0, 2, QStringLiteral("2"), QStringLiteral("Secret"), 1, 30);
+    testdb::addAccount(conn, 21, 20, 1, QStringLiteral("21"), QStringLiteral("Hidden"));
+    Entry e;
+    e.Lines = {{CashID, 100, 0, QStringLiteral("cash part")}, {21, 0, 100, QStringLiteral("hidden part")}};
+    const int id = addEntry(e);
+
+    fmTransDetails->ShowEntry(id);
+    ASSERT_EQ(fmTransDetails->StringGrid1->rowCount(), 2);
+    EXPECT_EQ(cell(0, TfmTransDetails::ColAccount), QStringLiteral("[11] Cash"));
+    EXPECT_EQ(cell(1, TfmTransDetails::ColAccount), QString());
+    fmTransDetails->StringGrid1->setCurrentCell(1, 0);
+    EXPECT_EQ(fmTransDetails->laAccount->text(), QString());
+    EXPECT_EQ(fmTransDetails->bbAccountInfoClick(), -1);
+    const auto doc = print();
+    ASSERT_NE(doc, nullptr);
+    const QStringList texts = doc->TextsOnPage(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cash")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Hidden")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("21")));
+
+    // A member of the group sees the account.
+    exec(conn, QStringLiteral("insert into UserGroups (UserID, GroupID) values (500, 30)"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    fmTransDetails->ShowEntry(id);
+    EXPECT_EQ(cell(1, TfmTransDetails::ColAccount), QStringLiteral("[21] Hidden"));
+}
+
 TEST_F(TfmTransDetailsTest, VoucherNumberGroupAndMissingTitleRules)
 {
     struct Case {

@@ -333,10 +333,13 @@ TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
     select(readersOwn);
     EXPECT_EQ(commandStates(), QStringLiteral("0000"));
     ScopedScriptedPrompts prompts;
-    prompts->strictMessages = true;
     journal->bbDeleteClick();
+    journal->bbModifyClick();
     journal->bbReverseClick();
-    EXPECT_TRUE(prompts->recorded().empty());
+    journal->bbNewFromOldClick();
+    ASSERT_EQ(prompts->recorded().size(), 4u);
+    for (const auto& refusal : prompts->recorded())
+        EXPECT_EQ(refusal.text, QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
     EXPECT_EQ(entryRows(readersOwn).size(), 3);
 
     // Without allowed hours there is no delete or modify.

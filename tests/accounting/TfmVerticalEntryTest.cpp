@@ -131,6 +131,20 @@ TEST_F(TfmVerticalEntryTest, AFileThatCannotBeStoredPostsNothing)
     EXPECT_EQ(everything(), before);
 }
 
+TEST_F(TfmVerticalEntryTest, AUserWhoMayOnlyReadPostsNothing)
+{
+    start();
+    typeLines();
+    const QStringList before = everything();
+    login(ReaderID, QStringLiteral("Reader"), QStringLiteral("reader"));
+    prompts->clear();
+    post();
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(everything(), before);
+}
+
 TEST_F(TfmVerticalEntryTest, EachRuleRefusesWithItsTextAndWritesNothing)
 {
     struct Case

@@ -303,6 +303,22 @@ TEST_F(TfmApplyRequestTest, RefusedPostingLeavesTheRequestPendingAndNothingStore
     EXPECT_TRUE(journal().isEmpty());
 }
 
+TEST_F(TfmApplyRequestTest, AUserWhoLostTheRightToPostExecutesNothing)
+{
+    EXPECT_TRUE(showRequest(1, [&](TfmApplyRequest* d) {
+        ASSERT_TRUE(d->bbOk->isVisible());
+        // The entries are locked while the request is open.
+        exec(conn, QStringLiteral("update Config set Enabled = 0"));
+        conn->transaction()->commit();
+        login(ClerkID, QStringLiteral("Clerk"));
+        d->bbOk->click();
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+        EXPECT_TRUE(d->isVisible());
+    }));
+    EXPECT_EQ(requestRow(1), QStringLiteral("0|1|2|Invoice 7"));
+    EXPECT_TRUE(journal().isEmpty());
+}
+
 TEST_F(TfmApplyRequestTest, ChangedOrDeletedRequestIsNotExecuted)
 {
     // Executed elsewhere after the dialog read it: the state message.

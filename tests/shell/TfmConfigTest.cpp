@@ -7,12 +7,15 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "FormatOptions.h"
+#include "ParamList.h"
 #include "Formatting.h"
 #include "ScriptedPrompts.h"
 #include "UserInput.h"
 #include "TdmData.h"
 #include "TestDatabase.h"
+#include "TfmMain.h"
 #include "TfmSelectDay.h"
+#include "TSecurityClass.h"
 #include "THejriDatePicker.h"
 
 #include <QApplication>
@@ -33,6 +36,7 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 static void PrintTo(const QString& s, std::ostream* os)
 {
@@ -75,6 +79,7 @@ protected:
         exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
                                   "values (503, 0, 'Tax', 1, :Code, 1)"),
              {{QStringLiteral("Code"), QStringLiteral("ض-1")}});
+        testdb::addRole(conn, QStringLiteral("admins"), QStringLiteral("sysadm"));
         conn->transaction()->commit();
 
         AppPaths::setForTest(db->folder());
@@ -91,6 +96,10 @@ protected:
             c->setPassword(db->password());
         }
         dm->IBConnection1->open();
+        // A system administrator is logged in: the main window holds the
+        // rights of the role.
+        fmMain = new TfmMain(nullptr);
+        fmMain->Security = new TSecurityClass(1, QStringLiteral("admins"), dm->sqGeneral);
         fmSelectDay = new TfmSelectDay();
         w = std::make_unique<TfmConfig>();
         fmConfig = w.get();
@@ -99,6 +108,8 @@ protected:
     void TearDown() override
     {
         w.reset();
+        delete fmMain;
+        fmMain = nullptr;
         delete fmSelectDay;
         fmSelectDay = nullptr;
         dm.reset();
@@ -169,6 +180,16 @@ protected:
     }
 
     QDateTime serverNow() { return dm->GetServerTime(); }
+
+    // The logged-in user's role now holds these rights.
+    void giveRights(const QString& functions)
+    {
+        exec(conn, QStringLiteral("update Roles set Functions = :F where RoleName = 'admins'"),
+             {{QStringLiteral("F"), functions}});
+        conn->transaction()->commit();
+        dm->Commit();
+        fmMain->Security->LoadRights(dm->sqGeneral);
+    }
 
     std::unique_ptr<TdmData> dm;
     std::unique_ptr<TfmConfig> w;
@@ -337,6 +358,86 @@ TEST_F(TfmConfigTest, SaveUpdatesTheExistingRowAndWritesTheLocalOptionsToTheIniF
     EXPECT_TRUE(other.AutoDisplayBill);
     EXPECT_TRUE(other.AlwaysDisplayZero());
     EXPECT_EQ(other.cbDatabaseType->currentIndex(), 1);
+}
+
+TEST_F(TfmConfigTest, EachAdministratorSavesOnlyThePagesOfTheirModules)
+{
+    struct Case {
+        const char* functions;
+        bool general, accounting, cheques, stock;   // the pages whose changes are stored
+    };
+    const std::vector<Case> cases = {
+        {"sysadm", true, true, true, true},
+        {"accadm", false, true, false, false},
+        {"chqadm docadm", false, false, true, false},
+        {"saladm", false, false, false, true},
+        {"stkadm acc chq", false, false, false, true},
+    };
+    const QDateTime openDate(QDate(2020, 3, 1), QTime(0, 0));
+    const QDateTime newOpenDate(QDate(2021, 1, 1), QTime(0, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.functions);
+        setConfigRow(QStringLiteral("PurchaseAccountID=-1,TaxAccountID=-1,AllowedHours=2,Tax=5,"
+                                    "AttachmentBaseName=/data/Attachments"), openDate);
+        writeIni(QByteArray("[Settings]\nDatabase=") + db->databaseName().toUtf8() + "\n");
+        giveRights(QString::fromLatin1(c.functions));
+        ASSERT_TRUE(w->LoadConfig()) << w->LastError.toStdString();
+        EXPECT_EQ(w->tsMain->isEnabled(), c.general);
+        EXPECT_EQ(w->TabSheet1->isEnabled(), c.general);
+        EXPECT_EQ(w->tsAccounting->isEnabled(), c.accounting);
+        EXPECT_EQ(w->tsCheques->isEnabled(), c.cheques);
+        EXPECT_EQ(w->tsStock->isEnabled(), c.stock);
+
+        // Every page changed, as a window that ignored its disabled pages would.
+        w->edTitle->setText(QStringLiteral("Changed"));
+        w->cxEnabled->setChecked(false);
+        w->OpenDate = newOpenDate;
+        w->cbDatabaseType->setCurrentIndex(1);
+        w->edAttachmentBaseName->setText(QStringLiteral("/other/Attachments"));
+        w->seAllowedHours->setValue(7);
+        w->edRecChequesAccID->setText(QStringLiteral("101"));
+        w->edTax->setText(QStringLiteral("16"));
+        w->edPrinterPort->setText(QStringLiteral("COM 3"));
+        prompts->clear();
+        w->bbSaveClick();
+        ASSERT_EQ(w->result(), QDialog::Accepted) << prompts->lastText().toStdString();
+
+        const QVariantMap row = configRow();
+        const ParamList params = ParamList::fromCommaText(row.value("PARAMLIST").toString());
+        EXPECT_EQ(row.value("TITLE").toString() == QLatin1String("Changed"), c.general);
+        EXPECT_EQ(row.value("ENABLED").toInt(), c.general ? 0 : -1);
+        EXPECT_EQ(row.value("OPENDATE").toDateTime(), c.general ? newOpenDate : openDate);
+        EXPECT_EQ(params.value(QStringLiteral("AttachmentBaseName")),
+                  c.general ? QStringLiteral("/other/Attachments") : QStringLiteral("/data/Attachments"));
+        EXPECT_EQ(params.value(QStringLiteral("AllowedHours")), c.accounting ? QStringLiteral("7") : QStringLiteral("2"));
+        EXPECT_EQ(row.value("RECCHEQUESACCID").toInt() == 501, c.cheques);
+        EXPECT_EQ(params.value(QStringLiteral("Tax")), c.stock ? QStringLiteral("16") : QStringLiteral("5"));
+        EXPECT_EQ(params.value(QStringLiteral("Precision")), QStringLiteral("2"));
+        const QString ini = iniText();
+        EXPECT_EQ(ini.contains(QStringLiteral("Embedded=1")), c.general);
+        EXPECT_EQ(ini.contains(QStringLiteral("PrinterPort=COM 3")), c.stock);
+        w->setResult(0);
+    }
+}
+
+TEST_F(TfmConfigTest, AUserWhoAdministersNothingSavesNothing)
+{
+    setConfigRow(QStringLiteral("PurchaseAccountID=-1,TaxAccountID=-1"));
+    const QVariantMap before = configRow();
+    giveRights(QStringLiteral("acc chq stk sal doc docadm"));
+    ASSERT_TRUE(w->LoadConfig()) << w->LastError.toStdString();
+    EXPECT_FALSE(w->bbSave->isEnabled());
+    w->edTitle->setText(QStringLiteral("Changed"));
+    w->bbSaveClick();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    EXPECT_EQ(configRow(), before);
+
+    // The logo is stored at once: it needs the system administrator too.
+    prompts->clear();
+    w->bbLogoClick();
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
 }
 
 TEST_F(TfmConfigTest, ARowWithOnlyTheTwoAccountIdsShowsTheDefaults)

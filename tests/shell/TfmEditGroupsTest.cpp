@@ -10,6 +10,8 @@
 #include "TdmData.h"
 #include "TestDatabase.h"
 #include "TfmErrorDlg.h"
+#include "TfmMain.h"
+#include "TSecurityClass.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -61,6 +63,9 @@ protected:
         dm->IBConnection1->setUserName(db->userName());
         dm->IBConnection1->setPassword(db->password());
         dm->IBConnection1->open();
+        // The groups are kept by an administrator of accounting.
+        fmMain = new TfmMain(nullptr);
+        fmMain->Security = new TSecurityClass(1, QStringLiteral("admin"), dm->sqGeneral);
 
         savedMode = TfmErrorDlg::Mode;
         TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
@@ -75,6 +80,8 @@ protected:
     void TearDown() override
     {
         w.reset();
+        delete fmMain;
+        fmMain = nullptr;
         delete fmErrorDlg;
         fmErrorDlg = nullptr;
         TfmErrorDlg::Mode = savedMode;
@@ -239,6 +246,24 @@ TEST_F(TfmEditGroupsTest, AFailedSaveIsUndoneAndKeepsTheEditsForAnotherTry)
     EXPECT_FALSE(errorShown()) << fmErrorDlg->meDetail->toPlainText().toStdString();
     const QString after = committedGroups(*db);
     EXPECT_TRUE(after.contains(QStringLiteral(";10:ten:1;11:again ten:;20:renamed:0"))) << after.toStdString();
+}
+
+TEST_F(TfmEditGroupsTest, SavingNeedsTheAdministratorOfAccounting)
+{
+    ScopedScriptedPrompts prompts;
+    type(2, 1, QStringLiteral("renamed"));
+    // The role loses its administrator rights while the window is open.
+    exec(conn, "update Roles set Functions = 'acc,sysadm' where RoleName = 'admin'");
+    conn->transaction()->commit();
+    {
+        FbQuery fresh(conn);
+        fmMain->Security->LoadRights(&fresh);
+    }
+    ASSERT_FALSE(fmMain->Security->IsAccAdm());
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+    EXPECT_FALSE(errorShown());
+    EXPECT_EQ(committedGroups(*db), before);
 }
 
 // Each failing edit comes after an update that runs first: an unrelated commit

@@ -49,7 +49,8 @@ protected:
         savedMode = TfmErrorDlg::Mode;
         TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
         connectData();
-        fmErrorDlg = new TfmErrorDlg();
+        createSettingsWindows();
+        loginAs(1, QStringLiteral("admin"), QStringLiteral("admin"));
         w = new TfmEditRoles();
         w->Open();
         w->show();
@@ -163,6 +164,24 @@ TEST_F(TfmEditRolesTest, ApplyingWritesTheTickedRightsInTheFixedOrderAndSaysSo)
     click(w->bbApply);
     EXPECT_EQ(committed("select Functions from Roles where RoleName = 'tellers'"),
               QStringList{"SysAdm,AccAdm,ChqAdm,StkAdm,SalAdm,ProcAdm,ClientAdm,DocAdm,VoucherAdm"});
+}
+
+TEST_F(TfmEditRolesTest, ApplyAndSaveRefuseAUserWhoIsNoLongerASystemAdministrator)
+{
+    exec(conn, "update Roles set Functions = 'AccAdm' where RoleName = 'admin'");
+    conn->transaction()->commit();
+    loginAs(1, QStringLiteral("admin"), QStringLiteral("admin"));
+    const QStringList before = committed("select RoleName, \"DESC\", Functions from Roles order by RoleID");
+    goTo(1);
+    click(w->cxSysAdm);
+    w->edRoleDesc->setText(QStringLiteral("taken over"));
+    for (QPushButton* b : {w->bbApply, w->bbSave}) {
+        prompts->clear();
+        click(b);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+    }
+    EXPECT_EQ(committed("select RoleName, \"DESC\", Functions from Roles order by RoleID"), before);
 }
 
 TEST_F(TfmEditRolesTest, ANewRoleIsNamedInTheEditorAndSaveStoresOnlyWhatTheNavigatorChanged)

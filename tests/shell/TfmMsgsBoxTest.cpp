@@ -45,6 +45,16 @@ protected:
     QTableWidget* grid() const { return fmMsgsBox->StringGrid1; }
     QString cell(int row, int column) const { return grid()->item(row, column)->text(); }
 
+    // A user of a role with these rights, logged in.
+    void loginWith(const QString& functions)
+    {
+        testdb::addRole(conn, QStringLiteral("role"), functions);
+        testdb::addUser(conn, 7, QStringLiteral("user"), QStringLiteral("User"), QStringLiteral("role"));
+        conn->transaction()->commit();
+        createSettingsWindows();
+        loginAs(7, QStringLiteral("user"), QStringLiteral("role"));
+    }
+
     int committedCount()
     {
         auto other = db->connect();
@@ -104,9 +114,11 @@ TEST_F(TfmMsgsBoxTest, DeletingAsksThenRemovesEveryMessageIncludingNewerOnesAndC
     ScopedScriptedPrompts prompts;
     message(QStringLiteral("one"), "2024-05-01T09:15:00");
     message(QStringLiteral("two"), "2024-05-01T09:16:00");
-    conn->transaction()->commit();
+    loginWith(QStringLiteral("sysadm"));
+    prompts->clear();
     fmMsgsBox->ShowMessages();
     ASSERT_EQ(grid()->rowCount(), 2);
+    ASSERT_TRUE(fmMsgsBox->bbDelete->isEnabled());
 
     // A No keeps them.
     prompts->answerQuestion(false);
@@ -124,6 +136,23 @@ TEST_F(TfmMsgsBoxTest, DeletingAsksThenRemovesEveryMessageIncludingNewerOnesAndC
     EXPECT_FALSE(fmMsgsBox->isVisible());
     EXPECT_EQ(committedCount(), 0);
     EXPECT_TRUE(prompts->allAnswersUsed());
+}
+
+TEST_F(TfmMsgsBoxTest, OnlyASystemAdministratorDeletesTheMessages)
+{
+    ScopedScriptedPrompts prompts;
+    message(QStringLiteral("one"), "2024-05-01T09:15:00");
+    loginWith(QStringLiteral("accadm chqadm stkadm docadm"));
+    fmMsgsBox->ShowMessages();
+    EXPECT_FALSE(fmMsgsBox->bbDelete->isEnabled());
+
+    // Called directly: refused before the question, and nothing goes.
+    prompts->clear();
+    fmMsgsBox->bbDeleteClick();
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->recorded()[0].text, QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+    EXPECT_TRUE(fmMsgsBox->isVisible());
+    EXPECT_EQ(committedCount(), 1);
 }
 
 TEST_F(TfmMsgsBoxTest, AnEmptyTableGivesZeroMessagesAndDeleteAsksNothing)

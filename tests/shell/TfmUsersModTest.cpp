@@ -572,6 +572,61 @@ TEST_F(TfmUsersModTest, DeletingRemovesTheUserAndTheMembershipsAtOnce)
     d->reject();
 }
 
+TEST_F(TfmUsersModTest, EveryWriterRefusesAUserWhoIsNoLongerASystemAdministrator)
+{
+    const QString NoRight = QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية");
+    openWindow();
+    // The administrator's role loses "sysadm" while the window is open.
+    exec(conn, "update Roles set Functions = 'accadm' where RoleName = 'admin'");
+    conn->transaction()->commit();
+    loginAs(1, QStringLiteral("admin"), QStringLiteral("admin"));
+    const QString users = QStringLiteral("select UserID, Login, FullName, Role, CashAccID, Password from Users order by UserID");
+    const QString groups = QStringLiteral("select UserID, GroupID from UserGroups order by UserID, GroupID");
+    const QStringList before = committed(users) + committed(groups);
+
+    whenModal<TfmAddUser>([&](TfmAddUser* d) {
+        QTest::keyClicks(d->edLogin, "Nadia");
+        QTest::keyClicks(d->edFullName, "Nadia Saleh");
+        QTest::keyClicks(d->edPassword, "n-pass 1");
+        QTest::keyClicks(d->edConfirm, "n-pass 1");
+        QTest::mouseClick(d->bbAdd, Qt::LeftButton);
+        EXPECT_EQ(prompts->lastText(), NoRight);
+        EXPECT_TRUE(d->isVisible());
+    });
+    QTest::mouseClick(window->bbAdd, Qt::LeftButton);
+
+    selectUser(ClerkID);
+    whenModal<TfmAddUser>([&](TfmAddUser* d) {
+        d->edFullName->setText(QStringLiteral("Renamed"));
+        prompts->clear();
+        QTest::mouseClick(d->bbAdd, Qt::LeftButton);
+        EXPECT_EQ(prompts->lastText(), NoRight);
+        prompts->clear();
+        QTest::mouseClick(d->bbResetPassword, Qt::LeftButton);   // no password dialog opens
+        EXPECT_EQ(prompts->lastText(), NoRight);
+    });
+    QTest::mouseClick(window->bbEdit, Qt::LeftButton);
+
+    selectUser(ClerkID);
+    whenModal<TfmDelUser>([&](TfmDelUser* d) {
+        prompts->clear();
+        QTest::mouseClick(d->bbDeleteClient, Qt::LeftButton);
+        EXPECT_EQ(prompts->lastText(), NoRight);
+    });
+    QTest::mouseClick(window->bbDeleteClient, Qt::LeftButton);
+
+    // Another user's password, set without the current one.
+    fmChangePass->Setup(QStringLiteral("Clerk"), false);
+    fmChangePass->edNewPass->setText(QStringLiteral("taken over"));
+    fmChangePass->edConfirmPass->setText(QStringLiteral("taken over"));
+    prompts->clear();
+    fmChangePass->bbChangeClick();
+    EXPECT_EQ(prompts->lastText(), NoRight);
+
+    EXPECT_EQ(committed(users) + committed(groups), before);
+    EXPECT_TRUE(errorTitles.isEmpty()) << errorTitles.join(QLatin1Char(';')).toStdString();
+}
+
 TEST_F(TfmUsersModTest, ChangingTheOwnPasswordAsksForTheCurrentOneAndRefusesInOrder)
 {
     loginAs(ClerkID, QStringLiteral("Clerk"), QStringLiteral("clerks"));

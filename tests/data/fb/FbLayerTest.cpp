@@ -743,3 +743,36 @@ TEST_F(FbEditing, CalculatedFieldsReadTheirRow)
     EXPECT_EQ(calc.recNo(), 2) << "reading another row's value does not move the cursor";
     EXPECT_THROW(calc.setFieldValue("Twice", 1), FbError);
 }
+
+TEST_F(FbEditing, ACalculatedFieldThatThrowsLeavesTheCursorWhereItWas)
+{
+    FbQuery calc(conn);
+    calc.setSql(QStringLiteral("select ID, NAME from T_ED order by ID"));
+    calc.addCalculatedField(QStringLiteral("Checked"), [](const FbQuery& r) {
+        if (r.field("ID").asInteger() == 1)
+            throw FbError(QStringLiteral("bad row"));
+        return QVariant(r.field("NAME").asString());
+    });
+    calc.open();
+    const int col = calc.fieldIndex("Checked");
+    calc.setRecNo(2);
+    calc.setFieldValue("NAME", QStringLiteral("being edited"));
+
+    EXPECT_THROW(calc.valueAt(0, col), FbError);
+    EXPECT_EQ(calc.recNo(), 2);
+    EXPECT_EQ(calc.state(), FbQuery::State::Edit);
+    calc.cancel();
+
+    EXPECT_THROW(calc.locate(QStringLiteral("Checked"), QStringLiteral("nowhere")), FbError);
+    EXPECT_EQ(calc.recNo(), 2);
+    EXPECT_EQ(calc.field("NAME").asString(), QStringLiteral("n3"));
+}
+
+TEST_F(FbEditing, OriginalValuesRefuseAColumnOutOfBounds)
+{
+    q->first();
+    EXPECT_EQ(q->originalValueAt(0, 0).toInt(), q->field("ID").asInteger());
+    EXPECT_THROW(q->originalValueAt(0, -1), FbError);
+    EXPECT_THROW(q->originalValueAt(0, q->fieldCount()), FbError);
+    EXPECT_TRUE(q->originalValueAt(q->recordCount(), 0).isNull());
+}
