@@ -1,5 +1,6 @@
 #include "TfmAddTrans.h"
 
+#include "ColumnLengths.h"
 #include "AccountsOperation.h"
 #include "EntryEditing.h"
 #include "EntryPosting.h"
@@ -103,6 +104,7 @@ void TfmAddTrans::buildWindow()
     laManualID = new QLabel(this);
     laManualID->setTextFormat(Qt::PlainText);
     edManualID = new QLineEdit(this);
+    edManualID->setMaxLength(ColumnLengths::ManualID);
     grid->addWidget(laManualID, row, 0);
     edManualID->setMaximumWidth(220);
     auto* manualRow = new QHBoxLayout();
@@ -160,6 +162,7 @@ void TfmAddTrans::buildWindow()
 
     laDetails = new QLabel(QStringLiteral("التفصيل"), this);
     edDetails = new QLineEdit(this);
+    edDetails->setMaxLength(ColumnLengths::EntryDetails);
     grid->addWidget(laDetails, row, 0);
     grid->addWidget(edDetails, row, 1, 1, 3);
     ++row;
@@ -190,6 +193,7 @@ void TfmAddTrans::buildWindow()
     ++row;
     laDocumentTitle = new QLabel(QStringLiteral("تفصيل الوثيقة"), this);
     edDocumentTitle = new QLineEdit(this);
+    edDocumentTitle->setMaxLength(ColumnLengths::DocumentTitle);
     grid->addWidget(laDocumentTitle, row, 0);
     grid->addWidget(edDocumentTitle, row, 1, 1, 3);
     ++row;

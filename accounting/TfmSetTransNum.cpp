@@ -1,7 +1,9 @@
 #include "TfmSetTransNum.h"
 
+#include "ApplicationTitle.h"
 #include "FbQuery.h"
 #include "PlainLabel.h"
+#include "Prompts.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
@@ -74,12 +76,16 @@ void TfmSetTransNum::ShowCurrent()
 void TfmSetTransNum::bbApplyClick()
 {
     const QString text = edTransNum->text().trimmed();
-    if (!TfmMain::IsDigits(text))
+    bool ok = TfmMain::IsDigits(text);
+    const qlonglong value = ok ? text.toLongLong(&ok, 10) : 0;
+    if (!ok || value > std::numeric_limits<qint32>::max()) {
+        prompts().message(this, ApplicationTitle::get(),
+                          fmMain->NumName + QStringLiteral(" غير صالح: أدخل عدداً صحيحاً من 0 إلى ")
+                              + QString::number(std::numeric_limits<qint32>::max()));
+        edTransNum->setFocus();
+        edTransNum->selectAll();
         return;
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok, 10);
-    if (!ok || value > std::numeric_limits<qint32>::max())
-        return;
+    }
     // The statement takes no parameter: it is built from the parsed number.
     FbQuery* q = dmData->sqGeneral;
     q->close();
