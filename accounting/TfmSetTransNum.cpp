@@ -7,6 +7,7 @@
 #include "TdmData.h"
 #include "TfmMain.h"
 
+#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +74,21 @@ void TfmSetTransNum::ShowCurrent()
     edTransNum->setText(current);
 }
 
+int TfmSetTransNum::highestNumberThisYear()
+{
+    const QDate today = dmData->GetServerTime().date();
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select max(Num) from TransTitles where TransTime >= :YearStart and TransTime < :NextYear"));
+    q->setParam(QStringLiteral("YearStart"), QDateTime(QDate(today.year(), 1, 1), QTime(0, 0)));
+    q->setParam(QStringLiteral("NextYear"), QDateTime(QDate(today.year() + 1, 1, 1), QTime(0, 0)));
+    q->open();
+    const int highest = q->field(0).isNull() ? 0 : q->field(0).asInteger();
+    q->close();
+    return highest;
+}
+
 void TfmSetTransNum::bbApplyClick()
 {
     const QString text = edTransNum->text().trimmed();
@@ -86,6 +102,18 @@ void TfmSetTransNum::bbApplyClick()
         edTransNum->selectAll();
         return;
     }
+    // Voucher numbers after the new one that this year's entries already
+    // carry would be given out again: set it only when the user says so.
+    const int highest = highestNumberThisYear();
+    if (highest > value
+        && !prompts().question(this, windowTitle(),
+                               QStringLiteral("يوجد في هذه السنة قيود حتى %1 %2، فضبطه إلى %3 سيكرر الأرقام من %4 إلى %2."
+                                              "\nهل تريد ضبطه رغم ذلك؟")
+                                   .arg(fmMain->NumName)
+                                   .arg(highest)
+                                   .arg(value)
+                                   .arg(value + 1)))
+        return;
     // The statement takes no parameter: it is built from the parsed number.
     FbQuery* q = dmData->sqGeneral;
     q->close();
