@@ -23,6 +23,9 @@ inline const QString Report = QStringLiteral("تقرير");
 inline const QString Modify = QStringLiteral("تعديل");
 inline const QString NewFromOld = QStringLiteral("جديد من الحالي");
 inline const QString NewFromOldHint = QStringLiteral("إنشاء قيد جديد من القيد الحالي");
+// The editors' headings for a new entry made from the current one.
+inline const QString NewFromOldMultiHeading = QStringLiteral(" إدراج قيد متعدد - جديد من الحالي");
+inline const QString NewFromOldVerticalHeading = QStringLiteral(" إدراج قيد عمودي - جديد من الحالي");
 inline const QString Delete = QStringLiteral("حذف");
 inline const QString Reverse = QStringLiteral("عكس");
 inline const QString Documents = QStringLiteral("الوثائق");

@@ -1,6 +1,7 @@
 #include "ReportLayout.h"
 
 #include "Formatting.h"
+#include "LedgerReport.h"
 #include "TfmMain.h"
 
 #include <QLabel>
@@ -17,6 +18,23 @@ void LeftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment)
 int Precision()
 {
     return ParsePrecision(fmMain ? fmMain->Precision : QString());
+}
+
+QString Amount(double Value)
+{
+    return FormatNumber(Value, Precision()).trimmed();
+}
+
+QString AmountWithSide(double Value)
+{
+    switch (Ledger::AmountSign(Value)) {
+    case 1:
+        return Amount(Value) + QStringLiteral(" مدين");
+    case -1:
+        return Amount(-Value) + QStringLiteral(" دائن");
+    default:
+        return Amount(0);
+    }
 }
 
 void CopyLogo(rpt::ReportItem* Item)

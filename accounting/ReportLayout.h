@@ -30,6 +30,13 @@ void LeftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment = Qt::AlignCente
 // The decimals of amounts in the settings (the main window's Precision).
 int Precision();
 
+// The one way printed figures are written: thousands separators and the
+// currency's decimals ("1,210.00"), no padding.
+QString Amount(double Value);
+// Amount of the size, a blank and the side word: "1,300.00 مدين",
+// "500.00 دائن"; a zero balance has no side ("0.00").
+QString AmountWithSide(double Value);
+
 // The main window's logo into Item.
 void CopyLogo(rpt::ReportItem* Item);
 

@@ -33,8 +33,6 @@ namespace {
 
 const QString ChooseAccountText = QStringLiteral("يجب إختيار حساب");
 const QString AllAccountsText = QStringLiteral("كل الحسابات");
-const QString DebitWord = QStringLiteral("مدين");
-const QString CreditWord = QStringLiteral("دائن");
 const QString DebitSuffix = QStringLiteral(" مدين");
 const QString CreditSuffix = QStringLiteral(" دائن");
 
@@ -82,12 +80,6 @@ QString dateText(const TReportProperties& Props, const QDate& Date)
     return Props.IncludeDate ? FormatDate(Date) : QStringLiteral("-");
 }
 
-// Format("%3.<Precision>n ", Value): the closing balance.
-QString closingText(double Value)
-{
-    return FormatNumber(Value, ReportLayout::Precision()) + QLatin1Char(' ');
-}
-
 void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QString& AccountsCaption,
                const TReportProperties& Props)
 {
@@ -104,8 +96,9 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
         report->laBalanceLabel->Visible = false;
         report->rlTitle->Text = Props.Title;
         report->laEntity->Text = fmMain->Title;
+        // Every amount of the ledger is in the one currency: its field is
+        // filled whatever the choice of accounts, under its caption.
         report->laCurrency->Text = fmMain->CurrencyUnit;
-        report->laCurrency->Visible = Props.SelectAccounts;
     }
 
     // Opening balance: every group counts.
@@ -115,8 +108,8 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
         opening = Ledger::OpeningBalance(ledger, selection, Props.FromDate, Props.IncludeArchive);
     if (report) {
         if (withOpening) {
-            showSigned(report->laOpen, opening, [](double v) -> QString { return FormatAmount(v) + DebitWord; },
-                       [](double v) -> QString { return FormatAmount(v) + CreditWord; }, QStringLiteral("0"));
+            showSigned(report->laOpen, opening, [](double v) -> QString { return ReportLayout::AmountWithSide(v); },
+                       [](double v) -> QString { return ReportLayout::AmountWithSide(-v); }, ReportLayout::Amount(0));
         }
         for (rpt::ReportItem* item : {report->laOpen, report->laOpenTitle, report->laCloseTitle, report->laClose})
             item->Visible = withOpening;
@@ -148,22 +141,24 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
         report->laBalanceLabel2->Visible = Props.ShowBalance;
         report->rlaBalance->Visible = Props.ShowBalance;
 
-        report->laDebitTotal->Text = FormatAmount(sums.Debit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
-        report->laCreditTotal->Text = FormatAmount(sums.Credit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
+        // Every figure in the one format of the printed reports.
+        report->laDebitTotal->Text = ReportLayout::Amount(sums.Debit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
+        report->laCreditTotal->Text = ReportLayout::Amount(sums.Credit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
 
         const double net = Money::UnitsToAmount(Money::Difference(sums.DebitUnits, sums.CreditUnits),
                                                 PostingAmountDecimals());
         const QString currency = QLatin1Char(' ') + fmMain->CurrencyName;
-        showSigned(report->laNet, net, [&](double v) -> QString { return FormatAmount(v) + currency + DebitSuffix; },
-                   [&](double v) -> QString { return FormatAmount(v) + currency + CreditSuffix; },
-                   QStringLiteral("0"));
+        showSigned(report->laNet, net,
+                   [&](double v) -> QString { return ReportLayout::Amount(v) + currency + DebitSuffix; },
+                   [&](double v) -> QString { return ReportLayout::Amount(v) + currency + CreditSuffix; },
+                   ReportLayout::Amount(0));
 
         if (withOpening) {
             const int decimals = PostingAmountDecimals();
             const double closing = Money::UnitsToAmount(
                 Money::Sum(Money::StoredUnits(net, decimals), Money::StoredUnits(opening, decimals)), decimals);
-            showSigned(report->laClose, closing, [](double v) -> QString { return closingText(v) + DebitWord; },
-                       [](double v) -> QString { return closingText(v) + CreditWord; }, QStringLiteral("0 "));
+            showSigned(report->laClose, closing, [](double v) -> QString { return ReportLayout::AmountWithSide(v); },
+                       [](double v) -> QString { return ReportLayout::AmountWithSide(-v); }, ReportLayout::Amount(0));
             for (rpt::ReportItem* item : {report->laOpen, report->laOpenTitle, report->laCloseTitle, report->laClose})
                 item->Visible = true;
             report->rbTotal->Visible = true;

@@ -1,11 +1,9 @@
 #include "TfmAccountValuesRep.h"
 
-#include "ApplicationTitle.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "LedgerReport.h"
-#include "Prompts.h"
 #include "ReportLayout.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -136,16 +134,12 @@ void TfmAccountValuesRep::Execute(const QString& EntityTitle, const QString& Acc
 
     const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
     QString caption = AccountsCaption;
-    if (caption.isEmpty()) {
-        const QString ids = AccountTotals::CaptionIDs(AccountIDs, BranchIDs);
-        prompts().message(nullptr, ApplicationTitle::get(), ids);
-        caption = AccountTotals::SingleAccountCaption(ids);
-    }
+    if (caption.isEmpty())
+        caption = AccountTotals::SingleAccountCaption(AccountTotals::CaptionIDs(AccountIDs, BranchIDs));
     laAccounts->Text = caption;
     laFrom->Text = FormatDate(FromDate);
     laTo->Text = FormatDate(ToDate);
-    if (!selection.AccountIDs.isEmpty())
-        laCurrency->Text = fmMain ? fmMain->CurrencyUnit : QString();
+    laCurrency->Text = fmMain ? fmMain->CurrencyUnit : QString();
 
     // Every type of entry counts: the lines before the range (the opening),
     // each day of it, and those after it (for the current balance).

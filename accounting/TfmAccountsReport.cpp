@@ -124,6 +124,9 @@ void TfmAccountsReport::buildReport()
     RLDBText1 = RLBand3->AddField(QStringLiteral("RLDBText1"), cell(CodeColumn), QStringLiteral("CODE"));
     LeftToRight(RLDBText1);
     RLDBText4 = RLBand3->AddField(QStringLiteral("RLDBText4"), cell(NameColumn), QStringLiteral("ACCOUNTNAME"));
+    // A long name wraps inside its cell; the row grows to hold it.
+    RLDBText4->WordWrap = true;
+    RLDBText4->Stretch = true;
     RLDBText6 = RLBand3->AddField(QStringLiteral("RLDBText6"), cell(ParentColumn), QStringLiteral("PARENTACCOUNTID"));
     RLDBText6->Alignment = Qt::AlignCenter;
     laDebit = RLBand3->AddLabel(QStringLiteral("laDebit"), cell(DebitColumn), QStringLiteral("0"));
@@ -228,8 +231,9 @@ void TfmAccountsReport::RLBand1BeforePrint(rpt::ReportBand&, bool&)
 
 void TfmAccountsReport::RLBand3BeforePrint(rpt::ReportBand& Band, bool& PrintIt)
 {
-    laDebit->Text = QStringLiteral("0");
-    laCredit->Text = QStringLiteral("0");
+    // An empty side reads as a zero in the format of the other figures.
+    laDebit->Text = ReportLayout::Amount(0);
+    laCredit->Text = ReportLayout::Amount(0);
     const int recordNumber = Datasource1->RecNo() + 1;
     Band.Color = recordNumber % 2 == 0 ? EvenRowColor : QColor(Qt::white);
 
@@ -325,7 +329,8 @@ void RunTrialBalance(QWidget* Parent)
                                  "Description from Accounts where ParentAccountID = 0");
     if (!allPrivateGroups)
         sql += QStringLiteral(" and GroupID in (select GroupID from UserGroups where UserID = :UserID)");
-    accounts->setSql(sql + QStringLiteral(" order by AccountID desc"));
+    // In the order of their codes, numbers by their value ("2" before "10").
+    accounts->setSql(sql + QStringLiteral(" order by char_length(Code), Code, AccountID"));
     if (!allPrivateGroups)
         accounts->setParam(QStringLiteral("UserID"), userID);
     report->laAccountTitle->Text = QStringLiteral(": ميزان المراجعة");

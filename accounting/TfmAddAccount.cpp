@@ -171,6 +171,7 @@ bool TfmAddAccount::Open(int ParentID, int AccountType, bool IsNew, int AccountI
     bbAdd->setText(QStringLiteral("إضافة"));
     cxPrivate->setChecked(false);
     cxPrivate->setEnabled(true);
+    cbGroups->setEnabled(true);
     NewAccountID = 0;
 
     if (IsNew) {
@@ -256,25 +257,33 @@ void TfmAddAccount::applyPrivacyRule()
 {
     if (!isBranch())
         return;
-    if (ParentID != 0) {
-        int groupID = 0;
-        if (fmMain->Accounts->GetPrivateGroup(ParentID, groupID)) {
-            cxPrivate->setChecked(true);
-            cbGroups->setCurrentIndex(-1);
-            for (int i = 0; i < Groups.size(); ++i) {
-                if (Groups.at(i).GroupID == groupID)
-                    cbGroups->setCurrentIndex(i);
-            }
-        } else {
-            cxPrivate->setChecked(false);
+    int groupID = 0;
+    if (ParentID != 0 && fmMain->Accounts->GetPrivateGroup(ParentID, groupID)) {
+        // Under a private branch a branch is private to that branch's group,
+        // when it is added and whenever it is modified: the box shows it and
+        // cannot be changed.
+        cxPrivate->setChecked(true);
+        cxPrivate->setEnabled(false);
+        cbGroups->setCurrentIndex(-1);
+        for (int i = 0; i < Groups.size(); ++i) {
+            if (Groups.at(i).GroupID == groupID)
+                cbGroups->setCurrentIndex(i);
         }
+        cbGroups->setEnabled(cbGroups->currentIndex() < 0);
         return;
     }
-    // A top-level branch is always private to one group.
-    cxPrivate->setChecked(true);
-    cxPrivate->setEnabled(false);
-    if (IsNew && !Groups.isEmpty())
-        cbGroups->setCurrentIndex(0);
+    cbGroups->setEnabled(true);
+    if (IsNew && ParentID == 0) {
+        // A new top-level branch is always private to one group.
+        cxPrivate->setChecked(true);
+        cxPrivate->setEnabled(false);
+        if (cbGroups->currentIndex() < 0 && !Groups.isEmpty())
+            cbGroups->setCurrentIndex(0);
+        return;
+    }
+    // Otherwise the box keeps what it shows: unticked for a new branch, the
+    // stored flag for a modified one, and the user decides.
+    cxPrivate->setEnabled(true);
 }
 
 void TfmAddAccount::cbTypeChange()
@@ -286,6 +295,7 @@ void TfmAddAccount::cbTypeChange()
     if (image >= 0 && image < ImageList1.size())
         Image1->setPixmap(ImageList1.at(image).pixmap(32, 32));
     cxPrivate->setVisible(branch);
+    applyPrivacyRule();
     showGroups();
 }
 
@@ -309,6 +319,8 @@ void TfmAddAccount::bbUpdateClick()
         return;
     ParentID = picker.SelectedAccountID;
     laParent->setText(picker.SelectedText);
+    applyPrivacyRule();
+    showGroups();
 }
 
 void TfmAddAccount::bbAddClick()

@@ -1,5 +1,6 @@
 #include "TfmAddEntryForm.h"
 
+#include "ColumnLengths.h"
 #include "EntryEditing.h"
 #include "FbQuery.h"
 #include "TAccount.h"
@@ -30,6 +31,7 @@ TfmAddEntryForm::TfmAddEntryForm(QWidget* parent)
 
     laTitle = EntryEditing::HeaderLabel(QStringLiteral("إضافة قالب إدخال"), this);
     edTitle = new QLineEdit(this);
+    edTitle->setMaxLength(ColumnLengths::TemplateTitle);
     edDebit = new QLineEdit(this);
     edDebit->setReadOnly(true);
     edCredit = new QLineEdit(this);
@@ -39,6 +41,7 @@ TfmAddEntryForm::TfmAddEntryForm(QWidget* parent)
     bbSelCreditAcc = PlainButton(QStringLiteral("..."), this);
     bbSelCreditAcc->setProperty("Tag", 1);
     edDetails = new QLineEdit(this);
+    edDetails->setMaxLength(ColumnLengths::TemplateDetail);
     cbEntryType = new QComboBox(this);
     cbEntryType->addItems({QStringLiteral("قيد مزدوج"), QStringLiteral("قيد متعدد"), QStringLiteral("قيد عمودي")});
     cbGroup = new QComboBox(this);

@@ -2,6 +2,7 @@
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
+#include "ColumnLengths.h"
 #include "AccountsOperation.h"
 #include "EntryEditing.h"
 #include "EntryPosting.h"
@@ -124,6 +125,7 @@ void TfmAddTrans::buildWindow()
     laManualID = new QLabel(this);
     laManualID->setTextFormat(Qt::PlainText);
     edManualID = new QLineEdit(this);
+    edManualID->setMaxLength(ColumnLengths::ManualID);
     grid->addWidget(laManualID, row, 0);
     edManualID->setMaximumWidth(220);
     auto* manualRow = new QHBoxLayout();
@@ -181,6 +183,7 @@ void TfmAddTrans::buildWindow()
 
     laDetails = new QLabel(QStringLiteral("التفصيل"), this);
     edDetails = new QLineEdit(this);
+    edDetails->setMaxLength(ColumnLengths::EntryDetails);
     grid->addWidget(laDetails, row, 0);
     grid->addWidget(edDetails, row, 1, 1, 3);
     ++row;
@@ -211,6 +214,7 @@ void TfmAddTrans::buildWindow()
     ++row;
     laDocumentTitle = new QLabel(QStringLiteral("تفصيل الوثيقة"), this);
     edDocumentTitle = new QLineEdit(this);
+    edDocumentTitle->setMaxLength(ColumnLengths::DocumentTitle);
     grid->addWidget(laDocumentTitle, row, 0);
     grid->addWidget(edDocumentTitle, row, 1, 1, 3);
     ++row;

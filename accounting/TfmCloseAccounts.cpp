@@ -3,6 +3,8 @@
 #include "TSecurityClass.h"
 
 #include "CheckEntryGroups.h"
+#include "Hijri.h"
+#include "TfmConfig.h"
 #include "Formatting.h"
 #include "Money.h"
 #include "PostingOptions.h"
@@ -50,9 +52,25 @@ TfmCloseAccounts::TfmCloseAccounts(QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     buildWindow();
-    const QDate today = QDate::currentDate();
-    deCloseDate->SetDate(QDate(today.year() - 1, 12, 31));
-    deTransToDate->SetDate(QDate(today.year(), 1, 1));
+    SetDefaultDates(QDate::currentDate());
+}
+
+void TfmCloseAccounts::SetDefaultDates(const QDate& Today)
+{
+    // The year that ends before Today's year, in the calendar of the
+    // settings: its last day is the closing date, the next day (the first
+    // of Today's year) the transfer date.
+    const bool hijri = fmConfig && fmConfig->IsHijri();
+    for (THejriDatePicker* picker : {deCloseDate, deTransToDate})
+        picker->SetCalenderType(hijri ? ctHejriCalen : ctGregorianCalen);
+    QDate newYear(Today.year(), 1, 1);
+    if (hijri) {
+        quint16 year = 0, month = 0, day = 0;
+        ToHijri(Today, year, month, day);
+        newYear = FromHijri(year, 1, 1);
+    }
+    deCloseDate->SetDate(newYear.addDays(-1));
+    deTransToDate->SetDate(newYear);
 }
 
 TfmCloseAccounts::~TfmCloseAccounts() = default;
@@ -143,6 +161,8 @@ bool TfmCloseAccounts::Setup(QWidget* Module, int Mode)
     }
     laTransTo->setVisible(Mode == 1);
     deTransToDate->setVisible(Mode == 1);
+    // The dates of record are the database server's.
+    SetDefaultDates(dmData->GetServerTime().date());
     return true;
 }
 
@@ -180,6 +200,23 @@ void TfmCloseAccounts::bbInsert1Click()
 }
 
 // ---- Posting ----
+
+QString TfmCloseAccounts::ConfirmationText() const
+{
+    QStringList accounts;
+    for (int i = 0; i < lbAccounts->count(); ++i)
+        accounts << lbAccounts->item(i)->text();
+    const QString closeDate = FormatDate(deCloseDate->GetDate());
+    QString text;
+    if (Mode == 1) {
+        text = QStringLiteral("سيتم ترحيل أرصدة الحسابات التالية كما هي في نهاية يوم %1 إلى يوم %2 عبر الحساب الوسيط %3:")
+                   .arg(closeDate, FormatDate(deTransToDate->GetDate()), stClosingAccount->text());
+    } else {
+        text = QStringLiteral("سيتم إغلاق أرصدة الحسابات التالية حتى نهاية يوم %1 في الحساب %2:")
+                   .arg(closeDate, stClosingAccount->text());
+    }
+    return text + QLatin1Char('\n') + accounts.join(QLatin1Char('\n')) + QStringLiteral("\nهل تريد المتابعة؟");
+}
 
 QDateTime TfmCloseAccounts::CutoffTime() const
 {
@@ -332,6 +369,8 @@ void TfmCloseAccounts::bbCloseClick()
         prompts().message(this, windowTitle(), NoClosingAccount);
         return;
     }
+    if (lbAccounts->count() > 0 && !prompts().question(this, windowTitle(), ConfirmationText()))
+        return;
     if (Mode == 1)
         TransferAccounts();
     else

@@ -48,6 +48,12 @@ public:
     static qint64 SumUnits(const AccountsOperation::TAccountsArray& Balances);
     // The closing date at 23:59:59.999.
     QDateTime CutoffTime() const;
+    // The question asked before posting: the accounts, the date(s) and the
+    // closing account.
+    QString ConfirmationText() const;
+    // Both pickers in the calendar of the settings, set to the last day of
+    // the year before Today's and to the first day of Today's year.
+    void SetDefaultDates(const QDate& Today);
 
     // State.
     int Mode = 0;

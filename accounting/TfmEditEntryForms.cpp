@@ -6,6 +6,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Prompts.h"
+#include "RowsWatch.h"
 #include "TdmData.h"
 #include "TfmAddEntryForm.h"
 #include "TfmMain.h"
@@ -100,6 +101,18 @@ TfmEditEntryForms::TfmEditEntryForms(QWidget* parent)
     layout->addWidget(DBNavigator1);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
+
+    // Edit and delete act on the chosen template: none while the list is empty.
+    if (dmData)
+        OnRowsChanged(dmData->sqEntryForms, this, [this] { UpdateButtons(); });
+    UpdateButtons();
+}
+
+void TfmEditEntryForms::UpdateButtons()
+{
+    const bool any = dmData && dmData->sqEntryForms->isOpen() && !dmData->sqEntryForms->isEmpty();
+    bbEdit->setEnabled(any);
+    bbDelete->setEnabled(any);
 }
 
 TfmEditEntryForms::~TfmEditEntryForms()

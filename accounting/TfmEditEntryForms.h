@@ -49,6 +49,7 @@ public slots:
 
 private:
     int currentFormID() const;
+    void UpdateButtons();
     void failed(const QString& Title, const QString& Message);
 };
 

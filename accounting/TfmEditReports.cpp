@@ -6,6 +6,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Prompts.h"
+#include "RowsWatch.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmAddReportTemplate.h"
@@ -144,6 +145,10 @@ TfmEditReports::TfmEditReports(QWidget* parent)
     layout->addWidget(DBGrid2, 2);
     layout->addLayout(buttons);
 
+    // Edit and delete act on the chosen template: none while the list is empty.
+    OnRowsChanged(sqReports, this, [this] { UpdateButtons(); });
+    UpdateButtons();
+
     // The data module's own template query reloads the accounts here too.
     if (dmData)
         dmData->onReportsScrolled = [this] { RefreshAccounts(); };
@@ -171,6 +176,13 @@ void TfmEditReports::Open()
     dmData->sqAccounts->open();
     sqReportsAfterScroll();
     DBGrid1->resizeColumnsToContents();
+}
+
+void TfmEditReports::UpdateButtons()
+{
+    const bool any = sqReports->isOpen() && !sqReports->isEmpty();
+    bbEdit->setEnabled(any);
+    bbAddTemplate1->setEnabled(any);
 }
 
 int TfmEditReports::currentReportID() const

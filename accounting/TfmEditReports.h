@@ -74,6 +74,7 @@ public slots:
 private:
     // The ReportID of the current template; 0 when there is none.
     int currentReportID() const;
+    void UpdateButtons();
     // Inserts the accounts of the template dialog's list, found again by their
     // codes among the enabled accounts; the ones not found are left out.
     void insertDialogAccounts(int ReportID);

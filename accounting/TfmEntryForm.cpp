@@ -2,6 +2,7 @@
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
+#include "ColumnLengths.h"
 #include "AccountsOperation.h"
 #include "EntryEditing.h"
 #include "EntryPosting.h"
@@ -73,6 +74,7 @@ void TfmEntryForm::buildWindow()
     laManualID = new QLabel(this);
     laManualID->setTextFormat(Qt::PlainText);
     edManualID = new QLineEdit(this);
+    edManualID->setMaxLength(ColumnLengths::ManualID);
     edManualID->setMaximumWidth(220);
     grid->addWidget(laManualID, row, 0);
     grid->addWidget(edManualID, row++, 1, Qt::AlignLeft | Qt::AlignAbsolute);
@@ -118,6 +120,7 @@ void TfmEntryForm::buildWindow()
 
     laDetails = new QLabel(QStringLiteral("التفصيل"), this);
     edDetails = new QLineEdit(this);
+    edDetails->setMaxLength(ColumnLengths::EntryDetails);
     grid->addWidget(laDetails, row, 0);
     grid->addWidget(edDetails, row++, 1, 1, 3);
 
@@ -148,6 +151,7 @@ void TfmEntryForm::buildWindow()
     grid->addLayout(documentRow, row++, 1, 1, 3);
     laDocumentTitle = new QLabel(QStringLiteral("تفصيل الوثيقة"), this);
     edDocumentTitle = new QLineEdit(this);
+    edDocumentTitle->setMaxLength(ColumnLengths::DocumentTitle);
     grid->addWidget(laDocumentTitle, row, 0);
     grid->addWidget(edDocumentTitle, row++, 1, 1, 3);
     grid->setColumnStretch(1, 1);

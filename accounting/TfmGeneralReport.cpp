@@ -161,6 +161,11 @@ void TfmGeneralReport::buildReport()
     rlaBalance = RLBand3->AddLabel(QStringLiteral("rlaBalance"), cell(BalanceColumn), QStringLiteral("Balance"));
     LeftToRight(rlaBalance);
     RLDBText5 = RLBand3->AddField(QStringLiteral("RLDBText5"), cell(DetailsColumn), QStringLiteral("DETAILS"));
+    // Long names and details wrap inside their cells; the line grows to hold them.
+    for (rpt::ReportItem* wrapped : {RLDBText4, RLDBText5}) {
+        wrapped->WordWrap = true;
+        wrapped->Stretch = true;
+    }
     RLDBText3 = RLBand3->AddField(QStringLiteral("RLDBText3"), cell(UserColumn), QStringLiteral("LOGIN"));
     RLDBText3->Alignment = Qt::AlignCenter;
     rpt::ReportItem* separator = RLBand3->AddItem(rpt::ItemKind::Line, QStringLiteral("RLDraw1"),
@@ -284,8 +289,7 @@ void TfmGeneralReport::RLBand3BeforePrint(rpt::ReportBand&, bool&)
 
 void TfmGeneralReport::AmountBeforePrint(rpt::ReportItem& Item, QString& Text, bool&)
 {
-    const double amount = fieldValue(Item.FieldName).toDouble();
-    Text = FormatNumber(amount, Text.contains(QLatin1Char('.')) ? ReportLayout::Precision() : 0);
+    Text = ReportLayout::Amount(fieldValue(Item.FieldName).toDouble());
 }
 
 void TfmGeneralReport::RLDBText7BeforePrint(rpt::ReportItem& Item, QString& Text, bool&)
@@ -308,12 +312,12 @@ void TfmGeneralReport::rlaBalanceBeforePrint(rpt::ReportItem&, QString& Text, bo
     const double balance = found.value();
     switch (Ledger::AmountSign(balance)) {
     case -1:
-        Text = QLatin1Char('(') + FormatNumber(-balance, 0) + QLatin1Char(')');
+        Text = QLatin1Char('(') + ReportLayout::Amount(-balance) + QLatin1Char(')');
         break;
     case 0:
-        Text = FormatNumber(0, 0);
+        Text = ReportLayout::Amount(0);
         break;
     default:
-        Text = FormatNumber(balance, 0);
+        Text = ReportLayout::Amount(balance);
     }
 }

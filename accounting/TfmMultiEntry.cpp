@@ -2,6 +2,7 @@
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
+#include "ColumnLengths.h"
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
 #include "EntryDrafts.h"
@@ -75,11 +76,13 @@ void TfmMultiEntry::buildWindow()
     auto* top = new QGridLayout();
     laDetails = new QLabel(QStringLiteral("عنوان القيد"), this);
     edDetails = new QLineEdit(this);
+    edDetails->setMaxLength(ColumnLengths::EntryDetails);
     laGroupTitle = new QLabel(QStringLiteral("المجموعة"), this);
     cbGroups = new QComboBox(this);
     laManualID = new QLabel(this);
     laManualID->setTextFormat(Qt::PlainText);
     edManualID = new QLineEdit(this);
+    edManualID->setMaxLength(ColumnLengths::ManualID);
     edManualID->setMaximumWidth(200);
     top->addWidget(laDetails, 0, 0);
     top->addWidget(edDetails, 0, 1, 1, 3);

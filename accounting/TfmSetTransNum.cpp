@@ -2,6 +2,7 @@
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
+#include "ApplicationTitle.h"
 #include "FbQuery.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
@@ -95,12 +96,16 @@ void TfmSetTransNum::bbApplyClick()
     if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
         return;
     const QString text = edTransNum->text().trimmed();
-    if (!TfmMain::IsDigits(text))
+    bool ok = TfmMain::IsDigits(text);
+    const qlonglong value = ok ? text.toLongLong(&ok, 10) : 0;
+    if (!ok || value > std::numeric_limits<qint32>::max()) {
+        prompts().message(this, ApplicationTitle::get(),
+                          fmMain->NumName + QStringLiteral(" غير صالح: أدخل عدداً صحيحاً من 0 إلى ")
+                              + QString::number(std::numeric_limits<qint32>::max()));
+        edTransNum->setFocus();
+        edTransNum->selectAll();
         return;
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok, 10);
-    if (!ok || value > std::numeric_limits<qint32>::max())
-        return;
+    }
     // Voucher numbers after the new one that this year's entries already
     // carry would be given out again: set it only when the user says so.
     const int highest = highestNumberThisYear();

@@ -113,6 +113,9 @@ void TfmSummaryReport::buildReport()
     dbCode = rlbDetails->AddField(QStringLiteral("dbCode"), QRectF(), QStringLiteral("AccountCode"));
     LeftToRight(dbCode);
     dbAccountName = rlbDetails->AddField(QStringLiteral("dbAccountName"), QRectF(), QStringLiteral("AccountName"));
+    // A long name wraps inside its cell; the row grows to hold it.
+    dbAccountName->WordWrap = true;
+    dbAccountName->Stretch = true;
     dbDebit = rlbDetails->AddField(QStringLiteral("dbDebit"), QRectF(), QStringLiteral("Debit"));
     LeftToRight(dbDebit);
     dbCredit = rlbDetails->AddField(QStringLiteral("dbCredit"), QRectF(), QStringLiteral("Credit"));

@@ -178,6 +178,9 @@ void TfmTransList::buildReport()
     laInsertionTime->Color = QColor(90, 90, 90);
     laTitle = field(QStringLiteral("laTitle"), QRectF(2, 12, width - 4, 7), true);
     laTitle->Font.setPointSizeF(10);
+    // A long title wraps inside the entry's frame, which grows to hold it.
+    laTitle->WordWrap = true;
+    laTitle->Stretch = true;
     laTransUser = field(QStringLiteral("laTransUser"), QRectF(width - 60, 21, 58, 6));
     laCurrency = field(QStringLiteral("laCurrency"), QRectF(2, 21, 20, 6));
     laValue = field(QStringLiteral("laValue"), QRectF(22, 21, 40, 6), true);

@@ -601,13 +601,15 @@ void TfmTransactions::openEditor(int EntryID, bool NewFromOld)
     if (fmSelectEditor->rbMulti->isChecked()) {
         if (!fmMultiEntry)
             return;
-        fmMultiEntry->Setup(QString(), -1, -1, true, NewFromOld);
+        fmMultiEntry->Setup(NewFromOld ? NewFromOldMultiHeading : QString(), -1, -1, true, NewFromOld);
         fmMultiEntry->LoadEntry(EntryID);
         fmMultiEntry->exec();
         return;
     }
     fmVerticalEntry = new TfmVerticalEntry(this);
     fmVerticalEntry->Setup(NewFromOld, -1, -1);
+    if (NewFromOld)
+        fmVerticalEntry->laTitle->setText(NewFromOldVerticalHeading);
     fmVerticalEntry->LoadEntry(EntryID);
     fmVerticalEntry->exec();
 }

@@ -2,6 +2,7 @@
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
+#include "ColumnLengths.h"
 #include "AccountsOperation.h"
 #include "EntryDrafts.h"
 #include "EntryEditing.h"
@@ -80,11 +81,13 @@ void TfmVerticalEntry::buildWindow()
     auto* top = new QGridLayout();
     laDetails = new QLabel(QStringLiteral("عنوان القيد"), this);
     edDetails = new QLineEdit(this);
+    edDetails->setMaxLength(ColumnLengths::EntryDetails);
     laGroupTitle = new QLabel(QStringLiteral("المجموعة"), this);
     cbGroups = new QComboBox(this);
     laManualID = new QLabel(this);
     laManualID->setTextFormat(Qt::PlainText);
     edManualID = new QLineEdit(this);
+    edManualID->setMaxLength(ColumnLengths::ManualID);
     edManualID->setMaximumWidth(200);
     top->addWidget(laDetails, 0, 0);
     top->addWidget(edDetails, 0, 1, 1, 3);
@@ -158,6 +161,7 @@ void TfmVerticalEntry::buildWindow()
     laDocument->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     laDocumentTitle = new QLabel(QStringLiteral("تفصيل الوثيقة"), this);
     edDocumentTitle = new QLineEdit(this);
+    edDocumentTitle->setMaxLength(ColumnLengths::DocumentTitle);
     cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
     deFromDate = new THejriDatePicker(this);
     cbTime = new QComboBox(this);
@@ -242,7 +246,7 @@ void TfmVerticalEntry::Setup(bool NewFromOld, int CreditRootID, int DebitRootID)
     AccountsOperation::ClearDocumentInput(FDocumentFileName, laDocument, edDocumentTitle, cxDocument,
                                           [this] { cxDocumentChange(); });
     setupManualID(laManualID, edManualID);
-    laCurrency->setText(fmMain ? fmMain->CurrencyName : QString());
+    laCurrency->setText(fmMain ? fmMain->CurrencyUnit : QString());
     for (auto [box, root] : {std::pair{cxAllCredit, CreditRootID}, std::pair{cxAllDebit, DebitRootID}}) {
         const bool blocked = box->blockSignals(true);
         box->setChecked(root == -1);

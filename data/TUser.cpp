@@ -105,8 +105,16 @@ bool TUser::SearchUsers(const QString& Text, TUsers& Users)
     try {
         Query->close();
         Query->clearParams();
-        Query->setSql(QStringLiteral("select * from Users where Login like :Text or FullName like :Text"));
-        Query->setParam(QStringLiteral("Text"), QLatin1Char('%') + Text + QLatin1Char('%'));
+        // The typed text is matched as it is: "%" and "_" stand for themselves.
+        // The pattern is cast to a length of its own, so that a search longer
+        // than a column is simply one that matches nothing.
+        QString pattern = Text;
+        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        Query->setSql(QStringLiteral("select * from Users where Login like cast(:Text as varchar(1000)) escape '\\' "
+                                     "or FullName like cast(:Text as varchar(1000)) escape '\\'"));
+        Query->setParam(QStringLiteral("Text"), QLatin1Char('%') + pattern + QLatin1Char('%'));
         Query->open();
         return readAll(Users);
     } catch (const std::exception& e) {

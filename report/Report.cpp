@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "FbQuery.h"
+#include "ReportRenderer.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -323,6 +324,7 @@ private:
     };
 
     bool Prepare(ReportBand& band, int record, PreparedBand& out);
+    static void Stretch(PreparedBand& out, const QList<int>& stretched);
     void Emit(PreparedBand& prepared, double top, int record);   // moves the items out
     void PlaceBody(ReportBand& band, int record);
     void StartPage();
@@ -372,6 +374,7 @@ bool Layout::Prepare(ReportBand& band, int record, PreparedBand& out)
     out.height = band.HeightMm;
     out.color = band.Color;
 
+    QList<int> stretched;   // indexes into out.items of texts that may grow
     auto prepareItem = [&](ReportItem& item) {
         if (!item.Visible)
             return;
@@ -438,6 +441,8 @@ bool Layout::Prepare(ReportBand& band, int record, PreparedBand& out)
             p.Kind = Primitive::Rect;
             break;
         }
+        if (item.Stretch && item.WordWrap && p.Kind == Primitive::Text)
+            stretched.append(int(out.items.size()));
         out.items.append(std::move(p));
     };
 
@@ -447,7 +452,37 @@ bool Layout::Prepare(ReportBand& band, int record, PreparedBand& out)
     for (size_t i = 0; i < band.m_recordItems.size(); ++i)
         prepareItem(*band.m_recordItems[i]);
     band.m_recordItems.clear();
+    Stretch(out, stretched);
     return true;
+}
+
+void Layout::Stretch(PreparedBand& out, const QList<int>& stretched)
+{
+    double grow = 0;
+    double from = std::numeric_limits<double>::infinity();
+    for (int index : stretched) {
+        Primitive& p = out.items[index];
+        const double needed = TextHeightMm(p.String, p.Font, p.RectMm.width());
+        if (needed <= p.RectMm.height() + 1e-6)
+            continue;
+        grow = std::max(grow, needed - p.RectMm.height());
+        from = std::min(from, p.RectMm.bottom());
+    }
+    if (grow <= 0)
+        return;
+    for (int i = 0; i < out.items.size(); ++i) {
+        Primitive& p = out.items[i];
+        if (stretched.contains(i) && TextHeightMm(p.String, p.Font, p.RectMm.width()) > p.RectMm.height() + 1e-6) {
+            p.RectMm.setHeight(p.RectMm.height() + grow);
+            p.Alignment = (p.Alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+        } else if (p.RectMm.top() >= from - 1e-6) {
+            p.RectMm.translate(0, grow);
+        } else if (p.RectMm.bottom() > from + 1e-6) {
+            // Frames and lines reaching below the grown text grow with it.
+            p.RectMm.setHeight(p.RectMm.height() + grow);
+        }
+    }
+    out.height += grow;
 }
 
 void Layout::Emit(PreparedBand& prepared, double top, int record)
@@ -476,14 +511,32 @@ void Layout::Emit(PreparedBand& prepared, double top, int record)
         m_fixes.append(SystemFix{int(m_doc.Pages.size()) - 1, first + prepared.systemItems[i], prepared.systemKinds[i]});
 }
 
+// Whether Band would leave its space blank: no background, and every item
+// hidden or a picture without a picture (a logo that was never chosen).
+// A band with a hook may print something and counts as printing.
+static bool printsNothing(const ReportBand& Band)
+{
+    if (Band.Color.isValid() || Band.BeforePrint)
+        return false;
+    for (const auto& item : Band.Items()) {
+        if (!item->Visible)
+            continue;
+        if (item->BeforePrint || item->Kind != ItemKind::Image || !item->Image.isNull())
+            return false;
+    }
+    return true;
+}
+
 void Layout::StartPage()
 {
     m_doc.Pages.append(LaidOutPage{});
     m_cursor = m_printable.top();
     m_footerHeight = 0;
+    // A footer that prints nothing keeps no space from the body, so that
+    // the totals are not sent alone to a new page for an empty strip.
     if (!m_report.Page.Roll)
         for (ReportBand* b : BandsOf(BandKind::PageFooter))
-            if (b->Visible)
+            if (b->Visible && !printsNothing(*b))
                 m_footerHeight += b->HeightMm;
 
     QList<ReportBand*> heads = BandsOf(BandKind::PageHeader);

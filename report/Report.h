@@ -154,6 +154,11 @@ public:
     Qt::Alignment Alignment = Qt::AlignRight | Qt::AlignVCenter; // absolute: Right is the right edge
     bool RightToLeft = true;           // paragraph direction of the text
     bool WordWrap = false;
+    // With WordWrap: a text that needs more lines than the item's height
+    // holds makes the item (and its band instance) grow to show it whole;
+    // items below it move down, and frames and lines that reach below it
+    // grow with it.
+    bool Stretch = false;
     bool Visible = true;
     Qt::PenStyle LineStyle = Qt::SolidLine; // Line and Frame (Qt::DotLine for dotted)
     double LineWidthMm = 0.2;

@@ -41,6 +41,10 @@
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
 #include "TfmSelectDay.h"
+#include "TextLimit.h"
+
+#include <QLocale>
+#include <cmath>
 
 #include <exception>
 #include <stdexcept>
@@ -59,6 +63,14 @@ const int DefaultAllowedHours = Defaults.AllowedHours;
 const int DefaultDaysLimit = Defaults.DaysLimit;
 const int DefaultPrecision = Defaults.Precision;
 const int DefaultResetBillIDLimit = Defaults.ResetBillIDLimit;
+
+// Lengths of the columns of table Config behind the boxes, and of an
+// account code; the tax rate is one entry of the parameter list.
+constexpr int TitleLength = 200;
+constexpr int UnitNameLength = 50;
+constexpr int DescriptionLength = 1000;
+constexpr int CodeLength = 50;
+constexpr int TaxLength = 20;
 
 // Index of the reset rule that stops at a limit.
 constexpr int ResetAtLimit = 4;
@@ -234,6 +246,11 @@ void TfmConfig::buildForm()
     logoRow->addWidget(bbLogo, 0, Qt::AlignBottom);
     logoRow->addStretch(1);
 
+    // No box takes more than its column of table Config stores.
+    edTitle->setMaxLength(TitleLength);
+    edUnitName->setMaxLength(UnitNameLength);
+    LimitPlainText(meDescription, DescriptionLength);
+
     auto* mainForm = new QFormLayout(tsMain);
     mainForm->addRow(plainLabel(QStringLiteral("إسم المؤسسة"), tsMain), edTitle);
     edUnit->setProperty("caption", QStringLiteral("إختصار الوحدة النقدية"));
@@ -312,6 +329,21 @@ void TfmConfig::buildForm()
     seBillLimit = named(new QSpinBox(tsStock), "seBillLimit");
     seBillLimit->setRange(0, 10000000);
     cxAutoDisplayBill = named(new QCheckBox(QStringLiteral("إظهار الفاتورة بعد المبيعات"), tsStock), "cxAutoDisplayBill");
+
+    // Account boxes hold codes (Accounts.Code); the tax box a percentage.
+    const std::pair<QLineEdit*, QString> captions[] = {
+        {edRecChequesAccID, QStringLiteral("حساب الشيكات تحت التحصيل")},
+        {edOrigChequesAccID, QStringLiteral("حساب الشيكات الصادرة")},
+        {edSalesAccountID, QStringLiteral("حساب المبيعات")},
+        {edCashAccountID, QStringLiteral("حساب الخزنة (الكاش)")},
+        {edPurchAccountID, QStringLiteral("حساب المشتروات")},
+        {edTaxAccountID, QStringLiteral("حساب الضريبة")},
+        {edTax, QStringLiteral("ضريبة المبيعات والمشتروات")},
+    };
+    for (const auto& [edit, caption] : captions) {
+        edit->setProperty("caption", caption);
+        edit->setMaxLength(edit == edTax ? TaxLength : CodeLength);
+    }
 
     auto* stockAccForm = new QFormLayout(paStockAccounts);
     stockAccForm->setContentsMargins(0, 0, 0, 0);
@@ -644,6 +676,8 @@ void TfmConfig::bbSaveClick()
         first->setFocus();
         return;
     }
+    if (!CheckEntries())
+        return;
     try {
         saveSettings();
     } catch (const std::exception& e) {
@@ -657,6 +691,45 @@ void TfmConfig::bbSaveClick()
         return;
     }
     accept();
+}
+
+bool TfmConfig::CheckEntries()
+{
+    const auto refuse = [this](QLineEdit* edit, const QString& reason) {
+        prompts().message(this, ApplicationTitle::get(), edit->property("caption").toString() + QStringLiteral(": ") + reason);
+        for (QWidget* tab = edit->parentWidget(); tab; tab = tab->parentWidget()) {
+            if (PageControl1->indexOf(tab) >= 0) {
+                PageControl1->setCurrentWidget(tab);
+                break;
+            }
+        }
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    };
+
+    // The rate is a plain number with a "." decimal (5, 12.5), empty when none.
+    const QString tax = edTax->text().trimmed();
+    if (!tax.isEmpty()) {
+        bool ok = false;
+        const double rate = QLocale::c().toDouble(tax, &ok);
+        if (!ok || !std::isfinite(rate) || rate < 0)
+            return refuse(edTax, QStringLiteral("نسبة الضريبة لابد أن تكون رقماً موجباً مثل 5 أو 12.5، وليس \"") + tax
+                                     + QStringLiteral("\""));
+    }
+
+    // An account box is empty or holds the code of an enabled account: a code
+    // that names none would be stored as "no account" without a word.
+    TAccount account(dmData->IBConnection1, dmData->SQLTransaction1);
+    for (QLineEdit* edit : {edRecChequesAccID, edOrigChequesAccID, edSalesAccountID, edCashAccountID, edPurchAccountID,
+                            edTaxAccountID}) {
+        const QString code = edit->text();
+        if (code.trimmed().isEmpty())
+            continue;
+        if (account.GetAccountIDByCode(code, true, false) == -1)
+            return refuse(edit, QStringLiteral("لا يوجد حساب مفعّل بالرمز \"") + code + QStringLiteral("\""));
+    }
+    return true;
 }
 
 void TfmConfig::saveSettings()

@@ -150,6 +150,9 @@ public:
 
 private:
     void buildForm();
+    // False, with a message naming the box, when the tax rate is not a
+    // number or an account box holds a code that names no enabled account.
+    bool CheckEntries();
     void saveSettings();
 };
 

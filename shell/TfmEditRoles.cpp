@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@ TfmEditRoles* fmEditRoles = nullptr;
 namespace {
 
 const QString AppliedPrefix = QStringLiteral("تم تطبيق الصلاحيات على ");
+const QString UnnamedRoleText = QStringLiteral("لابد من إدخال إسم السماحية");
 
 // Roles.RoleName and Roles.DESC.
 constexpr int RoleNameLength = 50;
@@ -262,14 +264,15 @@ void TfmEditRoles::ShowPermissions()
     };
     edRole->setText(value("ROLENAME"));
     edRoleDesc->setText(value("DESC"));
-    QString t = asciiLower(trimControls(value("FUNCTIONS"))) + QLatin1Char(',');
+    QString t = asciiLower(trimControls(value("FUNCTIONS")));
     t.remove(QLatin1Char(' '));
-    cxSysAdm->setChecked(t.contains(QLatin1String("sysadm")));
+    // A right is ticked by its whole name only: "sysadmx" or "xacc" tick nothing.
+    const QStringList list = t.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QSet<QString> names(list.begin(), list.end());
+    auto named = [&names](const char* name) { return names.contains(asciiLower(QLatin1String(name))); };
+    cxSysAdm->setChecked(named("SysAdm"));
     // Read, write, administer: a box set fires its handler as a click would,
     // so where several rights of a module are named the strongest stays.
-    auto named = [&t](const char* name) {
-        return t.contains(asciiLower(QLatin1String(name)) + QLatin1Char(','));
-    };
     for (const Module& m : std::as_const(m_modules)) {
         if (m.read)
             m.read->setChecked(named(m.readName));
@@ -308,10 +311,34 @@ QString TfmEditRoles::PermissionsText() const
     return names.join(QLatin1Char(','));
 }
 
+bool TfmEditRoles::RefuseUnnamedRole()
+{
+    const int nameColumn = sqEditRoles->fieldIndex(QStringLiteral("ROLENAME"));
+    for (int row = 0; row < sqEditRoles->recordCount(); ++row) {
+        const FbQuery::RowStatus status = sqEditRoles->rowStatus(row);
+        if (status != FbQuery::RowStatus::Inserted && status != FbQuery::RowStatus::Modified)
+            continue;
+        if (!sqEditRoles->valueAt(row, nameColumn).toString().trimmed().isEmpty())
+            continue;
+        if (sqEditRoles->recNo() != row)
+            sqEditRoles->setRecNo(row);
+        prompts().message(this, ApplicationTitle::get(), UnnamedRoleText);
+        edRole->setReadOnly(false);
+        edRole->setFocus();
+        return true;
+    }
+    return false;
+}
+
 void TfmEditRoles::bbApplyClick()
 {
     if (!HasRight(this, {&TSecurityClass::IsSysAdm}))
         return;
+    if (edRole->text().trimmed().isEmpty()) {
+        prompts().message(this, ApplicationTitle::get(), UnnamedRoleText);
+        edRole->setFocus();
+        return;
+    }
     try {
         if (sqEditRoles->state() != FbQuery::State::Edit && sqEditRoles->state() != FbQuery::State::Insert) {
             if (sqEditRoles->isEmpty())
@@ -327,7 +354,8 @@ void TfmEditRoles::bbApplyClick()
         if (sqEditRoles->field(QStringLiteral("ROLENAME")).asString() != name)
             sqEditRoles->setFieldValue(QStringLiteral("ROLENAME"), name);
         sqEditRoles->post();
-        Save();
+        if (!Save())
+            return;
     } catch (const std::exception& e) {
         TfmMain::AppException(ExceptionText(e));
         return;
@@ -349,10 +377,13 @@ void TfmEditRoles::bbSaveClick()
     }
 }
 
-void TfmEditRoles::Save()
+bool TfmEditRoles::Save()
 {
     if (sqEditRoles->state() == FbQuery::State::Edit || sqEditRoles->state() == FbQuery::State::Insert)
         sqEditRoles->post();
+    // Users name their role: a role without a name could never be given.
+    if (RefuseUnnamedRole())
+        return false;
     const int row = sqEditRoles->recNo();
     // What the user typed, to put back if the save fails.
     const FbQuery::Cache edits = sqEditRoles->saveCache();
@@ -376,6 +407,7 @@ void TfmEditRoles::Save()
     if (row >= 0 && sqEditRoles->recordCount() > 0)
         sqEditRoles->setRecNo(std::min(row, sqEditRoles->recordCount() - 1));
     ShowPermissions();
+    return true;
 }
 
 void TfmEditRoles::BitBtn3Click()

@@ -77,7 +77,10 @@ private:
     void afterInsert();
     // Ticking a box unticks the other boxes of its module.
     void boxToggled(QCheckBox* Box, bool Checked);
-    void Save();
+    // Saves the pending rows; false, with a message, while a new or changed
+    // row has no name.
+    bool Save();
+    bool RefuseUnnamedRole();
     // Reopens the grid after another window ended the administrator
     // transaction (which closes every data set on it).
     void reopenAfterOtherCommit();

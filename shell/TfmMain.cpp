@@ -52,6 +52,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -74,6 +75,7 @@ const QString DefaultEntryIDName = QStringLiteral("رقم مسلسل");
 const QString ManualFile = QStringLiteral("Zelkaf4.pdf");
 const QString ManualErrorTitle = QStringLiteral("تعذر فتح دليل المستخدم");
 const QString ManualErrorDetail = QStringLiteral("الرجاء التأكد من وجود الملف Zelkaf4.pdf");
+const QString ManualMissingHint = QStringLiteral("دليل المستخدم غير مثبت: الملف Zelkaf4.pdf غير موجود بجانب البرنامج");
 const QString ArchiveCaption = QStringLiteral("ترحيل البيانات");
 const QString ArchiveQuestionStart = QStringLiteral("سوف يتم تجميع معاملات العام الماضي ");
 const QString ArchiveQuestionRest = QStringLiteral("و وضع مجموعها في معاملة ترحيل بتاريخ اليوم، وسوف يتم حذف جميع  تفاصيل معاملات العام الماضي  بمافيها الشيكات\nهذه العملية لايمكن إسترجاعها، لذلك ننصح بعمل نسخة إحتياطية لقاعدة بيانات العام الماضي لإستخدامها للتفاصيل\nهل تريد اﻹستمرار في هذه العملية");
@@ -296,6 +298,7 @@ void TfmMain::buildTop()
     laAbout = plainLabel(tsMain, QStringLiteral("laAbout"), QStringLiteral("حول البرنامج"));
     for (QLabel* l : {laMessages, laUserManual, laAbout})
         makeLink(l, this);
+    UpdateManualLink();
     laWeekDay = plainLabel(tsMain, QStringLiteral("laWeekDay"));
     laHejri = plainLabel(tsMain, QStringLiteral("laHejri"));
     laDate = plainLabel(tsMain, QStringLiteral("laDate"));
@@ -849,6 +852,19 @@ void TfmMain::laUpdateClick()
 {
     if (fmUpdate)
         fmUpdate->CheckForUpdate();
+}
+
+void TfmMain::showEvent(QShowEvent* event)
+{
+    UpdateManualLink();
+    QWidget::showEvent(event);
+}
+
+void TfmMain::UpdateManualLink()
+{
+    const bool installed = QFileInfo::exists(AppPaths::folder() + QLatin1Char('/') + ManualFile);
+    laUserManual->setEnabled(installed);
+    laUserManual->setToolTip(installed ? QString() : ManualMissingHint);
 }
 
 void TfmMain::laUserManualClick()

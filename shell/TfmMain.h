@@ -181,6 +181,8 @@ public:
     void sbBackupClick();
     void laAboutClick();
     void laUserManualClick();
+    // The manual's link is usable exactly when the manual is installed.
+    void UpdateManualLink();
     // Users and roles are administered by holders of "sysadm" only.
     void sbUsersClick();
     void sbPermissionsClick();
@@ -194,6 +196,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

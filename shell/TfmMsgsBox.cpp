@@ -43,8 +43,8 @@ TfmMsgsBox::TfmMsgsBox(QWidget* parent)
     StringGrid1->setColumnWidth(TimeColumn, 110);
     StringGrid1->setColumnWidth(TextColumn, 350);
     StringGrid1->setColumnWidth(UserColumn, 70);
-    // Cells may be edited on screen; nothing of it is stored.
-    StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // The messages are read here, never changed: nothing typed could be stored.
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     bbDelete = new QPushButton(DeleteCaption, this);
     bbDelete->setObjectName(QStringLiteral("bbDelete"));
@@ -92,6 +92,7 @@ void TfmMsgsBox::ShowMessages()
             StringGrid1->setItem(row, column, new QTableWidgetItem(texts[column]));
     }
     setWindowTitle(QString::number(StringGrid1->rowCount()) + QStringLiteral(" رسالة"));
+    bbDelete->setEnabled(StringGrid1->rowCount() > 0);
     q->close();
     if (StringGrid1->rowCount() > 0)
         StringGrid1->setCurrentCell(0, TextColumn);

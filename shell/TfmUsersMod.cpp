@@ -123,15 +123,21 @@ void TfmUsersMod::FillUsers()
 {
     sgUsers->setRowCount(0);
     TUsers users;
+    const QString failureTitle = QStringLiteral("حدث خطأ أثناء البحث عن المستخدمين");
     try {
         // The users as they are now, not as an older snapshot of the
         // administrator transaction saw them.
         RefreshAdminTransaction();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        TfmMain::ShowError(QStringLiteral("login"), failureTitle, ExceptionText(e), false);
         return;
     }
-    if (!User || !User->SearchUsers(edSearch->text(), users))
+    if (!User)
         return;
+    if (!User->SearchUsers(edSearch->text(), users)) {
+        TfmMain::ShowError(QStringLiteral("login"), failureTitle, User->LastError, false);
+        return;
+    }
     sgUsers->setRowCount(int(users.size()));
     for (int row = 0; row < users.size(); ++row) {
         const TUserInfo& u = users[row];

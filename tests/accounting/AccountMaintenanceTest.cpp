@@ -252,11 +252,13 @@ TEST_F(AccountMaintenanceTest, OpenPreparesTheDialogForEachKindOfAddition)
     EXPECT_TRUE(d->cbGroups->isHidden());
     EXPECT_EQ(d->laAccountName->text(), QStringLiteral("إسم الحساب"));
 
-    // A new branch under a private top branch starts private to that branch's group.
+    // A new branch under a private top branch is private to that branch's
+    // group, and the box and the group cannot be changed.
     ASSERT_TRUE(d->Open(5, 2, true, 0));
     EXPECT_TRUE(d->cxPrivate->isChecked());
-    EXPECT_TRUE(d->cxPrivate->isEnabled());
+    EXPECT_FALSE(d->cxPrivate->isEnabled());
     EXPECT_EQ(d->cbGroups->currentText(), QStringLiteral("ten"));
+    EXPECT_FALSE(d->cbGroups->isEnabled());
     // ... and under a public one, public.
     ASSERT_TRUE(d->Open(8, 2, true, 0));
     EXPECT_FALSE(d->cxPrivate->isChecked());
@@ -282,6 +284,43 @@ TEST_F(AccountMaintenanceTest, OpenPreparesTheDialogForEachKindOfAddition)
     EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("تعذرت قراءة معلومات الحساب"));
     EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("الرجاء إغلاق الشاشة ثم فتحها مرة أخرى"));
     EXPECT_EQ(d->result(), QDialog::Rejected);
+}
+
+TEST_F(AccountMaintenanceTest, TheModifyDialogShowsThePrivacyAsStoredAndSavingKeepsIt)
+{
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName, Enabled, "
+                              "IsPrivate, GroupID) values (14, 8, 2, 'C5', 'Kept', 1, 1, 20)"));
+    conn->transaction()->commit();
+    ScopedScriptedPrompts prompts;
+    showChart();
+    const struct {
+        int id;
+        const char* caption;
+        bool ticked;
+        bool locked;
+        const char* group;   // the chosen group while ticked
+        const char* stored;  // IsPrivate|GroupID after the save
+    } cases[] = {
+        {8, "[C] Small", false, false, "", "0|NULL"},           // a public top branch stays public
+        {1, "[A] Assets", true, false, "ten", nullptr},         // a private one stays private
+        {14, "[C5] Kept", true, false, "twenty", nullptr},      // so does a private branch under a public one
+        {5, "[100] Fixed", true, true, "ten", "1|10"},          // under a private branch: that branch's rule
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const QString before = committedRow(c.id, "IsPrivate, GroupID");
+        tree->Reload();
+        select(QString::fromUtf8(c.caption));
+        EXPECT_TRUE(onAccountDialog([&c](TfmAddAccount* d) {
+            EXPECT_EQ(d->cxPrivate->isChecked(), c.ticked);
+            EXPECT_EQ(d->cxPrivate->isEnabled(), !c.locked);
+            EXPECT_EQ(d->cbGroups->isHidden(), !c.ticked);
+            if (c.ticked)
+                EXPECT_EQ(d->cbGroups->currentText(), QString::fromUtf8(c.group));
+        }, [this] { tree->lmModifyAccount->trigger(); }));
+        EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+        EXPECT_EQ(committedRow(c.id, "IsPrivate, GroupID"), c.stored ? QString::fromUtf8(c.stored) : before);
+    }
 }
 
 TEST_F(AccountMaintenanceTest, ANewUserBuildsAChartFromTheChartWindow)

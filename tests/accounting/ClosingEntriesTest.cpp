@@ -4,6 +4,9 @@
 
 #include "TfmCloseAccounts.h"
 #include "TfmSetTransNum.h"
+#include "Hijri.h"
+#include "TfmConfig.h"
+#include "THejriDatePicker.h"
 
 #include "AppTest.h"
 #include "LargeAmounts.h"
@@ -211,16 +214,33 @@ TEST_F(ClosingEntriesTest, SetupShowsTheModeAndTheDefaultDates)
     EXPECT_TRUE(window->cbGroups->isHidden());   // one posting group: taken silently
     delete window;
 
+    // The last day of last year and the first of this one, by the server's
+    // clock, in the calendar of the settings.
     window = new TfmCloseAccounts();
-    const int year = QDate::currentDate().year();
-    EXPECT_EQ(window->deCloseDate->GetDate().date(), QDate(year - 1, 12, 31));
-    EXPECT_EQ(window->deTransToDate->GetDate().date(), QDate(year, 1, 1));
     ASSERT_TRUE(window->Setup(&module, 1));
+    const QDate today = dmData->GetServerTime().date();
+    EXPECT_EQ(window->deCloseDate->CalenderType(), ctGregorianCalen);
+    EXPECT_EQ(window->deTransToDate->CalenderType(), ctGregorianCalen);
+    EXPECT_EQ(window->deCloseDate->GetDate().date(), QDate(today.year() - 1, 12, 31));
+    EXPECT_EQ(window->deTransToDate->GetDate().date(), QDate(today.year(), 1, 1));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ترحيل حسابات"));
     EXPECT_EQ(window->laMiddleAccount->text(), QStringLiteral("حساب وسيط للترحيل"));
     EXPECT_EQ(window->laClosingDate->text(), QStringLiteral("تاريخ قيد اﻹغلاق"));
     EXPECT_FALSE(window->deTransToDate->isHidden());
     EXPECT_EQ(window->laTransTo->text(), QStringLiteral("ترحيل اﻷرصدة إلى يوم"));
+    delete window;
+
+    // Hijri settings: Hijri pickers, at the end of the last Hijri year.
+    fmConfig->Calendar = 1;
+    window = new TfmCloseAccounts();
+    ASSERT_TRUE(window->Setup(&module, 1));
+    quint16 hijriYear = 0, month = 0, day = 0;
+    ToHijri(today, hijriYear, month, day);
+    EXPECT_EQ(window->deCloseDate->CalenderType(), ctHejriCalen);
+    EXPECT_EQ(window->deTransToDate->CalenderType(), ctHejriCalen);
+    EXPECT_EQ(window->deTransToDate->GetDate().date(), FromHijri(hijriYear, 1, 1));
+    EXPECT_EQ(window->deCloseDate->GetDate().date(), FromHijri(hijriYear, 1, 1).addDays(-1));
+    fmConfig->Calendar = 0;
     delete window;
 
     // Without a posting group: the warning, and no window.
@@ -247,6 +267,18 @@ TEST_F(ClosingEntriesTest, ClosesChosenAccountsAndBranchesIntoTheClosingAccount)
     EXPECT_EQ(prompts->lastText(), QStringLiteral("سبق إختيار: [21] Sales"));
     ASSERT_EQ(window->lbAccounts->count(), 2);
 
+    // Asked first, naming the accounts, the date and the closing account; a
+    // no posts nothing.
+    const QString question = QStringLiteral("سيتم إغلاق أرصدة الحسابات التالية حتى نهاية يوم 2023-12-31 في الحساب "
+                                            "[31] Year close:\n[1] Assets\n[21] Sales\nهل تريد المتابعة؟");
+    prompts->answerQuestion(false);
+    QTest::mouseClick(window->bbClose, Qt::LeftButton);
+    EXPECT_EQ(prompts->recorded().back().caption, QStringLiteral("إغلاق حسابات"));
+    EXPECT_EQ(prompts->recorded().back().text, question);
+    EXPECT_EQ(entryCount(), 0);
+    EXPECT_FALSE(window.isNull());
+
+    prompts->answerQuestion(true);
     QTest::mouseClick(window->bbClose, Qt::LeftButton);
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج قيد اﻹغلاق بنجاح، يمكن مراجعته في القيود"));
     EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
@@ -278,7 +310,11 @@ TEST_P(ClosingEntriesModes, TransferClosesIntoTheIntermediateAccountAndOpensTheN
     pick(window->bbSelectClosing, QStringLiteral("[32] Carry"));
     pick(window->bbInsert, QStringLiteral("[1] Assets"));
     pick(window->bbInsert, QStringLiteral("[2] Income"));
+    prompts->answerQuestion(true);
     QTest::mouseClick(window->bbClose, Qt::LeftButton);
+    EXPECT_EQ(prompts->recorded().front().text,
+              QStringLiteral("سيتم ترحيل أرصدة الحسابات التالية كما هي في نهاية يوم 2023-12-31 إلى يوم 2024-01-01 عبر "
+                             "الحساب الوسيط [32] Carry:\n[1] Assets\n[2] Income\nهل تريد المتابعة؟"));
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج قيدي الترحيل بنجاح، يمكن مراجعتهما في القيود"));
 
     EXPECT_EQ(entryTitle(101), QStringLiteral("ترحيل حسابات-إغلاق|3|41|120.25|2023-12-31 00:00:00|10"));
@@ -329,6 +365,7 @@ TEST_F(ClosingEntriesTest, RefusalsPostNothing)
         pick(window->bbSelectClosing, QStringLiteral("[31] Year close"));
         for (const QString& caption : c.chosen)
             pick(window->bbInsert, caption);
+        prompts->answerQuestion(true);
         QTest::mouseClick(window->bbClose, Qt::LeftButton);
         EXPECT_EQ(prompts->lastText(), c.mode == 0 ? ClosingFailed : TransferFailed);
         if (!c.message.isEmpty()) {
@@ -388,6 +425,7 @@ TEST_F(ClosingEntriesTest, AccountsAtZeroStillGiveAClosingEntryOfZero)
     open(0, QDate(2023, 12, 31));
     pick(window->bbSelectClosing, QStringLiteral("[31] Year close"));
     pick(window->bbInsert, QStringLiteral("[13] Idle"));
+    prompts->answerQuestion(true);
     QTest::mouseClick(window->bbClose, Qt::LeftButton);
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج قيد اﻹغلاق بنجاح، يمكن مراجعته في القيود"));
     EXPECT_EQ(entryTitle(101), QStringLiteral("إغلاق حسابات|3|41|0|2023-12-31 00:00:00|10"));
@@ -406,6 +444,7 @@ TEST_F(ClosingEntriesTest, AHalfUnitBalanceClosesAtTheRoundedAmount)
     open(0, QDate(2023, 12, 31));
     pick(window->bbSelectClosing, QStringLiteral("[31] Year close"));
     pick(window->bbInsert, QStringLiteral("[14] Petty"));
+    prompts->answerQuestion(true);
     QTest::mouseClick(window->bbClose, Qt::LeftButton);
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج قيد اﻹغلاق بنجاح، يمكن مراجعته في القيود"));
     EXPECT_EQ(entryTitle(101), QStringLiteral("إغلاق حسابات|3|41|0.29|2023-12-31 00:00:00|10"));
@@ -494,6 +533,7 @@ TEST_P(ClosingEntriesModes, AVoucherNumberThatWouldRepeatThisYearsNumbersIsSetOn
 
 TEST_P(ClosingEntriesModes, VoucherNumberIsShownSetAndKept)
 {
+    ScopedScriptedPrompts prompts;
     fmMain->NumName = QStringLiteral("رقم السند");
     QPointer<TfmSetTransNum> w = new TfmSetTransNum();
     w->ShowCurrent();
@@ -503,12 +543,17 @@ TEST_P(ClosingEntriesModes, VoucherNumberIsShownSetAndKept)
     EXPECT_EQ(w->laTransNum->text(), QStringLiteral("40"));
     EXPECT_EQ(w->edTransNum->text(), QStringLiteral("40"));
 
-    // Anything but a whole number from 0 to 2147483647 changes nothing.
+    // Anything but a whole number from 0 to 2147483647 changes nothing and
+    // says so, naming the number.
     for (const char* text : {"12a", "", "-5", "+7", " 1 2", "2147483648", "99999999999999999999", "٥٠٠", "5; drop table Trans"}) {
+        prompts->clear();
         w->edTransNum->setText(QString::fromUtf8(text));
         QTest::mouseClick(w->bbApply, Qt::LeftButton);
         EXPECT_EQ(w->laTransNum->text(), QStringLiteral("40")) << text;
+        ASSERT_EQ(prompts->messages().size(), 1u) << text;
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("رقم السند غير صالح: أدخل عدداً صحيحاً من 0 إلى 2147483647"));
     }
+    prompts->clear();
     w->edTransNum->setText(QStringLiteral(" 500 "));
     QTest::mouseClick(w->bbApply, Qt::LeftButton);
     EXPECT_EQ(w->laTransNum->text(), QStringLiteral("500"));

@@ -98,6 +98,9 @@ protected:
 TEST_F(EntryTemplatesTest, TheListAddsEditsAndDeletesTemplates)
 {
     fmEditEntryForms->Open();
+    // Nothing to edit or delete yet.
+    EXPECT_FALSE(fmEditEntryForms->bbEdit->isEnabled());
+    EXPECT_FALSE(fmEditEntryForms->bbDelete->isEnabled());
     QTimer::singleShot(0, fmAddEntryForm, [] {
         TfmAddEntryForm* d = fmAddEntryForm;
         EXPECT_EQ(d->windowTitle(), QStringLiteral("إضافة قالب إدخال"));
@@ -127,6 +130,8 @@ TEST_F(EntryTemplatesTest, TheListAddsEditsAndDeletesTemplates)
     EXPECT_EQ(cell("Credit_Account"), QStringLiteral("Cash"));
     EXPECT_EQ(cell("EntryName"), QStringLiteral("عمودي"));
     EXPECT_EQ(cell("GROUPNAME"), QStringLiteral("Main group"));
+    EXPECT_TRUE(fmEditEntryForms->bbEdit->isEnabled());
+    EXPECT_TRUE(fmEditEntryForms->bbDelete->isEnabled());
 
     QTimer::singleShot(0, fmAddEntryForm, [] {
         TfmAddEntryForm* d = fmAddEntryForm;
@@ -159,6 +164,8 @@ TEST_F(EntryTemplatesTest, TheListAddsEditsAndDeletesTemplates)
     fmEditEntryForms->bbDelete->click();
     EXPECT_EQ(rows(QStringLiteral("select count(*) from EntryForms")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_FALSE(fmEditEntryForms->bbEdit->isEnabled());
+    EXPECT_FALSE(fmEditEntryForms->bbDelete->isEnabled());
 }
 
 TEST_F(EntryTemplatesTest, TheTemplateDialogListsTheBranchAndItsAccountsAndKeepsItsRules)

@@ -121,6 +121,27 @@ TEST_F(JournalEditorsTest, NewFromOldInTheVerticalEditorPostsACopy)
     EXPECT_EQ(journal->StringGrid1->item(0, TfmTransactions::ColEntryID)->text().toInt(), copy);
 }
 
+TEST_F(JournalEditorsTest, NewFromOldShowsItsHeadingInEitherEditor)
+{
+    const int entryID = addEntry(Entry{});
+    select(entryID);
+    QString multi, vertical;
+    choose(&TfmSelectEditor::rbMulti, [&multi] {
+        multi = fmMultiEntry->laTitle->text();
+        fmMultiEntry->reject();
+    });
+    journal->bbNewFromOld->click();
+    select(entryID);
+    choose(&TfmSelectEditor::rbVertical, [&vertical] {
+        ASSERT_NE(fmVerticalEntry, nullptr);
+        vertical = fmVerticalEntry->laTitle->text();
+        fmVerticalEntry->reject();
+    });
+    journal->bbNewFromOld->click();
+    EXPECT_EQ(multi, QStringLiteral(" إدراج قيد متعدد - جديد من الحالي"));
+    EXPECT_EQ(vertical, QStringLiteral(" إدراج قيد عمودي - جديد من الحالي"));
+}
+
 TEST_F(JournalEditorsTest, CancellingTheChoiceOpensNoEditor)
 {
     const int entryID = addEntry(Entry{});

@@ -186,12 +186,16 @@ TEST_F(PeriodReportsTest, DailyBalancesPrintTheFirstDayTheLastDayAndTheDaysThatM
     EXPECT_EQ(texts(*three, QStringLiteral("laDiff")).value(1), QStringLiteral("100 ") + Credit);
 }
 
-TEST_F(PeriodReportsTest, DailyBalancesOfSeveralAccountsShowTheirIdsFirst)
+TEST_F(PeriodReportsTest, DailyBalancesOfSeveralAccountsOrBranchesOpenWithoutABoxOfIds)
 {
+    prompts->strictMessages = true;
+    const auto branches = run(props(5, QDate(2020, 5, 29), QDate(2020, 5, 31)), QString(), QStringLiteral("100"));
+    ASSERT_TRUE(branches);
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(text(*branches, QStringLiteral("laCurrency")), QStringLiteral("JD"));
     const auto d = run(props(5, QDate(2020, 5, 29), QDate(2020, 5, 31)), QStringLiteral("101,102"), QString());
     ASSERT_TRUE(d);
-    ASSERT_EQ(prompts->messages().size(), 1u);
-    EXPECT_EQ(prompts->messages().front().text, QStringLiteral("101,102"));
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
     EXPECT_EQ(text(*d, QStringLiteral("laAccounts")), QString());
     // Cash before May 29: 100 + 40 - 25 + 300 - 60 + 15 = 370; the Bank's 500
     // on May 30.

@@ -174,12 +174,12 @@ TEST_F(ReportRunnerTest, StatementOfABranchWithSubBranchesAndAnAccount)
     // its line comes after line 41): Cash 1000 + 50 + 500 = 1550, + 10 =
     // 1560, + 40 (closing entry) - 250.25 = 1349.75.
     EXPECT_EQ(texts(*d, QStringLiteral("rlaBalance")),
-              (QStringList{"1,560", "1,550", "(500)", "700", "1,350"}));
+              (QStringList{"1,560.00", "1,550.00", "(500.00)", "700.00", "1,349.75"}));
 
     // Opening: 1000 (Cash) + 300 (Bank A, other group); not the carry forward.
-    EXPECT_EQ(text(*d, QStringLiteral("laOpen")), QStringLiteral("1,300") + Debit);
+    EXPECT_EQ(text(*d, QStringLiteral("laOpen")), QStringLiteral("1,300.00 ") + Debit);
     EXPECT_EQ(color(*d, QStringLiteral("laOpen")), QColor(0, 128, 0));
-    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), QStringLiteral("1,210 JD"));
+    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), QStringLiteral("1,210.00 JD"));
     EXPECT_EQ(text(*d, QStringLiteral("laCreditTotal")), QStringLiteral("750.25 JD"));
     EXPECT_EQ(text(*d, QStringLiteral("laNet")), QStringLiteral("459.75 Dinar ") + Debit);
     EXPECT_EQ(color(*d, QStringLiteral("laNet")), QColor(0, 128, 0));
@@ -216,14 +216,14 @@ TEST_F(ReportRunnerTest, OptionsChangeLinesOpeningAndLabels)
     const std::vector<Case> cases = {
         // Closing entries count in the lines and in the opening balance.
         {"archive", [](TReportProperties& p) { p.IncludeArchive = true; },
-         {"3", "4", "4", "6", "8", "7"}, QStringLiteral("1,350") + Debit, "1,250 JD", QStringLiteral("1,849.75 ") + Debit},
+         {"3", "4", "4", "6", "8", "7"}, QStringLiteral("1,350.00 ") + Debit, "1,250.00 JD", QStringLiteral("1,849.75 ") + Debit},
         // A template run lists the user's groups only; its opening balance
         // still counts every group.
         {"template", [](TReportProperties& p) { p.SelectAccounts = false; },
-         {"3", "4", "4", "7"}, QStringLiteral("1,300") + Debit, "510 JD", QStringLiteral("1,059.75 ") + Debit},
+         {"3", "4", "4", "7"}, QStringLiteral("1,300.00 ") + Debit, "510.00 JD", QStringLiteral("1,059.75 ") + Debit},
         // Without dates: every line of the chosen accounts, no balances.
         {"no dates", [](TReportProperties& p) { p.IncludeDate = false; },
-         {"1", "5", "3", "4", "4", "6", "7", "9"}, QString(), "3,509 JD", QString()},
+         {"1", "5", "3", "4", "4", "6", "7", "9"}, QString(), "3,509.00 JD", QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,8 +243,10 @@ TEST_F(ReportRunnerTest, OptionsChangeLinesOpeningAndLabels)
         if (!p.SelectAccounts) {
             EXPECT_TRUE(texts(*d, QStringLiteral("laAccount")).isEmpty());
             EXPECT_TRUE(texts(*d, QStringLiteral("laAccountTitle")).isEmpty());
-            EXPECT_TRUE(texts(*d, QStringLiteral("laCurrency")).isEmpty());
         }
+        // The currency is named under its caption whatever the accounts.
+        EXPECT_EQ(text(*d, QStringLiteral("laCurrencyTitle")), QStringLiteral("العملة"));
+        EXPECT_EQ(text(*d, QStringLiteral("laCurrency")), QStringLiteral("JD"));
     }
 }
 
@@ -254,8 +256,8 @@ TEST_F(ReportRunnerTest, CreditSidesPrintInRedWithTheirWords)
     TReportProperties p = march();
     const auto d = statement(p, QStringLiteral("201"), QString(), QStringLiteral("[201] Sales"));
     ASSERT_TRUE(d);
-    EXPECT_EQ(text(*d, QStringLiteral("laOpen")), QStringLiteral("0"));
-    EXPECT_EQ(text(*d, QStringLiteral("laNet")), QStringLiteral("500 Dinar ") + Credit);
+    EXPECT_EQ(text(*d, QStringLiteral("laOpen")), QStringLiteral("0.00"));
+    EXPECT_EQ(text(*d, QStringLiteral("laNet")), QStringLiteral("500.00 Dinar ") + Credit);
     EXPECT_EQ(color(*d, QStringLiteral("laNet")), QColor(255, 0, 0));
     EXPECT_EQ(text(*d, QStringLiteral("laClose")), QStringLiteral("500.00 ") + Credit);
     EXPECT_EQ(color(*d, QStringLiteral("laClose")), QColor(255, 0, 0));
@@ -266,7 +268,7 @@ TEST_F(ReportRunnerTest, CreditSidesPrintInRedWithTheirWords)
     ASSERT_TRUE(capital);
     // 1000 + 300 + 10 + 700 credited before March 20 (the carry forward and
     // the closing entry left out); 250.25 debited after.
-    EXPECT_EQ(text(*capital, QStringLiteral("laOpen")), QStringLiteral("2,010") + Credit);
+    EXPECT_EQ(text(*capital, QStringLiteral("laOpen")), QStringLiteral("2,010.00 ") + Credit);
     EXPECT_EQ(color(*capital, QStringLiteral("laOpen")), QColor(255, 0, 0));
     EXPECT_EQ(text(*capital, QStringLiteral("laClose")), QStringLiteral("1,759.75 ") + Credit);
 }
@@ -283,7 +285,7 @@ TEST_F(ReportRunnerTest, StatementWithoutDetailsPrintsTitleAndTotalsOnly)
             EXPECT_NE(b.Name, QStringLiteral("RLBand3"));
         }
     EXPECT_EQ(d->PageCount(), 1);
-    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), QStringLiteral("1,210 JD"));
+    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), QStringLiteral("1,210.00 JD"));
     EXPECT_EQ(text(*d, QStringLiteral("laClose")), QStringLiteral("1,759.75 ") + Debit);
 }
 
@@ -336,6 +338,58 @@ TEST_F(ReportRunnerTest, TheNumberHeadingsHoldTheSettingsNamesWhole)
         EXPECT_LE(rpt::TextWidthMm(word, p.Font), p.RectMm.width()) << word.toStdString();
 }
 
+TEST_F(ReportRunnerTest, ALongDetailWrapsInsideItsCellAndTheLineGrowsToHoldIt)
+{
+    QString longText;
+    for (int i = 1; longText.size() < 190; ++i)
+        longText += QStringLiteral("كلمة%1 ").arg(i);
+    longText = longText.trimmed();
+    const std::string utf8 = longText.toStdString();
+    entry(10, at(3, 20, 9), 10, 1, 10, QString(), {{101, 101, 5, 0, utf8.c_str()}, {102, 301, 0, 5, nullptr}});
+    conn->transaction()->commit();
+    dmData->Commit();
+    const auto d = statement(march());
+    ASSERT_TRUE(d);
+
+    rpt::Primitive details;
+    int page = -1;
+    for (int i = 0; i < d->PageCount() && page < 0; ++i)
+        for (const rpt::Primitive& p : d->Pages[i].Items)
+            if (p.ItemName == QStringLiteral("RLDBText5") && p.String == longText) {
+                details = p;
+                page = i;
+            }
+    ASSERT_GE(page, 0) << "the long detail is printed whole";
+    EXPECT_TRUE(details.WordWrap);
+    EXPECT_GT(rpt::TextWidthMm(longText, details.Font), details.RectMm.width()) << "needs more than a line";
+    EXPECT_GE(details.RectMm.height() + 1e-6, rpt::TextHeightMm(longText, details.Font, details.RectMm.width()));
+
+    // Its band holds it, the dotted line stands below it, and the next line
+    // starts below that.
+    rpt::PlacedBand band{};
+    for (const rpt::PlacedBand& b : d->BandsOnPage(page))
+        if (b.Name == QStringLiteral("RLBand3") && b.Record == details.Record)
+            band = b;
+    EXPECT_GE(band.RectMm.bottom() + 1e-6, details.RectMm.bottom());
+    for (const rpt::Primitive& p : d->Pages[page].Items) {
+        if (p.ItemName == QStringLiteral("RLDraw1") && p.Record == details.Record) {
+            EXPECT_GE(p.RectMm.top() + 1e-6, details.RectMm.bottom());
+        }
+    }
+    for (const rpt::PlacedBand& b : d->BandsOnPage(page)) {
+        if (b.Name == QStringLiteral("RLBand3") && b.Record == details.Record + 1) {
+            EXPECT_GE(b.RectMm.top() + 1e-6, band.RectMm.bottom());
+        }
+    }
+
+    // A short detail keeps the one-line height.
+    for (const rpt::Primitive& p : d->Pages[0].Items) {
+        if (p.ItemName == QStringLiteral("RLDBText5") && p.String == QStringLiteral("refund")) {
+            EXPECT_LT(p.RectMm.height(), 2 * rpt::TextHeightMm(p.String, p.Font, p.RectMm.width()));
+        }
+    }
+}
+
 TEST_F(ReportRunnerTest, LongSelectionsAreBoundInParts)
 {
     // More ids than one in-list takes, in both lists; unknown ids match nothing.
@@ -348,7 +402,7 @@ TEST_F(ReportRunnerTest, LongSelectionsAreBoundInParts)
     const auto d = statement(march(), accounts.join(QLatin1Char(',')), branches.join(QLatin1Char(',')));
     ASSERT_TRUE(d);
     EXPECT_EQ(texts(*d, QStringLiteral("laEntryID")), (QStringList{"3", "4", "4", "6", "7"}));
-    EXPECT_EQ(text(*d, QStringLiteral("laOpen")), QStringLiteral("1,300") + Debit);
+    EXPECT_EQ(text(*d, QStringLiteral("laOpen")), QStringLiteral("1,300.00 ") + Debit);
 }
 
 TEST_F(ReportRunnerTest, LedgerFileMatchesTheGoldenFile)

@@ -478,6 +478,9 @@ TEST_F(ReportTemplatesTest, EditorAddsEditsAndDeletesATemplateWithItsAccounts)
     fmEditReports->Open();
     fmEditReports->show();
     TfmAddReportTemplate* dlg = fmAddReportTemplate;
+    // Nothing to edit or delete yet.
+    EXPECT_FALSE(fmEditReports->bbEdit->isEnabled());
+    EXPECT_FALSE(fmEditReports->bbAddTemplate1->isEnabled());
 
     // Add: daily balances, always with dates; the same account twice is refused.
     whenShown([&] {
@@ -515,6 +518,8 @@ TEST_F(ReportTemplatesTest, EditorAddsEditsAndDeletesATemplateWithItsAccounts)
     // The editor shows the new template as its current row.
     EXPECT_EQ(fmEditReports->sqReports->field(QStringLiteral("REPORTID")).asInteger(), id);
     EXPECT_EQ(fmEditReports->dsReportAccounts->rowCount(), 2);
+    EXPECT_TRUE(fmEditReports->bbEdit->isEnabled());
+    EXPECT_TRUE(fmEditReports->bbAddTemplate1->isEnabled());
 
     // Edit: the dialog shows the stored template; one account leaves, one comes, the search words go.
     exec(conn, QStringLiteral("update Reports set SearchText = 'words'"));
@@ -559,6 +564,8 @@ TEST_F(ReportTemplatesTest, EditorAddsEditsAndDeletesATemplateWithItsAccounts)
     EXPECT_EQ(committed(QStringLiteral("select count(*) from Reports")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(committed(QStringLiteral("select count(*) from ReportAccounts")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(fmEditReports->dsReports->rowCount(), 0);
+    EXPECT_FALSE(fmEditReports->bbEdit->isEnabled());
+    EXPECT_FALSE(fmEditReports->bbAddTemplate1->isEnabled());
     EXPECT_TRUE(prompts->allAnswersUsed());
 }
 

@@ -4,6 +4,7 @@
 // unrelated commit through the shared transaction).
 
 #include "TfmAddTrans.h"
+#include "UserInput.h"
 
 #include "AppPaths.h"
 #include "AppTest.h"
@@ -451,6 +452,24 @@ TEST_F(TfmAddTransTest, NegativeAmountsAndTextsThatAreNoAmountAreRefusedByEnterA
     EXPECT_EQ(journal().last().section(QLatin1Char('|'), 6, 6), QStringLiteral("50"));
 }
 
+TEST_F(TfmAddTransTest, TheBoxesTakeAsMuchAsTheirColumnsStoreAndNoMore)
+{
+    start(false);
+    const QString details = QString(200, QChar(0x0628));   // Arabic letters: characters, not bytes
+    const QString manual = QStringLiteral("M-") + QString(18, QLatin1Char('7'));
+    for (const auto& [box, text] : {std::pair{dlg->edDetails, details}, std::pair{dlg->edManualID, manual}}) {
+        typeText(box, text + QStringLiteral("xyz"));
+        EXPECT_EQ(box->text(), text);
+    }
+    pressOk();
+    ASSERT_EQ(dlg->result(), QDialog::Accepted) << prompts->lastText().toStdString();
+    const QStringList rows = journal();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 4, 4), details);
+    EXPECT_EQ(rows[2].section(QLatin1Char('|'), 1, 1), details);
+    EXPECT_EQ(rows[2].section(QLatin1Char('|'), 3, 3), manual);
+}
+
 TEST_F(TfmAddTransTest, AFailedStepLeavesTheDatabaseExactlyAsBefore)
 {
     // A good entry first, so that "as before" is not simply "empty".
@@ -459,17 +478,28 @@ TEST_F(TfmAddTransTest, AFailedStepLeavesTheDatabaseExactlyAsBefore)
     ASSERT_EQ(dlg->result(), QDialog::Accepted);
     const QStringList before = journal();
 
-    struct Case { const char* name; std::function<void()> arrange; };
+    struct Case { const char* name; std::function<void()> arrange; std::function<void()> cleanup; };
     const std::vector<Case> cases = {
         // The posting routines refuse the day (the settings window's open
         // date is older, so the dialog's own rule lets it through).
-        {"closed date", [] { CurrentPostingOptions().OpenDate = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)); }},
-        // The title cannot be stored after both lines were written.
-        {"title too long", [this] { dlg->edManualID->setText(QStringLiteral("M-12345678901234567890")); }},
+        {"closed date", [] { CurrentPostingOptions().OpenDate = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)); },
+         [] {}},
+        // The title cannot be stored after both lines were written: another
+        // title holds the entry's id.
+        {"title refused",
+         [this] {
+             exec(conn, QStringLiteral("insert into TransTitles (EntryID, Title) "
+                                       "select GEN_ID(EntryIDGen, 0) + 1, 'elsewhere' from RDB$Database"));
+             conn->transaction()->commit();
+         },
+         [this] {
+             exec(conn, QStringLiteral("delete from TransTitles where Title = 'elsewhere'"));
+             conn->transaction()->commit();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        start(std::string(c.name) != "title too long");
+        start();
         c.arrange();
         pressOk();
         EXPECT_NE(dlg->result(), QDialog::Accepted);
@@ -481,6 +511,7 @@ TEST_F(TfmAddTransTest, AFailedStepLeavesTheDatabaseExactlyAsBefore)
         EXPECT_FALSE(dmData->SQLTransaction1->isActive());
         fmErrorDlg->close();
         CurrentPostingOptions().OpenDate = OpenDate;
+        c.cleanup();
         unrelatedCommit();
         EXPECT_EQ(journal(), before);
         dlg->close();

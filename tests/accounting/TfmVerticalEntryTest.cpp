@@ -4,6 +4,7 @@
 // window freeing itself.
 
 #include "TfmVerticalEntry.h"
+#include "TfmMain.h"
 
 #include "EditorFixture.h"
 #include "Formatting.h"
@@ -77,6 +78,11 @@ TEST_F(TfmVerticalEntryTest, LinesAreTypedAndPostedWithAnAttachedFile)
     start();
     EXPECT_EQ(editor->laTitle->text(), QStringLiteral(" إدراج قيد عمودي- عام"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("قيد عمودي"));
+    // The currency as the other editors name it: its abbreviation.
+    fmMain->CurrencyUnit = QStringLiteral("JD");
+    fmMain->CurrencyName = QStringLiteral("Dinar");
+    start();
+    EXPECT_EQ(editor->laCurrency->text(), QStringLiteral("JD"));
     typeLines();
     EXPECT_EQ(editor->sgEntry->cellText(0, 0), FormatValue(400));
     EXPECT_EQ(editor->sgEntry->cellText(2, 0), QStringLiteral("[14] Rent"));

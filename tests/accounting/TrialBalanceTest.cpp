@@ -128,6 +128,11 @@ TEST_F(TrialBalanceTest, AllTimeBalancesOfTheTopLevelRolledUpThroughTheirSubtree
     QPixmap logo(30, 10);
     logo.fill(Qt::blue);
     fmMain->imLogo->setPixmap(logo);
+    // Codes whose order is neither that of the ids nor that of the texts.
+    execAll({"update Accounts set Code = '0' where AccountID = 400",
+             "update Accounts set Code = '10' where AccountID = 300"});
+    conn->transaction()->commit();
+    dmData->Commit();
     open();
     ASSERT_TRUE(window->sbBalance->isEnabled());
     const auto d = run(QDate());
@@ -135,12 +140,12 @@ TEST_F(TrialBalanceTest, AllTimeBalancesOfTheTopLevelRolledUpThroughTheirSubtree
     EXPECT_FALSE(chooserShown);
     EXPECT_TRUE(modalPreviews.front());
 
-    // AccountID descending, the balanced Suspense left out.
-    EXPECT_EQ(texts(*d, QStringLiteral("RLDBText1")), (QStringList{"4", "3", "2", "1"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("RLDBText4")), (QStringList{"Capital", "Liabilities", "Income", "Assets"}));
+    // In the order of the codes, the balanced Suspense left out.
+    EXPECT_EQ(texts(*d, QStringLiteral("RLDBText1")), (QStringList{"0", "1", "2", "10"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("RLDBText4")), (QStringList{"Capital", "Assets", "Income", "Liabilities"}));
     EXPECT_EQ(texts(*d, QStringLiteral("RLDBText6")), (QStringList{"-", "-", "-", "-"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{"0", "0", "0", "1,849.25"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{"1,000.00", "500.00", "349.25", "0"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{"0.00", "1,849.25", "0.00", "0.00"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{"1,000.00", "0.00", "349.25", "500.00"}));
     EXPECT_EQ(text(*d, QStringLiteral("laDebitSummary")), QStringLiteral("1,849.25"));
     EXPECT_EQ(text(*d, QStringLiteral("laCreditSummary")), QStringLiteral("1,849.25"));
     EXPECT_EQ(text(*d, QStringLiteral("laDifference")), NoDifference);
@@ -165,14 +170,14 @@ TEST_F(TrialBalanceTest, AllTimeBalancesOfTheTopLevelRolledUpThroughTheirSubtree
     EXPECT_DOUBLE_EQ(left(QStringLiteral("laDebit")), left(QStringLiteral("laDebitLabel")));
     EXPECT_DOUBLE_EQ(left(QStringLiteral("laCredit")), left(QStringLiteral("laCreditLabel")));
     EXPECT_DOUBLE_EQ(left(QStringLiteral("laDebitSummary")), left(QStringLiteral("laDebitLabel")));
-    // Alternate rows are shaded by record number: Suspense (1) is left out,
-    // Capital (2) grey, Liabilities (3) white.
+    // Alternate rows are shaded by record number: Capital (1) white, Assets
+    // (2) grey, Income (3) white, Liabilities (4) grey; Suspense (5) is left out.
     QList<QColor> fills;
     for (const rpt::Primitive& p : d->Pages.front().Items)
         if (p.BandName == QStringLiteral("RLBand3") && p.Kind == rpt::Primitive::Rect)
             fills << p.BackColor;
-    EXPECT_EQ(fills, (QList<QColor>{QColor(239, 238, 238), QColor(Qt::white), QColor(239, 238, 238),
-                                    QColor(Qt::white)}));
+    EXPECT_EQ(fills, (QList<QColor>{QColor(Qt::white), QColor(239, 238, 238), QColor(Qt::white),
+                                    QColor(239, 238, 238)}));
     EXPECT_EQ(d->PageCount(), 1);
     EXPECT_EQ(texts(*d, QStringLiteral("lrPage")), QStringList{"1"});
     EXPECT_EQ(texts(*d, QStringLiteral("lrLastPage")), QStringList{"1"});
@@ -187,9 +192,9 @@ TEST_F(TrialBalanceTest, UpToADayCountsTheLinesStrictlyBeforeItsEnd)
     const auto d = run(QDate(2020, 3, 31));
     ASSERT_TRUE(d);
     // The line at 23:59 on March 31 counts, the one at midnight after it not.
-    EXPECT_EQ(texts(*d, QStringLiteral("RLDBText1")), (QStringList{"4", "3", "2", "1"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{"0", "0", "0", "1,750.25"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{"1,000.00", "500.00", "250.25", "0"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("RLDBText1")), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{"1,750.25", "0.00", "0.00", "0.00"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{"0.00", "250.25", "500.00", "1,000.00"}));
     EXPECT_EQ(text(*d, QStringLiteral("laDifference")), NoDifference);
     EXPECT_EQ(text(*d, QStringLiteral("laToDateLabel")), QStringLiteral("إلى تاريخ"));
     EXPECT_EQ(text(*d, QStringLiteral("laToDate")), FormatDateAndTime(QDateTime(QDate(2020, 3, 31), QTime(23, 59))));

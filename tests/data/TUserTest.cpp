@@ -170,7 +170,7 @@ TEST_F(UserTest, ReadersFillTheRecordAndReportWhatTheyDoNotFind)
     EXPECT_EQ(logins(all), "Clerk, admin, upper, x_1, xa1");
 }
 
-TEST_F(UserTest, SearchMatchesLoginOrFullNameAsALikePattern)
+TEST_F(UserTest, SearchMatchesAnyPartOfLoginOrFullNameWithWildcardsAsPlainText)
 {
     dm->OpenSuperConnection();   // as the users window does before its records
     TUser user(dm->ibcSuper, dm->stSuperTrans);
@@ -180,8 +180,9 @@ TEST_F(UserTest, SearchMatchesLoginOrFullNameAsALikePattern)
         const char* expected;
     } cases[] = {
         {QString(), "Clerk, admin, upper, x_1, xa1"},
-        {QStringLiteral("x_1"), "x_1, xa1"},   // _ is a wildcard
-        {QStringLiteral("%"), "Clerk, admin, upper, x_1, xa1"},
+        {QStringLiteral("x_1"), "x_1"},   // "_" and "%" stand for themselves
+        {QStringLiteral("_"), "x_1"},
+        {QStringLiteral("%"), ""},
         {QStringLiteral("الصراف"), "Clerk"},     // full name
         {QStringLiteral("lerk"), "Clerk"},
         {QStringLiteral("no such"), ""},

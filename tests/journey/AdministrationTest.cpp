@@ -579,7 +579,7 @@ TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
     // carried.
     showLedgerStatement(module, QStringLiteral("11"), QDate(today.year(), 1, 1), today);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(fmGeneralReport->laOpen->Text.trimmed(), QStringLiteral("700مدين"));
+    EXPECT_EQ(fmGeneralReport->laOpen->Text.trimmed(), QStringLiteral("700.00 مدين"));
     EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("625.00 مدين"));
     ASSERT_NE(reportPreview(), nullptr);
     reportPreview()->findChild<QAction*>(QStringLiteral("acClose"))->trigger();

@@ -11,6 +11,7 @@
 #include "DBNavigator.h"
 #include "DataSetModel.h"
 #include "DatePickerInput.h"
+#include "Formatting.h"
 #include "THejriDatePicker.h"
 #include "TSecurityClass.h"
 #include "TfmAccountInfo.h"
@@ -466,7 +467,7 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
     EXPECT_FALSE(tree->bbSelect->isVisible());
     EXPECT_EQ(tree->laTitle->text(), QString());
     EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("1,250.50 د.أ"));
-    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("0 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("0.00 د.أ"));
     EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("1,250.50 دائن"));
     const QString ledgerText = saveShownReportAsPdfText(QStringLiteral("ledger.pdf"));
     EXPECT_TRUE(containsArabic(ledgerText, QStringLiteral("دفعة من المشروع"))) << ledgerText.toStdString();
@@ -586,7 +587,11 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     ASSERT_EQ(closing->lbAccounts->count(), 2);
     EXPECT_EQ(closing->lbAccounts->item(0)->text(), QStringLiteral("[4] الإيرادات"));
     QPointer<TfmCloseAccounts> closingWindow = closing;
+    prompts->answerQuestion(true);
     click(closing->bbClose);
+    EXPECT_TRUE(prompts->recorded().front().text.contains(QStringLiteral("[4] الإيرادات\n[5] ")))
+        << prompts->recorded().front().text.toStdString();
+    EXPECT_TRUE(prompts->recorded().front().text.contains(FormatDate(yearEnd)));
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("تم إدراج قيد اﻹغلاق بنجاح، يمكن مراجعته في القيود")});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -612,7 +617,7 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     // The sales account stands at zero at the year's end and keeps this year's sale.
     showLedgerStatement(module, QStringLiteral("41"), lastDecember, yearEnd);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("0.00"));
     saveShownReportAsPdfText(QStringLiteral("sales-last-year.pdf"));
     showLedgerStatement(module, QStringLiteral("32"), lastDecember, today);
     ASSERT_FALSE(HasFatalFailure());
@@ -632,6 +637,7 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     for (const QString& code : {QStringLiteral("1"), QStringLiteral("31")})
         chooseInPicker(transfer->bbInsert, code, QStringLiteral("اختيار حساب أو فرع لإغلاقه"));
     ASSERT_FALSE(HasFatalFailure());
+    prompts->answerQuestion(true);
     click(transfer->bbClose);
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("تم إدراج قيدي الترحيل بنجاح، يمكن مراجعتهما في القيود")});
@@ -652,12 +658,12 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     // The cash of last year ends at zero; the new year opens with it.
     showLedgerStatement(module, QStringLiteral("11"), lastDecember, yearEnd);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,800 د.أ"));
-    EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("1,800 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,800.00 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("1,800.00 د.أ"));
     saveShownReportAsPdfText(QStringLiteral("cash-last-year.pdf"));
     showLedgerStatement(module, QStringLiteral("11"), newYear, today);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,550 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,550.00 د.أ"));
     EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("1,550.00 مدين"));
     const QString cashText = saveShownReportAsPdfText(QStringLiteral("cash-new-year.pdf"));
     EXPECT_TRUE(containsArabic(cashText, QStringLiteral("ترحيل الصندوق"))) << cashText.toStdString();
@@ -685,6 +691,7 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     typeText(numbering->edTransNum, QStringLiteral("12a"));
     click(numbering->bbApply);
     EXPECT_EQ(numbering->laTransNum->text(), current);
+    EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("رقم القيد غير صالح: أدخل عدداً صحيحاً من 0 إلى 2147483647")});
     typeText(numbering->edTransNum, QStringLiteral("500"));
     click(numbering->bbApply);
     EXPECT_EQ(numbering->laTransNum->text(), QStringLiteral("500"));
@@ -1036,9 +1043,9 @@ TEST_P(ChartJourney, TheChartIsKeptInOrderAndServesEntriesAndReports)
     ASSERT_TRUE(*report);
     ASSERT_TRUE(noErrorShown());
     ASSERT_NE(fmGeneralReport, nullptr);
-    EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("120 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("120.00 د.أ"));
     // Without dates: the net movement, no opening or closing balance.
-    EXPECT_TRUE(fmGeneralReport->laNet->Text.startsWith(QStringLiteral("120 دينار")))
+    EXPECT_TRUE(fmGeneralReport->laNet->Text.startsWith(QStringLiteral("120.00 دينار")))
         << fmGeneralReport->laNet->Text.toStdString();
     const QString text = saveShownReportAsPdfText(QStringLiteral("services.pdf"));
     EXPECT_TRUE(containsArabic(text, QStringLiteral("خدمة صيانة"))) << text.toStdString();

@@ -164,9 +164,9 @@ TEST_P(JourneyTest, FromTheRunCommandToAPostedPrintedEntryAndTheLedgerStatement)
     showLedgerStatement(module, QStringLiteral("11"), today.addDays(-1), today);
     ASSERT_FALSE(HasFatalFailure());
     // Opening: the capital before the period; one sale in it.
-    EXPECT_EQ(fmGeneralReport->laOpen->Text.trimmed(), QStringLiteral("500مدين"));
-    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,250 د.أ"));
-    EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("0 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laOpen->Text.trimmed(), QStringLiteral("500.00 مدين"));
+    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("1,250.00 د.أ"));
+    EXPECT_EQ(fmGeneralReport->laCreditTotal->Text.trimmed(), QStringLiteral("0.00 د.أ"));
     EXPECT_EQ(fmGeneralReport->laClose->Text.trimmed(), QStringLiteral("1,750.00 مدين"));
     const QString ledgerText = saveShownReportAsPdfText(QStringLiteral("ledger.pdf"));
     EXPECT_TRUE(containsArabic(ledgerText, QStringLiteral("الرصيد الإفتتاحي"))) << ledgerText.toStdString();

@@ -1,4 +1,5 @@
 #include "Report.h"
+#include "ReportRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,88 @@ TEST(ReportLayout, NoSourceAndEmptySource)
     Ledger empty(0);
     empty.report.PrintEmpty = false;
     EXPECT_EQ(empty.report.Prepare().PageCount(), 0);
+}
+
+// A text that may stretch and needs more lines than its cell holds grows,
+// with its band: what lies below moves down, frames reaching below it grow,
+// the rest of its row stays; the next band follows the grown one.
+TEST(ReportLayout, AStretchingTextGrowsItsBandAndWhatReachesBelowIt)
+{
+    Report report;
+    TableRowSource rows{{QStringLiteral("Name")}};
+    QString longName;
+    for (int i = 0; i < 40; ++i)
+        longName += QStringLiteral("كلمة ");
+    rows.AddRow({QStringLiteral("قصير")});
+    rows.AddRow({longName.trimmed()});
+    rows.AddRow({QStringLiteral("قصير")});
+    report.Source = &rows;
+    ReportBand* detail = report.AddBand(BandKind::Detail, QStringLiteral("RLBand3"), 10);
+    detail->AddItem(ItemKind::Frame, QStringLiteral("frame"), QRectF(0, 0, 190, 10));
+    ReportItem* name = detail->AddField(QStringLiteral("dbName"), QRectF(100, 0, 90, 8), QStringLiteral("Name"));
+    name->WordWrap = true;
+    name->Stretch = true;
+    ReportItem* fixed = detail->AddField(QStringLiteral("dbFixed"), QRectF(50, 0, 40, 8), QStringLiteral("Name"));
+    fixed->WordWrap = true;   // wraps, but keeps its cell
+    detail->AddLabel(QStringLiteral("laSide"), QRectF(0, 0, 40, 8), QStringLiteral("مدين"));
+    detail->AddItem(ItemKind::Line, QStringLiteral("line"), QRectF(0, 9, 190, 0));
+
+    const LaidOutDocument doc = report.Prepare();
+    ASSERT_EQ(doc.PageCount(), 1);
+    const QList<PlacedBand> bands = doc.BandsOnPage(0);
+    ASSERT_EQ(bands.size(), 3);
+    const double needed = TextHeightMm(longName.trimmed(), report.Font, 90);
+    ASSERT_GT(needed, 8.0);
+    const double grow = needed - 8;
+    EXPECT_DOUBLE_EQ(bands[0].RectMm.height(), 10.0);
+    EXPECT_NEAR(bands[1].RectMm.height(), 10.0 + grow, 1e-9);
+    EXPECT_NEAR(bands[2].RectMm.top(), bands[1].RectMm.bottom(), 1e-9);
+
+    const auto of = [&](const char* item, int record) {
+        for (const Primitive& p : doc.ItemsNamed(QString::fromLatin1(item), 0))
+            if (p.Record == record)
+                return p;
+        ADD_FAILURE() << item << " of " << record;
+        return Primitive{};
+    };
+    const double top = bands[1].RectMm.top();
+    EXPECT_NEAR(of("dbName", 1).RectMm.height(), needed, 1e-9);
+    EXPECT_TRUE(of("dbName", 1).Alignment.testFlag(Qt::AlignTop));
+    EXPECT_DOUBLE_EQ(of("dbFixed", 1).RectMm.height(), 8.0);
+    EXPECT_DOUBLE_EQ(of("laSide", 1).RectMm.height(), 8.0);
+    EXPECT_NEAR(of("line", 1).RectMm.top(), top + 9 + grow, 1e-9);
+    EXPECT_NEAR(of("frame", 1).RectMm.height(), 10 + grow, 1e-9);
+    EXPECT_DOUBLE_EQ(of("dbName", 0).RectMm.height(), 8.0);
+    EXPECT_DOUBLE_EQ(of("frame", 2).RectMm.height(), 10.0);
+}
+
+// The totals go to a new page only when they do not fit: a page footer that
+// prints nothing (a logo never chosen) keeps no space from them.
+TEST(ReportLayout, AnEmptyFooterLeavesItsSpaceToTheTotals)
+{
+    for (const bool withLogo : {false, true}) {
+        SCOPED_TRACE(withLogo);
+        Report report;
+        TableRowSource rows{{QStringLiteral("Name")}};
+        for (int i = 0; i < 26; ++i)
+            rows.AddRow({QStringLiteral("سطر %1").arg(i)});
+        report.Source = &rows;
+        report.AddBand(BandKind::Detail, QStringLiteral("RLBand3"), 10)
+            ->AddField(QStringLiteral("dbName"), QRectF(100, 0, 90, 10), QStringLiteral("Name"));
+        report.AddBand(BandKind::Summary, QStringLiteral("rbTotal"), 10)
+            ->AddLabel(QStringLiteral("laTotal"), QRectF(0, 0, 190, 10), QStringLiteral("المجموع"));
+        ReportItem* logo = report.AddBand(BandKind::PageFooter, QStringLiteral("RLBand6"), 14)
+                               ->AddItem(ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 1, 40, 12));
+        if (withLogo) {
+            QImage picture(40, 12, QImage::Format_ARGB32);
+            picture.fill(Qt::red);
+            logo->Image = picture;
+        }
+        // 26 rows end at 270 mm of a body that ends at 287: the totals fit
+        // below them unless a printed footer takes its 14 mm.
+        const LaidOutDocument doc = report.Prepare();
+        EXPECT_EQ(doc.PageCount(), withLogo ? 2 : 1);
+        EXPECT_EQ(doc.ItemsNamed(QStringLiteral("laTotal"), doc.PageCount() - 1).size(), 1);
+        EXPECT_EQ(doc.ItemsNamed(QStringLiteral("imLogo")).size(), withLogo ? doc.PageCount() : 0);
+    }
 }

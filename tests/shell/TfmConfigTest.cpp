@@ -235,7 +235,7 @@ TEST_F(TfmConfigTest, SaveInsertsTheMissingRowAndTheParameterListRoundTrips)
     w->PageControl1->setCurrentWidget(w->tsStock);
     typeText(w->edTax, QStringLiteral("5.5"));
     typeText(w->edTaxAccountID, QStringLiteral("ض-1"));
-    typeText(w->edSalesAccountID, QStringLiteral("102"));   // disabled account
+    typeText(w->edSalesAccountID, QString());
     typeText(w->edCashAccountID, QString());
     typeText(w->edPurchAccountID, QStringLiteral("101"));
     typeText(w->edSalesStockID, QString());
@@ -260,7 +260,7 @@ TEST_F(TfmConfigTest, SaveInsertsTheMissingRowAndTheParameterListRoundTrips)
     EXPECT_EQ(row.value("ENABLED").toInt(), 0);   // entry allowed until unticked
     EXPECT_EQ(row.value("ORIGCHEQUESACCID").toInt(), 501);
     EXPECT_EQ(row.value("RECCHEQUESACCID").toInt(), -1);   // empty box: code "0"
-    EXPECT_EQ(row.value("SALESACCOUNTID").toInt(), -1);    // only enabled accounts count
+    EXPECT_EQ(row.value("SALESACCOUNTID").toInt(), -1);
     EXPECT_EQ(row.value("CASHACCOUNTID").toInt(), -1);
     // No open date had been loaded or chosen.
     EXPECT_TRUE(row.value("OPENDATE").isNull());
@@ -562,10 +562,22 @@ TEST_F(TfmConfigTest, MissingCurrencyTextsOrAFailingUpdateSaveNothing)
     configRow(&rows);
     EXPECT_EQ(rows, 0);
 
-    // A title longer than its column: the update fails after the insert of
-    // row 1, and both are undone.
-    typeText(w->edUnitName, QStringLiteral("Dinar"));
+    // Every box takes what its column holds, and no more.
     typeText(w->edTitle, QString(201, QLatin1Char('t')));
+    EXPECT_EQ(w->edTitle->text().size(), 200);
+    typeText(w->edUnitName, QString(51, QLatin1Char('u')));
+    EXPECT_EQ(w->edUnitName->text().size(), 50);
+    w->meDescription->setFocus();
+    QTest::keyClicks(w->meDescription, QString(990, QLatin1Char('d')));
+    QTest::keyClicks(w->meDescription, QStringLiteral("0123456789abc"));
+    EXPECT_EQ(w->meDescription->toPlainText(), QString(990, QLatin1Char('d')) + QStringLiteral("0123456789"));
+
+    // A title the database refuses: the update fails after the insert of row
+    // 1, and both are undone.
+    exec(conn, QStringLiteral("alter table Config add constraint CONFIG_TITLE_CHECK check (Title <> 'refused')"));
+    conn->transaction()->commit();
+    typeText(w->edUnitName, QStringLiteral("Dinar"));
+    typeText(w->edTitle, QStringLiteral("refused"));
     prompts->clear();
     QTest::mouseClick(w->bbSave, Qt::LeftButton);
     ASSERT_EQ(prompts->messages().size(), 1u);
@@ -576,6 +588,59 @@ TEST_F(TfmConfigTest, MissingCurrencyTextsOrAFailingUpdateSaveNothing)
     configRow(&rows);
     EXPECT_EQ(rows, 0);
     EXPECT_FALSE(iniText().contains(QStringLiteral("PrinterPort")));
+}
+
+TEST_F(TfmConfigTest, ATaxRateThatIsNotANumberOrAnUnknownAccountCodeIsNamedAndNothingIsSaved)
+{
+    setConfigRow(QStringLiteral("PurchaseAccountID=501,Tax=5,TaxAccountID=503"));
+    ASSERT_TRUE(w->LoadConfig()) << w->LastError.toStdString();
+    showWindow(w.get());
+    const QVariantMap before = configRow();
+
+    const struct {
+        QLineEdit* edit;
+        QString typed;
+        QString message;
+    } cases[] = {
+        {w->edTax, QStringLiteral("five"), QStringLiteral("ضريبة المبيعات والمشتروات: ")},
+        {w->edTax, QStringLiteral("5,5"), QStringLiteral("ضريبة المبيعات والمشتروات: ")},
+        {w->edTax, QStringLiteral("-2"), QStringLiteral("ضريبة المبيعات والمشتروات: ")},
+        {w->edTax, QStringLiteral("1e999"), QStringLiteral("ضريبة المبيعات والمشتروات: ")},
+        {w->edTaxAccountID, QStringLiteral("999"), QStringLiteral("حساب الضريبة: ")},
+        {w->edSalesAccountID, QStringLiteral("102"), QStringLiteral("حساب المبيعات: ")},   // disabled
+        {w->edCashAccountID, QStringLiteral("1010"), QStringLiteral("حساب الخزنة (الكاش): ")},
+        {w->edPurchAccountID, QStringLiteral("ض-2"), QStringLiteral("حساب المشتروات: ")},
+        {w->edRecChequesAccID, QStringLiteral("x"), QStringLiteral("حساب الشيكات تحت التحصيل: ")},
+        {w->edOrigChequesAccID, QStringLiteral("y"), QStringLiteral("حساب الشيكات الصادرة: ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const QString kept = c.edit->text();
+        w->PageControl1->setCurrentWidget(w->tsMain);
+        typeText(c.edit, c.typed);
+        prompts->clear();
+        QTest::mouseClick(w->bbSave, Qt::LeftButton);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->lastText().startsWith(c.message)) << prompts->lastText().toStdString();
+        EXPECT_TRUE(prompts->lastText().contains(c.typed)) << prompts->lastText().toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->PageControl1->currentWidget()->isAncestorOf(c.edit));
+        EXPECT_EQ(c.edit->text(), c.typed) << "what was typed is kept for mending";
+        EXPECT_EQ(configRow(), before);
+        typeText(c.edit, kept);
+    }
+
+    // A rate with decimals and codes that exist are saved.
+    typeText(w->edTax, QStringLiteral("12.5"));
+    typeText(w->edCashAccountID, QStringLiteral("101"));
+    prompts->clear();
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    const QVariantMap row = configRow();
+    EXPECT_EQ(row.value("CASHACCOUNTID").toInt(), 501);
+    EXPECT_TRUE(row.value("PARAMLIST").toString().contains(QStringLiteral("Tax=12.5,TaxAccountID=503")))
+        << row.value("PARAMLIST").toString().toStdString();
 }
 
 TEST_F(TfmConfigTest, TheAdministratorConnectionOpensOnTheFirstSaveAndAFailureToOpenItIsAnError)

@@ -210,6 +210,66 @@ TEST_F(TfmEditRolesTest, ANewRoleIsNamedInTheEditorAndSaveStoresOnlyWhatTheNavig
               (QStringList{"tellers| AccAdm , accrdr,Chq,salrdr ", "auditors|AccRdr"}));
 }
 
+TEST_F(TfmEditRolesTest, RightsAreTickedByWholeNamesOnly)
+{
+    const struct {
+        const char* functions;
+        std::set<std::string> boxes;
+    } cases[] = {
+        {"sysadmx", {}},
+        {"xsysadm,accx,xacc,acc-adm", {}},
+        {"SysAdm ,, Acc", {"cxSysAdm", "cxAcc"}},
+        {"docadm,doc", {"cxDocAdm"}},
+    };
+    for (const auto& c : cases) {
+        exec(conn, QStringLiteral("update Roles set Functions = :F where RoleName = 'readers'"),
+             {{QStringLiteral("F"), QString::fromUtf8(c.functions)}});
+        conn->transaction()->commit();
+        if (dmData->stSuperTrans->isActive())
+            dmData->stSuperTrans->commit();
+        w->sqEditRoles->open();
+        goTo(2);
+        EXPECT_EQ(ticked(), c.boxes) << c.functions;
+    }
+}
+
+TEST_F(TfmEditRolesTest, ARoleWithoutANameIsRefusedByApplyAndBySave)
+{
+    const QString refused = QStringLiteral("لابد من إدخال إسم السماحية");
+    const QStringList before = committed("select RoleName from Roles order by RoleID");
+
+    click(w->DBNavigator1->button(DBNavigator::nbInsert));
+    w->edRole->setText(QStringLiteral("   "));
+    click(w->cxAccRdr);
+    click(w->bbApply);
+    EXPECT_EQ(prompts->lastText(), refused);
+    EXPECT_EQ(committed("select RoleName from Roles order by RoleID"), before);
+    w->edRole->setText(QStringLiteral("auditors"));
+    prompts->clear();
+    click(w->bbApply);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم تطبيق الصلاحيات على auditors"));
+    EXPECT_EQ(committed("select RoleName from Roles order by RoleID"), before + QStringList{"auditors"});
+
+    // A row added and posted through the navigator alone, saved from another
+    // row: refused, and the unnamed row is shown for the user to name it.
+    click(w->DBNavigator1->button(DBNavigator::nbInsert));
+    click(w->DBNavigator1->button(DBNavigator::nbPost));
+    goTo(1);
+    prompts->clear();
+    click(w->bbSave);
+    EXPECT_EQ(prompts->lastText(), refused);
+    EXPECT_EQ(w->sqEditRoles->recNo(), 4);
+    EXPECT_FALSE(w->edRole->isReadOnly());
+    EXPECT_TRUE(w->edRole->text().isEmpty());
+    EXPECT_EQ(committed("select RoleName from Roles order by RoleID"), before + QStringList{"auditors"});
+    w->edRole->setText(QStringLiteral("tellers 2"));
+    prompts->clear();
+    click(w->bbApply);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم تطبيق الصلاحيات على tellers 2"));
+    EXPECT_EQ(committed("select RoleName from Roles order by RoleID"),
+              before + (QStringList{"auditors", "tellers 2"}));
+}
+
 TEST_F(TfmEditRolesTest, AFailedSaveLeavesNothingPendingAndKeepsTheEditsForAnotherTry)
 {
     execAll({"alter table Roles add constraint ROLES_NO_BAD check (RoleName <> 'bad')"});

@@ -29,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -654,6 +656,31 @@ TEST_F(TfmMainTest, AMissingUserManualIsReported)
     EXPECT_EQ(errors[0].module, QStringLiteral("main"));
     EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("تعذر فتح دليل المستخدم"));
     EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("الرجاء التأكد من وجود الملف Zelkaf4.pdf"));
+}
+
+TEST_F(TfmMainTest, TheManualsLinkIsUsableExactlyWhenTheManualIsInstalled)
+{
+    setRole(QStringLiteral("accrdr"));
+    TfmMain* m = login();
+    m->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    const QString manual = AppPaths::folder() + QStringLiteral("/Zelkaf4.pdf");
+    ASSERT_FALSE(QFileInfo::exists(manual));
+    EXPECT_FALSE(m->laUserManual->isEnabled());
+    EXPECT_TRUE(m->laUserManual->toolTip().contains(QStringLiteral("Zelkaf4.pdf")));
+    // A click on the dead link does nothing, not even an error.
+    QTest::mouseClick(m->laUserManual, Qt::LeftButton, {}, m->laUserManual->rect().center());
+    EXPECT_TRUE(errors.empty());
+
+    QFile file(manual);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    m->hide();
+    m->show();
+    EXPECT_TRUE(m->laUserManual->isEnabled());
+    EXPECT_TRUE(m->laUserManual->toolTip().isEmpty());
+    QFile::remove(manual);
 }
 
 namespace {

@@ -7,8 +7,10 @@
 #include "TdmData.h"
 #include "TfmMain.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -91,9 +93,22 @@ TEST_F(TfmMsgsBoxTest, ListsTheMessagesNewestFirstAndShowsTheWholeTextAsHint)
     QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(grid()->toolTip(), QStringLiteral("تمت إضافة جدول عناوين القيود"));
 
-    // Edits on screen are never stored.
-    grid()->item(0, 1)->setText(QStringLiteral("changed"));
-    EXPECT_EQ(scalar(conn, "select count(*) from Messages where MsgText = 'changed'").toInt(), 0);
+    // The cells are read-only: neither a double click nor F2 opens an editor.
+    const QRect first = grid()->visualItemRect(grid()->item(0, 1));
+    const auto editorOpen = [this] {
+        for (const QLineEdit* e : grid()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return true;
+        return false;
+    };
+    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_FALSE(editorOpen());
+    QTest::keyClick(grid(), Qt::Key_F2);
+    EXPECT_FALSE(editorOpen());
+    QTest::keyClicks(grid(), QStringLiteral("changed"));
+    EXPECT_FALSE(editorOpen());
+    EXPECT_EQ(cell(0, 1), QStringLiteral("ثالثة"));
+    EXPECT_TRUE(fmMsgsBox->bbDelete->isEnabled());
 
     // Showing again while open reads the table again, in place.
     message(QStringLiteral("رابعة"), "2024-05-04T08:00:00");
@@ -163,6 +178,7 @@ TEST_F(TfmMsgsBoxTest, AnEmptyTableGivesZeroMessagesAndDeleteAsksNothing)
     EXPECT_EQ(fmMsgsBox->windowTitle(), QStringLiteral("0 رسالة"));
     EXPECT_EQ(grid()->rowCount(), 0);
     EXPECT_FALSE(grid()->horizontalHeader()->isHidden());
+    EXPECT_FALSE(fmMsgsBox->bbDelete->isEnabled());
     QTest::mouseClick(fmMsgsBox->bbDelete, Qt::LeftButton);
     EXPECT_TRUE(prompts->recorded().empty()) << "an unexpected question would have failed already";
     EXPECT_TRUE(fmMsgsBox->isVisible());

@@ -230,6 +230,48 @@ TEST_F(TfmUsersModTest, ListsAndSearchesUsersAndEditAndDeleteNeedASelectedUser)
     }
 }
 
+TEST_F(TfmUsersModTest, SearchWildcardsMatchThemselvesAndAFailingSearchShowsItsError)
+{
+    execAll({
+        "insert into Users (UserID, Login, FullName, Role) values (201, 'a_b', '100% sure', 'clerks')",
+        "insert into Users (UserID, Login, FullName, Role) values (202, 'axb', '1000 sure', 'clerks')",
+    });
+    conn->transaction()->commit();
+    openWindow();
+    const struct {
+        const char* text;
+        QStringList logins;
+    } cases[] = {
+        {"_", {"a_b"}},
+        {"a_b", {"a_b"}},
+        {"%", {"a_b"}},
+        {"0% s", {"a_b"}},
+        {"\\", {}},
+        // Longer than any column: nothing matches, and nothing fails.
+        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", {}},
+    };
+    for (const auto& c : cases) {
+        window->edSearch->setText(QString::fromUtf8(c.text));
+        QTest::mouseClick(window->bbSearch, Qt::LeftButton);
+        QStringList logins;
+        for (int r = 0; r < grid()->rowCount(); ++r)
+            logins << grid()->item(r, 1)->text();
+        EXPECT_EQ(logins, c.logins) << c.text;
+    }
+    EXPECT_EQ(shownError(), QString());
+
+    // A search that cannot reach the database is shown, not taken for "no
+    // users".
+    dmData->ibcSuper->close();
+    dmData->ibcSuper->setDatabaseName(db->folder() + QStringLiteral("/gone.fdb"));
+    window->edSearch->setText(QStringLiteral("clerk"));
+    QTest::mouseClick(window->bbSearch, Qt::LeftButton);
+    EXPECT_EQ(grid()->rowCount(), 0);
+    const QString title = QStringLiteral("حدث خطأ أثناء البحث عن المستخدمين|");
+    EXPECT_TRUE(shownError().startsWith(title)) << shownError().toStdString();
+    EXPECT_GT(shownError().size(), title.size()) << "the database's own text";
+}
+
 TEST_F(TfmUsersModTest, TheMainWindowsButtonsOpenTheUsersWindowTheRolesEditorAndThePasswordDialog)
 {
     fmMain->resize(1110, 661);
