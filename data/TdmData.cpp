@@ -235,6 +235,9 @@ TdmData::TdmData(QObject* parent)
     // Attachments connection: the client library's default transaction
     // parameters (snapshot, waiting on lock conflicts, read-write).
     ibAttachments = new FbConnection(this);
+    // A server that does not answer is given up on quickly: the attachments
+    // are opened while the user waits on a window.
+    ibAttachments->setConnectTimeout(AttachmentsConnectTimeout);
     transAttachments = ibAttachments->transaction();
     transAttachments->setIsolation(FbTransaction::Isolation::Snapshot);
     transAttachments->setWait(true);

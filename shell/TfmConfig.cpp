@@ -35,6 +35,7 @@
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "TAccount.h"
+#include "TAttachment.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
@@ -601,6 +602,11 @@ void TfmConfig::bbSaveClick()
 
 void TfmConfig::saveSettings()
 {
+    // The attachments follow the main database's login, which goes to no
+    // other server.
+    QString refusal;
+    if (!TAttachment::IsOnMainServer(edAttachmentBaseName->text(), dmData->IBConnection1->databaseName(), refusal))
+        throw SaveError(refusal);
     dmData->OpenSuperConnection();
     FbQuery* q = dmData->sqGeneralConn2;
     q->close();
@@ -707,7 +713,7 @@ void TfmConfig::bbLogoClick()
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     const QString fileName = prompts().openFile(this, QString(), QString(),
-                                                QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' '))));
+                                                QStringLiteral("صور (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (fileName.isEmpty())
         return;
     QPixmap picture(fileName);
