@@ -53,6 +53,8 @@ QString delimitedIdentifier(const QString& name)
 TdmData::TdmData(QObject* parent)
     : QObject(parent)
 {
+    // A text too long for its column is named as the windows name it.
+    FbQuery::setFieldCaptions(FieldCaption);
     auto makeQuery = [this](FbConnection* conn, FbTransaction* trans) {
         auto* q = new FbQuery(conn, trans);
         m_queries.append(q);
