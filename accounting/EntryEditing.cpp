@@ -1,9 +1,13 @@
 #include "EntryEditing.h"
 
 #include "ApplicationTitle.h"
+#include "Calculator.h"
 #include "Formatting.h"
+#include "PostingOptions.h"
 #include "Prompts.h"
 #include "THejriDatePicker.h"
+#include "TdmData.h"
+#include "TfmAddTrans.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
 #include "TfmTransDetails.h"
@@ -145,16 +149,47 @@ void ShowPostedEntry(int EntryID)
     }
 }
 
-bool CheckBalanced(double CreditTotal, double DebitTotal, int Decimals)
+QString AmountValueRefusal(double Value)
 {
-    if (std::trunc(CreditTotal) == std::trunc(DebitTotal))
+    if (Value < 0)
+        return QStringLiteral("لايمكن إدخال قيمة سالبة");
+    const QString refusal = TdmData::LineAmountRefusal(Value);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (AmountToUnits(Value) == 0)
+        return QStringLiteral("لايمكن إدخال قيمة صفرية: يجب أن يكون المبلغ أكبر من صفر");
+    return QString();
+}
+
+QString AmountRefusal(const QString& Text, double& Value)
+{
+    double value = 0;
+    if (ReadAmountText(Text, value) == AmountTextKind::Invalid)
+        return TfmAddTrans::InvalidAmountText;
+    const QString refusal = AmountValueRefusal(value);
+    if (refusal.isEmpty())
+        Value = value;
+    return refusal;
+}
+
+qint64 AmountToUnits(double Value)
+{
+    return qint64(AmountUnits(Value, PostingAmountDecimals()));
+}
+
+bool CheckBalanced(qint64 CreditUnits, qint64 DebitUnits)
+{
+    if (CreditUnits == DebitUnits)
         return true;
-    auto whole = [Decimals](double v) {
-        return FormatNumber(std::trunc(v), 0) + QLatin1Char('.') + QString(Decimals, QLatin1Char('0'));
+    const int decimals = PostingAmountDecimals();
+    const double scale = std::pow(10.0, decimals);
+    auto total = [decimals, scale](const QString& Label, qint64 Units) {
+        return Label + FormatNumber(double(Units) / scale, decimals).trimmed();
     };
     TfmMain::ShowError(QStringLiteral("Accounting"), QStringLiteral("مشكلة قيد "),
                        QStringLiteral("قيمة الطرف الدائن والطرف المدين غير متطابقة") + QLatin1Char('\n')
-                           + whole(CreditTotal) + QLatin1Char('\n') + whole(DebitTotal));
+                           + total(QStringLiteral("مجموع الدائن: "), CreditUnits) + QLatin1Char('\n')
+                           + total(QStringLiteral("مجموع المدين: "), DebitUnits));
     return false;
 }
 

@@ -60,11 +60,22 @@ void SelectGroup(const TGroups& Groups, QComboBox* GroupCombo, int GroupID);
 // After a committed entry: with the report option on, its details window and
 // its printed form.
 void ShowPostedEntry(int EntryID);
-// The first rule of the grid editors: the whole parts of the two totals
-// agree. Otherwise False, and the "مشكلة قيد " error dialog shows the text,
-// then the whole parts of the credit and debit totals, each with Decimals
-// zeros after the point.
-bool CheckBalanced(double CreditTotal, double DebitTotal, int Decimals);
+// Why an editor refuses an amount: a negative one ("لايمكن إدخال قيمة
+// سالبة"), one that is 0 at the amount precision, and one the ledger could
+// not store (TdmData::LineAmountRefusal). Empty when the ledger takes it.
+QString AmountValueRefusal(double Value);
+// The same for an amount typed as Text and read as ReadAmountText reads it;
+// a text that is no amount gets TfmAddTrans::InvalidAmountText. Value holds
+// the amount when the result is empty.
+QString AmountRefusal(const QString& Text, double& Value);
+// An amount in whole smallest units of the amount precision, as the ledger
+// stores it.
+qint64 AmountToUnits(double Value);
+// The grid editors' balance rule, at the smallest unit: the credit total
+// equals the debit total (both in AmountToUnits). Otherwise False, and the
+// "مشكلة قيد " error dialog shows the text, then both totals with their
+// labels and the amount precision's decimals.
+bool CheckBalanced(qint64 CreditUnits, qint64 DebitUnits);
 // The rules that the grid editors check one after the other: a voucher
 // number when the numbers are not automatic, a back date not before the
 // open date, and the entry's title. False (shown) when one fails.

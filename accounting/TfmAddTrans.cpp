@@ -22,10 +22,13 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 TfmAddTrans* fmAddTrans = nullptr;
 
@@ -46,9 +49,25 @@ QPushButton* plainButton(const QString& text, QWidget* parent)
     return b;
 }
 
-QComboBox* accountCombo(QWidget* parent)
+// An account box whose drop-down arrow first lists the accounts that match
+// what is typed in it (through Resolve), as Enter does.
+class AccountCombo : public QComboBox
 {
-    auto* c = new QComboBox(parent);
+public:
+    using QComboBox::QComboBox;
+    std::function<void(QComboBox*)> Resolve;
+
+    void showPopup() override
+    {
+        if (Resolve)
+            Resolve(this);
+        QComboBox::showPopup();
+    }
+};
+
+AccountCombo* accountCombo(QWidget* parent)
+{
+    auto* c = new AccountCombo(parent);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setMinimumWidth(320);
@@ -222,6 +241,8 @@ void TfmAddTrans::buildWindow()
     for (const auto& [w, name] : names)
         w->setObjectName(QLatin1String(name));
 
+    for (QComboBox* combo : {cbDebitAccount, cbCreditAccount})
+        static_cast<AccountCombo*>(combo)->Resolve = [this](QComboBox* c) { resolveAccountText(c); };
     for (QObject* o : {static_cast<QObject*>(edManualID), static_cast<QObject*>(edValue),
                        static_cast<QObject*>(cbDebitAccount), static_cast<QObject*>(cbCreditAccount),
                        static_cast<QObject*>(edDetails)})
@@ -298,6 +319,13 @@ bool TfmAddTrans::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == edValue && event->type() == QEvent::MouseButtonPress)
         edValueClick();
+    // Tab out of an account box resolves what was typed, as Enter does, and
+    // then moves on.
+    if ((watched == cbDebitAccount || watched == cbCreditAccount) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            resolveAccountText(static_cast<QComboBox*>(watched));
+    }
     if (!EntryEditing::IsEnterKey(event))
         return QDialog::eventFilter(watched, event);
 
@@ -348,15 +376,35 @@ void TfmAddTrans::edValueClick()
     bbOk->setEnabled(true);
 }
 
+void TfmAddTrans::resolveAccountText(QComboBox* Sender)
+{
+    if (Sender->currentText().contains(QLatin1Char('[')) || !fmMain)
+        return;
+    const QString before = Sender->currentText();
+    fmMain->ResolveAccountCombo(Sender);
+    if (Sender->currentText() != before || Sender->currentText().contains(QLatin1Char('[')))
+        (Sender == cbCreditAccount ? stCreditBalance : stDebitBalance)->setText(BalanceText);
+}
+
+void TfmAddTrans::resolveTypedCode(QComboBox* Sender)
+{
+    const QString typed = Sender->currentText().trimmed();
+    if (typed.isEmpty() || typed.contains(QLatin1Char('[')) || !fmMain || !fmMain->Accounts)
+        return;
+    QString text = typed;
+    QStringList items;
+    if (fmMain->Accounts->ResolveAccountText(text, items, false, fmMain->UserID) && codeOfCaption(text) == typed) {
+        Sender->clear();
+        Sender->addItems(items);
+        Sender->setEditText(text);
+        (Sender == cbCreditAccount ? stCreditBalance : stDebitBalance)->setText(BalanceText);
+    }
+}
+
 void TfmAddTrans::cbDebitAccountKeyUp(QComboBox* Sender)
 {
     if (!Sender->currentText().contains(QLatin1Char('['))) {
-        if (!fmMain)
-            return;
-        const QString before = Sender->currentText();
-        fmMain->ResolveAccountCombo(Sender);
-        if (Sender->currentText() != before || Sender->currentText().contains(QLatin1Char('[')))
-            (Sender == cbCreditAccount ? stCreditBalance : stDebitBalance)->setText(BalanceText);
+        resolveAccountText(Sender);
         return;
     }
     if (Sender == cbDebitAccount)
@@ -481,14 +529,9 @@ bool TfmAddTrans::Validate()
     if (edDetails->text().trimmed().isEmpty())
         return refuse(QStringLiteral("لابد من كتابة تفصيل العملية "));
     double amount = 0;
-    switch (ReadAmountText(edValue->text(), amount)) {
-    case AmountTextKind::Invalid:
-        return refuse(InvalidAmountText);
-    case AmountTextKind::Negative:
-        return refuse(NegativeAmountText);
-    case AmountTextKind::Valid:
-        break;
-    }
+    const QString amountRefusal = EntryEditing::AmountRefusal(edValue->text(), amount);
+    if (!amountRefusal.isEmpty())
+        return refuse(amountRefusal);
     if (cxOldDate->isChecked() && dmData->GetServerTime().date() < chosenDate.date())
         return refuse(QStringLiteral("لا يمكن إدخار تاريخ في المستقبل"));
     if (debitID != -1 && accounts && accounts->IsBranch(debitID))
@@ -519,6 +562,10 @@ void TfmAddTrans::bbOkClick()
     if (!bbOk->isEnabled())
         return;
     bbOk->setEnabled(false);
+    // A typed account code counts as the account; any other typed text is
+    // for the user to resolve, never guessed here.
+    resolveTypedCode(cbDebitAccount);
+    resolveTypedCode(cbCreditAccount);
     if (!Validate()) {
         bbOk->setEnabled(true);
         return;

@@ -93,6 +93,13 @@ private:
     static int accountOfCaption(const QString& Caption);
     static QString codeOfCaption(const QString& Caption);
     void showAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle);
+    // What is typed in an account box without "[": resolved as Enter does
+    // (an exact code becomes its caption, other text the first match, the
+    // list the matches).
+    void resolveAccountText(QComboBox* Sender);
+    // Only an exact code of an account the user may post to becomes its
+    // caption; anything else stays as typed.
+    void resolveTypedCode(QComboBox* Sender);
 
     QString FDocumentFileName;
 };

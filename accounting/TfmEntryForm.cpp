@@ -386,8 +386,9 @@ bool TfmEntryForm::Validate()
     } catch (const EConvertError& e) {
         return refuse(EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
     }
-    if (amount < 0)
-        return refuse(QStringLiteral("لايمكن إدخال قيمة سالبة"));
+    const QString amountRefusal = EntryEditing::AmountValueRefusal(amount);
+    if (!amountRefusal.isEmpty())
+        return refuse(amountRefusal);
     if (cxOldDate->isChecked() && fmConfig && fmConfig->OpenDate.isValid() && chosen < fmConfig->OpenDate)
         return refuse(QStringLiteral("المعاملات مغلقة في هذا التاريخ"));
     if (accounts && accounts->IsBranch(debitID))

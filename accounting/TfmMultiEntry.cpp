@@ -600,7 +600,23 @@ bool TfmMultiEntry::Validate()
         ShowMessage(this, text);
         return false;
     };
-    if (!EntryEditing::CheckBalanced(FCreditSum, FDebitSum, 5))
+    // Every counted amount is one the ledger takes, and the two sides agree
+    // at the smallest unit, before any question is asked.
+    qint64 units[2] = {0, 0};
+    for (auto [grid, side] : {std::pair{sgDebit, 0}, std::pair{sgCredit, 1}}) {
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (grid->cellText(AccountCol, r).trimmed().isEmpty() || grid->cellText(AmountCol, r).trimmed().isEmpty())
+                continue;
+            double amount = 0;
+            const QString refusal = GridAmountRefusal(grid->cellText(AmountCol, r), amount);
+            if (!refusal.isEmpty()) {
+                grid->setCurrentCell(r, AmountCol);
+                return refuse(refusal);
+            }
+            units[side] += EntryEditing::AmountToUnits(amount);
+        }
+    }
+    if (!EntryEditing::CheckBalanced(units[1], units[0]))
         return false;
     // A side counts its rows that hold an account and an amount.
     auto hasLines = [](EntryGrid* grid) {
@@ -640,9 +656,10 @@ bool TfmMultiEntry::Validate()
 
 void TfmMultiEntry::bbInsertEntryClick()
 {
-    UpdateTotals();
+    // The amounts are checked before the totals rewrite their cells.
     if (!Validate())
         return;
+    UpdateTotals();
     if (!prompts().question(this, ApplicationTitle::get(), QStringLiteral("هل قمت بمراجعة هذا القيد")))
         return;
 
@@ -658,7 +675,10 @@ void TfmMultiEntry::bbInsertEntryClick()
                 // Validate refused a line whose account is unknown.
                 if (caption.trimmed().isEmpty() || amountText.trimmed().isEmpty())
                     continue;
-                const double amount = ParseAmount(amountText);
+                double amount = 0;
+                const QString refusal = GridAmountRefusal(amountText, amount);
+                if (!refusal.isEmpty())
+                    throw EConvertError(refusal);
                 const QString details = grid->cellText(DetailsCol, r).trimmed();
                 entry.Lines.append({accounts.at(r).AccountID, credit ? 0 : amount, credit ? amount : 0,
                                     details.isEmpty() ? entry.Title : details});
@@ -743,7 +763,36 @@ bool TfmMultiEntry::applyDraft(const QStringList& Lines, QString& Error)
     // A root the user may not see is no root.
     auto visibleRoot = [](int id) { return EntryDrafts::AccountCaption(id).isEmpty() ? -1 : id; };
 
+    // While an entry is modified the draft replaces its lines only: the
+    // entry keeps its number, voucher number, group, manual number and date,
+    // so that posting still modifies it.
+    struct Kept {
+        int EntryID, Num, Group, Hour;
+        bool Foreign, OldDate;
+        QString Title, Button, ManualID;
+        QDateTime Date;
+    };
+    const bool modifying = FModify && FEntryID != -1;
+    const Kept kept{FEntryID, FNum, cbGroups->currentIndex(), cbTime->currentIndex(), FForeignGroup,
+                    cxOldDate->isChecked(), laTitle->text(), bbInsertEntry->text(), edManualID->text(),
+                    deFromDate->GetDate()};
     Setup(laTitle->text(), visibleRoot(creditRoot), visibleRoot(debitRoot), FModify, false);
+    if (modifying) {
+        FEntryID = kept.EntryID;
+        FNum = kept.Num;
+        FForeignGroup = kept.Foreign;
+        cbGroups->setCurrentIndex(kept.Group);
+        laTitle->setText(kept.Title);
+        bbInsertEntry->setText(kept.Button);
+        edManualID->setText(kept.ManualID);
+        if (kept.OldDate) {
+            setBackDate(cxOldDate, deFromDate, cbTime, kept.Date);
+            cbTime->setCurrentIndex(kept.Hour);
+        }
+        cxOldDateChange();
+        for (EntryGrid* grid : {sgDebit, sgCredit})
+            grid->setCellColor(EntryEditing::ModifyColor());
+    }
     cxAllDebit->setVisible(debitBoxShown);
     cxAllCredit->setVisible(creditBoxShown);
     if (debitBoxShown && cxAllDebit->isChecked())

@@ -6,18 +6,19 @@
 #include "EntryGrid.h"
 #include "FbQuery.h"
 #include "Formatting.h"
-#include "IdLists.h"
 #include "NumberText.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
+#include "TfmAddTrans.h"
 #include "TfmMain.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QSet>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -118,9 +119,20 @@ QString GridNormaliseAmount(const QString& Text)
 {
     QString text = ArabicDigitsToLatin(Text);
     text.replace(QChar(0x0632), QLatin1Char('.'));
-    if (CountOperands(text) != 0)
-        text = FloatToStr(EvaluateExpression(text));
+    // A sum that cannot be worked out ("5/0", "50-", "-50") stays as typed,
+    // to be refused: it must never become an amount of 0.
+    double value = 0;
+    if (CountOperands(text) != 0 && TryEvaluateExpression(text, value))
+        text = FloatToStr(value);
     return text;
+}
+
+QString GridAmountRefusal(const QString& Text, double& Value)
+{
+    QString text = GridNormaliseAmount(Text);
+    text.remove(QLatin1Char(','));
+    text.remove(QLatin1Char(' '));
+    return EntryEditing::AmountRefusal(text, Value);
 }
 
 double GridColumnSum(EntryGrid* Grid, int KeyCol, int ValueCol)
@@ -145,7 +157,18 @@ void GridEvaluateCell(EntryGrid* Grid)
 {
     const int row = Grid->currentRow();
     const int col = Grid->currentColumn();
-    const double value = ParseAmount(GridNormaliseAmount(Grid->cellText(col, row)));
+    double value = 0;
+    QString text = GridNormaliseAmount(Grid->cellText(col, row));
+    text.remove(QLatin1Char(','));
+    text.remove(QLatin1Char(' '));
+    switch (ReadAmountText(text, value)) {
+    case AmountTextKind::Invalid:
+        throw EConvertError(TfmAddTrans::InvalidAmountText);
+    case AmountTextKind::Negative:
+        throw EConvertError(EntryEditing::AmountValueRefusal(value));
+    case AmountTextKind::Valid:
+        break;
+    }
     Grid->setCellText(col, row, FormatValue(value));
 }
 
@@ -205,37 +228,50 @@ QList<GridAccount> GridAccounts(EntryGrid* Grid, int Col)
 {
     QList<GridAccount> result(Grid->rowCount());
     QStringList codes;
+    QSet<QString> seen;
     for (int row = 0; row < Grid->rowCount(); ++row) {
         const QString code = BracketCode(Grid->cellText(Col, row));
-        if (!code.isEmpty() && !codes.contains(code))
+        if (!code.isEmpty() && !seen.contains(code)) {
+            seen.insert(code);
             codes.append(code);
+        }
     }
     if (codes.isEmpty() || !dmData)
         return result;
 
-    // The accounts of every code, read in parts of the database's in-list
-    // limit; the first account of a code wins.
-    QHash<QString, GridAccount> byCode;
-    for (qsizetype from = 0; from < codes.size(); from += IdLists::MaxInList) {
-        const QStringList part = codes.mid(from, IdLists::MaxInList);
+    // The distinct codes are checked once, in one statement: a few through
+    // an in-list; more against the visible chart read once and matched here,
+    // so that the cost does not grow with the lines times the codes. The
+    // first account of a code (by AccountID) wins.
+    constexpr qsizetype FewCodes = 32;
+    QString sql = TAccount::VisibleAccountsSql() + QStringLiteral(" and a.Enabled = 1");
+    if (codes.size() <= FewCodes) {
         QString list;
-        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-        for (qsizetype i = 0; i < part.size(); ++i)
+        for (qsizetype i = 0; i < codes.size(); ++i)
             list += (i ? QStringLiteral(", :C") : QStringLiteral(":C")) + QString::number(i);
-        q.setSql(TAccount::VisibleAccountsSql() + QStringLiteral(" and a.Enabled = 1 and a.Code in (") + list
-                 + QStringLiteral(") order by a.AccountID"));
-        q.setParam(QStringLiteral("UserID"), loggedInUser());
-        for (qsizetype i = 0; i < part.size(); ++i)
-            q.setParam(QStringLiteral("C") + QString::number(i), part.at(i));
-        q.open();
-        for (q.first(); !q.eof(); q.next()) {
-            const QString code = q.field(QStringLiteral("Code")).asString();
-            if (byCode.contains(code))
-                continue;
-            byCode.insert(code, GridAccount{q.field(QStringLiteral("AccountID")).asInteger(),
-                                            q.field(QStringLiteral("AccountType")).asInteger() == 2});
-        }
+        sql += QStringLiteral(" and a.Code in (") + list + QLatin1Char(')');
     }
+    sql += QStringLiteral(" order by a.AccountID");
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    q.setSql(sql);
+    q.setParam(QStringLiteral("UserID"), loggedInUser());
+    if (codes.size() <= FewCodes) {
+        for (qsizetype i = 0; i < codes.size(); ++i)
+            q.setParam(QStringLiteral("C") + QString::number(i), codes.at(i));
+    }
+    q.open();
+    QHash<QString, GridAccount> byCode;
+    byCode.reserve(codes.size());
+    const int codeField = q.fieldIndex(QStringLiteral("Code"));
+    const int idField = q.fieldIndex(QStringLiteral("AccountID"));
+    const int typeField = q.fieldIndex(QStringLiteral("AccountType"));
+    for (q.first(); !q.eof(); q.next()) {
+        const QString code = q.field(codeField).asString();
+        if (!seen.contains(code) || byCode.contains(code))
+            continue;
+        byCode.insert(code, GridAccount{q.field(idField).asInteger(), q.field(typeField).asInteger() == 2});
+    }
+    q.close();
     for (int row = 0; row < Grid->rowCount(); ++row)
         result[row] = byCode.value(BracketCode(Grid->cellText(Col, row)));
     return result;

@@ -50,15 +50,20 @@ void GridDeleteRow(EntryGrid* Grid);
 // On the last row with a non-empty KeyCol cell: appends a row and moves to
 // it; otherwise one row down (staying on the last row). Then column 0.
 void GridNextRow(EntryGrid* Grid, int KeyCol);
-// The amount text of a cell, normalised (first step above).
+// The amount text of a cell, normalised (first step above); a sum that
+// cannot be worked out stays as typed.
 QString GridNormaliseAmount(const QString& Text);
+// Why the editors refuse the amount of a cell (normalised, without the
+// blanks and thousands commas of a formatted amount): as
+// EntryEditing::AmountRefusal. Empty, with Value set, when it is taken.
+QString GridAmountRefusal(const QString& Text, double& Value);
 // The sum of ValueCol over the rows whose KeyCol and ValueCol cells are not
 // blank; each counted cell is rewritten normalised. A cell that cannot be
 // converted is shown ("خطأ في القيمة المُدخلة" with the reason) and the sum
 // of the rows before it is returned.
 double GridColumnSum(EntryGrid* Grid, int KeyCol, int ValueCol);
 // Rewrites the current cell as a formatted amount (FormatValue); throws
-// EConvertError when it cannot be converted.
+// EConvertError when it is no amount or a negative one.
 void GridEvaluateCell(EntryGrid* Grid);
 // The account picker (postable accounts of the whole chart) for the current
 // row; the chosen caption goes into column Col, then the cursor to column 1.

@@ -2,9 +2,11 @@
 
 #include "FbQuery.h"
 #include "PlainLabel.h"
+#include "Prompts.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
+#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +73,21 @@ void TfmSetTransNum::ShowCurrent()
     edTransNum->setText(current);
 }
 
+int TfmSetTransNum::highestNumberThisYear()
+{
+    const QDate today = dmData->GetServerTime().date();
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select max(Num) from TransTitles where TransTime >= :YearStart and TransTime < :NextYear"));
+    q->setParam(QStringLiteral("YearStart"), QDateTime(QDate(today.year(), 1, 1), QTime(0, 0)));
+    q->setParam(QStringLiteral("NextYear"), QDateTime(QDate(today.year() + 1, 1, 1), QTime(0, 0)));
+    q->open();
+    const int highest = q->field(0).isNull() ? 0 : q->field(0).asInteger();
+    q->close();
+    return highest;
+}
+
 void TfmSetTransNum::bbApplyClick()
 {
     const QString text = edTransNum->text().trimmed();
@@ -79,6 +96,18 @@ void TfmSetTransNum::bbApplyClick()
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok, 10);
     if (!ok || value > std::numeric_limits<qint32>::max())
+        return;
+    // Voucher numbers after the new one that this year's entries already
+    // carry would be given out again: set it only when the user says so.
+    const int highest = highestNumberThisYear();
+    if (highest > value
+        && !prompts().question(this, windowTitle(),
+                               QStringLiteral("يوجد في هذه السنة قيود حتى %1 %2، فضبطه إلى %3 سيكرر الأرقام من %4 إلى %2."
+                                              "\nهل تريد ضبطه رغم ذلك؟")
+                                   .arg(fmMain->NumName)
+                                   .arg(highest)
+                                   .arg(value)
+                                   .arg(value + 1)))
         return;
     // The statement takes no parameter: it is built from the parsed number.
     FbQuery* q = dmData->sqGeneral;

@@ -20,7 +20,8 @@ public:
     void ShowCurrent();
     // Sets the generator to the typed number when it is a whole number of
     // ASCII digits from 0 to 2147483647, commits, and shows the value again;
-    // any other text does nothing.
+    // any other text does nothing. When entries of this year already carry
+    // numbers above it, it asks first, naming the highest.
     void bbApplyClick();
 
     QLabel* laNum;
@@ -29,4 +30,9 @@ public:
     QLineEdit* edTransNum;
     QPushButton* bbApply;
     QPushButton* bbCancel;
+
+private:
+    // The highest voucher number of this year's entries (server's year); 0
+    // when none has one.
+    int highestNumberThisYear();
 };

@@ -473,14 +473,33 @@ bool TfmVerticalEntry::Validate()
         ShowMessage(this, text);
         return false;
     };
-    if (!EntryEditing::CheckBalanced(FCreditSum, FDebitSum, 15))
-        return false;
     // A line is a row with an account and a debit or a credit amount.
     auto isLine = [this](int r) {
         return !sgEntry->cellText(AccountCol, r).trimmed().isEmpty()
                && (!sgEntry->cellText(DebitCol, r).trimmed().isEmpty()
                    || !sgEntry->cellText(CreditCol, r).trimmed().isEmpty());
     };
+    // Every amount of a line is one the ledger takes, and the two sides
+    // agree at the smallest unit.
+    qint64 units[2] = {0, 0};
+    for (int r = 0; r < sgEntry->rowCount(); ++r) {
+        if (!isLine(r))
+            continue;
+        for (auto [col, side] : {std::pair{DebitCol, 0}, std::pair{CreditCol, 1}}) {
+            const QString text = sgEntry->cellText(col, r);
+            if (text.trimmed().isEmpty())
+                continue;
+            double amount = 0;
+            const QString refusal = GridAmountRefusal(text, amount);
+            if (!refusal.isEmpty()) {
+                sgEntry->setCurrentCell(r, col);
+                return refuse(refusal);
+            }
+            units[side] += EntryEditing::AmountToUnits(amount);
+        }
+    }
+    if (!EntryEditing::CheckBalanced(units[1], units[0]))
+        return false;
     bool anyLine = false;
     for (int r = 0; r < sgEntry->rowCount() && !anyLine; ++r)
         anyLine = isLine(r);
@@ -508,9 +527,10 @@ bool TfmVerticalEntry::Validate()
 
 void TfmVerticalEntry::bbInsertEntryClick()
 {
-    UpdateTotals();
+    // The amounts are checked before the totals rewrite their cells.
     if (!Validate())
         return;
+    UpdateTotals();
 
     EntryPosting::Entry entry = EntryEditing::NewEntry(groupID(cbGroups), edDetails->text(), edManualID,
                                                        FModify ? FNum : 0, cxOldDate, deFromDate, cbTime);
@@ -525,10 +545,17 @@ void TfmVerticalEntry::bbInsertEntryClick()
             // Validate refused a line whose account is unknown.
             if (caption.trimmed().isEmpty() || (debitText.trimmed().isEmpty() && creditText.trimmed().isEmpty()))
                 continue;
-            const double debit = ParseAmount(debitText);
+            // Validate took every amount; an empty cell counts as 0.
+            double debit = 0, credit = 0;
+            for (auto [text, amount] : {std::pair{debitText, &debit}, std::pair{creditText, &credit}}) {
+                if (text.trimmed().isEmpty())
+                    continue;
+                const QString refusal = GridAmountRefusal(text, *amount);
+                if (!refusal.isEmpty())
+                    throw EConvertError(refusal);
+            }
             const QString details = sgEntry->cellText(DetailsCol, r).trimmed();
-            entry.Lines.append({accounts.at(r).AccountID, debit, ParseAmount(creditText),
-                                details.isEmpty() ? entry.Title : details});
+            entry.Lines.append({accounts.at(r).AccountID, debit, credit, details.isEmpty() ? entry.Title : details});
             entry.TransValue += debit;
         }
     } catch (const std::exception& e) {

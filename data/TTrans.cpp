@@ -11,6 +11,22 @@ namespace {
 
 const QString NoTitle = QStringLiteral("No transaction title");
 const QString ReversedPrefix = QStringLiteral("عكس: ");
+const QString NoLines = QStringLiteral("لاتوجد مدخلات في القيد");
+// Characters a line's details can hold.
+constexpr qsizetype DetailsLength = 200;
+
+// The details of a reversing line: the prefix, then as much of the source's
+// details as the column still holds.
+QString reversedDetails(const QString& Details)
+{
+    const QString text = ReversedPrefix + Details;
+    if (text.size() <= DetailsLength)
+        return text;
+    qsizetype cut = DetailsLength;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut);
+}
 
 } // namespace
 
@@ -97,8 +113,15 @@ bool TTrans::ReverseEntry(int EntryID, const QString& Title)
     try {
         TTransTitleInfo info;
         TTransParts parts;
-        if (!GetTransTitle(EntryID, info) || !GetTransParts(EntryID, parts))
+        // A source that is gone (or has no line left) is refused before an
+        // entry or voucher number is drawn; what the reads began ends here.
+        const bool read = GetTransTitle(EntryID, info) && GetTransParts(EntryID, parts);
+        if (read && parts.isEmpty())
+            LastError = NoLines;
+        if (!read || parts.isEmpty()) {
+            dmData->SQLTransaction1->rollbackQuietly();
             return false;
+        }
 
         // Each step rolls the shared transaction back when it fails: stop
         // there, so that no part of the reversal is left for a later commit.
@@ -110,7 +133,7 @@ bool TTrans::ReverseEntry(int EntryID, const QString& Title)
         double total = 0;
         for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
             total += it->Debit;
-            if (!dmData->AddTrans(it->AccountID, newID, it->TransType, ReversedPrefix + it->Details,
+            if (!dmData->AddTrans(it->AccountID, newID, it->TransType, reversedDetails(it->Details),
                                   it->Debit, it->Credit, QDateTime())) {
                 LastError = dmData->LastError;
                 return false;
@@ -143,6 +166,12 @@ bool TTrans::UpdateEntryText(int EntryID, const QString& Text)
         Query->setParam(QStringLiteral("Title"), Text);
         Query->setParam(QStringLiteral("EntryID"), EntryID);
         Query->execSql();
+        if (Query->rowsAffected() == 0) {
+            // Deleted by another user meanwhile.
+            LastError = TdmData::EntryGoneText();
+            Transaction->rollbackQuietly();
+            return false;
+        }
         Query->clearParams();
         Query->setSql(QStringLiteral("update Trans set Details = :Details where EntryID = :EntryID"));
         Query->setParam(QStringLiteral("Details"), Text);

@@ -641,6 +641,24 @@ const QString BothSidesAfter = QStringLiteral(" موجود في الطرف ال�
 const QString EntryDateClosed = QStringLiteral("هذا التاريخ مغلق");
 const QString EntryWithoutTitle = QStringLiteral("لا يوجد عنوان للقيد");
 const QString AmountRefused = QStringLiteral("المبلغ غير صالح: %1 (يجب أن يكون رقماً أقل من %2)");
+const QString NoSuchGroup = QStringLiteral("المجموعة غير موجودة: ");
+// Characters a title and a manual voucher number can hold.
+constexpr qsizetype TitleLength = 500;
+constexpr qsizetype ManualIDLength = 20;
+// Characters of a refused text that a message quotes.
+constexpr qsizetype QuotedLength = 40;
+
+// A refused text as a message quotes it: its first few dozen characters,
+// then an ellipsis when it is longer.
+QString quoted(const QString& Text)
+{
+    if (Text.size() <= QuotedLength)
+        return Text;
+    qsizetype cut = QuotedLength;
+    if (Text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return Text.left(cut) + QChar(0x2026);
+}
 
 // The date part of a time in the program's short date form.
 QString shortDate(const QDateTime& Time)
@@ -817,7 +835,7 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
     const std::optional<qint64> creditUnits = lineUnits(Credit, decimals);
     const std::optional<qint64> debitUnits = lineUnits(Debit, decimals);
     if (!creditUnits || !debitUnits) {
-        LastError = LineError + Details + QLatin1Char('\n') + amountRefusal(creditUnits ? Debit : Credit, decimals);
+        LastError = LineError + quoted(Details) + QLatin1Char('\n') + amountRefusal(creditUnits ? Debit : Credit, decimals);
         SQLTransaction1->rollbackQuietly();
         return false;
     }
@@ -862,7 +880,7 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         sqAddTrans->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = LineError + Details + QLatin1Char('\n') + ExceptionText(e);
+        LastError = LineError + quoted(Details) + QLatin1Char('\n') + ExceptionText(e);
         SQLTransaction1->rollbackQuietly();
         return false;
     }
@@ -873,8 +891,14 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
 {
     FbQuery* query = postingQuery(m_addTitleQuery, QStringLiteral(
         "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
-        "InsertionTime, TransTime, TransValue, GroupID) values (:ENTRYID, :TITLE, :Num, "
-        ":ManualID, :UserID, :TransType, current_timestamp, :TransTime, :TransValue, :GroupID)"));
+        "InsertionTime, TransTime, TransValue, GroupID) "
+        "select cast(:ENTRYID as integer), cast(:TITLE as varchar(500)), cast(:Num as integer), "
+        "cast(:ManualID as varchar(20)), cast(:UserID as integer), cast(:TransType as smallint), "
+        "current_timestamp, cast(:TransTime as timestamp), cast(:TransValue as double precision), "
+        "cast(:GroupID as integer) from RDB$Database "
+        // A positive group must exist: an entry of no group is listed nowhere.
+        "where coalesce(cast(:GroupID as integer), 0) <= 0 "
+        "or exists (select 1 from Groups g where g.GroupID = cast(:GroupID as integer))"));
     // The entry's amount (-1: none) is held to the bounds of a line's, before
     // a voucher number is drawn.
     const int decimals = PostingAmountDecimals();
@@ -882,6 +906,18 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
         LastError = TitleError + QLatin1Char('\n') + amountRefusal(TransValue, decimals);
         SQLTransaction1->rollbackQuietly();
         return false;
+    }
+    // Texts the columns cannot hold are refused before a voucher number is
+    // drawn, so that the refusal leaves no gap in the numbers.
+    const QString manualID = trimControls(ManualID);
+    for (auto [text, limit, field] : {std::tuple{&Title, TitleLength, QStringLiteral("عنوان القيد")},
+                                      std::tuple{&manualID, ManualIDLength, QStringLiteral("رقم السند")}}) {
+        if (text->size() > limit && text->toUcs4().size() > limit) {
+            LastError = TitleError + QLatin1Char('\n')
+                        + QStringLiteral("%1 أطول من %2 حرفاً: ").arg(field).arg(limit) + quoted(*text);
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
     }
     try {
         // A voucher number that cannot be had is stored as -1; its text stays
@@ -915,7 +951,7 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
         query->setParam(QStringLiteral("ENTRYID"), EntryID);
         query->setParam(QStringLiteral("TITLE"), Title);
         query->setParam(QStringLiteral("Num"), Num);
-        query->setParam(QStringLiteral("ManualID"), trimControls(ManualID));
+        query->setParam(QStringLiteral("ManualID"), manualID);
         query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
         query->setParam(QStringLiteral("TransType"), TransType);
         query->setParam(QStringLiteral("TransTime"), titleTime);
@@ -923,9 +959,14 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
                         TransValue == -1 ? QVariant() : QVariant(TransValue));
         query->setParam(QStringLiteral("GroupID"), GroupID == -1 ? QVariant() : QVariant(GroupID));
         query->execSql();
+        if (query->rowsAffected() != 1) {
+            LastError = TitleError + QLatin1Char('\n') + NoSuchGroup + QString::number(GroupID);
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
-        LastError = TitleError + ExceptionText(e);
+        LastError = TitleError + QLatin1Char('\n') + ExceptionText(e);
         query->close();
         SQLTransaction1->rollbackQuietly();
         return false;
@@ -1046,6 +1087,17 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
     }
 }
 
+QString TdmData::LineAmountRefusal(double Amount)
+{
+    const int decimals = PostingAmountDecimals();
+    return lineUnits(Amount, decimals) ? QString() : amountRefusal(Amount, decimals);
+}
+
+QString TdmData::EntryGoneText()
+{
+    return QStringLiteral("لم يعد هذا القيد موجوداً، فقد حذفه مستخدم آخر");
+}
+
 bool TdmData::DeleteEntry(int EntryID)
 {
     try {
@@ -1060,9 +1112,18 @@ bool TdmData::DeleteEntry(int EntryID)
         sqGeneral->setSql(QStringLiteral("delete from Trans where EntryID = :EntryID"));
         sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
         sqGeneral->execSql();
+        qint64 deleted = sqGeneral->rowsAffected();
         sqGeneral->setSql(QStringLiteral("delete from TransTitles where EntryID = :EntryID"));
         sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
         sqGeneral->execSql();
+        deleted += sqGeneral->rowsAffected();
+        // Nothing deleted: another user removed the entry meanwhile, and a
+        // caller that re-posts it must not bring it back.
+        if (deleted == 0) {
+            LastError = EntryGoneText();
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);

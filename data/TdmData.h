@@ -242,11 +242,14 @@ public:
     // database error: False, rolled back.
     bool AddTrans(int AccountID, int EntryID, int TransType, const QString& Details, double Credit,
                   double Debit, const QDateTime& TransTime = QDateTime());
+    // Why AddTrans would refuse Amount as a line's debit or credit; empty
+    // when it takes it. Editors ask before they post.
+    static QString LineAmountRefusal(double Amount);
     // The entry's title. Num 0 takes the next voucher number; GroupID -1 and
     // TransValue -1 are stored as NULL; ManualID is stored without the blanks
     // and control characters around it. A title dated before the open date, a
-    // TransValue that AddTrans would refuse as an amount, or a database error:
-    // False, rolled back.
+    // TransValue that AddTrans would refuse as an amount, a positive GroupID
+    // that names no group, or a database error: False, rolled back.
     bool AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,
                        double TransValue, const QDateTime& TransTime, const QString& ManualID);
     // The entry check: the entry has lines; the totals of its stored credit
@@ -257,8 +260,12 @@ public:
     bool CheckEntry(int EntryID, bool Commit);
     // Deletes the entry's lines and title; refused for an entry whose first
     // line is dated before the open date. An entry without lines is deleted
-    // without that test. Never commits; a failure is rolled back.
+    // without that test. An entry with neither lines nor title (deleted by
+    // another user meanwhile) is refused with EntryGoneText(). Never
+    // commits; a failure is rolled back.
     bool DeleteEntry(int EntryID);
+    // Why an entry that is no longer there cannot be deleted or changed.
+    static QString EntryGoneText();
 
     // Entry readers. None commits or rolls back.
 

@@ -378,6 +378,46 @@ TEST_F(ClosingEntriesTest, AHalfUnitBalanceClosesAtTheRoundedAmount)
     }));
 }
 
+// A number below those this year's entries carry would give them out again:
+// the window says so, naming the highest, and sets it only after a yes.
+// Numbers of earlier years do not count, so a new year restarts in one step.
+TEST_P(ClosingEntriesModes, AVoucherNumberThatWouldRepeatThisYearsNumbersIsSetOnlyAfterAYes)
+{
+    ScopedScriptedPrompts prompts;
+    fmMain->NumName = QStringLiteral("رقم السند");
+    const QDateTime now = dmData->GetServerTime();
+    for (auto [num, when] : {std::pair{8, now}, std::pair{10, now}, std::pair{900, at("2023-06-01T10:00:00")}}) {
+        const int entry = dmData->GetNewEntryID();
+        ASSERT_TRUE(dmData->AddTrans(2, entry, 1, QStringLiteral("d"), 0, 5, when)) << qPrintable(dmData->LastError);
+        ASSERT_TRUE(dmData->AddTrans(3, entry, 1, QStringLiteral("c"), 5, 0, when)) << qPrintable(dmData->LastError);
+        ASSERT_TRUE(dmData->AddTransTitle(entry, 10, QStringLiteral("t"), 1, num, 5, when, QString()));
+        ASSERT_TRUE(dmData->CheckEntry(entry, true)) << qPrintable(dmData->LastError);
+    }
+    QPointer<TfmSetTransNum> w = new TfmSetTransNum();
+    w->ShowCurrent();
+    w->show();
+    const QString current = w->laTransNum->text();
+    const QString question = QStringLiteral("يوجد في هذه السنة قيود حتى رقم السند 10، فضبطه إلى 3 سيكرر الأرقام من 4 إلى 10."
+                                            "\nهل تريد ضبطه رغم ذلك؟");
+    w->edTransNum->setText(QStringLiteral("3"));
+    prompts->answerQuestion(false);
+    QTest::mouseClick(w->bbApply, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), question);
+    EXPECT_EQ(w->laTransNum->text(), current);
+
+    prompts->answerQuestion(true);
+    QTest::mouseClick(w->bbApply, Qt::LeftButton);
+    EXPECT_EQ(w->laTransNum->text(), QStringLiteral("3"));
+
+    // At this year's highest, below the 900 of 2023: no question.
+    prompts->clear();
+    w->edTransNum->setText(QStringLiteral("10"));
+    QTest::mouseClick(w->bbApply, Qt::LeftButton);
+    EXPECT_EQ(w->laTransNum->text(), QStringLiteral("10"));
+    EXPECT_TRUE(prompts->recorded().empty());
+    w->close();
+}
+
 TEST_P(ClosingEntriesModes, VoucherNumberIsShownSetAndKept)
 {
     fmMain->NumName = QStringLiteral("رقم السند");

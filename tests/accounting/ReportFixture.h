@@ -106,7 +106,8 @@ protected:
 
     // An entry: its title (TransTitles) and lines (Trans), written directly.
     void entry(int entryID, const QDateTime& time, int groupID, int type, int num, const QString& manualID,
-               const std::vector<Line>& lines, int userID = ClerkID, const QString& title = QStringLiteral("title"))
+               const std::vector<Line>& lines, int userID = ClerkID, const QString& title = QStringLiteral("title"),
+               const QString& userName = QStringLiteral("poster"))
     {
         testdb::exec(conn,
                      QStringLiteral("insert into TransTitles (EntryID, Title, Num, ManualID, UserID, TransType, "
@@ -121,13 +122,13 @@ protected:
             testdb::exec(conn,
                          QStringLiteral("insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, "
                                         "Details, UserName, TransType, InsertionTime) "
-                                        "values (:ID, :Time, :A, :D, :C, :E, :Det, 'poster', :T, :Time)"),
+                                        "values (:ID, :Time, :A, :D, :C, :E, :Det, :UserName, :T, :Time)"),
                          {{QStringLiteral("ID"), l.transID}, {QStringLiteral("Time"), time},
                           {QStringLiteral("A"), l.accountID}, {QStringLiteral("D"), l.debit},
                           {QStringLiteral("C"), l.credit}, {QStringLiteral("E"), entryID},
                           {QStringLiteral("Det"), l.details ? QVariant(QString::fromUtf8(l.details))
                                                             : QVariant(QMetaType::fromType<QString>())},
-                          {QStringLiteral("T"), type}});
+                          {QStringLiteral("T"), type}, {QStringLiteral("UserName"), userName}});
     }
 
     static QDateTime when(int year, int month, int day, int hour = 10, int minute = 0)

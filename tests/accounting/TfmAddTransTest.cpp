@@ -191,6 +191,12 @@ TEST_F(TfmAddTransTest, EachRuleRefusesWithItsTextInOrderAndWritesNothing)
         {"blank details", [](TfmAddTrans* d) { d->edDetails->setText(QStringLiteral("   ")); }, QStringLiteral("لابد من كتابة تفصيل العملية ")},
         {"negative amount", [](TfmAddTrans* d) { d->edValue->setText(QStringLiteral("3-10")); }, QStringLiteral("لايمكن إدخال قيمة سالبة")},
         {"negative sum", [](TfmAddTrans* d) { d->edValue->setText(QStringLiteral("٥-٧")); }, QStringLiteral("لايمكن إدخال قيمة سالبة")},
+        {"zero", [](TfmAddTrans* d) { d->edValue->setText(QStringLiteral("0")); },
+         QStringLiteral("لايمكن إدخال قيمة صفرية: يجب أن يكون المبلغ أكبر من صفر")},
+        {"zero at the precision", [](TfmAddTrans* d) { d->edValue->setText(QStringLiteral("0.004")); },
+         QStringLiteral("لايمكن إدخال قيمة صفرية: يجب أن يكون المبلغ أكبر من صفر")},
+        {"more than the ledger holds", [](TfmAddTrans* d) { d->edValue->setText(QStringLiteral("1e308")); },
+         TdmData::LineAmountRefusal(1e308)},
         {"future date", [tomorrow](TfmAddTrans* d) {
              d->cxOldDate->setChecked(true); d->deFromDate->SetDate(tomorrow); },
          QStringLiteral("لا يمكن إدخار تاريخ في المستقبل")},
@@ -350,8 +356,7 @@ TEST_F(TfmAddTransTest, ArabicDigitsAndExpressionsInTheAmount)
     // Without Enter the same amounts are posted.
     struct Case { QString typed; QString stored; };
     for (const Case& c : {Case{QStringLiteral("٥٠٠+٢٥٠"), QStringLiteral("750")},
-                          Case{QStringLiteral("١٢٥٠"), QStringLiteral("1250")},
-                          Case{QStringLiteral("0"), QStringLiteral("0")}}) {
+                          Case{QStringLiteral("١٢٥٠"), QStringLiteral("1250")}}) {
         SCOPED_TRACE(c.typed.toStdString());
         start();
         dlg->edValue->setText(c.typed);
@@ -558,3 +563,50 @@ TEST_F(TfmAddTransTest, AccountCombosResolveTypedCodesAndBalancesAndSuggestion)
     dlg->bbSuggest->click();
     EXPECT_TRUE(dlg->edValue->text().isEmpty());
 }
+
+namespace {
+
+// A code typed into an account box counts as that account whether the user
+// leaves the box with Tab, presses the add button or opens the drop-down,
+// which lists the matching accounts. A name is never guessed by the button.
+TEST_F(TfmAddTransTest, ATypedCodeIsResolvedByTabByTheButtonAndTheDropDownListsTheMatches)
+{
+    start();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+    dlg->cbDebitAccount->setFocus();
+    dlg->cbDebitAccount->setEditText(QStringLiteral("11"));
+    QTest::keyClick(dlg->cbDebitAccount, Qt::Key_Tab);
+    EXPECT_EQ(dlg->cbDebitAccount->currentText(), Cash);
+    EXPECT_NE(QApplication::focusWidget(), dlg->cbDebitAccount);
+
+    dlg->cbCreditAccount->setEditText(QStringLiteral("ban"));
+    dlg->cbCreditAccount->showPopup();
+    QStringList listed;
+    for (int i = 0; i < dlg->cbCreditAccount->count(); ++i)
+        listed << dlg->cbCreditAccount->itemText(i);
+    dlg->cbCreditAccount->hidePopup();
+    EXPECT_EQ(listed, QStringList{Bank});
+
+    // Codes typed in both boxes and the add button: posted to those accounts.
+    dlg->cbDebitAccount->setEditText(QStringLiteral("13"));
+    dlg->cbCreditAccount->setEditText(QStringLiteral("12"));
+    prompts->clear();
+    pressOk();
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    conn->transaction()->commit();
+    EXPECT_EQ(testdb::rows(conn, QStringLiteral("select AccountID, Debit, Credit from Trans order by TransID")),
+              (QStringList{QStringLiteral("3|100|0"), QStringLiteral("2|0|100")}));
+
+    // A code the user may not see, and a name, stay as typed and are refused.
+    for (const QString& typed : {QStringLiteral("21"), QStringLiteral("Sales")}) {
+        start();
+        dlg->cbDebitAccount->setEditText(typed);
+        expectRefusedWith(QStringLiteral("يجب إختيار الحساب المدين"));
+        EXPECT_EQ(dlg->cbDebitAccount->currentText(), typed);
+        dlg->close();
+    }
+}
+
+} // namespace

@@ -9,6 +9,8 @@
 #include "Formatting.h"
 #include "THejriDatePicker.h"
 #include "TfmAccountsTree.h"
+#include "TfmAddTrans.h"
+#include "TdmData.h"
 #include "TfmErrorDlg.h"
 
 #include <QCheckBox>
@@ -166,26 +168,82 @@ TEST_F(TfmMultiEntryTest, EachRuleRefusesWithItsTextAndWritesNothing)
     EXPECT_EQ(everything(), before);
 }
 
-TEST_F(TfmMultiEntryTest, TotalsThatDifferAreRefusedByTheEditorOrByTheEntryCheck)
+// The totals are compared at the smallest unit, before the review question,
+// and a refused entry takes no voucher number.
+TEST_F(TfmMultiEntryTest, TotalsThatDifferInAnyUnitAreRefusedBeforeTheReviewWithBothTotals)
 {
-    start();
-    typeManyLines();
-    editor->sgCredit->setCellText(1, 1, QStringLiteral("401"));
+    struct Case { QString credit; QString detail; };
+    const std::vector<Case> cases = {
+        {QStringLiteral("401"), QStringLiteral("مجموع الدائن: 1,001.00\nمجموع المدين: 1,000.00")},
+        {QStringLiteral("400.5"), QStringLiteral("مجموع الدائن: 1,000.50\nمجموع المدين: 1,000.00")},
+        {QStringLiteral("399.99"), QStringLiteral("مجموع الدائن: 999.99\nمجموع المدين: 1,000.00")},
+    };
     const QStringList before = everything();
-    QTest::mouseClick(editor->bbInsertEntry, Qt::LeftButton);
-    EXPECT_TRUE(fmErrorDlg->isVisible());
-    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("مشكلة قيد "));
-    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(),
-              QStringLiteral("قيمة الطرف الدائن والطرف المدين غير متطابقة\n1,001.00000\n1,000.00000"));
-    fmErrorDlg->close();
-
-    // Fractions pass the editor and the entry check refuses them.
-    editor->sgCredit->setCellText(1, 1, QStringLiteral("400.5"));
-    post();
-    EXPECT_TRUE(fmErrorDlg->isVisible());
-    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء إدراج القيد"));
-    fmErrorDlg->close();
+    const QStringList voucher = rows(QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.credit.toStdString());
+        start();
+        typeManyLines();
+        editor->sgCredit->setCellText(1, 1, c.credit);
+        prompts->clear();
+        QTest::mouseClick(editor->bbInsertEntry, Qt::LeftButton);   // no question may come
+        ASSERT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("مشكلة قيد "));
+        EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(),
+                  QStringLiteral("قيمة الطرف الدائن والطرف المدين غير متطابقة\n") + c.detail);
+        fmErrorDlg->close();
+        EXPECT_EQ(editor->result(), 0);
+    }
     EXPECT_EQ(everything(), before);
+    EXPECT_EQ(rows(QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database")), voucher);
+}
+
+// An amount the ledger would not take is refused with its reason before the
+// review question; it is never posted as 0, and no number is used.
+TEST_F(TfmMultiEntryTest, AmountsThatAreNoneNegativeZeroOrTooLargeAreRefused)
+{
+    const QString negative = QStringLiteral("لايمكن إدخال قيمة سالبة");
+    const QString invalid = TfmAddTrans::InvalidAmountText;
+    const QString zero = QStringLiteral("لايمكن إدخال قيمة صفرية: يجب أن يكون المبلغ أكبر من صفر");
+    struct Case { QString typed; QString text; };
+    const std::vector<Case> cases = {
+        {QStringLiteral("-50"), negative},
+        {QStringLiteral("10-50"), negative},
+        {QStringLiteral("5/0"), invalid},
+        {QStringLiteral("50-"), invalid},
+        {QStringLiteral("abc"), invalid},
+        {QStringLiteral("0"), zero},
+        {QStringLiteral("0.001"), zero},
+        {QStringLiteral("1e308"), TdmData::LineAmountRefusal(1e308)},
+    };
+    ASSERT_FALSE(TdmData::LineAmountRefusal(1e308).isEmpty());
+    const QStringList before = everything();
+    const QStringList numbers = rows(QStringLiteral("select gen_id(GenTransNum, 0) || '/' || gen_id(EntryIDGen, 0) from rdb$database"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        for (EntryGrid* grid : {editor->sgDebit, editor->sgCredit}) {
+            start();
+            typeManyLines();
+            grid->setCellText(1, 1, c.typed);
+            prompts->clear();
+            QTest::mouseClick(editor->bbInsertEntry, Qt::LeftButton);
+            ASSERT_EQ(prompts->messages().size(), 1u) << prompts->lastText().toStdString();
+            EXPECT_EQ(prompts->lastText(), c.text);
+            EXPECT_EQ(grid->cellText(1, 1), c.typed);
+            EXPECT_FALSE(fmErrorDlg->isVisible());
+        }
+    }
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(rows(QStringLiteral("select gen_id(GenTransNum, 0) || '/' || gen_id(EntryIDGen, 0) from rdb$database")),
+              numbers);
+
+    // Enter on such an amount says so at once and keeps the text.
+    start();
+    prompts->clear();
+    type(editor->sgDebit, 0, 1, QStringLiteral("-50"));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("خطأ في القيمة المُدخلة\n") + negative);
+    EXPECT_EQ(editor->sgDebit->cellText(1, 0), QStringLiteral("-50"));
 }
 
 TEST_F(TfmMultiEntryTest, ModifyKeepsNumberDateAndHourAndReplacesTheLines)
@@ -374,6 +432,48 @@ TEST_F(TfmMultiEntryTest, ADraftIsSavedReloadedAndPostedAndADamagedOneRefused)
     editor->bbLoadClick();
     EXPECT_EQ(editor->sgDebit->cellText(0, 0), QString());
     EXPECT_EQ(editor->sgDebit->cellText(0, 1), QStringLiteral("[41] Water"));
+}
+
+// A draft loaded while an entry is modified replaces its lines; posting
+// still modifies that entry, under its number, voucher number and date.
+TEST_F(TfmMultiEntryTest, ADraftLoadedDuringAModificationModifiesThatEntry)
+{
+    start();
+    typeManyLines();
+    const QString path = db->folder() + QStringLiteral("/draft.mlt");
+    prompts->answerSaveFile(db->folder() + QStringLiteral("/draft"));
+    editor->bbSaveClick();
+
+    Entry e;
+    e.Title = QStringLiteral("old title");
+    e.Num = 77;
+    e.TransTime = QDateTime(QDate(2024, 2, 3), QTime(14, 25));
+    e.Lines = {{CashID, 300, 0, QStringLiteral("a")}, {BankID, 0, 300, QStringLiteral("b")}};
+    const int entryID = addEntry(e);
+    const QStringList others = rows(QStringLiteral("select EntryID from TransTitles where EntryID <> :E order by EntryID"),
+                                    {{QStringLiteral("E"), entryID}});
+
+    editor->Setup(QString(), -1, -1, true, false);
+    editor->LoadEntry(entryID);
+    editor->open();
+    prompts->answerOpenFile(path);
+    editor->bbLoadClick();
+    EXPECT_EQ(editor->laTitle->text(), QStringLiteral("تعديل قيد "));
+    EXPECT_EQ(editor->bbInsertEntry->text(), QStringLiteral("تعديل القيد"));
+    EXPECT_EQ(editor->sgDebit->cellColor(), QColor(255, 251, 240));
+    EXPECT_EQ(editor->LoadedEntryID(), entryID);
+    EXPECT_TRUE(editor->cxOldDate->isChecked());
+    post();
+    ASSERT_EQ(editor->result(), QDialog::Accepted) << prompts->lastText().toStdString();
+
+    EXPECT_EQ(lines(entryID).size(), 5);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("%1|رواتب الشهر|77||10|1000").arg(entryID)});
+    EXPECT_EQ(rows(QStringLiteral("select EntryID from TransTitles where EntryID <> :E order by EntryID"),
+                   {{QStringLiteral("E"), entryID}}),
+              others);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from Trans where EntryID = :E and TransTime = :T"),
+                   {{QStringLiteral("E"), entryID}, {QStringLiteral("T"), QDateTime(QDate(2024, 2, 3), QTime(14, 0))}}),
+              QStringList{QStringLiteral("5")});
 }
 
 TEST_F(TfmMultiEntryTest, ATemplateBranchFillsThePickListAndAddAllAddsItsAccounts)

@@ -9,6 +9,8 @@
 #include "Formatting.h"
 #include "THejriDatePicker.h"
 #include "TfmAccountsTree.h"
+#include "TfmAddTrans.h"
+#include "TdmData.h"
 #include "TfmErrorDlg.h"
 
 #include <QCheckBox>
@@ -173,11 +175,44 @@ TEST_F(TfmVerticalEntryTest, EachRuleRefusesWithItsTextAndWritesNothing)
     post();
     EXPECT_TRUE(fmErrorDlg->isVisible());
     EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("مشكلة قيد "));
-    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("قيمة الطرف الدائن والطرف المدين غير متطابقة\n510.")
-                                                       + QString(15, QLatin1Char('0')) + QStringLiteral("\n500.")
-                                                       + QString(15, QLatin1Char('0')));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(),
+              QStringLiteral("قيمة الطرف الدائن والطرف المدين غير متطابقة\nمجموع الدائن: 510.00\nمجموع المدين: 500.50"));
     fmErrorDlg->close();
     EXPECT_EQ(everything(), before);
+}
+
+// An amount the ledger would not take, on either side, is refused with its
+// reason: never posted as 0, and no number is used.
+TEST_F(TfmVerticalEntryTest, AmountsThatAreNoneNegativeZeroOrTooLargeAreRefused)
+{
+    const QString negative = QStringLiteral("لايمكن إدخال قيمة سالبة");
+    const QString invalid = TfmAddTrans::InvalidAmountText;
+    struct Case { QString typed; QString text; };
+    const std::vector<Case> cases = {
+        {QStringLiteral("-50"), negative},
+        {QStringLiteral("5/0"), invalid},
+        {QStringLiteral("50-"), invalid},
+        {QStringLiteral("0"), QStringLiteral("لايمكن إدخال قيمة صفرية: يجب أن يكون المبلغ أكبر من صفر")},
+        {QStringLiteral("1e308"), TdmData::LineAmountRefusal(1e308)},
+    };
+    const QStringList before = everything();
+    const QStringList numbers = rows(QStringLiteral("select gen_id(GenTransNum, 0) || '/' || gen_id(EntryIDGen, 0) from rdb$database"));
+    for (const Case& c : cases) {
+        for (int col : {0, 1}) {
+            SCOPED_TRACE(c.typed.toStdString() + (col == 0 ? " debit" : " credit"));
+            start();
+            typeLines();
+            editor->sgEntry->setCellText(col, 1, c.typed);   // the Water row
+            prompts->clear();
+            post();
+            ASSERT_EQ(prompts->messages().size(), 1u) << prompts->lastText().toStdString();
+            EXPECT_EQ(prompts->lastText(), c.text);
+            EXPECT_FALSE(fmErrorDlg->isVisible());
+        }
+    }
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(rows(QStringLiteral("select gen_id(GenTransNum, 0) || '/' || gen_id(EntryIDGen, 0) from rdb$database")),
+              numbers);
 }
 
 TEST_F(TfmVerticalEntryTest, ModifyAndNewFromOld)

@@ -200,6 +200,47 @@ TEST_F(TransListTest, ChosenAccountsAndDatesChooseTheEntries)
     EXPECT_TRUE(texts(*d, QStringLiteral("laEntryIDName")).isEmpty());
 }
 
+// The user filter keeps the entries whose lines that user wrote (without
+// regard to case); the search text those whose title or a line's details
+// contain it. Both show in the header.
+TEST_F(TransListTest, TheUserFilterAndTheSearchTextChooseTheEntries)
+{
+    entry(6, when(2020, 3, 5, 9), 10, 1, 6, QString(), {{12, 101, 40, 0, "Rent of March"}, {13, 201, 0, 40, "rent"}},
+          ClerkID, QStringLiteral("Monthly"), QStringLiteral("Salma"));
+    entry(7, when(2020, 3, 6, 9), 10, 1, 7, QString(), {{14, 111, 9, 0, "fee"}, {15, 201, 0, 9, "fee"}},
+          ClerkID, QStringLiteral("Bank fee"), QStringLiteral("Salma"));
+    conn->transaction()->commit();
+    struct Case
+    {
+        const char* name;
+        QString user;
+        QString search;
+        QStringList entries;
+    };
+    const std::vector<Case> cases = {
+        {"a user, typed in another case", QStringLiteral("SALMA"), QString(), {"6", "7"}},
+        {"the other user", QStringLiteral("poster"), QString(), {"1", "2", "5"}},
+        {"a user nobody is", QStringLiteral("nobody"), QString(), {}},
+        {"a title", QString(), QStringLiteral("Sale"), {"2"}},
+        {"a line's details", QString(), QStringLiteral("of Mar"), {"6"}},
+        {"details and title", QString(), QStringLiteral("fee"), {"7"}},
+        {"both", QStringLiteral("salma"), QStringLiteral("Month"), {"6"}},
+        {"both, nothing in common", QStringLiteral("poster"), QStringLiteral("fee"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReportProperties p = props(false);
+        p.FilterByUser = !c.user.isEmpty();
+        p.FilterUserName = c.user;
+        p.SearchText = c.search;
+        const auto d = run(p);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(texts(*d, QStringLiteral("laEntryID")), c.entries);
+        EXPECT_EQ(text(*d, QStringLiteral("laUser")), c.user.isEmpty() ? QStringLiteral("كل المستخدمين") : c.user);
+        EXPECT_EQ(texts(*d, QStringLiteral("laSearch")), c.search.isEmpty() ? QStringList() : QStringList{c.search});
+    }
+}
+
 TEST_F(TransListTest, ManyEntriesFillSeveralPagesWithTheTitleOnTheFirst)
 {
     for (int i = 0; i < 12; ++i)

@@ -369,8 +369,10 @@ TEST_F(PostingTest, LongDetailsAndTitlesAreRefusedNeverCut)
                 EXPECT_TRUE(scalar(conn, QStringLiteral("select Details from Trans where EntryID = :E and Debit = 10"),
                                    {{"E", entryID}}).toString() == text);
             } else {
-                EXPECT_TRUE(dm->LastError.startsWith(LineError + text + QLatin1Char('\n')))
-                    << qPrintable(dm->LastError.right(300));
+                // The message quotes the beginning of the text, then says why.
+                const QString quoted = text.left(40) + QChar(0x2026) + QLatin1Char('\n');
+                EXPECT_TRUE(dm->LastError.startsWith(LineError + quoted)) << qPrintable(dm->LastError.left(300));
+                EXPECT_LT(dm->LastError.size(), 400);
                 expectNothingLeft(before);
             }
 
@@ -379,6 +381,7 @@ TEST_F(PostingTest, LongDetailsAndTitlesAreRefusedNeverCut)
             entryID = dm->GetNewEntryID();
             ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 10, QDateTime()));
             ASSERT_TRUE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 10, 0, QDateTime()));
+            const QString voucher = scalar(conn, QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database")).toString();
             const bool titleStored = dm->AddTransTitle(entryID, -1, text, 1, 0, 10, QDateTime(), QString());
             EXPECT_EQ(titleStored, length <= 500);
             if (titleStored) {
@@ -387,8 +390,11 @@ TEST_F(PostingTest, LongDetailsAndTitlesAreRefusedNeverCut)
                 EXPECT_TRUE(scalar(conn, QStringLiteral("select Title from TransTitles where EntryID = :E"),
                                    {{"E", entryID}}).toString() == text);
             } else {
-                EXPECT_TRUE(dm->LastError.startsWith(TitleError)) << qPrintable(dm->LastError.left(300));
+                EXPECT_TRUE(dm->LastError.startsWith(TitleError + QLatin1Char('\n'))) << qPrintable(dm->LastError.left(300));
+                EXPECT_LT(dm->LastError.size(), 400);
                 expectNothingLeft(beforeTitle);
+                // A refused title uses no voucher number.
+                EXPECT_EQ(scalar(conn, QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database")).toString(), voucher);
             }
             expectJournalBalanced(2);
         }
@@ -635,6 +641,23 @@ TEST_F(PostingTest, ATitleIsStoredWithItsNumberGroupValueAndTrimmedManualID)
     }
 }
 
+// A positive group must exist: an entry of a group nobody has is listed in no
+// journal, yet counts in every balance. 0 and -1 (none) stay as they are.
+TEST_F(PostingTest, ATitleOfAGroupThatDoesNotExistIsRefusedAndRolledBack)
+{
+    const QStringList before = journal();
+    const int entryID = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 5, QDateTime()));
+    ASSERT_TRUE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 5, 0, QDateTime()));
+    EXPECT_FALSE(dm->AddTransTitle(entryID, 77, QStringLiteral("t"), 1, 0, 5, QDateTime(), QString()));
+    EXPECT_EQ(dm->LastError, TitleError + QStringLiteral("\nالمجموعة غير موجودة: 77"));
+    expectNothingLeft(before);
+
+    for (int group : {10, 0, -1})
+        EXPECT_NE(post(dm.get(), {Line{Cash, 5, 0}, Line{Bank, 0, 5}}, true, QDateTime(), 1, group), -1)
+            << group << ": " << qPrintable(dm->LastError);
+}
+
 TEST_F(PostingTest, ATitleThatCannotBeStoredRollsTheLinesBack)
 {
     const int taken = post(dm.get(), {Line{Cash, 5, 0}, Line{Bank, 0, 5}});
@@ -688,14 +711,46 @@ TEST_F(PostingTest, DeleteEntryRemovesLinesAndTitleAndLeavesTheCommitToTheCaller
     EXPECT_EQ(committedCount("Trans", other), 2);
     EXPECT_EQ(committedCount("TransTitles", other), 1);
 
-    // An entry with a title and no lines, and an entry with nothing at all.
+    // An entry with a title and no lines is deleted; an entry with nothing
+    // at all is refused, and what was pending before goes with the refusal.
     const int titleOnly = dm->GetNewEntryID();
     ASSERT_TRUE(dm->AddTransTitle(titleOnly, -1, QStringLiteral("t"), 1, 0, -1, QDateTime(), QString()));
     dm->Commit();
     EXPECT_TRUE(dm->DeleteEntry(titleOnly)) << qPrintable(dm->LastError);
-    EXPECT_TRUE(dm->DeleteEntry(dm->GetNewEntryID())) << qPrintable(dm->LastError);
     dm->Commit();
     EXPECT_EQ(committedCount("TransTitles", titleOnly), 0);
+    const QStringList before = journal();
+    ASSERT_TRUE(dm->DeleteEntry(other));
+    EXPECT_FALSE(dm->DeleteEntry(dm->GetNewEntryID()));
+    EXPECT_EQ(dm->LastError, TdmData::EntryGoneText());
+    expectNothingLeft(before);
+}
+
+// Another user deletes an entry while this one modifies it (deletes it and
+// posts it again under its number): the modify is refused and the entry
+// stays deleted. So does a change of its text.
+TEST_F(PostingTest, AModifyRacingADeleteFromASecondConnectionLeavesTheEntryDeleted)
+{
+    dm2 = std::make_unique<TdmData>();
+    connectMain(dm2.get());
+    const int entryID = post(dm.get(), {Line{Cash, 40, 0}, Line{Bank, 0, 40}});
+    ASSERT_NE(entryID, -1);
+    dm->Commit();
+
+    ASSERT_TRUE(dm2->DeleteEntry(entryID)) << qPrintable(dm2->LastError);
+    dm2->Commit();
+
+    EXPECT_FALSE(dm->DeleteEntry(entryID));
+    EXPECT_EQ(dm->LastError, TdmData::EntryGoneText());
+    EXPECT_FALSE(dm->SQLTransaction1->isActive());
+    TTrans trans(dm->IBConnection1, dm->SQLTransaction1);
+    EXPECT_FALSE(trans.UpdateEntryText(entryID, QStringLiteral("نص")));
+    EXPECT_EQ(trans.LastError, TdmData::EntryGoneText());
+    EXPECT_FALSE(trans.ReverseEntry(entryID, QStringLiteral("r")));
+    EXPECT_FALSE(dm->SQLTransaction1->isActive());
+    unrelatedCommit(dm.get());
+    EXPECT_EQ(committedCount("Trans", entryID), 0);
+    EXPECT_EQ(committedCount("TransTitles", entryID), 0);
 }
 
 TEST_F(PostingTest, DeleteEntryRefusesAClosedEntryAndDeletesNothing)
@@ -916,6 +971,32 @@ TEST_F(PostingTest, ReverseEntryStopsAtTheFirstFailedStepAndLeavesNothing)
     EXPECT_EQ(trans.LastError, NoTitle);
     unrelatedCommit(dm.get());
     EXPECT_EQ(journal(), before);
+}
+
+// A source without lines takes no entry or voucher number; a source whose
+// details fill the column is reversed with its details cut after the prefix.
+TEST_F(PostingTest, ReverseEntryRefusesASourceWithoutLinesAndCutsFullDetails)
+{
+    TTrans trans(dm->IBConnection1, dm->SQLTransaction1);
+    const int titleOnly = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTransTitle(titleOnly, -1, QStringLiteral("t"), 1, 0, -1, QDateTime(), QString()));
+    dm->Commit();
+    const QStringList before = journal();
+    const QString generators = QStringLiteral("select gen_id(EntryIDGen, 0) || '/' || gen_id(GenTransNum, 0) from rdb$database");
+    const QString numbers = scalar(conn, generators).toString();
+    EXPECT_FALSE(trans.ReverseEntry(titleOnly, QStringLiteral("r")));
+    EXPECT_EQ(trans.LastError, WithoutLines);
+    expectNothingLeft(before);
+    EXPECT_EQ(scalar(conn, generators).toString(), numbers);
+
+    const QString full(200, QChar(u'\u0628'));
+    const int source = post(dm.get(), {Line{Cash, 7, 0, full}, Line{Bank, 0, 7, QStringLiteral("short")}});
+    ASSERT_NE(source, -1) << qPrintable(dm->LastError);
+    ASSERT_TRUE(trans.ReverseEntry(source, QStringLiteral("r"))) << qPrintable(trans.LastError);
+    conn->transaction()->commit();
+    EXPECT_EQ(testdb::rows(conn, QStringLiteral("select Details from Trans where EntryID > :E order by TransID"),
+                           {{"E", source}}),
+              (QStringList{Reversed + QStringLiteral("short"), (Reversed + full).left(200)}));
 }
 
 TEST_F(PostingTest, UpdateEntryTextRewritesTitleAndDetailsOrNothing)
