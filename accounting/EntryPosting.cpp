@@ -2,9 +2,14 @@
 
 #include "ErrorText.h"
 #include "FbTransaction.h"
+#include "TAccount.h"
 #include "TdmData.h"
 
+#include <QHash>
+
+#include <cmath>
 #include <exception>
+#include <utility>
 
 namespace EntryPosting {
 
@@ -20,11 +25,40 @@ Result fail(Step Failed, const QString& Error, int EntryID)
     return Result{Failed, Error, EntryID};
 }
 
+// The entry check's rule, asked before anything is written or numbered: no
+// account may stand on both sides (both of its sums round to a whole amount
+// other than 0). The refusal in the entry check's words; empty when none.
+QString bothSidesRefusal(const QList<Line>& Lines)
+{
+    QList<int> order;
+    QHash<int, std::pair<double, double>> sums;
+    for (const Line& line : Lines) {
+        auto it = sums.find(line.AccountID);
+        if (it == sums.end()) {
+            order.append(line.AccountID);
+            it = sums.insert(line.AccountID, {0, 0});
+        }
+        it->first += line.Debit;
+        it->second += line.Credit;
+    }
+    for (int accountID : std::as_const(order)) {
+        const auto [debit, credit] = sums.value(accountID);
+        if (std::nearbyint(debit) != 0 && std::nearbyint(credit) != 0)
+            return QStringLiteral("الحساب : ") + (dmData->Account ? dmData->Account->GetAccountName(accountID) : QString())
+                   + QStringLiteral(" موجود في الطرف الدائن والطرف المدين");
+    }
+    return QString();
+}
+
 } // namespace
 
 Result Post(const Entry& E)
 {
     int entryID = E.EntryID;
+    // Refused before an entry or voucher number is drawn.
+    const QString refusal = bothSidesRefusal(E.Lines);
+    if (!refusal.isEmpty())
+        return Result{Step::Check, refusal, entryID};
     try {
         int documentID = -1;
         if (!E.DocumentFile.isEmpty()) {

@@ -198,6 +198,26 @@ TEST_F(TfmMultiEntryTest, TotalsThatDifferInAnyUnitAreRefusedBeforeTheReviewWith
     EXPECT_EQ(rows(QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database")), voucher);
 }
 
+// An account on both sides is refused as the entry check would refuse it,
+// but before an entry or voucher number is drawn.
+TEST_F(TfmMultiEntryTest, AnAccountOnBothSidesIsRefusedBeforeANumberIsDrawn)
+{
+    start();
+    typeManyLines();
+    editor->sgCredit->setCellText(0, 1, QStringLiteral("[14] Rent"));   // debited 750 above
+    const QStringList before = everything();
+    const QStringList numbers = rows(QStringLiteral("select gen_id(GenTransNum, 0) || '/' || gen_id(EntryIDGen, 0) from rdb$database"));
+    post();
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء إدراج القيد"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("الحساب : Rent موجود في الطرف الدائن والطرف المدين"));
+    fmErrorDlg->close();
+    EXPECT_EQ(editor->result(), 0);
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(rows(QStringLiteral("select gen_id(GenTransNum, 0) || '/' || gen_id(EntryIDGen, 0) from rdb$database")),
+              numbers);
+}
+
 // An amount the ledger would not take is refused with its reason before the
 // review question; it is never posted as 0, and no number is used.
 TEST_F(TfmMultiEntryTest, AmountsThatAreNoneNegativeZeroOrTooLargeAreRefused)
