@@ -50,7 +50,8 @@ const QString DateRequired = QStringLiteral("لابد من إختيار تاري
 const QString AccountRequired = QStringLiteral("لابد من إختيار حساب");
 const QString ReportWord = QStringLiteral("تقرير");
 const QString ReportPrefix = QStringLiteral("تقرير ");
-const QString LedgerFileFilter = QStringLiteral("Comma Delemited (*.csv)");
+const QString LedgerFileFilter = QStringLiteral("ملف مفصول بالفواصل (*.csv)");
+const QString LedgerFileSuffix = QStringLiteral("csv");
 
 void showMessage(QWidget* parent, const QString& text)
 {

@@ -127,7 +127,7 @@ TfmSummaryData::TfmSummaryData(QWidget* parent)
     sgData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgData->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(this);
-    lmCopy = PopupMenu1->addAction(QStringLiteral("Copy"));
+    lmCopy = PopupMenu1->addAction(QStringLiteral("نسخ"));
     lmCopy->setObjectName(QStringLiteral("lmCopy"));
 
     auto* top = new QHBoxLayout;

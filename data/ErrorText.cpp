@@ -3,6 +3,8 @@
 #include "FbError.h"
 #include "NumberText.h"
 
+#include <QHash>
+
 QString ExceptionText(const std::exception& e)
 {
     if (const auto* fb = dynamic_cast<const FbError*>(&e))
@@ -10,4 +12,27 @@ QString ExceptionText(const std::exception& e)
     if (const auto* conv = dynamic_cast<const EConvertError*>(&e))
         return conv->message();
     return QString::fromUtf8(e.what());
+}
+
+QString FieldCaption(const QString& ParamName)
+{
+    static const QHash<QString, QString> captions{
+        {QStringLiteral("DETAILS"), QStringLiteral("التفصيل")},
+        {QStringLiteral("CARRYDETAILS"), QStringLiteral("التفصيل")},
+        {QStringLiteral("DEFAULTDETAIL"), QStringLiteral("التفصيل")},
+        {QStringLiteral("TITLE"), QStringLiteral("العنوان")},
+        {QStringLiteral("DESCRIPTION"), QStringLiteral("الوصف")},
+        {QStringLiteral("ACCOUNTNAME"), QStringLiteral("إسم الحساب")},
+        {QStringLiteral("CODE"), QStringLiteral("رمز الحساب")},
+        {QStringLiteral("LOGIN"), QStringLiteral("إسم الدخول")},
+        {QStringLiteral("FULLNAME"), QStringLiteral("الإسم الكامل")},
+        {QStringLiteral("ROLENAME"), QStringLiteral("الصلاحية")},
+        {QStringLiteral("ROLE"), QStringLiteral("الصلاحية")},
+        {QStringLiteral("GROUPNAME"), QStringLiteral("المجموعة")},
+        {QStringLiteral("MSGTEXT"), QStringLiteral("نص الرسالة")},
+        {QStringLiteral("FILENAME"), QStringLiteral("إسم الملف")},
+        {QStringLiteral("UNITNAME"), QStringLiteral("إسم الوحدة النقدية")},
+        {QStringLiteral("NOTES"), QStringLiteral("ملاحظات")},
+    };
+    return captions.value(ParamName.trimmed().toUpper());
 }

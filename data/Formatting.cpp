@@ -296,3 +296,18 @@ QString GetPlatformName()
 {
     return QStringLiteral("Linux64");
 }
+
+QString PlatformTitle()
+{
+    return QStringLiteral("لينكس 64 بت");
+}
+
+QString EmbeddedTitle()
+{
+    return QStringLiteral("قاعدة بيانات مدمجة");
+}
+
+QString ClientServerTitle()
+{
+    return QStringLiteral("عميل ومخدم");
+}

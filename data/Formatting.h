@@ -80,3 +80,7 @@ bool IsDifferentDay(const QDateTime& A, const QDateTime& B);
 // DatabaseName without its file extension, followed by "Attachments".
 QString GetAttachmentsBaseName(const QString& DatabaseName);
 QString GetPlatformName();
+// The platform and the two kinds of database as the windows name them.
+QString PlatformTitle();        // "لينكس 64 بت"
+QString EmbeddedTitle();        // "قاعدة بيانات مدمجة"
+QString ClientServerTitle();    // "عميل ومخدم"

@@ -16,7 +16,7 @@ constexpr int AbortPollInterval = 100;   // ms
 } // namespace
 
 HttpReply HttpRequest(const QByteArray& Method, const QString& URL, const QByteArray& Body,
-                      const QByteArray& ContentType, int TransferTimeout, int Deadline)
+                      const QByteArray& ContentType, int TransferTimeout, int Deadline, qint64 MaxBody)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(URL)};
@@ -25,8 +25,19 @@ HttpReply HttpRequest(const QByteArray& Method, const QString& URL, const QByteA
     if (TransferTimeout > 0)
         request.setTransferTimeout(TransferTimeout);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, Method, Body));
+    bool tooLarge = false;
+    if (MaxBody > 0) {
+        QNetworkReply* r = reply.get();
+        QObject::connect(r, &QNetworkReply::downloadProgress, r, [r, MaxBody, &tooLarge](qint64 received, qint64 total) {
+            if (received > MaxBody || total > MaxBody) {
+                tooLarge = true;
+                r->abort();
+            }
+        });
+    }
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -49,12 +60,19 @@ HttpReply HttpRequest(const QByteArray& Method, const QString& URL, const QByteA
 
     HttpReply result;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    if (!tooLarge && status.isValid()) {
         result.Completed = true;
         result.Status = status.toInt();
         result.Reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
         result.Body = reply->readAll();
-    } else {
+        tooLarge = MaxBody > 0 && result.Body.size() > MaxBody;
+    }
+    if (tooLarge) {
+        result = HttpReply();
+        result.TooLarge = true;
+        result.Error = int(QNetworkReply::OperationCanceledError);
+        result.ErrorText = QStringLiteral("the reply is longer than %1 bytes").arg(MaxBody);
+    } else if (!result.Completed) {
         result.Error = int(reply->error());
         result.ErrorText = reply->errorString();
     }

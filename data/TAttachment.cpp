@@ -14,6 +14,8 @@ namespace {
 
 const QString NoAttachmentText = QStringLiteral("المرفق غير موجود: ");
 const QString BadFileNameText = QStringLiteral("إسم قاعدة بيانات المرفقات غير صالح: ");
+const QString OtherServerText =
+    QStringLiteral("بادئة إسم قاعدة بيانات الوثائق تشير إلى مخدم غير مخدم قاعدة البيانات الرئيسية: ");
 
 // The index just after the last "/" or "\" of Text; 0 when there is none.
 qsizetype afterLastSeparator(const QString& Text)
@@ -64,6 +66,16 @@ bool TAttachment::IsBareFileName(const QString& FileName)
            && !FileName.contains(QLatin1String(".."));
 }
 
+bool TAttachment::IsOnMainServer(const QString& BaseName, const QString& MainDatabase, QString& Error)
+{
+    const QString base = BaseName.trimmed();
+    const QString server = FbConnection::serverOf(base);
+    if (server.isEmpty() || server == FbConnection::serverOf(MainDatabase.trimmed()))
+        return true;
+    Error = OtherServerText + base;
+    return false;
+}
+
 void TAttachment::OpenYearDatabase(QString& DatabaseName, const QDateTime& Date)
 {
     OpenDatabase(DatabaseName, YearFileName(Date.date().year()));
@@ -76,6 +88,9 @@ void TAttachment::OpenDatabase(QString& DatabaseName, const QString& FileName)
     Connection->close();
     QString name = directoryPart() + FileName;
     const QString mainName = dmData ? dmData->IBConnection1->databaseName() : QString();
+    QString refusal;
+    if (!IsOnMainServer(name, mainName, refusal))
+        throw FbError(refusal);
     const qsizetype colon = mainName.indexOf(QLatin1Char(':'));
     if (colon >= 0 && !name.contains(QLatin1Char(':')))
         name = mainName.left(colon + 1) + name;
@@ -90,8 +105,11 @@ void TAttachment::OpenDatabase(QString& DatabaseName, const QString& FileName)
             Connection->open();
             Connection->close();
         } catch (const FbError& e) {
-            // Any other failure surfaces at the next statement.
+            // A server that cannot be reached is reported now rather than
+            // waited for again at the next statement.
             missing = e.message().contains(QLatin1String("No such file or directory"));
+            if (!missing)
+                throw;
         }
     }
     if (!missing || !IsBuiltName(FileName))

@@ -21,6 +21,11 @@ class QIODevice;
 // transaction for one operation; the connection is opened when a statement
 // needs it and closed again by OpenDatabase and LoadAttachment.
 //
+// The attachments database stays on the main database's server: a base
+// name that names a server ("host:path", "host/port:path") other than the
+// main database's is refused (FbError), so that the main login is never sent
+// elsewhere; so is one naming a server while the main database is local.
+//
 // A stored database name is a bare file name: one holding "/", "\", ":" or
 // ".." is refused (FbError). A database is created only under a name this
 // class builds itself (see IsBuiltName).
@@ -39,6 +44,9 @@ public:
     bool IsBuiltName(const QString& FileName) const;
     // True for a non-empty name without "/", "\", ":" or "..".
     static bool IsBareFileName(const QString& FileName);
+    // True when BaseName names no server, or the server of MainDatabase;
+    // otherwise false with Error saying why.
+    static bool IsOnMainServer(const QString& BaseName, const QString& MainDatabase, QString& Error);
 
     // OpenDatabase with the file of the year of Date.
     void OpenYearDatabase(QString& DatabaseName, const QDateTime& Date);

@@ -55,6 +55,8 @@ QString delimitedIdentifier(const QString& name)
 TdmData::TdmData(QObject* parent)
     : QObject(parent)
 {
+    // A text too long for its column is named as the windows name it.
+    FbQuery::setFieldCaptions(FieldCaption);
     auto makeQuery = [this](FbConnection* conn, FbTransaction* trans) {
         auto* q = new FbQuery(conn, trans);
         m_queries.append(q);
@@ -237,6 +239,9 @@ TdmData::TdmData(QObject* parent)
     // Attachments connection: the client library's default transaction
     // parameters (snapshot, waiting on lock conflicts, read-write).
     ibAttachments = new FbConnection(this);
+    // A server that does not answer is given up on quickly: the attachments
+    // are opened while the user waits on a window.
+    ibAttachments->setConnectTimeout(AttachmentsConnectTimeout);
     transAttachments = ibAttachments->transaction();
     transAttachments->setIsolation(FbTransaction::Isolation::Snapshot);
     transAttachments->setWait(true);

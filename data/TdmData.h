@@ -59,6 +59,8 @@ public:
     FbQuery* sqDate;                 // used by GetServerTime only
     FbConnection* ibAttachments;     // yearly attachments database
     FbTransaction* transAttachments; // transaction of ibAttachments (snapshot, wait)
+    // Seconds an attach to the attachments database may wait for its server.
+    static constexpr int AttachmentsConnectTimeout = 5;
 
     TAccount* Account = nullptr;
     QString LastError;

@@ -1,5 +1,8 @@
 #include "UpdateServer.h"
 
+#include <QCryptographicHash>
+#include <QList>
+
 #include <openssl/evp.h>
 
 #include <memory>
@@ -61,9 +64,9 @@ QString UpdateServerURL(const QString& FileName)
     return QStringLiteral("http://") + h + UpdatePath + FileName;
 }
 
-QString SignatureFileName(const QString& ArchiveName)
+QString SignatureFileName(const QString& FileName)
 {
-    return ArchiveName + QStringLiteral(".sig");
+    return FileName + QStringLiteral(".sig");
 }
 
 bool VerifyReleaseSignature(const QByteArray& Data, const QByteArray& Signature, QString& Error)
@@ -92,6 +95,66 @@ bool VerifyReleaseSignature(const QByteArray& Data, const QByteArray& Signature,
         Error = QStringLiteral("التوقيع لا يطابق الملف");
         return false;
     }
+    return true;
+}
+
+bool ReleaseManifest::Matches(const QByteArray& Data) const
+{
+    return IsValid() && Data.size() == Size
+           && QCryptographicHash::hash(Data, QCryptographicHash::Sha256) == Sha256;
+}
+
+bool ReadReleaseManifest(const QByteArray& Text, const QString& ArchiveName, qint64 MinSize,
+                         ReleaseManifest& Manifest, QString& Error)
+{
+    ReleaseManifest m;
+    bool haveName = false, haveSize = false, haveHash = false;
+    const QList<QByteArray> lines = Text.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray key = eq < 0 ? line : line.left(eq).trimmed().toLower();
+        const QByteArray value = eq < 0 ? QByteArray() : line.mid(eq + 1).trimmed();
+        bool* seen = key == "name" ? &haveName : key == "size" ? &haveSize : key == "sha256" ? &haveHash : nullptr;
+        if (!seen)
+            continue;   // fields of later releases
+        if (*seen) {
+            Error = QStringLiteral("الحقل %1 مكرر في معلومات التحديث").arg(QString::fromLatin1(key));
+            return false;
+        }
+        *seen = true;
+        if (key == "name") {
+            m.Name = QString::fromUtf8(value);
+        } else if (key == "size") {
+            bool ok = false;
+            m.Size = value.toLongLong(&ok);
+            if (!ok || m.Size <= 0) {
+                Error = QStringLiteral("حجم النسخة في معلومات التحديث غير صالح: ") + QString::fromUtf8(value);
+                return false;
+            }
+        } else {
+            m.Sha256 = QByteArray::fromHex(value);
+            if (value.size() != 64 || m.Sha256.size() != 32 || m.Sha256.toHex() != value.toLower()) {
+                Error = QStringLiteral("بصمة النسخة في معلومات التحديث غير صالحة");
+                return false;
+            }
+        }
+    }
+    if (!haveName || !haveSize || !haveHash) {
+        Error = QStringLiteral("معلومات التحديث ناقصة: لابد من name و size و sha256");
+        return false;
+    }
+    if (m.Name != ArchiveName) {
+        Error = QStringLiteral("معلومات التحديث تخص ملفاً آخر: ") + m.Name;
+        return false;
+    }
+    if (m.Size <= MinSize) {
+        Error = QStringLiteral("حجم النسخة في معلومات التحديث غير صالح: ") + QString::number(m.Size);
+        return false;
+    }
+    Manifest = m;
     return true;
 }
 

@@ -7,12 +7,41 @@
 //
 // The server's host is a build setting (ZELKAF_UPDATE_HOST, "host" or
 // "host:port", reached over plain HTTP); a build without one offers no
-// update. Because plain HTTP proves nothing, every release archive is signed:
-// beside the archive <name> the server keeps <name>.sig, the 64-byte Ed25519
-// signature of the archive's bytes, made with the maker's private key. The
-// matching public key is a build setting too (ZELKAF_UPDATE_PUBLIC_KEY, the
-// 32-byte raw key in 64 hexadecimal digits); a build without one offers no
-// update either, since nothing it downloaded could be trusted.
+// update. Because plain HTTP proves nothing, the version file is a signed
+// manifest of the release: its first line is the newest "minor.build" of the
+// major version, and the lines after it name the archive, its size and its
+// SHA-256 digest:
+//
+//     1.27
+//     name=Zelkaf-Linux64-4.zip
+//     size=52345678
+//     sha256=<64 hexadecimal digits>
+//
+// Beside the version file <name> the server keeps <name>.sig, the 64-byte
+// Ed25519 signature of the version file's bytes, made with the maker's
+// private key. The matching public key is a build setting too
+// (ZELKAF_UPDATE_PUBLIC_KEY, the 32-byte raw key in 64 hexadecimal digits); a
+// build without one offers no update either, since nothing it downloaded
+// could be trusted. An archive is kept only when its size and digest are the
+// manifest's.
+
+// What the manifest says of the archive.
+struct ReleaseManifest
+{
+    QString Name;
+    qint64 Size = 0;
+    QByteArray Sha256;   // raw, 32 bytes
+
+    bool IsValid() const { return !Name.isEmpty() && Size > 0 && Sha256.size() == 32; }
+    // Data has the manifest's size and digest.
+    bool Matches(const QByteArray& Data) const;
+};
+
+// Reads the lines after the first of a version file. False, with Error, when
+// a field is missing, repeated or malformed, when the archive is not
+// ArchiveName, or when its size is not above MinSize.
+bool ReadReleaseManifest(const QByteArray& Text, const QString& ArchiveName, qint64 MinSize,
+                         ReleaseManifest& Manifest, QString& Error);
 
 // Host and public key are both set.
 bool UpdatesConfigured();
@@ -20,8 +49,8 @@ bool UpdatesConfigured();
 // "http://<host>/zelkaf/<FileName>"; empty when the build names no host.
 QString UpdateServerURL(const QString& FileName);
 
-// The name of the detached signature of an archive.
-QString SignatureFileName(const QString& ArchiveName);
+// The name of the detached signature of a file of the server.
+QString SignatureFileName(const QString& FileName);
 
 // True when Signature is a valid Ed25519 signature of Data under the
 // configured public key. False otherwise, with Error saying why (no key, a

@@ -8,14 +8,13 @@
 
 namespace {
 
-// A signature is a few dozen bytes; anything near this is no signature.
-constexpr int SignatureTimeout = 20000;   // ms without progress
+const QString TooLargeText = QStringLiteral("النسخة المرسلة أكبر من حجمها المعلن (%1 بايت)");
 
 } // namespace
 
-THTTPDownload::THTTPDownload(const QString& ZipName, const QString& ArchiveURL,
-                             const QString& SignatureURL, const QString& Folder)
-    : ZipName(ZipName), m_archiveURL(ArchiveURL), m_signatureURL(SignatureURL), m_folder(Folder)
+THTTPDownload::THTTPDownload(const QString& ZipName, const QString& ArchiveURL, const QString& Folder,
+                             const ReleaseManifest& Expected)
+    : ZipName(ZipName), Expected(Expected), m_archiveURL(ArchiveURL), m_folder(Folder)
 {
     setStackSize(StackSize);
 }
@@ -29,7 +28,13 @@ THTTPDownload::~THTTPDownload()
 void THTTPDownload::run()
 {
     try {
-        const HttpReply archive = HttpRequest("GET", m_archiveURL, QByteArray(), QByteArray(), TransferTimeout);
+        const HttpReply archive
+            = HttpRequest("GET", m_archiveURL, QByteArray(), QByteArray(), TransferTimeout, 0, Expected.Size);
+        if (archive.TooLarge) {
+            Success = false;
+            Message = TooLargeText.arg(Expected.Size);
+            return;
+        }
         if (!archive.Completed) {
             Success = false;
             Message.clear();
@@ -63,14 +68,6 @@ void THTTPDownload::run()
         file.close();
         TempFile = path;
         Success = true;
-
-        const HttpReply signature = HttpRequest("GET", m_signatureURL, QByteArray(), QByteArray(), SignatureTimeout);
-        if (!signature.Completed)
-            SignatureError = signature.ErrorText;
-        else if (!signature.IsSuccess())
-            SignatureError = QString::number(signature.Status) + QLatin1Char(' ') + QString::fromUtf8(signature.Reason);
-        else
-            Signature = signature.Body;
     } catch (const std::exception& e) {
         Success = false;
         Message = QString::fromUtf8(e.what());

@@ -1,5 +1,6 @@
 #include "TfmAbout.h"
 
+#include "Formatting.h"
 #include "LinkClick.h"
 #include "PlainLabel.h"
 #include "TfmUpdate.h"
@@ -18,12 +19,6 @@
 #include <QVBoxLayout>
 
 TfmAbout* fmAbout = nullptr;
-
-namespace {
-
-const char* const PlatformName = "Linux64";
-
-} // namespace
 
 TfmAbout::TfmAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -107,10 +102,9 @@ void TfmAbout::FillAbout(const QString& Version, const QString& Title, const QSt
 {
     edVersion->setText(Version);
     Panel1->setText(Title);
-    laTarget->setText(QString::fromLatin1(PlatformName));
+    laTarget->setText(PlatformTitle());
     laDatabase->setText(Database);
-    laType->setText(Embedded ? QStringLiteral("Embedded Database")
-                             : QStringLiteral("Client/Server"));
+    laType->setText(Embedded ? EmbeddedTitle() : ClientServerTitle());
     if (!parentWidget()) {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());

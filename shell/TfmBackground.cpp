@@ -1,5 +1,6 @@
 #include "TfmBackground.h"
 
+#include "Formatting.h"
 #include "LinkClick.h"
 #include "TfmMain.h"
 #include "TfmPass.h"
@@ -90,7 +91,7 @@ TfmBackground::TfmBackground(QWidget* parent)
     laUser = statusLabel(Panel1, QStringLiteral("laUser"));
     laUser->hide();
     laEmbedded = statusLabel(Panel1, QStringLiteral("laEmbedded"));
-    laEmbedded->setText(QStringLiteral("Embedded"));
+    laEmbedded->setText(EmbeddedTitle());
     laEmbedded->hide();
     imNarf = new QLabel(Panel1);
     imNarf->setObjectName(QStringLiteral("imNarf"));

@@ -37,6 +37,7 @@
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 #include "TAccount.h"
+#include "TAttachment.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
@@ -739,6 +740,11 @@ void TfmConfig::saveSettings()
     if (!rights.any())
         throw SaveError(QString::fromUtf8(NoRightText));
 
+    // The attachments follow the main database's login, which goes to no
+    // other server.
+    QString refusal;
+    if (!TAttachment::IsOnMainServer(edAttachmentBaseName->text(), dmData->IBConnection1->databaseName(), refusal))
+        throw SaveError(refusal);
     dmData->OpenSuperConnection();
     FbQuery* q = dmData->sqGeneralConn2;
     q->close();
@@ -875,7 +881,7 @@ void TfmConfig::bbLogoClick()
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     const QString fileName = prompts().openFile(this, QString(), QString(),
-                                                QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' '))));
+                                                QStringLiteral("صور (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (fileName.isEmpty())
         return;
     QPixmap picture(fileName);

@@ -198,7 +198,7 @@ void TfmEditEntities::LoadSettings(const QString& ConnectionText)
 void TfmEditEntities::bbBrowseClick()
 {
     const QString file = prompts().openFile(this, BrowseHint, QFileInfo(edDatabase->text().trimmed()).path(),
-                                            QStringLiteral("Firebird (*.fdb *.FDB);;* (*)"));
+                                            QStringLiteral("قاعدة بيانات فيربيرد (*.fdb *.FDB);;كل الملفات (*)"));
     if (file.isEmpty())
         return;
     edServer->clear();

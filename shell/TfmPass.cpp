@@ -219,7 +219,7 @@ TfmPass::TfmPass(QWidget* parent)
     for (QPushButton* b : {bbLogin, bbCancel})
         b->setMinimumWidth(100);
 
-    laEmbedded = plainLabel(this, QStringLiteral("laEmbedded"), QStringLiteral("Embedded"));
+    laEmbedded = plainLabel(this, QStringLiteral("laEmbedded"), EmbeddedTitle());
     laEmbedded->hide();
     {
         QPalette ep = laEmbedded->palette();

@@ -2,12 +2,14 @@
 
 #include "AppPaths.h"
 #include "ErrorText.h"
+#include "Formatting.h"
 #include "HttpRequest.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "THTTPDownload.h"
 #include "TfmBackground.h"
+#include "TSecurityClass.h"
 #include "TfmMain.h"
 #include "UpdateServer.h"
 #include "UsageReport.h"
@@ -48,9 +50,15 @@ const QString DownloadErrorTitle = QStringLiteral("تعذر تحميل النس�
 const QString BadSignatureText = QStringLiteral("تعذر التحقق من صحة النسخة الجديدة: ");
 const QString UpdaterErrorText = QStringLiteral("تعذر تشغيل برنامج التحديث: ");
 const QString DoneCaption = QStringLiteral("تم التحميل");
+const QString SignatureMissingText = QStringLiteral("تعذر قراءة توقيع معلومات التحديث: ");
+const QString SysAdmOnlyText = QStringLiteral("تحديث النسخة من صلاحيات مدير النظام فقط");
+const QString SizeMismatchText = QStringLiteral("حجم النسخة المحملة %1 بايت بدلاً من %2 بايت");
+const QString DigestMismatchText = QStringLiteral("بصمة النسخة المحملة لا تطابق معلومات التحديث");
 
 // The version file's first line may take this long in all.
 constexpr int VersionFileDeadline = 1000;   // ms
+// The version file and its signature are a few lines; no more is read.
+constexpr qint64 VersionFileLimit = 64 * 1024;
 
 QString versionText(int Major, int Minor, int Build)
 {
@@ -60,6 +68,12 @@ QString versionText(int Major, int Minor, int Build)
 QString baseName(quint16 Major)
 {
     return QStringLiteral("Zelkaf-") + TfmUpdate::TargetName + QLatin1Char('-') + QString::number(Major);
+}
+
+// Starting an update replaces the program for every user of this computer.
+bool mayStartUpdate()
+{
+    return fmMain && fmMain->Security && fmMain->Security->IsSysAdm();
 }
 
 } // namespace
@@ -135,7 +149,7 @@ void TfmUpdate::reject()
 
 void TfmUpdate::FormCreate()
 {
-    stTarget->setText(TargetName);
+    stTarget->setText(PlatformTitle());
 }
 
 void TfmUpdate::FormActivate()
@@ -180,9 +194,15 @@ void TfmUpdate::CheckForUpdate()
 
 bool TfmUpdate::GetUpdateInfo(QString& ZipName, QString& VersionText, QString& ErrorText, bool& NewAvailable)
 {
+    // Nothing of an earlier check may be downloaded once this one has begun.
+    Manifest = ReleaseManifest();
+    NewAvailable = false;
+    bbDownload->setEnabled(false);
+
     const QString base = baseName(VersionMajor);
+    const QString archiveName = base + QStringLiteral(".zip");
     const HttpReply reply = HttpRequest("GET", UpdateServerURL(base), QByteArray(), QByteArray(), 0,
-                                        VersionFileDeadline);
+                                        VersionFileDeadline, VersionFileLimit);
     if (!reply.Completed) {
         ErrorText = NoAccessText;
         return false;
@@ -203,10 +223,32 @@ bool TfmUpdate::GetUpdateInfo(QString& ZipName, QString& VersionText, QString& E
         return false;
     }
 
+    // The version file counts only with the maker's signature: it names the
+    // archive and its size and digest, which the download is held to.
+    const HttpReply signature = HttpRequest("GET", UpdateServerURL(SignatureFileName(base)), QByteArray(),
+                                            QByteArray(), 0, VersionFileDeadline, VersionFileLimit);
+    if (!signature.Completed) {
+        ErrorText = NoAccessText;
+        return false;
+    }
+    QString problem;
+    ReleaseManifest manifest;
+    if (!signature.IsSuccess())
+        problem = SignatureMissingText
+                  + QStringLiteral("HTTP %1 %2").arg(signature.Status).arg(QString::fromUtf8(signature.Reason));
+    else if (VerifyReleaseSignature(reply.Body, signature.Body, problem))
+        ReadReleaseManifest(reply.Body, archiveName, THTTPDownload::ErrorTextLimit, manifest, problem);
+    if (!manifest.IsValid()) {
+        ErrorText = ReadErrorText + QLatin1Char('\n') + problem;
+        return false;
+    }
+
     NewAvailable = newMinor > VersionMinor || (newMinor == VersionMinor && newBuild > VersionBuild);
-    bbDownload->setEnabled(NewAvailable);
+    if (NewAvailable)
+        Manifest = manifest;
+    bbDownload->setEnabled(NewAvailable && mayStartUpdate());
     VersionText = versionText(VersionMajor, newMinor, newBuild);
-    ZipName = base + QStringLiteral(".zip");
+    ZipName = archiveName;
     this->ZipName = ZipName;
     stNewVersion->setText(VersionText);
     return true;
@@ -214,6 +256,12 @@ bool TfmUpdate::GetUpdateInfo(QString& ZipName, QString& VersionText, QString& E
 
 void TfmUpdate::bbDownloadClick()
 {
+    if (!mayStartUpdate()) {
+        prompts().message(this, windowTitle(), SysAdmOnlyText, Prompts::Icon::Warning);
+        return;
+    }
+    if (!Manifest.IsValid())
+        return;   // no newer release was offered by the last check
     bbDownload->setEnabled(false);
     laWait->show();
     QJsonObject details;
@@ -226,8 +274,7 @@ void TfmUpdate::bbDownloadClick()
 void TfmUpdate::StartDownload()
 {
     abandonDownload();
-    Download = new THTTPDownload(ZipName, UpdateServerURL(ZipName),
-                                 UpdateServerURL(SignatureFileName(ZipName)), AppPaths::folder());
+    Download = new THTTPDownload(ZipName, UpdateServerURL(ZipName), AppPaths::folder(), Manifest);
     connect(Download, &QThread::finished, this, &TfmUpdate::DownloadDone, Qt::QueuedConnection);
     Download->start();
 }
@@ -241,12 +288,15 @@ bool TfmUpdate::verifyAndPlace(const QString& TempFile, QString& ArchivePath, QS
     }
     const QByteArray data = file.readAll();
     file.close();
-    if (!Download->SignatureError.isEmpty()) {
-        Error = Download->SignatureError;
+    const ReleaseManifest& expected = Download->Expected;
+    if (data.size() != expected.Size) {
+        Error = SizeMismatchText.arg(data.size()).arg(expected.Size);
         return false;
     }
-    if (!VerifyReleaseSignature(data, Download->Signature, Error))
+    if (!expected.Matches(data)) {
+        Error = DigestMismatchText;
         return false;
+    }
     ArchivePath = AppPaths::folder() + QLatin1Char('/') + Download->ZipName;
     QFile::remove(ArchivePath);
     if (!QFile::rename(TempFile, ArchivePath)) {
@@ -262,7 +312,7 @@ void TfmUpdate::DownloadDone()
         return;
     // finished() comes from the thread just before it ends: wait for that.
     Download->wait();
-    bbDownload->setEnabled(true);
+    bbDownload->setEnabled(mayStartUpdate());
     if (!Download->Success) {
         if (Download->Message.toLower().contains(QLatin1String("not found")))
             TfmMain::ShowError(UpdateModule, NotFoundTitle, QString(), false);
@@ -271,8 +321,8 @@ void TfmUpdate::DownloadDone()
         return;
     }
 
-    // Nothing downloaded is kept, let alone started, before its signature
-    // has been checked.
+    // Nothing downloaded is kept, let alone started, before it has been
+    // found to be the archive the signed manifest describes.
     QString archive;
     QString error;
     if (!verifyAndPlace(Download->TempFile, archive, error)) {

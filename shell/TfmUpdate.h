@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UpdateServer.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -12,12 +14,14 @@ class THTTPDownload;
 // program ends.
 //
 // CheckForUpdate reads the version file of this major version from the
-// update server (UpdateServer.h) and, when a newer release is offered, shows
-// the dialog. Its download button fetches the release archive on a worker
-// thread (THTTPDownload); the archive is kept only when its detached
-// signature verifies against the build's public key. Then the external
-// updater beside the executable is started with the archive's name and the
-// executable's file name, and the program ends.
+// update server (UpdateServer.h), a manifest that counts only when its
+// signature verifies against the build's public key, and, when it offers a
+// release newer than this one, shows the dialog. Its download button, usable
+// by a system administrator only, fetches the release archive on a worker
+// thread (THTTPDownload), no longer than the manifest's size; the archive is
+// kept only when its size and SHA-256 digest are the manifest's. Then the
+// external updater beside the executable is started with the archive's name
+// and the executable's file name, and the program ends.
 class TfmUpdate : public QDialog
 {
     Q_OBJECT
@@ -34,9 +38,10 @@ public:
     // exists (otherwise those of the last SetVersion stay).
     void CheckForUpdate();
     void SetVersion(quint16 Major, quint16 Minor, quint16 Build);
-    // Reads the version file: true when it was read and understood, with
-    // ZipName, VersionText ("major.minor.build" of the newest release) and
-    // NewAvailable; false with ErrorText otherwise.
+    // Reads the version file and its signature: true when both were read and
+    // the signed manifest understood, with ZipName, VersionText
+    // ("major.minor.build" of the newest release) and NewAvailable; false
+    // with ErrorText otherwise.
     bool GetUpdateInfo(QString& ZipName, QString& VersionText, QString& ErrorText, bool& NewAvailable);
 
     void bbDownloadClick();
@@ -60,6 +65,9 @@ public:
     quint16 VersionMinor = 0;
     quint16 VersionBuild = 0;
     QString ZipName;                      // the archive's name of the last check
+    // The signed manifest of the newer release the last check offered;
+    // invalid when it offered none.
+    ReleaseManifest Manifest;
     THTTPDownload* Download = nullptr;    // the download of the last start, owned
 
 protected:

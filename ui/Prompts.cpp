@@ -1,6 +1,10 @@
 #include "Prompts.h"
 
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -22,6 +26,48 @@ QMessageBox::Icon toQt(Prompts::Icon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// A size as the file list shows it: bytes, then kilo-, mega- and gigabytes
+// with one decimal.
+QString sizeText(qint64 bytes)
+{
+    static const char* const units[] = {"ك.بايت", "م.بايت", "ج.بايت"};
+    if (bytes < 1024)
+        return QStringLiteral("%1 بايت").arg(bytes);
+    double value = double(bytes);
+    int unit = -1;
+    while (value >= 1024 && unit < 2) {
+        value /= 1024;
+        ++unit;
+    }
+    return QString::number(value, 'f', 1) + QLatin1Char(' ') + QString::fromUtf8(units[unit]);
+}
+
+// Qt's file list writes the kind, the size and the time of a file in
+// English whatever the translations say; these columns are written here.
+class FileColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        switch (index.column()) {
+        case 1:
+            return info.isDir() ? QString() : sizeText(info.size());
+        case 2:
+            if (info.isDir())
+                return QStringLiteral("مجلد");
+            return info.suffix().isEmpty() ? QStringLiteral("ملف") : QStringLiteral("ملف ") + info.suffix();
+        default:
+            return info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+        }
+    }
+};
 } // namespace
 
 Prompts& Prompts::instance()
@@ -65,12 +111,33 @@ bool QtPrompts::inputText(QWidget* parent, const QString& caption, const QString
     return ok;
 }
 
+std::unique_ptr<QFileDialog> QtPrompts::createFileDialog(QWidget* parent, const QString& caption,
+                                                         const QString& dir, const QString& filter,
+                                                         QFileDialog::AcceptMode mode)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, caption, dir, filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setProxyModel(new FileColumns(dialog.get()));
+    return dialog;
+}
+
+namespace {
+QString chosenFile(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+} // namespace
+
 QString QtPrompts::openFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return chosenFile(*createFileDialog(parent, caption, dir, filter, QFileDialog::AcceptOpen));
 }
 
 QString QtPrompts::saveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return chosenFile(*createFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -59,4 +60,10 @@ public:
     static std::unique_ptr<QMessageBox> createMessageBox(QWidget* parent, QMessageBox::Icon icon,
                                                          const QString& caption, const QString& text,
                                                          QMessageBox::StandardButtons buttons);
+    // The dialog that openFile and saveFile show: Qt's own dialog (its texts
+    // come from Qt's translations), whose list writes the kind, size and
+    // time of each file in Arabic and in figures.
+    static std::unique_ptr<QFileDialog> createFileDialog(QWidget* parent, const QString& caption,
+                                                         const QString& dir, const QString& filter,
+                                                         QFileDialog::AcceptMode mode);
 };

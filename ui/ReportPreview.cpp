@@ -40,7 +40,7 @@ const QString CaptionZoomOut = QStringLiteral("تصغير");
 const QString CaptionFitWidth = QStringLiteral("ملء العرض");
 const QString CaptionClose = QStringLiteral("إغلاق");
 const QString PageOf = QStringLiteral("صفحة %1 من %2");
-const QString PdfFilter = QStringLiteral("PDF (*.pdf)");
+const QString PdfFilter = QStringLiteral("ملف PDF (*.pdf)");
 
 // One page of the document, painted from the layout at the view's zoom.
 class PageView : public QWidget

@@ -25,6 +25,8 @@ FbDisposed<IXpbBuilder> makeDpb(FbStatus* st, const FbConnection& c, bool create
     if (!c.role().isEmpty())
         insertText(isc_dpb_sql_role_name, c.role());
     insertText(isc_dpb_lc_ctype, QStringLiteral("UTF8"));
+    if (c.connectTimeout() > 0)
+        dpb->insertInt(st, isc_dpb_connect_timeout, c.connectTimeout());
     dpb->insertInt(st, isc_dpb_utf8_filename, 1);
     if (create) {
         dpb->insertInt(st, isc_dpb_page_size, pageSize);
@@ -63,6 +65,36 @@ bool FbConnection::isRemoteName(const QString& name)
     if (colon == 1 && name.size() > 2 && (name[2] == QLatin1Char('\\') || name[2] == QLatin1Char('/')))
         return false;   // drive letter
     return true;
+}
+
+QString FbConnection::serverOf(const QString& name)
+{
+    if (!isRemoteName(name))
+        return QString();
+    QString host;
+    QString port;
+    const qsizetype scheme = name.indexOf(QLatin1String("://"));
+    if (name.startsWith(QLatin1String("inet"), Qt::CaseInsensitive) && scheme >= 0) {
+        // inet://host[:port]/path
+        const QString rest = name.mid(scheme + 3);
+        const QString authority = rest.left(rest.indexOf(QLatin1Char('/')) < 0 ? rest.size()
+                                                                               : rest.indexOf(QLatin1Char('/')));
+        const qsizetype bracket = authority.lastIndexOf(QLatin1Char(']'));
+        const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+        host = colon > bracket ? authority.left(colon) : authority;
+        port = colon > bracket ? authority.mid(colon + 1) : QString();
+    } else {
+        // host:path or host/port:path
+        const QString server = name.left(name.indexOf(QLatin1Char(':')));
+        const qsizetype slash = server.indexOf(QLatin1Char('/'));
+        host = slash < 0 ? server : server.left(slash);
+        port = slash < 0 ? QString() : server.mid(slash + 1);
+    }
+    host = host.trimmed().toLower();
+    port = port.trimmed().toLower();
+    if (port.isEmpty() || port == QLatin1String("gds_db"))
+        port = QStringLiteral("3050");
+    return host + QLatin1Char('/') + port;
 }
 
 IAttachment* FbConnection::handle() const

@@ -24,10 +24,17 @@ public:
     QString password() const { return m_password; }
     void setRole(const QString& role) { m_role = role; }
     QString role() const { return m_role; }
+    // How long an attach or create may wait for the server to answer, in
+    // seconds; 0 leaves it to the client library (minutes).
+    void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+    int connectTimeout() const { return m_connectTimeout; }
 
     // True when the database name names a server ("host:path").
     bool isRemote() const { return isRemoteName(m_databaseName); }
     static bool isRemoteName(const QString& databaseName);
+    // The server a database name points at, as "host/port" in lower case
+    // (the default port written as 3050); empty for a local name.
+    static QString serverOf(const QString& databaseName);
 
     void open();                 // throws FbError
     void close();                // rolls back pending work, detaches
@@ -58,6 +65,7 @@ signals:
 
 private:
     QString m_databaseName, m_userName, m_password, m_role;
+    int m_connectTimeout = 0;
     Firebird::IAttachment* m_att = nullptr;
     FbTransaction* m_transaction;
     QList<FbQuery*> m_queries;

@@ -165,6 +165,12 @@ struct FbStatement {
     // the same row after row (a login name) is converted once.
     struct LastText { QString text; QByteArray bytes; };
     std::vector<LastText> lastText;
+    // Per marker, the characters its column holds (0: not a text). Text
+    // markers bound with more characters than that, with their count, for
+    // the message when the server refuses them.
+    std::vector<unsigned> declaredChars;
+    struct OverLong { size_t index; qsizetype chars; };
+    std::vector<OverLong> overLong;
     // The status of the statement's calls, made once (every call clears it).
     std::optional<FbStatus> callStatus;
     FbStatus* status()
@@ -199,11 +205,68 @@ QString paramLabel(const FbStatement& s, size_t index)
     return name.isEmpty() ? QStringLiteral("#%1").arg(index + 1) : name;
 }
 
-// Refuses a text before any byte of it is copied.
-[[noreturn]] void textTooLong(const FbStatement& s, size_t index, qsizetype bytes, unsigned limit)
+std::function<QString(const QString&)>& fieldCaptions()
 {
-    throw FbError(QStringLiteral("النص المعطى للمعامل %1 أطول مما يحمله: %2 بايت، والحد %3 بايت")
-                      .arg(paramLabel(s, index)).arg(bytes).arg(limit));
+    static std::function<QString(const QString&)> captions;
+    return captions;
+}
+
+// The field of a parameter as the user knows it.
+QString fieldCaption(const FbStatement& s, size_t index)
+{
+    const QString name = s.paramNames.value(qsizetype(index));
+    const QString caption = fieldCaptions() && !name.isEmpty() ? fieldCaptions()(name) : QString();
+    return caption.isEmpty() ? paramLabel(s, index) : caption;
+}
+
+// Characters (code points) of a text.
+qsizetype characters(const QString& text)
+{
+    qsizetype n = text.size();
+    for (const QChar c : text)
+        n -= c.isLowSurrogate() ? 1 : 0;
+    return n;
+}
+
+// The characters a text column of this metadata holds.
+unsigned columnCharacters(unsigned length, unsigned charset)
+{
+    const unsigned id = charset & 0xFF;
+    const unsigned perChar = id == 4 ? 4 : id == 3 ? 3 : 1;   // UTF8, UNICODE_FSS, single-byte sets
+    return length / perChar;
+}
+
+FbError tooLongError(const FbStatement& s, size_t index, qsizetype chars)
+{
+    const unsigned limit = index < s.declaredChars.size() ? s.declaredChars[index] : 0;
+    if (limit > 0 && chars > qsizetype(limit))
+        return FbError(QStringLiteral("نص «%1» أطول من المسموح به: %2 حرفاً، والحد الأقصى %3 حرفاً")
+                           .arg(fieldCaption(s, index)).arg(chars).arg(limit));
+    return FbError(QStringLiteral("نص «%1» أطول مما يمكن حفظه: %2 حرفاً").arg(fieldCaption(s, index)).arg(chars));
+}
+
+// Refuses a text before any byte of it is copied.
+[[noreturn]] void textTooLong(const FbStatement& s, size_t index, const QVariant& value)
+{
+    throw tooLongError(s, index, characters(value.toString()));
+}
+
+// The server's refusal of a text longer than its column, told as the field
+// and its characters when one of the texts bound is the cause.
+template <class F>
+void refuseLongTexts(const FbStatement& s, F&& run)
+{
+    try {
+        run();
+    } catch (const FbError& e) {
+        if (!e.message().contains(QLatin1String("string right truncation")))
+            throw;
+        for (const FbStatement::OverLong& o : s.overLong) {
+            if (o.index < s.declaredChars.size() && o.chars > qsizetype(s.declaredChars[o.index]))
+                throw tooLongError(s, o.index, o.chars);
+        }
+        throw;
+    }
 }
 
 // The most a text parameter can carry: a VARCHAR's 16-bit length, less the
@@ -529,6 +592,12 @@ void FbQuery::ensurePrepared()
     s->outMeta = s->stmt->getOutputMetadata(&st);
     s->in = describe(&st, s->inMeta, false);
     s->out = describe(&st, s->outMeta, true);
+    s->declaredChars.assign(s->in.size(), 0);
+    for (size_t i = 0; i < s->in.size(); ++i) {
+        const Column& c = s->in[i];
+        if (c.type == SQL_VARYING || c.type == SQL_TEXT)
+            s->declaredChars[i] = columnCharacters(c.length, c.charset);
+    }
     s->inBuf.assign(s->inMeta->getMessageLength(&st), 0);
     s->outBuf.assign(s->outMeta->getMessageLength(&st), 0);
     if (!m_paramCheck) {
@@ -585,6 +654,7 @@ void FbQuery::bindValues(const QVariant* const* values)
     static const QVariant null;
     const size_t count = s.in.size();
     QVarLengthArray<QByteArray, 16> texts(static_cast<qsizetype>(count));   // of text parameters
+    s.overLong.clear();
     for (size_t i = 0; i < count; ++i) {
         const QVariant& v = values[i] ? *values[i] : null;
         // A text value longer than the declared parameter: widen it, up to
@@ -605,7 +675,13 @@ void FbQuery::bindValues(const QVariant* const* values)
                 bytes = textBytes(v);
             }
             if (bytes.size() > qsizetype(MaxTextBytes))
-                textTooLong(s, i, bytes.size(), MaxTextBytes);
+                textTooLong(s, i, v);
+            // No more bytes than the column's characters: no more characters.
+            if (unsigned(bytes.size()) > s.declaredChars[i] && v.metaType() == QMetaType::fromType<QString>()) {
+                const qsizetype chars = characters(*static_cast<const QString*>(v.constData()));
+                if (chars > qsizetype(s.declaredChars[i]))
+                    s.overLong.push_back({i, chars});
+            }
             if (unsigned(bytes.size()) > s.in[i].length)
                 widenInput(status(), s, unsigned(i), unsigned(bytes.size()));
         }
@@ -707,7 +783,7 @@ void FbQuery::bindValues(const QVariant* const* values)
         case SQL_VARYING: {
             const QByteArray& bytes = texts[qsizetype(i)];   // made (and fitted) above
             if (bytes.size() > qsizetype(c.length))
-                textTooLong(s, i, bytes.size(), c.length);   // never copied past the buffer
+                textTooLong(s, i, v);   // never copied past the buffer
             if (c.type == SQL_VARYING) {
                 const quint16 len = quint16(bytes.size());
                 std::memcpy(p, &len, sizeof len);
@@ -761,7 +837,8 @@ void FbQuery::open()
     m_rowCount = 0;
 
     if (s.returnsCursor()) {
-        IResultSet* rs = s.stmt->openCursor(st, tra, s.inMeta, s.inBuf.data(), s.outMeta, 0);
+        IResultSet* rs = nullptr;
+        refuseLongTexts(s, [&] { rs = s.stmt->openCursor(st, tra, s.inMeta, s.inBuf.data(), s.outMeta, 0); });
         try {
             while (rs->fetchNext(st, s.outBuf.data()) == IStatus::RESULT_OK)
                 fetchRows();
@@ -773,8 +850,10 @@ void FbQuery::open()
         }
         m_rowsAffected = m_rowCount;
     } else {
-        s.stmt->execute(st, tra, s.inMeta, s.inBuf.data(), s.outMeta,
-                        s.out.empty() ? nullptr : s.outBuf.data());
+        refuseLongTexts(s, [&] {
+            s.stmt->execute(st, tra, s.inMeta, s.inBuf.data(), s.outMeta,
+                            s.out.empty() ? nullptr : s.outBuf.data());
+        });
         if (!s.out.empty())
             fetchRows();
         s.affectedPending = true;
@@ -899,6 +978,11 @@ void FbQuery::fetchRows()
     ++m_rowCount;
 }
 
+void FbQuery::setFieldCaptions(std::function<QString(const QString&)> Captions)
+{
+    fieldCaptions() = std::move(Captions);
+}
+
 void FbQuery::execSql()
 {
     ensurePrepared();
@@ -911,7 +995,7 @@ void FbQuery::execSql()
     FbStatement& s = *m_stmt;
     s.affectedPending = false;
     m_rowsAffected = 0;
-    s.stmt->execute(s.status(), tra, s.inMeta, s.inBuf.data(), nullptr, nullptr);
+    refuseLongTexts(s, [&] { s.stmt->execute(s.status(), tra, s.inMeta, s.inBuf.data(), nullptr, nullptr); });
     s.affectedPending = true;
 }
 
@@ -1382,7 +1466,7 @@ void FbQuery::runModify(RowStatus kind, const std::vector<QVariant>& values,
     FbStatement& s = *q->m_stmt;
     FbStatus* st = s.status();
     s.affectedPending = false;
-    s.stmt->execute(st, m_transaction->handle(), s.inMeta, s.inBuf.data(), nullptr, nullptr);
+    refuseLongTexts(s, [&] { s.stmt->execute(st, m_transaction->handle(), s.inMeta, s.inBuf.data(), nullptr, nullptr); });
     // The server finds nothing wrong with an update or a delete that matches
     // no row: the row it was meant for was changed or deleted meanwhile.
     if (kind != RowStatus::Inserted && s.stmt->getAffectedRecords(st) == 0)

@@ -168,6 +168,12 @@ public:
     Cache saveCache() const;
     void restoreCache(const Cache& cache);
 
+    // A text longer than its column is refused with a message that names
+    // the field by this caption of its parameter (by default the name
+    // itself) and counts characters. The data module gives the captions the
+    // user reads on the windows.
+    static void setFieldCaptions(std::function<QString(const QString& ParamName)> Captions);
+
     // SQL text is rewritten for :Name parameters unless this is off (PSQL
     // bodies, or text that must reach the server as given).
     void setParamCheck(bool on) { m_paramCheck = on; }

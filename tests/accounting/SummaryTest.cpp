@@ -13,7 +13,9 @@
 #include "TfmSummaryReport.h"
 #include "THejriDatePicker.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -215,6 +218,16 @@ TEST_F(SummaryTest, ByAccountsListsThePostableAccountsUnderTheBranchInBothViews)
     s->cxDisplayDebitCredit->click();
     EXPECT_EQ(grid(s).mid(3, 2), (QStringList{"113|Dormant||  0|", "121|Deposit X||  0|"}));
     EXPECT_TRUE(prompts->recorded().empty());
+
+    // The grid's context menu, in Arabic, copies the current cell.
+    s->sgData->setCurrentCell(0, 2);
+    emit s->sgData->customContextMenuRequested(QPoint(5, 5));
+    ASSERT_TRUE(s->PopupMenu1->isVisible());
+    ASSERT_EQ(s->PopupMenu1->actions().size(), 1);
+    EXPECT_EQ(s->PopupMenu1->actions().first()->text(), QStringLiteral("نسخ"));
+    s->PopupMenu1->actions().first()->trigger();
+    s->PopupMenu1->hide();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Cash"));
 }
 
 TEST_F(SummaryTest, ByBranchesTheChosenBranchesCarryTheirWholeSubtrees)

@@ -426,7 +426,30 @@ TEST_F(BalanceTest, AddingAccounts)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].module, QStringLiteral("accounting"));
     EXPECT_EQ(shown[0].title, prefix + longName);
-    EXPECT_FALSE(shown[0].detail.isEmpty());
+    EXPECT_EQ(shown[0].detail, QStringLiteral("نص «إسم الحساب» أطول من المسموح به: 150 حرفاً، والحد الأقصى 100 حرفاً"));
+
+    // A text too long is named as the window names it and counted in
+    // characters, however many bytes they take, up to what no column holds.
+    struct Case {
+        QString description;
+        QString detail;
+    };
+    const Case cases[] = {
+        {QString(201, QChar(0x0628)), QStringLiteral("نص «الوصف» أطول من المسموح به: 201 حرفاً، والحد الأقصى 200 حرفاً")},
+        {QString(20000, QChar(0x0628)),
+         QStringLiteral("نص «الوصف» أطول من المسموح به: 20000 حرفاً، والحد الأقصى 200 حرفاً")},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        EXPECT_FALSE(dm->AddAccount(1, QStringLiteral("505"), QStringLiteral("وصف طويل"), c.description, 7, 0, false,
+                                    0, bad));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].detail, c.detail);
+    }
+    // Nothing of them was stored: the code is free, and a text that fits
+    // takes its place.
+    EXPECT_TRUE(dm->AddAccount(1, QStringLiteral("505"), QStringLiteral("وصف طويل"), QString(200, QChar(0x0628)), 7,
+                               0, false, 0, bad));
 }
 
 TEST_F(BalanceTest, AddingOrChangingAnAccountKeepsCodesUniqueAndTheTreeATree)

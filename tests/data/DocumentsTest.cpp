@@ -9,11 +9,13 @@
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "LocalHttpServer.h"
 #include "PostingOptions.h"
 #include "TAttachment.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
@@ -310,6 +312,66 @@ TEST_P(DocumentsTest, AFailedStoreRollsBackWhatWasPending)
     dmData->Commit();
     EXPECT_TRUE(committed(QStringLiteral("select MsgText from Messages")).isEmpty());
     EXPECT_TRUE(committed(QStringLiteral("select DocumentID from Documents")).isEmpty());
+}
+
+// The attachments are opened with the main database's login: a base name
+// that names any other server is refused before a connection is tried.
+TEST_P(DocumentsTest, ABaseNameOnAnotherServerIsRefusedAndNothingReachesIt)
+{
+    LocalHttpServer other;
+    const QString port = QString::number(other.port());
+    const QString folder = db->folder();
+    // On the server test, the first is the main server's host on another
+    // port: another server.
+    const QStringList refused{
+        QStringLiteral("127.0.0.1/%1:%2/accAttachments").arg(port, folder),
+        QStringLiteral("inet://127.0.0.1:%1/%2/accAttachments").arg(port, folder),
+        QStringLiteral("LOCALHOST:%1/accAttachments").arg(folder),
+    };
+    const QString mainName = dmData->IBConnection1->databaseName();
+    const QString mainServer = mainName.left(mainName.indexOf(QLatin1Char(':')));
+    for (const QString& name : refused) {
+        SCOPED_TRACE(name.toStdString());
+        baseName = name;
+        try {
+            addAt(QDateTime(QDate(2024, 4, 1), QTime(9, 0)), file(QStringLiteral("r.txt"), "secret"));
+            ADD_FAILURE() << "stored";
+        } catch (const FbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("بادئة إسم قاعدة بيانات الوثائق")))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(other.connectionCount(), 0);
+    dmData->Commit();
+    EXPECT_TRUE(committed(QStringLiteral("select DocumentID from Documents")).isEmpty());
+
+    // The main database's own server, written in other letters, is the same.
+    if (GetParam() == TestDatabase::Mode::Server) {
+        baseName = mainServer.toUpper() + QLatin1Char(':') + folder + QStringLiteral("/accAttachments");
+        const int id = addAt(QDateTime(QDate(2024, 4, 1), QTime(9, 0)), file(QStringLiteral("k.txt"), "kept"));
+        ASSERT_GT(id, 0);
+        dmData->Commit();
+        EXPECT_EQ(contentsOf(id), QByteArray("kept"));
+    }
+}
+
+// A server that takes the connection and never answers is given up on
+// within seconds, and the failure reaches the caller.
+TEST_P(DocumentsTest, AnAttachmentsServerThatDoesNotAnswerIsGivenUpOn)
+{
+    if (GetParam() == TestDatabase::Mode::Server)
+        GTEST_SKIP() << "the engine of the main database plays no part";
+    LocalHttpServer silent;
+    const QString mainName = dmData->IBConnection1->databaseName();
+    dmData->IBConnection1->close();
+    dmData->IBConnection1->setDatabaseName(
+        QStringLiteral("127.0.0.1/%1:%2/main.fdb").arg(silent.port()).arg(db->folder()));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(addAt(QDateTime(QDate(2024, 4, 1), QTime(9, 0)), file(QStringLiteral("s.txt"), "s")), FbError);
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_GE(silent.connectionCount(), 1);
+    dmData->IBConnection1->setDatabaseName(mainName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DocumentsTest,

@@ -188,7 +188,7 @@ TEST_P(JourneyTest, TheAboutBoxNamesTheOrganisationAndTheKindOfDatabase)
     ASSERT_NE(fmAbout, nullptr);
     EXPECT_TRUE(fmAbout->isVisible());
     EXPECT_EQ(fmAbout->Panel1->text(), DemoTitle);
-    EXPECT_EQ(fmAbout->laType->text(), serverMode() ? QStringLiteral("Client/Server") : QStringLiteral("Embedded Database"));
+    EXPECT_EQ(fmAbout->laType->text(), serverMode() ? QStringLiteral("عميل ومخدم") : QStringLiteral("قاعدة بيانات مدمجة"));
     EXPECT_EQ(fmAbout->laDatabase->text(), database);
     EXPECT_FALSE(fmAbout->laUpdate->isEnabled()) << "a build without an update server offers no update check";
     click(fmAbout->bbApply);

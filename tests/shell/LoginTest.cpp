@@ -497,6 +497,7 @@ TEST_F(LoginTest, FormControlsAndTheEmbeddedMark)
     EXPECT_TRUE(fmPass->Embedded);
     EXPECT_TRUE(fmPass->laEmbedded->isVisible());
     EXPECT_TRUE(fmBackground->laEmbedded->isVisible());
+    EXPECT_EQ(fmPass->laEmbedded->text(), QStringLiteral("قاعدة بيانات مدمجة"));
     EXPECT_EQ(fmPass->paTitle->text(), QStringLiteral("شركة النور"));
     EXPECT_EQ(fmPass->edUser->text(), QStringLiteral("Admin"));
     EXPECT_EQ(fmPass->focusWidget(), fmPass->edPassword);   // the name is there already

@@ -55,7 +55,15 @@
 #include "TfmUpdate.h"
 #include "TfmViewItems.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeView>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
@@ -224,7 +232,7 @@ TEST(StartupForms, CreatesEveryLongLivedWindowInOrderHidden)
     EXPECT_TRUE(fmBackground->laDatabase->isHidden());
     EXPECT_TRUE(fmBackground->laUser->isHidden());
     EXPECT_TRUE(fmBackground->laEmbedded->isHidden());
-    EXPECT_EQ(fmBackground->laEmbedded->text(), QStringLiteral("Embedded"));
+    EXPECT_EQ(fmBackground->laEmbedded->text(), QStringLiteral("قاعدة بيانات مدمجة"));
     EXPECT_EQ(fmBackground->Panel1->height(), 32);
 
     Startup::destroyForms();
@@ -340,12 +348,12 @@ TEST(StartupSplash, ShowsTheLocalSettingsThenEmbedsTheLogin)
          Bom + QByteArray("[settings]\r\nEMBEDDED=1\r\ndatabase = /srv/data/acc.fdb \r\n"
                           "Title=شركة النور للتجارة\r\n\r\n[Other]\r\nTitle=not this\r\n"),
          QStringLiteral("شركة النور للتجارة"), QStringLiteral("/srv/data/acc.fdb"),
-         QStringLiteral("Embedded Database")},
+         QStringLiteral("قاعدة بيانات مدمجة")},
         {"server", QByteArray("[Settings]\nEmbedded=0\nDatabase=localhost:/srv/acc.fdb\n"),
-         QString(), QStringLiteral("localhost:/srv/acc.fdb"), QStringLiteral("Client/Server")},
+         QString(), QStringLiteral("localhost:/srv/acc.fdb"), QStringLiteral("عميل ومخدم")},
         {"embedded-not-one", QByteArray("[Settings]\nEmbedded=2\n"), QString(), QString(),
-         QStringLiteral("Client/Server")},
-        {"no-ini-file", QByteArray(), QString(), QString(), QStringLiteral("Client/Server")},
+         QStringLiteral("عميل ومخدم")},
+        {"no-ini-file", QByteArray(), QString(), QString(), QStringLiteral("عميل ومخدم")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,7 +374,7 @@ TEST(StartupSplash, ShowsTheLocalSettingsThenEmbedsTheLogin)
         EXPECT_EQ(spy.version, QStringLiteral("4.1.26"));
         EXPECT_EQ(spy.title, c.title);
         EXPECT_EQ(spy.database, c.database);
-        EXPECT_EQ(spy.target, QStringLiteral("Linux64"));
+        EXPECT_EQ(spy.target, QStringLiteral("لينكس 64 بت"));
         EXPECT_EQ(spy.type, c.type);
         EXPECT_FALSE(spy.applyVisible);
 
@@ -482,6 +490,66 @@ TEST(IniFile, MissingFileReadsEmptyAndSaveCreatesIt)
     ini.setValue(QStringLiteral("Settings"), QStringLiteral("Database"), QStringLiteral("/a.fdb"));
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(readBytes(path), QByteArray("[Settings]\nDatabase=/a.fdb\n"));
+}
+
+// The file dialog reads in Arabic: Qt's texts from its translations, and the
+// list's kind, size and time of each file, which Qt writes in English.
+TEST(StartupTranslations, FileDialogReadsInArabic)
+{
+    ASSERT_TRUE(Startup::installTranslations());
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    for (const char* name : {"a.pdf", "notes"}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2500, 'x'));
+    }
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (QFileDialog::AcceptMode mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
+        const auto dialog = QtPrompts::createFileDialog(nullptr, QString(), folder.path(), QString(), mode);
+        dialog->show();
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        QAbstractItemModel* model = list->model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) == 3; }, 5000));
+
+        QStringList texts{dialog->windowTitle()};
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            texts << w->toolTip();
+            if (auto* label = qobject_cast<QLabel*>(w))
+                texts << label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                texts << button->text();
+            else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->objectName() == "fileTypeCombo")
+                for (int i = 0; i < combo->count(); ++i)
+                    texts << combo->itemText(i);
+        }
+        QHash<QString, QStringList> rows;
+        for (int c = 0; c < model->columnCount(list->rootIndex()); ++c)
+            texts << model->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < 3; ++r) {
+            const QModelIndex name = model->index(r, 0, list->rootIndex());
+            QStringList cells;
+            for (int c = 1; c < 4; ++c)
+                cells << model->index(r, c, list->rootIndex()).data().toString();
+            rows.insert(name.data().toString(), cells);
+            // A file's kind names its suffix as it is.
+            if (name.data().toString() != QLatin1String("a.pdf"))
+                texts << cells;
+        }
+        for (const QString& t : texts)
+            EXPECT_FALSE(t.contains(latin)) << t.toStdString();
+        EXPECT_EQ(rows.value(QStringLiteral("sub")).value(1), QStringLiteral("مجلد"));
+        EXPECT_EQ(rows.value(QStringLiteral("notes")).value(0), QStringLiteral("2.4 ك.بايت"));
+        EXPECT_EQ(rows.value(QStringLiteral("notes")).value(1), QStringLiteral("ملف"));
+        EXPECT_EQ(rows.value(QStringLiteral("a.pdf")).value(1), QStringLiteral("ملف pdf"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$"))
+                        .match(rows.value(QStringLiteral("a.pdf")).value(2)).hasMatch());
+    }
+    for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }
 
 // Qt's own texts read in Arabic: the buttons of the program's message boxes.

@@ -1,6 +1,8 @@
 #include "TfmUpdate.h"
 
 #include "AppPaths.h"
+#include "AppTest.h"
+#include "FbTransaction.h"
 #include "LocalHttpServer.h"
 #include "ScriptedPrompts.h"
 #include "TActivityThread.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,8 +42,9 @@ const QString ReadErrorText = QStringLiteral("حدث خطأ أثناء الوص�
 const QString DownloadErrorTitle = QStringLiteral("تعذر تحميل النسخةالجديدة");
 const QString NotFoundTitle = QStringLiteral("النسخة الجديدة غير موجودة\n الرجاء المحاولة في وقت لاحق");
 const QByteArray VersionPath = "/zelkaf/Zelkaf-Linux64-4";
+const QByteArray VersionSignaturePath = "/zelkaf/Zelkaf-Linux64-4.sig";
 const QByteArray ArchivePath = "/zelkaf/Zelkaf-Linux64-4.zip";
-const QByteArray SignaturePath = "/zelkaf/Zelkaf-Linux64-4.zip.sig";
+const QByteArray ArchiveName = "Zelkaf-Linux64-4.zip";
 
 // An Ed25519 key pair made for the test: the public half goes to the
 // program, the private half signs what the local server hands out.
@@ -103,12 +107,24 @@ bool waitUntil(const std::function<bool()>& done, int msecs = 15000)
     return true;
 }
 
-class TfmUpdateTest : public ::testing::Test
+// The update on a database with a system administrator logged in (the only
+// user who may start it) and a clerk who may not.
+class TfmUpdateTest : public AppTest
 {
 protected:
     void SetUp() override
     {
+        AppTest::SetUp();
         ASSERT_TRUE(dir.isValid());
+        testdb::addRole(conn, QStringLiteral("admins"), QStringLiteral("sysadm"));
+        testdb::addRole(conn, QStringLiteral("clerks"), QStringLiteral("accadm,chqadm,stkadm,docadm"));
+        testdb::addUser(conn, 101, QStringLiteral("admin"), QStringLiteral("Admin"), QStringLiteral("admins"));
+        testdb::addUser(conn, 102, QStringLiteral("clerk"), QStringLiteral("Clerk"), QStringLiteral("clerks"));
+        testdb::addConfig(conn, QDateTime());
+        conn->transaction()->commit();
+        connectData();
+        loginAs(101, QStringLiteral("admin"), QStringLiteral("admins"));
+        // The "executable's" folder is the test's own.
         AppPaths::setForTest(dir.path());
         writeFile(AppPaths::iniFile(), "[Settings]\nclientid=UPD-1\n");
         SetUpdateServerForTest(server.hostAndPort(), key.publicKey());
@@ -124,11 +140,10 @@ protected:
         delete fmUpdate;
         EXPECT_TRUE(TActivityThread::WaitAll(15000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete fmErrorDlg;
         TfmUpdate::Terminate = savedTerminate;
         ResetUsageServerHostForTest();
         ResetUpdateServerForTest();
-        AppPaths::setForTest(QString());
+        AppTest::TearDown();
     }
 
     static void writeFile(const QString& path, const QByteArray& bytes)
@@ -165,18 +180,34 @@ protected:
         return names;
     }
 
-    // An archive of Size random bytes and its valid signature on the server.
-    QByteArray serveSignedArchive(int Size)
+    // The version file as the maker publishes it: its first line, then the
+    // archive's name, size and SHA-256 digest, signed by Signer.
+    static QByteArray manifestOf(const QByteArray& firstLine, const QByteArray& archive,
+                                 const QByteArray& name = ArchiveName)
+    {
+        return firstLine + (firstLine.endsWith('\n') ? "" : "\n") + "name=" + name + "\nsize="
+               + QByteArray::number(archive.size()) + "\nsha256="
+               + QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex() + "\n";
+    }
+
+    void publish(const QByteArray& manifest, const SigningKey& signer)
+    {
+        server.setResponse(VersionPath, answer(manifest));
+        server.setResponse(VersionSignaturePath, answer(signer.sign(manifest)));
+    }
+
+    // A release of Size random bytes on the server with its signed manifest.
+    QByteArray serveRelease(int Size, const QByteArray& firstLine = "1.27")
     {
         const QByteArray archive = randomBytes(Size);
         server.setResponse(ArchivePath, answer(archive));
-        server.setResponse(SignaturePath, answer(key.sign(archive)));
+        publish(manifestOf(firstLine, archive), key);
         return archive;
     }
 
-    void offer(const QByteArray& versionLine = "1.27\n")
+    // Checks and shows the dialog with the newer release offered.
+    void offer()
     {
-        server.setResponse(VersionPath, answer(versionLine));
         QString zip, version, error;
         bool newer = false;
         ASSERT_TRUE(fmUpdate->GetUpdateInfo(zip, version, error, newer)) << error.toStdString();
@@ -184,16 +215,24 @@ protected:
         fmUpdate->show();
     }
 
+    int requestsFor(const QByteArray& path) const
+    {
+        int seen = 0;
+        for (const auto& r : server.requests())
+            seen += r.path == path ? 1 : 0;
+        return seen;
+    }
+
     // A download started from the offer whose archive the server holds back
     // (releaseAnswers lets it go).
     void startHeldDownload()
     {
         installUpdater();
-        serveSignedArchive(20000);
+        serveRelease(20000);
         offer();
         server.holdAnswers();
         fmUpdate->bbDownload->click();
-        ASSERT_TRUE(server.waitForRequests(2));   // the version file and the archive
+        ASSERT_TRUE(server.waitForRequests(3));   // the version file, its signature and the archive
     }
 
     // Clicks the download button and waits for its outcome: the program ends
@@ -218,9 +257,9 @@ protected:
             fmErrorDlg->close();
     }
 
-    QTemporaryDir dir;
     LocalHttpServer server;
     SigningKey key;
+    QTemporaryDir dir;
     ScopedScriptedPrompts prompts;
     std::function<void()> savedTerminate;
     int terminated = 0;
@@ -243,22 +282,80 @@ TEST_F(TfmUpdateTest, FirstLineOfTheVersionFileDecidesWhetherANewerReleaseIsOffe
         {"  1.9  \n", false, "4.1.9"},
         {"1.30\r\n1.5\nnot a version\n", true, "4.1.30"},
     };
+    const QByteArray archive = randomBytes(20000);
+    server.setResponse(ArchivePath, answer(archive));
     for (const Case& c : cases) {
-        server.setResponse(VersionPath, answer(c.file));
+        publish(manifestOf(c.file, archive), key);
         QString zip, version, error;
         bool newer = !c.newer;
-        ASSERT_TRUE(fmUpdate->GetUpdateInfo(zip, version, error, newer)) << c.file.constData();
+        ASSERT_TRUE(fmUpdate->GetUpdateInfo(zip, version, error, newer)) << c.file.constData() << error.toStdString();
         EXPECT_EQ(newer, c.newer) << c.file.constData();
         EXPECT_EQ(fmUpdate->bbDownload->isEnabled(), c.newer) << c.file.constData();
         EXPECT_EQ(version, QString::fromLatin1(c.version));
         EXPECT_EQ(fmUpdate->stNewVersion->text(), QString::fromLatin1(c.version));
         EXPECT_EQ(zip, QStringLiteral("Zelkaf-Linux64-4.zip"));
         EXPECT_EQ(fmUpdate->ZipName, zip);
+        // A release that is not newer, the maker's own signed older one
+        // included, is never downloaded.
+        if (!c.newer) {
+            fmUpdate->bbDownloadClick();
+            EXPECT_EQ(fmUpdate->Download, nullptr) << c.file.constData();
+        }
     }
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), int(std::size(cases)));
+    ASSERT_EQ(requests.size(), 2 * int(std::size(cases)));
     EXPECT_EQ(requests.front().method, QByteArray("GET"));
     EXPECT_EQ(requests.front().path, VersionPath);
+    EXPECT_EQ(requests.at(1).path, VersionSignaturePath);
+    EXPECT_EQ(requestsFor(ArchivePath), 0);
+}
+
+// The version file counts only as the maker signed it, for this very
+// archive: a changed, unsigned or foreign manifest offers nothing.
+TEST_F(TfmUpdateTest, VersionFileCountsOnlyWhenSignedByTheMakerForThisArchive)
+{
+    const QByteArray archive = randomBytes(20000);
+    server.setResponse(ArchivePath, answer(archive));
+    const QByteArray manifest = manifestOf("1.27", archive);
+    SigningKey other;
+    QByteArray raised = manifest;
+    raised.replace("1.27", "1.99");   // an old signed release made to look new
+    struct Case {
+        const char* name;
+        std::function<void()> serve;
+    };
+    const Case cases[] = {
+        {"no signature", [&] {
+             server.setResponse(VersionPath, answer(manifest));
+             server.setResponse(VersionSignaturePath, answer("Not Found", 404, "Not Found"));
+         }},
+        {"signed by another key", [&] { publish(manifest, other); }},
+        {"changed after signing", [&] {
+             server.setResponse(VersionPath, answer(raised));
+             server.setResponse(VersionSignaturePath, answer(key.sign(manifest)));
+         }},
+        {"another major's archive", [&] { publish(manifestOf("1.27", archive, "Zelkaf-Linux64-3.zip"), key); }},
+        {"no digest", [&] { publish("1.27\nname=Zelkaf-Linux64-4.zip\nsize=20000\n", key); }},
+        {"an archive no larger than an error page",
+         [&] { publish(manifestOf("1.27", archive.left(10000)), key); }},
+    };
+    for (const Case& c : cases) {
+        c.serve();
+        QString zip, version, error;
+        bool newer = true;
+        EXPECT_FALSE(fmUpdate->GetUpdateInfo(zip, version, error, newer)) << c.name;
+        EXPECT_TRUE(error.startsWith(ReadErrorText + QLatin1Char('\n'))) << c.name << ": " << error.toStdString();
+        EXPECT_GT(error.size(), ReadErrorText.size() + 1) << c.name;
+        EXPECT_FALSE(newer) << c.name;
+        EXPECT_FALSE(fmUpdate->bbDownload->isEnabled()) << c.name;
+        fmUpdate->bbDownloadClick();
+        EXPECT_EQ(fmUpdate->Download, nullptr) << c.name;
+    }
+    EXPECT_EQ(requestsFor(ArchivePath), 0);
+
+    // The same manifest signed as it stands is taken.
+    publish(manifest, key);
+    offer();
 }
 
 TEST_F(TfmUpdateTest, VersionFileThatIsNoVersionIsAnError)
@@ -302,20 +399,20 @@ TEST_F(TfmUpdateTest, NoAnswerWithinOneSecondIsAFailedCheck)
 TEST_F(TfmUpdateTest, CheckTellsWhenThereIsNothingNewShowsTheDialogOtherwiseAndReportsErrors)
 {
     prompts->strictMessages = false;
-    server.setResponse(VersionPath, answer("1.26\n"));
+    serveRelease(20000, "1.26\n");
     fmUpdate->CheckForUpdate();
     ASSERT_EQ(prompts->messages().size(), 1u);
     EXPECT_EQ(prompts->lastText(), QStringLiteral("لا توجد نُسخة جديدة"));
     EXPECT_FALSE(fmUpdate->isVisible());
     // The check is reported once a day.
-    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(server.waitForRequests(3));
     ASSERT_TRUE(TActivityThread::WaitAll(15000));
-    const auto report = server.requests().at(1);
+    const auto report = server.requests().at(2);
     EXPECT_EQ(report.path, QByteArray("/zelkaf/count.php"));
     EXPECT_EQ(QJsonDocument::fromJson(report.body).object().value("module").toString(), QStringLiteral("update"));
 
     // A newer release: the dialog opens modally with both versions.
-    server.setResponse(VersionPath, answer("2.3\n"));
+    serveRelease(20000, "2.3\n");
     QString shownVersion, shownNew, shownTarget;
     bool wasModal = false;
     QTimer poll;
@@ -334,7 +431,7 @@ TEST_F(TfmUpdateTest, CheckTellsWhenThereIsNothingNewShowsTheDialogOtherwiseAndR
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(shownVersion, QStringLiteral("4.1.26"));
     EXPECT_EQ(shownNew, QStringLiteral("4.2.3"));
-    EXPECT_EQ(shownTarget, QStringLiteral("Linux64"));
+    EXPECT_EQ(shownTarget, QStringLiteral("لينكس 64 بت"));
     EXPECT_EQ(prompts->messages().size(), 1u);
 
     // A failed check goes to the error dialog.
@@ -350,7 +447,7 @@ TEST_F(TfmUpdateTest, CheckTellsWhenThereIsNothingNewShowsTheDialogOtherwiseAndR
 TEST_F(TfmUpdateTest, SignedArchiveIsKeptAndHandedToTheUpdaterAndTheProgramEnds)
 {
     installUpdater();
-    const QByteArray archive = serveSignedArchive(50000);
+    const QByteArray archive = serveRelease(50000);
     offer();
     download();
 
@@ -384,48 +481,96 @@ TEST_F(TfmUpdateTest, SignedArchiveIsKeptAndHandedToTheUpdaterAndTheProgramEnds)
     EXPECT_TRUE(reported);
 }
 
-// Whatever the server sends that is not the signed archive is deleted, the
-// updater is not started, and the button can be pressed again.
-TEST_F(TfmUpdateTest, ArchiveThatFailsItsSignatureIsDeletedAndNothingStarts)
+// Whatever the server sends that is not the archive of the signed manifest
+// is deleted, the updater is not started, and the button can be pressed
+// again.
+TEST_F(TfmUpdateTest, ArchiveThatIsNotTheManifestsIsDeletedAndNothingStarts)
 {
     installUpdater();
-    const QByteArray archive = randomBytes(30000);
+    const QByteArray archive = serveRelease(30000);
+    QByteArray swapped = archive;
+    swapped[15000] = char(swapped[15000] ^ 1);
     struct Case {
         const char* name;
-        std::function<void()> serve;
+        QByteArray served;
+        QString detail;   // the start of the detail
     };
     const Case cases[] = {
-        {"signature of other bytes",
-         [&] { server.setResponse(SignaturePath, answer(key.sign(archive.left(29999)))); }},
-        {"signature by another key",
-         [&] {
-             SigningKey other;
-             server.setResponse(SignaturePath, answer(other.sign(archive)));
-         }},
-        {"truncated signature", [&] { server.setResponse(SignaturePath, answer(key.sign(archive).left(63))); }},
-        {"no signature on the server",
-         [&] { server.setResponse(SignaturePath, answer("Not Found", 404, "Not Found")); }},
+        {"other bytes of the same size", swapped, QStringLiteral("بصمة النسخة المحملة")},
+        {"shorter", archive.left(29999), QStringLiteral("حجم النسخة المحملة 29999")},
+        {"longer than the manifest says", archive + randomBytes(200000), QStringLiteral("النسخة المرسلة أكبر")},
     };
-    server.setResponse(ArchivePath, answer(archive));
     offer();
     int archiveRequests = 0;
     for (const Case& c : cases) {
-        c.serve();
+        server.setResponse(ArchivePath, answer(c.served));
         download();
         ++archiveRequests;
         EXPECT_EQ(terminated, 0) << c.name;
         ASSERT_TRUE(fmErrorDlg && fmErrorDlg->isVisible()) << c.name;
         EXPECT_EQ(errorTitle(), DownloadErrorTitle) << c.name;
-        EXPECT_FALSE(errorDetail().isEmpty()) << c.name;
+        EXPECT_TRUE(errorDetail().contains(c.detail)) << c.name << ": " << errorDetail().toStdString();
         closeError();
         EXPECT_TRUE(leftovers().isEmpty()) << c.name << ": " << leftovers().join(' ').toStdString();
         EXPECT_TRUE(updaterOutput().isEmpty()) << c.name;
         EXPECT_TRUE(fmUpdate->bbDownload->isEnabled()) << c.name;
-        int seen = 0;
-        for (const auto& r : server.requests())
-            seen += r.path == ArchivePath ? 1 : 0;
-        EXPECT_EQ(seen, archiveRequests) << "every click starts a new download";
+        EXPECT_EQ(requestsFor(ArchivePath), archiveRequests) << "every click starts a new download";
     }
+}
+
+// A redirect to another host is not followed, neither for the version file
+// nor for the archive.
+TEST_F(TfmUpdateTest, NoRedirectToAnotherHostIsFollowed)
+{
+    installUpdater();
+    LocalHttpServer elsewhere;
+    const QByteArray archive = randomBytes(20000);
+    const QByteArray manifest = manifestOf("1.27", archive);
+    elsewhere.setResponse(VersionPath, answer(manifest));
+    elsewhere.setResponse(VersionSignaturePath, answer(key.sign(manifest)));
+    elsewhere.setResponse(ArchivePath, answer(archive));
+    auto redirect = [&](const QByteArray& path) {
+        LocalHttpServer::Response r = answer("Moved", 302, "Found");
+        r.headers.append({"Location", elsewhere.url(QString::fromLatin1(path)).toUtf8()});
+        return r;
+    };
+
+    server.setResponse(VersionPath, redirect(VersionPath));
+    QString zip, version, error;
+    bool newer = false;
+    EXPECT_FALSE(fmUpdate->GetUpdateInfo(zip, version, error, newer));
+    EXPECT_FALSE(fmUpdate->bbDownload->isEnabled());
+
+    publish(manifest, key);
+    server.setResponse(ArchivePath, redirect(ArchivePath));
+    offer();
+    download();
+    EXPECT_EQ(terminated, 0);
+    EXPECT_EQ(errorTitle(), DownloadErrorTitle);
+    closeError();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    EXPECT_EQ(elsewhere.connectionCount(), 0);
+}
+
+// Only a system administrator may start the update; the check itself is
+// open to every user.
+TEST_F(TfmUpdateTest, OnlyASystemAdministratorStartsTheDownload)
+{
+    prompts->strictMessages = false;
+    serveRelease(20000);
+    loginAs(102, QStringLiteral("clerk"), QStringLiteral("clerks"));
+    offer();
+    EXPECT_FALSE(fmUpdate->bbDownload->isEnabled());
+    fmUpdate->bbDownloadClick();
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تحديث النسخة من صلاحيات مدير النظام فقط"));
+    EXPECT_EQ(fmUpdate->Download, nullptr);
+    EXPECT_FALSE(fmUpdate->laWait->isVisibleTo(fmUpdate));
+    EXPECT_EQ(requestsFor(ArchivePath), 0);
+
+    loginAs(101, QStringLiteral("admin"), QStringLiteral("admins"));
+    offer();
+    EXPECT_TRUE(fmUpdate->bbDownload->isEnabled());
 }
 
 TEST_F(TfmUpdateTest, ErrorPagesAndShortRepliesAreReportedWithoutKeepingAFile)
@@ -443,6 +588,7 @@ TEST_F(TfmUpdateTest, ErrorPagesAndShortRepliesAreReportedWithoutKeepingAFile)
          QStringLiteral("Service Unavailable")},
         {answer(shortBody), DownloadErrorTitle, QString::fromLatin1(shortBody)},
     };
+    serveRelease(20000);
     offer();
     for (const Case& c : cases) {
         server.setResponse(ArchivePath, c.reply);
@@ -458,7 +604,8 @@ TEST_F(TfmUpdateTest, ErrorPagesAndShortRepliesAreReportedWithoutKeepingAFile)
 
     // One byte more is an archive.
     installUpdater();
-    serveSignedArchive(10001);
+    serveRelease(10001);
+    offer();
     download();
     EXPECT_EQ(terminated, 1);
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("Zelkaf-Linux64-4.zip")});
@@ -508,7 +655,7 @@ TEST_F(TfmUpdateTest, CancelDuringTheDownloadAbandonsIt)
 
 TEST_F(TfmUpdateTest, UpdaterThatCannotStartIsReported)
 {
-    serveSignedArchive(20000);
+    serveRelease(20000);
     offer();
     download();
     EXPECT_EQ(terminated, 0);
@@ -522,7 +669,7 @@ TEST_F(TfmUpdateTest, UpdaterThatCannotStartIsReported)
 // without an update server and key leaves them disabled.
 TEST_F(TfmUpdateTest, UpdateLinksRunTheCheckOnlyWhenTheBuildNamesAServer)
 {
-    server.setResponse(VersionPath, answer("1.26\n"));
+    serveRelease(20000, "1.26\n");
     {
         TfmMain main(nullptr);
         TfmAbout* about = new TfmAbout(nullptr);

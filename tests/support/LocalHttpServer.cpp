@@ -23,6 +23,7 @@ public:
             return 0;
         QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                m_owner->countConnection();
                 QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                     m_buffers.remove(socket);
@@ -100,6 +101,8 @@ private:
         QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + r.reason + "\r\n";
         out += "Content-Type: " + r.contentType + "\r\n";
         out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+        for (const auto& h : r.headers)
+            out += h.first + ": " + h.second + "\r\n";
         out += "Connection: close\r\n\r\n";
         out += r.body;
         socket->write(out);
@@ -200,6 +203,18 @@ int LocalHttpServer::requestCount() const
 {
     QMutexLocker lock(&m_mutex);
     return int(m_requests.size());
+}
+
+int LocalHttpServer::connectionCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connections;
+}
+
+void LocalHttpServer::countConnection()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_connections;
 }
 
 void LocalHttpServer::clear()

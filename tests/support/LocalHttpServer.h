@@ -40,6 +40,8 @@ public:
         QByteArray reason = "OK";
         QByteArray contentType = "text/plain; charset=UTF-8";
         QByteArray body = "OK";
+        // Further headers, sent as given (a redirect's Location).
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     LocalHttpServer();
@@ -64,6 +66,9 @@ public:
 
     QList<Request> requests() const;
     int requestCount() const;
+    // Connections accepted so far, whether or not a request came on them (a
+    // client of another protocol never sends one and waits for an answer).
+    int connectionCount() const;
     void clear();
 
     // Processes the calling thread's events until at least count requests have
@@ -74,6 +79,7 @@ private:
     friend class LocalHttpEngine;
 
     void record(const Request& request);
+    void countConnection();
     Response responseFor(const QByteArray& path) const;
     bool holding() const;
 
@@ -86,4 +92,5 @@ private:
     QHash<QByteArray, Response> m_responses;
     Response m_default;
     bool m_hold = false;
+    int m_connections = 0;
 };

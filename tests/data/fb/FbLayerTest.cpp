@@ -165,14 +165,15 @@ TEST_P(FbLayer, RepeatedNamesLongTextsAndLocate)
         ins.execSql();
     }
     FbQuery q(c1.get());
-    // A value longer than the column is refused by the server's own check.
+    // A value longer than the column is refused by the server's own check,
+    // told as the field and its characters.
     ins.setParam("ID", 9);
-    ins.setParam("V", QString(41, QLatin1Char('x')));
+    ins.setParam("V", QString(41, QChar(0x062C)));
     try {
         ins.execSql();
         FAIL() << "a value longer than its column was stored";
     } catch (const FbError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("string right truncation"))) << e.message().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("نص «V» أطول من المسموح به: 41 حرفاً، والحد الأقصى 40 حرفاً"));
     }
     q.setSql(QStringLiteral("select ID, I as Tenfold, V from T_TYPES order by ID"));
     q.open();
