@@ -458,21 +458,28 @@ bool Layout::Prepare(ReportBand& band, int record, PreparedBand& out)
 
 void Layout::Stretch(PreparedBand& out, const QList<int>& stretched)
 {
+    // A text grows its band only when it wraps onto more lines than its
+    // height holds; a text on one line keeps the band's design height.
+    const auto overflow = [](const Primitive& p) {
+        const double needed = TextHeightMm(p.String, p.Font, p.RectMm.width());
+        const double oneLine = TextHeightMm(p.String, p.Font, 1e6);
+        return needed <= p.RectMm.height() + 1e-6 || needed <= oneLine + 1e-6 ? 0.0 : needed - p.RectMm.height();
+    };
     double grow = 0;
     double from = std::numeric_limits<double>::infinity();
     for (int index : stretched) {
         Primitive& p = out.items[index];
-        const double needed = TextHeightMm(p.String, p.Font, p.RectMm.width());
-        if (needed <= p.RectMm.height() + 1e-6)
+        const double over = overflow(p);
+        if (over <= 0)
             continue;
-        grow = std::max(grow, needed - p.RectMm.height());
+        grow = std::max(grow, over);
         from = std::min(from, p.RectMm.bottom());
     }
     if (grow <= 0)
         return;
     for (int i = 0; i < out.items.size(); ++i) {
         Primitive& p = out.items[i];
-        if (stretched.contains(i) && TextHeightMm(p.String, p.Font, p.RectMm.width()) > p.RectMm.height() + 1e-6) {
+        if (stretched.contains(i) && overflow(p) > 0) {
             p.RectMm.setHeight(p.RectMm.height() + grow);
             p.Alignment = (p.Alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
         } else if (p.RectMm.top() >= from - 1e-6) {
@@ -559,6 +566,10 @@ void Layout::FinishPage()
     QList<PreparedBand> footers;
     double height = 0;
     for (ReportBand* b : BandsOf(BandKind::PageFooter)) {
+        // One that prints nothing kept no space (StartPage): it is left out,
+        // not laid over the body.
+        if (!m_report.Page.Roll && printsNothing(*b))
+            continue;
         PreparedBand prepared;
         if (!Prepare(*b, -1, prepared))
             continue;

@@ -92,13 +92,13 @@ void TfmMsgsBox::ShowMessages()
             StringGrid1->setItem(row, column, new QTableWidgetItem(texts[column]));
     }
     setWindowTitle(QString::number(StringGrid1->rowCount()) + QStringLiteral(" رسالة"));
-    bbDelete->setEnabled(StringGrid1->rowCount() > 0);
     q->close();
     if (StringGrid1->rowCount() > 0)
         StringGrid1->setCurrentCell(0, TextColumn);
     StringGrid1Click();
-    // Only a system administrator deletes the messages.
-    bbDelete->setEnabled(fmMain != nullptr && fmMain->Security != nullptr && fmMain->Security->IsSysAdm());
+    // Only a system administrator deletes the messages, and only when there are some.
+    bbDelete->setEnabled(StringGrid1->rowCount() > 0 && fmMain != nullptr && fmMain->Security != nullptr
+                         && fmMain->Security->IsSysAdm());
     show();
     raise();
     activateWindow();
