@@ -471,6 +471,7 @@ TEST_F(ClosingEntriesTest, LargeBalancesCloseExactlyAndOnesBeyondALineAreRefused
     open(0, QDate(2023, 12, 31));
     pick(window->bbSelectClosing, QStringLiteral("[31] Year close"));
     pick(window->bbInsert, QStringLiteral("[14] Petty"));
+    prompts->answerQuestion(true);
     QTest::mouseClick(window->bbClose, Qt::LeftButton);
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج قيد اﻹغلاق بنجاح، يمكن مراجعته في القيود"));
     EXPECT_EQ(committed(QStringLiteral("select AccountID, ") + Money::StoredUnitsSql(QStringLiteral("Debit"), 2)
@@ -483,6 +484,7 @@ TEST_F(ClosingEntriesTest, LargeBalancesCloseExactlyAndOnesBeyondALineAreRefused
     open(0, QDate(2023, 12, 31));
     pick(window->bbSelectClosing, QStringLiteral("[31] Year close"));
     pick(window->bbInsert, QStringLiteral("[15] Vault"));
+    prompts->answerQuestion(true);
     QTest::mouseClick(window->bbClose, Qt::LeftButton);
     EXPECT_EQ(prompts->lastText(), ClosingFailed);
     ASSERT_TRUE(fmErrorDlg->isVisible());

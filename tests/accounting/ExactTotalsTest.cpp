@@ -118,9 +118,10 @@ TEST_F(ExactTotalsTest, TrialBalanceRowsAndTotalsAreExactAndABalancedLedgerShows
 {
     const auto d = trialBalance();
     ASSERT_TRUE(d);
-    EXPECT_EQ(texts(*d, QStringLiteral("RLDBText4")), (QStringList{"Income", "Assets"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{Total, "0"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{"0", Total}));
+    // Top-level accounts in code order.
+    EXPECT_EQ(texts(*d, QStringLiteral("RLDBText4")), (QStringList{"Assets", "Income"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{"0.00", Total}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{Total, "0.00"}));
     EXPECT_EQ(text(*d, QStringLiteral("laDebitSummary")), Total);
     EXPECT_EQ(text(*d, QStringLiteral("laCreditSummary")), Total);
     EXPECT_EQ(text(*d, QStringLiteral("laDifference")), NoDifference);

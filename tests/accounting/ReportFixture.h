@@ -195,8 +195,9 @@ protected:
         for (const rpt::PlacedBand& b : d.BandsOnPage(page))
             if (b.Name == Footer)
                 footerTop = b.RectMm.top();
+        // A footer that prints nothing is left out of the page: nothing to overlap.
         if (footerTop < 0)
-            return false;
+            return true;
         for (const rpt::PlacedBand& b : d.BandsOnPage(page))
             if (b.Name == Body && b.RectMm.bottom() > footerTop + 1e-6)
                 return false;

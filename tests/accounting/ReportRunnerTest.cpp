@@ -488,7 +488,7 @@ TEST_F(ReportRunnerTest, LinesOfAccountsTheUserMayNotSeeCountNowhere)
     ASSERT_TRUE(chosen);
     EXPECT_EQ(texts(*chosen, QStringLiteral("laEntryID")), (QStringList{"3", "4", "4", "10", "7"}));
     EXPECT_FALSE(texts(*chosen, QStringLiteral("RLDBText4")).contains(QStringLiteral("Bank B")));
-    EXPECT_EQ(text(*chosen, QStringLiteral("laOpen")), QStringLiteral("1,000") + Debit);
+    EXPECT_EQ(text(*chosen, QStringLiteral("laOpen")), QStringLiteral("1,000.00 ") + Debit);
 
     // All accounts: the clerk's entry counts with its visible line only.
     TReportProperties all = march();

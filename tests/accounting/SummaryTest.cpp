@@ -312,7 +312,8 @@ TEST_F(SummaryTest, FirstLevelPrintNamesEachParentOnceAndPutsNetBalancesUnderThe
     EXPECT_EQ(text(*d, QStringLiteral("laCurrency")), QStringLiteral("Dinar"));
     EXPECT_EQ(text(*d, QStringLiteral("laFrom")), QStringLiteral("-"));
     EXPECT_EQ(bands(*d, 0).filter(QStringLiteral("rlbDetails")).size(), 5);
-    EXPECT_EQ(bands(*d, 0).last(), QStringLiteral("RLBand4"));
+    // The footer holds only the logo, and there is none: it is left out.
+    EXPECT_FALSE(bands(*d, 0).contains(QStringLiteral("RLBand4")));
     EXPECT_TRUE(bands(*d, 0).contains(QStringLiteral("baTotal")));
     EXPECT_TRUE(fmSummaryReport);
 }

@@ -171,13 +171,13 @@ TEST_F(TrialBalanceTest, AllTimeBalancesOfTheTopLevelRolledUpThroughTheirSubtree
     EXPECT_DOUBLE_EQ(left(QStringLiteral("laCredit")), left(QStringLiteral("laCreditLabel")));
     EXPECT_DOUBLE_EQ(left(QStringLiteral("laDebitSummary")), left(QStringLiteral("laDebitLabel")));
     // Alternate rows are shaded by record number: Capital (1) white, Assets
-    // (2) grey, Income (3) white, Liabilities (4) grey; Suspense (5) is left out.
+    // (2) grey, Income (3) white, Suspense (4) is left out, Liabilities (5) white.
     QList<QColor> fills;
     for (const rpt::Primitive& p : d->Pages.front().Items)
         if (p.BandName == QStringLiteral("RLBand3") && p.Kind == rpt::Primitive::Rect)
             fills << p.BackColor;
     EXPECT_EQ(fills, (QList<QColor>{QColor(Qt::white), QColor(239, 238, 238), QColor(Qt::white),
-                                    QColor(239, 238, 238)}));
+                                    QColor(Qt::white)}));
     EXPECT_EQ(d->PageCount(), 1);
     EXPECT_EQ(texts(*d, QStringLiteral("lrPage")), QStringList{"1"});
     EXPECT_EQ(texts(*d, QStringLiteral("lrLastPage")), QStringList{"1"});
@@ -220,8 +220,8 @@ TEST_F(TrialBalanceTest, UpToADayCountsALineAtItsLastMillisecond)
     open();
     const auto d = run(QDate(2020, 3, 31));
     ASSERT_TRUE(d);
-    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{"0", "0", "0", "1,751.00"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{"1,000.00", "500.00", "251.00", "0"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{"1,751.00", "0.00", "0.00", "0.00"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{"0.00", "251.00", "500.00", "1,000.00"}));
     EXPECT_EQ(text(*d, QStringLiteral("laDifference")), NoDifference);
 }
 

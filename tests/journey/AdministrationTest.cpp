@@ -529,9 +529,7 @@ TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
     ASSERT_TRUE(fmMsgsBox->isVisible());
     EXPECT_EQ(fmMsgsBox->windowTitle(), QStringLiteral("0 رسالة"));
     EXPECT_EQ(fmMsgsBox->StringGrid1->rowCount(), 0);
-    prompts->clear();
-    click(fmMsgsBox->bbDelete);   // nothing to delete: no question
-    EXPECT_TRUE(prompts->recorded().empty());
+    EXPECT_FALSE(fmMsgsBox->bbDelete->isEnabled());   // nothing to delete
     click(fmMsgsBox->BitBtn3);
     EXPECT_FALSE(fmMsgsBox->isVisible());
 

@@ -72,6 +72,7 @@ TEST_F(TfmMsgsBoxTest, ListsTheMessagesNewestFirstAndShowsTheWholeTextAsHint)
     message(QStringLiteral("<b>not markup</b>"), "2024-05-02T10:00:30", QStringLiteral("SYSDBA"));
     message(QStringLiteral("ثالثة"), "2024-05-03T11:00:00");
     conn->transaction()->commit();
+    loginWith(QStringLiteral("sysadm"));
 
     fmMsgsBox->ShowMessages();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fmMsgsBox));
@@ -172,6 +173,8 @@ TEST_F(TfmMsgsBoxTest, OnlyASystemAdministratorDeletesTheMessages)
 
 TEST_F(TfmMsgsBoxTest, AnEmptyTableGivesZeroMessagesAndDeleteAsksNothing)
 {
+    // Even for a system administrator: there is nothing to delete.
+    loginWith(QStringLiteral("sysadm"));
     ScopedScriptedPrompts prompts;
     prompts->strictMessages = true;
     fmMsgsBox->ShowMessages();

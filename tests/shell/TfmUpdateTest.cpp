@@ -118,12 +118,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
         testdb::addRole(conn, QStringLiteral("admins"), QStringLiteral("sysadm"));
         testdb::addRole(conn, QStringLiteral("clerks"), QStringLiteral("accadm,chqadm,stkadm,docadm"));
-        testdb::addUser(conn, 101, QStringLiteral("admin"), QStringLiteral("Admin"), QStringLiteral("admins"));
+        testdb::addUser(conn, 101, QStringLiteral("updadmin"), QStringLiteral("Admin"), QStringLiteral("admins"));
         testdb::addUser(conn, 102, QStringLiteral("clerk"), QStringLiteral("Clerk"), QStringLiteral("clerks"));
         testdb::addConfig(conn, QDateTime());
         conn->transaction()->commit();
         connectData();
-        loginAs(101, QStringLiteral("admin"), QStringLiteral("admins"));
+        loginAs(101, QStringLiteral("updadmin"), QStringLiteral("admins"));
         // The "executable's" folder is the test's own.
         AppPaths::setForTest(dir.path());
         writeFile(AppPaths::iniFile(), "[Settings]\nclientid=UPD-1\n");
@@ -568,7 +568,7 @@ TEST_F(TfmUpdateTest, OnlyASystemAdministratorStartsTheDownload)
     EXPECT_FALSE(fmUpdate->laWait->isVisibleTo(fmUpdate));
     EXPECT_EQ(requestsFor(ArchivePath), 0);
 
-    loginAs(101, QStringLiteral("admin"), QStringLiteral("admins"));
+    loginAs(101, QStringLiteral("updadmin"), QStringLiteral("admins"));
     offer();
     EXPECT_TRUE(fmUpdate->bbDownload->isEnabled());
 }
