@@ -1,5 +1,7 @@
 #include "TTrans.h"
 
+#include "TextCut.h"
+
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -19,13 +21,7 @@ constexpr qsizetype DetailsLength = 200;
 // details as the column still holds.
 QString reversedDetails(const QString& Details)
 {
-    const QString text = ReversedPrefix + Details;
-    if (text.size() <= DetailsLength)
-        return text;
-    qsizetype cut = DetailsLength;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut);
+    return LeftWholeCharacters(ReversedPrefix + Details, DetailsLength);
 }
 
 } // namespace

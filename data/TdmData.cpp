@@ -1,5 +1,7 @@
 #include "TdmData.h"
 
+#include "TextCut.h"
+
 #include "ConnFile.h"
 #include "ErrorText.h"
 #include "PasswordDigest.h"
@@ -693,10 +695,7 @@ QString quoted(const QString& Text)
 {
     if (Text.size() <= QuotedLength)
         return Text;
-    qsizetype cut = QuotedLength;
-    if (Text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return Text.left(cut) + QChar(0x2026);
+    return LeftWholeCharacters(Text, QuotedLength) + QChar(0x2026);
 }
 
 // The date part of a time in the program's short date form.
