@@ -5,6 +5,8 @@
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "Money.h"
+#include "PostingOptions.h"
 #include "TdmData.h"
 
 #include <exception>
@@ -126,9 +128,11 @@ bool TTrans::ReverseEntry(int EntryID, const QString& Title)
             LastError = dmData->LastError;
             return false;
         }
-        double total = 0;
+        // The entry's amount: the exact sum of the stored debits, in units.
+        const int decimals = PostingAmountDecimals();
+        qint64 totalUnits = 0;
         for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
-            total += it->Debit;
+            Money::Add(totalUnits, Money::StoredUnits(it->Debit, decimals));
             if (!dmData->AddTrans(it->AccountID, newID, it->TransType, reversedDetails(it->Details),
                                   it->Debit, it->Credit, QDateTime())) {
                 LastError = dmData->LastError;
@@ -136,7 +140,8 @@ bool TTrans::ReverseEntry(int EntryID, const QString& Title)
             }
         }
         // The source's group as it reads (a title without one reads as 0).
-        if (!dmData->AddTransTitle(newID, info.GroupID, Title, info.TransType, 0, total, QDateTime(),
+        if (!dmData->AddTransTitle(newID, info.GroupID, Title, info.TransType, 0,
+                                   Money::UnitsToAmount(totalUnits, decimals), QDateTime(),
                                    QString())) {
             LastError = dmData->LastError;
             return false;
