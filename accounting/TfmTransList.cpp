@@ -4,6 +4,8 @@
 #include "Formatting.h"
 #include "IdLists.h"
 #include "LedgerReport.h"
+#include "Money.h"
+#include "PostingOptions.h"
 #include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "TAccount.h"
@@ -317,7 +319,9 @@ void TfmTransList::PrintDetails(int EntryID)
     rbDetails->HeightMm = DesignHeight;
     int debitLines = 0;
     int creditLines = 0;
-    double total = 0;
+    // The entry's total: the exact sum of its stored debits, in units.
+    const int decimals = PostingAmountDecimals();
+    qint64 totalUnits = 0;
     const QList<Line> lines = m_lines.value(EntryID);
     for (int i = 0; i < lines.size(); ++i) {
         const Line& l = lines.at(i);
@@ -335,7 +339,7 @@ void TfmTransList::PrintDetails(int EntryID)
             right = DebitRight;
             top = LineBase + LineStep * debitLines;
             value = l.Debit;
-            total += l.Debit;
+            Money::Add(totalUnits, Money::StoredUnits(l.Debit, decimals));
         } else {
             ++creditLines;
             right = CreditRight;
@@ -361,5 +365,5 @@ void TfmTransList::PrintDetails(int EntryID)
     }
     rbDetails->HeightMm = DesignHeight + LineStep * std::max(debitLines, creditLines);
     RLDraw5->Rect.setHeight(rbDetails->HeightMm - 2.6);
-    laValue->Text = FormatNumber(total, 2);
+    laValue->Text = Money::FormatUnits(totalUnits, decimals, 2);
 }
