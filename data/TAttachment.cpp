@@ -107,7 +107,7 @@ void TAttachment::OpenDatabase(QString& DatabaseName, const QString& FileName)
         } catch (const FbError& e) {
             // A server that cannot be reached is reported now rather than
             // waited for again at the next statement.
-            missing = e.message().contains(QLatin1String("No such file or directory"));
+            missing = e.isMissingFile();
             if (!missing)
                 throw;
         }

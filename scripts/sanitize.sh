@@ -30,4 +30,4 @@ export ASAN_OPTIONS="fast_unwind_on_malloc=0:malloc_context_size=10:detect_leaks
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 900
+bash scripts/ctest-report.sh "$build" -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 900

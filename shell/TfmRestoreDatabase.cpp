@@ -137,7 +137,7 @@ public:
         try {
             c = connect(Database);
         } catch (const FbError& e) {
-            if (e.message().contains(QLatin1String("No such file or directory")))
+            if (e.isMissingFile())
                 return false;
             throw;
         }
@@ -201,7 +201,7 @@ public:
             } catch (const FbError& e) {
                 if (local && !QFileInfo::exists(Database))
                     return true;
-                if (e.message().contains(QLatin1String("No such file or directory")))
+                if (e.isMissingFile())
                     return true;
                 if (attempt >= DropAttempts)
                     return false;

@@ -1,9 +1,21 @@
 #include "FbError.h"
 
-FbError::FbError(const QString& message, long iscCode, const QString& sqlState, int sqlCode)
-    : m_message(message), m_iscCode(iscCode), m_sqlState(sqlState), m_sqlCode(sqlCode),
+#include <cerrno>
+
+FbError::FbError(const QString& message, long iscCode, const QString& sqlState, int sqlCode, int osError)
+    : m_message(message), m_iscCode(iscCode), m_sqlState(sqlState), m_sqlCode(sqlCode), m_osError(osError),
       m_utf8(message.toStdString())
 {
+}
+
+bool FbError::isMissingFile() const
+{
+    // isc_io_error with ENOENT (a Windows server's ERROR_FILE_NOT_FOUND has
+    // the same number).
+    constexpr long IscIoError = 335544344L;
+    if (m_iscCode == IscIoError && m_osError == ENOENT)
+        return true;
+    return m_message.contains(QLatin1String("No such file or directory"));
 }
 
 bool FbError::isLockConflict() const

@@ -11,13 +11,20 @@ class FbError : public std::exception
 {
 public:
     FbError(const QString& message, long iscCode = 0, const QString& sqlState = QString(),
-            int sqlCode = 0);
+            int sqlCode = 0, int osError = 0);
 
     const char* what() const noexcept override { return m_utf8.c_str(); }
     QString message() const { return m_message; }
     long iscCode() const { return m_iscCode; }
     QString sqlState() const { return m_sqlState; }
     int sqlCode() const { return m_sqlCode; }
+    // The operating system's error code that the engine passed on (errno on
+    // this platform, a Windows code from a server there), 0 when none.
+    int osError() const { return m_osError; }
+    // True when the engine could not open a file because it does not exist,
+    // told by the codes rather than by the words of the message, which the
+    // client's language may change.
+    bool isMissingFile() const;
 
     // True for "lock conflict" / "update conflicts with concurrent update".
     bool isLockConflict() const;
@@ -27,5 +34,6 @@ private:
     long m_iscCode;
     QString m_sqlState;
     int m_sqlCode;
+    int m_osError;
     std::string m_utf8;
 };

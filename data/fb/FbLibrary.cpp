@@ -108,6 +108,23 @@ Firebird::IProvider* FbLibrary::provider()
 
 const FbLibrary::IscApi& FbLibrary::isc() { return lib().isc; }
 
+namespace {
+
+// The first operating system error code of a status vector, 0 when none.
+// Every argument takes one slot after its kind but a counted string, which
+// takes two.
+int osError(const ISC_STATUS* vector)
+{
+    constexpr ISC_STATUS ArgEnd = 0, ArgCString = 3, ArgUnix = 7, ArgWin32 = 17;
+    for (const ISC_STATUS* p = vector; *p != ArgEnd; p += (*p == ArgCString ? 3 : 2)) {
+        if (*p == ArgUnix || *p == ArgWin32)
+            return int(p[1]);
+    }
+    return 0;
+}
+
+} // namespace
+
 void FbLibrary::raise(Firebird::IStatus* status)
 {
     Lib& l = lib();
@@ -135,7 +152,7 @@ void FbLibrary::raise(Firebird::IStatus* status)
     const int sqlCode = l.sqlcode ? int(l.sqlcode(vector)) : 0;
     if (lines.isEmpty())
         lines << QStringLiteral("Firebird error %1").arg(code);
-    throw FbError(lines.join(QLatin1Char('\n')), code, state, sqlCode);
+    throw FbError(lines.join(QLatin1Char('\n')), code, state, sqlCode, osError(vector));
 }
 
 void FbLibrary::check(Firebird::IStatus* status)

@@ -8,6 +8,7 @@
 
 #include "AppTest.h"
 
+#include <cerrno>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -384,6 +385,20 @@ TEST_P(FbLayer, ErrorsCarryEveryStatusLine)
     }
     FbQuery bad(c1.get(), QStringLiteral("select nothing from nowhere"));
     EXPECT_THROW(bad.open(), FbError);
+
+    // A missing database is told as such on a server as well (which passes
+    // the system's words rather than its code).
+    FbConnection absent;
+    const QString name = db->databaseName();
+    absent.setDatabaseName(name.left(name.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("absent.fdb"));
+    absent.setUserName(db->userName());
+    absent.setPassword(db->password());
+    try {
+        absent.open();
+        FAIL() << "opened a missing file";
+    } catch (const FbError& e) {
+        EXPECT_TRUE(e.isMissingFile()) << e.message().toStdString();
+    }
 }
 
 TEST(FbLayerEmbedded, OpeningAMissingFileSaysSo)
@@ -399,6 +414,14 @@ TEST(FbLayerEmbedded, OpeningAMissingFileSaysSo)
         const QStringList lines = e.message().split('\n');
         ASSERT_GE(lines.size(), 3) << e.message().toStdString();
         EXPECT_TRUE(lines[2].contains(QStringLiteral("No such file or directory"))) << e.message().toStdString();
+        // Told by the codes, whatever language the words are in.
+        EXPECT_EQ(e.osError(), ENOENT);
+        EXPECT_TRUE(e.isMissingFile());
+        EXPECT_FALSE(FbError(e.message().replace(QStringLiteral("No such file or directory"), QStringLiteral("x")),
+                             e.iscCode(), e.sqlState(), e.sqlCode(), EACCES)
+                         .isMissingFile());
+        EXPECT_TRUE(FbError(QStringLiteral("لا يوجد ملف"), e.iscCode(), e.sqlState(), e.sqlCode(), e.osError())
+                        .isMissingFile());
     }
     EXPECT_FALSE(c.isOpen());
 }
