@@ -13,6 +13,7 @@ constexpr char SpbVerbose = 107;        // isc_spb_verbose
 constexpr char SpbOptions = 108;        // isc_spb_options
 constexpr quint32 RestoreReplace = 0x1000;   // isc_spb_res_replace
 constexpr char InfoSvcLine = 62;        // isc_info_svc_line
+constexpr char SpbUtf8Filename = char(118);   // isc_spb_utf8_filename
 
 // Sizes the blocks are kept within.
 constexpr int AttachBufferSize = 2550;
@@ -117,6 +118,10 @@ QByteArray TFirebirdServices::AttachBlock() const
     block.append(SpbCurrentVersion);
     addShortItem(block, SpbUserName, user);
     addShortItem(block, SpbPassword, password);
+    // Every text of this service's blocks is UTF-8 whatever the locale of
+    // the process: without this item the client library converts them from
+    // the locale's character set and refuses an Arabic file name under "C".
+    addShortItem(block, SpbUtf8Filename, QByteArray());
     return block;
 }
 

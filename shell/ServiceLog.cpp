@@ -38,6 +38,32 @@ void setColour(QPlainTextEdit* Memo, const QColor& Colour)
     Memo->setPalette(pal);
 }
 
+namespace {
+
+bool plainAscii(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// A server that runs under a locale of another character set than UTF-8
+// refuses a file name it cannot write in its own characters, in words that
+// do not say so ("Invalid connection string", "Bad international
+// character"): the log says it plainly.
+void explainRefusedName(const TFirebirdServices& Services, const QString& Error, QPlainTextEdit* Memo)
+{
+    const bool nameRefused = Error.contains(QLatin1String("335544972")) || Error.contains(QLatin1String("335544382"));
+    if (!nameRefused || (plainAscii(Services.BackupFile()) && plainAscii(Services.DatabaseName())))
+        return;
+    Memo->appendPlainText(QStringLiteral("لم يقبل المخدم اسم الملف لأنه يحوي أحرفاً عربية: يجب أن يعمل المخدم "
+                                         "بترميز UTF-8، أو اختر اسماً بأحرف لاتينية"));
+}
+
+} // namespace
+
 int run(TFirebirdServices& Services, int Action, QPlainTextEdit* Memo, const QString& AttachedLine)
 {
     int lines = 0;
@@ -52,11 +78,18 @@ int run(TFirebirdServices& Services, int Action, QPlainTextEdit* Memo, const QSt
             ++lines;
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
-    } catch (...) {
+    } catch (const EFBServiceError& e) {
+        explainRefusedName(Services, e.message(), Memo);
         try {
             Services.Detach();
         } catch (...) {
             // The first failure is the one to show.
+        }
+        throw;
+    } catch (...) {
+        try {
+            Services.Detach();
+        } catch (...) {
         }
         throw;
     }

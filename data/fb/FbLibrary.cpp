@@ -5,7 +5,10 @@
 
 
 #include <QStringList>
+#include <clocale>
+#include <cstring>
 #include <dlfcn.h>
+#include <langinfo.h>
 
 namespace {
 using MasterFn = Firebird::IMaster* (*)();
@@ -38,6 +41,21 @@ Lib& lib()
     throw FbError(QStringLiteral("لم يتم تحميل مكتبة قاعدة البيانات %1: %2")
                       .arg(lib().name, lib().error));
 }
+
+// Every name this layer hands the engine (databases, backup files) is UTF-8,
+// and the engine turns it into the system's character set to open the file.
+// Under a locale whose character set is not UTF-8 ("C" when LANG is unset)
+// an Arabic name cannot be turned and is refused: the characters of the
+// process are made UTF-8 before the engine first reads them. Messages,
+// numbers and dates keep the locale the process was given.
+void useUtf8Characters()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
+        return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        std::setlocale(LC_CTYPE, "C.utf8");
+}
 } // namespace
 
 bool FbLibrary::load(const QString& libraryName)
@@ -46,6 +64,7 @@ bool FbLibrary::load(const QString& libraryName)
     if (l.handle)
         return true;
     l.name = libraryName;
+    useUtf8Characters();
     void* h = dlopen(libraryName.toLocal8Bit().constData(), RTLD_NOW | RTLD_GLOBAL);
     if (!h) {
         const char* e = dlerror();

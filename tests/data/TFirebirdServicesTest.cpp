@@ -88,7 +88,8 @@ TEST(TFirebirdServicesTest, ParameterBlocksHoldTheGivenItems)
     EXPECT_TRUE(s.Verbose);
     s.SetUserName(QStringLiteral("ab"));
     s.SetPassword(QStringLiteral("xyz"));
-    EXPECT_EQ(s.AttachBlock(), block({2, 2, 28, 2, 'a', 'b', 29, 3, 'x', 'y', 'z'}));
+    // The texts are UTF-8, said in the block (118, isc_spb_utf8_filename).
+    EXPECT_EQ(s.AttachBlock(), block({2, 2, 28, 2, 'a', 'b', 29, 3, 'x', 'y', 'z', 118, 0}));
 
     s.SetDatabaseName(QStringLiteral("d"));
     s.SetBackupFile(QStringLiteral("f.bk"));
@@ -210,7 +211,8 @@ TEST_P(TFirebirdServicesModes, BackupAndRestoreRoundTripWithVerboseOutput)
         testdb::addAccount(c.get(), 100, 0, 1, QStringLiteral("100"), QStringLiteral("الصندوق"));
         c->transaction()->commit();
     }
-    const QString backupFile = db.folder() + QStringLiteral("/main-Mon.bkp");
+    // An Arabic file name, whatever the locale of the process.
+    const QString backupFile = db.folder() + QStringLiteral("/main-اﻹثنين.bkp");
     const QString restored = db.folder() + QStringLiteral("/restored.fdb");
 
     QStringList backupLines;
