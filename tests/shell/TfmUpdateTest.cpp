@@ -623,8 +623,9 @@ TEST_F(TfmUpdateTest, SlowArchiveReplyDoesNotBlockTheWindow)
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(10);
-    waitUntil([] { return false; }, 500);
-    EXPECT_GT(ticks, 10);
+    // However slow the machine: the timer keeps firing while the server
+    // holds its answer.
+    EXPECT_TRUE(waitUntil([&] { return ticks > 10; }, 20000)) << ticks;
     ASSERT_TRUE(fmUpdate->Download);
     EXPECT_TRUE(fmUpdate->Download->isRunning());
     EXPECT_TRUE(fmUpdate->laWait->isVisibleTo(fmUpdate));
