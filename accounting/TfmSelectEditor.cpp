@@ -5,6 +5,8 @@
 #include "EntryEditing.h"
 #include "EntryGrid.h"
 #include "FbQuery.h"
+#include "Money.h"
+#include "PostingOptions.h"
 #include "Formatting.h"
 #include "NumberText.h"
 #include "Prompts.h"
@@ -137,20 +139,29 @@ QString GridAmountRefusal(const QString& Text, double& Value)
 
 double GridColumnSum(EntryGrid* Grid, int KeyCol, int ValueCol)
 {
-    double sum = 0;
+    // Summed in smallest units, so that the total shown is the exact sum of
+    // the amounts as they will be posted.
+    const int decimals = PostingAmountDecimals();
+    qint64 units = 0;
     for (int row = 0; row < Grid->rowCount(); ++row) {
         if (Grid->cellText(KeyCol, row).trimmed().isEmpty() || Grid->cellText(ValueCol, row).trimmed().isEmpty())
             continue;
         const QString text = GridNormaliseAmount(Grid->cellText(ValueCol, row));
         Grid->setCellText(ValueCol, row, text);
         try {
-            sum += ParseAmount(text);
+            const std::optional<qint64> amount = Money::AmountToUnits(ParseAmount(text), decimals);
+            if (!amount)
+                throw EConvertError(text);
+            Money::Add(units, *amount);
         } catch (const EConvertError& e) {
             prompts().message(Grid->window(), ApplicationTitle::get(), EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
-            return sum;
+            break;
+        } catch (const Money::Overflow&) {
+            prompts().message(Grid->window(), ApplicationTitle::get(), Money::OverflowText());
+            break;
         }
     }
-    return sum;
+    return Money::UnitsToAmount(units, decimals);
 }
 
 void GridEvaluateCell(EntryGrid* Grid)

@@ -150,6 +150,13 @@ TEST_F(EntryGridTest, SumsNormaliseTypedAmountsAndSkipIncompleteRows)
     ASSERT_EQ(prompts->messages().size(), 1u);
     EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("خطأ في القيمة المُدخلة\n")));
     EXPECT_EQ(grid->cellText(1, 1), QStringLiteral("abc"));
+
+    // The total is the exact sum of the amounts (ten doubles of 0.1 add up
+    // to 0.9999999999999999).
+    prompts->clear();
+    fill(QList<QPair<QString, QString>>(10, {QStringLiteral("[11] Cash"), QStringLiteral("0.1")}));
+    EXPECT_EQ(GridColumnSum(grid.get(), 0, 1), 1.0);
+    EXPECT_TRUE(prompts->messages().empty());
 }
 
 TEST_F(EntryGridTest, EvaluatingACellWritesTheFormattedAmount)
