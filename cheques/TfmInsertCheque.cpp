@@ -61,11 +61,6 @@ QComboBox* typedCombo(QWidget* parent, const QString& name)
     return c;
 }
 
-QString characters(int Count)
-{
-    return QString::number(Count);
-}
-
 } // namespace
 
 const QString TfmInsertCheque::AllFieldsText = QStringLiteral("لابد من إدخال كافة الحقول");
@@ -368,6 +363,7 @@ void TfmInsertCheque::cbBankChange()
     if (direction != Incoming && Bank.BookManagement) {
         const int next = Cheque->GetNextBookChequeNo(Bank.BankID);
         if (next == -1) {
+            edChequeNo->clear();
             prompts().message(this, windowTitle(), NoBookNumberText, Prompts::Icon::Warning);
             edChequeNo->setFocus();
         } else {
@@ -603,24 +599,18 @@ bool TfmInsertCheque::readNumbers(double& Amount, int& ChequeNum)
         refuse(amountRefusal);
         return false;
     }
-    // What the entry and the cheque store must fit their columns: the title
-    // of the entry is the details behind its prefix.
-    struct Limit {
-        QString text;
-        int most;
-        QString caption;
+    // What the entry and the cheque store must fit their columns; the
+    // details are the entry's line text as well.
+    const QString tooLong[] = {
+        TCheque::TooLongText(Label4->text(), edDetails->text(), ColumnLengths::EntryDetails),
+        TCheque::TooLongText(Label11->text(), cbTitle->currentText(), ChequeColumns::Title),
+        TCheque::TooLongText(Label7->text(), cbBankAccountNo->currentText(), ChequeColumns::AccountNo),
+        TCheque::TooLongText(Label10->text(), cbBankName->currentText(), ChequeColumns::BankName),
+        TCheque::TooLongText(laDocumentTitle->text(), edDocumentTitle->text(), ColumnLengths::DocumentTitle),
     };
-    const Limit limits[] = {
-        {edDetails->text(), ColumnLengths::EntryDetails, Label4->text()},
-        {cbTitle->currentText(), ChequeColumns::Title, Label11->text()},
-        {cbBankAccountNo->currentText(), ChequeColumns::AccountNo, Label7->text()},
-        {cbBankName->currentText(), ChequeColumns::BankName, Label10->text()},
-        {edDocumentTitle->text(), ColumnLengths::DocumentTitle, laDocumentTitle->text()},
-    };
-    for (const Limit& l : limits) {
-        if (l.text.toUcs4().size() > l.most) {
-            refuse(QStringLiteral("النص في \"") + l.caption + QStringLiteral("\" أطول مما يتسع له، الحد الأقصى ")
-                   + characters(l.most) + QStringLiteral(" حرفاً"));
+    for (const QString& refusal : tooLong) {
+        if (!refusal.isEmpty()) {
+            refuse(refusal);
             return false;
         }
     }

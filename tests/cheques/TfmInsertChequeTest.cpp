@@ -5,6 +5,8 @@
 
 #include "ChequesFixture.h"
 
+#include "DatePickerInput.h"
+
 #include "RightCheck.h"
 #include "TCheque.h"
 #include "TVoucher.h"
@@ -78,11 +80,11 @@ protected:
     {
         ASSERT_TRUE(dlg->ShowInsert());
         dlg->open();
-        dlg->cbDirection->setCurrentIndex(int(direction));
-        dlg->cbDirectionChange();
+        chooseFromList(dlg->cbDirection, int(direction));
+        ASSERT_EQ(dlg->GetDirection(), int(direction));
         ASSERT_EQ(dlg->cbBank->count(), 1) << "the private bank is not offered";
-        dlg->cbBank->setCurrentIndex(0);
-        dlg->cbBankChange();
+        chooseFromList(dlg->cbBank, 0);
+        ASSERT_EQ(dlg->cbBank->currentIndex(), 0);
     }
 
     void fill(const QString& value, const QString& details = QStringLiteral("rent"))
@@ -220,6 +222,21 @@ TEST_F(TfmInsertChequeTest, ADuplicateIsRefusedAndAnUncoveredAmountIsAskedAbout)
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(prompts->recorded().empty());
     EXPECT_EQ(committed("select count(*) from Cheques"), QStringList{"2"});
+
+    // With its only book put away meanwhile, choosing the bank again has no
+    // number to offer, and the earlier suggestion goes.
+    start(TChequeDirection::cdOutgoing);
+    EXPECT_EQ(dlg->edChequeNo->text(), QStringLiteral("102"));
+    TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
+    TBooks books;
+    ASSERT_TRUE(store.GetBooks(bankID, books));
+    books.first().Enabled = false;
+    ASSERT_TRUE(store.UpdateBook(books.first()));
+    dmData->Commit();
+    prompts->clear();
+    chooseFromList(dlg->cbBank, 0);
+    EXPECT_EQ(prompts->lastText(), TfmInsertCheque::NoBookNumberText);
+    EXPECT_TRUE(dlg->edChequeNo->text().isEmpty());
 }
 
 TEST_F(TfmInsertChequeTest, ChecksStopAtTheFirstFaultWithTheirMessage)
@@ -305,8 +322,59 @@ TEST_F(TfmInsertChequeTest, AnAttachedDocumentIsLinkedAndAVanishedOneStoresNothi
               QStringList{"scan|1|1"});
 }
 
+TEST_F(TfmInsertChequeTest, EnterTurnsDigitsToAsciiAsksAboutTheBalanceAndMovesOn)
+{
+    start(TChequeDirection::cdOutgoing);
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+    typeText(dlg->edChequeNo, QStringLiteral("١٢٣"));
+    QTest::keyClick(dlg->edChequeNo, Qt::Key_Return);
+    EXPECT_EQ(dlg->edChequeNo->text(), QStringLiteral("123"));
+    EXPECT_TRUE(dlg->edValue->hasFocus()) << "the account number is the bank's own";
+
+    typeText(dlg->edValue, QStringLiteral("٥٠"));
+    prompts->clear();
+    prompts->answerQuestion(false);
+    QTest::keyClick(dlg->edValue, Qt::Key_Return);
+    EXPECT_EQ(dlg->edValue->text(), QStringLiteral("50"));
+    EXPECT_EQ(prompts->lastText(), TfmInsertCheque::BalanceQuestionText);
+    EXPECT_TRUE(dlg->cbTitle->hasFocus());
+    EXPECT_TRUE(dlg->isVisible()) << "Enter does not press the add button";
+    EXPECT_EQ(committed("select count(*) from Cheques"), QStringList{"0"});
+}
+
+TEST_F(TfmInsertChequeTest, TheAccountsBalanceIsShownAndItsDebtSuggestedForAnIncomingCheque)
+{
+    // The client owes 1,234.5 after a cash payment to it.
+    TVoucher voucher(dmData->IBConnection1, dmData->SQLTransaction1);
+    ASSERT_GT(voucher.InsertCashVoucher(QStringLiteral("advance"), ClientID, vtPayment, GroupID, 1234.5,
+                                        QDateTime::currentDateTime()), 0)
+        << voucher.LastError.toStdString();
+
+    start(TChequeDirection::cdIncoming);
+    typeText(dlg->cbAccount, Client);
+    EXPECT_TRUE(dlg->laBalance->isVisibleTo(dlg));
+    EXPECT_EQ(dlg->laBalance->text(), QStringLiteral("1,234.50 مدين"));
+    ASSERT_TRUE(dlg->bbSuggest->isVisibleTo(dlg));
+    QTest::mouseClick(dlg->bbSuggest, Qt::LeftButton);
+    EXPECT_EQ(dlg->edValue->text(), QStringLiteral("1234.50"));
+
+    // For an outgoing cheque a debtor's balance suggests nothing.
+    start(TChequeDirection::cdOutgoing);
+    typeText(dlg->cbAccount, Client);
+    EXPECT_EQ(dlg->laBalance->text(), QStringLiteral("1,234.50 مدين"));
+    EXPECT_FALSE(dlg->bbSuggest->isVisibleTo(dlg));
+}
+
 TEST_F(TfmInsertChequeTest, AUserWithoutTheRightIsRefusedAndWithTwoGroupsChooses)
 {
+    // Without a group that allows postings the dialog is not shown.
+    testdb::exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName, Role) values (503, 'Alone', 'No group', 'clerks')"));
+    conn->transaction()->commit();
+    login(503, QStringLiteral("Alone"));
+    EXPECT_FALSE(dlg->ShowInsert());
+    fmErrorDlg->close();
+
     login(501, QStringLiteral("Reader"), QStringLiteral("readers"));
     start(TChequeDirection::cdOutgoing);
     fill(QStringLiteral("10"));
