@@ -472,7 +472,7 @@ bool TfmInsertCheque::eventFilter(QObject* Watched, QEvent* Event)
             else if (Watched == cbAccount)
                 cbAccountKeyUp();
         }
-    } else if (Event->type() == QEvent::KeyPress && Watched != cbAccount) {
+    } else if (Event->type() == QEvent::KeyPress) {
         // Enter moves on; it does not press the default button.
         const int key = static_cast<QKeyEvent*>(Event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)

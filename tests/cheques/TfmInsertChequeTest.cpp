@@ -340,6 +340,18 @@ TEST_F(TfmInsertChequeTest, EnterTurnsDigitsToAsciiAsksAboutTheBalanceAndMovesOn
     EXPECT_EQ(prompts->lastText(), TfmInsertCheque::BalanceQuestionText);
     EXPECT_TRUE(dlg->cbTitle->hasFocus());
     EXPECT_TRUE(dlg->isVisible()) << "Enter does not press the add button";
+
+    // A typed code becomes the caption of an account the user may see; the
+    // code of a hidden one finds nothing.
+    typeText(dlg->cbAccount, QStringLiteral("12"));
+    QTest::keyClick(dlg->cbAccount, Qt::Key_Return);
+    EXPECT_EQ(dlg->cbAccount->currentText(), Client);
+    EXPECT_EQ(dlg->laBalance->text(), QStringLiteral("0"));
+    typeText(dlg->cbAccount, QStringLiteral("21"));
+    QTest::keyClick(dlg->cbAccount, Qt::Key_Return);
+    EXPECT_FALSE(dlg->cbAccount->currentText().contains(QStringLiteral("Hidden")));
+    EXPECT_EQ(dlg->GetAccountID(), -1);
+    EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(committed("select count(*) from Cheques"), QStringList{"0"});
 }
 
