@@ -367,6 +367,10 @@ int TVoucher::InsertChequeVoucher(const QString& Title, const QString& Details, 
 {
     if (!checkInput(Details, AccountID, VoucherType, vmCheque, Amount))
         return -1;
+    if (ChequeNum <= 0) {
+        LastError = QStringLiteral("رقم الشيك غير صحيح، لابد أن يكون رقماً صحيحاً أكبر من صفر");
+        return -1;
+    }
     try {
         TCheque cheque(Connection, Transaction);
         // A receipt brings in the payer's cheque, a payment writes one on

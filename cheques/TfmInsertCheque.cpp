@@ -586,6 +586,9 @@ bool TfmInsertCheque::readNumbers(double& Amount, int& ChequeNum)
     try {
         ChequeNum = StrToInt(edChequeNo->text().trimmed());
     } catch (const EConvertError&) {
+        ChequeNum = 0;
+    }
+    if (ChequeNum <= 0) {
         refuse(InvalidNumberText);
         return false;
     }

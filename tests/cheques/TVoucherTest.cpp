@@ -247,6 +247,7 @@ TEST_F(TVoucherTest, ChequeVouchersRegisterTheirChequeAndGoWithItWhenDeleted)
               QStringList{"1|Arab Bank|2|5"});
     EXPECT_EQ(chequeVoucher(vtPayment, 11, QStringLiteral("Arab Bank")), -1);
     EXPECT_EQ(voucher->LastError, TVoucher::DuplicateChequeText);
+    EXPECT_EQ(chequeVoucher(vtPayment, 0, QStringLiteral("Arab Bank")), -1);
     dmData->Commit();
     EXPECT_EQ(committed("select count(*) from Vouchers"), QStringList{"2"});
     EXPECT_EQ(committed("select count(*) from Cheques"), QStringList{"2"});
@@ -257,6 +258,16 @@ TEST_F(TVoucherTest, ChequeVouchersRegisterTheirChequeAndGoWithItWhenDeleted)
     EXPECT_EQ(committed("select count(*) from Cheques"), QStringList{"1"});
     EXPECT_EQ(committed("select count(*) from ChequeTrans"), QStringList{"1"});
     EXPECT_EQ(lines(receiptEntry), QStringList());
+
+    // A voucher row the database refuses takes the cheque, its history and
+    // its entry back with it.
+    testdb::exec(conn, QStringLiteral("alter table Vouchers add constraint NO_VOUCHERS check (VoucherID < 0)"));
+    conn->transaction()->commit();
+    EXPECT_EQ(chequeVoucher(vtReceipt, 12, QStringLiteral("Housing Bank")), -1);
+    dmData->Commit();
+    EXPECT_EQ(committed("select count(*) from Cheques"), QStringList{"1"});
+    EXPECT_EQ(committed("select count(*) from ChequeTrans"), QStringList{"1"});
+    EXPECT_EQ(committed("select count(*) from TransTitles"), QStringList{"1"});
 }
 
 } // namespace

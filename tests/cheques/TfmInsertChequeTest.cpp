@@ -267,6 +267,8 @@ TEST_F(TfmInsertChequeTest, ChecksStopAtTheFirstFaultWithTheirMessage)
         {"not a number", [&] { typeText(dlg->edValue, QStringLiteral("1,000")); }, TfmInsertCheque::InvalidAmountText},
         {"number with letters", [&] { typeText(dlg->edChequeNo, QStringLiteral("12a")); },
          TfmInsertCheque::InvalidNumberText},
+        {"number below one", [&] { typeText(dlg->edChequeNo, QStringLiteral("-7")); },
+         TfmInsertCheque::InvalidNumberText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
