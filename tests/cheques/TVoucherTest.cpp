@@ -67,9 +67,12 @@ TEST_F(TVoucherTest, CashReceiptAndPaymentPostTheirEntryAndRowInOneCommit)
     EXPECT_EQ(info.ChequeID, -1);
     // Receipt: the cash account is debited, the client credited.
     EXPECT_EQ(lines(info.EntryID), (QStringList{"1|100|0|سند استلام: rent|2024-03-05", "2|0|100|سند استلام: rent|2024-03-05"}));
-    EXPECT_EQ(committed(QStringLiteral("select Title, TransType, TransValue, GroupID from TransTitles where EntryID = :E"),
+    // The title carries the time of posting, not the voucher's date.
+    EXPECT_EQ(committed(QStringLiteral("select Title, TransType, TransValue, GroupID, "
+                                       "iif(cast(TransTime as date) = current_date, 'now', TransTime) "
+                                       "from TransTitles where EntryID = :E"),
                         {{QStringLiteral("E"), info.EntryID}}),
-              QStringList{"سند استلام: rent|2|100|10"});
+              QStringList{"سند استلام: rent|2|100|10|now"});
 
     ASSERT_TRUE(voucher->GetVoucher(payment, info));
     EXPECT_EQ(info.VoucherType, vtPayment);
