@@ -1,0 +1,854 @@
+#include "TCheque.h"
+
+#include "ErrorText.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Money.h"
+#include "PostingOptions.h"
+#include "TdmData.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString ClosedText = QStringLiteral("المعاملات مغلقة في هذا التاريخ");
+const QString NegativeText = QStringLiteral("لايمكن إدخال قيمة سالبة");
+const QString ZeroText = QStringLiteral("لابد أن تكون قيمة الشيك أكبر من صفر");
+const QString NoBankText = QStringLiteral("رقم البنك غير موجود");
+const QString NoAccountText = QStringLiteral("لابد من تحديد الحسابين المدين والدائن للشيك");
+
+// Leading and trailing blanks and control characters.
+QString trimmed(const QString& Text)
+{
+    qsizetype start = 0;
+    qsizetype end = Text.size();
+    auto blank = [](QChar c) { return c.isSpace() || c.unicode() < 0x20 || c.category() == QChar::Other_Control; };
+    while (start < end && blank(Text.at(start)))
+        ++start;
+    while (end > start && blank(Text.at(end - 1)))
+        --end;
+    return Text.mid(start, end - start);
+}
+
+QVariant nullableID(int ID)
+{
+    return ID == -1 ? QVariant(QMetaType::fromType<int>()) : QVariant(ID);
+}
+
+int idOrMinusOne(const FbField& Field)
+{
+    return Field.isNull() ? -1 : Field.asInteger();
+}
+
+void rollback(FbTransaction* Transaction)
+{
+    if (Transaction != nullptr)
+        Transaction->rollbackQuietly();
+}
+
+} // namespace
+
+int ChequeDirectionValue(TChequeDirection Direction)
+{
+    switch (Direction) {
+    case TChequeDirection::cdOutgoing:
+        return 1;
+    case TChequeDirection::cdIncoming:
+        return 2;
+    case TChequeDirection::cdLocalOutgoing:
+        return 3;
+    }
+    return 1;
+}
+
+bool ChequeDirectionFromValue(int Value, TChequeDirection& Direction)
+{
+    switch (Value) {
+    case 1:
+        Direction = TChequeDirection::cdOutgoing;
+        return true;
+    case 2:
+        Direction = TChequeDirection::cdIncoming;
+        return true;
+    case 3:
+        Direction = TChequeDirection::cdLocalOutgoing;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TCheque::TooLongText(const QString& Caption, const QString& Text, int Limit)
+{
+    const int chars = int(Text.toUcs4().size());
+    if (chars <= Limit)
+        return QString();
+    return QStringLiteral("نص «%1» أطول من المسموح به: %2 حرفاً، والحد الأقصى %3 حرفاً")
+        .arg(Caption)
+        .arg(chars)
+        .arg(Limit);
+}
+
+QString TCheque::ChangedText()
+{
+    return QStringLiteral("تغيّرت حالة الشيك أو حُذف من قبل مستخدم آخر، أعد عرض الشيكات");
+}
+
+bool TCheque::passes(const QString& Refusal)
+{
+    if (Refusal.isEmpty())
+        return true;
+    LastError = Refusal;
+    return false;
+}
+
+void TCheque::showError(const QString& Text)
+{
+    if (dmData != nullptr && dmData->onShowMessage)
+        dmData->onShowMessage(Text);
+}
+
+bool TCheque::execute(const QString& Sql, const QList<QPair<QString, QVariant>>& Params)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(Sql);
+        for (const auto& p : Params)
+            Query->setParam(p.first, p.second);
+        Query->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TCheque::select(const QString& Sql, const QList<QPair<QString, QVariant>>& Params,
+                     const std::function<void()>& EachRow)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(Sql);
+        for (const auto& p : Params)
+            Query->setParam(p.first, p.second);
+        Query->open();
+        for (Query->first(); !Query->eof(); Query->next())
+            EachRow();
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+// ------------------------------------------------------------------ cheques
+
+int TCheque::InsertCheque(int GroupID, int BankID, int ChequeNum, const QString& AccountNo,
+                          const QString& Title, double ChequeValue, const QDateTime& ChequeDate,
+                          const QDateTime& EntryDate, int CreditAccID, int DebitAccID,
+                          TChequeDirection Direction, const QString& Details, const QString& BankName,
+                          int& EntryID, bool Commit)
+{
+    const QDateTime& openDate = CurrentPostingOptions().OpenDate;
+    if (!EntryDate.isValid() || (openDate.isValid() && EntryDate < openDate)) {
+        LastError = ClosedText;
+        return -1;
+    }
+    if (std::isfinite(ChequeValue) && ChequeValue < 0) {
+        LastError = NegativeText;
+        return -1;
+    }
+    if (ChequeValue == 0) {
+        LastError = ZeroText;
+        return -1;
+    }
+    const QString amountRefusal = TdmData::LineAmountRefusal(ChequeValue);
+    if (!amountRefusal.isEmpty()) {
+        LastError = amountRefusal;
+        return -1;
+    }
+    const bool local = Direction == TChequeDirection::cdLocalOutgoing;
+    if (CreditAccID <= 0 || (!local && DebitAccID <= 0) || !ChequeDate.isValid()) {
+        LastError = !ChequeDate.isValid() ? QStringLiteral("تاريخ الشيك غير صالح") : NoAccountText;
+        return -1;
+    }
+    for (const QString& refusal :
+         {TooLongText(QStringLiteral("رقم الحساب"), AccountNo, ChequeColumns::AccountNo),
+          TooLongText(QStringLiteral("اسم البنك"), BankName, ChequeColumns::BankName),
+          TooLongText(QStringLiteral("الاسم"), Title, ChequeColumns::Title),
+          TooLongText(QStringLiteral("التفاصيل"), Details, ChequeColumns::Details)}) {
+        if (!refusal.isEmpty()) {
+            LastError = refusal;
+            return -1;
+        }
+    }
+
+    EntryID = 0;
+    const int chequeID = GetNewID(QStringLiteral("Cheques_ChequeID_Gen"));
+    if (chequeID == -1) {
+        rollback(Transaction);
+        return -1;
+    }
+    try {
+        FbQuery insert(Connection, Transaction);
+        insert.setSql(QStringLiteral(
+            "insert into Cheques (ChequeID, BankID, ChequeNum, AccountNo, Title, DebitAccID, CreditAccID, "
+            "ChequeValue, ChequeDate, EntryDate, Direction, StateID, Details, UserName, BankName, UserID, "
+            "GroupID, UpdatedTime) values (:ChequeID, :BankID, :ChequeNum, :AccountNo, :Title, :DebitAccID, "
+            ":CreditAccID, :ChequeValue, :ChequeDate, :EntryDate, :Direction, 1, :Details, current_user, "
+            ":BankName, :UserID, :GroupID, current_timestamp)"));
+        insert.setParam(QStringLiteral("ChequeID"), chequeID);
+        insert.setParam(QStringLiteral("BankID"), BankID);
+        insert.setParam(QStringLiteral("ChequeNum"), ChequeNum);
+        insert.setParam(QStringLiteral("AccountNo"), AccountNo);
+        insert.setParam(QStringLiteral("Title"), Title);
+        insert.setParam(QStringLiteral("DebitAccID"), nullableID(DebitAccID));
+        insert.setParam(QStringLiteral("CreditAccID"), CreditAccID);
+        insert.setParam(QStringLiteral("ChequeValue"), ChequeValue);
+        insert.setParam(QStringLiteral("ChequeDate"), ChequeDate);
+        insert.setParam(QStringLiteral("EntryDate"), EntryDate);
+        insert.setParam(QStringLiteral("Direction"), ChequeDirectionValue(Direction));
+        insert.setParam(QStringLiteral("Details"), Details);
+        insert.setParam(QStringLiteral("BankName"), BankName);
+        insert.setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        insert.setParam(QStringLiteral("GroupID"), nullableID(GroupID));
+        insert.execSql();
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        rollback(Transaction);
+        return -1;
+    }
+
+    if (!local) {
+        EntryID = dmData->GetNewEntryID();
+        if (EntryID == -1) {
+            LastError = dmData->LastError;
+            EntryID = 0;
+            rollback(Transaction);
+            return -1;
+        }
+    }
+    if (!InsertChequeTrans(chequeID, ChequeOperation::Insertion, EntryDate, QString(), EntryID)) {
+        rollback(Transaction);
+        EntryID = 0;
+        return -1;
+    }
+    if (local) {
+        if (Commit) {
+            try {
+                Transaction->commit();
+            } catch (const std::exception& e) {
+                LastError = ExceptionText(e);
+                rollback(Transaction);
+                return -1;
+            }
+        }
+        return chequeID;
+    }
+
+    const bool posted =
+        dmData->AddTrans(DebitAccID, EntryID, 2, Details, 0, ChequeValue, EntryDate)
+        && dmData->AddTrans(CreditAccID, EntryID, 2, Details, ChequeValue, 0, EntryDate)
+        && dmData->AddTransTitle(EntryID, GroupID, QStringLiteral("شيك: ") + Details, 2, 0, ChequeValue,
+                                 QDateTime(), QString())
+        && dmData->CheckEntry(EntryID, Commit);
+    if (!posted) {
+        LastError = dmData->LastError;
+        rollback(Transaction);
+        EntryID = 0;
+        return -1;
+    }
+    return chequeID;
+}
+
+bool TCheque::InsertChequeTrans(int ChequeID, int Kind, const QDateTime& TransTime, const QString& Details,
+                                int EntryID)
+{
+    if (!passes(TooLongText(QStringLiteral("تفاصيل الإجراء"), Details, ChequeColumns::TransDetails)))
+        return false;
+    try {
+        FbQuery insert(Connection, Transaction);
+        insert.setSql(QStringLiteral(
+            "insert into ChequeTrans (ChequeID, TransTime, StateID, Details, UserName, EntryID) "
+            "values (:ChequeID, :TransTime, :StateID, :Details, current_user, :EntryID)"));
+        insert.setParam(QStringLiteral("ChequeID"), ChequeID);
+        insert.setParam(QStringLiteral("TransTime"), TransTime);
+        insert.setParam(QStringLiteral("StateID"), Kind);
+        insert.setParam(QStringLiteral("Details"), Details);
+        insert.setParam(QStringLiteral("EntryID"), EntryID);
+        insert.execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TCheque::SetState(int ChequeID, int StateID, const QString& Details)
+{
+    if (Details.isEmpty())
+        return execute(QStringLiteral("update Cheques set StateID = :StateID where ChequeID = :ChequeID"),
+                       {{QStringLiteral("StateID"), StateID}, {QStringLiteral("ChequeID"), ChequeID}});
+    if (!passes(TooLongText(QStringLiteral("التفاصيل"), Details, ChequeColumns::Details)))
+        return false;
+    return execute(
+        QStringLiteral("update Cheques set StateID = :StateID, Details = :Details where ChequeID = :ChequeID"),
+        {{QStringLiteral("StateID"), StateID}, {QStringLiteral("Details"), Details}, {QStringLiteral("ChequeID"), ChequeID}});
+}
+
+bool TCheque::ChangeState(int ChequeID, int ExpectedState, int StateID, const QString& Details)
+{
+    if (!passes(TooLongText(QStringLiteral("التفاصيل"), Details, ChequeColumns::Details)))
+        return false;
+    QString sql = QStringLiteral("update Cheques set StateID = :StateID");
+    if (!Details.isEmpty())
+        sql += QStringLiteral(", Details = :Details");
+    sql += QStringLiteral(" where ChequeID = :ChequeID and StateID = :Expected");
+    QList<QPair<QString, QVariant>> params{{QStringLiteral("StateID"), StateID},
+                                           {QStringLiteral("ChequeID"), ChequeID},
+                                           {QStringLiteral("Expected"), ExpectedState}};
+    if (!Details.isEmpty())
+        params.append({QStringLiteral("Details"), Details});
+    if (!execute(sql, params))
+        return false;
+    try {
+        if (Query->rowsAffected() != 1) {
+            LastError = ChangedText();
+            return false;
+        }
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+    return true;
+}
+
+bool TCheque::SetChequeDate(int ChequeID, const QDateTime& ChequeDate)
+{
+    return execute(QStringLiteral("update Cheques set ChequeDate = :ChequeDate where ChequeID = :ChequeID"),
+                   {{QStringLiteral("ChequeDate"), ChequeDate}, {QStringLiteral("ChequeID"), ChequeID}});
+}
+
+bool TCheque::SetDetails(int ChequeID, const QString& Details)
+{
+    if (!passes(TooLongText(QStringLiteral("التفاصيل"), Details, ChequeColumns::Details)))
+        return false;
+    return execute(QStringLiteral("update Cheques set Details = :Details where ChequeID = :ChequeID"),
+                   {{QStringLiteral("Details"), Details}, {QStringLiteral("ChequeID"), ChequeID}});
+}
+
+bool TCheque::SetDebitAccount(int ChequeID, int AccountID)
+{
+    return execute(QStringLiteral("update Cheques set DebitAccID = :AccountID where ChequeID = :ChequeID"),
+                   {{QStringLiteral("AccountID"), AccountID}, {QStringLiteral("ChequeID"), ChequeID}});
+}
+
+bool TCheque::SetCreditAccount(int ChequeID, int AccountID)
+{
+    return execute(QStringLiteral("update Cheques set CreditAccID = :AccountID where ChequeID = :ChequeID"),
+                   {{QStringLiteral("AccountID"), AccountID}, {QStringLiteral("ChequeID"), ChequeID}});
+}
+
+bool TCheque::GetCheque(int ChequeID, TChequeInfo& Info)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "select ChequeID, BankID, BankName, Title, CreditAccID, DebitAccID, Direction, StateID, ChequeNum, "
+            "AccountNo, Details, ChequeValue, EntryDate, ChequeDate, UpdatedTime, UserID, GroupID "
+            "from Cheques where ChequeID = :ChequeID"));
+        Query->setParam(QStringLiteral("ChequeID"), ChequeID);
+        Query->open();
+        if (Query->isEmpty()) {
+            Query->close();
+            return false;
+        }
+        Info.ChequeID = Query->field(QStringLiteral("ChequeID")).asInteger();
+        Info.BankID = Query->field(QStringLiteral("BankID")).asInteger();
+        Info.BankName = Query->field(QStringLiteral("BankName")).asString();
+        Info.Title = Query->field(QStringLiteral("Title")).asString();
+        Info.CreditAccID = idOrMinusOne(Query->field(QStringLiteral("CreditAccID")));
+        Info.DebitAccID = idOrMinusOne(Query->field(QStringLiteral("DebitAccID")));
+        ChequeDirectionFromValue(Query->field(QStringLiteral("Direction")).asInteger(), Info.Direction);
+        Info.StateID = Query->field(QStringLiteral("StateID")).asInteger();
+        Info.ChequeNum = Query->field(QStringLiteral("ChequeNum")).asInteger();
+        Info.AccountNo = Query->field(QStringLiteral("AccountNo")).asString();
+        Info.Details = Query->field(QStringLiteral("Details")).asString();
+        Info.ChequeValue = Query->field(QStringLiteral("ChequeValue")).asDouble();
+        Info.EntryDate = Query->field(QStringLiteral("EntryDate")).asDateTime();
+        Info.ChequeDate = Query->field(QStringLiteral("ChequeDate")).asDateTime();
+        Info.UpdatedTime = Query->field(QStringLiteral("UpdatedTime")).asDateTime();
+        Info.UserID = Query->field(QStringLiteral("UserID")).asInteger();
+        Info.GroupID = idOrMinusOne(Query->field(QStringLiteral("GroupID")));
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TCheque::GetChequeVoucher(int ChequeID, int& VoucherID)
+{
+    bool found = false;
+    return select(QStringLiteral("select first 1 VoucherID from Vouchers where ChequeID = :ChequeID"),
+                  {{QStringLiteral("ChequeID"), ChequeID}},
+                  [&] {
+                      VoucherID = Query->field(0).asInteger();
+                      found = true;
+                  })
+           && found;
+}
+
+bool TCheque::ChequeExists(TChequeDirection Direction, int BankID, const QString& BankName,
+                           const QString& AccountNo, int ChequeNum)
+{
+    Query->close();
+    Query->clearParams();
+    QString sql = QStringLiteral(
+        "select first 1 ChequeID from Cheques where StateID in (1, 2, 3) and ChequeNum = :ChequeNum "
+        "and trim(AccountNo) = :AccountNo and ");
+    if (Direction == TChequeDirection::cdIncoming)
+        sql += QStringLiteral("trim(BankName) = :BankName");
+    else
+        sql += QStringLiteral("BankID = :BankID");
+    Query->setSql(sql);
+    Query->setParam(QStringLiteral("ChequeNum"), ChequeNum);
+    Query->setParam(QStringLiteral("AccountNo"), trimmed(AccountNo));
+    if (Direction == TChequeDirection::cdIncoming)
+        Query->setParam(QStringLiteral("BankName"), trimmed(BankName));
+    else
+        Query->setParam(QStringLiteral("BankID"), BankID);
+    Query->open();
+    const bool found = !Query->isEmpty();
+    Query->close();
+    return found;
+}
+
+bool TCheque::DeleteCheque(int ChequeID)
+{
+    const QStringList ids = GetChequeEntryIDs(ChequeID);
+    bool ok = true;
+    for (const QString& id : ids) {
+        if (!dmData->DeleteEntry(id.toInt())) {
+            LastError = dmData->LastError;
+            ok = false;
+            break;
+        }
+    }
+    ok = ok
+         && execute(QStringLiteral("delete from ChequeDocuments where ChequeID = :ChequeID"),
+                    {{QStringLiteral("ChequeID"), ChequeID}})
+         && DeleteChequeTrans(ChequeID) && DeleteChequeRow(ChequeID);
+    try {
+        if (ok)
+            Transaction->commit();
+        else
+            rollback(Transaction);
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        rollback(Transaction);
+        return false;
+    }
+    return ok;
+}
+
+bool TCheque::DeleteChequeTrans(int ChequeID)
+{
+    if (execute(QStringLiteral("delete from ChequeTrans where ChequeID = :ChequeID"),
+                {{QStringLiteral("ChequeID"), ChequeID}}))
+        return true;
+    LastError = QStringLiteral("حدث خطأ أثناء حذف إجراء الشيك\n") + LastError;
+    return false;
+}
+
+bool TCheque::DeleteChequeRow(int ChequeID)
+{
+    if (!execute(QStringLiteral("delete from Cheques where ChequeID = :ChequeID"),
+                 {{QStringLiteral("ChequeID"), ChequeID}})) {
+        LastError = QStringLiteral("خطأ أثناء حذف الشيك\n") + LastError;
+        return false;
+    }
+    // A second user may have deleted it meanwhile.
+    try {
+        if (Query->rowsAffected() != 1) {
+            LastError = QStringLiteral("خطأ أثناء حذف الشيك\n") + ChangedText();
+            return false;
+        }
+    } catch (const std::exception& e) {
+        LastError = QStringLiteral("خطأ أثناء حذف الشيك\n") + ExceptionText(e);
+        return false;
+    }
+    return true;
+}
+
+QStringList TCheque::GetChequeEntryIDs(int ChequeID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select EntryID from ChequeTrans where ChequeID = :ChequeID and EntryID > 0 order by TransID"));
+    Query->setParam(QStringLiteral("ChequeID"), ChequeID);
+    Query->open();
+    QStringList list;
+    for (Query->first(); !Query->eof(); Query->next())
+        list.append(QString::number(Query->field(0).asInteger()));
+    Query->close();
+    return list;
+}
+
+bool TCheque::GetChequeEntryIDs(int ChequeID, QStringList& List)
+{
+    List.clear();
+    return select(QStringLiteral("select EntryID from ChequeTrans where ChequeID = :ChequeID order by TransID"),
+                  {{QStringLiteral("ChequeID"), ChequeID}}, [&] {
+                      const FbField f = Query->field(0);
+                      List.append(QString::number(f.isNull() ? 0 : f.asInteger()));
+                  });
+}
+
+int TCheque::GetInsertionEntryID(int ChequeID)
+{
+    int id = 0;
+    if (!select(QStringLiteral("select first 1 EntryID from ChequeTrans where ChequeID = :ChequeID and StateID = 1 "
+                               "order by TransID"),
+                {{QStringLiteral("ChequeID"), ChequeID}}, [&] {
+                    if (!Query->field(0).isNull())
+                        id = Query->field(0).asInteger();
+                }))
+        return -1;
+    return id < 0 ? 0 : id;
+}
+
+bool TCheque::recentValues(const QString& Column, const QString& Condition, int UserID, int Direction,
+                           QStringList& List)
+{
+    List.clear();
+    QList<QPair<QString, QVariant>> params{{QStringLiteral("UserID"), UserID}};
+    if (Condition.contains(QLatin1String(":Direction")))
+        params.append({QStringLiteral("Direction"), Direction});
+    // Column and Condition are the program's own texts.
+    return select(QStringLiteral("select first 20 %1 from Cheques where StateID in (1, 2) and %2 "
+                                 "and GroupID in (select GroupID from UserGroups where UserID = :UserID) "
+                                 "group by %1 order by max(ChequeID) desc")
+                      .arg(Column, Condition),
+                  params, [&] { List.append(Query->field(0).asString()); });
+}
+
+bool TCheque::GetRecentAccountNos(int UserID, QStringList& List)
+{
+    return recentValues(QStringLiteral("AccountNo"), QStringLiteral("Direction = 2"), UserID, 0, List);
+}
+
+bool TCheque::GetRecentBankNames(int UserID, QStringList& List)
+{
+    return recentValues(QStringLiteral("BankName"), QStringLiteral("Direction = 2"), UserID, 0, List);
+}
+
+bool TCheque::GetRecentTitles(int UserID, int Direction, QStringList& List)
+{
+    return recentValues(QStringLiteral("Title"), QStringLiteral("Direction = :Direction"), UserID, Direction, List);
+}
+
+// -------------------------------------------------------------------- banks
+
+void TCheque::readBank(TBankInfo& Bank)
+{
+    Bank.BankID = Query->field(QStringLiteral("BankID")).asInteger();
+    Bank.AccountID = Query->field(QStringLiteral("AccountID")).asInteger();
+    Bank.BankName = Query->field(QStringLiteral("BankName")).asString();
+    Bank.OrigAccountID = Query->field(QStringLiteral("OrigAccountID")).asInteger();
+    Bank.ReceivedAccountID = Query->field(QStringLiteral("ReceivedAccountID")).asInteger();
+    Bank.LocalAccountID = Query->field(QStringLiteral("LocalAccountID")).asInteger();
+    Bank.AccountNo = Query->field(QStringLiteral("AccountNo")).asString();
+    Bank.GroupID = idOrMinusOne(Query->field(QStringLiteral("GroupID")));
+    const FbField books = Query->field(QStringLiteral("BookManagement"));
+    Bank.BookManagement = !books.isNull() && books.asInteger() == 1;
+}
+
+bool TCheque::GetBank(int BankID, TBankInfo& Bank)
+{
+    bool found = false;
+    if (!select(QStringLiteral("select * from Banks where BankID = :BankID"), {{QStringLiteral("BankID"), BankID}},
+                [&] {
+                    readBank(Bank);
+                    found = true;
+                }))
+        return false;
+    if (!found)
+        LastError = NoBankText;
+    return found;
+}
+
+void TCheque::GetBanks(TBanks& Banks, int UserID)
+{
+    Banks.clear();
+    select(QStringLiteral("select * from Banks where GroupID is null "
+                          "or GroupID in (select GroupID from UserGroups where UserID = :UserID)"),
+           {{QStringLiteral("UserID"), UserID}}, [&] {
+               TBankInfo bank;
+               readBank(bank);
+               Banks.append(bank);
+           });
+}
+
+namespace {
+
+QString bankRefusal(const TBankInfo& Bank)
+{
+    if (Bank.BankName.trimmed().isEmpty())
+        return QStringLiteral("لابد من كتابة اسم البنك");
+    if (Bank.AccountID <= 0)
+        return QStringLiteral("لابد من اختيار حساب البنك");
+    QString refusal = TCheque::TooLongText(QStringLiteral("اسم البنك"), Bank.BankName, ChequeColumns::BankOwnName);
+    if (refusal.isEmpty())
+        refusal = TCheque::TooLongText(QStringLiteral("رقم الحساب"), Bank.AccountNo, ChequeColumns::BankAccountNo);
+    return refusal;
+}
+
+QList<QPair<QString, QVariant>> bankParams(const TBankInfo& Bank)
+{
+    return {{QStringLiteral("BankID"), Bank.BankID},
+            {QStringLiteral("BankName"), Bank.BankName},
+            {QStringLiteral("AccountID"), Bank.AccountID},
+            {QStringLiteral("OrigAccountID"), Bank.OrigAccountID},
+            {QStringLiteral("ReceivedAccountID"), Bank.ReceivedAccountID},
+            {QStringLiteral("AccountNo"), Bank.AccountNo},
+            {QStringLiteral("GroupID"), nullableID(Bank.GroupID)},
+            {QStringLiteral("BookManagement"), Bank.BookManagement ? 1 : 0}};
+}
+
+} // namespace
+
+bool TCheque::InsertBank(const TBankInfo& Bank)
+{
+    if (!passes(bankRefusal(Bank)))
+        return false;
+    return execute(QStringLiteral(
+                       "insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, "
+                       "AccountNo, GroupID, BookManagement) values (:BankID, :BankName, :AccountID, "
+                       ":OrigAccountID, :ReceivedAccountID, :AccountNo, :GroupID, :BookManagement)"),
+                   bankParams(Bank));
+}
+
+bool TCheque::UpdateBank(const TBankInfo& Bank)
+{
+    if (!passes(bankRefusal(Bank)))
+        return false;
+    return execute(QStringLiteral(
+                       "update Banks set BankName = :BankName, AccountID = :AccountID, OrigAccountID = "
+                       ":OrigAccountID, ReceivedAccountID = :ReceivedAccountID, AccountNo = :AccountNo, "
+                       "GroupID = :GroupID, BookManagement = :BookManagement where BankID = :BankID"),
+                   bankParams(Bank));
+}
+
+bool TCheque::DeleteBank(int BankID)
+{
+    return execute(QStringLiteral("delete from Banks where BankID = :BankID"), {{QStringLiteral("BankID"), BankID}});
+}
+
+bool TCheque::GetPendingUnits(int BankID, qint64& Outgoing, qint64& Incoming)
+{
+    const QString units = Money::StoredUnitsSql(QStringLiteral("ChequeValue"), PostingAmountDecimals());
+    return select(QStringLiteral("select sum(case when Direction in (1, 3) then %1 else 0 end), "
+                                 "sum(case when Direction = 2 then %1 else 0 end) "
+                                 "from Cheques where BankID = :BankID and StateID = 1")
+                      .arg(units),
+                  {{QStringLiteral("BankID"), BankID}}, [&] {
+                      Outgoing = Query->field(0).isNull() ? 0 : Query->field(0).asInt64();
+                      Incoming = Query->field(1).isNull() ? 0 : Query->field(1).asInt64();
+                  });
+}
+
+bool TCheque::GetPendingSums(int BankID, double& Outgoing, double& Incoming)
+{
+    qint64 outgoing = 0;
+    qint64 incoming = 0;
+    if (!GetPendingUnits(BankID, outgoing, incoming))
+        return false;
+    const int decimals = PostingAmountDecimals();
+    Outgoing = Money::UnitsToAmount(outgoing, decimals);
+    Incoming = Money::UnitsToAmount(incoming, decimals);
+    return true;
+}
+
+bool TCheque::GetBankBalance(int BankID, double& Balance, double& Outgoing, double& Incoming)
+{
+    TBankInfo bank;
+    if (!GetBank(BankID, bank))
+        return false;
+    double debit = 0;
+    double credit = 0;
+    if (!dmData->GetAccountBalance(bank.AccountID, debit, credit))
+        return false;
+    const int decimals = PostingAmountDecimals();
+    Balance = Money::UnitsToAmount(
+        Money::Difference(Money::StoredUnits(debit, decimals), Money::StoredUnits(credit, decimals)), decimals);
+    return GetPendingSums(BankID, Outgoing, Incoming);
+}
+
+// ------------------------------------------------------------- cheque books
+
+namespace {
+
+void readBook(const FbQuery& Q, TChequeBook& Book)
+{
+    Book.BookID = Q.field(QStringLiteral("BookID")).asInteger();
+    Book.BankID = Q.field(QStringLiteral("BankID")).asInteger();
+    Book.FromChequeNo = Q.field(QStringLiteral("FromChequeNo")).asInteger();
+    Book.ToChequeNo = Q.field(QStringLiteral("ToChequeNo")).asInteger();
+    const FbField enabled = Q.field(QStringLiteral("Enabled"));
+    Book.Enabled = !enabled.isNull() && enabled.asInteger() == 1;
+}
+
+QList<QPair<QString, QVariant>> bookParams(const TChequeBook& Book)
+{
+    return {{QStringLiteral("BookID"), Book.BookID},
+            {QStringLiteral("BankID"), Book.BankID},
+            {QStringLiteral("FromChequeNo"), Book.FromChequeNo},
+            {QStringLiteral("ToChequeNo"), Book.ToChequeNo},
+            {QStringLiteral("Enabled"), Book.Enabled ? 1 : 0}};
+}
+
+QString bookRefusal(const TChequeBook& Book)
+{
+    if (Book.FromChequeNo < 0 || Book.ToChequeNo < Book.FromChequeNo)
+        return QStringLiteral("أرقام دفتر الشيكات غير صحيحة: لابد أن يكون الرقم الأول أصغر من الرقم الأخير أو مساوياً له");
+    return QString();
+}
+
+} // namespace
+
+bool TCheque::GetBooks(int BankID, TBooks& Books)
+{
+    Books.clear();
+    return select(QStringLiteral("select * from ChequeBooks where BankID = :BankID order by FromChequeNo"),
+                  {{QStringLiteral("BankID"), BankID}}, [&] {
+                      TChequeBook book;
+                      readBook(*Query, book);
+                      Books.append(book);
+                  });
+}
+
+bool TCheque::GetBook(int BookID, TChequeBook& Book)
+{
+    bool found = false;
+    return select(QStringLiteral("select * from ChequeBooks where BookID = :BookID"),
+                  {{QStringLiteral("BookID"), BookID}},
+                  [&] {
+                      readBook(*Query, Book);
+                      found = true;
+                  })
+           && found;
+}
+
+bool TCheque::InsertBook(const TChequeBook& Book)
+{
+    if (!passes(bookRefusal(Book)))
+        return false;
+    return execute(QStringLiteral("insert into ChequeBooks (BankID, FromChequeNo, ToChequeNo, Enabled) "
+                                  "values (:BankID, :FromChequeNo, :ToChequeNo, :Enabled)"),
+                   bookParams(Book));
+}
+
+bool TCheque::UpdateBook(const TChequeBook& Book)
+{
+    if (!passes(bookRefusal(Book)))
+        return false;
+    return execute(QStringLiteral("update ChequeBooks set FromChequeNo = :FromChequeNo, ToChequeNo = :ToChequeNo, "
+                                  "Enabled = :Enabled where BookID = :BookID"),
+                   bookParams(Book));
+}
+
+bool TCheque::DeleteBook(int BookID)
+{
+    return execute(QStringLiteral("delete from ChequeBooks where BookID = :BookID"),
+                   {{QStringLiteral("BookID"), BookID}});
+}
+
+int TCheque::GetMaxChequeNum(int BankID)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select max(ChequeNum) from Cheques where BankID = :BankID "
+                                     "and Direction in (1, 3) and StateID in (1, 2, 3)"));
+        Query->setParam(QStringLiteral("BankID"), BankID);
+        Query->open();
+        const int n = Query->field(0).isNull() ? 0 : Query->field(0).asInteger();
+        Query->close();
+        return n;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        showError(LastError);
+        return -1;
+    }
+}
+
+bool TCheque::IsException(const QString& Exceptions, int ChequeNo)
+{
+    // Comma text: items separated by commas or blanks, an item may be quoted.
+    static const QRegularExpression item(QStringLiteral("\"([^\"]*)\"|([^,\\s\"]+)"));
+    const QString number = QString::number(ChequeNo);
+    auto it = item.globalMatch(Exceptions);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString text = m.capturedStart(1) >= 0 ? m.captured(1) : m.captured(2);
+        if (text == number)
+            return true;
+    }
+    return false;
+}
+
+bool TCheque::IsChequeNoInBook(int BankID, int ChequeNo, bool& NoBook)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select first 1 FromChequeNo, Exceptions from ChequeBooks where BankID = :BankID "
+                                     "and Enabled = 1 and ToChequeNo >= :ChequeNo order by ToChequeNo"));
+        Query->setParam(QStringLiteral("BankID"), BankID);
+        Query->setParam(QStringLiteral("ChequeNo"), ChequeNo);
+        Query->open();
+        NoBook = Query->isEmpty();
+        bool usable = false;
+        if (!NoBook)
+            usable = ChequeNo >= Query->field(0).asInteger() && !IsException(Query->field(1).asString(), ChequeNo);
+        Query->close();
+        return usable;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        showError(LastError);
+        NoBook = true;
+        return false;
+    }
+}
+
+int TCheque::GetNextBookChequeNo(int BankID)
+{
+    int n = GetMaxChequeNum(BankID);
+    if (n == -1)
+        return -1;
+    ++n;
+    for (;;) {
+        bool noBook = false;
+        if (IsChequeNoInBook(BankID, n, noBook))
+            return n;
+        if (noBook)
+            return -1;
+        ++n;
+    }
+}

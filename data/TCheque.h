@@ -1,0 +1,220 @@
+#pragma once
+
+#include "TDataClass.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+
+// How a cheque was registered. Stored in Cheques.Direction as 1, 2 and 3.
+enum class TChequeDirection { cdOutgoing, cdIncoming, cdLocalOutgoing };
+
+// The stored value of a direction (1, 2, 3).
+int ChequeDirectionValue(TChequeDirection Direction);
+// The direction of a stored value; False (Direction untouched) for any other value.
+bool ChequeDirectionFromValue(int Value, TChequeDirection& Direction);
+
+// Cheque states (Cheques.StateID) and operation kinds (ChequeTrans.StateID).
+namespace ChequeState {
+constexpr int Waiting = 1;
+constexpr int Cashed = 2;
+constexpr int Returned = 3;
+constexpr int Withdrawn = 4;
+constexpr int Reversed = 5;
+}
+namespace ChequeOperation {
+constexpr int Insertion = 1;
+constexpr int Pay = 2;
+constexpr int Return = 3;
+constexpr int Withdraw = 4;
+constexpr int Reverse = 5;
+constexpr int Delay = 10;
+}
+
+// Widths, in characters, of the cheque columns the program writes.
+namespace ChequeColumns {
+constexpr int AccountNo = 50;
+constexpr int BankName = 250;       // Cheques.BankName
+constexpr int Title = 120;
+constexpr int Details = 200;        // Cheques.Details
+constexpr int TransDetails = 250;   // ChequeTrans.Details
+constexpr int BankOwnName = 100;    // Banks.BankName
+constexpr int BankAccountNo = 50;   // Banks.AccountNo
+}
+
+// One Cheques row.
+struct TChequeInfo
+{
+    int ChequeID = 0;
+    int BankID = 0;
+    QString BankName;
+    QString Title;
+    int CreditAccID = -1;
+    int DebitAccID = -1;       // -1 when NULL (a local cheque before it is cashed)
+    TChequeDirection Direction = TChequeDirection::cdOutgoing;
+    int StateID = 0;
+    int ChequeNum = 0;
+    QString AccountNo;
+    QString Details;
+    double ChequeValue = 0;
+    QDateTime EntryDate;
+    QDateTime ChequeDate;
+    QDateTime UpdatedTime;     // the insertion time on the server
+    int UserID = 0;
+    int GroupID = -1;          // -1 when NULL
+};
+
+// One Banks row.
+struct TBankInfo
+{
+    int BankID = 0;
+    int AccountID = 0;
+    QString BankName;
+    int OrigAccountID = 0;
+    int ReceivedAccountID = 0;
+    int LocalAccountID = 0;
+    QString AccountNo;
+    int GroupID = -1;          // -1 when NULL: every user sees the bank
+    bool BookManagement = false;
+};
+using TBanks = QList<TBankInfo>;
+
+// One ChequeBooks row (its Exceptions are read by the number suggestion only).
+struct TChequeBook
+{
+    int BookID = 0;
+    int BankID = 0;
+    int FromChequeNo = 0;
+    int ToChequeNo = 0;
+    bool Enabled = false;
+};
+using TBooks = QList<TChequeBook>;
+
+// The record class of cheques, their history, banks and cheque books: the
+// only writer of tables Cheques, ChequeTrans, Banks and ChequeBooks. It works
+// on the main connection and the shared transaction and posts through the
+// data module's posting routines (dmData). Unless a method says otherwise it
+// catches every failure, puts the text in LastError, returns False or -1 and
+// does not commit.
+class TCheque : public TDataClass
+{
+public:
+    using TDataClass::TDataClass;
+
+    // ---- Cheques and history ----
+
+    // Inserts the cheque in state 1 with its history row (kind 1, dated
+    // EntryDate) and, unless local, its insertion entry: debit DebitAccID,
+    // credit CreditAccID, the lines dated EntryDate with the Details as text,
+    // the title "شيك: " + Details at the server's time. The new ChequeID, or -1
+    // with LastError and the shared transaction rolled back (an EntryDate
+    // before the open date, an amount not above zero, an overlong text or an
+    // account of -1 are refused before anything is written). EntryID receives
+    // the entry number (0 for a local cheque). Commits only when Commit.
+    int InsertCheque(int GroupID, int BankID, int ChequeNum, const QString& AccountNo,
+                     const QString& Title, double ChequeValue, const QDateTime& ChequeDate,
+                     const QDateTime& EntryDate, int CreditAccID, int DebitAccID,
+                     TChequeDirection Direction, const QString& Details, const QString& BankName,
+                     int& EntryID, bool Commit);
+    // One history row; UserName is the database's current user.
+    bool InsertChequeTrans(int ChequeID, int Kind, const QDateTime& TransTime, const QString& Details,
+                           int EntryID);
+    // Sets StateID (and Details when not empty).
+    bool SetState(int ChequeID, int StateID, const QString& Details);
+    // The same, only while the cheque is still in ExpectedState: the state
+    // re-read inside the unit of work. False with ChangedText() when the row
+    // has left that state (another user acted first) or is gone.
+    bool ChangeState(int ChequeID, int ExpectedState, int StateID, const QString& Details);
+    static QString ChangedText();
+    bool SetChequeDate(int ChequeID, const QDateTime& ChequeDate);
+    bool SetDetails(int ChequeID, const QString& Details);
+    bool SetDebitAccount(int ChequeID, int AccountID);
+    bool SetCreditAccount(int ChequeID, int AccountID);
+    // True with Info filled when the cheque exists; False, Info and LastError
+    // untouched, when it does not; False with LastError on a failure.
+    bool GetCheque(int ChequeID, TChequeInfo& Info);
+    // True with VoucherID when a voucher refers to the cheque.
+    bool GetChequeVoucher(int ChequeID, int& VoucherID);
+    // A cheque in state 1, 2 or 3 with the same account number and number and,
+    // for an incoming cheque, the same bank name, else the same BankID (texts
+    // compared trimmed). Exceptions pass.
+    bool ChequeExists(TChequeDirection Direction, int BankID, const QString& BankName,
+                      const QString& AccountNo, int ChequeNum);
+    // Deletes the cheque's entries, history rows, document links and row;
+    // commits on success, rolls back on failure. Exceptions of reading the
+    // history pass.
+    bool DeleteCheque(int ChequeID);
+    bool DeleteChequeTrans(int ChequeID);
+    bool DeleteChequeRow(int ChequeID);
+    // The positive EntryIDs of the history rows as text (exceptions pass).
+    QStringList GetChequeEntryIDs(int ChequeID);
+    // Every history row's EntryID as text, 0 and NULL ones as "0", in the order
+    // of the rows (TransID).
+    bool GetChequeEntryIDs(int ChequeID, QStringList& List);
+    // The EntryID of the insertion history row (the first row of kind 1 by
+    // TransID); 0 when there is none or it carries none; -1 on a failure.
+    int GetInsertionEntryID(int ChequeID);
+    // Up to 20 distinct values of the most recent cheques in state 1 or 2 of
+    // the user's groups: account numbers and bank names of incoming cheques,
+    // titles of the given stored direction.
+    bool GetRecentAccountNos(int UserID, QStringList& List);
+    bool GetRecentBankNames(int UserID, QStringList& List);
+    bool GetRecentTitles(int UserID, int Direction, QStringList& List);
+
+    // ---- Banks ----
+
+    // False with "رقم البنك غير موجود" when the bank does not exist.
+    bool GetBank(int BankID, TBankInfo& Bank);
+    // The banks the user may see (no group, or one of the user's groups).
+    void GetBanks(TBanks& Banks, int UserID);
+    bool InsertBank(const TBankInfo& Bank);
+    bool UpdateBank(const TBankInfo& Bank);
+    bool DeleteBank(int BankID);
+    // Sums of the bank's waiting cheques: outgoing and local, incoming.
+    bool GetPendingSums(int BankID, double& Outgoing, double& Incoming);
+    // The same in smallest units of the posting precision, summed exactly.
+    bool GetPendingUnits(int BankID, qint64& Outgoing, qint64& Incoming);
+    // The ledger balance of the bank's account (debit - credit) and its
+    // waiting cheques. Exceptions pass.
+    bool GetBankBalance(int BankID, double& Balance, double& Outgoing, double& Incoming);
+
+    // ---- Cheque books and numbering ----
+
+    bool GetBooks(int BankID, TBooks& Books);
+    bool GetBook(int BookID, TChequeBook& Book);
+    bool InsertBook(const TChequeBook& Book);
+    // Keeps the book's Exceptions.
+    bool UpdateBook(const TChequeBook& Book);
+    bool DeleteBook(int BookID);
+    // The highest number of the bank's outgoing and local cheques in state 1
+    // to 3; 0 when none; -1 on a failure (shown).
+    int GetMaxChequeNum(int BankID);
+    // Whether ChequeNo is usable by the enabled book that ends first at or
+    // after it; NoBook when there is no such book.
+    bool IsChequeNoInBook(int BankID, int ChequeNo, bool& NoBook);
+    // The next usable number of the bank's books; -1 when there is none.
+    int GetNextBookChequeNo(int BankID);
+
+    // Whether a number is an item of an Exceptions text.
+    static bool IsException(const QString& Exceptions, int ChequeNo);
+    // Why Text does not fit a column of Limit characters named Caption; empty
+    // when it fits.
+    static QString TooLongText(const QString& Caption, const QString& Text, int Limit);
+
+private:
+    void showError(const QString& Text);
+    // True when Refusal is empty; otherwise False with Refusal in LastError.
+    bool passes(const QString& Refusal);
+    bool execute(const QString& Sql, const QList<QPair<QString, QVariant>>& Params);
+    // Runs the query and calls EachRow on every row; False with LastError on
+    // a failure.
+    bool select(const QString& Sql, const QList<QPair<QString, QVariant>>& Params,
+                const std::function<void()>& EachRow);
+    bool recentValues(const QString& Column, const QString& Condition, int UserID, int Direction,
+                      QStringList& List);
+    void readBank(TBankInfo& Bank);
+};

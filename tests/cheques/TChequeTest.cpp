@@ -1,0 +1,313 @@
+// The cheque store on a real database: the insertion entry of each kind and
+// what a refused insertion leaves, duplicates, the number suggestion from
+// cheque books, banks, the waiting sums and the recent-value lists.
+
+#include "ChequeFixture.h"
+
+#include "FbQuery.h"
+
+#include <memory>
+
+namespace {
+
+using testdb::exec;
+
+class TChequeTest : public ChequeFixture
+{
+protected:
+    int chequeCount() { return value(QStringLiteral("select count(*) from Cheques")).toInt(); }
+    int historyCount() { return value(QStringLiteral("select count(*) from ChequeTrans")).toInt(); }
+    int lineCount() { return value(QStringLiteral("select count(*) from Trans")).toInt(); }
+
+    void addBook(int from, int to, bool enabled = true, const QString& exceptions = QString())
+    {
+        TChequeBook book;
+        book.BankID = bankID;
+        book.FromChequeNo = from;
+        book.ToChequeNo = to;
+        book.Enabled = enabled;
+        ASSERT_TRUE(store->InsertBook(book)) << store->GetLastError().toStdString();
+        if (!exceptions.isNull())
+            exec(dmData->IBConnection1, QStringLiteral("update ChequeBooks set Exceptions = :E where FromChequeNo = :F"),
+                 {{QStringLiteral("E"), exceptions}, {QStringLiteral("F"), from}});
+        dmData->Commit();
+    }
+};
+
+} // namespace
+
+TEST_F(TChequeTest, OutgoingAndIncomingPostTheirInsertionEntry)
+{
+    const QDateTime due = day(2031, 5, 6);
+    int entryID = 0;
+    const int id = store->InsertCheque(Group, bankID, 123, QStringLiteral("456"), QStringLiteral("Payee"), 500, due,
+                                       day(2030, 3, 4), OrigAcc, Supplier, TChequeDirection::cdOutgoing,
+                                       QStringLiteral("rent"), QStringLiteral("البنك العربي"), entryID, true);
+    ASSERT_GT(id, 0) << store->GetLastError().toStdString();
+    ASSERT_GT(entryID, 0);
+
+    // Committed: another connection sees it.
+    EXPECT_EQ(lines(entryID), (QStringList{QStringLiteral("5|500|0|2030-03-04|2|rent"),
+                                           QStringLiteral("3|0|500|2030-03-04|2|rent")}));
+    EXPECT_EQ(testdb::rows(conn, QStringLiteral("select Title, TransType, TransValue, GroupID, UserID from TransTitles "
+                                                "where EntryID = :E"),
+                           {{QStringLiteral("E"), entryID}}),
+              QStringList{QStringLiteral("شيك: rent|2|500|10|500")});
+    EXPECT_EQ(history(id), QStringList{QStringLiteral("1|2030-03-04||%1").arg(entryID)});
+    EXPECT_EQ(testdb::rows(conn, QStringLiteral("select BankID, ChequeNum, AccountNo, Title, DebitAccID, CreditAccID, "
+                                                "Direction, StateID, BankName, UserID, GroupID, cast(ChequeDate as date) "
+                                                "from Cheques where ChequeID = :C"),
+                           {{QStringLiteral("C"), id}}),
+              QStringList{QStringLiteral("%1|123|456|Payee|5|3|1|1|البنك العربي|500|10|2031-05-06").arg(bankID)});
+
+    TChequeInfo info;
+    ASSERT_TRUE(store->GetCheque(id, info));
+    EXPECT_EQ(info.Direction, TChequeDirection::cdOutgoing);
+    EXPECT_EQ(info.DebitAccID, Supplier);
+    EXPECT_EQ(info.GroupID, Group);
+    EXPECT_TRUE(info.UpdatedTime.isValid());
+
+    int incomingEntry = 0;
+    const int incoming = insert(TChequeDirection::cdIncoming, 250.75, 9, today(), QStringLiteral("sale"), &incomingEntry);
+    EXPECT_EQ(lines(incomingEntry),
+              (QStringList{QStringLiteral("4|250.75|0|%1|2|sale").arg(date(today())),
+                           QStringLiteral("6|0|250.75|%1|2|sale").arg(date(today()))}));
+    ASSERT_TRUE(store->GetCheque(incoming, info));
+    EXPECT_EQ(info.Direction, TChequeDirection::cdIncoming);
+    EXPECT_EQ(info.BankName, QStringLiteral("Drawer bank"));
+}
+
+TEST_F(TChequeTest, LocalChequePostsNothingAndWaitsForTheCallersCommit)
+{
+    int entryID = -1;
+    const int id = store->InsertCheque(Group, bankID, 7, QStringLiteral("456"), QStringLiteral("Payee"), 90, today(),
+                                       today(), BankAcc, -1, TChequeDirection::cdLocalOutgoing, QStringLiteral("local"),
+                                       QStringLiteral("البنك العربي"), entryID, false);
+    ASSERT_GT(id, 0) << store->GetLastError().toStdString();
+    EXPECT_EQ(entryID, 0);
+    EXPECT_EQ(chequeCount(), 0);   // not committed yet
+
+    dmData->Commit();
+    EXPECT_EQ(chequeCount(), 1);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from Cheques where DebitAccID is null")).toInt(), 1);
+    EXPECT_EQ(history(id), QStringList{QStringLiteral("1|%1||0").arg(date(today()))});
+    EXPECT_EQ(lineCount(), 0);
+}
+
+TEST_F(TChequeTest, RefusedInsertionsWriteNothing)
+{
+    struct Case {
+        const char* what;
+        double value;
+        QDateTime entryDate;
+        int debit;
+        QString title;
+        QString error;   // empty: any refusal text
+    };
+    const QString longTitle(121, QLatin1Char('x'));
+    const Case cases[] = {
+        {"a day before the open date", 10, OpenDate.addDays(-1), Supplier, QStringLiteral("P"),
+         QStringLiteral("المعاملات مغلقة في هذا التاريخ")},
+        {"a negative amount", -10, today(), Supplier, QStringLiteral("P"), QStringLiteral("لايمكن إدخال قيمة سالبة")},
+        {"a zero amount", 0, today(), Supplier, QStringLiteral("P"), QStringLiteral("لابد أن تكون قيمة الشيك أكبر من صفر")},
+        {"a title longer than its column", 10, today(), Supplier, longTitle, QString()},
+        {"a branch account", 10, today(), Branch, QStringLiteral("P"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int entryID = -1;
+        const int id = store->InsertCheque(Group, bankID, 1, QStringLiteral("456"), c.title, c.value, today(), c.entryDate,
+                                           OrigAcc, c.debit, TChequeDirection::cdOutgoing, QStringLiteral("d"),
+                                           QStringLiteral("b"), entryID, true);
+        EXPECT_EQ(id, -1);
+        if (!c.error.isEmpty())
+            EXPECT_EQ(store->GetLastError(), c.error);
+        else
+            EXPECT_FALSE(store->GetLastError().isEmpty());
+        dmData->Commit();   // an unrelated commit must not store half of it
+        EXPECT_EQ(chequeCount(), 0);
+        EXPECT_EQ(historyCount(), 0);
+        EXPECT_EQ(lineCount(), 0);
+    }
+
+    // On the open date itself it is taken.
+    int entryID = -1;
+    EXPECT_GT(store->InsertCheque(Group, bankID, 1, QStringLiteral("456"), QStringLiteral("P"), 10, today(), OpenDate,
+                                  OrigAcc, Supplier, TChequeDirection::cdOutgoing, QStringLiteral("d"),
+                                  QStringLiteral("b"), entryID, true),
+              0);
+}
+
+TEST_F(TChequeTest, DuplicatesCountWaitingCashedAndReturnedCheques)
+{
+    const int outgoing = insert(TChequeDirection::cdOutgoing, 10, 50);
+    EXPECT_TRUE(store->ChequeExists(TChequeDirection::cdOutgoing, bankID, QString(), QStringLiteral(" 456 "), 50));
+    EXPECT_FALSE(store->ChequeExists(TChequeDirection::cdOutgoing, bankID, QString(), QStringLiteral("457"), 50));
+    EXPECT_FALSE(store->ChequeExists(TChequeDirection::cdOutgoing, bankID + 1, QString(), QStringLiteral("456"), 50));
+
+    // Returned still counts; withdrawn and reversed do not.
+    for (int state : {2, 3, 4, 5}) {
+        ASSERT_TRUE(store->SetState(outgoing, state, QString()));
+        EXPECT_EQ(store->ChequeExists(TChequeDirection::cdOutgoing, bankID, QString(), QStringLiteral("456"), 50),
+                  state <= 3)
+            << state;
+    }
+
+    // Incoming: compared by the drawer's bank name, whichever bank collects it.
+    insert(TChequeDirection::cdIncoming, 10, 60);
+    EXPECT_TRUE(store->ChequeExists(TChequeDirection::cdIncoming, bankID + 5, QStringLiteral("Drawer bank\t"),
+                                    QStringLiteral("456"), 60));
+    EXPECT_FALSE(store->ChequeExists(TChequeDirection::cdIncoming, bankID, QStringLiteral("Other bank"),
+                                     QStringLiteral("456"), 60));
+}
+
+TEST_F(TChequeTest, SuggestedNumbersComeFromTheBooks)
+{
+    // No book at all: nothing to suggest.
+    EXPECT_EQ(store->GetNextBookChequeNo(bankID), -1);
+
+    addBook(100, 150, true, QStringLiteral("101, \"102\" 0104"));
+    EXPECT_EQ(store->GetNextBookChequeNo(bankID), 100);   // no cheque of the bank yet
+
+    insert(TChequeDirection::cdOutgoing, 10, 100);
+    // 101 and 102 are excluded; "0104" is not 104, and 103 is free.
+    EXPECT_EQ(store->GetNextBookChequeNo(bankID), 103);
+    insert(TChequeDirection::cdLocalOutgoing, 10, 103);
+    EXPECT_EQ(store->GetNextBookChequeNo(bankID), 104);
+
+    // Incoming cheques do not count; numbers in a gap wait for the next book.
+    insert(TChequeDirection::cdIncoming, 10, 149);
+    insert(TChequeDirection::cdOutgoing, 10, 150);
+    EXPECT_EQ(store->GetNextBookChequeNo(bankID), -1);   // every enabled book ends below 151
+    addBook(300, 310, false);
+    EXPECT_EQ(store->GetNextBookChequeNo(bankID), -1);   // a disabled book is not used
+    addBook(200, 210);
+    EXPECT_EQ(store->GetNextBookChequeNo(bankID), 200);
+
+    bool noBook = false;
+    EXPECT_FALSE(store->IsChequeNoInBook(bankID, 180, noBook));
+    EXPECT_FALSE(noBook);
+    EXPECT_FALSE(store->IsChequeNoInBook(bankID, 211, noBook));
+    EXPECT_TRUE(noBook);
+}
+
+TEST_F(TChequeTest, EditingABookKeepsItsExcludedNumbers)
+{
+    addBook(100, 150, true, QStringLiteral("100"));
+    TBooks books;
+    ASSERT_TRUE(store->GetBooks(bankID, books));
+    ASSERT_EQ(books.size(), 1);
+    TChequeBook book = books.first();
+    book.ToChequeNo = 160;
+    ASSERT_TRUE(store->UpdateBook(book));
+    dmData->Commit();
+    EXPECT_EQ(value(QStringLiteral("select Exceptions || '/' || ToChequeNo from ChequeBooks")).toString(),
+              QStringLiteral("100/160"));
+    EXPECT_EQ(store->GetNextBookChequeNo(bankID), 101);
+
+    book.FromChequeNo = 170;   // first number above the last
+    EXPECT_FALSE(store->UpdateBook(book));
+    EXPECT_FALSE(store->GetLastError().isEmpty());
+}
+
+TEST_F(TChequeTest, BanksAreNumberedByTheDatabaseAndFilteredByGroup)
+{
+    TBankInfo missing;
+    EXPECT_FALSE(store->GetBank(bankID + 100, missing));
+    EXPECT_EQ(store->GetLastError(), QStringLiteral("رقم البنك غير موجود"));
+
+    TBankInfo bank;
+    ASSERT_TRUE(store->GetBank(bankID, bank));
+    EXPECT_EQ(bank.AccountID, BankAcc);
+    EXPECT_EQ(bank.GroupID, -1);
+    EXPECT_FALSE(bank.BookManagement);
+
+    TBankInfo branchBank = bank;
+    branchBank.BankID = 0;
+    branchBank.BankName = QStringLiteral("Branch bank");
+    branchBank.GroupID = OtherGroup;
+    branchBank.BookManagement = true;
+    ASSERT_TRUE(store->InsertBank(branchBank));
+    dmData->Commit();
+
+    TBanks banks;
+    store->GetBanks(banks, ClerkID);
+    ASSERT_EQ(banks.size(), 1);   // the other group's bank is not listed
+    store->GetBanks(banks, OtherID);
+    ASSERT_EQ(banks.size(), 2);
+    const TBankInfo& other = banks.at(banks.at(0).BankID == bankID ? 1 : 0);
+    EXPECT_NE(other.BankID, 0);
+    EXPECT_TRUE(other.BookManagement);
+
+    bank.AccountNo = QStringLiteral("888");
+    bank.GroupID = Group;
+    ASSERT_TRUE(store->UpdateBank(bank));
+    ASSERT_TRUE(store->GetBank(bankID, bank));
+    EXPECT_EQ(bank.AccountNo, QStringLiteral("888"));
+    EXPECT_EQ(bank.GroupID, Group);
+
+    bank.BankName = QString(101, QLatin1Char('b'));
+    EXPECT_FALSE(store->UpdateBank(bank));
+}
+
+TEST_F(TChequeTest, WaitingSumsAndBalanceAreExact)
+{
+    double outgoing = -1;
+    double incoming = -1;
+    ASSERT_TRUE(store->GetPendingSums(bankID, outgoing, incoming));
+    EXPECT_EQ(outgoing, 0);
+    EXPECT_EQ(incoming, 0);
+
+    // Ten cheques of 0.1 and one of 0.2 sum to exactly 1.2; a cashed one is left out.
+    for (int i = 0; i < 10; ++i)
+        insert(TChequeDirection::cdOutgoing, 0.1, 10 + i);
+    insert(TChequeDirection::cdLocalOutgoing, 0.2, 30);
+    const int cashed = insert(TChequeDirection::cdOutgoing, 7, 31);
+    ASSERT_TRUE(store->SetState(cashed, 2, QString()));
+    insert(TChequeDirection::cdIncoming, 12345678901.23, 40);
+    insert(TChequeDirection::cdIncoming, 0.01, 41);
+
+    qint64 out = 0;
+    qint64 in = 0;
+    ASSERT_TRUE(store->GetPendingUnits(bankID, out, in));
+    EXPECT_EQ(out, 120);
+    EXPECT_EQ(in, 1234567890124);
+
+    double balance = -1;
+    ASSERT_TRUE(store->GetBankBalance(bankID, balance, outgoing, incoming));
+    EXPECT_EQ(balance, 0);   // nothing cashed into the bank's account yet
+    EXPECT_EQ(outgoing, 1.2);
+    EXPECT_EQ(incoming, 12345678901.24);
+}
+
+TEST_F(TChequeTest, RecentValuesAreTheUsersGroupsNewestDistinct)
+{
+    for (int i = 0; i < 22; ++i) {
+        int entryID = 0;
+        ASSERT_GT(store->InsertCheque(Group, bankID, i, QStringLiteral("acc%1").arg(i % 21), QStringLiteral("T%1").arg(i),
+                                      5, today(), today(), Customer, RecAcc, TChequeDirection::cdIncoming,
+                                      QStringLiteral("d"), QStringLiteral("bank%1").arg(i % 2), entryID, true),
+                  0);
+    }
+    int entryID = 0;
+    ASSERT_GT(store->InsertCheque(OtherGroup, bankID, 99, QStringLiteral("hidden"), QStringLiteral("Hidden"), 5,
+                                  today(), today(), Customer, RecAcc, TChequeDirection::cdIncoming, QStringLiteral("d"),
+                                  QStringLiteral("hidden bank"), entryID, true),
+              0);
+
+    QStringList list{QStringLiteral("stale")};
+    ASSERT_TRUE(store->GetRecentAccountNos(ClerkID, list));
+    ASSERT_EQ(list.size(), 20);
+    EXPECT_EQ(list.first(), QStringLiteral("acc0"));   // cheque 21 reused acc0 and is the newest
+    EXPECT_EQ(list.at(1), QStringLiteral("acc20"));
+    EXPECT_FALSE(list.contains(QStringLiteral("hidden")));
+
+    ASSERT_TRUE(store->GetRecentBankNames(ClerkID, list));
+    EXPECT_EQ(list, (QStringList{QStringLiteral("bank1"), QStringLiteral("bank0")}));
+
+    ASSERT_TRUE(store->GetRecentTitles(ClerkID, 2, list));
+    EXPECT_EQ(list.size(), 20);
+    EXPECT_EQ(list.first(), QStringLiteral("T21"));
+    ASSERT_TRUE(store->GetRecentTitles(ClerkID, 1, list));
+    EXPECT_TRUE(list.isEmpty());
+}
