@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -489,4 +490,65 @@ TEST_F(ChequeOperationsTest, ChangingDetailsRewritesOnlyTheInsertionEntry)
                   .toString(),
               QStringLiteral("petty"));
     EXPECT_EQ(count(QStringLiteral("TransTitles")), titles);
+}
+
+TEST_F(ChequeOperationsTest, TheDialogShowsTheChequeAndOffersTheAccountOnlyWhereAPayNeedsIt)
+{
+    const int incoming = insert(TChequeDirection::cdIncoming, 250.5, 9, today(), QStringLiteral("<b>sale</b>"));
+    TfmModifyCheque* d = fmModifyCheque;
+    ASSERT_TRUE(d->ShowOperation(incoming, ChequeOperation::Pay, OperationCaption(ChequeOperation::Pay), Qt::darkGreen));
+    d->open();
+    EXPECT_EQ(d->laOperation->text(), QStringLiteral("صرف شيك"));
+    EXPECT_EQ(d->laDirection->text(), QStringLiteral("شيك وارد"));
+    EXPECT_EQ(d->laAccountTitle->text(), QStringLiteral("حساب البنك (آخذ)"));
+    EXPECT_EQ(d->edBankAccount->text(), QStringLiteral("[12] Bank"));
+    EXPECT_EQ(d->laBank->text(), Bank);
+    EXPECT_EQ(d->laChequeNo->text(), QStringLiteral("9"));
+    EXPECT_EQ(d->laChequeValue->text(), QStringLiteral("250.50 JD"));
+    EXPECT_EQ(d->laChequeDetails->textFormat(), Qt::PlainText);
+    EXPECT_EQ(d->edDetails->text(), QStringLiteral("<b>sale</b>"));
+    EXPECT_FALSE(d->deOldDate->isVisible());
+    EXPECT_FALSE(d->deDelay->isVisible());
+    EXPECT_TRUE(d->cxCash->isVisible());
+    EXPECT_FALSE(d->bbSelectAccount->isVisible());
+    d->cxCash->setChecked(true);
+    EXPECT_TRUE(d->bbSelectAccount->isVisible());
+    d->reject();
+
+    // Returning shows no account choice; a local pay starts with it, in red.
+    ASSERT_TRUE(d->ShowOperation(incoming, ChequeOperation::Return, OperationCaption(ChequeOperation::Return), Qt::red));
+    d->open();
+    EXPECT_FALSE(d->cxCash->isVisible());
+    d->reject();
+    const int local = insert(TChequeDirection::cdLocalOutgoing, 5, 10);
+    ASSERT_TRUE(d->ShowOperation(local, ChequeOperation::Pay, OperationCaption(ChequeOperation::Pay), Qt::darkGreen));
+    d->open();
+    EXPECT_EQ(d->laAccountTitle->text(), QStringLiteral("الحساب المدين (آخذ)"));
+    EXPECT_TRUE(d->cxCash->isChecked());
+    EXPECT_EQ(d->cxCash->palette().color(QPalette::WindowText), QColor(Qt::red));
+    chooseAccount(d, Supplier);
+    EXPECT_EQ(d->SelectedAccountID, Supplier);
+    EXPECT_EQ(d->laAccount->text(), QStringLiteral("[15] Supplier"));
+    EXPECT_EQ(d->cxCash->palette().color(QPalette::WindowText), QColor(Qt::black));
+    d->reject();
+}
+
+TEST_F(ChequeOperationsTest, APayIntoAnAccountTheUserMayNotSeeIsRefused)
+{
+    // A private branch of the other group with one account.
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, "
+                              "IsPrivate, GroupID) values (30, 0, 'Private', 1, '3', 2, 1, 20)"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                              "values (31, 30, 'Hidden box', 1, '31', 1)"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    const int local = insert(TChequeDirection::cdLocalOutgoing, 5, 11);
+    Request pay;
+    pay.ChequeID = local;
+    pay.Operation = ChequeOperation::Pay;
+    pay.SelectedAccountID = 31;
+    const Outcome result = Apply(*store, pay);
+    EXPECT_EQ(result.kind, Outcome::Kind::Refused);
+    EXPECT_EQ(result.Message, ChooseDebit);
+    EXPECT_EQ(read(local).StateID, 1);
 }
