@@ -14,5 +14,7 @@ constexpr int DocumentTitle = 200;
 // EntryForms.Title and EntryForms.DefaultDetail of an entry template.
 constexpr int TemplateTitle = 35;
 constexpr int TemplateDetail = 50;
+// Vouchers.Details.
+constexpr int VoucherDetails = 200;
 
 } // namespace ColumnLengths

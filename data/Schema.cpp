@@ -566,6 +566,10 @@ const char* const kIndexes[] = {
     "CREATE INDEX CHEQUETRANS_CHEQUEID_IDX ON ChequeTrans (ChequeID)",
     "CREATE INDEX CHEQUETRANS_TRANSTIME_IDX ON ChequeTrans (TransTime)",
     "CREATE INDEX CHEQUEBOOKS_BANKID_IDX ON ChequeBooks (BankID)",
+    // Vouchers newest first; those of an account; the voucher of a cheque.
+    "CREATE DESCENDING INDEX VOUCHERS_VOUCHERID_DESC ON Vouchers (VoucherID)",
+    "CREATE INDEX VOUCHERS_ACCOUNTID_IDX ON Vouchers (AccountID)",
+    "CREATE INDEX VOUCHERS_CHEQUEID_IDX ON Vouchers (ChequeID)",
     // An item code is unique; the item dialog recognises the database's
     // "duplicate value" text, which a unique index (not a constraint) gives.
     "CREATE UNIQUE INDEX ITEMS_ITEMCODE_UNQ ON Items (ItemCode)",

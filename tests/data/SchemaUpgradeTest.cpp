@@ -164,6 +164,10 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"TRANS_ENTRYID_IDX", {"drop index TRANS_ENTRYID_IDX"}, {}},
         {"TRANSTITLES_ENTRYID_DESC", {"drop index TRANSTITLES_ENTRYID_DESC"}, {}},
         {"ITEMS_ITEMCODE_UNQ", {"drop index ITEMS_ITEMCODE_UNQ"}, {}},
+        // Databases of earlier releases list their vouchers without an index.
+        {"Vouchers indexes",
+         {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
+         {}},
     };
     return cases;
 }
