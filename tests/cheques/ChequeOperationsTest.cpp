@@ -570,3 +570,19 @@ TEST_F(ChequeOperationsTest, DeletingAVouchersChequeDeletesTheVoucherWithIt)
     EXPECT_EQ(count(QStringLiteral("ChequeTrans")), 0);
     EXPECT_EQ(count(QStringLiteral("Trans")), 0);
 }
+
+TEST_F(ChequeOperationsTest, TheWindowsHandlersRefuseBeforeOpeningAnything)
+{
+    const int id = insert(TChequeDirection::cdOutgoing, 10, 95, today().addDays(3));
+    EXPECT_FALSE(PayCheque(nullptr, *store, id));
+    EXPECT_EQ(lastMessage(), QStringLiteral("هذا الشيك لايمكن صرفه، حيث أن وقت الصرف لم يحن بعد"));
+    EXPECT_FALSE(ReverseCheque(nullptr, *store, id));   // no question asked
+    EXPECT_EQ(lastMessage(), QStringLiteral("يُمكن فقط عكس الشيك الذي تم صرفه"));
+    EXPECT_FALSE(fmModifyCheque->isVisible());
+
+    // A cheque that is gone: withdraw alone says so in the error dialog.
+    EXPECT_FALSE(WithdrawCheque(nullptr, *store, id + 100));
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء السحب"));
+    EXPECT_TRUE(prompts->allAnswersUsed());
+}
