@@ -234,6 +234,10 @@ void TfmNewCashVoucher::buildWindow()
                        static_cast<QWidget*>(edChequeNum), static_cast<QWidget*>(cbBankAccountNo),
                        static_cast<QWidget*>(cbTitle)})
         w->installEventFilter(this);
+    // Keys typed into a combo box reach its line edit first, which keeps
+    // the release of Enter to itself.
+    for (QComboBox* c : {cbAccount, cbBankName, cbBankAccountNo, cbTitle})
+        c->lineEdit()->installEventFilter(this);
 }
 
 // ---- Preparing ----
@@ -400,6 +404,9 @@ void TfmNewCashVoucher::ShowBalance()
 
 bool TfmNewCashVoucher::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // The line edit of a combo box stands for the combo box.
+    if (auto* edit = qobject_cast<QLineEdit*>(Watched); edit && qobject_cast<QComboBox*>(edit->parentWidget()))
+        Watched = edit->parentWidget();
     const bool enter = (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease)
                        && (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Return
                            || static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Enter);
