@@ -15,10 +15,12 @@
 #include "TfmNewCashVoucher.h"
 #include "TfmVoucherMod.h"
 #include "TfmVoucherReport.h"
+#include "THejriDatePicker.h"
 #include "UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QToolButton>
 #include <QLabel>
@@ -195,6 +197,27 @@ TEST_F(TfmVoucherModTest, ACashReceiptIsPostedPrintedAndListed)
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(itemText(*printed.back(), "laID"), itemText(doc, "laID"));
     EXPECT_FALSE(fmErrorDlg->isVisible());
+}
+
+TEST_F(TfmVoucherModTest, AnOldDateDatesTheVoucherOnThePickedDay)
+{
+    TfmNewCashVoucher* dlg = startVoucher(vtPayment);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_FALSE(dlg->deFromDate->isVisible());
+    QTest::mouseClick(dlg->cxOldDate, Qt::LeftButton);
+    ASSERT_TRUE(dlg->deFromDate->isVisible());
+    ASSERT_TRUE(dlg->cbTime->isVisible());
+    const QDate day = QDate::currentDate().addDays(-3);
+    typeDate(dlg->deFromDate->DateEdit, day.toString(QStringLiteral("ddMMyyyy")));
+    dlg->cbTime->setFocus();
+    for (int i = 0; i < 3; ++i)   // from "١٢ م" down to "٣ م"
+        QTest::keyClick(dlg->cbTime, Qt::Key_Down);
+    EXPECT_EQ(dlg->cbTime->currentText(), QStringLiteral("٣ م"));
+    fill(dlg, QStringLiteral("5"), QStringLiteral("late"));
+    pressOk(dlg);
+    EXPECT_EQ(committed("select cast(v.VoucherDate as date), cast(t.TransTime as date) from Vouchers v "
+                        "join Trans t on t.EntryID = v.EntryID rows 1"),
+              QStringList{day.toString(Qt::ISODate) + QLatin1Char('|') + day.toString(Qt::ISODate)});
 }
 
 TEST_F(TfmVoucherModTest, AChequePaymentTakesTheBooksNumberAndShowsTheNoticeBeforeThePrint)

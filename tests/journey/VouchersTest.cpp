@@ -9,6 +9,7 @@
 #include "TCheque.h"
 #include "TdmData.h"
 #include "TfmAccountingMod.h"
+#include "TfmAccountsTree.h"
 #include "TfmMain.h"
 #include "TfmNewCashVoucher.h"
 #include "TfmPass.h"
@@ -16,7 +17,9 @@
 #include "TfmUsersMod.h"
 #include "TfmVoucherMod.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +123,19 @@ TEST_P(JourneyTest, AClerkWritesPrintsAndFindsVouchersInTheJournal)
     preview->close();
     ASSERT_EQ(module->sgVouchers->rowCount(), 2);
     EXPECT_EQ(cell(module->sgVouchers, 0, TfmVoucherMod::ColType), QStringLiteral("صرف شيك"));
+
+    // ---- The vouchers of one account, picked in the chart ----
+    click(module->cxAccount);
+    ASSERT_TRUE(module->bbSelectAccount->isVisible());
+    auto picked = whenPickerShown([](TfmAccountsTree* p) {
+        EXPECT_EQ(p->laTitle->text(), QStringLiteral("اختيار حساب عميل"));
+        pickAccount(p, QStringLiteral("51"));
+    });
+    click(module->bbSelectAccount);
+    ASSERT_TRUE(*picked);
+    EXPECT_EQ(module->laAccount->text(), QStringLiteral("[51] الرواتب"));
+    ASSERT_EQ(module->sgVouchers->rowCount(), 1);
+    EXPECT_EQ(cell(module->sgVouchers, 0, TfmVoucherMod::ColDetails), QStringLiteral("رواتب الشهر"));
 
     // ---- Both entries in the journal ----
     TfmAccountingMod* accounting = openAccounting();
