@@ -299,7 +299,7 @@ void TfmNewCashVoucher::FillChequeLists()
         Combo->setEditText(text);
     };
     QStringList titles;
-    if (receipt || cbBank->currentIndex() < 0) {
+    if (receipt || Method != vmCheque || cbBank->currentIndex() < 0) {
         QStringList numbers, names;
         Cheque->GetRecentAccountNos(userID(), numbers);
         Cheque->GetRecentBankNames(userID(), names);

@@ -270,6 +270,11 @@ TEST_F(TfmVoucherModTest, AChequePaymentTakesTheBooksNumberAndShowsTheNoticeBefo
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(prompts->lastText(), TfmInsertCheque::NoBookNumberText);
     EXPECT_TRUE(dlg->edChequeNum->text().isEmpty());
+    // Back to cash, the bank is not asked about again.
+    prompts->clear();
+    chooseFromList(dlg->cbType, 0);
+    EXPECT_FALSE(dlg->gbCheque->isVisible());
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
 }
 
 TEST_F(TfmVoucherModTest, TheDialogRefusesWhatCannotBeWrittenAndWritesNothing)
