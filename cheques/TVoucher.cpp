@@ -240,8 +240,10 @@ bool TVoucher::GetVouchers(int UserID, TVouchers& Vouchers, int TypeFilter)
 
 bool TVoucher::GetAccountVouchers(int AccountID, int TypeFilter, TVouchers& Vouchers)
 {
-    return readList(QStringLiteral("v.AccountID = :AccountID"), {{QStringLiteral("AccountID"), AccountID}},
-                    TypeFilter, 0, Vouchers);
+    // Only what the viewer's groups may see, as in the latest vouchers.
+    return readList(QStringLiteral("v.AccountID = :AccountID and v.GroupID in (select ug.GroupID from UserGroups ug "
+                                   "where ug.UserID = :UserID)"),
+                    {{QStringLiteral("AccountID"), AccountID}}, TypeFilter, 0, Vouchers);
 }
 
 void TVoucher::insertRow(int VoucherID, int ID, TVoucherType VoucherType, const QDateTime& VoucherDate,

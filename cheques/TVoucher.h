@@ -75,7 +75,8 @@ public:
     // The 20 newest vouchers of the user's groups. TypeFilter 0: receipts,
     // 1: payments, anything else: both.
     bool GetVouchers(int UserID, TVouchers& Vouchers, int TypeFilter);
-    // Every voucher of the account, whatever its group, newest first.
+    // Every voucher of the account in the logged-in user's groups, newest
+    // first.
     bool GetAccountVouchers(int AccountID, int TypeFilter, TVouchers& Vouchers);
 
     // Posts the cash entry and writes the voucher in one commit; the

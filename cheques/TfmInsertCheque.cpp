@@ -14,6 +14,7 @@
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "THejriDatePicker.h"
+#include "TypedCombo.h"
 #include "TSecurityClass.h"
 #include "TVoucher.h"
 #include "TfmAccountsTree.h"
@@ -51,15 +52,6 @@ int userID()
     return fmMain ? fmMain->UserID : 0;
 }
 
-QComboBox* typedCombo(QWidget* parent, const QString& name)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    return c;
-}
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "TdmData.h"
 #include "TfmAbout.h"
 #include "TfmAccountingMod.h"
+#include "TfmVoucherMod.h"
 #include "TfmBackground.h"
 #include "TfmBackupDatabase.h"
 #include "TfmConfig.h"
@@ -348,6 +349,7 @@ void TfmMain::buildTop()
         if (fmTransactions)
             fmTransactions->bbLastClick(nullptr);
     });
+    connect(sbVoucher, &QToolButton::clicked, this, [this] { OpenModuleWindow<TfmVoucherMod>()->Init(); });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(sbUsers, &QToolButton::clicked, this, &TfmMain::sbUsersClick);
@@ -602,7 +604,7 @@ void TfmMain::applyRights()
     applyRule(sbDocuments, s.CanReadDoc(), false);
     applyRule(sbProcedures, s.CanReadProc(), false);
     applyRule(sbClients, s.CanReadClient(), false);
-    applyRule(sbVoucher, s.CanReadVoucher(), false);
+    applyRule(sbVoucher, s.CanReadVoucher(), true);
     sbPermissions->setVisible(s.IsSysAdm());
     sbPermissions->setEnabled(true);
 

@@ -170,8 +170,8 @@ TEST_F(TVoucherTest, ListsShowTheNewestOfTheUsersGroupsAndNoHiddenAccount)
     EXPECT_EQ(list.size(), 10);
 
     ASSERT_TRUE(voucher->GetAccountVouchers(ClientID, 0, list));
-    EXPECT_EQ(list.size(), 12);   // 11 receipts and the other group's
-    EXPECT_EQ(list.first().Details, QStringLiteral("other group"));
+    EXPECT_EQ(list.size(), 11);   // the receipts, not the other group's
+    EXPECT_FALSE(details(list).contains(QStringLiteral("other group")));
     ASSERT_TRUE(voucher->GetAccountVouchers(HiddenID, 2, list));
     EXPECT_TRUE(list.isEmpty());
 }

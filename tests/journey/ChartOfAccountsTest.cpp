@@ -242,18 +242,6 @@ protected:
         ASSERT_TRUE(noErrorShown());
     }
 
-    // Ends the program through the main window's close button, as a user
-    // does, and starts it again up to its login form.
-    void restartProgram()
-    {
-        prompts->answerQuestion(true);
-        clickTab(fmMain->PageControl1, fmMain->tsMain);
-        click(fmMain->SpeedButton1);
-        ASSERT_FALSE(fmMain->isVisible());
-        endProgram();
-        startProgram();
-    }
-
     // A role holding Rights, made in the roles editor of the main window.
     void addRole(const QString& Name, const std::function<void(TfmEditRoles*)>& Rights)
     {

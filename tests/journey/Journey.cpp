@@ -435,6 +435,16 @@ void JourneyTest::postEntry(TfmAccountingMod* Module, const QString& Amount, con
     ASSERT_EQ(fmAddTrans->result(), QDialog::Accepted) << Details.toStdString();
 }
 
+void JourneyTest::restartProgram()
+{
+    prompts->answerQuestion(true);
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->SpeedButton1);
+    ASSERT_FALSE(fmMain->isVisible());
+    endProgram();
+    startProgram();
+}
+
 TfmAccountingMod* JourneyTest::openAccounting()
 {
     clickTab(fmMain->PageControl1, fmMain->tsMain);

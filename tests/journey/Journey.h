@@ -73,6 +73,9 @@ protected:
     // administration tab and a yes to its question; then frees what the
     // program frees at its end, so that startProgram starts it afresh.
     void closeProgram();
+    // Ends the program through the main window's close button, as a user
+    // does, and starts it again up to its login form.
+    void restartProgram();
 
     // ---- Pressing and typing as a user ----
 
