@@ -5,6 +5,7 @@
 #include "PostingOptions.h"
 #include "TAccount.h"
 #include "TdmData.h"
+#include "TfmMain.h"
 
 #include <QSet>
 
@@ -258,10 +259,18 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
                   + QStringLiteral(" then 1 else 0 end from Accounts a"));
     IdLists::Bind(Query, chosenParams);
     Query->open();
+    // A chosen account that the user may not see is one of the others.
+    const QSet<int> hidden(Accounts.HiddenIDs.cbegin(), Accounts.HiddenIDs.cend());
     QList<int> ids;
     QList<int> others;
-    for (Query->first(); !Query->eof(); Query->next())
-        (Query->field(1).asInteger() == 1 ? ids : others).append(Query->field(0).asInteger());
+    QList<int> hiddenChosen;
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const int id = Query->field(0).asInteger();
+        const bool isChosen = Query->field(1).asInteger() == 1;
+        if (isChosen && hidden.contains(id))
+            hiddenChosen.append(id);
+        (isChosen && !hidden.contains(id) ? ids : others).append(id);
+    }
     Query->close();
     if (ids.isEmpty())
         return days;
@@ -316,17 +325,16 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
         // (Nearly) the whole chart: every line has its account row (the
         // journal's foreign key), so only the few others are left out.
         IdLists::Params params;
-        QString notOthers;
-        if (!others.isEmpty())
-            notOthers = QStringLiteral(" and not (")
-                        + IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("X"), others, params)
-                        + QLatin1Char(')');
+        const QString notOthers = IdLists::AndNotIn(QStringLiteral("t.AccountID"), QStringLiteral("X"), others, params);
         read(select + lines + notOthers + grouped, params);
     } else if (goodPart) {
         // A left join keeps the journal the outer stream.
+        IdLists::Params params = chosenParams;
+        const QString notHidden =
+            IdLists::AndNotIn(QStringLiteral("t.AccountID"), QStringLiteral("H"), hiddenChosen, params);
         read(select + QStringLiteral(" left join Accounts a on a.AccountID = t.AccountID") + lines
-                 + QStringLiteral(" and ") + chosenSql + grouped,
-             chosenParams);
+                 + QStringLiteral(" and ") + chosenSql + notHidden + grouped,
+             params);
     } else {
         for (qsizetype from = 0; from < ids.size(); from += IdLists::MaxInList) {
             IdLists::Params params;
@@ -336,6 +344,17 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
         }
     }
     return days;
+}
+
+QList<int> HiddenFromUser()
+{
+    return dmData->Account->HiddenAccountIDs(fmMain ? fmMain->UserID : 0);
+}
+
+void Drop(QHash<int, Sums>& Totals, const QList<int>& IDs)
+{
+    for (int id : IDs)
+        Totals.remove(id);
 }
 
 QString CaptionIDs(const QString& AccountIDs, const QString& BranchIDs)

@@ -125,10 +125,18 @@ struct Days
 };
 
 // The lines of the selected accounts (of every type when AllTypes, else of
-// types 1 and 2) split at the days First .. Last (inclusive). Without
+// types 1 and 2) split at the days First .. Last (inclusive); the lines of
+// the selection's HiddenIDs count nowhere. Without
 // WithAfter the lines after Last are not read (After stays zero).
 Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool AllTypes, const QDate& First, const QDate& Last,
                bool WithAfter);
+
+// The accounts that the logged-in user may not see (TAccount::HiddenAccountIDs):
+// every balance report leaves them out at any depth, their rows and their
+// amounts alike, whatever was chosen. Errors pass to the caller.
+QList<int> HiddenFromUser();
+// Totals without the accounts of IDs.
+void Drop(QHash<int, Sums>& Totals, const QList<int>& IDs);
 
 // The ids a report's account caption is made from: AccountIDs, or BranchIDs
 // when AccountIDs is empty.

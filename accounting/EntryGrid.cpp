@@ -19,11 +19,18 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override
     {
-        if (!m_grid->hasPickList(index.column()))
-            return QStyledItemDelegate::createEditor(parent, option, index);
+        const int maxLength = m_grid->columnMaxLength(index.column());
+        if (!m_grid->hasPickList(index.column())) {
+            QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+            if (auto* line = qobject_cast<QLineEdit*>(editor); line && maxLength > 0)
+                line->setMaxLength(maxLength);
+            return editor;
+        }
         auto* combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        if (maxLength > 0)
+            combo->lineEdit()->setMaxLength(maxLength);
         combo->addItems(m_grid->pickListOf(index.column()));
         connect(combo, &QComboBox::activated, m_grid, [this, combo](int i) {
             emit m_grid->pickListSelect(combo->itemText(i));
@@ -91,6 +98,11 @@ void EntryGrid::setCellText(int Col, int Row, const QString& Text)
 void EntryGrid::setPickListColumn(int Col)
 {
     m_pickLists.insert(Col, QStringList());
+}
+
+void EntryGrid::setColumnMaxLength(int Col, int MaxLength)
+{
+    m_maxLengths.insert(Col, MaxLength);
 }
 
 bool EntryGrid::hasPickList(int Col) const

@@ -26,6 +26,11 @@ public:
     QString cellText(int Col, int Row) const;
     void setCellText(int Col, int Row, const QString& Text);
 
+    // The most characters a cell of the column takes while it is typed into
+    // (0: no limit), as a line box with a maximum length.
+    void setColumnMaxLength(int Col, int MaxLength);
+    int columnMaxLength(int Col) const { return m_maxLengths.value(Col); }
+
     // Columns with a drop-down pick list.
     void setPickListColumn(int Col);
     bool hasPickList(int Col) const;
@@ -52,6 +57,7 @@ protected:
 
 private:
     QHash<int, QStringList> m_pickLists;
+    QHash<int, int> m_maxLengths;
     QColor m_color;
     friend class EntryGridDelegate;
 };

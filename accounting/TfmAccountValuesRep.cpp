@@ -132,7 +132,7 @@ void TfmAccountValuesRep::Execute(const QString& EntityTitle, const QString& Acc
     rlTitle->Text = EntityTitle;
     lrDate->Text = FormatDateAndTime(dmData->GetServerTime());
 
-    const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
+    Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
     QString caption = AccountsCaption;
     if (caption.isEmpty())
         caption = AccountTotals::SingleAccountCaption(AccountTotals::CaptionIDs(AccountIDs, BranchIDs));
@@ -146,6 +146,7 @@ void TfmAccountValuesRep::Execute(const QString& EntityTitle, const QString& Acc
     m_days = AccountTotals::Days();
     try {
         FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
+        selection.HiddenIDs = AccountTotals::HiddenFromUser();
         m_days = AccountTotals::SumsByDay(&query, selection, true, FromDate, ToDate, true);
     } catch (const std::exception& e) {
         m_days = AccountTotals::Days();

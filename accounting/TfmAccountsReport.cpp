@@ -5,6 +5,7 @@
 #include "Money.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
+#include "IdLists.h"
 #include "Formatting.h"
 #include "LedgerReport.h"
 #include "ReportLayout.h"
@@ -207,6 +208,7 @@ void TfmAccountsReport::readBalances()
         if (ShowDate)
             filter.Before = QDateTime(DateLimit.date().addDays(1), QTime(0, 0));
         m_totals = AccountTotals::SumsByAccount(&query, filter);
+        AccountTotals::Drop(m_totals, HiddenIDs);
     } catch (const std::exception& e) {
         m_totals.clear();
         if (dmData->onShowError)
@@ -322,15 +324,22 @@ void RunTrialBalance(QWidget* Parent)
         allPrivateGroups = groups.HasAllPrivateGroups(userID);
     }
 
+    // Nothing the user may not see shows, at any depth: no top-level row and
+    // no amount below a row that shows.
+    report->HiddenIDs = AccountTotals::HiddenFromUser();
+
     FbQuery* accounts = dmData->sqAccountsReport;
     accounts->close();
     accounts->clearParams();
+    IdLists::Params params;
     QString sql = QStringLiteral("select AccountID, Code, AccountName, ParentAccountID, AccountDate, Enabled, "
                                  "Description from Accounts where ParentAccountID = 0");
     if (!allPrivateGroups)
         sql += QStringLiteral(" and GroupID in (select GroupID from UserGroups where UserID = :UserID)");
+    sql += IdLists::AndNotIn(QStringLiteral("AccountID"), QStringLiteral("H"), report->HiddenIDs, params);
     // In the order of their codes, numbers by their value ("2" before "10").
     accounts->setSql(sql + QStringLiteral(" order by char_length(Code), Code, AccountID"));
+    IdLists::Bind(accounts, params);
     if (!allPrivateGroups)
         accounts->setParam(QStringLiteral("UserID"), userID);
     report->laAccountTitle->Text = QStringLiteral(": ميزان المراجعة");

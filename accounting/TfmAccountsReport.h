@@ -60,6 +60,9 @@ public:
     rpt::ReportItem* imLogo;
 
     bool ShowDate = false;
+    // The accounts the user may not see (AccountTotals::HiddenFromUser): no
+    // row of theirs, and their amounts count in no balance above them.
+    QList<int> HiddenIDs;
     // The end of the chosen day as shown; every line of that day counts.
     QDateTime DateLimit;
     // Sums of the printed balances.

@@ -6,7 +6,9 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Prompts.h"
+#include "RightCheck.h"
 #include "RowsWatch.h"
+#include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TfmAddEntryForm.h"
 #include "TfmMain.h"
@@ -28,6 +30,14 @@ namespace {
 const QString ModuleKey = QStringLiteral("accounting");
 const QString AddErrorTitle = QStringLiteral("خطأ أثناء إضافة قالب اﻹدخال");
 const QString NoAccountText = QStringLiteral("الحساب غير موجود");
+
+// Templates are kept by an administrator of accounting who may write in it:
+// asked before the dialog opens and again before anything is written, since
+// the rights may change while the dialog is open.
+bool mayKeepTemplates(QWidget* parent)
+{
+    return HasRight(parent, {&TSecurityClass::IsAccAdm, &TSecurityClass::CanEditAccounts});
+}
 
 } // namespace
 
@@ -164,10 +174,10 @@ void TfmEditEntryForms::failed(const QString& Title, const QString& Message)
 void TfmEditEntryForms::bbAddClick()
 {
     TfmAddEntryForm* dlg = fmAddEntryForm;
-    if (!dlg)
+    if (!dlg || !mayKeepTemplates(this))
         return;
     dlg->Open(true, 0);
-    if (dlg->exec() != QDialog::Accepted)
+    if (dlg->exec() != QDialog::Accepted || !mayKeepTemplates(this))
         return;
     if (!dmData->AddEntryForm(dlg->edTitle->text(), dlg->DebitAccID, dlg->CreditAccID, dlg->GroupID,
                               dlg->cbEntryType->currentIndex() + 1, dlg->edDetails->text())) {
@@ -181,10 +191,10 @@ void TfmEditEntryForms::bbEditClick()
 {
     TfmAddEntryForm* dlg = fmAddEntryForm;
     const int formID = currentFormID();
-    if (!dlg || formID == 0)
+    if (!dlg || formID == 0 || !mayKeepTemplates(this))
         return;
     dlg->Open(false, formID);
-    if (dlg->exec() != QDialog::Accepted)
+    if (dlg->exec() != QDialog::Accepted || !mayKeepTemplates(this))
         return;
     if (dlg->DebitAccID == -1 || dlg->CreditAccID == -1 || dlg->cbEntryType->currentIndex() < 0) {
         failed(QString(), NoAccountText);
@@ -210,7 +220,7 @@ void TfmEditEntryForms::bbEditClick()
 void TfmEditEntryForms::bbDeleteClick()
 {
     const int formID = currentFormID();
-    if (formID == 0)
+    if (formID == 0 || !mayKeepTemplates(this))
         return;
     const QString title = dmData->sqEntryForms->field(QStringLiteral("TITLE")).asString();
     if (!prompts().question(this, QStringLiteral("حذف قالب"), QStringLiteral("هل أنت متأكد من حذف القالب: ") + title))

@@ -6,8 +6,10 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Prompts.h"
+#include "RightCheck.h"
 #include "RowsWatch.h"
 #include "TAccount.h"
+#include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TfmAddReportTemplate.h"
 #include "TfmMain.h"
@@ -31,6 +33,14 @@ namespace {
 const QString AccountsLabel = QStringLiteral("حسابات التقرير: ");
 const QString DeleteCaption = QStringLiteral("حذف تقرير");
 const QString DeleteQuestion = QStringLiteral("هل تريد حذف التقرير: ");
+
+// Report templates are kept by an administrator of accounting: asked before
+// the dialog opens and again before anything is written, since the rights may
+// change while the dialog is open.
+bool mayKeepTemplates(QWidget* parent)
+{
+    return HasRight(parent, {&TSecurityClass::IsAccAdm});
+}
 
 int flag(bool on)
 {
@@ -303,7 +313,7 @@ void TfmEditReports::failed(const QString& Message)
 void TfmEditReports::bbAddTemplateClick()
 {
     TfmAddReportTemplate* dlg = fmAddReportTemplate;
-    if (!dlg)
+    if (!dlg || !mayKeepTemplates(this))
         return;
     try {
         dlg->Setup(true, 0);
@@ -311,7 +321,7 @@ void TfmEditReports::bbAddTemplateClick()
         TfmMain::AppException(e.message());
         return;
     }
-    if (dlg->exec() != QDialog::Accepted)
+    if (dlg->exec() != QDialog::Accepted || !mayKeepTemplates(this))
         return;
     int reportID = 0;
     try {
@@ -337,7 +347,7 @@ void TfmEditReports::bbEditClick()
 {
     TfmAddReportTemplate* dlg = fmAddReportTemplate;
     const int reportID = currentReportID();
-    if (!dlg || reportID == 0)
+    if (!dlg || reportID == 0 || !mayKeepTemplates(this))
         return;
     try {
         dlg->Setup(false, reportID);
@@ -345,7 +355,7 @@ void TfmEditReports::bbEditClick()
         TfmMain::AppException(e.message());
         return;
     }
-    if (dlg->exec() != QDialog::Accepted)
+    if (dlg->exec() != QDialog::Accepted || !mayKeepTemplates(this))
         return;
     try {
         UpdateReportTemplate(reportID, dlg->edReportName->text(), dlg->cxIncludeDetails->isChecked(),
@@ -388,7 +398,7 @@ QList<int> TfmEditReports::hiddenAccounts(int ReportID)
 void TfmEditReports::bbAddTemplate1Click()
 {
     const int reportID = currentReportID();
-    if (reportID == 0)
+    if (reportID == 0 || !mayKeepTemplates(this))
         return;
     const QString title = sqReports->field(QStringLiteral("TITLE")).asString();
     if (!prompts().question(this, DeleteCaption, DeleteQuestion + title))

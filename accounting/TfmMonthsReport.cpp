@@ -182,13 +182,14 @@ void TfmMonthsReport::Execute(const QString& EntityTitle, const QString& Caption
 
     // One read: the lines before the first day that any figure needs, and
     // every day from there up to the last one any figure needs.
-    const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
+    Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
     const QDate first = std::min(firstMonth, ToDate.addDays(1));
     const QDate end = std::max(afterLastMonth, FromDate);
     m_days = AccountTotals::Days();
     bool read = true;
     try {
         FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
+        selection.HiddenIDs = AccountTotals::HiddenFromUser();
         m_days = AccountTotals::SumsByDay(&query, selection, IncludeArchive, first, end.addDays(-1), false);
     } catch (const std::exception& e) {
         read = false;

@@ -123,6 +123,7 @@ void TfmMultiEntry::buildWindow()
         auto* middle = new QHBoxLayout();
         Grid = new EntryGrid({QStringLiteral("الحساب"), QStringLiteral("القيمة"), QStringLiteral("التفاصيل")}, this);
         Grid->setPickListColumn(AccountCol);
+        Grid->setColumnMaxLength(DetailsCol, ColumnLengths::LineDetails);
         Grid->setColumnWidth(AccountCol, 220);
         Grid->setColumnWidth(AmountCol, 110);
         middle->addWidget(Grid, 1);

@@ -235,6 +235,7 @@ void TfmSummaryData::Execute(const QString& AccountIDs, const QString& BranchIDs
         accounts.append(NoAccount);
     m_accountIDs = accounts;
     m_branchIDs = branches;
+    m_hiddenIDs = AccountTotals::HiddenFromUser();
 
     FillData(DisplayZero);
     cxDisplayDebitCreditClick();
@@ -253,6 +254,7 @@ void TfmSummaryData::openAccounts()
     sql += QStringLiteral(" where ") + accountCondition(QStringLiteral("Accounts"), m_accountIDs, m_branchIDs, params);
     if (ReportType == 1)
         sql += QStringLiteral(" and Accounts.AccountType = 1");
+    sql += IdLists::AndNotIn(QStringLiteral("Accounts.AccountID"), QStringLiteral("H"), m_hiddenIDs, params);
     sql += ReportType == 4 ? QStringLiteral(" order by ParentAccounts.Code, Accounts.Code")
                            : QStringLiteral(" order by Accounts.Code");
     SQLQuery1->close();
@@ -302,6 +304,8 @@ void TfmSummaryData::FillData(bool DisplayZero)
         m_totals = AccountTotals::SumsOfAccounts(&sums, where, params, ReportType == 2 || ReportType == 4, filter,
                                                  m_accounts);
     }
+    // A hidden account counts in no row, also below a branch that shows.
+    AccountTotals::Drop(m_totals, m_hiddenIDs);
 
     // The total row is the exact sum of the rows, in smallest units.
     const int decimals = AccountTotals::Decimals();

@@ -103,6 +103,8 @@ private:
     // The account lists after Execute has split them.
     QList<int> m_accountIDs;
     QList<int> m_branchIDs;
+    // The accounts the user may not see: no row and no amount of theirs.
+    QList<int> m_hiddenIDs;
     AccountTotals::Chart m_accounts;
     QHash<int, AccountTotals::Sums> m_totals;
     QHash<int, Parent> m_parents;

@@ -126,6 +126,7 @@ void TfmVerticalEntry::buildWindow()
                              QStringLiteral("التفاصيل")},
                             this);
     sgEntry->setPickListColumn(AccountCol);
+    sgEntry->setColumnMaxLength(DetailsCol, ColumnLengths::LineDetails);
     sgEntry->setColumnWidth(DebitCol, 110);
     sgEntry->setColumnWidth(CreditCol, 110);
     sgEntry->setColumnWidth(AccountCol, 260);

@@ -1,12 +1,16 @@
 #pragma once
 
-// The lengths, in characters, of the text columns that the entry windows
-// fill: a box never takes more than its column stores.
+// The lengths, in characters, of the text columns that the windows fill: a
+// box or a grid cell never takes more than its column stores, and the data
+// layer refuses a longer text with a message naming the field.
 namespace ColumnLengths {
 
-// An entry's description: the lines' Details (200) and the title (500) it
-// also becomes, so the shorter of the two.
-constexpr int EntryDetails = 200;
+// Trans.Details of a journal line, and TransTitles.Title of an entry.
+constexpr int LineDetails = 200;
+constexpr int EntryTitle = 500;
+// An entry's description: the lines' Details and the title it also
+// becomes, so the shorter of the two.
+constexpr int EntryDetails = LineDetails < EntryTitle ? LineDetails : EntryTitle;
 // TransTitles.ManualID.
 constexpr int ManualID = 20;
 // Documents.Title of an attached file.
@@ -16,5 +20,11 @@ constexpr int TemplateTitle = 35;
 constexpr int TemplateDetail = 50;
 // Vouchers.Details.
 constexpr int VoucherDetails = 200;
+// Groups.GroupName.
+constexpr int GroupName = 50;
+// A password box. Application passwords are stored as digests, whatever
+// their length; a database password travels in a parameter block with one
+// length byte. Both are held to that.
+constexpr int Password = 255;
 
 } // namespace ColumnLengths

@@ -26,6 +26,13 @@ QString InLists(const QString& Column, const QString& Prefix, const QList<int>& 
     return sql;
 }
 
+QString AndNotIn(const QString& Column, const QString& Prefix, const QList<int>& IDs, Params& Bound)
+{
+    if (IDs.isEmpty())
+        return QString();
+    return QStringLiteral(" and not (") + InLists(Column, Prefix, IDs, Bound) + QLatin1Char(')');
+}
+
 void Bind(FbQuery* Query, const Params& Bound)
 {
     for (const auto& p : Bound)

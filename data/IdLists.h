@@ -20,6 +20,10 @@ using Params = QList<QPair<QString, QVariant>>;
 // name. Fixed text and parameter names only.
 QString InLists(const QString& Column, const QString& Prefix, const QList<int>& IDs, Params& Bound);
 
+// " and not (InLists(...))": a condition that leaves out the ids; empty when
+// IDs is.
+QString AndNotIn(const QString& Column, const QString& Prefix, const QList<int>& IDs, Params& Bound);
+
 // Sets every parameter of Bound on the query.
 void Bind(FbQuery* Query, const Params& Bound);
 

@@ -1,5 +1,6 @@
 #include "TTrans.h"
 
+#include "ColumnLengths.h"
 #include "TextCut.h"
 
 #include "ErrorText.h"
@@ -16,14 +17,12 @@ namespace {
 const QString NoTitle = QStringLiteral("No transaction title");
 const QString ReversedPrefix = QStringLiteral("عكس: ");
 const QString NoLines = QStringLiteral("لاتوجد مدخلات في القيد");
-// Characters a line's details can hold.
-constexpr qsizetype DetailsLength = 200;
 
 // The details of a reversing line: the prefix, then as much of the source's
 // details as the column still holds.
 QString reversedDetails(const QString& Details)
 {
-    return LeftWholeCharacters(ReversedPrefix + Details, DetailsLength);
+    return LeftWholeCharacters(ReversedPrefix + Details, ColumnLengths::LineDetails);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "TextCut.h"
 
+#include "ColumnLengths.h"
 #include "ConnFile.h"
 #include "ErrorText.h"
 #include "PasswordDigest.h"
@@ -683,9 +684,7 @@ const QString AmountRefusedStart = QStringLiteral("المبلغ غير صالح:
 const QString AmountRefusedAccount = QStringLiteral(" في الحساب: ");
 const QString AmountRefusedLimit = QStringLiteral(" (لا يُحفظ بدقة إلا مبلغ أقل من %1 بدقة الوحدة الصغرى)");
 const QString NoSuchGroup = QStringLiteral("المجموعة غير موجودة: ");
-// Characters a title and a manual voucher number can hold.
-constexpr qsizetype TitleLength = 500;
-constexpr qsizetype ManualIDLength = 20;
+const QString LineDetailsField = QStringLiteral("تفاصيل الحركة");
 // Characters of a refused text that a message quotes.
 constexpr qsizetype QuotedLength = 40;
 
@@ -696,6 +695,18 @@ QString quoted(const QString& Text)
     if (Text.size() <= QuotedLength)
         return Text;
     return LeftWholeCharacters(Text, QuotedLength) + QChar(0x2026);
+}
+
+// More characters (code points) than a column of Limit holds.
+bool tooLong(const QString& Text, qsizetype Limit)
+{
+    return Text.size() > Limit && Text.toUcs4().size() > Limit;
+}
+
+// Why a text that its column cannot hold is refused, naming the field.
+QString lengthRefusal(const QString& Field, qsizetype Limit)
+{
+    return QStringLiteral("%1 أطول من %2 حرفاً").arg(Field).arg(Limit);
 }
 
 // The date part of a time in the program's short date form.
@@ -882,6 +893,13 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         "from Accounts a where a.AccountID = :ACCOUNTID and a.AccountType is distinct from 2 "
         "and (cast(:OpenDate as timestamp) is null "
         "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp))"));
+    // Details the column cannot hold are refused here, never by the database.
+    if (tooLong(Details, ColumnLengths::LineDetails)) {
+        LastError = LineError + quoted(Details) + QLatin1Char('\n')
+                    + lengthRefusal(LineDetailsField, ColumnLengths::LineDetails);
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
     // Each amount is stored at the amount precision, so that the entry check
     // compares what is stored and the journal balances exactly at it.
     const int decimals = PostingAmountDecimals();
@@ -971,11 +989,10 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
     // Texts the columns cannot hold are refused before a voucher number is
     // drawn, so that the refusal leaves no gap in the numbers.
     const QString manualID = trimControls(ManualID);
-    for (auto [text, limit, field] : {std::tuple{&Title, TitleLength, QStringLiteral("عنوان القيد")},
-                                      std::tuple{&manualID, ManualIDLength, QStringLiteral("رقم السند")}}) {
-        if (text->size() > limit && text->toUcs4().size() > limit) {
-            LastError = TitleError + QLatin1Char('\n')
-                        + QStringLiteral("%1 أطول من %2 حرفاً: ").arg(field).arg(limit) + quoted(*text);
+    for (auto [text, limit, field] : {std::tuple{&Title, ColumnLengths::EntryTitle, QStringLiteral("عنوان القيد")},
+                                      std::tuple{&manualID, ColumnLengths::ManualID, QStringLiteral("رقم السند")}}) {
+        if (tooLong(*text, limit)) {
+            LastError = TitleError + QLatin1Char('\n') + lengthRefusal(field, limit) + QStringLiteral(": ") + quoted(*text);
             SQLTransaction1->rollbackQuietly();
             return false;
         }

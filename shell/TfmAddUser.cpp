@@ -4,6 +4,7 @@
 
 #include "AdminConnection.h"
 #include "ApplicationTitle.h"
+#include "ColumnLengths.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
 #include "Prompts.h"
@@ -66,9 +67,11 @@ TfmAddUser::TfmAddUser(QWidget* parent)
     edPassword = new QLineEdit(GroupBox1);
     edPassword->setObjectName(QStringLiteral("edPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setMaxLength(ColumnLengths::Password);
     edConfirm = new QLineEdit(GroupBox1);
     edConfirm->setObjectName(QStringLiteral("edConfirm"));
     edConfirm->setEchoMode(QLineEdit::Password);
+    edConfirm->setMaxLength(ColumnLengths::Password);
     auto* passwords = new QFormLayout(GroupBox1);
     passwords->addRow(QStringLiteral("كلمة المرور"), edPassword);
     passwords->addRow(QStringLiteral("تأكيد"), edConfirm);

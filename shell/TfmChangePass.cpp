@@ -3,6 +3,7 @@
 #include "TSecurityClass.h"
 
 #include "ApplicationTitle.h"
+#include "ColumnLengths.h"
 #include "Prompts.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -29,6 +30,7 @@ QLineEdit* passwordEdit(QWidget* parent, const char* name)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setEchoMode(QLineEdit::Password);
+    e->setMaxLength(ColumnLengths::Password);
     e->setMinimumWidth(200);
     return e;
 }

@@ -2,6 +2,7 @@
 
 #include "ApplicationTitle.h"
 #include "AppPaths.h"
+#include "ColumnLengths.h"
 #include "ConnFile.h"
 #include "FbConnection.h"
 #include "IniFile.h"
@@ -72,6 +73,7 @@ TfmEditEntities::TfmEditEntities(QWidget* parent)
     edPassword = new QLineEdit(this);
     edPassword->setObjectName(QStringLiteral("edPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setMaxLength(ColumnLengths::Password);
     // Host names, paths and logins read left to right.
     for (QLineEdit* e : {edServer, edDatabase, edFirebirdUser, edPassword})
         e->setLayoutDirection(Qt::LeftToRight);

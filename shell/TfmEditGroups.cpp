@@ -1,13 +1,16 @@
 #include "TfmEditGroups.h"
+
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
+#include "ColumnLengths.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "TdmData.h"
+#include "TextLimit.h"
 #include "TfmMain.h"
 
 #include <QCloseEvent>
@@ -104,6 +107,9 @@ void TfmEditGroups::showColumns()
         for (int i = 0; i < sqGroups->fieldCount(); ++i)
             columns.append({sqGroups->fieldName(i), sqGroups->fieldName(i)});
         Datasource1->setColumns(columns);
+        const int name = Datasource1->columnOf(QStringLiteral("GroupName"));
+        if (name >= 0)
+            LimitColumnText(DBGrid1, name, ColumnLengths::GroupName);
     }
     DBGrid1->resizeColumnsToContents();
 }

@@ -1,5 +1,6 @@
 #include "TfmPass.h"
 
+#include "ColumnLengths.h"
 #include "LinkClick.h"
 #include "PlainLabel.h"
 #include "PostingOptions.h"
@@ -208,6 +209,7 @@ TfmPass::TfmPass(QWidget* parent)
     edPassword = new QLineEdit(this);
     edPassword->setObjectName(QStringLiteral("edPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setMaxLength(ColumnLengths::Password);
     for (QLineEdit* e : {edUser, edPassword})
         e->setFixedWidth(240);
 

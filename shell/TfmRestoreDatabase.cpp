@@ -1,6 +1,7 @@
 #include "TfmRestoreDatabase.h"
 
 #include "AppPaths.h"
+#include "ColumnLengths.h"
 #include "ConnFile.h"
 #include "ErrorText.h"
 #include "FbConnection.h"
@@ -327,6 +328,7 @@ TfmRestoreDatabase::TfmRestoreDatabase(QWidget* parent)
     edUser = edit(this, QStringLiteral("edUser"), QStringLiteral("sysdba"));
     edPassword = edit(this, QStringLiteral("edPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setMaxLength(ColumnLengths::Password);
     edBackup = edit(this, QStringLiteral("edBackup"));
     for (QLineEdit* e : {edHost, edDatabase, edBackup})
         e->setLayoutDirection(Qt::LeftToRight);

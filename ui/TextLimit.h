@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QObject>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 
 // A memo that never holds more than MaxLength characters, as a line box with
@@ -21,4 +24,32 @@ inline void LimitPlainText(QPlainTextEdit* Edit, int MaxLength)
         cursor.removeSelectedText();
         Edit->setTextCursor(cursor);
     });
+}
+
+// The editor of a grid column whose cells take at most MaxLength characters.
+class CellLengthDelegate : public QStyledItemDelegate
+{
+public:
+    CellLengthDelegate(int MaxLength, QObject* Parent)
+        : QStyledItemDelegate(Parent), m_maxLength(MaxLength)
+    {
+    }
+
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(m_maxLength);
+        return editor;
+    }
+
+private:
+    int m_maxLength;
+};
+
+// A grid column whose cells never take more than MaxLength characters while
+// they are typed into, as a line box with a maximum length.
+inline void LimitColumnText(QAbstractItemView* View, int Column, int MaxLength)
+{
+    View->setItemDelegateForColumn(Column, new CellLengthDelegate(MaxLength, View));
 }

@@ -50,6 +50,25 @@ protected:
         QTest::keyClick(grid, Qt::Key_Return);
     }
 
+    // Types Text key by key into the cell's own editor, as a user does, and
+    // presses Enter; returns what the cell then holds.
+    static QString typeKeys(EntryGrid* grid, int row, int col, const QString& text)
+    {
+        while (grid->rowCount() <= row)
+            grid->appendRow();
+        const QModelIndex index = grid->model()->index(row, col);
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        QWidget* editor = grid->indexWidget(index);
+        if (!editor)
+            return QStringLiteral("<no editor>");
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view stores the editor's text on its next turn.
+        QCoreApplication::processEvents();
+        return grid->cellText(col, row);
+    }
+
     // The committed lines of an entry as "AccountID|Debit|Credit|Details",
     // in the order they were written.
     QStringList lines(int entryID)

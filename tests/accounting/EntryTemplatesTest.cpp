@@ -38,6 +38,8 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
+        // Templates are kept by an administrator of accounting.
+        setClerkRights(QStringLiteral("accadm"));
         fmEntryForm = new TfmEntryForm();
         fmAddEntryForm = new TfmAddEntryForm();
         fmEditEntryForms = new TfmEditEntryForms();
@@ -63,6 +65,25 @@ protected:
         conn->transaction()->commit();
         dmData->Commit();
         return rows(QStringLiteral("select max(FormID) from EntryForms")).value(0).toInt();
+    }
+
+    // The clerk's role gets Functions, as the roles editor would store them,
+    // and the logged-in user's rights are read again.
+    // Locked: entries are locked for the whole installation.
+    void setClerkRights(const QString& functions, bool locked = false)
+    {
+        exec(conn, QStringLiteral("update Roles set Functions = :F where RoleName = 'poster'"),
+             {{QStringLiteral("F"), functions}});
+        exec(conn, QStringLiteral("update Config set Enabled = :E"), {{QStringLiteral("E"), locked ? 0 : -1}});
+        conn->transaction()->commit();
+        FbQuery fresh(conn);
+        fmMain->Security->LoadRights(&fresh);
+    }
+
+    QStringList storedTemplates()
+    {
+        return rows(QStringLiteral("select FormID, Title, DebitAccID, CreditAccID, DefaultDetail, GroupID, EntryType "
+                                   "from EntryForms order by FormID"));
     }
 
     QToolButton* templateButton(const QString& title)
@@ -279,6 +300,53 @@ TEST_F(EntryTemplatesTest, AUserWhoLostTheRightToPostPostsNothingThroughATemplat
     });
     templateButton(QStringLiteral("Double"))->click();
     EXPECT_EQ(everything(), before);
+}
+
+TEST_F(EntryTemplatesTest, AUserWhoLostTheRightToKeepTemplatesChangesNone)
+{
+    // Each writer of the list, with the right lost while the list is open
+    // (the dialog must not open) or while its dialog is open (nothing may be
+    // written when it is confirmed). Losing the administrator's right and the
+    // entries being locked are refused alike.
+    struct Case { const char* name; QPushButton* TfmEditEntryForms::*button; bool inDialog; const char* functions; bool locked; };
+    const Case cases[] = {
+        {"add", &TfmEditEntryForms::bbAdd, false, "acc", false},
+        {"add", &TfmEditEntryForms::bbAdd, true, "acc", false},
+        {"edit", &TfmEditEntryForms::bbEdit, false, "acc", false},
+        {"edit", &TfmEditEntryForms::bbEdit, true, "acc", false},
+        {"delete", &TfmEditEntryForms::bbDelete, false, "acc", false},
+        {"edit while locked", &TfmEditEntryForms::bbEdit, true, "accadm", true},
+    };
+    addTemplate(QStringLiteral("Kept"), ExpensesID, CashID, 1, QStringLiteral("kept text"));
+    const QStringList before = storedTemplates();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.inDialog ? " (in the dialog)" : " (before the dialog)"));
+        setClerkRights(QStringLiteral("accadm"));
+        ASSERT_TRUE(fmMain->Security->IsAccAdm() && fmMain->Security->CanEditAccounts());
+        fmEditEntryForms->Open();
+        prompts->clear();
+        auto loseRight = [this, &c] { setClerkRights(QString::fromLatin1(c.functions), c.locked); };
+        bool dialogShown = false;
+        QTimer::singleShot(0, fmAddEntryForm, [&] {
+            if (!fmAddEntryForm->isVisible())
+                return;
+            dialogShown = true;
+            if (c.inDialog)
+                loseRight();
+            TfmAddEntryForm* d = fmAddEntryForm;
+            d->edTitle->setText(QStringLiteral("Changed"));
+            d->edDebit->setText(QStringLiteral("[12] Bank"));
+            d->edCredit->setText(QStringLiteral("[11] Cash"));
+            d->bbAdd->click();
+        });
+        if (!c.inDialog)
+            loseRight();
+        (fmEditEntryForms->*c.button)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+        EXPECT_EQ(dialogShown, c.inDialog);
+        EXPECT_EQ(storedTemplates(), before);
+    }
 }
 
 TEST_F(EntryTemplatesTest, TheTemplateEditorButtonRebuildsTheBar)

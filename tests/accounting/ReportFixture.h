@@ -31,6 +31,7 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QTableWidget>
 #include <QUrl>
 #include <QDateTime>
 #include <QVariant>
@@ -202,6 +203,19 @@ protected:
             if (b.Name == Body && b.RectMm.bottom() > footerTop + 1e-6)
                 return false;
         return true;
+    }
+
+    // The balances summary's grid rows, their cells joined by '|' (the hidden id column left out).
+    static QStringList grid(const TfmSummaryData* s)
+    {
+        QStringList rows;
+        for (int r = 0; r < s->sgData->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < 6; ++c)
+                cells << (s->sgData->item(r, c) ? s->sgData->item(r, c)->text() : QString());
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
     }
 
     // The clerk (user 500, login "clerk") in role "clerks" with Functions,

@@ -11,6 +11,7 @@
 #include "ScriptedPrompts.h"
 #include "THejriDatePicker.h"
 #include "TReportProperties.h"
+#include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TestDatabase.h"
 #include "TfmAccountsTree.h"
@@ -669,4 +670,63 @@ TEST_F(ReportTemplatesTest, AFailedSaveLeavesNothingAndShowsTheError)
                   "select r.Title, r.ReportType, r.SearchText, ra.AccountID from Reports r "
                   "left join ReportAccounts ra on ra.ReportID = r.ReportID order by ra.AccountID")),
               before);
+}
+
+TEST_F(ReportTemplatesTest, AUserWhoLostTheAdministratorsRightChangesNoTemplate)
+{
+    // Each writer of the editor, with the right lost while the editor is open
+    // (its dialog must not open) or while its dialog is open (nothing may be
+    // written when it is confirmed).
+    struct Case { const char* name; QPushButton* TfmEditReports::*button; bool inDialog; };
+    const Case cases[] = {
+        {"add", &TfmEditReports::bbAddTemplate, false},
+        {"add", &TfmEditReports::bbAddTemplate, true},
+        {"edit", &TfmEditReports::bbEdit, false},
+        {"edit", &TfmEditReports::bbEdit, true},
+        {"delete", &TfmEditReports::bbAddTemplate1, false},
+    };
+    addTemplate(conn, 1, QStringLiteral("kept"), OwnGroup, 1, 1, 1, 1, 0, 0, {2, 4});
+    conn->transaction()->commit();
+    dmData->Commit();
+    const QString everything = QStringLiteral(
+        "select r.ReportID, r.Title, r.GroupID, r.ReportType, ra.AccountID from Reports r "
+        "left join ReportAccounts ra on ra.ReportID = r.ReportID order by r.ReportID, ra.AccountID");
+    const QStringList before = committed(everything);
+    auto setRights = [this](const char* functions) {
+        exec(conn, QStringLiteral("update Roles set Functions = :F where RoleName = 'reprole'"),
+             {{QStringLiteral("F"), QString::fromLatin1(functions)}});
+        conn->transaction()->commit();
+        FbQuery fresh(conn);
+        fmMain->Security->LoadRights(&fresh);
+    };
+    ScopedScriptedPrompts prompts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.inDialog ? " (in the dialog)" : " (before the dialog)"));
+        setRights("accadm");
+        ASSERT_TRUE(fmMain->Security->IsAccAdm());
+        dmData->Commit();
+        fmEditReports->Open();
+        prompts->clear();
+        bool dialogShown = false;
+        whenShown([&] {
+            TfmAddReportTemplate* dlg = fmAddReportTemplate;
+            if (!dlg->isVisible())
+                return;
+            dialogShown = true;
+            if (c.inDialog)
+                setRights("acc");
+            dlg->edReportName->setText(QStringLiteral("changed"));
+            dlg->cbGroups->setCurrentIndex(1);
+            if (dlg->lbAccounts->count() == 0)
+                pick(dlg->bbInsert, 10);
+            QTest::mouseClick(dlg->bbAdd, Qt::LeftButton);
+        });
+        if (!c.inDialog)
+            setRights("acc");
+        QTest::mouseClick(fmEditReports->*c.button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+        EXPECT_EQ(dialogShown, c.inDialog);
+        EXPECT_EQ(committed(everything), before);
+    }
 }

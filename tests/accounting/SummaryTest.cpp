@@ -120,19 +120,6 @@ protected:
         return fmSummaryData;
     }
 
-    // The grid's rows, their cells joined by '|' (the hidden id column left out).
-    static QStringList grid(const TfmSummaryData* s)
-    {
-        QStringList rows;
-        for (int r = 0; r < s->sgData->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 1; c < 6; ++c)
-                cells << (s->sgData->item(r, c) ? s->sgData->item(r, c)->text() : QString());
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
-
     // The table's rows, as the CSV file writes them.
     static QStringList table(const TfmSummaryData* s)
     {

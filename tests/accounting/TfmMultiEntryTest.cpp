@@ -110,6 +110,14 @@ TEST_F(TfmMultiEntryTest, AManyLineEntryIsTypedAndPosted)
     EXPECT_FALSE(dmData->SQLTransaction1->isActive());
 }
 
+TEST_F(TfmMultiEntryTest, ADetailsCellTakesNoMoreThanALineStores)
+{
+    start();
+    const QString typed(250, QLatin1Char('d'));
+    for (EntryGrid* grid : {editor->sgDebit, editor->sgCredit})
+        EXPECT_EQ(typeKeys(grid, 0, 2, typed), typed.left(200));
+}
+
 TEST_F(TfmMultiEntryTest, AnsweringNoToTheReviewPostsNothing)
 {
     start();

@@ -120,6 +120,13 @@ TEST_F(TfmVerticalEntryTest, LinesAreTypedAndPostedWithAnAttachedFile)
     EXPECT_TRUE(editor.isNull());
 }
 
+TEST_F(TfmVerticalEntryTest, ADetailsCellTakesNoMoreThanALineStores)
+{
+    start();
+    const QString typed(250, QLatin1Char('d'));
+    EXPECT_EQ(typeKeys(editor->sgEntry, 0, 3, typed), typed.left(200));
+}
+
 TEST_F(TfmVerticalEntryTest, AFileThatCannotBeStoredPostsNothing)
 {
     start();

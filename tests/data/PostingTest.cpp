@@ -378,6 +378,9 @@ TEST_F(PostingTest, LongDetailsAndTitlesAreRefusedNeverCut)
                 // The message quotes the beginning of the text, then says why.
                 const QString quoted = text.left(40) + QChar(0x2026) + QLatin1Char('\n');
                 EXPECT_TRUE(dm->LastError.startsWith(LineError + quoted)) << qPrintable(dm->LastError.left(300));
+                // Refused by the data layer itself, naming the field and its length.
+                EXPECT_TRUE(dm->LastError.endsWith(QStringLiteral("تفاصيل الحركة أطول من 200 حرفاً")))
+                    << qPrintable(dm->LastError.left(300));
                 EXPECT_LT(dm->LastError.size(), 400);
                 expectNothingLeft(before);
             }

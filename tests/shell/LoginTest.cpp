@@ -848,3 +848,25 @@ TEST_F(LoginTest, ServerRefusesTheConnectionDialogWithoutTheRightPassword)
     EXPECT_EQ(ReadConnFile(), db->userName() + QLatin1Char('\\') + db->password());
     EXPECT_EQ(fmPass->Database, db->databaseName());
 }
+
+TEST_F(LoginTest, TheConnectionDialogsPasswordTakesNoMoreThanALoginCanCarry)
+{
+    const QString typed(300, QLatin1Char('p'));
+
+    // The connection dialog of a first start.
+    ASSERT_TRUE(prepare(TestDatabase::Mode::Embedded, /*writeSettings=*/false));
+    showLogin();
+    TfmEditEntities* dialog = openConnectionDialog();
+    ASSERT_NE(dialog, nullptr);
+    type(dialog->edPassword, typed);
+    EXPECT_EQ(dialog->edPassword->text(), typed.left(255));
+}
+
+TEST_F(LoginTest, ThePasswordOfTheLoginFormTakesNoMoreThanALoginCanCarry)
+{
+    const QString typed(300, QLatin1Char('p'));
+    ASSERT_TRUE(prepare());
+    TfmPass* pass = showLogin();
+    type(pass->edPassword, typed);
+    EXPECT_EQ(pass->edPassword->text(), typed.left(255));
+}

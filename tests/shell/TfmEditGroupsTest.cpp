@@ -248,6 +248,17 @@ TEST_F(TfmEditGroupsTest, AFailedSaveIsUndoneAndKeepsTheEditsForAnotherTry)
     EXPECT_TRUE(after.contains(QStringLiteral(";10:ten:1;11:again ten:;20:renamed:0"))) << after.toStdString();
 }
 
+TEST_F(TfmEditGroupsTest, AGroupNameTakesNoMoreThanItsColumn)
+{
+    const QString typed = QString(30, QLatin1Char('n')) + QString(30, QChar(0x0628));
+    type(2, 1, typed);
+    EXPECT_EQ(model()->index(2, 1).data().toString(), typed.left(50));
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_FALSE(errorShown()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_TRUE(committedGroups(*db).contains(QLatin1Char(':') + typed.left(50) + QLatin1Char(':')))
+        << committedGroups(*db).toStdString();
+}
+
 TEST_F(TfmEditGroupsTest, SavingNeedsTheAdministratorOfAccounting)
 {
     ScopedScriptedPrompts prompts;

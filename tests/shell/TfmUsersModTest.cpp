@@ -424,6 +424,24 @@ TEST_F(TfmUsersModTest, TheAddDialogRefusesInOrderAndNeverTakesAnExistingLogin)
     d->reject();
 }
 
+TEST_F(TfmUsersModTest, PasswordBoxesTakeNoMoreThanALoginCanCarry)
+{
+    auto* d = new TfmAddUser();
+    d->NewUser();
+    d->open();
+    fmChangePass->Setup(QStringLiteral("admin"), true);
+    fmChangePass->open();
+    const QString typed(300, QLatin1Char('p'));
+    for (QLineEdit* box : {d->edPassword, d->edConfirm, fmChangePass->edCurrentPass, fmChangePass->edNewPass,
+                           fmChangePass->edConfirmPass}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        QTest::keyClicks(box, typed);
+        EXPECT_EQ(box->text(), typed.left(255));
+    }
+    fmChangePass->reject();
+    delete d;
+}
+
 TEST_F(TfmUsersModTest, EditingShowsTheUserAndSavesNameRoleGroupsAndCashWithoutTouchingLoginOrPassword)
 {
     const QStringList password = committed("select Password from Users where UserID = 200");
