@@ -8,7 +8,8 @@
 // line, from the attachment's monitoring statistics) stays a small constant,
 // where a query per line would read the account's earlier lines again for
 // every line. The counter peak_MB is how far the process's peak memory rose
-// during the run.
+// during the run. PdfStreamed times the statement written straight into a
+// PDF file while it is laid out, keeping no page.
 //
 // The PDF files are written into ZELKAF_BENCH_DIR (default /tmp) and removed
 // afterwards.
@@ -28,12 +29,14 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -136,7 +139,10 @@ struct Session
         bench::openAsAdministrator(path);
         fmMain->EntryIDVisible = true;
         ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
-            document = std::move(d);
+            if (onPreview)
+                onPreview(std::move(d));
+            else
+                document = std::move(d);
         });
     }
 
@@ -166,6 +172,9 @@ struct Session
     }
 
     std::shared_ptr<const rpt::LaidOutDocument> document;
+    // Instead of keeping the document: called while the statement's lines
+    // are still open.
+    std::function<void(std::shared_ptr<const rpt::LaidOutDocument>)> onPreview;
 };
 
 std::unique_ptr<Session> g_session;
@@ -184,17 +193,25 @@ TReportProperties statementOf(int lines)
     return p;
 }
 
+// The session made by the first run; false (the run skipped) when it cannot be.
+bool startSession(benchmark::State& state)
+{
+    try {
+        if (!g_session)
+            g_session = std::make_unique<Session>();
+        return true;
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return false;
+    }
+}
+
 void runStatement(benchmark::State& state, bool toPdf)
 {
     const int lines = int(state.range(0));
     const QString account = QString::number(lines == BigLines ? BigAccount : SmallAccount);
-    try {
-        if (!g_session)
-            g_session = std::make_unique<Session>();
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
+    if (!startSession(state))
         return;
-    }
     const std::unique_ptr<QTemporaryDir> dir = bench::embeddedScratchDir();
     const QString pdf = dir->filePath(QStringLiteral("statement.pdf"));
     const TReportProperties props = statementOf(lines);
@@ -244,6 +261,57 @@ void runStatement(benchmark::State& state, bool toPdf)
     state.counters["peak_MB"] = peakRise;
     if (toPdf)
         state.counters["pdf_kB"] = double(QFile(pdf).size()) / 1024.0;
+}
+
+// The statement written straight into a PDF file while it is laid out
+// (counting pass, then painting pass), timed alone: the preview's document
+// is dropped first, and peak_MB is how far memory rose while writing.
+void BM_StatementStreamed(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    const QString account = QString::number(lines == BigLines ? BigAccount : SmallAccount);
+    if (!startSession(state))
+        return;
+    const std::unique_ptr<QTemporaryDir> dir = bench::embeddedScratchDir();
+    const QString pdf = dir->filePath(QStringLiteral("streamed.pdf"));
+    double seconds = 0;
+    double peakRise = 0;
+    QString error;
+    int pages = 0;
+    g_session->onPreview = [&](std::shared_ptr<const rpt::LaidOutDocument> d) {
+        d.reset();
+        const double base = bench::resetPeakMemoryMB();
+        QElapsedTimer timer;
+        timer.start();
+        int told = 0;
+        if (!rpt::WritePdf(fmGeneralReport->RLReport1, pdf, &error, [&told](int Done, int) {
+                told = Done;
+                return true;
+            }))
+            error = error.isEmpty() ? QStringLiteral("stopped") : error;
+        seconds = timer.nsecsElapsed() / 1e9;
+        peakRise = std::max(peakRise, bench::peakMemoryMB() - base);
+        pages = told;
+    };
+    const TReportProperties props = statementOf(lines);
+    try {
+        for (auto _ : state) {
+            error.clear();
+            TfmAccountingMod::RunReport(account, QString(), QStringLiteral("[x]"), props);
+            if (!error.isEmpty()) {
+                state.SkipWithError(qPrintable(error));
+                break;
+            }
+            state.SetIterationTime(seconds);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    g_session->onPreview = {};
+    state.counters["lines"] = lines;
+    state.counters["pages"] = pages;
+    state.counters["peak_MB"] = peakRise;
+    state.counters["pdf_kB"] = double(QFile(pdf).size()) / 1024.0;
 }
 
 void BM_StatementLayout(benchmark::State& state)
@@ -312,6 +380,12 @@ int main(int argc, char** argv)
     for (auto* b : {benchmark::RegisterBenchmark("LedgerStatement/Layout", BM_StatementLayout),
                     benchmark::RegisterBenchmark("LedgerStatement/Pdf", BM_StatementPdf)})
         b->Arg(SmallLines)->Arg(BigLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    benchmark::RegisterBenchmark("LedgerStatement/PdfStreamed", BM_StatementStreamed)
+        ->Arg(SmallLines)
+        ->Arg(BigLines)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

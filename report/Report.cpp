@@ -304,9 +304,18 @@ void fitImage(const QImage& image, const QRectF& box, ImageSizing sizing, QRectF
 class Layout
 {
 public:
-    explicit Layout(Report& report) : m_report(report) {}
+    // With a sink, each page is handed over as soon as it is whole and then
+    // dropped; PageTotal is what "page x of y" prints (the pages are not
+    // all known yet).
+    explicit Layout(Report& report, const PageSink* sink = nullptr, int pageTotal = -1)
+        : m_report(report), m_sink(sink), m_pageTotal(pageTotal)
+    {
+    }
 
     LaidOutDocument Run();
+    // Pages made (with a sink: handed over), and whether the sink stopped it.
+    int PagesMade() const { return m_pagesDone + int(m_doc.Pages.size()); }
+    bool Stopped() const { return m_stopped; }
 
 private:
     struct PreparedBand {
@@ -329,6 +338,8 @@ private:
     void PlaceBody(ReportBand& band, int record);
     void StartPage();
     void FinishPage();
+    void NumberPages(int total);
+    void HandOver();
     QList<ReportBand*> BandsOf(BandKind kind) const;
     double Bottom() const;
 
@@ -339,7 +350,11 @@ private:
     double m_bodyStart = 0;    // where the current page's body began
     double m_footerHeight = 0; // reserved at the bottom of the current page
     bool m_firstPage = true;
-    QList<SystemFix> m_fixes;
+    QList<SystemFix> m_fixes;   // page: index into m_doc.Pages
+    const PageSink* m_sink = nullptr;
+    int m_pageTotal = -1;
+    int m_pagesDone = 0;        // pages already handed to the sink
+    bool m_stopped = false;
 };
 
 QList<ReportBand*> Layout::BandsOf(BandKind kind) const
@@ -582,8 +597,34 @@ void Layout::FinishPage()
         Emit(f, top, -1);
         top += f.height;
     }
-    if (m_report.Page.Roll)
+    if (m_report.Page.Roll) {
         m_cursor = top;
+        // One page as long as its content.
+        m_doc.Page.SizeMm.setHeight(std::max(m_cursor + m_report.Page.MarginsMm.bottom(), 10.0));
+    }
+    if (m_sink)
+        HandOver();
+}
+
+// Writes the page numbers into the pages held, counting from the pages
+// already handed over.
+void Layout::NumberPages(int total)
+{
+    for (const SystemFix& fix : m_fixes) {
+        Primitive& p = m_doc.Pages[fix.page].Items[fix.item];
+        p.String += QString::number(fix.kind == SystemValue::PageNumber ? m_pagesDone + fix.page + 1 : total);
+    }
+    m_fixes.clear();
+}
+
+void Layout::HandOver()
+{
+    NumberPages(m_pageTotal);
+    const int index = m_pagesDone;
+    const LaidOutPage page = m_doc.Pages.takeLast();
+    ++m_pagesDone;
+    if (!(*m_sink)(m_doc, page, index))
+        m_stopped = true;
 }
 
 void Layout::PlaceBody(ReportBand& band, int record)
@@ -595,6 +636,8 @@ void Layout::PlaceBody(ReportBand& band, int record)
     // nothing else yet: then it is placed and cut by the page's edge).
     if (m_cursor + prepared.height > Bottom() + 1e-6 && m_cursor > m_bodyStart + 1e-6) {
         FinishPage();
+        if (m_stopped)
+            return;
         StartPage();
     }
     Emit(prepared, m_cursor, record);
@@ -617,26 +660,21 @@ LaidOutDocument Layout::Run()
     StartPage();
     if (source) {
         const QList<ReportBand*> details = BandsOf(BandKind::Detail);
-        for (; !source->Eof(); source->Next()) {
+        for (; !source->Eof() && !m_stopped; source->Next()) {
             const int record = source->RecNo();
             for (ReportBand* b : details)
-                PlaceBody(*b, record);
+                if (!m_stopped)
+                    PlaceBody(*b, record);
         }
     }
     for (ReportBand* b : BandsOf(BandKind::Summary))
-        PlaceBody(*b, -1);
+        if (!m_stopped)
+            PlaceBody(*b, -1);
+    if (m_stopped)
+        return m_doc;
     FinishPage();
-
-    const int count = m_doc.PageCount();
-    for (const SystemFix& fix : m_fixes) {
-        Primitive& p = m_doc.Pages[fix.page].Items[fix.item];
-        p.String += QString::number(fix.kind == SystemValue::PageNumber ? fix.page + 1 : count);
-    }
-
-    if (m_report.Page.Roll) {
-        // One page as long as its content.
-        m_doc.Page.SizeMm.setHeight(std::max(m_cursor + m_report.Page.MarginsMm.bottom(), 10.0));
-    }
+    if (!m_sink)
+        NumberPages(m_doc.PageCount());
     return m_doc;
 }
 
@@ -684,6 +722,20 @@ LaidOutDocument Report::Prepare()
     Layout layout(*this);
     return layout.Run();
 }
+
+int Report::Prepare(const PageSink& Sink, int PageTotal)
+{
+    Layout layout(*this, &Sink, PageTotal);
+    layout.Run();
+    return layout.Stopped() ? -1 : layout.PagesMade();
+}
+
+int Report::CountPages()
+{
+    const PageSink discard = [](const LaidOutDocument&, const LaidOutPage&, int) { return true; };
+    return Prepare(discard);
+}
+
 
 QString Report::FormatByMask(const QVariant& Value, const QString& Mask)
 {

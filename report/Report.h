@@ -283,6 +283,11 @@ public:
 
 // ---- The report ------------------------------------------------------------
 
+// Told each page as soon as it is laid out, numbered from 0: Document holds
+// the page setup (the pages are not kept in it). Answering false stops the
+// layout after that page.
+using PageSink = std::function<bool(const LaidOutDocument& Document, const LaidOutPage& Page, int PageIndex)>;
+
 class Report
 {
 public:
@@ -306,6 +311,17 @@ public:
     // Lays the report out. Hooks run here, exactly once per placed instance;
     // page numbers and "page x of y" are filled after the last page is known.
     LaidOutDocument Prepare();
+
+    // Lays the report out page by page into Sink, keeping no page once it is
+    // handed over: a long report in the memory of one page. "page x of y"
+    // prints PageTotal as y, which must be known beforehand (CountPages).
+    // The pages made; -1 when the sink stopped it.
+    int Prepare(const PageSink& Sink, int PageTotal = -1);
+    // A layout pass that keeps nothing: how many pages the report makes.
+    // Hooks run as in any layout, so a report that is laid out again must
+    // give the same pages (its hooks carry no state from one pass to the
+    // next).
+    int CountPages();
 
     // Formats a value by a display mask (",0.00", "0.0", "#,##0"...): ","
     // asks for thousands separators, the zeros after "." for the decimals;

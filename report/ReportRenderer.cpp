@@ -12,6 +12,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace rpt {
 
 namespace {
@@ -67,29 +71,68 @@ QString isolateLtrRuns(const QString& s)
     return out;
 }
 
-void paintText(QPainter& painter, const Primitive& p, const QRectF& rect)
+// Paints the texts of a page, keeping what it set on the painter so that a
+// run of texts in one font does not set it again for each.
+class TextPainter
 {
-    if (p.BackColor.isValid())
-        painter.fillRect(rect, p.BackColor);
-    if (p.String.isEmpty())
-        return;
-    bool rtl = false;
-    if (p.RightToLeft)
-        for (QChar c : p.String)
-            if (isStrongRtl(c)) {
-                rtl = true;
-                break;
-            }
-    QTextOption option(p.Alignment | Qt::AlignAbsolute);
-    // A text without right-to-left letters (an amount, a date) is laid out
-    // left to right whatever the paragraph direction, so that its parts keep
-    // their order; it still sits where the alignment puts it.
-    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    option.setWrapMode(p.WordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-    painter.setFont(p.Font);
-    painter.setPen(p.Color.isValid() ? p.Color : QColor(Qt::black));
-    painter.drawText(rect, rtl ? isolateLtrRuns(p.String) : p.String, option);
-}
+public:
+    explicit TextPainter(QPainter& painter) : m_painter(painter) {}
+
+    void paint(const Primitive& p, const QRectF& rect)
+    {
+        if (p.BackColor.isValid())
+            m_painter.fillRect(rect, p.BackColor);
+        if (p.String.isEmpty())
+            return;
+        bool rtl = false;
+        if (p.RightToLeft)
+            for (QChar c : p.String)
+                if (isStrongRtl(c)) {
+                    rtl = true;
+                    break;
+                }
+        QTextOption option(p.Alignment | Qt::AlignAbsolute);
+        // A text without right-to-left letters (an amount, a date) is laid
+        // out left to right whatever the paragraph direction, so that its
+        // parts keep their order; it still sits where the alignment puts it.
+        option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(p.WordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        if (!m_hasFont || !(p.Font == m_font)) {
+            m_painter.setFont(p.Font);
+            m_font = p.Font;
+            m_hasFont = true;
+            m_lineHeight = QFontMetricsF(m_painter.font(), m_painter.device()).height();
+        }
+        m_painter.setPen(p.Color.isValid() ? p.Color : QColor(Qt::black));
+        m_painter.drawText(p.WordWrap ? rect : lineBox(rect, p.Alignment),
+                           rtl ? isolateLtrRuns(p.String) : p.String, option);
+    }
+
+private:
+    // A line of an Arabic font is taller than its glyphs (room for the
+    // marks above and below): in a cell lower than that line the painter
+    // would clip every text to its cell, and a clip on a PDF page costs a
+    // saved and restored state each time. The cell is grown to the line's
+    // height on the side its alignment leaves free, so the text stands
+    // where it stood; a text wider than its cell is still cut at the
+    // cell's sides.
+    QRectF lineBox(const QRectF& rect, Qt::Alignment alignment) const
+    {
+        const double missing = m_lineHeight + 1 - rect.height();
+        if (missing <= 0)
+            return rect;
+        if (alignment & Qt::AlignBottom)
+            return rect.adjusted(0, -missing, 0, 0);
+        if (alignment & Qt::AlignVCenter)
+            return rect.adjusted(0, -missing / 2, 0, missing / 2);
+        return rect.adjusted(0, 0, 0, missing);
+    }
+
+    QPainter& m_painter;
+    QFont m_font;
+    bool m_hasFont = false;
+    double m_lineHeight = 0;
+};
 
 QPen linePen(const Primitive& p, double unit)
 {
@@ -102,11 +145,13 @@ QPen linePen(const Primitive& p, double unit)
 
 } // namespace
 
-void PaintPage(const LaidOutDocument& Document, int PageIndex, QPainter& Painter, const QRectF& Target)
+namespace {
+
+void paintItems(const PageSetup& Setup, const LaidOutPage& Page, QPainter& Painter, const QRectF& Target)
 {
-    if (PageIndex < 0 || PageIndex >= Document.PageCount() || !Painter.device())
+    if (!Painter.device())
         return;
-    const QSizeF pageMm = Document.Page.PageSizeMm();
+    const QSizeF pageMm = Setup.PageSizeMm();
     if (pageMm.isEmpty())
         return;
 
@@ -126,11 +171,12 @@ void PaintPage(const LaidOutDocument& Document, int PageIndex, QPainter& Painter
     Painter.scale(Target.width() / (pageMm.width() * ux), Target.height() / (pageMm.height() * uy));
     Painter.setClipRect(QRectF(0, 0, pageMm.width() * ux, pageMm.height() * uy));
 
-    for (const Primitive& p : Document.Pages[PageIndex].Items) {
+    TextPainter texts(Painter);
+    for (const Primitive& p : Page.Items) {
         const QRectF r = toUnits(p.RectMm);
         switch (p.Kind) {
         case Primitive::Text:
-            paintText(Painter, p, r);
+            texts.paint(p, r);
             break;
         case Primitive::Line:
             if (p.LineStyle == Qt::NoPen)
@@ -156,49 +202,75 @@ void PaintPage(const LaidOutDocument& Document, int PageIndex, QPainter& Painter
     Painter.restore();
 }
 
-void PaintDocument(const LaidOutDocument& Document, QPagedPaintDevice& Device)
+// Large blocks freed by the PDF engine are kept for the next page instead of
+// going back to the system: the engine takes a buffer of several megabytes
+// to compress each page, and getting those memory pages from the system anew
+// for every page (and giving them back) cost more than painting the page.
+// The limits are the highest the allocator reaches by itself once such a
+// block has been freed; set once, they stay for the rest of the run.
+void keepLargeBlocks()
 {
-    PaintPages(Document, Device, 0, Document.PageCount() - 1);
+#if defined(__GLIBC__)
+    static const bool set = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    (void)set;
+#endif
 }
 
-bool PaintPages(const LaidOutDocument& Document, QPagedPaintDevice& Device, int FirstPage, int LastPage,
-                const PageProgress& Progress, QString* Error)
+// Pages painted one after the other on a paged device: the first page once
+// the painter is on it, every later one on a new device page.
+class PageWriter
+{
+public:
+    PageWriter(QPagedPaintDevice& device, const PageSetup& setup) : m_device(device)
+    {
+        keepLargeBlocks();
+        m_device.setPageLayout(setup.ToPageLayout());
+    }
+
+    bool begin(QString* error)
+    {
+        if (m_painter.begin(&m_device)) {
+            const int resolution = m_device.logicalDpiX();
+            const QPageLayout layout = m_device.pageLayout();
+            const QRect full = layout.fullRectPixels(resolution);
+            const QRect paint = layout.paintRectPixels(resolution);
+            // The painter's origin is the printable area's corner; the
+            // document's millimetres count from the paper's.
+            m_target = QRectF(full.left() - paint.left(), full.top() - paint.top(), full.width(), full.height());
+            return true;
+        }
+        if (error)
+            *error = QStringLiteral("تعذر الرسم على صفحات الملف أو الطابعة");
+        return false;
+    }
+
+    void paint(const PageSetup& setup, const LaidOutPage& page)
+    {
+        if (m_pages++ > 0)
+            m_device.newPage();
+        paintItems(setup, page, m_painter, m_target);
+    }
+
+    void end() { m_painter.end(); }
+
+private:
+    QPagedPaintDevice& m_device;
+    QPainter m_painter;
+    QRectF m_target;
+    int m_pages = 0;
+};
+
+// A PDF file written by Paint on a writer of 600 dots per inch, replacing
+// FileName only when Paint says the whole document is written.
+bool writePdfFile(const QString& FileName, const QString& Title, QString* Error,
+                  const std::function<bool(QPdfWriter& Writer, QString* Error)>& Paint)
 {
     if (Error)
         Error->clear();
-    FirstPage = std::max(FirstPage, 0);
-    LastPage = std::min(LastPage, Document.PageCount() - 1);
-    Device.setPageLayout(Document.Page.ToPageLayout());
-    QPainter painter;
-    if (!painter.begin(&Device)) {
-        if (Error)
-            *Error = QStringLiteral("تعذر الرسم على صفحات الملف أو الطابعة");
-        return false;
-    }
-    const int resolution = Device.logicalDpiX();
-    const QPageLayout layout = Device.pageLayout();
-    const QRect full = layout.fullRectPixels(resolution);
-    const QRect paint = layout.paintRectPixels(resolution);
-    // The painter's origin is the printable area's corner; the document's
-    // millimetres count from the paper's.
-    const QRectF target(full.left() - paint.left(), full.top() - paint.top(), full.width(), full.height());
-    const int total = LastPage - FirstPage + 1;
-    for (int i = FirstPage; i <= LastPage; ++i) {
-        if (i > FirstPage)
-            Device.newPage();
-        PaintPage(Document, i, painter, target);
-        if (Progress && !Progress(i - FirstPage + 1, total)) {
-            painter.end();
-            return false;
-        }
-    }
-    painter.end();
-    return true;
-}
-
-bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString* Error,
-              const PageProgress& Progress)
-{
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly)) {
         if (Error)
@@ -210,9 +282,9 @@ bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString*
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
-        writer.setTitle(Document.Title);
+        writer.setTitle(Title);
         writer.setCreator(QStringLiteral("Zelkaf"));
-        finished = PaintPages(Document, writer, 0, Document.PageCount() - 1, Progress, &paintError);
+        finished = Paint(writer, &paintError);
     }
     if (!finished) {
         file.cancelWriting();
@@ -226,6 +298,123 @@ bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString*
         return false;
     }
     return true;
+}
+
+// Lays Report out into Device page by page, painting each page as it is
+// made and keeping none: the pages FirstPage to LastPage (from 0; -1: to
+// the end). A layout pass that keeps nothing counts the pages first, for
+// "page x of y" (wherever a hook may print it) and for the progress.
+bool streamPages(Report& Report, QPagedPaintDevice& Device, int FirstPage, int LastPage,
+                 const PageProgress& Progress, QString* Error)
+{
+    if (Error)
+        Error->clear();
+    const int total = Report.CountPages();
+    FirstPage = std::max(FirstPage, 0);
+    const bool toEnd = LastPage < 0;
+    const int toPaint = std::max((toEnd ? total - 1 : std::min(LastPage, total - 1)) - FirstPage + 1, 0);
+    PageWriter writer(Device, Report.Page);
+    bool began = false;
+    bool failed = false;
+    bool cancelled = false;
+    bool rangeDone = false;
+    bool moreThanCounted = false;
+    int painted = 0;
+    const auto begin = [&](const PageSetup& Setup) {
+        // A roll knows its length only once its page is made.
+        Device.setPageLayout(Setup.ToPageLayout());
+        began = writer.begin(Error);
+        failed = !began;
+        return began;
+    };
+    const PageSink sink = [&](const LaidOutDocument& Document, const LaidOutPage& Page, int Index) {
+        if (Index < FirstPage)
+            return true;
+        if (!toEnd && Index > LastPage) {
+            rangeDone = true;
+            return false;
+        }
+        if (Index >= total) {
+            moreThanCounted = true;
+            return false;
+        }
+        if (!began && !begin(Document.Page))
+            return false;
+        writer.paint(Document.Page, Page);
+        ++painted;
+        if (Progress && !Progress(painted, toPaint)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    };
+    const int made = Report.Prepare(sink, total);
+    // No page at all: the device gets its one blank page, as from an empty
+    // document.
+    if (!began && !failed && !cancelled)
+        begin(Report.Page);
+    if (began)
+        writer.end();
+    if (failed || cancelled)
+        return false;
+    if (moreThanCounted || (!rangeDone && made != total)) {
+        // This pass did not make the pages counted: its "y" would be wrong.
+        if (Error)
+            *Error = QStringLiteral("تغير التقرير أثناء كتابته، فلم يكتمل");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void PaintPage(const LaidOutDocument& Document, int PageIndex, QPainter& Painter, const QRectF& Target)
+{
+    if (PageIndex < 0 || PageIndex >= Document.PageCount())
+        return;
+    paintItems(Document.Page, Document.Pages[PageIndex], Painter, Target);
+}
+
+void PaintDocument(const LaidOutDocument& Document, QPagedPaintDevice& Device)
+{
+    PaintPages(Document, Device, 0, Document.PageCount() - 1);
+}
+
+bool PaintPages(const LaidOutDocument& Document, QPagedPaintDevice& Device, int FirstPage, int LastPage,
+                const PageProgress& Progress, QString* Error)
+{
+    if (Error)
+        Error->clear();
+    FirstPage = std::max(FirstPage, 0);
+    LastPage = std::min(LastPage, Document.PageCount() - 1);
+    PageWriter writer(Device, Document.Page);
+    if (!writer.begin(Error))
+        return false;
+    const int total = LastPage - FirstPage + 1;
+    for (int i = FirstPage; i <= LastPage; ++i) {
+        writer.paint(Document.Page, Document.Pages[i]);
+        if (Progress && !Progress(i - FirstPage + 1, total)) {
+            writer.end();
+            return false;
+        }
+    }
+    writer.end();
+    return true;
+}
+
+bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString* Error,
+              const PageProgress& Progress)
+{
+    return writePdfFile(FileName, Document.Title, Error, [&](QPdfWriter& Writer, QString* PaintError) {
+        return PaintPages(Document, Writer, 0, Document.PageCount() - 1, Progress, PaintError);
+    });
+}
+
+bool WritePdf(Report& Report, const QString& FileName, QString* Error, const PageProgress& Progress)
+{
+    return writePdfFile(FileName, Report.Title, Error, [&](QPdfWriter& Writer, QString* PaintError) {
+        return streamPages(Report, Writer, 0, -1, Progress, PaintError);
+    });
 }
 
 namespace {
@@ -272,6 +461,17 @@ void Print(const LaidOutDocument& Document, QPrinter& Printer)
                    Printer.toPage() > 0 ? Printer.toPage() - 1 : Document.PageCount() - 1);
     else
         PaintDocument(Document, Printer);
+}
+
+bool Print(Report& Report, QPrinter& Printer, QString* Error)
+{
+    Printer.setFullPage(true);
+    if (!Report.Title.isEmpty())
+        Printer.setDocName(Report.Title);
+    if (Printer.printRange() == QPrinter::PageRange && Printer.fromPage() > 0)
+        return streamPages(Report, Printer, Printer.fromPage() - 1, Printer.toPage() > 0 ? Printer.toPage() - 1 : -1,
+                           {}, Error);
+    return streamPages(Report, Printer, 0, -1, {}, Error);
 }
 
 } // namespace rpt

@@ -38,6 +38,17 @@ bool PaintPages(const LaidOutDocument& Document, QPagedPaintDevice& Device, int 
 bool WritePdf(const LaidOutDocument& Document, const QString& FileName, QString* Error = nullptr,
               const PageProgress& Progress = {});
 
+// Writes the report as a PDF file while it is laid out: each page is
+// painted into the file as soon as it is made and then dropped, so a long
+// report needs the memory of one page. The report is laid out twice (the
+// first pass only counts the pages, for "page x of y" and the progress), so
+// its hooks must give the same pages on every pass: when they do not, the
+// file is not written and Error says so. The file is replaced only when
+// the whole report is written, as above; a hook's exception leaves it as it
+// was and goes on to the caller.
+bool WritePdf(Report& Report, const QString& FileName, QString* Error = nullptr,
+              const PageProgress& Progress = {});
+
 // Text measured as the renderer draws it: the width of Text on one line, and
 // the height it takes when wrapped at word boundaries to WidthMm (one line
 // when it fits), both in millimetres.
@@ -46,5 +57,7 @@ double TextHeightMm(const QString& Text, const QFont& Font, double WidthMm);
 
 // Sends the document to a printer the caller has made (and set up).
 void Print(const LaidOutDocument& Document, QPrinter& Printer);
+// The same, laying the report out page by page as WritePdf(Report&) does.
+bool Print(Report& Report, QPrinter& Printer, QString* Error = nullptr);
 
 } // namespace rpt

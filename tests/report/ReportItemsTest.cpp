@@ -123,6 +123,56 @@ TEST(ReportItems, RightToLeftLabelKeepsItsTextAndIsPaintedAtTheRightEdge)
     EXPECT_LT(amountLast, 300);
 }
 
+// A text in a cell lower than its font's line (9 points of the Arabic
+// report font take 6.7 mm; a statement line is 6 mm) is painted where the
+// same text stands in a cell tall enough, for each vertical alignment; a
+// text wider than its cell is still cut at the cell's sides.
+TEST(ReportItems, ATextInALowCellStandsWhereItWouldAndIsCutOnlyAtItsSides)
+{
+    // 10 pixels a millimetre; the ink's rectangle of one item on a page.
+    const auto ink = [](const QRectF& Cell, Qt::Alignment Alignment, const QString& Text) {
+        Report report;
+        report.Page = PageSetup::Custom(60, 40, QPageLayout::Portrait);
+        report.Page.MarginsMm = QMarginsF(0, 0, 0, 0);
+        ReportItem* item = report.AddBand(BandKind::Title, QStringLiteral("band"), 40)
+                               ->AddLabel(QStringLiteral("laText"), Cell, Text);
+        item->Font.setPointSizeF(9);
+        item->Alignment = Qt::AlignHCenter | Alignment;
+        QImage image(600, 400, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(10000);
+        image.setDotsPerMeterY(10000);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            PaintPage(report.Prepare(), 0, painter, QRectF(0, 0, 600, 400));
+        }
+        QRect found;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 160)
+                    found |= QRect(x, y, 1, 1);
+        return found;
+    };
+    const QString text = QStringLiteral("دفعة رقم 1,500.00");
+    struct Case { Qt::Alignment alignment; QRectF low; QRectF tall; };
+    const Case cases[] = {
+        {Qt::AlignVCenter, QRectF(5, 17, 50, 6), QRectF(5, 10, 50, 20)},
+        {Qt::AlignTop, QRectF(5, 10, 50, 6), QRectF(5, 10, 50, 20)},
+        {Qt::AlignBottom, QRectF(5, 24, 50, 6), QRectF(5, 10, 50, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.alignment));
+        const QRect low = ink(c.low, c.alignment, text);
+        ASSERT_FALSE(low.isEmpty());
+        EXPECT_EQ(low, ink(c.tall, c.alignment, text));
+    }
+
+    const QRect cut = ink(QRectF(20, 17, 20, 6), Qt::AlignVCenter, text + text);
+    ASSERT_FALSE(cut.isEmpty());
+    EXPECT_GE(cut.left(), 200);
+    EXPECT_LE(cut.right(), 400);
+}
+
 // Landscape custom paper turns the page; a roll is one page as long as its
 // content.
 TEST(ReportItems, PageSizes)

@@ -133,7 +133,8 @@ TEST(ReportPdf, WritesAPdfThatReadsBackWithArabicTitleAndAmounts)
 }
 
 // A printer (here one that prints to a file) gets the document's paper and
-// only the pages chosen in the print dialog.
+// only the pages chosen in the print dialog, whether it is sent the laid-out
+// document or the report laid out as it prints.
 TEST(ReportPdf, PrintSendsTheChosenPagesOnTheDocumentsPaper)
 {
     Report report;
@@ -152,28 +153,35 @@ TEST(ReportPdf, PrintSendsTheChosenPagesOnTheDocumentsPaper)
         GTEST_SKIP() << "pdfinfo is not installed";
     QTemporaryDir dir;
     struct Case { bool range; int from, to; const char* pages; };
-    for (const Case& c : {Case{false, 0, 0, "3"}, Case{true, 2, 3, "2"}, Case{true, 3, 3, "1"}}) {
-        const QString file = dir.filePath(QStringLiteral("printed%1%2.pdf").arg(c.from).arg(c.to));
-        {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(file);
-            if (c.range) {
-                printer.setPrintRange(QPrinter::PageRange);
-                printer.setFromTo(c.from, c.to);
+    for (const bool streamed : {false, true})
+        for (const Case& c : {Case{false, 0, 0, "3"}, Case{true, 2, 3, "2"}, Case{true, 3, 3, "1"}}) {
+            const QString file = dir.filePath(QStringLiteral("printed%1%2%3.pdf").arg(streamed).arg(c.from).arg(c.to));
+            {
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(file);
+                if (c.range) {
+                    printer.setPrintRange(QPrinter::PageRange);
+                    printer.setFromTo(c.from, c.to);
+                }
+                if (streamed) {
+                    QString error;
+                    EXPECT_TRUE(Print(report, printer, &error)) << error.toStdString();
+                } else {
+                    Print(doc, printer);
+                }
             }
-            Print(doc, printer);
+            QProcess p;
+            p.start(pdfinfo, {file});
+            ASSERT_TRUE(p.waitForFinished(30000));
+            const QString info = QString::fromUtf8(p.readAllStandardOutput());
+            EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(QLatin1String(c.pages)))))
+                << streamed << " " << c.from << "-" << c.to << info.toStdString();
+            // 290 x 210 mm = 822 x 595 pt.
+            EXPECT_TRUE(info.contains(
+                QRegularExpression(QStringLiteral("Page size:\\s+82[12](\\.\\d+)? x 59[45](\\.\\d+)? pts"))))
+                << info.toStdString();
         }
-        QProcess p;
-        p.start(pdfinfo, {file});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        const QString info = QString::fromUtf8(p.readAllStandardOutput());
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(QLatin1String(c.pages)))))
-            << info.toStdString();
-        // 290 x 210 mm = 822 x 595 pt.
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+82[12](\\.\\d+)? x 59[45](\\.\\d+)? pts"))))
-            << info.toStdString();
-    }
 }
 
 // A device that cannot be painted on (a PDF whose folder does not exist) is
