@@ -133,6 +133,11 @@ TEST_F(ImageTest, AnInlinePictureMovesIntoTheAttachmentsDatabaseOfItsYear)
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->IsInline);
     QTest::mouseClick(viewer->bbLeft, Qt::LeftButton);
+    // Exported to a file as it shows now.
+    const QString exported = db->folder() + QStringLiteral("/exported.png");
+    prompts->answerSaveFile(exported);
+    QTest::mouseClick(viewer->sbSaveAs, Qt::LeftButton);
+    EXPECT_EQ(QImage(exported).size(), QSize(4, 6));
     QTest::mouseClick(viewer->bbSave, Qt::LeftButton);
     EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
     viewer->close();
