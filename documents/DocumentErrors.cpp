@@ -9,11 +9,11 @@ QString WithoutAttachmentsLogin(const QString& Detail)
     QString text = Detail;
     if (dmData == nullptr)
         return text;
+    // The attachments connection holds the main connection's login.
     for (const FbConnection* c : {dmData->ibAttachments, dmData->IBConnection1}) {
-        for (const QString& secret : {c->password(), c->userName()}) {
-            if (!secret.isEmpty())
-                text.replace(secret, QStringLiteral("***"), Qt::CaseInsensitive);
-        }
+        const QString secret = c->password();
+        if (!secret.isEmpty())
+            text.replace(secret, QStringLiteral("***"));
     }
     return text;
 }

@@ -288,9 +288,12 @@ void TfmDocumentsMod::Open(int DocumentID, bool ASelectMode, int AFolderID)
     PageControl1->tabBar()->hide();
     bbSelect->setVisible(SelectMode);
     bbCancel->setVisible(SelectMode);
-    // A window that is no picker frees itself when it is closed; a picker is
-    // freed by its caller after reading the choice.
-    setAttribute(Qt::WA_DeleteOnClose, !SelectMode);
+    // A window that is opened as no picker frees itself when it is closed; a
+    // picker is freed by its caller after reading the choice, also when it
+    // was reopened as a plain list (after adding a document).
+    if (!m_opened)
+        setAttribute(Qt::WA_DeleteOnClose, !SelectMode);
+    m_opened = true;
     dmData->Commit();
     FolderMode = FolderID != -1;
     listDocuments(FolderMode ? Listing::Folder : Listing::Latest, DocumentID);

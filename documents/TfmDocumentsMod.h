@@ -144,6 +144,7 @@ private:
     DocumentRow currentRow() const { return hasRow() ? m_rows.at(DBGrid1->currentRow()) : DocumentRow(); }
 
     QList<DocumentRow> m_rows;
+    bool m_opened = false;
     Listing m_listing = Listing::Latest;
     int m_documentFilter = -1;
     QString m_searchText;

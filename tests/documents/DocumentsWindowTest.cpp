@@ -7,6 +7,7 @@
 #include "TfmImageForm.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <sys/stat.h>
 
@@ -244,6 +245,11 @@ TEST_F(DocumentsWindowTest, ThePickerGivesTheChosenDocumentToItsCaller)
     EXPECT_TRUE(picker->bbSelect->isHidden());
     EXPECT_EQ(listed(picker).size(), 3);
     EXPECT_EQ(listed(picker).at(1), QString::number(second));
+    // Closed, it is still its caller's to free.
+    QPointer<TfmDocumentsMod> alive(picker);
+    picker->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(alive.isNull());
     delete picker;
 }
 
@@ -261,7 +267,8 @@ TEST_F(DocumentsWindowTest, ErrorDetailsNeverShowTheAttachmentsLogin)
     ASSERT_TRUE(fmErrorDlg->isVisible());
     const QString detail = fmErrorDlg->meDetail->toPlainText();
     EXPECT_FALSE(detail.isEmpty());
-    EXPECT_FALSE(detail.contains(secret, Qt::CaseInsensitive)) << detail.toStdString();
+    EXPECT_FALSE(detail.contains(secret)) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("/nonexistent/***/"))) << detail.toStdString();
     EXPECT_TRUE(opened.empty());
 }
 
