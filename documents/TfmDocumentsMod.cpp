@@ -55,6 +55,7 @@ const QString FoldersErrorTitle = QStringLiteral("خطأ أثناء فتح ال�
 const QString OpenErrorTitle = QStringLiteral("تعذر فتح الوثيقة");
 const QString SaveErrorTitle = QStringLiteral("تعذر حفظ الوثيقة");
 const QString NoContentsText = QStringLiteral("محتوى الوثيقة غير موجود");
+const QString NoPictureText = QStringLiteral("الملف ليس صورة صالحة: ");
 const QString TitleTooLongText = QStringLiteral("العنوان أطول من المسموح: ");
 constexpr int TitleLength = 200;
 constexpr int ListLimit = 100;
@@ -545,7 +546,10 @@ void TfmDocumentsMod::bbOpenClick()
             ShowDocumentsError(OpenErrorTitle, NoContentsText);
             return;
         }
-        picture.loadFromData(*contents);
+        if (!picture.loadFromData(*contents)) {
+            ShowDocumentsError(OpenErrorTitle, NoPictureText + fileName);
+            return;
+        }
     } catch (const std::exception& e) {
         ShowDocumentsError(OpenErrorTitle, ExceptionText(e));
         return;
@@ -563,14 +567,18 @@ void TfmDocumentsMod::printImage()
     if (fmImageViewer == nullptr)
         fmImageViewer = new TfmImageViewer(nullptr);
     QImage picture;
+    QString error;
     {
         BusyCursor busy;
         const std::optional<QByteArray> contents = currentContents();
-        if (!contents) {
-            ShowDocumentsError(OpenErrorTitle, NoContentsText);
-            return;
-        }
-        picture.loadFromData(*contents);
+        if (!contents)
+            error = NoContentsText;
+        else if (!picture.loadFromData(*contents))
+            error = NoPictureText + currentRow().FileName;
+    }
+    if (!error.isEmpty()) {
+        ShowDocumentsError(OpenErrorTitle, error);
+        return;
     }
     fmImageViewer->SetPicture(picture);
     fmImageViewer->Preview();

@@ -150,6 +150,23 @@ TEST_F(ImageTest, AnInlinePictureMovesIntoTheAttachmentsDatabaseOfItsYear)
     EXPECT_EQ(back.pixel(0, 5), qRgb(255, 0, 0));   // turned left: top-left to bottom-left
 }
 
+TEST_F(ImageTest, AFileNamedAsAPictureThatIsNoneIsToldNotShown)
+{
+    const int id = archiveAndCommit(writeFile(QStringLiteral("fake.png"), "not a picture"), QStringLiteral("fake"));
+    std::unique_ptr<TfmDocumentsMod> w(openWindow());
+    for (QPushButton* b : {w->bbOpen, w->bbOpenForPrint}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        selectDocument(w.get(), id);
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("الملف ليس صورة صالحة: fake.png"));
+        fmErrorDlg->close();
+    }
+    EXPECT_TRUE(previews.empty());
+    for (QWidget* t : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TfmImageForm*>(t) && t->isVisible());
+}
+
 TEST_F(ImageTest, PrintingAPictureScalesItOnOnePage)
 {
     const int id = archiveAndCommit(writeFile(QStringLiteral("wide.png"), encoded(picture(2010, 1400), "PNG")),
