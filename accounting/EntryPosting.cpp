@@ -60,7 +60,7 @@ Result Post(const Entry& E)
     if (!refusal.isEmpty())
         return Result{Step::Check, refusal, entryID};
     try {
-        int documentID = -1;
+        int documentID = E.DocumentID;
         if (!E.DocumentFile.isEmpty()) {
             documentID = dmData->AddDocument(E.DocumentTitle, E.DocumentFile, E.GroupID, -1);
             if (documentID == -1)

@@ -34,6 +34,9 @@ struct Entry
     // A file to store and link (empty: none), with its title.
     QString DocumentFile;
     QString DocumentTitle;
+    // A document already archived (pending in the shared transaction) to
+    // link; -1: none.
+    int DocumentID = -1;
     QList<Line> Lines;
 };
 

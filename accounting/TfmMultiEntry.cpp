@@ -1,4 +1,5 @@
 #include "TfmMultiEntry.h"
+#include "TfmNewDocument.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
@@ -162,10 +163,9 @@ void TfmMultiEntry::buildWindow()
     cbTime = new QComboBox(this);
     cbTime->addItems(EntryEditing::HourItems());
     cbTime->setCurrentIndex(12);
+    // The document is chosen and described in the archive's dialog when the
+    // entry is posted.
     cxDocument = new QCheckBox(QStringLiteral("إرفاق وثيقة"), this);
-    // The document is described in the documents archive's dialog, which
-    // this build does not have.
-    cxDocument->setEnabled(false);
     options->addWidget(cxSuggest);
     options->addSpacing(20);
     options->addWidget(cxOldDate);
@@ -699,6 +699,13 @@ void TfmMultiEntry::bbInsertEntryClick()
         return;
     }
 
+    // The file is archived last, so that nothing before the posting can
+    // leave its row pending.
+    if (cxDocument->isChecked()) {
+        entry.DocumentID = fmNewDocument != nullptr ? fmNewDocument->Execute(entry.Title, -1) : -1;
+        if (entry.DocumentID < 0)
+            return;
+    }
     EntryEditing::PostEntry(this, entry);
 }
 

@@ -13,6 +13,9 @@
 #include "TdmData.h"
 #include "TfmAccountInfo.h"
 #include "TfmMain.h"
+#include "TfmDocumentsMod.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
 #include "TfmTransReport.h"
 
 #include <QCloseEvent>
@@ -32,9 +35,11 @@ using namespace JournalText;
 
 namespace {
 
-// Windows that are not part of the program yet: the controls that open them
-// stay disabled; building a window turns its line to true.
-constexpr bool HasDocuments = false;     // opening an attached document
+// Whether the logged-in user may see the documents archive.
+bool canReadDocuments()
+{
+    return fmMain != nullptr && fmMain->Security != nullptr && fmMain->Security->CanReadDoc();
+}
 
 // The caption of the line's account; empty for an account the user may not
 // see (its code and name read as NULL).
@@ -111,7 +116,7 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     laAttachment->setToolTip(OpenDocument);
     laAttachment->setCursor(Qt::PointingHandCursor);
     laAttachment->setVisible(false);
-    laAttachment->setEnabled(HasDocuments);
+    laAttachment->setEnabled(false);
     laAttachment->installEventFilter(this);
     imAttachment = new QLabel(this);
     imAttachment->setObjectName(QStringLiteral("imAttachment"));
@@ -119,7 +124,7 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     imAttachment->setCursor(Qt::PointingHandCursor);
     imAttachment->setPixmap(style()->standardPixmap(QStyle::SP_FileIcon));
     imAttachment->setVisible(false);
-    imAttachment->setEnabled(HasDocuments);
+    imAttachment->setEnabled(false);
     imAttachment->installEventFilter(this);
 
     StringGrid1 = new QTableWidget(0, ColumnCount, this);
@@ -291,6 +296,8 @@ void TfmTransDetails::ShowEntry(int EntryID)
     const bool hasDocument = EntryDocuments::HasEntryDocuments(EntryID);
     laAttachment->setVisible(hasDocument);
     imAttachment->setVisible(hasDocument);
+    laAttachment->setEnabled(hasDocument && canReadDocuments());
+    imAttachment->setEnabled(hasDocument && canReadDocuments());
     laAttachment->setText(hasDocument
                               ? EntryDocuments::GetDocumentTitle(EntryDocuments::GetEntryDocumentID(EntryID))
                               : QString());
@@ -319,8 +326,16 @@ int TfmTransDetails::bbAccountInfoClick()
 
 void TfmTransDetails::laAttachmentClick()
 {
-    // Opening the document needs the documents archive, which this build
-    // does not have.
+    if (FEntryID == -1 || fmMain == nullptr)
+        return;
+    if (!HasRight(this, {&TSecurityClass::CanReadDoc}))
+        return;
+    const int documentID = EntryDocuments::GetEntryDocumentID(FEntryID);
+    if (documentID == -1)
+        return;
+    if (TfmDocumentsMod* documents = fmMain->ShowDocumentsModule(documentID))
+        documents->bbOpenClick();
+    close();
 }
 
 void TfmTransDetails::bbCancelClick()

@@ -18,6 +18,8 @@
 #include "TTrans.h"
 #include "TdmData.h"
 #include "TfmConfig.h"
+#include "TfmDocumentsMod.h"
+#include "TfmNewDocument.h"
 #include "TfmMain.h"
 #include "TfmMultiEntry.h"
 #include "TfmSelectEditor.h"
@@ -42,6 +44,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
+#include <memory>
 
 TfmTransactions* fmTransactions = nullptr;
 
@@ -53,9 +56,15 @@ const QString ModuleKey = QStringLiteral("accounting");
 const QString SettingsSection = QStringLiteral("settings");
 const QString ShowAutoTransKey = QStringLiteral("showautotrans");
 
-// Windows that are not part of the program yet: the controls that open them
-// stay disabled; building a window turns its line to true.
-constexpr bool HasDocuments = false;      // the documents archive: add, link, browse
+const QString DocumentAddedText = QStringLiteral("تمت إضافة الوثيقة");
+const QString DocumentAddErrorTitle = QStringLiteral("حدث خطأ");
+const QString DocumentLinkErrorTitle = QStringLiteral("حدثت مشكلة في الربط بالوثيقة");
+
+// Whether the logged-in user may see the documents archive.
+bool canReadDocuments()
+{
+    return fmMain != nullptr && fmMain->Security != nullptr && fmMain->Security->CanReadDoc();
+}
 
 // Entry types.
 constexpr int ManualEntry = 1;
@@ -162,7 +171,7 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     laBrowseDocs = linkLabel(QStringLiteral("laBrowseDocs"), BrowseDocs, paDocuments);
     for (QLabel* l : {laAddNewDoc, Label3, laBrowseDocs}) {
         l->installEventFilter(this);
-        l->setEnabled(HasDocuments);
+        l->setEnabled(false);
     }
     auto* docLayout = new QVBoxLayout(paDocuments);
     docLayout->addWidget(laAddNewDoc);
@@ -471,8 +480,9 @@ void TfmTransactions::StringGrid1Click()
     bbModify->setEnabled(editable && manualOrClosing && own);
     bbReverse->setEnabled(editable && type == ManualEntry);
     bbNewFromOld->setEnabled(editable && manualOrClosing);
-    laAddNewDoc->setEnabled(HasDocuments && editable);
-    Label3->setEnabled(HasDocuments && editable);
+    laAddNewDoc->setEnabled(editable);
+    Label3->setEnabled(editable && canReadDocuments());
+    laBrowseDocs->setEnabled(canReadDocuments());
     bbDelails->setEnabled(hasRow);
     bbReport->setEnabled(hasRow);
 }
@@ -637,22 +647,49 @@ void TfmTransactions::bbReverseClick()
 
 void TfmTransactions::laAddNewDocClick()
 {
-    if (CurrentEntryID() == -1 || !canEdit())
+    const int entryID = CurrentEntryID();
+    if (entryID == -1 || fmNewDocument == nullptr)
         return;
-    // Storing a new document needs the documents archive, which this build
-    // does not have; the journal refreshes as after every attempt.
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
+    const int documentID = fmNewDocument->Execute(currentCell(ColTitle), -1);
+    if (documentID != -1) {
+        if (dmData->LinkEntryDocument(entryID, documentID)) {
+            prompts().message(this, ApplicationTitle::get(), DocumentAddedText);
+            dmData->Commit();
+        } else {
+            TfmMain::ShowError(ModuleKey, DocumentAddErrorTitle, dmData->LastError);
+        }
+    }
     bbLastClick();
 }
 
 void TfmTransactions::Label3Click()
 {
-    if (CurrentEntryID() == -1 || !canEdit())
+    const int entryID = CurrentEntryID();
+    if (entryID == -1)
         return;
-    // Choosing a document needs the documents archive, which this build does
-    // not have.
+    if (!HasRight(this, {&TSecurityClass::CanEditAccounts, &TSecurityClass::CanReadDoc}))
+        return;
+    std::unique_ptr<TfmDocumentsMod> picker(new TfmDocumentsMod(nullptr));
+    picker->Open(-1, true, -1);
+    picker->hide();
+    if (picker->exec() != QDialog::Accepted)
+        return;
+    if (dmData->LinkEntryDocument(entryID, picker->SelectedDocumentID)) {
+        dmData->Commit();
+        bbSearchClick();
+    } else {
+        TfmMain::ShowError(ModuleKey, DocumentLinkErrorTitle, dmData->LastError);
+    }
 }
 
 void TfmTransactions::laBrowseDocsClick()
 {
-    // Browsing needs the documents archive, which this build does not have.
+    const int entryID = CurrentEntryID();
+    if (entryID == -1 || fmMain == nullptr)
+        return;
+    if (!HasRight(this, {&TSecurityClass::CanReadDoc}))
+        return;
+    fmMain->ShowDocumentsModule(EntryDocuments::GetEntryDocumentID(entryID));
 }

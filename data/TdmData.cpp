@@ -2900,7 +2900,7 @@ bool TdmData::UnlinkEntryDocuments(int EntryID)
 bool TdmData::DeleteDocument(int DocumentID)
 {
     return runWrite(*this, QStringLiteral("delete from Documents where DocumentID = :DocumentID"),
-                    {{QStringLiteral("DocumentID"), DocumentID}});
+                    {{QStringLiteral("DocumentID"), DocumentID}}, NoDocumentText + QString::number(DocumentID));
 }
 
 bool TdmData::SetDocumentTitle(int DocumentID, const QString& Title)

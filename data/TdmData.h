@@ -511,6 +511,8 @@ public:
     // No commit; False with LastError.
     bool UnlinkEntryDocuments(int EntryID);
     // Deletes the row (the bytes stay in their attachments database).
+    // Refused (False, LastError, rolled back) for a document that does not
+    // exist.
     bool DeleteDocument(int DocumentID);
     // Refused (False, LastError, rolled back) for a document that does not
     // exist.

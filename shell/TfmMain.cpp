@@ -28,6 +28,8 @@
 #include "TfmBackground.h"
 #include "TfmBackupDatabase.h"
 #include "TfmConfig.h"
+#include "TfmDocumentsMod.h"
+#include "RightCheck.h"
 #include "TfmChangePass.h"
 #include "TfmEditRoles.h"
 #include "TfmErrorDlg.h"
@@ -350,6 +352,7 @@ void TfmMain::buildTop()
             fmTransactions->bbLastClick(nullptr);
     });
     connect(sbVoucher, &QToolButton::clicked, this, [this] { OpenModuleWindow<TfmVoucherMod>()->Init(); });
+    connect(sbDocuments, &QToolButton::clicked, this, [this] { ShowDocumentsModule(-1); });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(sbUsers, &QToolButton::clicked, this, &TfmMain::sbUsersClick);
@@ -601,7 +604,7 @@ void TfmMain::applyRights()
     applyRule(sbCheques, s.CanReadChq(), false);
     applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), false);
     applyRule(sbSales, s.CanUseSal(), false);
-    applyRule(sbDocuments, s.CanReadDoc(), false);
+    applyRule(sbDocuments, s.CanReadDoc(), true);
     applyRule(sbProcedures, s.CanReadProc(), false);
     applyRule(sbClients, s.CanReadClient(), false);
     applyRule(sbVoucher, s.CanReadVoucher(), true);
@@ -700,6 +703,17 @@ void TfmMain::EmbedModuleWindow(QWidget* Window)
     Window->setGeometry(paYard->rect());
     Window->raise();
     Window->show();
+}
+
+TfmDocumentsMod* TfmMain::ShowDocumentsModule(int DocumentID)
+{
+    if (!HasRight(this, {&TSecurityClass::CanReadDoc}))
+        return nullptr;
+    TfmDocumentsMod* window = OpenModuleWindow<TfmDocumentsMod>();
+    window->sbDocumentsClick();
+    sbDocuments->setChecked(true);
+    window->Open(DocumentID, false, -1);
+    return window;
 }
 
 void TfmMain::resizeEvent(QResizeEvent* event)

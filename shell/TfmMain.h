@@ -35,6 +35,7 @@ class QToolButton;
 class TAccount;
 class TLogClass;
 class TSecurityClass;
+class TfmDocumentsMod;
 
 class TfmMain : public QWidget
 {
@@ -139,6 +140,12 @@ public:
     }
     // Makes paYard the window's parent, fills paYard with it and shows it.
     void EmbedModuleWindow(QWidget* Window);
+
+    // The documents module in paYard (the open one, or a new one) on its
+    // documents page, with the documents button down, opened on the document
+    // DocumentID (-1: the latest loose documents). Only for users who may
+    // read documents: nullptr (and the user told) for others.
+    TfmDocumentsMod* ShowDocumentsModule(int DocumentID);
 
     // paTop: the tab strip with the module and administration buttons.
     QFrame* paTop;

@@ -291,8 +291,9 @@ TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
     linkDocument(ownAutomatic, addDocument(QStringLiteral("scan"), QStringLiteral("scan.pdf"), "%PDF"));
 
     journal->bbLastClick();
-    // delete, modify, reverse, new from current. The documents links stay
-    // disabled until the documents archive is part of the program.
+    // delete, modify, reverse, new from current. Archiving a new document
+    // goes with changing the entry; linking and browsing also need the
+    // documents archive's read right, which a poster does not hold.
     const std::vector<std::pair<int, QString>> expected = {
         {ownManual, QStringLiteral("1111")},
         {ownClosing, QStringLiteral("1101")},
@@ -305,7 +306,8 @@ TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
         EXPECT_EQ(commandStates(), states);
         EXPECT_FALSE(journal->paDocuments->isHidden());
         EXPECT_EQ(journal->laBrowseDocs->isHidden(), id != ownAutomatic);
-        for (const QLabel* link : {journal->laAddNewDoc, journal->Label3, journal->laBrowseDocs})
+        EXPECT_TRUE(journal->laAddNewDoc->isEnabled());
+        for (const QLabel* link : {journal->Label3, journal->laBrowseDocs})
             EXPECT_FALSE(link->isEnabled());
     }
 

@@ -281,11 +281,13 @@ TEST_P(DocumentsTest, ALinkOrAChangeOfAMissingDocumentIsRefusedAndRollsBack)
             EXPECT_TRUE(committed(QStringLiteral("select DocumentID from %1").arg(QLatin1String(table))).isEmpty());
     }
 
-    // A new title or attachment for a document that is not there.
+    // A new title or attachment for a document that is not there, or its
+    // deletion (another user deleted it first).
     const QString missing = QStringLiteral("المستند غير موجود: %1").arg(doc + 1);
     const std::function<bool()> changes[] = {
         [&] { return dmData->SetDocumentTitle(doc + 1, QStringLiteral("x")); },
         [&] { return dmData->SetDocumentAttachment(doc + 1, QStringLiteral("accAttachments_2024.fdb"), 1); },
+        [&] { return dmData->DeleteDocument(doc + 1); },
     };
     for (const auto& change : changes) {
         FbQuery pending(dmData->IBConnection1, dmData->SQLTransaction1);
