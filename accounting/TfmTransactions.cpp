@@ -135,7 +135,11 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->setVisible(false);
-    StringGrid1->setWordWrap(false);
+    // A long title wraps inside its column; each row is as high as its text
+    // needs, again whenever the column's width changes.
+    StringGrid1->setWordWrap(true);
+    StringGrid1->setTextElideMode(Qt::ElideNone);
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     StringGrid1->setHorizontalHeaderLabels({NumNameDefault, EntryIDNameDefault, JournalText::ColTitle, JournalText::ColValue,
                                             JournalText::ColCurrency, JournalText::ColDate, JournalText::ColUser, QStringLiteral("Has Document"),
                                             QStringLiteral("TransType")});
