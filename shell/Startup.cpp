@@ -66,6 +66,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QProxyStyle>
 
 namespace {
 
@@ -214,6 +215,23 @@ void destroyForms()
     dmStock = nullptr;
 }
 
+// Standard dialog buttons (message boxes, questions, the text box) show
+// their words without icons: with an icon, a right-to-left button draws its
+// word beside the icon and past its own edge ("إلغاء" cut to "الغ").
+class DialogButtonsStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                  QStyleHintReturn* Return) const override
+    {
+        if (Hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+};
+
 bool installTranslations()
 {
     auto* translator = new QTranslator(qApp);
@@ -229,6 +247,7 @@ void setUpApplication()
 {
     ApplicationTitle::set(applicationTitle());
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::setStyle(new DialogButtonsStyle);
     installTranslations();
 
     // A font that shapes Arabic, when one is installed; the default family
