@@ -57,6 +57,8 @@
 #include "TdmStock.h"
 #include "ZelkafApplication.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -66,7 +68,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOptionButton>
 
 namespace {
 
@@ -215,10 +219,13 @@ void destroyForms()
     dmStock = nullptr;
 }
 
-// Standard dialog buttons (message boxes, questions, the text box) show
-// their words without icons: with an icon, a right-to-left button draws its
-// word beside the icon and past its own edge ("إلغاء" cut to "الغ").
-class DialogButtonsStyle : public QProxyStyle
+// Buttons of a right-to-left program. The platform style lays out a button
+// with an icon and a word as the mirror of the left-to-right one, and then
+// mirrors the word's alignment a second time: the word lands at the button's
+// far edge, past it when the button is narrow. Here the icon stands on the
+// right with the word at its left, the pair centred. Standard dialog buttons
+// (message boxes, questions, the text box) show their words without icons.
+class RightToLeftButtonsStyle : public QProxyStyle
 {
 public:
     using QProxyStyle::QProxyStyle;
@@ -229,6 +236,34 @@ public:
         if (Hint == SH_DialogButtonBox_ButtonsHaveIcons)
             return 0;
         return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+
+    void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                     const QWidget* Widget) const override
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(Option);
+        if (Element != CE_PushButtonLabel || !button || button->direction != Qt::RightToLeft
+            || button->icon.isNull() || button->text.isEmpty()) {
+            QProxyStyle::drawControl(Element, Option, Painter, Widget);
+            return;
+        }
+        const bool enabled = button->state & State_Enabled;
+        QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
+        if (enabled && (button->state & State_HasFocus))
+            mode = QIcon::Active;
+        const QIcon::State state = button->state & State_On ? QIcon::On : QIcon::Off;
+        const QPixmap pixmap = button->icon.pixmap(button->iconSize, Painter->device()->devicePixelRatio(), mode, state);
+        const QSize iconSize = pixmap.deviceIndependentSize().toSize();
+        constexpr int Spacing = 4;
+        const QRect r = button->rect;
+        const int textWidth =
+            std::min(button->fontMetrics.size(Qt::TextShowMnemonic, button->text).width(),
+                     std::max(0, r.width() - iconSize.width() - Spacing));
+        const int left = r.x() + std::max(0, (r.width() - iconSize.width() - Spacing - textWidth) / 2);
+        const QRect textRect(left, r.y(), textWidth, r.height());
+        Painter->drawPixmap(QPoint(left + textWidth + Spacing, r.y() + (r.height() - iconSize.height()) / 2), pixmap);
+        proxy()->drawItemText(Painter, textRect, Qt::AlignCenter | Qt::TextShowMnemonic, button->palette, enabled,
+                              button->text, QPalette::ButtonText);
     }
 };
 
@@ -247,7 +282,7 @@ void setUpApplication()
 {
     ApplicationTitle::set(applicationTitle());
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    QApplication::setStyle(new DialogButtonsStyle);
+    QApplication::setStyle(new RightToLeftButtonsStyle);
     installTranslations();
 
     // A font that shapes Arabic, when one is installed; the default family
