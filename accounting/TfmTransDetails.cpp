@@ -14,6 +14,7 @@
 #include "TfmAccountInfo.h"
 #include "TfmMain.h"
 #include "TfmTransReport.h"
+#include "WrappedRows.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -132,6 +133,7 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     StringGrid1->verticalHeader()->setVisible(false);
     StringGrid1->horizontalHeader()->setSectionResizeMode(ColAccount, QHeaderView::Stretch);
     StringGrid1->horizontalHeader()->setSectionResizeMode(ColDetails, QHeaderView::Stretch);
+    wrapRows(StringGrid1);
 
     bbReport = new QPushButton(Report, this);
     bbReport->setObjectName(QStringLiteral("bbReport"));

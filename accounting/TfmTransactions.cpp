@@ -23,6 +23,7 @@
 #include "TfmSelectEditor.h"
 #include "TfmTransDetails.h"
 #include "TfmVerticalEntry.h"
+#include "WrappedRows.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -135,11 +136,7 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->setVisible(false);
-    // A long title wraps inside its column; each row is as high as its text
-    // needs, again whenever the column's width changes.
-    StringGrid1->setWordWrap(true);
-    StringGrid1->setTextElideMode(Qt::ElideNone);
-    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    wrapRows(StringGrid1);
     StringGrid1->setHorizontalHeaderLabels({NumNameDefault, EntryIDNameDefault, JournalText::ColTitle, JournalText::ColValue,
                                             JournalText::ColCurrency, JournalText::ColDate, JournalText::ColUser, QStringLiteral("Has Document"),
                                             QStringLiteral("TransType")});
