@@ -38,8 +38,8 @@ QString Amount(double Value);
 QString AmountWithSide(double Value);
 // The same two for sums in smallest units at the ledger's decimals, written
 // from their units (exact whatever their size).
-QString Units(qint64 Units);
-QString UnitsWithSide(qint64 Units);
+QString Units(qint64 Sum);
+QString UnitsWithSide(qint64 Sum);
 
 // The main window's logo into Item.
 void CopyLogo(rpt::ReportItem* Item);
