@@ -57,8 +57,6 @@
 #include "TdmStock.h"
 #include "ZelkafApplication.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -71,6 +69,8 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -255,7 +255,10 @@ public:
         const QPixmap pixmap = button->icon.pixmap(button->iconSize, Painter->device()->devicePixelRatio(), mode, state);
         const QSize iconSize = pixmap.deviceIndependentSize().toSize();
         constexpr int Spacing = 4;
-        const QRect r = button->rect;
+        QRect r = button->rect;
+        if (button->state & (State_On | State_Sunken))
+            r.translate(proxy()->pixelMetric(PM_ButtonShiftHorizontal, Option, Widget),
+                        proxy()->pixelMetric(PM_ButtonShiftVertical, Option, Widget));
         const int textWidth =
             std::min(button->fontMetrics.size(Qt::TextShowMnemonic, button->text).width(),
                      std::max(0, r.width() - iconSize.width() - Spacing));
