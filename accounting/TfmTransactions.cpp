@@ -166,6 +166,10 @@ TfmTransactions::TfmTransactions(QWidget* parent)
         l->setEnabled(HasDocuments);
     }
     auto* docLayout = new QVBoxLayout(paDocuments);
+    // Compact, so that the commands and the documents fit the journal's
+    // panel at the window's first size.
+    docLayout->setContentsMargins(6, 2, 6, 2);
+    docLayout->setSpacing(2);
     docLayout->addWidget(laAddNewDoc);
     docLayout->addWidget(Label3);
     docLayout->addWidget(laBrowseDocs);
@@ -186,6 +190,7 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     top->addWidget(bbHide);
 
     auto* commands = new QVBoxLayout;
+    commands->setSpacing(4);
     for (QPushButton* b : {bbDelails, bbReport, bbModify, bbNewFromOld, bbDelete, bbReverse})
         commands->addWidget(b);
     commands->addWidget(paDocuments);
@@ -196,6 +201,7 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     middle->addLayout(commands);
 
     auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 6, 6);
     root->addLayout(top);
     root->addLayout(middle, 1);
 
