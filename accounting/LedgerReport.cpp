@@ -264,14 +264,6 @@ QByteArray CsvField(const QString& Text)
     return '"' + doubled.toUtf8() + "\",";
 }
 
-QString UnitsWithSide(qint64 Units)
-{
-    const int decimals = PostingAmountDecimals();
-    const int sign = Money::Sign(Units);
-    return Money::FormatAmountUnits(Units < 0 ? Money::Negate(Units) : Units, decimals) + QLatin1Char(' ')
-           + (sign > 0 ? DebitWord : sign < 0 ? CreditWord : QString());
-}
-
 QString PlainNumber(double Value)
 {
     const int decimals = PostingAmountDecimals();

@@ -96,9 +96,6 @@ QString CsvText(const QString& Text);
 // "300 <credit>", or "0 " for a zero at the amount precision.
 QString AmountWithSide(double Value);
 
-// The same for a value in smallest units at PostingAmountDecimals.
-QString UnitsWithSide(qint64 Units);
-
 // Plain text of an amount in the files: fixed notation with the amount
 // decimals (PostingAmountDecimals), exact to the unit; never exponents.
 QString PlainNumber(double Value);

@@ -2,6 +2,8 @@
 
 #include "Formatting.h"
 #include "LedgerReport.h"
+#include "Money.h"
+#include "PostingOptions.h"
 #include "TfmMain.h"
 
 #include <QLabel>
@@ -34,6 +36,23 @@ QString AmountWithSide(double Value)
         return Amount(-Value) + QStringLiteral(" دائن");
     default:
         return Amount(0);
+    }
+}
+
+QString Units(qint64 Sum)
+{
+    return Money::FormatUnits(Sum, PostingAmountDecimals(), Precision()).trimmed();
+}
+
+QString UnitsWithSide(qint64 Sum)
+{
+    switch (Money::Sign(Sum)) {
+    case 1:
+        return ReportLayout::Units(Sum) + QStringLiteral(" مدين");
+    case -1:
+        return ReportLayout::Units(Money::Negate(Sum)) + QStringLiteral(" دائن");
+    default:
+        return ReportLayout::Units(0);
     }
 }
 

@@ -36,6 +36,10 @@ QString Amount(double Value);
 // Amount of the size, a blank and the side word: "1,300.00 مدين",
 // "500.00 دائن"; a zero balance has no side ("0.00").
 QString AmountWithSide(double Value);
+// The same two for sums in smallest units at the ledger's decimals, written
+// from their units (exact whatever their size).
+QString Units(qint64 Sum);
+QString UnitsWithSide(qint64 Sum);
 
 // The main window's logo into Item.
 void CopyLogo(rpt::ReportItem* Item);

@@ -41,8 +41,7 @@ QRectF cell(const Column& C, double Top = 0, double Height = RowHeight)
 // ("-" for none).
 void showBalance(rpt::ReportItem* Amount, rpt::ReportItem* Side, qint64 Balance)
 {
-    Amount->Text = Money::FormatUnits(Balance < 0 ? Money::Negate(Balance) : Balance, AccountTotals::Decimals(),
-                                      ReportLayout::Precision());
+    Amount->Text = ReportLayout::Units(Balance < 0 ? Money::Negate(Balance) : Balance);
     const int sign = Money::Sign(Balance);
     Side->Text = sign > 0 ? DebitWord : sign < 0 ? CreditWord : QStringLiteral("-");
 }
@@ -180,7 +179,7 @@ void TfmAccountValuesRep::RLBand3BeforePrint(rpt::ReportBand&, bool& PrintIt)
     const qint64 closing = Money::Sum(Opening, movement);
     showBalance(laClosing, laClosingCreditDebit, closing);
     PrintIt = MemDataset1.RecNo() == 0 || day == ToDate || movement != 0;
-    laDiff->Text = Ledger::UnitsWithSide(movement);
+    laDiff->Text = ReportLayout::UnitsWithSide(movement);
     Opening = closing;
 }
 

@@ -245,11 +245,11 @@ void TfmAccountsReport::RLBand3BeforePrint(rpt::ReportBand& Band, bool& PrintIt)
     const qint64 difference = Money::Difference(sums.Credit, sums.Debit);
     switch (Money::Sign(difference)) {
     case 1:
-        laCredit->Text = Money::FormatUnits(difference, decimals, ReportLayout::Precision());
+        laCredit->Text = ReportLayout::Units(difference);
         Money::Add(CreditUnits, difference);
         break;
     case -1:
-        laDebit->Text = Money::FormatUnits(Money::Negate(difference), decimals, ReportLayout::Precision());
+        laDebit->Text = ReportLayout::Units(Money::Negate(difference));
         Money::Add(DebitUnits, Money::Negate(difference));
         break;
     default:
@@ -270,8 +270,8 @@ void TfmAccountsReport::RLDBText6BeforePrint(rpt::ReportItem&, QString& Text, bo
 void TfmAccountsReport::qrbSummaryBeforePrint(rpt::ReportBand&, bool&)
 {
     const int decimals = AccountTotals::Decimals();
-    laDebitSummary->Text = Money::FormatUnits(DebitUnits, decimals, ReportLayout::Precision());
-    laCreditSummary->Text = Money::FormatUnits(CreditUnits, decimals, ReportLayout::Precision());
+    laDebitSummary->Text = ReportLayout::Units(DebitUnits);
+    laCreditSummary->Text = ReportLayout::Units(CreditUnits);
     // The sides agree when they are equal to the smallest unit of money.
     const qint64 difference = Money::Difference(DebitUnits, CreditUnits);
     if (difference == 0) {

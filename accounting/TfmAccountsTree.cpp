@@ -348,6 +348,8 @@ void TfmAccountsTree::ShowTree(const QString& Caption, int RootAccountID, bool S
                                bool AllowEdit, int SelectMode, bool ShowEntryPanel)
 {
     laTitle->setText(Caption);
+    // No caller's title (the chart itself): no empty band above the search.
+    laTitle->setVisible(!Caption.isEmpty());
 
     TreeView1->selectionModel()->clear();
     MovedNode = nullptr;

@@ -40,7 +40,7 @@ QRectF cell(const Column& C, double Top = 0, double Height = RowHeight)
 void showBalance(rpt::ReportItem* Item, const AccountTotals::Sums& Sums)
 {
     const qint64 net = Sums.Net();
-    Item->Text = Ledger::UnitsWithSide(net);
+    Item->Text = ReportLayout::UnitsWithSide(net);
     switch (Money::Sign(net)) {
     case 1:
         Item->Color = DebitColor;
@@ -207,8 +207,8 @@ void TfmMonthsReport::Execute(const QString& EntityTitle, const QString& Caption
         showBalance(laClosingBalance, closing);
     }
     const AccountTotals::Sums period = daysBetween(m_days, FromDate, ToDate.addDays(1));
-    laDebitTotal->Text = Money::FormatAmountUnits(period.Debit, AccountTotals::Decimals());
-    laCreditTotal->Text = Money::FormatAmountUnits(period.Credit, AccountTotals::Decimals());
+    laDebitTotal->Text = ReportLayout::Units(period.Debit);
+    laCreditTotal->Text = ReportLayout::Units(period.Credit);
     showBalance(laTotal, period);
 
     // The first day of every month from FromDate's to ToDate's.
@@ -228,8 +228,8 @@ void TfmMonthsReport::rlbBandBeforePrint(rpt::ReportBand&, bool&)
     // The whole calendar month, even in the first and the last month.
     const QDate month = MemDataset1.Value(QStringLiteral("DateField")).toDate();
     const AccountTotals::Sums sums = daysBetween(m_days, month, month.addMonths(1));
-    laDebit->Text = Money::FormatAmountUnits(sums.Debit, AccountTotals::Decimals());
-    laCredit->Text = Money::FormatAmountUnits(sums.Credit, AccountTotals::Decimals());
+    laDebit->Text = ReportLayout::Units(sums.Debit);
+    laCredit->Text = ReportLayout::Units(sums.Credit);
     showBalance(laDiff, sums);
 }
 

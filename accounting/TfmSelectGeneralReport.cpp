@@ -77,6 +77,9 @@ TfmSelectGeneralReport::TfmSelectGeneralReport(QWidget* parent)
 
     cxAccount = new QCheckBox(QStringLiteral("إختيار حسابات"), this);
     lbAccounts = new QListWidget(this);
+    // Wide enough for an account's code and name, high enough for a few.
+    lbAccounts->setMinimumSize(lbAccounts->fontMetrics().averageCharWidth() * 40,
+                               lbAccounts->fontMetrics().height() * 6);
     bbBrowse = new QPushButton(QStringLiteral("+"), this);
     bbBrowse->setToolTip(QStringLiteral("اضافة حساب"));
     bbRemove = new QPushButton(QStringLiteral("-"), this);
@@ -98,6 +101,7 @@ TfmSelectGeneralReport::TfmSelectGeneralReport(QWidget* parent)
     cxBalance = new QCheckBox(QStringLiteral("إظهار الرصيد مع كل معاملة"), this);
     laReportTitle = new QLabel(QStringLiteral("إسم التقرير"), this);
     edReportTitle = new QLineEdit(QStringLiteral("تقرير يومية"), this);
+    edReportTitle->setMinimumWidth(edReportTitle->fontMetrics().averageCharWidth() * 30);
 
     bbSelect = new QPushButton(QStringLiteral("عرض التقرير"), this);
     bbSelect->setDefault(true);

@@ -8,6 +8,7 @@
 #include "IdLists.h"
 #include "LedgerReport.h"
 #include "Prompts.h"
+#include "ReportLayout.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 #include "TfmSummaryReport.h"
@@ -381,26 +382,26 @@ void TfmSummaryData::FillGrid(bool DisplayZero)
         QString cells[6] = {isAccount ? accountID.toString() : QString(),
                             MemDataset1.ValueAt(row, fAccountCode).toString(),
                             MemDataset1.ValueAt(row, fAccountName).toString(),
-                            Money::FormatAmountUnits(debit, decimals),
-                            Money::FormatAmountUnits(credit, decimals),
-                            Ledger::UnitsWithSide(unitsAt(row, fTotal))};
+                            ReportLayout::Units(debit),
+                            ReportLayout::Units(credit),
+                            ReportLayout::UnitsWithSide(unitsAt(row, fTotal))};
         if (netView) {
             if (isAccount) {
                 // The net balance on its side; the total cell stays empty.
                 const qint64 net = Money::Difference(credit, debit);
                 if (net >= 0) {
-                    cells[4] = Money::FormatAmountUnits(net, decimals);
+                    cells[4] = ReportLayout::Units(net);
                     cells[3].clear();
                     Money::Add(netCredit, net);
                 } else {
-                    cells[3] = Money::FormatAmountUnits(Money::Negate(net), decimals);
+                    cells[3] = ReportLayout::Units(Money::Negate(net));
                     cells[4].clear();
                     Money::Add(netDebit, Money::Negate(net));
                 }
                 cells[5].clear();
             } else {
-                cells[3] = Money::FormatAmountUnits(netDebit, decimals);
-                cells[4] = Money::FormatAmountUnits(netCredit, decimals);
+                cells[3] = ReportLayout::Units(netDebit);
+                cells[4] = ReportLayout::Units(netCredit);
             }
         }
         for (int c = 0; c < 6; ++c)

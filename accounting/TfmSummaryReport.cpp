@@ -237,9 +237,9 @@ void TfmSummaryReport::Execute(int ReportType, bool DisplayDebitCredit)
     CreditSum = Money::UnitsToAmount(creditSum, decimals);
     if (!DisplayDebitCredit) {
         baTotal->Visible = true;
-        laTotalValue->Text = Ledger::UnitsWithSide(net);
-        laCreditTotal->Text = Money::FormatAmountUnits(Money::Negate(creditSum), decimals);
-        laDebitTotal->Text = Money::FormatAmountUnits(debitSum, decimals);
+        laTotalValue->Text = ReportLayout::UnitsWithSide(net);
+        laCreditTotal->Text = ReportLayout::Units(Money::Negate(creditSum));
+        laDebitTotal->Text = ReportLayout::Units(debitSum);
     }
 }
 
@@ -287,13 +287,13 @@ void TfmSummaryReport::dbAccountNameBeforePrint(rpt::ReportItem&, QString&, bool
 void TfmSummaryReport::dbDebitBeforePrint(rpt::ReportItem&, QString& Text, bool&)
 {
     const bool named = !m_table->Value(QStringLiteral("AccountName")).toString().isEmpty();
-    Text = named ? Money::FormatAmountUnits(units(QStringLiteral("Debit")), AccountTotals::Decimals()) : QString();
+    Text = named ? ReportLayout::Units(units(QStringLiteral("Debit"))) : QString();
 }
 
 void TfmSummaryReport::dbCreditBeforePrint(rpt::ReportItem&, QString& Text, bool&)
 {
     const bool named = !m_table->Value(QStringLiteral("AccountName")).toString().isEmpty();
-    Text = named ? Money::FormatAmountUnits(units(QStringLiteral("Credit")), AccountTotals::Decimals()) : QString();
+    Text = named ? ReportLayout::Units(units(QStringLiteral("Credit"))) : QString();
 }
 
 void TfmSummaryReport::dbTotalBeforePrint(rpt::ReportItem& Item, QString& Text, bool&)
@@ -309,9 +309,9 @@ void TfmSummaryReport::dbTotalBeforePrint(rpt::ReportItem& Item, QString& Text, 
         return;
     if (!DisplayDebitCredit && isAccountRow()) {
         // Under the debit or the credit column, without the side word.
-        Text = Money::FormatAmountUnits(sign > 0 ? total : Money::Negate(total), AccountTotals::Decimals());
+        Text = ReportLayout::Units(sign > 0 ? total : Money::Negate(total));
         Item.Rect = cell(sign > 0 ? c.Debit : c.Credit);
         return;
     }
-    Text = Ledger::UnitsWithSide(total);
+    Text = ReportLayout::UnitsWithSide(total);
 }

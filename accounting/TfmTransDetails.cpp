@@ -17,6 +17,7 @@
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 #include "TfmTransReport.h"
+#include "WrappedRows.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -137,6 +138,7 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     StringGrid1->verticalHeader()->setVisible(false);
     StringGrid1->horizontalHeader()->setSectionResizeMode(ColAccount, QHeaderView::Stretch);
     StringGrid1->horizontalHeader()->setSectionResizeMode(ColDetails, QHeaderView::Stretch);
+    wrapRows(StringGrid1);
 
     bbReport = new QPushButton(Report, this);
     bbReport->setObjectName(QStringLiteral("bbReport"));

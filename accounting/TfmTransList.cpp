@@ -8,6 +8,7 @@
 #include "PostingOptions.h"
 #include "ReportLayout.h"
 #include "ReportPreview.h"
+#include "ReportRenderer.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -31,6 +32,10 @@ constexpr double ColumnWidth = 88;
 constexpr double ValueWidth = 26;
 // The top of line n (from 1) of a column.
 constexpr double LineBase = 29.1;
+// A line's details under its account: the size of their text and the height
+// of one line of it.
+constexpr double DetailsPointSize = 8;
+constexpr double DetailsHeight = 4.5;
 
 // The conditions of the entries, joined by "and", with their parameters.
 struct Conditions
@@ -317,12 +322,14 @@ void TfmTransList::PrintDetails(int EntryID)
     // The band starts from its design height for every entry; the items of
     // the previous entry's lines belonged to that entry alone.
     rbDetails->HeightMm = DesignHeight;
-    int debitLines = 0;
-    int creditLines = 0;
     // The entry's total: the exact sum of its stored debits, in units.
     const int decimals = PostingAmountDecimals();
     qint64 totalUnits = 0;
     const QList<Line> lines = m_lines.value(EntryID);
+    // Debit lines on the right, the others on the left; the n-th lines of the
+    // two columns share a row.
+    QList<const Line*> debits;
+    QList<const Line*> credits;
     for (int i = 0; i < lines.size(); ++i) {
         const Line& l = lines.at(i);
         if (i == 0) {
@@ -331,39 +338,61 @@ void TfmTransList::PrintDetails(int EntryID)
             laTransTime->Text = FormatDateAndTime(l.TransTime);
             laInsertionTime->Text = FormatDateAndTime(l.InsertionTime);
         }
-        double right;
-        double top;
-        double value;
         if (l.Debit > 0) {
-            ++debitLines;
-            right = DebitRight;
-            top = LineBase + LineStep * debitLines;
-            value = l.Debit;
+            debits.append(&l);
             Money::Add(totalUnits, Money::StoredUnits(l.Debit, decimals));
         } else {
-            ++creditLines;
-            right = CreditRight;
-            top = LineBase + LineStep * creditLines;
-            value = l.Credit;
+            credits.append(&l);
         }
-        const double left = right - ColumnWidth;
+    }
+
+    QFont detailsFont = RLReport1.Font;
+    detailsFont.setPointSizeF(DetailsPointSize);
+    // The height a line's details need in their column: one line, or as many
+    // as the text wraps onto.
+    const auto detailsHeight = [&detailsFont](const Line* L) {
+        if (!L || rpt::TextWidthMm(L->Details, detailsFont) <= ColumnWidth)
+            return DetailsHeight;
+        return std::max(DetailsHeight, rpt::TextHeightMm(L->Details, detailsFont, ColumnWidth));
+    };
+    const auto place = [&](const Line& L, double Right, double Top, double Height, double Value) {
+        const double left = Right - ColumnWidth;
         rpt::ReportItem* amount = rbDetails->AddRecordItem(rpt::ItemKind::Label, QStringLiteral("laLineValue"),
-                                                           QRectF(right - ValueWidth, top, ValueWidth, 5));
-        amount->Text = QString::number(value, 'f', 2).rightJustified(3, QLatin1Char(' '));
+                                                           QRectF(Right - ValueWidth, Top, ValueWidth, 5));
+        amount->Text = QString::number(Value, 'f', 2).rightJustified(3, QLatin1Char(' '));
         ReportLayout::LeftToRight(amount, Qt::AlignRight | Qt::AlignVCenter);
         amount->Font.setBold(true);
         rpt::ReportItem* account = rbDetails->AddRecordItem(rpt::ItemKind::Label, QStringLiteral("laLineAccount"),
-                                                            QRectF(left, top, ColumnWidth - ValueWidth - 2, 5));
-        account->Text = l.Account;
+                                                            QRectF(left, Top, ColumnWidth - ValueWidth - 2, 5));
+        account->Text = L.Account;
         rpt::ReportItem* details = rbDetails->AddRecordItem(rpt::ItemKind::Label, QStringLiteral("laLineDetails"),
-                                                            QRectF(left, top + 5, ColumnWidth, 4.5));
-        details->Text = l.Details;
-        details->Font.setPointSizeF(8);
+                                                            QRectF(left, Top + 5, ColumnWidth, Height));
+        details->Text = L.Details;
+        details->Font = detailsFont;
         details->Color = QColor(70, 70, 70);
+        // Long details wrap inside their column; the row grows to hold them.
+        details->WordWrap = true;
+        details->Alignment = Qt::AlignRight | Qt::AlignTop;
         rbDetails->AddRecordItem(rpt::ItemKind::Line, QStringLiteral("RLDrawLine"),
-                                 QRectF(left, top - 2.6, ColumnWidth, 0));
+                                 QRectF(left, Top - 2.6, ColumnWidth, 0));
+    };
+
+    // Each row as high as the longer details of its two lines.
+    const qsizetype rows = std::max(debits.size(), credits.size());
+    QList<double> tops;
+    QList<double> heights;
+    double top = LineBase + LineStep;
+    for (qsizetype row = 0; row < rows; ++row) {
+        const double height = std::max(detailsHeight(debits.value(row)), detailsHeight(credits.value(row)));
+        tops.append(top);
+        heights.append(height);
+        top += LineStep + (height - DetailsHeight);
     }
-    rbDetails->HeightMm = DesignHeight + LineStep * std::max(debitLines, creditLines);
+    for (qsizetype row = 0; row < debits.size(); ++row)
+        place(*debits.at(row), DebitRight, tops.at(row), heights.at(row), debits.at(row)->Debit);
+    for (qsizetype row = 0; row < credits.size(); ++row)
+        place(*credits.at(row), CreditRight, tops.at(row), heights.at(row), credits.at(row)->Credit);
+    rbDetails->HeightMm = DesignHeight + (top - LineBase - LineStep);
     RLDraw5->Rect.setHeight(rbDetails->HeightMm - 2.6);
     laValue->Text = Money::FormatUnits(totalUnits, decimals, 2);
 }

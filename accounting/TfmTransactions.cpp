@@ -25,6 +25,7 @@
 #include "TfmSelectEditor.h"
 #include "TfmTransDetails.h"
 #include "TfmVerticalEntry.h"
+#include "WrappedRows.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -144,7 +145,7 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->verticalHeader()->setVisible(false);
-    StringGrid1->setWordWrap(false);
+    wrapRows(StringGrid1);
     StringGrid1->setHorizontalHeaderLabels({NumNameDefault, EntryIDNameDefault, JournalText::ColTitle, JournalText::ColValue,
                                             JournalText::ColCurrency, JournalText::ColDate, JournalText::ColUser, QStringLiteral("Has Document"),
                                             QStringLiteral("TransType")});
@@ -174,6 +175,10 @@ TfmTransactions::TfmTransactions(QWidget* parent)
         l->setEnabled(false);
     }
     auto* docLayout = new QVBoxLayout(paDocuments);
+    // Compact, so that the commands and the documents fit the journal's
+    // panel at the window's first size.
+    docLayout->setContentsMargins(6, 2, 6, 2);
+    docLayout->setSpacing(2);
     docLayout->addWidget(laAddNewDoc);
     docLayout->addWidget(Label3);
     docLayout->addWidget(laBrowseDocs);
@@ -194,6 +199,7 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     top->addWidget(bbHide);
 
     auto* commands = new QVBoxLayout;
+    commands->setSpacing(4);
     for (QPushButton* b : {bbDelails, bbReport, bbModify, bbNewFromOld, bbDelete, bbReverse})
         commands->addWidget(b);
     commands->addWidget(paDocuments);
@@ -204,6 +210,7 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     middle->addLayout(commands);
 
     auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 6, 6);
     root->addLayout(top);
     root->addLayout(middle, 1);
 

@@ -66,6 +66,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -214,6 +219,57 @@ void destroyForms()
     dmStock = nullptr;
 }
 
+// Buttons of a right-to-left program. The platform style lays out a button
+// with an icon and a word as the mirror of the left-to-right one, and then
+// mirrors the word's alignment a second time: the word lands at the button's
+// far edge, past it when the button is narrow. Here the icon stands on the
+// right with the word at its left, the pair centred. Standard dialog buttons
+// (message boxes, questions, the text box) show their words without icons.
+class RightToLeftButtonsStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                  QStyleHintReturn* Return) const override
+    {
+        if (Hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+
+    void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                     const QWidget* Widget) const override
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(Option);
+        if (Element != CE_PushButtonLabel || !button || button->direction != Qt::RightToLeft
+            || button->icon.isNull() || button->text.isEmpty()) {
+            QProxyStyle::drawControl(Element, Option, Painter, Widget);
+            return;
+        }
+        const bool enabled = button->state & State_Enabled;
+        QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
+        if (enabled && (button->state & State_HasFocus))
+            mode = QIcon::Active;
+        const QIcon::State state = button->state & State_On ? QIcon::On : QIcon::Off;
+        const QPixmap pixmap = button->icon.pixmap(button->iconSize, Painter->device()->devicePixelRatio(), mode, state);
+        const QSize iconSize = pixmap.deviceIndependentSize().toSize();
+        constexpr int Spacing = 4;
+        QRect r = button->rect;
+        if (button->state & (State_On | State_Sunken))
+            r.translate(proxy()->pixelMetric(PM_ButtonShiftHorizontal, Option, Widget),
+                        proxy()->pixelMetric(PM_ButtonShiftVertical, Option, Widget));
+        const int textWidth =
+            std::min(button->fontMetrics.size(Qt::TextShowMnemonic, button->text).width(),
+                     std::max(0, r.width() - iconSize.width() - Spacing));
+        const int left = r.x() + std::max(0, (r.width() - iconSize.width() - Spacing - textWidth) / 2);
+        const QRect textRect(left, r.y(), textWidth, r.height());
+        Painter->drawPixmap(QPoint(left + textWidth + Spacing, r.y() + (r.height() - iconSize.height()) / 2), pixmap);
+        proxy()->drawItemText(Painter, textRect, Qt::AlignCenter | Qt::TextShowMnemonic, button->palette, enabled,
+                              button->text, QPalette::ButtonText);
+    }
+};
+
 bool installTranslations()
 {
     auto* translator = new QTranslator(qApp);
@@ -229,6 +285,7 @@ void setUpApplication()
 {
     ApplicationTitle::set(applicationTitle());
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::setStyle(new RightToLeftButtonsStyle);
     installTranslations();
 
     // A font that shapes Arabic, when one is installed; the default family

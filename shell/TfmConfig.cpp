@@ -221,7 +221,7 @@ void TfmConfig::buildForm()
     meDescription->setFixedHeight(70);
     cxEnabled = named(new QCheckBox(QStringLiteral("سماحية اﻹدخال والتعديل"), tsMain), "cxEnabled");
     cbDatabaseType = named(new QComboBox(tsMain), "cbDatabaseType");
-    cbDatabaseType->addItems({QStringLiteral("Firebird Server"), QStringLiteral("Embedded Firebird")});
+    cbDatabaseType->addItems({ClientServerTitle(), EmbeddedTitle()});
     sePrecision = named(new QSpinBox(tsMain), "sePrecision");
     sePrecision->setRange(0, 10);
     seDaydsLimit = named(new QSpinBox(tsMain), "seDaydsLimit");

@@ -5,7 +5,11 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
-#include <QInputDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QMessageBox>
 
 namespace {
@@ -104,11 +108,30 @@ bool QtPrompts::question(QWidget* parent, const QString& caption, const QString&
 
 bool QtPrompts::inputText(QWidget* parent, const QString& caption, const QString& label, QString& value)
 {
-    bool ok = false;
-    const QString v = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, value, &ok);
-    if (ok)
-        value = v;
-    return ok;
+    // Laid out by its layout alone: the box is as large as its label, a
+    // field wide enough to read a title in and its buttons need, whatever
+    // the language of the buttons.
+    QDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    auto* text = new QLabel(label, &dialog);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    auto* field = new QLineEdit(value, &dialog);
+    field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 50);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->addWidget(text);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    field->selectAll();
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = field->text();
+    return true;
 }
 
 std::unique_ptr<QFileDialog> QtPrompts::createFileDialog(QWidget* parent, const QString& caption,

@@ -141,7 +141,7 @@ TEST_F(ExactTotalsTest, SummaryTotalRowAndItsCsvFileAreExact)
     EXPECT_EQ(s->sgData->item(13, 5)->text(), Total + QLatin1Char(' ') + Debit);
     s->cxDisplayDebitCredit->click();
     EXPECT_EQ(s->sgData->item(13, 3)->text(), Total);
-    EXPECT_EQ(s->sgData->item(13, 4)->text(), QStringLiteral("  0"));
+    EXPECT_EQ(s->sgData->item(13, 4)->text(), QStringLiteral("0.00"));
 
     const QString base = QDir(db->folder()).filePath(QStringLiteral("big"));
     prompts->answerSaveFile(base);
@@ -196,7 +196,7 @@ TEST_F(ExactTotalsTest, MonthlyAndDailyClosingBalancesAreExact)
     ASSERT_TRUE(chart);
     EXPECT_EQ(texts(*chart, QStringLiteral("laDebit")), QStringList{Total});
     EXPECT_EQ(texts(*chart, QStringLiteral("laCredit")), QStringList{Total});
-    EXPECT_EQ(text(*chart, QStringLiteral("laClosingBalance")), QStringLiteral("  0 "));
+    EXPECT_EQ(text(*chart, QStringLiteral("laClosingBalance")), QStringLiteral("0.00"));
 }
 
 TEST_F(ExactTotalsTest, LedgerFileWritesFixedDecimalsAndGuardsFormulas)

@@ -116,21 +116,21 @@ TEST_F(PeriodReportsTest, MonthsSumWholeMonthsWhileBalancesAndTotalsKeepTheDays)
     EXPECT_EQ(texts(*d, QStringLiteral("laDate")), (QStringList{"2020-03", "2020-04", "2020-05"}));
     // March 40 in, 25 out; April only the closing entry, left out; May 15 in
     // (after May 10, still May) and 60 out.
-    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{" 40", "  0", " 15"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{" 25", "  0", " 60"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("laDiff")), (QStringList{" 15 " + Debit, "  0 ", " 45 " + Credit}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laDebit")), (QStringList{"40.00", "0.00", "15.00"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laCredit")), (QStringList{"25.00", "0.00", "60.00"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laDiff")), (QStringList{"15.00 " + Debit, "0.00", "45.00 " + Credit}));
     const QList<rpt::Primitive> diffs = d->ItemsNamed(QStringLiteral("laDiff"));
     ASSERT_EQ(diffs.size(), 3);
     EXPECT_EQ(diffs[0].Color, Green);
     EXPECT_EQ(diffs[2].Color, Red);
     // Before March 15: 100 + 40. To the end of May 10: 140 - 25 - 60.
-    EXPECT_EQ(text(*d, QStringLiteral("laOpeningBalance")), QStringLiteral("140 ") + Debit);
+    EXPECT_EQ(text(*d, QStringLiteral("laOpeningBalance")), QStringLiteral("140.00 ") + Debit);
     EXPECT_EQ(color(*d, QStringLiteral("laOpeningBalance")), Green);
-    EXPECT_EQ(text(*d, QStringLiteral("laClosingBalance")), QStringLiteral(" 55 ") + Debit);
+    EXPECT_EQ(text(*d, QStringLiteral("laClosingBalance")), QStringLiteral("55.00 ") + Debit);
     // March 15 to May 10: 25 + 60 out.
-    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), QStringLiteral("  0"));
-    EXPECT_EQ(text(*d, QStringLiteral("laCreditTotal")), QStringLiteral(" 85"));
-    EXPECT_EQ(text(*d, QStringLiteral("laTotal")), QStringLiteral(" 85 ") + Credit);
+    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), QStringLiteral("0.00"));
+    EXPECT_EQ(text(*d, QStringLiteral("laCreditTotal")), QStringLiteral("85.00"));
+    EXPECT_EQ(text(*d, QStringLiteral("laTotal")), QStringLiteral("85.00 ") + Credit);
     EXPECT_EQ(color(*d, QStringLiteral("laTotal")), Red);
     EXPECT_EQ(text(*d, QStringLiteral("laFrom")), QStringLiteral("2020-03-01"));
     EXPECT_EQ(text(*d, QStringLiteral("laTo")), QStringLiteral("2020-05-31"));
@@ -142,9 +142,9 @@ TEST_F(PeriodReportsTest, MonthsSumWholeMonthsWhileBalancesAndTotalsKeepTheDays)
     // With the closing entries: April's 300 counts everywhere after March 15.
     const auto all = run(props(6, QDate(2020, 3, 15), QDate(2020, 5, 10), true), QStringLiteral("101"), QString());
     ASSERT_TRUE(all);
-    EXPECT_EQ(texts(*all, QStringLiteral("laDiff")).value(1), QStringLiteral("300 ") + Debit);
-    EXPECT_EQ(text(*all, QStringLiteral("laClosingBalance")), QStringLiteral("355 ") + Debit);
-    EXPECT_EQ(text(*all, QStringLiteral("laTotal")), QStringLiteral("215 ") + Debit);
+    EXPECT_EQ(texts(*all, QStringLiteral("laDiff")).value(1), QStringLiteral("300.00 ") + Debit);
+    EXPECT_EQ(text(*all, QStringLiteral("laClosingBalance")), QStringLiteral("355.00 ") + Debit);
+    EXPECT_EQ(text(*all, QStringLiteral("laTotal")), QStringLiteral("215.00 ") + Debit);
     // Without a caption: the report's title, as the runner hands it on.
     EXPECT_EQ(text(*all, QStringLiteral("laAccounts")), QStringLiteral("Period"));
 }
@@ -159,7 +159,7 @@ TEST_F(PeriodReportsTest, DailyBalancesPrintTheFirstDayTheLastDayAndTheDaysThatM
     EXPECT_EQ(texts(*d, QStringLiteral("laOpening")), (QStringList{"500.00", "500.00", "400.00"}));
     EXPECT_EQ(texts(*d, QStringLiteral("laOpeningCreditDebit")), (QStringList{Debit, Debit, Debit}));
     EXPECT_EQ(texts(*d, QStringLiteral("laClosing")), (QStringList{"500.00", "400.00", "400.00"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("laDiff")), (QStringList{"  0 ", "100 " + Credit, "  0 "}));
+    EXPECT_EQ(texts(*d, QStringLiteral("laDiff")), (QStringList{"0.00", "100.00 " + Credit, "0.00"}));
     // Every line of the account: 500 - 100 + 7.
     EXPECT_EQ(text(*d, QStringLiteral("laAccountValue")), QStringLiteral("407.00"));
     EXPECT_EQ(text(*d, QStringLiteral("laCreditDebit")), Debit);
@@ -175,15 +175,14 @@ TEST_F(PeriodReportsTest, DailyBalancesPrintTheFirstDayTheLastDayAndTheDaysThatM
     EXPECT_GT(left(QStringLiteral("laOpeningCreditDebit")), left(QStringLiteral("laClosing")));
     EXPECT_GT(left(QStringLiteral("laClosingCreditDebit")), left(QStringLiteral("laDiff")));
 
-    // Three decimals: balances with three even when whole, movements as
-    // amounts are written.
+    // Three decimals: balances and movements with three even when whole.
     fmMain->Precision = QStringLiteral("3");
     SetAmountPrecision(QStringLiteral("3"));
     const auto three = run(props(5, QDate(2020, 6, 1), QDate(2020, 6, 10)), QStringLiteral("102"),
                            QStringLiteral("[102] Bank"));
     ASSERT_TRUE(three);
     EXPECT_EQ(texts(*three, QStringLiteral("laOpening")).front(), QStringLiteral("500.000"));
-    EXPECT_EQ(texts(*three, QStringLiteral("laDiff")).value(1), QStringLiteral("100 ") + Credit);
+    EXPECT_EQ(texts(*three, QStringLiteral("laDiff")).value(1), QStringLiteral("100.000 ") + Credit);
 }
 
 TEST_F(PeriodReportsTest, DailyBalancesOfSeveralAccountsOrBranchesOpenWithoutABoxOfIds)
@@ -262,6 +261,6 @@ TEST_F(PeriodReportsTest, RunFromTheAccountingWindow)
     const auto& d = *documents.front();
     EXPECT_EQ(texts(d, QStringLiteral("laDate")), (QStringList{"2020-05", "2020-06"}));
     // May: Cash -60 + 15, Bank +500; June: Cash 1000, Bank -100 + 7.
-    EXPECT_EQ(texts(d, QStringLiteral("laDiff")), (QStringList{"455 " + Debit, "907 " + Debit}));
+    EXPECT_EQ(texts(d, QStringLiteral("laDiff")), (QStringList{"455.00 " + Debit, "907.00 " + Debit}));
     EXPECT_EQ(text(d, QStringLiteral("laAccounts")), QStringLiteral("Assets by month"));
 }

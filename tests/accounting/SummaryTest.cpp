@@ -182,28 +182,28 @@ TEST_F(SummaryTest, ByAccountsListsThePostableAccountsUnderTheBranchInBothViews)
     // Net view: each balance on its side; the total line sums the net sides.
     EXPECT_EQ(grid(s), (QStringList{
                            "101|Cash|1,630.50||",
-                           "111|Bank \"A\"|700||",
-                           "112|Bank B||300|",
+                           "111|Bank \"A\"|700.00||",
+                           "112|Bank B||300.00|",
                            "||||",
-                           "|" + Total + "|2,330.50|300|2,030.50 " + Debit,
+                           "|" + Total + "|2,330.50|300.00|2,030.50 " + Debit,
                        }));
 
     // Debit and credit view: both totals of every account, gross sums.
     s->cxDisplayDebitCredit->click();
     EXPECT_EQ(grid(s), (QStringList{
-                           "101|Cash|2,330.50|700|1,630.50 " + Debit,
-                           "111|Bank \"A\"|700|  0|700 " + Debit,
-                           "112|Bank B|700|1,000|300 " + Credit,
+                           "101|Cash|2,330.50|700.00|1,630.50 " + Debit,
+                           "111|Bank \"A\"|700.00|0.00|700.00 " + Debit,
+                           "112|Bank B|700.00|1,000.00|300.00 " + Credit,
                            "||||",
-                           "|" + Total + "|3,730.50|1,700|2,030.50 " + Debit,
+                           "|" + Total + "|3,730.50|1,700.00|2,030.50 " + Debit,
                        }));
 
     // Zero balances too: read again, listed with their zero totals.
     s->cxDisplayZero->click();
     EXPECT_EQ(s->AccountRowCount, 5);
-    EXPECT_EQ(grid(s).mid(3, 2), (QStringList{"113|Dormant| 10| 10|  0 ", "121|Deposit X|  0|  0|  0 "}));
+    EXPECT_EQ(grid(s).mid(3, 2), (QStringList{"113|Dormant|10.00|10.00|0.00", "121|Deposit X|0.00|0.00|0.00"}));
     s->cxDisplayDebitCredit->click();
-    EXPECT_EQ(grid(s).mid(3, 2), (QStringList{"113|Dormant||  0|", "121|Deposit X||  0|"}));
+    EXPECT_EQ(grid(s).mid(3, 2), (QStringList{"113|Dormant||0.00|", "121|Deposit X||0.00|"}));
     EXPECT_TRUE(prompts->recorded().empty());
 
     // The grid's context menu, in Arabic, copies the current cell.
@@ -272,8 +272,8 @@ TEST_F(SummaryTest, FirstLevelPrintNamesEachParentOnceAndPutsNetBalancesUnderThe
     TfmSummaryData* s = run(props(4, true), QString(), QStringLiteral("200,100"));
     ASSERT_TRUE(s);
     // The children of both branches, by their parent's code.
-    EXPECT_EQ(grid(s).mid(0, 5), (QStringList{"101|Cash|1,630.50||", "11|Banks|400||", "12|Deposits| 50||",
-                                              "201|Sales||300.50|", "202|Services|| 80|"}));
+    EXPECT_EQ(grid(s).mid(0, 5), (QStringList{"101|Cash|1,630.50||", "11|Banks|400.00||", "12|Deposits|50.00||",
+                                              "201|Sales||300.50|", "202|Services||80.00|"}));
 
     const auto d = print(s);
     ASSERT_TRUE(d);
@@ -284,7 +284,7 @@ TEST_F(SummaryTest, FirstLevelPrintNamesEachParentOnceAndPutsNetBalancesUnderThe
     // left to the sums band.
     EXPECT_TRUE(texts(*d, QStringLiteral("dbDebit")).isEmpty());
     EXPECT_TRUE(texts(*d, QStringLiteral("dbCredit")).isEmpty());
-    EXPECT_EQ(texts(*d, QStringLiteral("dbTotal")), (QStringList{"1,630.50", "400", " 50", "300.50", " 80"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("dbTotal")), (QStringList{"1,630.50", "400.00", "50.00", "300.50", "80.00"}));
     const QList<rpt::Primitive> totals = d->ItemsNamed(QStringLiteral("dbTotal"));
     const double debitLeft = printed(*d, QStringLiteral("laDebit")).RectMm.left();
     const double creditLeft = printed(*d, QStringLiteral("laCredit")).RectMm.left();
@@ -293,7 +293,7 @@ TEST_F(SummaryTest, FirstLevelPrintNamesEachParentOnceAndPutsNetBalancesUnderThe
     EXPECT_DOUBLE_EQ(totals[3].RectMm.left(), creditLeft);
     EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), QStringLiteral("2,080.50"));
     EXPECT_EQ(text(*d, QStringLiteral("laCreditTotal")), QStringLiteral("380.50"));
-    EXPECT_EQ(text(*d, QStringLiteral("laTotalValue")), QStringLiteral("1,700 ") + Debit);
+    EXPECT_EQ(text(*d, QStringLiteral("laTotalValue")), QStringLiteral("1,700.00 ") + Debit);
     EXPECT_EQ(text(*d, QStringLiteral("rlTitle")), QStringLiteral("Org"));
     EXPECT_EQ(text(*d, QStringLiteral("rlReportTitle")), QStringLiteral("Summary \"Q1\""));
     EXPECT_EQ(text(*d, QStringLiteral("laCurrency")), QStringLiteral("Dinar"));
@@ -314,10 +314,10 @@ TEST_F(SummaryTest, DebitAndCreditPrintShowsBothTotalsAndTheTableRowsInBold)
     const auto d = print(s);
     ASSERT_TRUE(d);
     EXPECT_EQ(texts(*d, QStringLiteral("dbAccountName")), (QStringList{"Cash", "Bank B", "", Total}));
-    EXPECT_EQ(texts(*d, QStringLiteral("dbDebit")), (QStringList{"2,330.50", "700", "", "3,030.50"}));
-    EXPECT_EQ(texts(*d, QStringLiteral("dbCredit")), (QStringList{"700", "1,000", "", "1,700"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("dbDebit")), (QStringList{"2,330.50", "700.00", "", "3,030.50"}));
+    EXPECT_EQ(texts(*d, QStringLiteral("dbCredit")), (QStringList{"700.00", "1,000.00", "", "1,700.00"}));
     EXPECT_EQ(texts(*d, QStringLiteral("dbTotal")),
-              (QStringList{"1,630.50 " + Debit, "300 " + Credit, "", "1,330.50 " + Debit}));
+              (QStringList{"1,630.50 " + Debit, "300.00 " + Credit, "", "1,330.50 " + Debit}));
     const QList<rpt::Primitive> names = d->ItemsNamed(QStringLiteral("dbAccountName"));
     ASSERT_EQ(names.size(), 4);
     EXPECT_FALSE(names[0].Font.bold());
@@ -355,7 +355,7 @@ TEST_F(SummaryTest, LongSummaryBreaksIntoPagesWithTheHeadingsOnEach)
     EXPECT_FALSE(bands(*d, 0).contains(QStringLiteral("baTotal")));
     EXPECT_TRUE(bands(*d, 1).contains(QStringLiteral("baTotal")));
     // 10 + 11 + ... + 69.
-    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), QStringLiteral("2,370"));
+    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), QStringLiteral("2,370.00"));
     // Nothing stands below the footer's top on either page.
     for (int page = 0; page < 2; ++page)
         EXPECT_TRUE(bodyAboveFooter(*d, page, QStringLiteral("rlbDetails"), QStringLiteral("RLBand4"))) << page;
@@ -419,7 +419,7 @@ TEST_F(SummaryTest, RunFromTheParametersDialogAndFromAReportTemplate)
     ASSERT_TRUE(fmSummaryData);
     EXPECT_EQ(fmSummaryData->laTitle->text(), QStringLiteral("First level"));
     EXPECT_EQ(grid(fmSummaryData).mid(0, 3),
-              (QStringList{"101|Cash|1,630.50||", "11|Banks|400||", "12|Deposits| 50||"}));
+              (QStringList{"101|Cash|1,630.50||", "11|Banks|400.00||", "12|Deposits|50.00||"}));
     delete fmSummaryData;
 
     // A template of group 10 by branches over Assets and Income, listing zero
@@ -443,7 +443,7 @@ TEST_F(SummaryTest, RunFromTheParametersDialogAndFromAReportTemplate)
     EXPECT_TRUE(fmSummaryData->cxDisplayZero->isChecked());
     EXPECT_TRUE(fmSummaryData->cxDisplayDebitCredit->isChecked());
     // April: Cash 80 debit, Services 80 credit.
-    EXPECT_EQ(grid(fmSummaryData), (QStringList{"1|Assets| 80|  0| 80 " + Debit, "2|Income|  0| 80| 80 " + Credit, "||||",
-                                                "|" + Total + "| 80| 80|  0 "}));
+    EXPECT_EQ(grid(fmSummaryData), (QStringList{"1|Assets|80.00|0.00|80.00 " + Debit, "2|Income|0.00|80.00|80.00 " + Credit,
+                                                "||||", "|" + Total + "|80.00|80.00|0.00"}));
 }
 

@@ -218,11 +218,14 @@ TEST_F(TfmAccountsTreeTest, TopLevelOnlyAtFirstAndBranchesLoadWhenExpandedOrSele
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("[12] Banks"), QStringLiteral("[14] Closed"),
                                    QStringLiteral("[15] Empty"), QStringLiteral("[11] Cash")}));
     EXPECT_EQ(tree->laTitle->text(), QStringLiteral("title"));
+    EXPECT_TRUE(tree->laTitle->isVisibleTo(tree));
     EXPECT_FALSE(tree->bbRefresh->isVisibleTo(tree));
     EXPECT_FALSE(tree->lmDelete->isEnabled());
     // A private top branch does not open to outsiders even as a root.
     tree->ShowTree(QString(), 11, true, false, -1, false);
     EXPECT_EQ(rows(), QStringList());
+    // Without a title there is no empty band.
+    EXPECT_FALSE(tree->laTitle->isVisibleTo(tree));
 }
 
 // The loaded tree below Parent, one line per node: its depth in dots, its

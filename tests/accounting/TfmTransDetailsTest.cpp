@@ -296,6 +296,23 @@ TEST_F(TfmTransDetailsTest, LongDetailsAndTitlesWrapInsideTheirCells)
     EXPECT_GE(title.RectMm.height(), rpt::TextHeightMm(e.Title, title.Font, title.RectMm.width()));
     EXPECT_LE(title.RectMm.bottom(), frame.RectMm.bottom());
     EXPECT_LE(frame.RectMm.bottom(), doc->ItemsNamed(QStringLiteral("lbCode")).first().RectMm.top());
+
+    // In the window's list of lines the long details wrap too: their row is
+    // as high as their text at the column's width, the others keep one line.
+    fmTransDetails->resize(700, 500);
+    fmTransDetails->show();
+    QCoreApplication::processEvents();
+    QTableWidget* grid = fmTransDetails->StringGrid1;
+    ASSERT_EQ(grid->rowCount(), 3);
+    const int column = TfmTransDetails::ColDetails;
+    ASSERT_EQ(grid->item(0, column)->text(), longText);
+    const int needed = grid->fontMetrics()
+                           .boundingRect(QRect(0, 0, grid->columnWidth(column) - 8, 100000), Qt::TextWordWrap,
+                                         longText)
+                           .height();
+    EXPECT_GT(needed, 2 * grid->fontMetrics().height());
+    EXPECT_GE(grid->rowHeight(0), needed);
+    EXPECT_LT(grid->rowHeight(1), needed);
 }
 
 TEST_F(TfmTransDetailsTest, AnAttachedPictureIsPrintedAtItsSizeOrAtHalfWhenWide)

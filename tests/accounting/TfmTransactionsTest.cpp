@@ -178,6 +178,46 @@ TEST_F(TfmTransactionsTest, RowShowsNumbersTitleValueTimeAndUser)
     EXPECT_TRUE(journal->StringGrid1->isColumnHidden(TfmTransactions::ColEntryID));
 }
 
+TEST_F(TfmTransactionsTest, ALongTitleWrapsAndItsRowIsAsHighAsItsText)
+{
+    Entry shortTitle;
+    shortTitle.Title = QStringLiteral("rent");
+    const int shortID = addEntry(shortTitle);
+    Entry longTitle;
+    longTitle.Title = QStringLiteral("إيداع رأس المال في الصندوق عند بداية السنة كما اتفق عليه الشركاء في محضر الاجتماع ")
+                          .repeated(2)
+                          .trimmed();
+    const int longID = addEntry(longTitle);
+    journal->resize(900, 500);
+    journal->show();
+    journal->bbLastClick();
+    ASSERT_EQ(shownIDs(), (QList<int>{longID, shortID}));
+    QTableWidget* grid = journal->StringGrid1;
+    EXPECT_EQ(grid->item(0, TfmTransactions::ColTitle)->text(), longTitle.Title);
+
+    // The lines the title needs at the column's width, with nothing elided.
+    const auto neededHeight = [grid] {
+        const int width = grid->columnWidth(TfmTransactions::ColTitle);
+        return grid->fontMetrics()
+            .boundingRect(QRect(0, 0, width - 8, 100000), Qt::TextWordWrap,
+                          grid->item(0, TfmTransactions::ColTitle)->text())
+            .height();
+    };
+    const int narrowHeight = grid->rowHeight(0);
+    EXPECT_TRUE(grid->wordWrap());
+    EXPECT_GT(narrowHeight, grid->rowHeight(1));
+    EXPECT_GE(narrowHeight, neededHeight());
+    EXPECT_GT(neededHeight(), grid->fontMetrics().height());
+
+    // A wider journal: fewer lines, a lower row.
+    const int narrowWidth = grid->columnWidth(TfmTransactions::ColTitle);
+    journal->resize(1800, 500);
+    QCoreApplication::processEvents();
+    ASSERT_GT(grid->columnWidth(TfmTransactions::ColTitle), narrowWidth);
+    EXPECT_LT(grid->rowHeight(0), narrowHeight);
+    EXPECT_GE(grid->rowHeight(0), neededHeight());
+}
+
 TEST_F(TfmTransactionsTest, SearchByNumbersValueManualNumberAndLiteralText)
 {
     // EntryID 125 exactly.

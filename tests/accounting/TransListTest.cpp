@@ -5,6 +5,7 @@
 
 #include "ReportFixture.h"
 
+#include "ReportRenderer.h"
 #include "TfmAccountingMod.h"
 #include "TfmSelectGeneralReport.h"
 #include "TfmTransList.h"
@@ -239,6 +240,67 @@ TEST_F(TransListTest, TheUserFilterAndTheSearchTextChooseTheEntries)
         EXPECT_EQ(text(*d, QStringLiteral("laUser")), c.user.isEmpty() ? QStringLiteral("كل المستخدمين") : c.user);
         EXPECT_EQ(texts(*d, QStringLiteral("laSearch")), c.search.isEmpty() ? QStringList() : QStringList{c.search});
     }
+}
+
+TEST_F(TransListTest, LongLineDetailsWrapInTheirColumnAndTheRowGrowsToHoldThem)
+{
+    // Entry 6 (after entries 1 and 2): a debit line whose details run over
+    // several lines of its column, a short debit line below it and one
+    // credit line beside it.
+    const std::string longDetails = QStringLiteral("تحويل من حساب الصندوق إلى حساب المصرف عن فاتورة رقم 77 ")
+                                        .repeated(3)
+                                        .trimmed()
+                                        .toStdString();
+    entry(6, when(2020, 3, 20, 9), 10, 1, 6, QString(),
+          {{12, 101, 10, 0, longDetails.c_str()}, {13, 111, 20, 0, "short"}, {14, 201, 0, 30, "c"}});
+    conn->transaction()->commit();
+    const auto d = run(props(false));
+    ASSERT_TRUE(d);
+    constexpr int Record = 2;
+    ASSERT_EQ(lineTexts(*d, QStringLiteral("laLineDetails"), Record),
+              (QStringList{QString::fromStdString(longDetails), "short", "c"}));
+
+    QList<rpt::Primitive> details;
+    QList<rpt::Primitive> values;
+    for (const rpt::Primitive& p : d->ItemsNamed(QStringLiteral("laLineDetails")))
+        if (p.Record == Record)
+            details << p;
+    for (const rpt::Primitive& p : d->ItemsNamed(QStringLiteral("laLineValue")))
+        if (p.Record == Record)
+            values << p;
+    ASSERT_EQ(details.size(), 3);
+    ASSERT_EQ(values.size(), 3);
+    // The whole text fits its cell, on more than one line.
+    const rpt::Primitive& wrapped = details.front();
+    EXPECT_TRUE(wrapped.WordWrap);
+    EXPECT_GT(rpt::TextHeightMm(wrapped.String, wrapped.Font, wrapped.RectMm.width()),
+              rpt::TextHeightMm(wrapped.String, wrapped.Font, 1e6));
+    EXPECT_GE(wrapped.RectMm.height() + 1e-6,
+              rpt::TextHeightMm(wrapped.String, wrapped.Font, wrapped.RectMm.width()));
+    // The next debit line starts below it; the credit line stays beside the
+    // first debit line.
+    EXPECT_GT(values[1].RectMm.top(), wrapped.RectMm.bottom());
+    EXPECT_GT(values[1].RectMm.top() - values[0].RectMm.top(), TfmTransList::LineStep);
+    EXPECT_DOUBLE_EQ(values[2].RectMm.top(), values[0].RectMm.top());
+
+    // The entry's band and frame hold every line; the next entry starts again
+    // from the design height.
+    QList<rpt::PlacedBand> entryBands;
+    for (int page = 0; page < d->PageCount(); ++page)
+        for (const rpt::PlacedBand& b : d->BandsOnPage(page))
+            if (b.Name == QStringLiteral("rbDetails"))
+                entryBands << b;
+    ASSERT_EQ(entryBands.size(), 4);
+    const QRectF band = entryBands[Record].RectMm;
+    EXPECT_GT(band.height(), TfmTransList::DesignHeight + 2 * TfmTransList::LineStep);
+    EXPECT_LE(details[1].RectMm.bottom(), band.bottom());
+    QList<rpt::Primitive> frames;
+    for (const rpt::Primitive& p : d->ItemsNamed(QStringLiteral("RLDraw5")))
+        if (p.Record == Record)
+            frames << p;
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_LE(details[1].RectMm.bottom(), frames.front().RectMm.bottom());
+    EXPECT_DOUBLE_EQ(entryBands[Record + 1].RectMm.height(), TfmTransList::DesignHeight + TfmTransList::LineStep);
 }
 
 TEST_F(TransListTest, ManyEntriesFillSeveralPagesWithTheTitleOnTheFirst)

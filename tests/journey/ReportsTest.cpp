@@ -158,7 +158,7 @@ TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
     EXPECT_TRUE(fmSummaryData->isVisible());
     EXPECT_EQ(fmSummaryData->laTitle->text(), QStringLiteral("تقرير تجميعي للحسابات"));
     EXPECT_EQ(gridRows(fmSummaryData->sgData),
-              (QStringList{"11|الصندوق|1,550||", "||||", "|المجموع|1,550|0|1,550 مدين"}));
+              (QStringList{"11|الصندوق|1,550.00||", "||||", "|المجموع|1,550.00|0.00|1,550.00 مدين"}));
     click(fmSummaryData->bbReport);
     const QString byAccounts = saveShownReportAsPdfText(QStringLiteral("summary.pdf"));
     EXPECT_TRUE(containsArabic(byAccounts, QStringLiteral("الصندوق"))) << byAccounts.toStdString();
@@ -168,15 +168,15 @@ TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
     // By branches: the assets and the expenses, each over its subtree.
     run(2, {AssetsRow, ExpensesRow}, {}, false);
     ASSERT_NE(fmSummaryData, nullptr);
-    EXPECT_EQ(gridRows(fmSummaryData->sgData).mid(0, 2), (QStringList{"1|الأصول|1,550||", "5|المصروفات|200||"}));
+    EXPECT_EQ(gridRows(fmSummaryData->sgData).mid(0, 2), (QStringList{"1|الأصول|1,550.00||", "5|المصروفات|200.00||"}));
     fmSummaryData->close();
 
     // The first level under the assets: its accounts, by the parent's code.
     run(4, {AssetsRow}, {}, false);
     ASSERT_NE(fmSummaryData, nullptr);
-    EXPECT_EQ(gridRows(fmSummaryData->sgData).value(0), QStringLiteral("11|الصندوق|1,550||"));
+    EXPECT_EQ(gridRows(fmSummaryData->sgData).value(0), QStringLiteral("11|الصندوق|1,550.00||"));
     click(fmSummaryData->cxDisplayZero);
-    EXPECT_EQ(gridRows(fmSummaryData->sgData).mid(1, 2), (QStringList{"12|البنك||0|", "13|الذمم المدينة||0|"}));
+    EXPECT_EQ(gridRows(fmSummaryData->sgData).mid(1, 2), (QStringList{"12|البنك||0.00|", "13|الذمم المدينة||0.00|"}));
     fmSummaryData->close();
 
     // The entries of every account over the last days.

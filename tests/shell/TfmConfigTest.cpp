@@ -313,6 +313,9 @@ TEST_F(TfmConfigTest, SaveUpdatesTheExistingRowAndWritesTheLocalOptionsToTheIniF
     EXPECT_TRUE(w->cxAutoReport->isChecked());
     EXPECT_FALSE(w->cxAutoPrintBill->isChecked());
     EXPECT_EQ(w->cbDatabaseType->currentIndex(), 0);
+    // The engine kinds in Arabic, as the login form names them.
+    EXPECT_EQ(w->cbDatabaseType->itemText(0), QStringLiteral("عميل ومخدم"));
+    EXPECT_EQ(w->cbDatabaseType->itemText(1), QStringLiteral("قاعدة بيانات مدمجة"));
     // Host and extension dropped, "Attachments" appended.
     EXPECT_EQ(w->edAttachmentBaseName->text(), QStringLiteral("/data/booksAttachments"));
     EXPECT_EQ(w->OpenDate, QDateTime(QDate(2020, 3, 1), QTime(0, 0)));
