@@ -146,13 +146,14 @@ struct Seen
 TEST_F(PrivateBranchReportsTest, AUserOutsideTheSubBranchsGroupSeesNeitherItsAccountsNorTheirAmounts)
 {
     const Seen cases[] = {
-        {OutsiderID, QStringLiteral("120.00"), {"101|Cash|120||", "||||", "|" + Total + "|120|  0|120 " + Debit},
-         QStringLiteral("1|Assets|120||"), {QStringLiteral("Assets")}, QStringLiteral("120"),
-         {" 20 " + Debit, "100 " + Debit}, QStringLiteral("120.00"), QStringLiteral("20.00")},
+        {OutsiderID, QStringLiteral("120.00"),
+         {"101|Cash|120.00||", "||||", "|" + Total + "|120.00|0.00|120.00 " + Debit},
+         QStringLiteral("1|Assets|120.00||"), {QStringLiteral("Assets")}, QStringLiteral("120.00"),
+         {"20.00 " + Debit, "100.00 " + Debit}, QStringLiteral("120.00"), QStringLiteral("20.00")},
         {OwnerID, QStringLiteral("7,620.00"),
-         {"101|Cash|120||", "111|Gold|7,500||", "||||", "|" + Total + "|7,620|  0|7,620 " + Debit},
-         QStringLiteral("1|Assets|7,620||"), {QStringLiteral("Assets")}, QStringLiteral("7,620"),
-         {"520 " + Debit, "7,100 " + Debit}, QStringLiteral("7,620.00"), QStringLiteral("520.00")},
+         {"101|Cash|120.00||", "111|Gold|7,500.00||", "||||", "|" + Total + "|7,620.00|0.00|7,620.00 " + Debit},
+         QStringLiteral("1|Assets|7,620.00||"), {QStringLiteral("Assets")}, QStringLiteral("7,620.00"),
+         {"520.00 " + Debit, "7,100.00 " + Debit}, QStringLiteral("7,620.00"), QStringLiteral("520.00")},
     };
     for (const Seen& c : cases) {
         SCOPED_TRACE(c.user == OwnerID ? "the owner" : "the outsider");
@@ -212,7 +213,7 @@ TEST_F(PrivateBranchReportsTest, ALargerChartLeavesThemOutAlike)
     openAs(OutsiderID);
     runGeneral(6, QDate(2020, 5, 1), QDate(2020, 6, 30));
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(texts(*documents.front(), QStringLiteral("laDiff")), (QStringList{" 20 " + Debit, "100 " + Debit}));
+    EXPECT_EQ(texts(*documents.front(), QStringLiteral("laDiff")), (QStringList{"20.00 " + Debit, "100.00 " + Debit}));
     runGeneral(5, QDate(2020, 6, 1), QDate(2020, 6, 5));
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(text(*documents.front(), QStringLiteral("laAccountValue")), QStringLiteral("120.00"));
