@@ -458,6 +458,13 @@ void AddClosingTransType()
     execute(QStringLiteral("insert into TransTypes (TransType, TransTypeName) values (3, 'إغلاق')"));
 }
 
+void AddDelayChequeState()
+{
+    if (returnsRow(dmData->sqGeneral, QStringLiteral("select * from ChequeStates where StateID = 10"), {}))
+        return;
+    execute(QStringLiteral("insert into ChequeStates (StateID, StateName) values (10, 'مؤجل')"));
+}
+
 bool AddMissingIndexes()
 {
     struct Existing {
@@ -545,6 +552,7 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     noted(!TableExists(QStringLiteral("TransTitles")), CreateTransTitlesTable,
           QStringLiteral("تمت إضافة جدول عناوين القيود"));
     AddClosingTransType();
+    AddDelayChequeState();
     noted(!FieldExists(QStringLiteral("Num"), QStringLiteral("TransTitles"))
               || !GeneratorExists(QStringLiteral("GenTransNum")),
           AddTransTitlesNumField, QStringLiteral("تمت إضافة رقم السند)"));

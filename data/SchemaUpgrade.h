@@ -80,6 +80,9 @@ bool AddFieldIfMissing(const QString& FieldName, const QString& TableName, const
 // Inserts TransTypes row 3 ("إغلاق") when it is missing, without committing.
 // Exceptions pass (a database without TransTypes ends the pass).
 void AddClosingTransType();
+// Inserts ChequeStates row 10 ("مؤجل", the delay of a cheque's history) when
+// it is missing, without committing. Exceptions pass.
+void AddDelayChequeState();
 
 // Creates every index of the current schema that the database lacks: an
 // index is there when one of that name exists, or one on the same table with

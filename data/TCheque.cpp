@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -812,7 +813,7 @@ bool TCheque::IsException(const QString& Exceptions, int ChequeNo)
     return false;
 }
 
-bool TCheque::IsChequeNoInBook(int BankID, int ChequeNo, bool& NoBook)
+bool TCheque::bookFor(int BankID, int ChequeNo, bool& NoBook, int& FromChequeNo)
 {
     try {
         Query->close();
@@ -824,8 +825,10 @@ bool TCheque::IsChequeNoInBook(int BankID, int ChequeNo, bool& NoBook)
         Query->open();
         NoBook = Query->isEmpty();
         bool usable = false;
-        if (!NoBook)
-            usable = ChequeNo >= Query->field(0).asInteger() && !IsException(Query->field(1).asString(), ChequeNo);
+        if (!NoBook) {
+            FromChequeNo = Query->field(0).asInteger();
+            usable = ChequeNo >= FromChequeNo && !IsException(Query->field(1).asString(), ChequeNo);
+        }
         Query->close();
         return usable;
     } catch (const std::exception& e) {
@@ -837,18 +840,29 @@ bool TCheque::IsChequeNoInBook(int BankID, int ChequeNo, bool& NoBook)
     }
 }
 
+bool TCheque::IsChequeNoInBook(int BankID, int ChequeNo, bool& NoBook)
+{
+    int from = 0;
+    return bookFor(BankID, ChequeNo, NoBook, from);
+}
+
 int TCheque::GetNextBookChequeNo(int BankID)
 {
     int n = GetMaxChequeNum(BankID);
     if (n == -1)
         return -1;
-    ++n;
-    for (;;) {
+    while (n < std::numeric_limits<int>::max()) {
+        ++n;
         bool noBook = false;
-        if (IsChequeNoInBook(BankID, n, noBook))
+        int from = n;
+        if (bookFor(BankID, n, noBook, from))
             return n;
         if (noBook)
             return -1;
-        ++n;
+        // A number in the gap before the judging book goes straight to its
+        // first number; the result is the same.
+        if (n < from)
+            n = from - 1;
     }
+    return -1;
 }

@@ -217,4 +217,6 @@ private:
     bool recentValues(const QString& Column, const QString& Condition, int UserID, int Direction,
                       QStringList& List);
     void readBank(TBankInfo& Bank);
+    // IsChequeNoInBook, with the first number of the book that judged.
+    bool bookFor(int BankID, int ChequeNo, bool& NoBook, int& FromChequeNo);
 };

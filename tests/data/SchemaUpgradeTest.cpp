@@ -261,6 +261,21 @@ TEST_F(SchemaUpgradeTest, MissingClosingEntryTypeIsInsertedAndLeftForTheNextComm
     EXPECT_EQ(scalar(later.get(), "select count(*) from TransTypes where TransType = 3").toInt(), 1);
 }
 
+TEST_F(SchemaUpgradeTest, MissingChequeDelayStateIsInsertedForTheHistoryToName)
+{
+    remove({"delete from ChequeStates where StateID = 10"});
+    start();
+    pass();
+    dmData->Commit();
+    auto later = db->connect();
+    EXPECT_EQ(scalar(later.get(), "select StateName from ChequeStates where StateID = 10").toString(),
+              QStringLiteral("مؤجل"));
+    pass();   // a second run adds no second row
+    dmData->Commit();
+    auto last = db->connect();
+    EXPECT_EQ(scalar(last.get(), "select count(*) from ChequeStates").toInt(), 6);
+}
+
 TEST_F(SchemaUpgradeTest, AFailingStepShowsItsTextAndThePassGoesOn)
 {
     // Without table Banks both of its columns fail; the ledger column after
