@@ -24,6 +24,7 @@
 #include "TdmData.h"
 #include "TfmAbout.h"
 #include "TfmAccountingMod.h"
+#include "TfmChequesMod.h"
 #include "TfmBackground.h"
 #include "TfmBackupDatabase.h"
 #include "TfmConfig.h"
@@ -339,14 +340,15 @@ void TfmMain::buildTop()
         // Only the accounting window stays in view; an open journal shows
         // its newest page.
         TfmAccountingMod* window = findModuleWindow<TfmAccountingMod>();
-        for (QObject* child : paYard->children()) {
-            auto* w = qobject_cast<QWidget*>(child);
-            if (w && w != window && w->property("moduleWindow").toBool())
-                w->hide();
-        }
+        hideModuleWindowsBut(window);
         OpenModuleWindow<TfmAccountingMod>();
         if (fmTransactions)
             fmTransactions->bbLastClick(nullptr);
+    });
+    connect(sbCheques, &QToolButton::clicked, this, [this] {
+        TfmChequesMod* window = findModuleWindow<TfmChequesMod>();
+        hideModuleWindowsBut(window);
+        OpenModuleWindow<TfmChequesMod>();
     });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
@@ -596,7 +598,7 @@ void TfmMain::applyRights()
     applyRule(sbUsers, s.IsSysAdm(), true);
     applyRule(sbBackup, s.IsSysAdm(), fmBackupDatabase != nullptr);
     applyRule(sbAccounting, s.CanReadAcc(), true);
-    applyRule(sbCheques, s.CanReadChq(), false);
+    applyRule(sbCheques, s.CanReadChq(), true);
     applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), false);
     applyRule(sbSales, s.CanUseSal(), false);
     applyRule(sbDocuments, s.CanReadDoc(), false);
@@ -679,6 +681,15 @@ void TfmMain::layoutYard()
         auto* w = qobject_cast<QWidget*>(child);
         if (w && w->property("moduleWindow").toBool())
             w->setGeometry(r);
+    }
+}
+
+void TfmMain::hideModuleWindowsBut(QWidget* Window)
+{
+    for (QObject* child : paYard->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w != Window && w->property("moduleWindow").toBool())
+            w->hide();
     }
 }
 

@@ -24,10 +24,10 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     ASSERT_NE(module, nullptr);
 
     // The main window's buttons of the modules that do not exist yet: the
-    // cheques and the vouchers, the stock and the point of sale, the
-    // documents archive, the clients and the procedures. The administrator
-    // may use them all, so they show.
-    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbCheques), static_cast<QWidget*>(fmMain->sbVoucher),
+    // vouchers, the stock and the point of sale, the documents archive, the
+    // clients and the procedures. The administrator may use them all, so
+    // they show.
+    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbVoucher),
                        static_cast<QWidget*>(fmMain->sbStock), static_cast<QWidget*>(fmMain->sbSales),
                        static_cast<QWidget*>(fmMain->sbDocuments), static_cast<QWidget*>(fmMain->sbClients),
                        static_cast<QWidget*>(fmMain->sbProcedures)}) {
