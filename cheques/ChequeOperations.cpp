@@ -8,6 +8,7 @@
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TTrans.h"
+#include "TVoucher.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 #include "TfmModifyCheque.h"
@@ -392,14 +393,14 @@ Outcome deleteCheque(TCheque& Store, int ChequeID, bool AsWithdrawal)
         if (!refusal.isEmpty())
             return refused(refusal);
 
+        // A cheque of a voucher goes with its voucher: the voucher store
+        // deletes the voucher, the cheque, its history and its entries.
         int voucherID = 0;
         if (Store.GetChequeVoucher(ChequeID, voucherID)) {
-            // A cheque of a voucher goes with its voucher: the voucher store
-            // deletes the voucher, the cheque, its history and its entries.
-            // That store is not part of this program yet, so such a cheque
-            // stays until it is.
-            return failed(Store, DeleteErrorTitle,
-                          QStringLiteral("هذا الشيك مرتبط بالسند رقم %1، ولا يُحذف إلا مع سنده").arg(voucherID));
+            TVoucher voucher(Store.Connection, Store.Transaction);
+            if (!voucher.DeleteVoucher(voucherID))
+                return {Outcome::Kind::Failed, DeleteErrorTitle, voucher.GetLastError()};
+            return done();
         }
         if (!Store.DeleteCheque(ChequeID))
             return {Outcome::Kind::Failed, DeleteErrorTitle, Store.GetLastError()};

@@ -12,6 +12,7 @@
 #include "ScriptedPrompts.h"
 #include "TfmAccountsTree.h"
 #include "TfmErrorDlg.h"
+#include "TVoucher.h"
 #include "TfmModifyCheque.h"
 #include "THejriDatePicker.h"
 
@@ -47,7 +48,6 @@ protected:
     void SetUp() override
     {
         ChequeFixture::SetUp();
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
         fmModifyCheque = new TfmModifyCheque();
         fmAccountsTree = new TfmAccountsTree();
     }
@@ -58,7 +58,6 @@ protected:
         fmAccountsTree = nullptr;
         delete fmModifyCheque;
         fmModifyCheque = nullptr;
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Exec;
         ChequeFixture::TearDown();
     }
 
@@ -551,4 +550,39 @@ TEST_F(ChequeOperationsTest, APayIntoAnAccountTheUserMayNotSeeIsRefused)
     EXPECT_EQ(result.kind, Outcome::Kind::Refused);
     EXPECT_EQ(result.Message, ChooseDebit);
     EXPECT_EQ(read(local).StateID, 1);
+}
+
+TEST_F(ChequeOperationsTest, DeletingAVouchersChequeDeletesTheVoucherWithIt)
+{
+    TVoucher vouchers(dmData->IBConnection1, dmData->SQLTransaction1);
+    const int voucherID = vouchers.InsertChequeVoucher(QStringLiteral("Payer"), QStringLiteral("deposit"), Customer,
+                                                       vtReceipt, 90, 120, QDateTime::currentDateTime(), today(),
+                                                       QStringLiteral("456"), QStringLiteral("Drawer bank"), Group, bankID);
+    ASSERT_GT(voucherID, 0) << vouchers.GetLastError().toStdString();
+    const int chequeID = value(QStringLiteral("select ChequeID from Vouchers where VoucherID = :V"),
+                               {{QStringLiteral("V"), voucherID}})
+                             .toInt();
+    ASSERT_GT(chequeID, 0);
+
+    ASSERT_TRUE(Delete(*store, chequeID).done());
+    EXPECT_EQ(count(QStringLiteral("Vouchers")), 0);
+    EXPECT_EQ(count(QStringLiteral("Cheques")), 0);
+    EXPECT_EQ(count(QStringLiteral("ChequeTrans")), 0);
+    EXPECT_EQ(count(QStringLiteral("Trans")), 0);
+}
+
+TEST_F(ChequeOperationsTest, TheWindowsHandlersRefuseBeforeOpeningAnything)
+{
+    const int id = insert(TChequeDirection::cdOutgoing, 10, 95, today().addDays(3));
+    EXPECT_FALSE(PayCheque(nullptr, *store, id));
+    EXPECT_EQ(lastMessage(), QStringLiteral("هذا الشيك لايمكن صرفه، حيث أن وقت الصرف لم يحن بعد"));
+    EXPECT_FALSE(ReverseCheque(nullptr, *store, id));   // no question asked
+    EXPECT_EQ(lastMessage(), QStringLiteral("يُمكن فقط عكس الشيك الذي تم صرفه"));
+    EXPECT_FALSE(fmModifyCheque->isVisible());
+
+    // A cheque that is gone: withdraw alone says so in the error dialog.
+    EXPECT_FALSE(WithdrawCheque(nullptr, *store, id + 100));
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء السحب"));
+    EXPECT_TRUE(prompts->allAnswersUsed());
 }
