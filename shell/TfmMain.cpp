@@ -25,6 +25,7 @@
 #include "TfmAbout.h"
 #include "TfmAccountingMod.h"
 #include "TfmVoucherMod.h"
+#include "TfmChequesMod.h"
 #include "TfmBackground.h"
 #include "TfmBackupDatabase.h"
 #include "TfmConfig.h"
@@ -342,17 +343,18 @@ void TfmMain::buildTop()
         // Only the accounting window stays in view; an open journal shows
         // its newest page.
         TfmAccountingMod* window = findModuleWindow<TfmAccountingMod>();
-        for (QObject* child : paYard->children()) {
-            auto* w = qobject_cast<QWidget*>(child);
-            if (w && w != window && w->property("moduleWindow").toBool())
-                w->hide();
-        }
+        hideModuleWindowsBut(window);
         OpenModuleWindow<TfmAccountingMod>();
         if (fmTransactions)
             fmTransactions->bbLastClick(nullptr);
     });
     connect(sbVoucher, &QToolButton::clicked, this, [this] { OpenModuleWindow<TfmVoucherMod>()->Init(); });
     connect(sbDocuments, &QToolButton::clicked, this, [this] { ShowDocumentsModule(-1); });
+    connect(sbCheques, &QToolButton::clicked, this, [this] {
+        TfmChequesMod* window = findModuleWindow<TfmChequesMod>();
+        hideModuleWindowsBut(window);
+        OpenModuleWindow<TfmChequesMod>();
+    });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(sbUsers, &QToolButton::clicked, this, &TfmMain::sbUsersClick);
@@ -601,7 +603,7 @@ void TfmMain::applyRights()
     applyRule(sbUsers, s.IsSysAdm(), true);
     applyRule(sbBackup, s.IsSysAdm(), fmBackupDatabase != nullptr);
     applyRule(sbAccounting, s.CanReadAcc(), true);
-    applyRule(sbCheques, s.CanReadChq(), false);
+    applyRule(sbCheques, s.CanReadChq(), true);
     applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), false);
     applyRule(sbSales, s.CanUseSal(), false);
     applyRule(sbDocuments, s.CanReadDoc(), true);
@@ -684,6 +686,15 @@ void TfmMain::layoutYard()
         auto* w = qobject_cast<QWidget*>(child);
         if (w && w->property("moduleWindow").toBool())
             w->setGeometry(r);
+    }
+}
+
+void TfmMain::hideModuleWindowsBut(QWidget* Window)
+{
+    for (QObject* child : paYard->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w != Window && w->property("moduleWindow").toBool())
+            w->hide();
     }
 }
 

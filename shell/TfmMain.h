@@ -214,6 +214,8 @@ private:
         return yardWidget()->template findChild<T*>(QString(), Qt::FindDirectChildrenOnly);
     }
     QWidget* yardWidget() const;
+    // Only Window stays in view of the module windows in paYard.
+    void hideModuleWindowsBut(QWidget* Window);
     void buildWindow();
     void FormClose();
     void buildTop();

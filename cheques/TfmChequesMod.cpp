@@ -1,0 +1,738 @@
+#include "TfmChequesMod.h"
+
+#include "ApplicationTitle.h"
+#include "ChequeOperations.h"
+#include "ErrorText.h"
+#include "FbQuery.h"
+#include "Formatting.h"
+#include "Prompts.h"
+#include "RightCheck.h"
+#include "TAccount.h"
+#include "TSecurityClass.h"
+#include "TfmAccountsTree.h"
+#include "TfmInsertCheque.h"
+#include "TfmMain.h"
+#include "TfmTransactions.h"
+#include "UsageReport.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString TfmChequesMod::MissingAccountsText = QStringLiteral(
+    "لابد من تحديد حساب الشيكات تحت التحصيل، والشيكات الصادرة في إعدادات الوحدة المحاسبية");
+const QString TfmChequesMod::SchemaMessageText =
+    QStringLiteral("الرجاء الدخول بواسطة المستخدم sysdba لإجراء إضافة في هيكل البيانات");
+
+namespace {
+
+const QString ModuleKey = QStringLiteral("cheques");
+
+// The cheque's own columns, its credit account's name and its state's name.
+// Only cheques of the viewer's groups (:UserID) whose accounts the viewer
+// may see are listed; a cheque without a group, bank, credit account or
+// state row never is.
+QString listSql()
+{
+    return QStringLiteral(
+               "select first %1 c.ChequeID, c.ChequeNum, c.BankID, c.AccountNo, ca.AccountName as CreditAccount, "
+               "c.BankName, c.EntryDate, c.ChequeDate, c.ChequeValue, c.Title, c.StateID, c.UpdatedTime, "
+               "c.Details, s.StateName, c.UserName, c.CreditAccID, c.DebitAccID, c.Direction "
+               "from Cheques c "
+               "inner join Banks b on b.BankID = c.BankID "
+               "inner join (")
+               .arg(TfmChequesMod::ListLimit)
+           + TAccount::VisibleAccountsSql()
+           + QStringLiteral(
+               ") ca on ca.AccountID = c.CreditAccID "
+               "inner join ChequeStates s on s.StateID = c.StateID "
+               "left join (")
+           + TAccount::VisibleAccountsSql()
+           + QStringLiteral(
+               ") da on da.AccountID = c.DebitAccID "
+               "where c.GroupID in (select GroupID from UserGroups where UserID = :UserID) "
+               "and (c.DebitAccID is null or da.AccountID is not null) ");
+}
+
+QString directionName(int Direction)
+{
+    switch (Direction) {
+    case 1: return QStringLiteral("صادر");
+    case 2: return QStringLiteral("وارد");
+    case 3: return QStringLiteral("صادر محلي");
+    default: return QString();
+    }
+}
+
+QPushButton* button(QWidget* Parent, const QString& Name, const QString& Text)
+{
+    auto* b = new QPushButton(Text, Parent);
+    b->setObjectName(Name);
+    return b;
+}
+
+QLabel* linkLabel(QWidget* Parent, const QString& Name, const QString& Text)
+{
+    auto* l = new QLabel(Text, Parent);
+    l->setObjectName(Name);
+    l->setTextFormat(Qt::PlainText);
+    l->setCursor(Qt::PointingHandCursor);
+    QFont f = l->font();
+    f.setUnderline(true);
+    l->setFont(f);
+    return l;
+}
+
+QToolButton* pageButton(QWidget* Parent, const QString& Name, const QString& Text)
+{
+    auto* b = new QToolButton(Parent);
+    b->setObjectName(Name);
+    b->setText(Text);
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    b->setMinimumWidth(90);
+    return b;
+}
+
+} // namespace
+
+TfmChequesMod::TfmChequesMod(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildWindow();
+    try {
+        FormCreate();
+    } catch (const std::exception& e) {
+        TfmMain::AppException(ExceptionText(e));
+    }
+}
+
+TfmChequesMod::~TfmChequesMod()
+{
+    delete Cheque;
+    Cheque = nullptr;
+}
+
+void TfmChequesMod::buildWindow()
+{
+    setObjectName(QStringLiteral("fmChequesMod"));
+    setWindowTitle(QStringLiteral("إدارة الشيكات"));
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(QFont(QStringLiteral("Tahoma"), font().pointSize()));
+    resize(1000, 640);
+
+    auto* top = new QFrame(this);
+    top->setObjectName(QStringLiteral("paTop"));
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(6, 4, 6, 2);
+    sbMain = pageButton(top, QStringLiteral("sbMain"), QStringLiteral("الشيكات"));
+    sbSettings = pageButton(top, QStringLiteral("sbSettings"), QStringLiteral("اﻹعدادات"));
+    sbMain->setChecked(true);
+    sbClose = new QToolButton(top);
+    sbClose->setObjectName(QStringLiteral("sbClose"));
+    sbClose->setText(QStringLiteral("X"));
+    sbClose->setToolTip(QStringLiteral("إغلاق"));
+    sbClose->setAutoRaise(true);
+    sbClose->setFixedSize(26, 26);
+    topRow->addWidget(sbMain);
+    topRow->addWidget(sbSettings);
+    topRow->addStretch(1);
+    topRow->addWidget(sbClose, 0, Qt::AlignTop);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true);
+
+    // The cheques page.
+    tsCheques = new QWidget;
+    tsCheques->setObjectName(QStringLiteral("tsCheques"));
+    auto* pageLayout = new QVBoxLayout(tsCheques);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    paTemplates = new QFrame(tsCheques);
+    paTemplates->setObjectName(QStringLiteral("paTemplates"));
+    paTemplates->setFocusPolicy(Qt::StrongFocus);
+    paTemplates->installEventFilter(this);
+    pageLayout->addWidget(paTemplates);
+    auto* body = new QHBoxLayout(paTemplates);
+
+    // Buttons down the right side.
+    auto* side = new QVBoxLayout;
+    bbAddOrigCheque = button(paTemplates, QStringLiteral("bbAddOrigCheque"), QStringLiteral("إدراج شيك"));
+    bbInsertMultiCheques = button(paTemplates, QStringLiteral("bbInsertMultiCheques"), QStringLiteral("إدراج شيكات"));
+    bbChequesReport = button(paTemplates, QStringLiteral("bbChequesReport"), QStringLiteral("تقرير شيكات"));
+    bbChequeHistoryReport = button(paTemplates, QStringLiteral("bbChequeHistoryReport"), QStringLiteral("تقرير شيك"));
+    bbPayCheque = button(paTemplates, QStringLiteral("bbPayCheque"), QStringLiteral("تم الصرف"));
+    bbChequeRD = button(paTemplates, QStringLiteral("bbChequeRD"), QStringLiteral("إرتداد"));
+    bbWithdrawCheque = button(paTemplates, QStringLiteral("bbWithdrawCheque"), QStringLiteral("سحب"));
+    bbDelayCheque = button(paTemplates, QStringLiteral("bbDelayCheque"), QStringLiteral("تأجيل تاريخ"));
+    bbRev = button(paTemplates, QStringLiteral("bbRev"), QStringLiteral("عكس شيك"));
+    bbDelete = button(paTemplates, QStringLiteral("bbDelete"), QStringLiteral("حذف"));
+    bbChangeDetails = button(paTemplates, QStringLiteral("bbChangeDetails"), QStringLiteral("تعديل التفاصيل"));
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(bbAddOrigCheque);
+    addRow->addWidget(bbInsertMultiCheques);
+    side->addLayout(addRow);
+    for (QPushButton* b : {bbChequesReport, bbChequeHistoryReport, bbPayCheque, bbChequeRD, bbWithdrawCheque,
+                           bbDelayCheque, bbRev, bbDelete, bbChangeDetails})
+        side->addWidget(b);
+    side->addStretch(1);
+    body->addLayout(side);
+
+    auto* main = new QVBoxLayout;
+    body->addLayout(main, 1);
+
+    // Filters.
+    auto* filters = new QGridLayout;
+    cbChequeTypes = new QComboBox(paTemplates);
+    cbChequeTypes->setObjectName(QStringLiteral("cbChequeTypes"));
+    cbChequeTypes->addItems({QStringLiteral("كل الشيكات"), QStringLiteral("الشيكات الصادرة"),
+                             QStringLiteral("الشيكات الواردة"), QStringLiteral("الشيكات الصادرة المحلية")});
+    cbChequeState = new QComboBox(paTemplates);
+    cbChequeState->setObjectName(QStringLiteral("cbChequeState"));
+    cbChequeState->addItems({QStringLiteral("كل الحالات"), QStringLiteral("الشيكات المنتظرة"),
+                             QStringLiteral("الشيكات المصروفة"), QStringLiteral("الشيكات المرتدة"),
+                             QStringLiteral("الشيكات المسحوبة"), QStringLiteral("شيكات معكوسة")});
+    cbChequeState->setCurrentIndex(ChequeState::Waiting);
+    cxClient = new QCheckBox(QStringLiteral("شيكات تابعة لعميل"), paTemplates);
+    cxClient->setObjectName(QStringLiteral("cxClient"));
+    bbSelectAccount = button(paTemplates, QStringLiteral("bbSelectAccount"), QStringLiteral("..."));
+    bbSelectAccount->setToolTip(QStringLiteral("إختيار الحساب"));
+    stAccountName = new QLabel(QStringLiteral("اختر حساب"), paTemplates);
+    stAccountName->setObjectName(QStringLiteral("stAccountName"));
+    stAccountName->setTextFormat(Qt::PlainText);
+    bbSelectAccount->hide();
+    stAccountName->hide();
+    cxOrigBanks = new QCheckBox(QStringLiteral("إختيار بنك"), paTemplates);
+    cxOrigBanks->setObjectName(QStringLiteral("cxOrigBanks"));
+    cbBanks = new QComboBox(paTemplates);
+    cbBanks->setObjectName(QStringLiteral("cbBanks"));
+    Label1 = new QLabel(QStringLiteral("بحث"), paTemplates);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    edSearch = new QLineEdit(paTemplates);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setMaxLength(ChequeColumns::Details);
+    bbTodayCheques = button(paTemplates, QStringLiteral("bbTodayCheques"), QStringLiteral("شيكات للصرف اليوم"));
+    bbLastCheques = button(paTemplates, QStringLiteral("bbLastCheques"), QStringLiteral("آخر شيكات"));
+    bbGetCheques = button(paTemplates, QStringLiteral("bbGetCheques"), QStringLiteral("عرض"));
+    bbGetCheques->setDefault(true);
+    bbInsertMultiCheques1 = button(paTemplates, QStringLiteral("bbInsertMultiCheques1"), QStringLiteral("أرصدة البنوك"));
+    filters->addWidget(cbChequeTypes, 0, 0);
+    filters->addWidget(cbChequeState, 0, 1);
+    filters->addWidget(cxClient, 0, 2);
+    filters->addWidget(bbSelectAccount, 0, 3);
+    filters->addWidget(stAccountName, 0, 4);
+    filters->addWidget(bbInsertMultiCheques1, 0, 6);
+    filters->addWidget(cxOrigBanks, 1, 0);
+    filters->addWidget(cbBanks, 1, 1);
+    filters->addWidget(Label1, 1, 2);
+    filters->addWidget(edSearch, 1, 3);
+    filters->addWidget(bbTodayCheques, 1, 4);
+    filters->addWidget(bbLastCheques, 1, 5);
+    filters->addWidget(bbGetCheques, 1, 6);
+    filters->setColumnStretch(5, 1);
+    main->addLayout(filters);
+
+    auto* gridRow = new QHBoxLayout;
+    sgCheques = new QTableWidget(0, ColumnCount, paTemplates);
+    sgCheques->setObjectName(QStringLiteral("sgCheques"));
+    sgCheques->setLayoutDirection(Qt::RightToLeft);
+    sgCheques->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgCheques->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgCheques->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgCheques->verticalHeader()->hide();
+    sgCheques->setHorizontalHeaderLabels({QStringLiteral("رقم مسلسل"), QStringLiteral("رقم الشيك"),
+                                          QStringLiteral("تفاصيل"), QStringLiteral("تاريخ الشيك"),
+                                          QStringLiteral("النوع"), QStringLiteral("الحالة"),
+                                          QStringLiteral("قيمة الشيك"), QStringLiteral("شيك بإسم"),
+                                          QStringLiteral("البنك")});
+    sgCheques->setColumnHidden(ColID, true);
+    sgCheques->horizontalHeader()->setSectionResizeMode(ColDetails, QHeaderView::Stretch);
+    gridRow->addWidget(sgCheques, 1);
+
+    paDocuments = new QGroupBox(QStringLiteral("الوثائق"), paTemplates);
+    paDocuments->setObjectName(QStringLiteral("paDocuments"));
+    laAddNewDoc = linkLabel(paDocuments, QStringLiteral("laAddNewDoc"), QStringLiteral("إضافة جديد"));
+    Label3 = linkLabel(paDocuments, QStringLiteral("Label3"), QStringLiteral("ربط بوثيقة"));
+    laBrowseDocs = linkLabel(paDocuments, QStringLiteral("laBrowseDocs"), QStringLiteral("إستعراض"));
+    auto* docs = new QVBoxLayout(paDocuments);
+    for (QLabel* l : {laAddNewDoc, Label3, laBrowseDocs})
+        docs->addWidget(l);
+    docs->addStretch(1);
+    gridRow->addWidget(paDocuments);
+    main->addLayout(gridRow, 1);
+    PageControl1->addTab(tsCheques, QStringLiteral("الشيكات"));
+
+    // The settings page.
+    tsManage = new QWidget;
+    tsManage->setObjectName(QStringLiteral("tsManage"));
+    auto* manage = new QVBoxLayout(tsManage);
+    bbEditBanks = button(tsManage, QStringLiteral("bbEditBanks"), QStringLiteral("البنوك"));
+    manage->addWidget(bbEditBanks, 0, Qt::AlignTop | Qt::AlignRight);
+    manage->addStretch(1);
+    PageControl1->addTab(tsManage, QStringLiteral("إعدادات"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(top);
+    outer->addWidget(PageControl1, 1);
+
+    connect(sbMain, &QToolButton::clicked, this, [this] { sbMainClick(); });
+    connect(sbSettings, &QToolButton::clicked, this, [this] { sbSettingsClick(); });
+    connect(sbClose, &QToolButton::clicked, this, [this] { sbCloseClick(); });
+    connect(bbGetCheques, &QPushButton::clicked, this, [this] { bbGetChequesClick(true); });
+    connect(edSearch, &QLineEdit::returnPressed, this, [this] { bbGetChequesClick(true); });
+    connect(bbTodayCheques, &QPushButton::clicked, this, [this] { bbTodayChequesClick(); });
+    connect(bbLastCheques, &QPushButton::clicked, this, [this] { bbLastChequesClick(); });
+    connect(cbChequeTypes, &QComboBox::currentIndexChanged, this, [this] { cbChequeTypesChange(); });
+    connect(cbChequeState, &QComboBox::currentIndexChanged, this, [this] { cbChequeTypesChange(); });
+    connect(cbBanks, &QComboBox::currentIndexChanged, this, [this] { cbBanksChange(); });
+    connect(cxOrigBanks, &QCheckBox::clicked, this, [this] { cxOrigBanksClick(); });
+    connect(cxClient, &QCheckBox::toggled, this, [this] { cxClientChange(); });
+    connect(bbSelectAccount, &QPushButton::clicked, this, [this] { bbSelectAccountClick(); });
+    connect(edSearch, &QLineEdit::textChanged, this, [this] { edSearchChange(); });
+    connect(sgCheques, &QTableWidget::itemSelectionChanged, this, [this] { sgChequesClick(); });
+    connect(bbAddOrigCheque, &QPushButton::clicked, this, [this] { bbAddOrigChequeClick(); });
+    connect(bbPayCheque, &QPushButton::clicked, this, [this] { bbPayChequeClick(); });
+    connect(bbChequeRD, &QPushButton::clicked, this, [this] { bbChequeRDClick(); });
+    connect(bbWithdrawCheque, &QPushButton::clicked, this, [this] { bbWithdrawChequeClick(); });
+    connect(bbDelayCheque, &QPushButton::clicked, this, [this] { bbDelayChequeClick(); });
+    connect(bbRev, &QPushButton::clicked, this, [this] { bbRevClick(); });
+    connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
+    connect(bbChangeDetails, &QPushButton::clicked, this, [this] { bbChangeDetailsClick(); });
+}
+
+bool TfmChequesMod::mayWrite() const
+{
+    return fmMain && fmMain->Security && fmMain->Security->CanUseChq();
+}
+
+void TfmChequesMod::FormCreate()
+{
+    const bool admin = fmMain && fmMain->Security && fmMain->Security->IsChqAdm();
+    PageControl1->setTabVisible(PageControl1->indexOf(tsManage), admin);
+    tsManage->setEnabled(admin);
+    sbSettings->setVisible(admin);
+
+    Cheque = new TCheque(dmData->IBConnection1, dmData->SQLTransaction1);
+
+    const bool write = mayWrite();
+    for (QWidget* w : {static_cast<QWidget*>(bbAddOrigCheque), static_cast<QWidget*>(bbPayCheque),
+                       static_cast<QWidget*>(bbWithdrawCheque), static_cast<QWidget*>(bbDelayCheque),
+                       static_cast<QWidget*>(bbChequeRD), static_cast<QWidget*>(bbRev),
+                       static_cast<QWidget*>(bbChangeDetails)}) {
+        w->setVisible(write);
+        w->setEnabled(write);
+    }
+    bbDelete->setVisible(write);
+    bbDelete->setEnabled(false);   // until a cheque that may be deleted is chosen
+    // Windows that are not part of the program yet: the multi-cheque entry,
+    // the reports, the banks editor and the documents archive.
+    bbInsertMultiCheques->setVisible(write);
+    for (QWidget* w : {static_cast<QWidget*>(bbInsertMultiCheques), static_cast<QWidget*>(bbChequesReport),
+                       static_cast<QWidget*>(bbChequeHistoryReport), static_cast<QWidget*>(bbInsertMultiCheques1),
+                       static_cast<QWidget*>(bbEditBanks), static_cast<QWidget*>(laAddNewDoc),
+                       static_cast<QWidget*>(Label3), static_cast<QWidget*>(laBrowseDocs)})
+        w->setEnabled(false);
+    Label3->setVisible(write);
+
+    quiet = true;
+    QStringList names;
+    dmData->FillTableList(QStringLiteral("Banks"), QStringLiteral("BankID"), QStringLiteral("BankName"), names, BankIDs);
+    cbBanks->addItems(names);
+    cbBanks->setCurrentIndex(-1);
+    quiet = false;
+
+    SearchCheques();
+    PageControl1->setCurrentWidget(tsCheques);
+    PageControl1->tabBar()->hide();
+
+    if (!dmData->FieldExists(QStringLiteral("LocalAccountID"), QStringLiteral("Banks"))) {
+        if (dmData->AddMessage(SchemaMessageText) && fmMain)
+            fmMain->laMessagesClick();
+    }
+    RecordActivity(ModuleKey, QJsonObject(), false);
+}
+
+void TfmChequesMod::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (Cheque)
+        bbGetChequesClick(false);
+}
+
+void TfmChequesMod::closeEvent(QCloseEvent* Event)
+{
+    FormClose();
+    Event->accept();
+}
+
+void TfmChequesMod::FormClose()
+{
+    if (fmTransactions)
+        fmTransactions->bbLastClick(nullptr);
+    delete Cheque;
+    Cheque = nullptr;
+}
+
+bool TfmChequesMod::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == paTemplates && Event->type() == QEvent::FocusIn && Cheque)
+        bbGetChequesClick(false);
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TfmChequesMod::sbMainClick()
+{
+    PageControl1->setCurrentWidget(tsCheques);
+}
+
+void TfmChequesMod::sbSettingsClick()
+{
+    if (tsManage->isEnabled())
+        PageControl1->setCurrentWidget(tsManage);
+}
+
+void TfmChequesMod::sbCloseClick()
+{
+    close();
+}
+
+// ---------------------------------------------------------------- the list
+
+void TfmChequesMod::SearchCheques()
+{
+    if (!Cheque)
+        return;
+    dmData->Commit();
+
+    QString sql = listSql();
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    const QString text = edSearch->text();
+    QList<QPair<QString, QVariant>> params{{QStringLiteral("UserID"), fmMain ? fmMain->UserID : 0}};
+    if (cxClient->isChecked()) {
+        sql += QStringLiteral("and (c.DebitAccID = :ClientID or c.CreditAccID = :ClientID)");
+        params.append({QStringLiteral("ClientID"), ClientAccountID});
+    } else if (!text.trimmed().isEmpty()) {
+        bool whole = false;
+        const int number = text.toInt(&whole);
+        if (TfmMain::IsDigits(text) && whole) {
+            sql += QStringLiteral("and (c.ChequeNum = :Num or c.AccountNo = cast(:Text as varchar(200)))");
+            params.append({QStringLiteral("Num"), number});
+            params.append({QStringLiteral("Text"), text});
+        } else if (TfmMain::IsDigits(text)) {
+            // More digits than a cheque number holds: only an account number.
+            sql += QStringLiteral("and c.AccountNo = cast(:Text as varchar(200))");
+            params.append({QStringLiteral("Text"), text});
+        } else {
+            sql += QStringLiteral("and position(cast(:Text as varchar(200)) in c.Details) > 0");
+            params.append({QStringLiteral("Text"), text});
+        }
+    } else {
+        if (cbChequeState->currentIndex() > 0) {
+            sql += QStringLiteral("and c.StateID = :StateID ");
+            params.append({QStringLiteral("StateID"), cbChequeState->currentIndex()});
+        }
+        if (cbChequeTypes->currentIndex() > 0) {
+            sql += QStringLiteral("and c.Direction = :Direction ");
+            params.append({QStringLiteral("Direction"), cbChequeTypes->currentIndex()});
+        }
+        const int bank = cbBanks->currentIndex();
+        if (cxOrigBanks->isChecked() && bank >= 0 && bank < BankIDs.size()) {
+            sql += QStringLiteral("and c.BankID = :BankID ");
+            params.append({QStringLiteral("BankID"), BankIDs.at(bank)});
+        }
+        sql += QStringLiteral("order by c.ChequeID desc");
+    }
+    q.setSql(sql);
+    for (const auto& p : params)
+        q.setParam(p.first, p.second);
+    q.open();
+    FillGrid(&q);
+    q.close();
+}
+
+void TfmChequesMod::FillGrid(FbQuery* Query)
+{
+    const QSignalBlocker block(sgCheques);
+    sgCheques->clearContents();
+    sgCheques->setRowCount(0);
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const int row = sgCheques->rowCount();
+        sgCheques->insertRow(row);
+        const auto put = [&](int Col, const QString& Text) {
+            sgCheques->setItem(row, Col, new QTableWidgetItem(Text));
+        };
+        put(ColID, QString::number(Query->field(QStringLiteral("ChequeID")).asInteger()));
+        put(ColNum, QString::number(Query->field(QStringLiteral("ChequeNum")).asInteger()));
+        put(ColDetails, Query->field(QStringLiteral("Details")).asString());
+        put(ColDate, FormatDate(Query->field(QStringLiteral("ChequeDate")).asDateTime()));
+        put(ColDirection, directionName(Query->field(QStringLiteral("Direction")).asInteger()));
+        put(ColState, Query->field(QStringLiteral("StateName")).asString());
+        put(ColValue, FormatAmount(Query->field(QStringLiteral("ChequeValue")).asDouble()));
+        put(ColTitle, Query->field(QStringLiteral("Title")).asString());
+        put(ColBank, Query->field(QStringLiteral("BankName")).asString());
+    }
+}
+
+int TfmChequesMod::selectedChequeID() const
+{
+    const int row = sgCheques->currentRow();
+    if (row < 0 || row >= sgCheques->rowCount() || !sgCheques->item(row, ColID))
+        return 0;
+    return sgCheques->item(row, ColID)->text().toInt();
+}
+
+bool TfmChequesMod::GetSelectedCheque(TChequeInfo& Info)
+{
+    const int id = selectedChequeID();
+    return id > 0 && Cheque && Cheque->GetCheque(id, Info);
+}
+
+bool TfmChequesMod::CanDeleteCheque(const TChequeInfo& Info)
+{
+    if (!mayWrite() || !fmMain)
+        return false;
+    return ChequeOperations::DeleteRefusal(Info, fmMain->UserID, dmData->GetServerTime()).isEmpty();
+}
+
+void TfmChequesMod::UpdateDeleteButton()
+{
+    if (selectedChequeID() <= 0) {
+        bbDelete->setEnabled(false);
+        return;
+    }
+    TChequeInfo info;
+    bbDelete->setEnabled(GetSelectedCheque(info) && CanDeleteCheque(info));
+}
+
+void TfmChequesMod::bbGetChequesClick(bool FromButton)
+{
+    SearchCheques();
+    if (isVisible()) {
+        if (FromButton)
+            edSearch->setFocus();
+        UpdateDeleteButton();
+    }
+}
+
+void TfmChequesMod::bbTodayChequesClick()
+{
+    showNewest(ChequeState::Waiting);
+}
+
+void TfmChequesMod::bbLastChequesClick()
+{
+    showNewest(0);
+}
+
+void TfmChequesMod::showNewest(int StateIndex)
+{
+    quiet = true;
+    cxClient->setChecked(false);
+    edSearch->clear();
+    cbChequeTypes->setCurrentIndex(0);
+    cbChequeState->setCurrentIndex(StateIndex);
+    quiet = false;
+    bbGetChequesClick(false);
+}
+
+bool TfmChequesMod::dropClientAndSearch()
+{
+    if (quiet)
+        return false;
+    quiet = true;
+    cxClient->setChecked(false);
+    edSearch->clear();
+    quiet = false;
+    return true;
+}
+
+void TfmChequesMod::cbChequeTypesChange()
+{
+    if (dropClientAndSearch())
+        bbGetChequesClick(false);
+}
+
+void TfmChequesMod::cbBanksChange()
+{
+    if (dropClientAndSearch() && cxOrigBanks->isChecked())
+        bbGetChequesClick(false);
+}
+
+void TfmChequesMod::cxOrigBanksClick()
+{
+    quiet = true;
+    edSearch->clear();
+    if (!cxOrigBanks->isChecked())
+        cbBanks->setCurrentIndex(-1);
+    quiet = false;
+    bbGetChequesClick(false);
+}
+
+void TfmChequesMod::cxClientChange()
+{
+    const bool on = cxClient->isChecked();
+    stAccountName->setVisible(on);
+    bbSelectAccount->setVisible(on);
+    if (on) {
+        const bool was = quiet;
+        quiet = true;
+        cbChequeTypes->setCurrentIndex(0);
+        cbChequeState->setCurrentIndex(0);
+        quiet = was;
+    }
+}
+
+void TfmChequesMod::bbSelectAccountClick()
+{
+    if (!fmAccountsTree)
+        return;
+    fmAccountsTree->ShowTree(QStringLiteral("حساب ") + sgCheques->horizontalHeaderItem(ColTitle)->text(), -1,
+                             true, true, 1, false);
+    if (fmAccountsTree->exec() != QDialog::Accepted)
+        return;
+    ClientAccountID = fmAccountsTree->SelectedAccountID;
+    stAccountName->setText(fmAccountsTree->SelectedText);
+    bbGetChequesClick(false);
+}
+
+void TfmChequesMod::edSearchChange()
+{
+    if (quiet || edSearch->text().isEmpty())
+        return;
+    quiet = true;
+    cxClient->setChecked(false);
+    cxOrigBanks->setChecked(false);
+    cbChequeTypes->setCurrentIndex(0);
+    cbChequeState->setCurrentIndex(0);
+    quiet = false;
+}
+
+void TfmChequesMod::sgChequesClick()
+{
+    UpdateDeleteButton();
+}
+
+// ---------------------------------------------------------------- writers
+
+void TfmChequesMod::bbAddOrigChequeClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseChq}))
+        return;
+    // A settings row that never had them stores -1.
+    if (!fmMain || fmMain->OrigChequesAccID <= 0 || fmMain->RecChequesAccID <= 0) {
+        prompts().message(this, ApplicationTitle::get(), MissingAccountsText, Prompts::Icon::Warning);
+        return;
+    }
+    if (!fmInsertCheque)
+        fmInsertCheque = new TfmInsertCheque();
+    if (!fmInsertCheque->ShowInsert())
+        return;
+    fmInsertCheque->exec();
+    bbGetChequesClick(false);
+}
+
+void TfmChequesMod::runOperation(bool (*Operation)(QWidget*, TCheque&, int))
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseChq}))
+        return;
+    const int id = selectedChequeID();
+    if (id <= 0 || !Cheque)
+        return;
+    Operation(this, *Cheque, id);
+    bbGetChequesClick(false);
+}
+
+void TfmChequesMod::bbPayChequeClick()
+{
+    runOperation(&ChequeOperations::PayCheque);
+}
+
+void TfmChequesMod::bbChequeRDClick()
+{
+    runOperation(&ChequeOperations::ReturnCheque);
+}
+
+void TfmChequesMod::bbWithdrawChequeClick()
+{
+    runOperation(&ChequeOperations::WithdrawCheque);
+}
+
+void TfmChequesMod::bbDelayChequeClick()
+{
+    runOperation(&ChequeOperations::DelayCheque);
+}
+
+void TfmChequesMod::bbRevClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseChq}))
+        return;
+    const int id = selectedChequeID();
+    if (id <= 0 || !Cheque)
+        return;
+    if (ChequeOperations::ReverseCheque(this, *Cheque, id))
+        bbGetChequesClick(false);
+}
+
+void TfmChequesMod::bbDeleteClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseChq}))
+        return;
+    // The cheque as it stands now, under the button's own rule: the button
+    // may still show a state the cheque has left. Like every refresh of the
+    // list, the look ends the shared transaction first, so that it sees
+    // what other users have committed since.
+    dmData->Commit();
+    TChequeInfo info;
+    if (!GetSelectedCheque(info)) {
+        UpdateDeleteButton();
+        return;
+    }
+    const QString refusal =
+        ChequeOperations::DeleteRefusal(info, fmMain->UserID, dmData->GetServerTime());
+    if (!refusal.isEmpty()) {
+        prompts().message(this, ApplicationTitle::get(), refusal, Prompts::Icon::Warning);
+        bbGetChequesClick(false);
+        return;
+    }
+    ChequeOperations::DeleteCheque(this, *Cheque, info.ChequeID);
+    bbGetChequesClick(false);
+}
+
+void TfmChequesMod::bbChangeDetailsClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseChq}))
+        return;
+    TChequeInfo info;
+    if (!GetSelectedCheque(info))
+        return;
+    QString details = info.Details;
+    if (!prompts().inputText(this, QStringLiteral("تعديل تفاصيل شيك"),
+                             QStringLiteral("تعديل تفاصيل شيك رقم: ") + QString::number(info.ChequeNum)
+                                 + QStringLiteral(",") + info.BankName,
+                             details))
+        return;
+    const ChequeOperations::Outcome result = ChequeOperations::ChangeDetails(*Cheque, info.ChequeID, details);
+    if (result.kind == ChequeOperations::Outcome::Kind::Failed)
+        prompts().message(this, ApplicationTitle::get(), result.Message);
+    else if (!result.done())
+        ChequeOperations::ShowOutcome(this, result);
+}

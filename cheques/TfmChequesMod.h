@@ -1,0 +1,147 @@
+#pragma once
+
+#include "TCheque.h"
+#include "TdmData.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTabWidget;
+class QToolButton;
+
+// The cheques module, embedded in the main window: the newest cheques of the
+// user's groups with their filters and search, the entry of a cheque and the
+// operations on the selected one (pay, return, withdraw, delay, reverse,
+// delete, its details). Reading and writing go through the window's own
+// cheque store on the main connection and the shared transaction; every
+// refresh of the list commits that transaction first. Closing it frees it.
+class TfmChequesMod : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfmChequesMod(QWidget* parent = nullptr);
+    ~TfmChequesMod() override;
+
+    // Grid columns.
+    enum Column {
+        ColID = 0, ColNum, ColDetails, ColDate, ColDirection, ColState, ColValue, ColTitle, ColBank,
+        ColumnCount
+    };
+    // The most rows one refresh lists.
+    static constexpr int ListLimit = 50;
+
+    static const QString MissingAccountsText;
+    static const QString SchemaMessageText;
+
+    // Fields.
+    TIDs BankIDs;
+    TCheque* Cheque = nullptr;        // owned
+    TChequeInfo SelectedCheque;
+    int ClientAccountID = -1;
+
+    // Top bar and pages.
+    QToolButton* sbMain;
+    QToolButton* sbSettings;
+    QToolButton* sbClose;
+    QTabWidget* PageControl1;
+    QWidget* tsCheques;
+    QWidget* tsManage;
+    QFrame* paTemplates;
+
+    // Buttons of the cheques page.
+    QPushButton* bbAddOrigCheque;
+    QPushButton* bbInsertMultiCheques;
+    QPushButton* bbChequesReport;
+    QPushButton* bbChequeHistoryReport;
+    QPushButton* bbPayCheque;
+    QPushButton* bbChequeRD;
+    QPushButton* bbWithdrawCheque;
+    QPushButton* bbDelayCheque;
+    QPushButton* bbRev;
+    QPushButton* bbDelete;
+    QPushButton* bbChangeDetails;
+    QPushButton* bbInsertMultiCheques1;
+
+    // Filters.
+    QComboBox* cbChequeTypes;
+    QComboBox* cbChequeState;
+    QCheckBox* cxClient;
+    QPushButton* bbSelectAccount;
+    QLabel* stAccountName;
+    QCheckBox* cxOrigBanks;
+    QComboBox* cbBanks;
+    QLabel* Label1;
+    QLineEdit* edSearch;
+    QPushButton* bbTodayCheques;
+    QPushButton* bbLastCheques;
+    QPushButton* bbGetCheques;
+
+    QTableWidget* sgCheques;
+    QGroupBox* paDocuments;
+    QLabel* laAddNewDoc;
+    QLabel* Label3;
+    QLabel* laBrowseDocs;
+
+    // Settings page.
+    QPushButton* bbEditBanks;
+
+    // Methods of the window.
+    void SearchCheques();
+    void FillGrid(class FbQuery* Query);
+    bool GetSelectedCheque(TChequeInfo& Info);
+    bool CanDeleteCheque(const TChequeInfo& Info);
+    void UpdateDeleteButton();
+
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void sbMainClick();
+    void sbSettingsClick();
+    void sbCloseClick();
+    void bbGetChequesClick(bool FromButton);
+    void bbTodayChequesClick();
+    void bbLastChequesClick();
+    void cbChequeTypesChange();
+    void cbBanksChange();
+    void cxOrigBanksClick();
+    void cxClientChange();
+    void bbSelectAccountClick();
+    void edSearchChange();
+    void sgChequesClick();
+    void bbAddOrigChequeClick();
+    void bbPayChequeClick();
+    void bbChequeRDClick();
+    void bbWithdrawChequeClick();
+    void bbDelayChequeClick();
+    void bbRevClick();
+    void bbDeleteClick();
+    void bbChangeDetailsClick();
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void buildWindow();
+    // The ChequeID of the grid's current data row; 0 when none.
+    int selectedChequeID() const;
+    // Runs one of the operations on the selected cheque, then refreshes.
+    void runOperation(bool (*Operation)(QWidget*, TCheque&, int));
+    bool mayWrite() const;
+    // The newest cheques of every direction in the state of StateIndex (0:
+    // all), whatever the client and the search.
+    void showNewest(int StateIndex);
+    // A filter change unchecks the client and clears the search; False (and
+    // nothing done) while the window sets its filters itself.
+    bool dropClientAndSearch();
+    // Filter changes set the controls without each one refreshing the list.
+    bool quiet = false;
+};

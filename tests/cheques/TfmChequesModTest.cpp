@@ -1,0 +1,346 @@
+// The cheques window driven offscreen on a real database: which cheques its
+// list shows through each filter and the search (the user's groups and the
+// accounts the user may see only), the delete button's rule and its second
+// look when pressed, the details change, the missing settings accounts, and
+// the right re-checked by every handler that writes.
+
+#include "ChequeFixture.h"
+
+#include "ChequeOperations.h"
+#include "Formatting.h"
+#include "RightCheck.h"
+#include "ScriptedPrompts.h"
+#include "TfmAccountsTree.h"
+#include "TfmChequesMod.h"
+#include "TfmErrorDlg.h"
+#include "TfmInsertCheque.h"
+#include "UserInput.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using testdb::exec;
+
+class TfmChequesModTest : public ChequeFixture
+{
+protected:
+    ScopedScriptedPrompts prompts;
+    TfmChequesMod* window = nullptr;
+
+    void SetUp() override
+    {
+        ChequeFixture::SetUp();
+        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
+        fmAccountsTree = new TfmAccountsTree();
+        // A branch private to the other group, with an account under it.
+        execAll({
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (30, 0, 'Secret', 1, '3', 2, 1, 20)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (31, 30, 'Hidden', 1, '31', 1)",
+            "insert into Roles (RoleName, Functions) values ('chqreader', 'chqrdr')",
+            "update Users set Role = 'chqreader' where UserID = 502",
+        });
+        conn->transaction()->commit();
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete fmInsertCheque;
+        fmInsertCheque = nullptr;
+        delete fmAccountsTree;
+        fmAccountsTree = nullptr;
+        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Exec;
+        ChequeFixture::TearDown();
+    }
+
+    void open()
+    {
+        window = new TfmChequesMod();
+        window->show();
+    }
+
+    // An outgoing cheque of the clerk's group with its own account number
+    // and details, committed as the entry dialog leaves it.
+    int add(int number, const QString& details, const QString& accountNo = QStringLiteral("456"),
+            TChequeDirection direction = TChequeDirection::cdOutgoing, int debit = Supplier, int bank = 0)
+    {
+        int credit = OrigAcc;
+        if (direction == TChequeDirection::cdIncoming) {
+            debit = RecAcc;
+            credit = Customer;
+        }
+        int entry = 0;
+        const int id = store->InsertCheque(Group, bank ? bank : bankID, number, accountNo, QStringLiteral("Payee"), 100,
+                                           today(), today(), credit, debit, direction, details,
+                                           QStringLiteral("البنك العربي"), entry, true);
+        EXPECT_GT(id, 0) << store->GetLastError().toStdString();
+        return id;
+    }
+
+    // The cheque numbers the grid shows, top to bottom, joined by ",".
+    std::string shown() const { return numbers().join(QLatin1Char(',')).toStdString(); }
+    QStringList numbers() const
+    {
+        QStringList r;
+        for (int row = 0; row < window->sgCheques->rowCount(); ++row)
+            r << window->sgCheques->item(row, TfmChequesMod::ColNum)->text();
+        return r;
+    }
+
+    void search(const QString& text)
+    {
+        typeText(window->edSearch, text);
+        QTest::keyClick(window->edSearch, Qt::Key_Return);
+    }
+
+    void select(int chequeID)
+    {
+        for (int row = 0; row < window->sgCheques->rowCount(); ++row)
+            if (window->sgCheques->item(row, TfmChequesMod::ColID)->text() == QString::number(chequeID)) {
+                const QRect r = window->sgCheques->visualItemRect(window->sgCheques->item(row, 1));
+                QTest::mouseClick(window->sgCheques->viewport(), Qt::LeftButton, {}, r.center());
+                return;
+            }
+        ADD_FAILURE() << "cheque " << chequeID << " is not listed";
+    }
+
+    // A check box toggled from the keyboard.
+    static void tick(QCheckBox* box)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    }
+
+    static void chooseFrom(QComboBox* combo, int index)
+    {
+        combo->setFocus();
+        combo->setCurrentIndex(index);
+    }
+};
+
+TEST_F(TfmChequesModTest, TheListShowsTheNewestChequesOfTheUsersGroupsThroughItsFilters)
+{
+    TBankInfo second;
+    second.BankName = QStringLiteral("Second bank");
+    second.AccountID = BankAcc;
+    second.OrigAccountID = OrigAcc;
+    second.ReceivedAccountID = RecAcc;
+    ASSERT_TRUE(store->InsertBank(second));
+    dmData->Commit();
+    const int secondBank = value(QStringLiteral("select BankID from Banks where BankName = 'Second bank'")).toInt();
+    ASSERT_GT(secondBank, 0);
+
+    add(101, QStringLiteral("rent abc 4521"), QStringLiteral("4521"));
+    add(4521, QStringLiteral("fees"), QStringLiteral("456"), TChequeDirection::cdIncoming);
+    add(102, QStringLiteral("salary"), QStringLiteral("456"), TChequeDirection::cdLocalOutgoing, -1);
+    const int cashed = add(103, QStringLiteral("paid"));
+    ASSERT_TRUE(store->SetState(cashed, ChequeState::Cashed, QString()));
+    dmData->Commit();
+    const int otherGroup = add(4521, QStringLiteral("other group"));
+    add(106, QStringLiteral("long account"), QStringLiteral("98765432109876543210"));
+    const int hidden = add(107, QStringLiteral("hidden payee"));
+    const int noGroup = add(108, QStringLiteral("no group"));
+    add(109, QStringLiteral("second bank"), QStringLiteral("456"), TChequeDirection::cdOutgoing, Supplier, secondBank);
+    if (conn->transaction()->isActive())
+        conn->transaction()->commit();   // its snapshot would not see the new cheques
+    exec(conn, QStringLiteral("update Cheques set GroupID = 20 where ChequeID = :C"), {{QStringLiteral("C"), otherGroup}});
+    exec(conn, QStringLiteral("update Cheques set GroupID = null where ChequeID = :C"), {{QStringLiteral("C"), noGroup}});
+    exec(conn, QStringLiteral("update Cheques set DebitAccID = 31 where ChequeID = :C"), {{QStringLiteral("C"), hidden}});
+    conn->transaction()->commit();
+
+    open();
+    // At opening: the waiting cheques of every direction, newest first; not
+    // the other group's, the one without a group, nor the one whose payee
+    // lies in a branch the clerk may not see.
+    EXPECT_EQ(shown(), "109,106,102,4521,101");
+    EXPECT_EQ(window->sgCheques->item(2, TfmChequesMod::ColDirection)->text(), QStringLiteral("صادر محلي"));
+    EXPECT_EQ(window->sgCheques->item(3, TfmChequesMod::ColDirection)->text(), QStringLiteral("وارد"));
+    EXPECT_EQ(window->sgCheques->item(0, TfmChequesMod::ColValue)->text(), FormatAmount(100));
+
+    chooseFrom(window->cbChequeTypes, 2);
+    EXPECT_EQ(shown(), "4521");
+    QTest::mouseClick(window->bbLastCheques, Qt::LeftButton);
+    EXPECT_EQ(shown(), "109,106,103,102,4521,101");
+    chooseFrom(window->cbChequeState, ChequeState::Cashed);
+    EXPECT_EQ(shown(), "103");
+    QTest::mouseClick(window->bbTodayCheques, Qt::LeftButton);
+    EXPECT_EQ(shown(), "109,106,102,4521,101");
+
+    // A bank: nothing until one is chosen, then that bank's cheques.
+    tick(window->cxOrigBanks);
+    ASSERT_TRUE(window->cxOrigBanks->isChecked());
+    EXPECT_EQ(numbers().size(), 5);
+    ASSERT_EQ(window->cbBanks->count(), 2);
+    chooseFrom(window->cbBanks, window->BankIDs.indexOf(secondBank));
+    EXPECT_EQ(shown(), "109");
+
+    // The search: a number or an account number, a text in the details;
+    // the filters step aside and the groups still hold.
+    struct Case { QString text; QStringList numbers; };
+    const Case cases[] = {
+        {QStringLiteral("4521"), {"101", "4521"}},
+        {QStringLiteral(" 4521"), {"101"}},
+        {QStringLiteral("abc"), {"101"}},
+        {QStringLiteral("98765432109876543210"), {"106"}},   // longer than a number: the account only
+        {QStringLiteral("other group"), {}},
+        {QStringLiteral("paid"), {"103"}},
+    };
+    for (const Case& c : cases) {
+        search(c.text);
+        QStringList found = numbers();
+        found.sort();
+        EXPECT_EQ(found.join(QLatin1Char(',')).toStdString(), c.numbers.join(QLatin1Char(',')).toStdString()) << c.text.toStdString();
+        EXPECT_FALSE(window->cxOrigBanks->isChecked());
+    }
+    EXPECT_TRUE(prompts->messages().empty());
+
+    // A client's cheques, whatever their state and direction.
+    tick(window->cxClient);
+    EXPECT_TRUE(window->bbSelectAccount->isVisible());
+    QTimer::singleShot(0, [] {
+        fmAccountsTree->LocateAccount(Customer);
+        QTest::mouseClick(fmAccountsTree->bbSelect, Qt::LeftButton);
+        if (fmAccountsTree->isVisible())
+            fmAccountsTree->reject();
+    });
+    QTest::mouseClick(window->bbSelectAccount, Qt::LeftButton);
+    EXPECT_EQ(window->ClientAccountID, Customer);
+    EXPECT_EQ(shown(), "4521");
+}
+
+TEST_F(TfmChequesModTest, DeleteFollowsTheRowAndLooksAgainWhenPressed)
+{
+    const int id = add(101, QStringLiteral("rent"));
+    const int other = add(102, QStringLiteral("theirs"));
+    exec(conn, QStringLiteral("update Cheques set UserID = 501 where ChequeID = :C"), {{QStringLiteral("C"), other}});
+    conn->transaction()->commit();
+    open();
+    QTest::mouseClick(window->bbLastCheques, Qt::LeftButton);
+
+    struct Case { const char* change; bool enabled; };
+    const Case cases[] = {
+        {"update Cheques set StateID = 1", true},
+        {"update Cheques set StateID = 2", true},
+        {"update Cheques set StateID = 3", false},
+        {"update Cheques set StateID = 4", false},
+        {"update Cheques set StateID = 5", false},
+        {"update Cheques set StateID = 2, UpdatedTime = dateadd(-25 hour to current_timestamp)", false},
+        {"update Cheques set StateID = 2, UpdatedTime = dateadd(-23 hour to current_timestamp)", true},
+    };
+    for (const Case& c : cases) {
+        exec(conn, QString::fromUtf8(c.change) + QStringLiteral(" where ChequeID = :C"), {{QStringLiteral("C"), id}});
+        conn->transaction()->commit();
+        QTest::mouseClick(window->bbGetCheques, Qt::LeftButton);
+        select(other);
+        EXPECT_FALSE(window->bbDelete->isEnabled()) << "another user's cheque";
+        select(id);
+        EXPECT_EQ(window->bbDelete->isEnabled(), c.enabled) << c.change;
+    }
+
+    // Another user returns it while the button still shows: the press looks
+    // again and refuses.
+    ASSERT_TRUE(window->bbDelete->isEnabled());
+    exec(conn, QStringLiteral("update Cheques set StateID = 3 where ChequeID = :C"), {{QStringLiteral("C"), id}});
+    conn->transaction()->commit();
+    QTest::mouseClick(window->bbDelete, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), ChequeOperations::DeleteRefusal(TChequeInfo(), 0, QDateTime()));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from Cheques where ChequeID = :C"), {{QStringLiteral("C"), id}}).toInt(), 1);
+    EXPECT_FALSE(window->bbDelete->isEnabled());
+
+    // Waiting again: the question, then the cheque goes with its entry.
+    exec(conn, QStringLiteral("update Cheques set StateID = 1 where ChequeID = :C"), {{QStringLiteral("C"), id}});
+    conn->transaction()->commit();
+    QTest::mouseClick(window->bbGetCheques, Qt::LeftButton);
+    select(id);
+    ASSERT_TRUE(window->bbDelete->isEnabled());
+    prompts->answerQuestion(true);
+    QTest::mouseClick(window->bbDelete, Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from Cheques where ChequeID = :C"), {{QStringLiteral("C"), id}}).toInt(), 0);
+    EXPECT_EQ(shown(), "102");
+}
+
+TEST_F(TfmChequesModTest, TheDetailsChangeRewritesOnlyTheInsertionEntry)
+{
+    const int outgoing = add(101, QStringLiteral("rent"));
+    const int local = add(102, QStringLiteral("salary"), QStringLiteral("456"), TChequeDirection::cdLocalOutgoing, -1);
+    open();
+
+    select(outgoing);
+    prompts->answerInput(QStringLiteral("rent for May"));
+    QTest::mouseClick(window->bbChangeDetails, Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("select Details from Cheques where ChequeID = :C"), {{QStringLiteral("C"), outgoing}}).toString(),
+              QStringLiteral("rent for May"));
+    const int entry = value(QStringLiteral("select EntryID from ChequeTrans where ChequeID = :C"), {{QStringLiteral("C"), outgoing}}).toInt();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from Trans where EntryID = :E and Details = 'rent for May'"),
+                    {{QStringLiteral("E"), entry}}).toInt(), 2);
+
+    // Cancelled: nothing changes. A local cheque has no entry to rewrite.
+    select(local);
+    prompts->answerInput(QString(), false);
+    QTest::mouseClick(window->bbChangeDetails, Qt::LeftButton);
+    prompts->answerInput(QStringLiteral("salary for May"));
+    QTest::mouseClick(window->bbChangeDetails, Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("select Details from Cheques where ChequeID = :C"), {{QStringLiteral("C"), local}}).toString(),
+              QStringLiteral("salary for May"));
+    EXPECT_TRUE(prompts->messages().empty());
+    EXPECT_TRUE(prompts->allAnswersUsed());
+}
+
+TEST_F(TfmChequesModTest, AChequeNeedsBothChequeAccountsOfTheSettings)
+{
+    open();
+    for (int unset : {0, -1}) {
+        fmMain->RecChequesAccID = unset;
+        prompts->clear();
+        QTest::mouseClick(window->bbAddOrigCheque, Qt::LeftButton);
+        EXPECT_EQ(prompts->lastText(), TfmChequesMod::MissingAccountsText) << unset;
+        EXPECT_TRUE(fmInsertCheque == nullptr || !fmInsertCheque->isVisible());
+    }
+}
+
+TEST_F(TfmChequesModTest, EveryWriterRefusesAUserWithoutTheRight)
+{
+    const int id = add(101, QStringLiteral("rent"));
+    login(ReaderID, QStringLiteral("Reader"), QStringLiteral("chqreader"));
+    open();
+    ASSERT_EQ(shown(), "101");   // the reader sees the group's cheques
+    for (QPushButton* b : {window->bbAddOrigCheque, window->bbPayCheque, window->bbChequeRD, window->bbWithdrawCheque,
+                           window->bbDelayCheque, window->bbRev, window->bbChangeDetails})
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    EXPECT_FALSE(window->bbDelete->isEnabled());
+    select(id);
+    EXPECT_FALSE(window->bbDelete->isEnabled());
+
+    const std::pair<const char*, std::function<void()>> handlers[] = {
+        {"add", [&] { window->bbAddOrigChequeClick(); }},
+        {"pay", [&] { window->bbPayChequeClick(); }},
+        {"return", [&] { window->bbChequeRDClick(); }},
+        {"withdraw", [&] { window->bbWithdrawChequeClick(); }},
+        {"delay", [&] { window->bbDelayChequeClick(); }},
+        {"reverse", [&] { window->bbRevClick(); }},
+        {"delete", [&] { window->bbDeleteClick(); }},
+        {"details", [&] { window->bbChangeDetailsClick(); }},
+    };
+    for (const auto& [name, handler] : handlers) {
+        prompts->clear();
+        handler();
+        EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText)) << name;
+        EXPECT_EQ(prompts->messages().size(), 1u) << name;
+    }
+    EXPECT_EQ(value(QStringLiteral("select StateID || '|' || Details || '|' || (select count(*) from ChequeTrans) from Cheques")).toString(),
+              QStringLiteral("1|rent|1"));
+    EXPECT_TRUE(fmInsertCheque == nullptr || !fmInsertCheque->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The cheques module on the user's road: the cheque accounts chosen in the
+// settings, the module opened from the main window, one cheque of each kind
+// registered through its entry dialog, one paid through the operation
+// dialog, and their entries read in the accounting journal.
+
+#include "Journey.h"
+
+#include "DatePickerInput.h"
+#include "TCheque.h"
+#include "TdmData.h"
+#include "TfmAccountingMod.h"
+#include "TfmAccountsTree.h"
+#include "TfmChequesMod.h"
+#include "TfmConfig.h"
+#include "TfmInsertCheque.h"
+#include "TfmMain.h"
+#include "TfmModifyCheque.h"
+#include "TfmTransactions.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace {
+
+const QString PayDone = QStringLiteral("تم إدراج القيد المزدوج للشيك");
+
+} // namespace
+
+TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandInTheJournal)
+{
+    TfmAccountingMod* accounting = startAtAccounting();
+    ASSERT_NE(accounting, nullptr);
+
+    // ---- The cheque accounts of the settings, picked from the chart ----
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    auto saved = whenShown<TfmConfig>([](TfmConfig* w) {
+        clickTab(w->PageControl1, w->tsCheques);
+        auto received = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("13")); });
+        click(w->bbRecCheques);
+        EXPECT_TRUE(*received);
+        auto outgoing = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("21")); });
+        click(w->bbOrigCheques);
+        EXPECT_TRUE(*outgoing);
+        click(w->bbSave);
+        if (w->isVisible()) {
+            ADD_FAILURE() << "the settings were not saved";
+            click(w->bbCancel);
+        }
+    });
+    click(fmMain->sbConfig);
+    ASSERT_TRUE(*saved);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_GT(fmMain->RecChequesAccID, 0);
+    ASSERT_GT(fmMain->OrigChequesAccID, 0);
+
+    // The bank, stored as the banks editor stores it (that editor is not
+    // part of the program yet): its own account 12.
+    {
+        const int bankAccount = storedRows(QStringLiteral("select AccountID from Accounts where Code = '12'")).value(0).toInt();
+        TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
+        TBankInfo bank;
+        bank.BankName = QStringLiteral("البنك العربي");
+        bank.AccountID = bankAccount;
+        bank.OrigAccountID = fmMain->OrigChequesAccID;
+        bank.ReceivedAccountID = fmMain->RecChequesAccID;
+        bank.AccountNo = QStringLiteral("777");
+        ASSERT_TRUE(store.InsertBank(bank)) << store.GetLastError().toStdString();
+        dmData->Commit();
+    }
+
+    // ---- The cheques module, from the main window ----
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbCheques);
+    auto* cheques = fmMain->findChild<TfmChequesMod*>();
+    ASSERT_NE(cheques, nullptr);
+    ASSERT_TRUE(cheques->isVisible());
+    EXPECT_FALSE(accounting->isVisible());
+    EXPECT_EQ(cheques->sgCheques->rowCount(), 0);
+
+    // One cheque of each kind; an outgoing one that the bank cannot cover
+    // is asked about.
+    struct Kind { TChequeDirection direction; const char* number; const char* amount; const char* account; const char* details; };
+    const Kind kinds[] = {
+        {TChequeDirection::cdOutgoing, "1001", "250", "[52] الإيجار", "إيجار المكتب"},
+        {TChequeDirection::cdIncoming, "5005", "900", "[41] المبيعات", "دفعة مبيعات"},
+        {TChequeDirection::cdLocalOutgoing, "1002", "40", nullptr, "رواتب"},
+    };
+    for (const Kind& k : kinds) {
+        const bool question = k.direction != TChequeDirection::cdIncoming;
+        if (question)
+            prompts->answerQuestion(true);
+        auto entered = whenShown<TfmInsertCheque>([&k, this](TfmInsertCheque* d) {
+            chooseFromList(d->cbDirection, int(k.direction));
+            chooseFromList(d->cbBank, 0);
+            if (k.direction == TChequeDirection::cdIncoming)
+                typeText(d->cbBankName, QStringLiteral("بنك الإسكان"));
+            // What the dialog leaves empty, the user types.
+            if (d->cbBankAccountNo->currentText().isEmpty())
+                typeText(d->cbBankAccountNo, QStringLiteral("777"));
+            if (d->cbBankName->currentText().isEmpty())
+                typeText(d->cbBankName, QStringLiteral("البنك العربي"));
+            typeText(d->edChequeNo, QString::fromUtf8(k.number));
+            typeText(d->edValue, QString::fromUtf8(k.amount));
+            typeText(d->cbTitle, QStringLiteral("المستفيد"));
+            typeText(d->edDetails, QString::fromUtf8(k.details));
+            if (k.account) {
+                typeText(d->cbAccount, QString::fromUtf8(k.account));
+            }
+            click(d->bbOk);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the cheque was not registered: " << prompts->lastText().toStdString();
+                click(d->bbCancel);
+            }
+        });
+        click(cheques->bbAddOrigCheque);
+        ASSERT_TRUE(*entered);
+        ASSERT_TRUE(noErrorShown());
+    }
+    // The list shows them, newest first.
+    ASSERT_EQ(cheques->sgCheques->rowCount(), 3);
+    EXPECT_EQ(cell(cheques->sgCheques, 0, TfmChequesMod::ColNum), QStringLiteral("1002"));
+    EXPECT_EQ(cell(cheques->sgCheques, 1, TfmChequesMod::ColNum), QStringLiteral("5005"));
+    EXPECT_EQ(cell(cheques->sgCheques, 2, TfmChequesMod::ColNum), QStringLiteral("1001"));
+
+    // ---- The incoming cheque is paid into the bank ----
+    clickRow(cheques->sgCheques, 1, TfmChequesMod::ColNum);
+    auto paid = whenShown<TfmModifyCheque>([](TfmModifyCheque* d) {
+        click(d->bbOk);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the cheque was not paid";
+            click(d->BitBtn3);
+        }
+    });
+    click(cheques->bbPayCheque);
+    ASSERT_TRUE(*paid);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(prompts->lastText(), PayDone);
+    // Waiting cheques only: the paid one has left the list.
+    EXPECT_EQ(cheques->sgCheques->rowCount(), 2);
+    EXPECT_EQ(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("5005")), -1);
+    EXPECT_EQ(storedRows(QStringLiteral("select StateID from Cheques where ChequeNum = 5005")), QStringList{"2"});
+
+    // ---- The journal: the two insertion entries and the pay entry ----
+    click(cheques->sbClose);
+    TfmAccountingMod* module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    QTableWidget* journal = fmTransactions->StringGrid1;
+    for (const QString& title : {QStringLiteral("شيك: إيجار المكتب"), QStringLiteral("شيك: دفعة مبيعات")})
+        EXPECT_GE(rowOf(journal, TfmTransactions::ColTitle, title), 0) << title.toStdString();
+    bool payEntry = false;
+    for (int row = 0; row < journal->rowCount(); ++row)
+        payEntry = payEntry || cell(journal, row, TfmTransactions::ColTitle).startsWith(QStringLiteral("صرف شيك: "));
+    EXPECT_TRUE(payEntry);
+    // The local cheque posts nothing until it is paid.
+    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"3"});
+}
