@@ -9,6 +9,8 @@
 #include "TfmChequesMod.h"
 #include "TfmMain.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
