@@ -291,7 +291,8 @@ int TVoucher::InsertCashVoucher(const QString& Details, int AccountID, TVoucherT
         if (entryID == -1)
             return fail(dmData->LastError);
         const QString text = (VoucherType == vtReceipt ? ReceiptPrefix : PaymentPrefix) + Details;
-        const QDateTime lineDate = dateOnly(VoucherDate);
+        // The lines carry the voucher's hour; its row keeps the day only.
+        const QDateTime lineDate = VoucherDate;
         const int debitID = VoucherType == vtReceipt ? cashAccID : AccountID;
         const int creditID = VoucherType == vtReceipt ? AccountID : cashAccID;
         const bool posted = dmData->AddTrans(debitID, entryID, AutomaticEntryType, text, 0, Amount, lineDate)

@@ -215,9 +215,11 @@ TEST_F(TfmVoucherModTest, AnOldDateDatesTheVoucherOnThePickedDay)
     EXPECT_EQ(dlg->cbTime->currentText(), QStringLiteral("٣ م"));
     fill(dlg, QStringLiteral("5"), QStringLiteral("late"));
     pressOk(dlg);
-    EXPECT_EQ(committed("select cast(v.VoucherDate as date), cast(t.TransTime as date) from Vouchers v "
+    // The lines at 15:00 of the picked day; the voucher's row keeps the day.
+    EXPECT_EQ(committed("select v.VoucherDate, t.TransTime from Vouchers v "
                         "join Trans t on t.EntryID = v.EntryID rows 1"),
-              QStringList{day.toString(Qt::ISODate) + QLatin1Char('|') + day.toString(Qt::ISODate)});
+              QStringList{day.toString(Qt::ISODate) + QStringLiteral(" 00:00:00|") + day.toString(Qt::ISODate)
+                          + QStringLiteral(" 15:00:00")});
 }
 
 TEST_F(TfmVoucherModTest, AChequePaymentTakesTheBooksNumberAndShowsTheNoticeBeforeThePrint)
