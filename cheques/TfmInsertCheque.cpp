@@ -716,8 +716,7 @@ void TfmInsertCheque::insertCheque()
     // work: nothing is committed before the last of them is written.
     int documentID = -1;
     if (cxDocument->isChecked()) {
-        // TODO(documents): archive through TfmNewDocument::Execute once the
-        // documents module offers it; the file is stored as the journal does.
+        // The chosen file is archived as the journal archives one.
         try {
             documentID = dmData->AddDocument(edDocumentTitle->text(), FileName, groupID, -1);
         } catch (const std::exception& e) {
