@@ -11,6 +11,8 @@
 #include "ScriptedPrompts.h"
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
+#include "TCheque.h"
+#include "TdmData.h"
 #include "TfmMain.h"
 
 #include <QDateTime>
@@ -70,6 +72,35 @@ protected:
         CurrentPostingOptions().OpenDate = OpenDate;
         fmConfig->OpenDate = OpenDate;
         fmErrorDlg->close();
+    }
+
+    // A bank on the bank's three accounts, stored as the bank editor stores
+    // it, with a cheque book From..To when From > 0; its BankID.
+    int addBank(const QString& name, int groupID, bool bookManagement, int from = 0, int to = 0)
+    {
+        TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
+        TBankInfo bank;
+        bank.BankID = 0;
+        bank.BankName = name;
+        bank.AccountID = BankAccID;
+        bank.OrigAccountID = OrigID;
+        bank.ReceivedAccountID = ReceivedID;
+        bank.AccountNo = QStringLiteral("ACC-1");
+        bank.GroupID = groupID;
+        bank.BookManagement = bookManagement;
+        EXPECT_TRUE(store.InsertBank(bank)) << store.GetLastError().toStdString();
+        dmData->Commit();
+        const int id = committed(QStringLiteral("select max(BankID) from Banks")).value(0).toInt();
+        if (from > 0) {
+            TChequeBook book;
+            book.BankID = id;
+            book.FromChequeNo = from;
+            book.ToChequeNo = to;
+            book.Enabled = true;
+            EXPECT_TRUE(store.InsertBook(book)) << store.GetLastError().toStdString();
+            dmData->Commit();
+        }
+        return id;
     }
 
     // Committed rows, read from the test's own connection.

@@ -38,31 +38,8 @@ protected:
         ChequesFixture::SetUp();
         // The banks as the bank editor stores them: one public with a
         // cheque book, one private to a group the clerk is not in.
-        TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
-        TBankInfo bank;
-        bank.BankID = 0;
-        bank.BankName = QStringLiteral("Arab Bank");
-        bank.AccountID = BankAccID;
-        bank.OrigAccountID = OrigID;
-        bank.ReceivedAccountID = ReceivedID;
-        bank.AccountNo = QStringLiteral("ACC-1");
-        bank.GroupID = -1;
-        bank.BookManagement = true;
-        ASSERT_TRUE(store.InsertBank(bank)) << store.GetLastError().toStdString();
-        bank.BankName = QStringLiteral("Private Bank");
-        bank.GroupID = 11;
-        bank.BookManagement = false;
-        ASSERT_TRUE(store.InsertBank(bank)) << store.GetLastError().toStdString();
-        dmData->Commit();
-        bankID = testdb::scalar(conn, QStringLiteral("select BankID from Banks where BankName = 'Arab Bank'")).toInt();
-        conn->transaction()->commit();
-        TChequeBook book;
-        book.BankID = bankID;
-        book.FromChequeNo = 100;
-        book.ToChequeNo = 150;
-        book.Enabled = true;
-        ASSERT_TRUE(store.InsertBook(book)) << store.GetLastError().toStdString();
-        dmData->Commit();
+        bankID = addBank(QStringLiteral("Arab Bank"), -1, true, 100, 150);
+        addBank(QStringLiteral("Private Bank"), 11, false);
 
         dlg = new TfmInsertCheque();
         fmInsertCheque = dlg;

@@ -41,26 +41,7 @@ protected:
     void SetUp() override
     {
         ChequesFixture::SetUp();
-        TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
-        TBankInfo bank;
-        bank.BankName = QStringLiteral("Arab Bank");
-        bank.AccountID = BankAccID;
-        bank.OrigAccountID = OrigID;
-        bank.ReceivedAccountID = ReceivedID;
-        bank.AccountNo = QStringLiteral("ACC-1");
-        bank.GroupID = -1;
-        bank.BookManagement = true;
-        ASSERT_TRUE(store.InsertBank(bank)) << store.GetLastError().toStdString();
-        dmData->Commit();
-        bankID = testdb::scalar(conn, QStringLiteral("select BankID from Banks")).toInt();
-        conn->transaction()->commit();
-        TChequeBook book;
-        book.BankID = bankID;
-        book.FromChequeNo = 100;
-        book.ToChequeNo = 101;
-        book.Enabled = true;
-        ASSERT_TRUE(store.InsertBook(book)) << store.GetLastError().toStdString();
-        dmData->Commit();
+        bankID = addBank(QStringLiteral("Arab Bank"), -1, true, 100, 101);
 
         ReportPreview::SetHookForTest(
             [this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) { printed.push_back(d); });
