@@ -15,6 +15,14 @@ if [ "$rc" -ne 0 ]; then
     | grep -v '^QStandardPaths' \
     | grep -E -A14 'Failure$|Failure:|\*\*\*Failed|\*\*\*Exception|ERROR: (Address|Leak)Sanitizer|runtime error:|Timeout' \
     | cut -c1-300 | head -n 120
+  # The test server's own words, when the caller names its logs.
+  IFS=':' read -r -a logs <<<"${ZELKAF_SERVER_LOGS:-}"
+  for log in "${logs[@]}"; do
+    if [ -s "$log" ]; then
+      echo "==== the end of $(basename "$log") ===="
+      tail -n 12 "$log" | cut -c1-200
+    fi
+  done
   echo "==== end of the failing tests (exit code $rc) ===="
 fi
 exit "$rc"
