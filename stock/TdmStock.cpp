@@ -112,12 +112,7 @@ TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject
         return q;
     };
     sqGeneral = make(QString());
-    sqBatches = make(QStringLiteral(
-        "select b.*, s.StateName, st.StockName, a.ActionName from StockBatches b "
-        "left join StockStatuses s on s.StateID = b.StateID "
-        "left join Stocks st on st.StockID = b.StockID "
-        "left join StockActions a on a.ActionID = b.ActionID "
-        "where b.StateID = 0 order by b.BatchID desc"));
+    sqBatches = make(BatchListSql(QStringLiteral("b.StateID = 0")) + QStringLiteral(" order by b.BatchID desc"));
     sqBill = make(QStringLiteral(
         "select t.TransID, t.ActionID, t.TransTime, t.ItemsCount, u.UnitName, u.UnitPrice, u.SalesPrice, "
         "t.ItemsTotal from StockTrans t join SubUnits u on u.UnitID = t.UnitID "
@@ -181,6 +176,15 @@ TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject
     sqSubUnits->setDeleteSql(QStringLiteral("delete from SubUnits where UnitID = :OLD_UnitID"));
     sqItems->afterScroll = [this](FbQuery&) { sqItemsAfterScroll(); };
     sqSubUnits->onNewRecord = [this](FbQuery&) { sqSubUnitsAfterInsert(); };
+}
+
+QString TdmStock::BatchListSql(const QString& Where)
+{
+    return QStringLiteral("select b.*, s.StateName, st.StockName, a.ActionName from StockBatches b "
+                          "left join StockStatuses s on s.StateID = b.StateID "
+                          "left join Stocks st on st.StockID = b.StockID "
+                          "left join StockActions a on a.ActionID = b.ActionID where ")
+           + Where;
 }
 
 TdmStock::~TdmStock()

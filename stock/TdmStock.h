@@ -234,6 +234,9 @@ public:
     // Sum of the rows' counts as entered (not in base units), same filter.
     bool SumItemsCount(int ActionID, double& Sum, const QDateTime& FromTime, const QDateTime& ToTime);
 
+    // The actions (alias b) with StateName, StockName and ActionName, where
+    // Where holds (a condition the program writes, never input).
+    static QString BatchListSql(const QString& Where);
     // The target store of a transfer's parameter text; -1 when it names none.
     static int TransferTarget(const QString& ExtraParam);
     // The parameter text of a transfer to StockID.
