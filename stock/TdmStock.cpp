@@ -488,7 +488,9 @@ bool TdmStock::AddStockTrans(int ActionID, int BatchID, int UnitID, const QDate&
 
 bool TdmStock::batchHasEntryColumn()
 {
-    if (m_entryColumn < 0) {
+    // Known once present; an older database may get the column from the
+    // schema maintenance later, so "absent" is asked again.
+    if (m_entryColumn != 1) {
         Closer c{sqGeneral};
         work(QStringLiteral(
             "select 1 from rdb$relation_fields where upper(rdb$relation_name) = 'STOCKBATCHES' "
