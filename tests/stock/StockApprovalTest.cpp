@@ -2,6 +2,7 @@
 
 #include "RightCheck.h"
 #include "StockApproval.h"
+#include "TfmAccountsTree.h"
 #include "TfmPayBill.h"
 
 #include <QComboBox>
@@ -34,6 +35,8 @@ protected:
 
     void TearDown() override
     {
+        delete fmAccountsTree;
+        fmAccountsTree = nullptr;
         delete fmPayBill;
         StockFixture::TearDown();
     }
@@ -323,4 +326,38 @@ TEST_F(StockApprovalTest, AUserWithoutTheStockRightIsRefused)
     EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText));
     EXPECT_EQ(state(supply), QStringLiteral("0|0|0|0"));
     expectNothingPosted();
+}
+
+TEST_F(StockApprovalTest, ThePayBillDialogTakesAnAccountFromThePickerAndNeedsDetails)
+{
+    fmPayBill->laType->setText(QStringLiteral("الحساب الدائن (مُعطي)"));
+    fmPayBill->LoadAccounts(CashID);
+    fmPayBill->edDetails->setText(QStringLiteral("فاتورة توريد رقم 1"));
+    fmPayBill->setResult(0);
+    fmPayBill->open();
+
+    if (!fmAccountsTree)
+        fmAccountsTree = new TfmAccountsTree();
+    QString caption;
+    QTimer::singleShot(0, fmAccountsTree, [&caption] {
+        caption = fmAccountsTree->laTitle->text();
+        fmAccountsTree->LocateAccount(SupplierID);
+        QTest::mouseClick(fmAccountsTree->bbSelect, Qt::LeftButton);
+        if (fmAccountsTree->isVisible())
+            fmAccountsTree->reject();
+    });
+    QTest::mouseClick(fmPayBill->bbSelAcc, Qt::LeftButton);
+    EXPECT_EQ(caption, QStringLiteral("اختيار الحساب الدائن (مُعطي)"));
+    EXPECT_EQ(fmPayBill->AccountIDs.value(fmPayBill->cbAccount->currentIndex()), SupplierID);
+
+    // Without details OK does nothing.
+    fmPayBill->edDetails->setText(QStringLiteral("  "));
+    QTest::mouseClick(fmPayBill->bbOk, Qt::LeftButton);
+    EXPECT_TRUE(fmPayBill->isVisible());
+    EXPECT_EQ(fmPayBill->AccountID, -1);
+    fmPayBill->edDetails->setText(QStringLiteral("دفعة"));
+    QTest::mouseClick(fmPayBill->bbOk, Qt::LeftButton);
+    EXPECT_FALSE(fmPayBill->isVisible());
+    EXPECT_EQ(fmPayBill->result(), QDialog::Accepted);
+    EXPECT_EQ(fmPayBill->AccountID, SupplierID);
 }
