@@ -863,10 +863,13 @@ bool TdmStock::GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TInteg
         Closer c{sqGeneral};
         work(QStringLiteral("select t.ExpiaryDate, sum(t.ItemsCount * u.UnitCount * t.Dir) ")
                           + QLatin1String(LevelFrom)
-                          + QStringLiteral(" and t.ExpiaryDate > :After group by t.ExpiaryDate order by t.ExpiaryDate"));
+                          + (After.isValid() ? QStringLiteral(" and t.ExpiaryDate > :After")
+                                             : QStringLiteral(" and t.ExpiaryDate is not null"))
+                          + QStringLiteral(" group by t.ExpiaryDate order by t.ExpiaryDate"));
         sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
         sqGeneral->setParam(QStringLiteral("StockID"), StockID);
-        sqGeneral->setParam(QStringLiteral("After"), After);
+        if (After.isValid())
+            sqGeneral->setParam(QStringLiteral("After"), After);
         sqGeneral->open();
         for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
             const int level = wholeLevel(sqGeneral->field(1).asDouble());

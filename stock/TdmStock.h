@@ -205,8 +205,8 @@ public:
     // failure.
     int GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QDate& ExpiaryDate);
     // The expiry dates later than After at which the item still has stock in
-    // the store, ascending, with their levels: one grouped query. True when
-    // at least one was found.
+    // the store, ascending, with their levels: one grouped query (an invalid
+    // After: every date). True when at least one was found.
     bool GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TIntegerArray& Counts, const QDateTime& After);
     // Every store's name and id in StockID order. Failures pass to the caller.
     void FillStocks(QStringList& Items, TStockIDs& IDs);

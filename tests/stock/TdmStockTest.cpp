@@ -66,6 +66,8 @@ TEST_F(TdmStockTest, ExpiryLotsAreTheDatesWithStockLeftInTheStore)
     EXPECT_EQ(dates, (TDateArray{Feb, Mar}));
     EXPECT_EQ(counts, (TIntegerArray{7, 6}));
 
+    ASSERT_TRUE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime()));
+    EXPECT_EQ(dates, (TDateArray{Feb, Mar})) << "no limit";
     ASSERT_TRUE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime(Feb, QTime(0, 0))));
     EXPECT_EQ(dates, (TDateArray{Mar}));
     EXPECT_FALSE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime(Mar, QTime(0, 0))));
