@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         StockFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         fmBill = new TfmBill();
         fmMain->PricedStock = true;
         fmMain->CurrencyUnit = QStringLiteral("JD");
