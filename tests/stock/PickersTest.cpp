@@ -5,9 +5,13 @@
 #include "Formatting.h"
 #include "TfmSelectExpiary.h"
 #include "TfmSelectItem.h"
+#include "TfmViewItems.h"
+#include "UserInput.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -106,4 +110,38 @@ TEST_F(PickersTest, ExpiryPickerListsTheStoresLotsWithStockLeftAndKeepsTheGregor
 
     QTimer::singleShot(0, fmSelectExpiary, [] { fmSelectExpiary->bbCancel->click(); });
     EXPECT_EQ(fmSelectExpiary->exec(), QDialog::Rejected);
+}
+
+TEST_F(PickersTest, ItemBrowserShowsTheQuantityInEveryStoreAndGivesTheChosenCode)
+{
+    addStock(1, QStringLiteral("Main"));
+    addStock(2, QStringLiteral("Other"));
+    addStock(3, QStringLiteral("Unused"));
+    const int jam = addItem(QStringLiteral("J1"), QStringLiteral("Jam"));
+    addItem(QStringLiteral("H1"), QStringLiteral("Honey jar"));
+    const int crate = addUnit(jam, QStringLiteral("Crate"), 10, 30);
+    const QDateTime t(QDate(2025, 3, 1), QTime(9, 0));
+    record(1, 1, {{crate, 2}, {firstUnit(jam), 3}}, t);
+    record(1, 2, {{firstUnit(jam), 5}}, t.addDays(1));
+    record(2, 1, {{crate, 1}}, t);
+    record(2, 2, {{crate, 1}}, t.addDays(1), 3);
+
+    TfmViewItems browser;
+    browser.ResetList();
+    EXPECT_FALSE(browser.bbSelect->isHidden());
+    EXPECT_EQ(browser.dgItems->model()->rowCount(), 2);
+    typeText(browser.edSearch, QStringLiteral("Jam"));
+    browser.bbSearch->click();
+    ASSERT_EQ(browser.dgItems->model()->rowCount(), 1);
+    EXPECT_EQ(browser.laItemName->text(), QStringLiteral("Jam"));
+    QStringList rows;
+    for (int r = 0; r < browser.sgStocks->rowCount(); ++r)
+        rows << browser.sgStocks->item(r, 0)->text() + QLatin1Char('|') + browser.sgStocks->item(r, 1)->text()
+                    + QLatin1Char('|') + browser.sgStocks->item(r, 2)->text();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("1|Main|18"), QStringLiteral("2|Other|10"), QStringLiteral("3|Unused|0")}));
+    EXPECT_EQ(browser.laTotal->text(), QStringLiteral("28"));
+
+    browser.bbSelectClick();
+    EXPECT_EQ(browser.result(), QDialog::Accepted);
+    EXPECT_EQ(browser.SelectedCode, QStringLiteral("J1"));
 }
