@@ -249,3 +249,34 @@ TEST_F(EditItemsTest, NewItemDialogValidatesInOrderStoresZeroPricesWithoutPrices
     delete d;
     EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("1")}));
 }
+
+TEST_F(EditItemsTest, SearchFindsTheExactCodeOrAPartOfTheNameOrInformation)
+{
+    addItem(QStringLiteral("100"), QStringLiteral("Flour"));
+    addItem(QStringLiteral("1000"), QStringLiteral("Sugar"));
+    EXPECT_TRUE(dmStock->AddItem(QStringLiteral("200"), QStringLiteral("Yeast"), QStringLiteral("Yeast"),
+                                 QStringLiteral("for bread 100%"), 0, 1, 1, false, 0));
+    fmEditItems->Prepare(true);
+    const struct
+    {
+        const char* text;
+        QStringList codes;
+    } cases[] = {
+        {"100", {QStringLiteral("100"), QStringLiteral("200")}},
+        {"ugar", {QStringLiteral("1000")}},
+        {"bread", {QStringLiteral("200")}},
+        {"  ", {QStringLiteral("100"), QStringLiteral("1000"), QStringLiteral("200")}},
+        {"rice", {}},
+    };
+    for (const auto& c : cases) {
+        typeText(fmEditItems->edSearch, QString::fromUtf8(c.text));
+        fmEditItems->bbSearch->click();
+        QStringList codes;
+        for (int r = 0; r < fmEditItems->sqItems->recordCount(); ++r)
+            codes << fmEditItems->sqItems->valueAt(r, fmEditItems->sqItems->fieldIndex(QStringLiteral("ItemCode"))).toString();
+        EXPECT_EQ(codes, c.codes) << c.text;
+    }
+    // An empty list leaves the edit box empty and closed to typing.
+    EXPECT_TRUE(fmEditItems->edItemCode->text().isEmpty());
+    EXPECT_FALSE(fmEditItems->edItemCode->isEnabled());
+}

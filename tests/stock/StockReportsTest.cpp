@@ -6,18 +6,23 @@
 #include "Money.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
+#include "ReportPreview.h"
 #include "ReportRenderer.h"
+#include "THejriDatePicker.h"
+#include "TfmDateDialog.h"
 #include "TfmBatchesReport.h"
 #include "TfmDiscoverExpiary.h"
 #include "TfmItemsMovement.h"
 #include "TfmStockReport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -202,4 +207,52 @@ TEST_F(StockReportsTest, ExpiryWatchListsTheLotsExpiringWithinTheDaysWithTheDays
     w->bbDiscover->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("لابد من إختيار مخزن"));
     delete w;
+}
+
+TEST_F(StockReportsTest, TheLaunchersAskForThePeriodAndPreviewOnlyWhenItIsConfirmed)
+{
+    record(1, 1, {{piece, 2}}, QDateTime(QDate(2025, 5, 2), QTime(8, 0)));
+    fmDateDialog = new TfmDateDialog();
+    std::shared_ptr<const rpt::LaidOutDocument> shown;
+    ReportPreview::SetHookForTest([&shown](std::shared_ptr<const rpt::LaidOutDocument> d, bool) { shown = d; });
+
+    TfmBatchesReport batches;
+    bool asked = false;
+    QTimer::singleShot(0, fmDateDialog, [&] {
+        asked = fmDateDialog->isVisible();
+        fmDateDialog->reject();
+    });
+    batches.Execute(nullptr, -1, QString());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(shown, nullptr);
+
+    TfmItemsMovement movement;
+    QTimer::singleShot(0, fmDateDialog, [] { fmDateDialog->reject(); });
+    movement.Execute(nullptr);
+    EXPECT_EQ(shown, nullptr);
+    QTimer::singleShot(0, fmDateDialog, [] {
+        fmDateDialog->deFromDate->SetDate(QDate(2025, 5, 1));
+        fmDateDialog->deToDate->SetDate(QDate(2025, 5, 31));
+        fmDateDialog->accept();
+    });
+    movement.Execute(nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(texts(*shown, "RLDBText2"), QStringList({QStringLiteral("Oil")}));
+    EXPECT_EQ(texts(*shown, "laFrom"), QStringList({FormatDate(QDate(2025, 5, 1))}));
+
+    shown.reset();
+    QTimer::singleShot(0, fmDateDialog, [] {
+        fmDateDialog->deFromDate->SetDate(QDate(2025, 5, 1));
+        fmDateDialog->deToDate->SetDate(QDate(2025, 5, 31));
+        fmDateDialog->accept();
+    });
+    batches.Execute(nullptr, 1, QStringLiteral("Main"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(texts(*shown, "dbAction"), QStringList({Supply}));
+    EXPECT_EQ(texts(*shown, "laStockName"), QStringList({QStringLiteral("Main")}));
+
+    ReportPreview::SetHookForTest({});
+    delete fmDateDialog;
+    fmDateDialog = nullptr;
 }
