@@ -1,5 +1,6 @@
 #include "TfmEditStocks.h"
 
+#include "CachedEdits.h"
 #include "ColumnLengths.h"
 #include "DataSetModel.h"
 #include "FbError.h"
@@ -307,7 +308,8 @@ void TfmEditStocks::Save()
 {
     if (sqStocks->state() == FbQuery::State::Edit || sqStocks->state() == FbQuery::State::Insert)
         sqStocks->post();
-    // Every store written has a number; an account is one the user may see.
+    // Every store written has a number a store can take.
+    const int current = sqStocks->recNo();
     for (int row = 0; row < sqStocks->recordCount(); ++row) {
         const FbQuery::RowStatus status = sqStocks->rowStatus(row);
         if (status != FbQuery::RowStatus::Inserted && status != FbQuery::RowStatus::Modified)
@@ -319,22 +321,9 @@ void TfmEditStocks::Save()
             return;
         }
     }
-    const int row = sqStocks->recNo();
-    const FbQuery::Cache edits = sqStocks->saveCache();
-    try {
-        sqStocks->applyUpdates();
-        dmData->Commit();
-    } catch (...) {
-        try {
-            sqStocks->transaction()->rollback();
-        } catch (...) {
-        }
-        sqStocks->restoreCache(edits);
-        throw;
-    }
-    sqStocks->open();
-    if (row >= 0 && sqStocks->recordCount() > 0)
-        sqStocks->setRecNo(std::min(row, sqStocks->recordCount() - 1));
+    if (current >= 0)
+        sqStocks->setRecNo(current);
+    SaveCachedEdits(sqStocks, [] { dmData->Commit(); });
 }
 
 void TfmEditStocks::closeEvent(QCloseEvent* event)
