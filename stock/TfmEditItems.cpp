@@ -10,6 +10,7 @@
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "StockItemChecks.h"
+#include "StockRights.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TextLimit.h"
@@ -242,6 +243,11 @@ int TfmEditItems::CurrentItemID() const
 void TfmEditItems::Prepare(bool APricedStock)
 {
     PricedStock = APricedStock;
+    const bool admin = CanAdministerStock();
+    for (QWidget* w : {static_cast<QWidget*>(bbSave), static_cast<QWidget*>(bbSave1),
+                       static_cast<QWidget*>(bbDeleteItem), static_cast<QWidget*>(bbDeleteUnit),
+                       static_cast<QWidget*>(bbNewItem), static_cast<QWidget*>(nvSubUnits)})
+        w->setEnabled(admin);
     m_search.clear();
     edSearch->clear();
     OpenItems(QString());

@@ -9,6 +9,7 @@
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "RightCheck.h"
+#include "StockRights.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
@@ -187,6 +188,9 @@ void TfmEditStocks::Prepare()
                           {QStringLiteral("DebitAccount"), QStringLiteral("حساب المشتروات"), true},
                           {QStringLiteral("CreditAccount"), QStringLiteral("حساب المبيعات"), true}});
     gbAccounts->setVisible(prices());
+    const bool admin = CanAdministerStock();
+    for (QPushButton* b : {bbAdd, bbDelete, bbSave, bbDebitAcc, bbCreditAcc, bbNoDebitAcc, bbNoCreditAcc})
+        b->setEnabled(admin);
     sqStocks->close();
     sqStocks->open();
     dgStocks->setColumnHidden(2, !prices());

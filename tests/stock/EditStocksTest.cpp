@@ -134,27 +134,34 @@ TEST_F(EditStocksTest, EveryWritingHandlerRefusesAUserWhoMayOnlyReadTheStock)
     auto* dialog = new TfmAddStockItem();
     dialog->Prepare(true);
 
+    // The writing controls stand disabled; the handlers refuse all the same.
+    for (QWidget* w : {static_cast<QWidget*>(fmEditItems->bbSave), static_cast<QWidget*>(fmEditItems->bbSave1),
+                       static_cast<QWidget*>(fmEditItems->bbDeleteItem), static_cast<QWidget*>(fmEditItems->bbDeleteUnit),
+                       static_cast<QWidget*>(fmEditItems->bbNewItem), static_cast<QWidget*>(fmEditItems->nvSubUnits),
+                       static_cast<QWidget*>(dialog->bbAdd), static_cast<QWidget*>(stocks->bbSave),
+                       static_cast<QWidget*>(stocks->bbAdd), static_cast<QWidget*>(stocks->bbDebitAcc)})
+        EXPECT_FALSE(w->isEnabled());
     const std::pair<const char*, std::function<void()>> handlers[] = {
         {"items save", [] {
              typeText(fmEditItems->edItemName, QStringLiteral("Changed"));
-             fmEditItems->bbSave->click();
+             fmEditItems->bbSaveClick();
          }},
         {"units save", [] {
-             fmEditItems->nvSubUnits->BtnClick(DBNavigator::nbInsert);
-             fmEditItems->bbSave1->click();
+             fmEditItems->sqSubUnits->append();
+             fmEditItems->bbSave1Click();
          }},
-        {"delete item", [] { fmEditItems->bbDeleteItem->click(); }},
-        {"delete unit", [] { fmEditItems->bbDeleteUnit->click(); }},
+        {"delete item", [] { fmEditItems->bbDeleteItemClick(); }},
+        {"delete unit", [] { fmEditItems->bbDeleteUnitClick(); }},
         {"new item", [dialog] {
              typeText(dialog->edItemCode, QStringLiteral("N"));
              typeText(dialog->edItemName, QStringLiteral("New"));
              typeText(dialog->edUnitPrice, QStringLiteral("1"));
              typeText(dialog->edSalesPrice, QStringLiteral("1"));
-             dialog->bbAdd->click();
+             dialog->bbAddClick();
          }},
         {"stores save", [stocks] {
              typeText(stocks->edStockName, QStringLiteral("Renamed"));
-             stocks->bbSave->click();
+             stocks->bbSaveClick();
          }},
     };
     for (const auto& [name, press] : handlers) {

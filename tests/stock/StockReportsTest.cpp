@@ -182,9 +182,10 @@ TEST_F(StockReportsTest, ExpiryWatchListsTheLotsExpiringWithinTheDaysWithTheDays
     record(1, 2, {{unit, 3, QDate(2025, 6, 12)}}, now.addDays(-4));
     record(2, 1, {{unit, 3, QDate(2025, 6, 13)}}, now.addDays(-4));
 
-    auto* w = new TfmDiscoverExpiary();
+    TfmDiscoverExpiary* w = TfmDiscoverExpiary::Open(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
     w->Now = [now] { return now; };
-    w->Prepare(0);
     EXPECT_EQ(w->cbStock->count(), 3);
     EXPECT_EQ(w->cbStock->currentText(), QStringLiteral("Main"));
     EXPECT_EQ(w->seDays->value(), 5);
@@ -206,6 +207,11 @@ TEST_F(StockReportsTest, ExpiryWatchListsTheLotsExpiringWithinTheDaysWithTheDays
     w->cbStock->setCurrentIndex(-1);
     w->bbDiscover->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("لابد من إختيار مخزن"));
+    // The other store's own lot.
+    w->cbStock->setCurrentIndex(1);
+    w->bbDiscover->click();
+    ASSERT_EQ(w->sgItems->rowCount(), 1);
+    EXPECT_EQ(w->sgItems->item(0, 1)->text(), FormatDate(QDate(2025, 6, 13)));
     delete w;
 }
 
