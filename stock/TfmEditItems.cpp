@@ -486,7 +486,11 @@ void TfmEditItems::RunSave(FbQuery* DataSet, void (TfmEditItems::*Save)())
     } catch (const Refusal& r) {
         Refuse(r.text);
     } catch (const FbError& e) {
-        TfmMain::AppException(e.message());
+        // Codes are unique: the user mends the code and saves again.
+        if (e.message().toLower().contains(QStringLiteral("duplicate value")))
+            Refuse(QStringLiteral("كود الصنف موجود مُسبقاً"));
+        else
+            TfmMain::AppException(e.message());
     } catch (const std::exception& e) {
         TfmMain::AppException(QString::fromUtf8(e.what()));
     }

@@ -302,7 +302,11 @@ void TfmEditStocks::bbSaveClick()
     try {
         Save();
     } catch (const FbError& e) {
-        TfmMain::AppException(e.message());
+        // Store numbers are unique: the user mends the number and saves again.
+        if (e.message().toLower().contains(QStringLiteral("violation of primary or unique key")))
+            prompts().message(this, Caption, QStringLiteral("رقم المخزن موجود مُسبقاً"), Prompts::Icon::Warning);
+        else
+            TfmMain::AppException(e.message());
     } catch (const std::exception& e) {
         TfmMain::AppException(QString::fromUtf8(e.what()));
     }
