@@ -111,21 +111,7 @@ TfmEditStocks::TfmEditStocks(QWidget* parent)
     bbSave = new QPushButton(QStringLiteral("حفظ"), this);
     bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
     connect(bbAdd, &QPushButton::clicked, this, &TfmEditStocks::bbAddClick);
-    connect(bbDelete, &QPushButton::clicked, this, [this] {
-        if (!HasRight(this, {&TSecurityClass::IsStkAdm}) || !sqStocks || sqStocks->recordCount() == 0)
-            return;
-        if (!prompts().question(this, Caption, QStringLiteral("هل تريد حذف السجل؟")))
-            return;
-        try {
-            if (sqStocks->state() == FbQuery::State::Insert)
-                sqStocks->cancel();
-            else
-                sqStocks->deleteRow();
-        } catch (const std::exception& e) {
-            TfmMain::AppException(QString::fromUtf8(e.what()));
-        }
-        ShowCurrent();
-    });
+    connect(bbDelete, &QPushButton::clicked, this, &TfmEditStocks::bbDeleteClick);
     connect(bbSave, &QPushButton::clicked, this, &TfmEditStocks::bbSaveClick);
     connect(bbCancel, &QPushButton::clicked, this, &QWidget::close);
 
@@ -252,6 +238,24 @@ void TfmEditStocks::bbAddClick()
     }
     ShowCurrent();
     edStockID->setFocus();
+}
+
+// The store leaves the list; the save deletes it.
+void TfmEditStocks::bbDeleteClick()
+{
+    if (!HasRight(this, {&TSecurityClass::IsStkAdm}) || !sqStocks || sqStocks->recordCount() == 0)
+        return;
+    if (!prompts().question(this, Caption, QStringLiteral("هل تريد حذف السجل؟")))
+        return;
+    try {
+        if (sqStocks->state() == FbQuery::State::Insert)
+            sqStocks->cancel();
+        else
+            sqStocks->deleteRow();
+    } catch (const std::exception& e) {
+        TfmMain::AppException(QString::fromUtf8(e.what()));
+    }
+    ShowCurrent();
 }
 
 void TfmEditStocks::PickAccount(const QString& Title, const QString& Field)

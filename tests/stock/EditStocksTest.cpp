@@ -174,6 +174,7 @@ TEST_F(EditStocksTest, EveryWritingHandlerRefusesAUserWhoMayOnlyReadTheStock)
              typeText(dialog->edSalesPrice, QStringLiteral("1"));
              dialog->bbAddClick();
          }},
+        {"delete store", [stocks] { stocks->bbDeleteClick(); }},
         {"stores save", [stocks] {
              typeText(stocks->edStockName, QStringLiteral("Renamed"));
              stocks->bbSaveClick();
