@@ -452,8 +452,12 @@ void TfmEditItems::CheckUnitRows()
             sqSubUnits->value(QStringLiteral("UnitPrice")), sqSubUnits->value(QStringLiteral("SalesPrice")));
         if (!error.isEmpty())
             throw Refusal{error};
-        if (sqSubUnits->field(QStringLiteral("ItemID")).isNull())
+        // A unit belongs to a stored item.
+        if (sqSubUnits->field(QStringLiteral("ItemID")).asInteger() <= 0) {
+            if (CurrentItemID() <= 0)
+                throw Refusal{QStringLiteral("لابد من إختيار صنف")};
             sqSubUnits->setFieldValue(QStringLiteral("ItemID"), CurrentItemID());
+        }
         if (sqSubUnits->state() != FbQuery::State::Browse)
             sqSubUnits->post();
     }
