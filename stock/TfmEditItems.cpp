@@ -18,6 +18,7 @@
 #include "TfmMain.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -280,6 +281,18 @@ void TfmEditItems::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     edSearch->setFocus();
+}
+
+// Closing drops what was not saved.
+void TfmEditItems::closeEvent(QCloseEvent* event)
+{
+    if (sqSubUnits)
+        sqSubUnits->close();
+    if (sqItems)
+        sqItems->close();
+    m_deletedItems.clear();
+    m_deletedUnits.clear();
+    QWidget::closeEvent(event);
 }
 
 // The current item in the edit box, and its units below.
