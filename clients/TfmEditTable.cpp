@@ -82,6 +82,16 @@ TfmEditTable::TfmEditTable(QWidget* parent)
                              | QAbstractItemView::AnyKeyPressed);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    // A click on a column's title orders the rows by that column.
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        try {
+            // The grid's columns are the data set's fields, in order.
+            sqEditTable->sortRows(section);
+        } catch (const std::exception& e) {
+            plainMessage(this, ExceptionText(e));
+        }
+    });
 
     // Bound to a connection by SetupTable; a caller may put its select here
     // before.

@@ -12,6 +12,7 @@
 #include "TfmEditTable.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -108,6 +109,18 @@ TEST_F(TfmEditTableTest, SavesInsertsUpdatesAnEditedKeyAndDeletes)
     EXPECT_EQ(editor->Datasource1->rowCount(), 3);
     EXPECT_EQ(editor->Datasource1->headerData(1, Qt::Horizontal).toString(), QStringLiteral("المجموعة"));
     EXPECT_TRUE(editor->laPos->text().endsWith(QStringLiteral(" of 3"))) << editor->laPos->text().toStdString();
+
+    // A click on a title orders the rows by it; an edit stays with its row.
+    ASSERT_TRUE(setCell(7, QStringLiteral("GROUPNAME"), QStringLiteral("Aardvark")));
+    QHeaderView* header = editor->DBGrid1->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+    QStringList names;
+    for (int r = 0; r < editor->Datasource1->rowCount(); ++r)
+        names << editor->Datasource1->index(r, 1).data().toString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Aardvark"), QStringLiteral("Retail shops"), QStringLiteral("Walk-in twenty")}));
+    save();
+    EXPECT_EQ(groups().at(1), QStringLiteral("7|Aardvark|40"));
 }
 
 TEST_F(TfmEditTableTest, ARowNoLongerAsReadStopsTheSaveAndOtherPendingWorkStays)
