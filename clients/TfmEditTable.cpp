@@ -9,6 +9,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Prompts.h"
+#include "TextLimit.h"
 #include "TfmMain.h"
 
 #include <QCloseEvent>
@@ -152,6 +153,7 @@ void TfmEditTable::GetTableFields(const QString& TableName, QStringList* List, Q
         List->clear();
     if (Computed)
         Computed->clear();
+    m_textLengths.clear();
     if (relation.isEmpty())
         return;
     SQLQuery1->close();
@@ -161,7 +163,8 @@ void TfmEditTable::GetTableFields(const QString& TableName, QStringList* List, Q
         "f.RDB$FIELD_LENGTH as FIELD_LENGTH, f.RDB$FIELD_PRECISION as FIELD_PRECISION, "
         "f.RDB$FIELD_SCALE as FIELD_SCALE, rf.RDB$NULL_FLAG as NULL_FLAG, "
         "trim(coll.RDB$COLLATION_NAME) as COLLATION_NAME, trim(cs.RDB$CHARACTER_SET_NAME) as CHARSET_NAME, "
-        "iif(f.RDB$COMPUTED_BLR is null, 0, 1) as IS_COMPUTED "
+        "iif(f.RDB$COMPUTED_BLR is null, 0, 1) as IS_COMPUTED, "
+        "iif(f.RDB$FIELD_TYPE in (14, 37), f.RDB$CHARACTER_LENGTH, 0) as TEXT_LENGTH "
         "from RDB$RELATION_FIELDS rf "
         "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
         "left join RDB$CHARACTER_SETS cs on cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
@@ -177,6 +180,9 @@ void TfmEditTable::GetTableFields(const QString& TableName, QStringList* List, Q
             List->append(name);
         if (Computed && SQLQuery1->field(QStringLiteral("IS_COMPUTED")).asInteger() == 1)
             Computed->append(name);
+        const FbField length = SQLQuery1->field(QStringLiteral("TEXT_LENGTH"));
+        if (!length.isNull() && length.asInteger() > 0)
+            m_textLengths.insert(name.toUpper(), length.asInteger());
     }
     SQLQuery1->close();
 }
@@ -324,6 +330,11 @@ void TfmEditTable::showColumns()
         columns[i].readOnly = !ownColumn || m_readOnly.contains(name.toUpper());
     }
     Datasource1->setColumns(columns);
+    // A text cell takes no more than its column stores.
+    for (int i = 0; i < columns.size(); ++i)
+        if (!columns[i].readOnly && m_textLengths.contains(sqEditTable->fieldName(i).toUpper())
+            && !DBGrid1->itemDelegateForColumn(i))
+            LimitColumnText(DBGrid1, i, m_textLengths.value(sqEditTable->fieldName(i).toUpper()));
     showPosition();
 }
 

@@ -2,6 +2,7 @@
 
 #include "RightCheck.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -112,5 +113,6 @@ private:
     QString m_keyFields;
     QStringList m_writable;   // fields the statements write, upper case
     QSet<QString> m_readOnly; // fields the caller made read-only, upper case
+    QHash<QString, int> m_textLengths;   // characters of the text columns, upper case
     bool m_settingsSaved = false;
 };

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -87,6 +88,13 @@ TEST_F(TfmEditTableTest, SavesInsertsUpdatesAnEditedKeyAndDeletes)
     EXPECT_TRUE(editor->bbSave->isVisibleTo(editor));
     EXPECT_FALSE(editor->bbAddNew->isVisibleTo(editor));
     ASSERT_EQ(editor->Datasource1->rowCount(), 3);
+    // A name's cell takes what GroupName stores.
+    editor->DBGrid1->setCurrentIndex(cell(1, QStringLiteral("GROUPNAME")));
+    editor->DBGrid1->edit(editor->DBGrid1->currentIndex());
+    auto* box = editor->DBGrid1->findChild<QLineEdit*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->maxLength(), 100);
+    QTest::keyClick(box, Qt::Key_Escape);
     editor->SetFieldLabel(QStringLiteral("GroupName"), QStringLiteral("المجموعة"));
 
     ASSERT_TRUE(setCell(1, QStringLiteral("GROUPNAME"), QStringLiteral("Retail shops")));
