@@ -123,6 +123,9 @@ TfmEditTable::TfmEditTable(QWidget* parent)
 
 TfmEditTable::~TfmEditTable()
 {
+    // The queries go with the children, after this object's own parts.
+    sqEditTable->disconnect(this);
+    SQLQuery1->disconnect(this);
     if (AddForm)
         delete AddForm.data();
 }
@@ -265,16 +268,21 @@ void TfmEditTable::SetupTable(const QString& Title, FbConnection* Connection, co
 
     // The queries on the given pair; the caller's select stays.
     const QString callerSql = sqEditTable->sql();
-    sqEditTable->close();
-    delete sqEditTable;
-    delete SQLQuery1;
-    delete Datasource1;
+    FbQuery* oldRows = sqEditTable;
+    FbQuery* oldCatalogue = SQLQuery1;
+    DataSetModel* oldModel = Datasource1;
+    QItemSelectionModel* oldSelection = DBGrid1->selectionModel();
+    oldRows->disconnect(this);
+    oldRows->close();
     sqEditTable = new FbQuery(Connection, Transaction, this);
     SQLQuery1 = new FbQuery(Connection, Transaction, this);
-    sqEditTable->setSql(callerSql.trimmed().isEmpty() ? QStringLiteral("select * from ") + Quoted(relationName(TableName))
-                                                      : callerSql);
+    sqEditTable->setSql(callerSql);
     Datasource1 = new DataSetModel(sqEditTable, this);
     DBGrid1->setModel(Datasource1);
+    delete oldSelection;
+    delete oldModel;
+    delete oldRows;
+    delete oldCatalogue;
     // A row appended by the navigator is posted when the data set moves,
     // not as soon as the view's current row follows it.
     QObject::disconnect(DBGrid1->selectionModel(), SIGNAL(currentRowChanged(QModelIndex,QModelIndex)), Datasource1,
@@ -290,6 +298,8 @@ void TfmEditTable::SetupTable(const QString& Title, FbConnection* Connection, co
 
     bool keyed = false;
     try {
+        if (callerSql.trimmed().isEmpty())
+            sqEditTable->setSql(QStringLiteral("select * from ") + Quoted(relationName(TableName)));
         openTable();
         keyed = BuildUpdateSQL(TableName, KeyFields, sqEditTable);
     } catch (const std::exception& e) {
