@@ -263,8 +263,6 @@ void TfmEditTable::SetupTable(const QString& Title, FbConnection* Connection, co
     laTitle->setText(Title);
     this->Connection = Connection;
     Transaction = Connection ? Connection->transaction() : nullptr;
-    m_tableName = TableName;
-    m_keyFields = KeyFields;
 
     // The queries on the given pair; the caller's select stays.
     const QString callerSql = sqEditTable->sql();
