@@ -12,6 +12,7 @@
 #include "PostingOptions.h"
 #include "ReportPreview.h"
 #include "ScriptedPrompts.h"
+#include "TClient.h"
 #include "TInstallment.h"
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
@@ -22,6 +23,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class InstallmentsFixture : public AppTest
@@ -70,17 +72,28 @@ protected:
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (20, 0, 'Secret', 1, '2', 2, 1, 30)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
             "insert into ClientGroups (GroupID, GroupName, BranchAccountID) values (1, 'Retail', 9)",
-            "insert into Clients (ClientID, ClientName, CardID, GroupID, AccountID) values (1, 'Client one', '75', 1, 2)",
-            "insert into Clients (ClientID, ClientName, CardID, GroupID, AccountID) values (2, 'Client two', '76', 1, 3)",
-            "insert into Clients (ClientID, ClientName, CardID, GroupID) values (3, 'No account', '77', 1)",
-            "insert into Clients (ClientID, ClientName, CardID, GroupID, AccountID) values (4, 'Secret client', '78', 1, 21)",
         });
+        // New accounts are numbered after the ones above.
+        testdb::exec(conn, QStringLiteral("set generator AccountIDGen to 100"));
         testdb::addConfig(conn, OpenDate);
         conn->transaction()->commit();
 
         connectData();
         createSettingsWindows();
+        // As the start-up wires it: the data module's own reports.
+        dmData->onShowError = [](const QString& module, const QString& title, const QString& detail, bool warning) {
+            TfmMain::ShowError(module, title, detail, warning);
+        };
         login(ClerkID, QStringLiteral("Clerk"));
+        // The clients, stored as the client dialog stores them (ClientIDs 1 to 4).
+        TClient clients(dmData->IBConnection1, dmData->SQLTransaction1);
+        for (auto [name, card, account] : {std::tuple{"Client one", "75", ClientAccID},
+                                           std::tuple{"Client two", "76", OtherAccID},
+                                           std::tuple{"No account", "77", -1},
+                                           std::tuple{"Secret client", "78", HiddenAccID}})
+            EXPECT_TRUE(clients.InsertClient(QString::fromUtf8(name), QString(), QString::fromUtf8(card), QString(),
+                                             QString(), QString(), QString(), 1, account))
+                << clients.GetLastError().toStdString();
         ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
             previews.push_back(std::move(d));
         });
