@@ -218,6 +218,14 @@ TEST_F(TInstallmentTest, AFailedPaymentLeavesThePartUnpaidAndNoEntry)
         dmData->Commit();
         EXPECT_EQ(partRow(parts[0]), before);
     }
+    // A title that cannot be stored (dated before the open date) fails first.
+    CurrentPostingOptions().OpenDate = QDateTime(QDate(2999, 1, 1), QTime(0, 0));
+    EXPECT_FALSE(s->PayPart(parts[0], CashID, ClientAccID, QStringLiteral("x"), true));
+    EXPECT_EQ(partRow(parts[0]), before);
+    dmData->Commit();
+    EXPECT_EQ(partRow(parts[0]), before);
+    EXPECT_EQ(committed("select count(*) from TransTitles").value(0).toInt(), 0);
+    CurrentPostingOptions().OpenDate = OpenDate;
     // The part can still be paid afterwards.
     EXPECT_TRUE(s->PayPart(parts[0], CashID, ClientAccID, QStringLiteral("ok"), true)) << s->GetLastError().toStdString();
 }

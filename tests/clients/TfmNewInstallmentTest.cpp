@@ -2,7 +2,10 @@
 // their schedule, the grid's amounts, saving.
 
 #include "InstallmentsFixture.h"
+#include "Formatting.h"
+#include "Hijri.h"
 #include "RightCheck.h"
+#include "TfmConfig.h"
 #include "THejriDatePicker.h"
 #include "TfmNewInstallment.h"
 #include "UserInput.h"
@@ -199,4 +202,34 @@ TEST_F(TfmNewInstallmentTest, AUserWithoutTheRightIsRefusedOnSaving)
     window->bbApply->click();
     EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText));
     EXPECT_EQ(plans(), 0);
+}
+
+TEST_F(TfmNewInstallmentTest, HijriMonthlyPartsKeepTheDayEvenPastAShortMonth)
+{
+    fmConfig->Calendar = 1;
+    SetHijriMode(true);
+    // A 30-day Hijri month followed by a 29-day one.
+    quint16 year = 1445;
+    quint16 month = 1;
+    while (!(HijriDaysInMonth(year, month) == 30 && HijriDaysInMonth(year, month + 1) == 29))
+        ++month;
+    ASSERT_LT(month, 11);
+    open();
+    schedule(QStringLiteral("90"), 3, FromHijri(year, month, 30));
+    // Day 30 of the short month is the first day of the month after it, and
+    // the parts after it keep that day.
+    const QList<QDate> due{FromHijri(year, month, 30), FromHijri(year, month + 2, 1), FromHijri(year, month + 3, 1)};
+    EXPECT_EQ(due[1], FromHijri(year, month + 1, 30));
+    QStringList shown;
+    for (const QDate& d : due)
+        shown.append(FormatDate(d));
+    EXPECT_EQ(column(TfmNewInstallment::colDate), shown);
+
+    prompts->answerQuestion(true);
+    window->bbApply->click();
+    QStringList stored;
+    for (const QDate& d : due)
+        stored.append(d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+    EXPECT_EQ(committed("select DueDate from InstallmentParts order by ID"), stored);
+    SetHijriMode(false);
 }
