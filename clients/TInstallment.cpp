@@ -51,14 +51,15 @@ const QString TInstallment::HiddenAccountText = QStringLiteral("الحساب غ�
 
 QString TInstallment::AmountRefusal(double Amount)
 {
+    // What a journal line takes, and more than nothing.
+    const QString lineRefusal = TdmData::LineAmountRefusal(Amount);
     const std::optional<qint64> units =
         std::isfinite(Amount) ? Money::AmountToUnits(Amount, PostingAmountDecimals()) : std::nullopt;
     if (!units)
-        return TdmData::LineAmountRefusal(Amount).isEmpty() ? QStringLiteral("القيمة غير صحيحة")
-                                                            : TdmData::LineAmountRefusal(Amount);
+        return lineRefusal.isEmpty() ? QStringLiteral("القيمة غير صحيحة") : lineRefusal;
     if (*units <= 0)
         return QStringLiteral("لابد أن تكون القيمة أكبر من صفر");
-    return TdmData::LineAmountRefusal(Amount);
+    return lineRefusal;
 }
 
 bool TInstallment::SameTotal(const QList<double>& Parts, double Total)
@@ -415,7 +416,10 @@ bool TInstallment::GetPart(int PartID, TInstallmentPart& Part)
 bool TInstallment::UpdatePartState(int PartID, int StateID, const QString& Comments, int CreditAccID, int DebitAccID,
                                    int EntryID)
 {
-    const QString refusal = commentRefusal(Comments);
+    QString refusal = commentRefusal(Comments);
+    // A part only ever leaves the unpaid state.
+    if (StateID != psPaidWithEntry && StateID != psCancelled && StateID != psPaid)
+        refusal = QStringLiteral("حالة القسط غير صحيحة");
     if (!refusal.isEmpty()) {
         LastError = refusal;
         return false;

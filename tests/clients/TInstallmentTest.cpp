@@ -142,6 +142,16 @@ TEST_F(TInstallmentTest, TheStoreRefusesWhatItCannotKeep)
         EXPECT_TRUE(s->GetLastError().startsWith(QStringLiteral("InsertInstallmentPart: ")));
     }
     dmData->SQLTransaction1->rollbackQuietly();
+
+    // A part never goes back to unpaid, and a part that is not there is not
+    // changed.
+    const QList<int> parts = partIDs(addPlan(ClientID, 5, {5}, {}));
+    ASSERT_TRUE(s->CancelPart(parts[0], QStringLiteral("gone")));
+    EXPECT_FALSE(s->UpdatePartState(parts[0], TInstallment::psUnpaid, QString(), -1, -1, 0));
+    EXPECT_FALSE(s->UpdatePartState(99999, TInstallment::psPaid, QString(), -1, -1, -1));
+    EXPECT_EQ(s->GetLastError(), TInstallment::PartMissingText);
+    dmData->Commit();
+    EXPECT_EQ(partRow(parts[0]), QStringLiteral("2|-1|-1|0|gone"));
 }
 
 TEST_F(TInstallmentTest, PayingWithAnEntryPostsItAndRecordsBothAccounts)
