@@ -22,6 +22,10 @@ constexpr int TemplateDetail = 50;
 constexpr int VoucherDetails = 200;
 // Groups.GroupName.
 constexpr int GroupName = 50;
+// Installments.Title of a plan and InstallmentParts.Comments of a part
+// (a paid part's comment also follows the prefix of its entry's lines).
+constexpr int InstallmentTitle = 200;
+constexpr int InstallmentComment = 150;
 // A password box. Application passwords are stored as digests, whatever
 // their length; a database password travels in a parameter block with one
 // length byte. Both are held to that.

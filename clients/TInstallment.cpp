@@ -1,0 +1,594 @@
+#include "TInstallment.h"
+
+#include "ColumnLengths.h"
+#include "ErrorText.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Money.h"
+#include "PostingOptions.h"
+#include "TAccount.h"
+#include "TdmData.h"
+
+#include <cfloat>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr int AutomaticEntryType = 2;
+constexpr int LatestPlansLimit = 50;
+
+// The columns of a part with its plan's title and client.
+const char* const PartSelect =
+    "select p.ID, p.InstallmentID, p.DueDate, p.PartValue, p.StateID, p.DebitAccID, p.CreditAccID, p.EntryID, "
+    "p.UpdatedTime, p.Comments, i.Title, i.ClientID, c.ClientName from InstallmentParts p "
+    "inner join Installments i on i.InstallmentID = p.InstallmentID "
+    "left join Clients c on c.ClientID = i.ClientID ";
+
+const char* const PlanSelect =
+    "select i.InstallmentID, i.Title, i.Number, i.ClientID, i.InstallmentTime, i.TotalValue, i.UserName, i.UserID, "
+    "c.ClientName, c.AccountID from Installments i left join Clients c on c.ClientID = i.ClientID ";
+
+QVariant idOrNull(int ID)
+{
+    return ID > 0 ? QVariant(ID) : QVariant(QMetaType::fromType<int>());
+}
+
+int idOrNone(const FbField& Field)
+{
+    return Field.isNull() ? -1 : Field.asInteger();
+}
+
+} // namespace
+
+const QString TInstallment::TotalMismatchText = QStringLiteral("قيمة مجموع التقسيط غير مطابق");
+const QString TInstallment::CannotCancelText = QStringLiteral("لايُمكن إلغاء هذا القسط");
+const QString TInstallment::CannotPayText = QStringLiteral("لايُمكن سداد هذا القسط");
+const QString TInstallment::EntryTitlePrefix = QStringLiteral("أقساط: ");
+const QString TInstallment::PartMissingText = QStringLiteral("القسط غير موجود");
+const QString TInstallment::PlanMissingText = QStringLiteral("التقسيط غير موجود");
+const QString TInstallment::HiddenAccountText = QStringLiteral("الحساب غير موجود أو غير متاح لك");
+
+QString TInstallment::AmountRefusal(double Amount)
+{
+    // What a journal line takes, and more than nothing.
+    const QString lineRefusal = TdmData::LineAmountRefusal(Amount);
+    const std::optional<qint64> units =
+        std::isfinite(Amount) ? Money::AmountToUnits(Amount, PostingAmountDecimals()) : std::nullopt;
+    if (!units)
+        return lineRefusal.isEmpty() ? QStringLiteral("القيمة غير صحيحة") : lineRefusal;
+    if (*units <= 0)
+        return QStringLiteral("لابد أن تكون القيمة أكبر من صفر");
+    return lineRefusal;
+}
+
+bool TInstallment::SameTotal(const QList<double>& Parts, double Total)
+{
+    // Every stored double lies within half a unit in the last place of the
+    // decimal it was written as, so the exact sum of the parts differs from
+    // the exact total by less than DBL_EPSILON times their magnitudes when
+    // the decimals agree; any real difference of what was typed (even at
+    // fifteen significant digits) is larger. The parts are summed with
+    // compensation so that the sum itself adds no error of that size.
+    if (!std::isfinite(Total))
+        return false;
+    double sum = 0;
+    double compensation = 0;
+    double magnitude = std::fabs(Total);
+    for (double part : Parts) {
+        if (!std::isfinite(part))
+            return false;
+        const double t = sum + part;
+        if (std::fabs(sum) >= std::fabs(part))
+            compensation += (sum - t) + part;
+        else
+            compensation += (part - t) + sum;
+        sum = t;
+        magnitude += std::fabs(part);
+    }
+    const double difference = (sum - Total) + compensation;
+    return std::fabs(difference) <= DBL_EPSILON * magnitude;
+}
+
+void TInstallment::Commit()
+{
+    Transaction->commit();
+}
+
+bool TInstallment::fail(const QString& Error)
+{
+    LastError = Error;
+    Query->close();
+    Transaction->rollbackQuietly();
+    return false;
+}
+
+bool TInstallment::commitOrFail()
+{
+    try {
+        Transaction->commit();
+        return true;
+    } catch (const std::exception& e) {
+        return fail(ExceptionText(e));
+    }
+}
+
+QString TInstallment::commentRefusal(const QString& Comment) const
+{
+    if (Comment.size() > ColumnLengths::InstallmentComment)
+        return QStringLiteral("التعليق أطول من المسموح، الحد الأقصى %1 حرفاً").arg(ColumnLengths::InstallmentComment);
+    return QString();
+}
+
+int TInstallment::InsertNewInstallment(const TInstallmentInfo& Info)
+{
+    const QString prefix = QStringLiteral("InsertNewInstallment: ");
+    QString refusal;
+    if (Info.Title.size() > ColumnLengths::InstallmentTitle)
+        refusal = QStringLiteral("التفاصيل أطول من المسموح، الحد الأقصى %1 حرفاً").arg(ColumnLengths::InstallmentTitle);
+    else if (Info.Number < 1)
+        refusal = QStringLiteral("عدد الأقساط غير صحيح");
+    else
+        refusal = AmountRefusal(Info.TotalValue);
+    if (!refusal.isEmpty()) {
+        LastError = prefix + refusal;
+        return -1;
+    }
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select count(*) from Clients where ClientID = :ClientID"));
+        Query->setParam(QStringLiteral("ClientID"), Info.ClientID);
+        Query->open();
+        const bool clientExists = Query->field(0).asInteger() > 0;
+        Query->close();
+        if (!clientExists) {
+            LastError = prefix + QStringLiteral("العميل غير موجود");
+            return -1;
+        }
+        Query->clearParams();
+        const int id = GetNewID(QStringLiteral("INSTALLMENTS_INSTALLMENTID_GEN"));
+        if (id == -1) {
+            LastError = prefix + LastError;
+            return -1;
+        }
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "insert into Installments (InstallmentID, Title, InstallmentTime, ClientID, Number, TotalValue, UserName, "
+            "UserID) values (:InstallmentID, :Title, current_timestamp, :ClientID, :Number, :TotalValue, "
+            "current_user, :UserID)"));
+        Query->setParam(QStringLiteral("InstallmentID"), id);
+        Query->setParam(QStringLiteral("Title"), Info.Title);
+        Query->setParam(QStringLiteral("ClientID"), Info.ClientID);
+        Query->setParam(QStringLiteral("Number"), Info.Number);
+        Query->setParam(QStringLiteral("TotalValue"), Info.TotalValue);
+        Query->setParam(QStringLiteral("UserID"), idOrNull(Info.UserID));
+        Query->execSql();
+        Query->close();
+        return id;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = prefix + ExceptionText(e);
+        return -1;
+    }
+}
+
+bool TInstallment::InsertInstallmentPart(const TInstallmentPart& Part)
+{
+    const QString prefix = QStringLiteral("InsertInstallmentPart: ");
+    QString refusal = AmountRefusal(Part.PartValue);
+    if (refusal.isEmpty())
+        refusal = commentRefusal(Part.Comments);
+    if (refusal.isEmpty() && !Part.DueDate.isValid())
+        refusal = QStringLiteral("تاريخ القسط غير صحيح");
+    if (!refusal.isEmpty()) {
+        LastError = prefix + refusal;
+        return false;
+    }
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select count(*) from Installments where InstallmentID = :InstallmentID"));
+        Query->setParam(QStringLiteral("InstallmentID"), Part.InstallmentID);
+        Query->open();
+        const bool planExists = Query->field(0).asInteger() > 0;
+        Query->close();
+        if (!planExists) {
+            LastError = prefix + PlanMissingText;
+            return false;
+        }
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "insert into InstallmentParts (InstallmentID, DueDate, PartValue, StateID, DebitAccID, CreditAccID, "
+            "EntryID, UpdatedTime, Comments, UserName) values (:InstallmentID, :DueDate, :PartValue, 0, :DebitAccID, "
+            ":CreditAccID, :EntryID, current_timestamp, :Comments, current_user)"));
+        Query->setParam(QStringLiteral("InstallmentID"), Part.InstallmentID);
+        Query->setParam(QStringLiteral("DueDate"), Part.DueDate);
+        Query->setParam(QStringLiteral("PartValue"), Part.PartValue);
+        Query->setParam(QStringLiteral("DebitAccID"), Part.DebitAccID);
+        Query->setParam(QStringLiteral("CreditAccID"), Part.CreditAccID);
+        Query->setParam(QStringLiteral("EntryID"), Part.EntryID);
+        Query->setParam(QStringLiteral("Comments"), Part.Comments);
+        Query->execSql();
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = prefix + ExceptionText(e);
+        return false;
+    }
+}
+
+bool TInstallment::CheckInstallmentTotal(int InstallmentID)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select TotalValue from Installments where InstallmentID = :InstallmentID"));
+        Query->setParam(QStringLiteral("InstallmentID"), InstallmentID);
+        Query->open();
+        if (Query->isEmpty())
+            return fail(PlanMissingText);
+        const double total = Query->field(0).asDouble();
+        Query->close();
+        Query->setSql(QStringLiteral("select PartValue from InstallmentParts where InstallmentID = :InstallmentID"));
+        Query->open();
+        QList<double> parts;
+        for (Query->first(); !Query->eof(); Query->next())
+            parts.append(Query->field(0).asDouble());
+        Query->close();
+        if (!SameTotal(parts, total))
+            return fail(TotalMismatchText);
+        return commitOrFail();
+    } catch (const std::exception& e) {
+        // The caller rolls back.
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+void TInstallment::ReadInstallments(TInstallments& Installments)
+{
+    Installments.resize(Query->recordCount());
+    int i = 0;
+    for (Query->first(); !Query->eof(); Query->next()) {
+        TInstallmentInfo& info = Installments[i++];
+        info.InstallmentID = Query->field(QStringLiteral("InstallmentID")).asInteger();
+        info.Title = Query->field(QStringLiteral("Title")).asString();
+        info.Number = Query->field(QStringLiteral("Number")).asInteger();
+        info.ClientID = Query->field(QStringLiteral("ClientID")).asInteger();
+        info.InstallmentTime = Query->field(QStringLiteral("InstallmentTime")).asDateTime();
+        info.TotalValue = Query->field(QStringLiteral("TotalValue")).asDouble();
+        info.UserName = Query->field(QStringLiteral("UserName")).asString();
+        info.ClientName = Query->field(QStringLiteral("ClientName")).asString();
+        info.AccountID = idOrNone(Query->field(QStringLiteral("AccountID")));
+        info.UserID = idOrNone(Query->field(QStringLiteral("UserID")));
+    }
+}
+
+void TInstallment::ReadPart(TInstallmentPart& Part)
+{
+    auto f = [this](const char* name) { return Query->field(QString::fromLatin1(name)); };
+    Part.ID = f("ID").asInteger();
+    Part.InstallmentID = f("InstallmentID").asInteger();
+    Part.CreditAccID = idOrNone(f("CreditAccID"));
+    Part.DebitAccID = idOrNone(f("DebitAccID"));
+    Part.Comments = f("Comments").asString();
+    Part.EntryID = f("EntryID").isNull() ? 0 : f("EntryID").asInteger();
+    Part.DueDate = f("DueDate").asDateTime();
+    Part.PartValue = f("PartValue").asDouble();
+    Part.UpdatedTime = f("UpdatedTime").asDateTime();
+    Part.StateID = f("StateID").asInteger();
+    Part.Title = f("Title").asString();
+    Part.ClientName = f("ClientName").asString();
+    Part.ClientID = f("ClientID").asInteger();
+}
+
+QString TInstallment::VisiblePlansSql()
+{
+    return QStringLiteral(
+        "(i.UserID is null or i.UserID in (select m.UserID from UserGroups m where m.GroupID in "
+        "(select v.GroupID from UserGroups v where v.UserID = :Viewer)))");
+}
+
+bool TInstallment::readParts(TParts& Parts, const QString& Where, const QList<std::pair<QString, QVariant>>& Params,
+                             const QString& Order)
+{
+    Parts.clear();
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QString::fromLatin1(PartSelect) + QStringLiteral("where ") + Where + Order);
+        for (const auto& [name, value] : Params)
+            Query->setParam(name, value);
+        Query->open();
+        Parts.resize(Query->recordCount());
+        int i = 0;
+        for (Query->first(); !Query->eof(); Query->next())
+            ReadPart(Parts[i++]);
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        Parts.clear();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TInstallment::readPlans(TInstallments& Installments, const QString& Where,
+                             const QList<std::pair<QString, QVariant>>& Params, int Limit)
+{
+    Installments.clear();
+    try {
+        Query->close();
+        Query->clearParams();
+        QString sql = QString::fromLatin1(PlanSelect) + QStringLiteral("where ") + Where
+                      + QStringLiteral(" order by i.InstallmentID desc");
+        if (Limit > 0)
+            sql += QStringLiteral(" rows %1").arg(Limit);
+        Query->setSql(sql);
+        for (const auto& [name, value] : Params)
+            Query->setParam(name, value);
+        Query->open();
+        ReadInstallments(Installments);
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        Installments.clear();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TInstallment::GetInstallmentInfo(int InstallmentID, TInstallmentInfo& Info)
+{
+    TInstallments plans;
+    if (!readPlans(plans, QStringLiteral("i.InstallmentID = :InstallmentID"),
+                   {{QStringLiteral("InstallmentID"), InstallmentID}}, 0))
+        return false;
+    if (plans.isEmpty()) {
+        LastError = PlanMissingText;
+        return false;
+    }
+    Info = plans.first();
+    return true;
+}
+
+bool TInstallment::GetInstallmentParts(TParts& Parts, int InstallmentID)
+{
+    return readParts(Parts, QStringLiteral("p.InstallmentID = :InstallmentID"),
+                     {{QStringLiteral("InstallmentID"), InstallmentID}}, QStringLiteral(" order by p.ID"));
+}
+
+bool TInstallment::GetLastInstallments(TInstallments& Installments, int UserID)
+{
+    if (!commitOrFail()) {
+        Installments.clear();
+        return false;
+    }
+    return readPlans(Installments, VisiblePlansSql(), {{QStringLiteral("Viewer"), UserID}}, LatestPlansLimit);
+}
+
+bool TInstallment::GetDueParts(TParts& Parts, int UserID, bool BeforeNow, const QDateTime& Day)
+{
+    if (!commitOrFail()) {
+        Parts.clear();
+        return false;
+    }
+    QList<std::pair<QString, QVariant>> params{{QStringLiteral("Viewer"), UserID}};
+    QString where = QStringLiteral("p.StateID = 0 and ") + VisiblePlansSql();
+    if (BeforeNow) {
+        where += QStringLiteral(" and p.DueDate < current_timestamp");
+    } else {
+        where += QStringLiteral(" and p.DueDate <= :ADay");
+        params.append({QStringLiteral("ADay"), QDateTime(Day.date(), QTime(0, 0))});
+    }
+    return readParts(Parts, where, params, QStringLiteral(" order by p.DueDate, p.ID"));
+}
+
+bool TInstallment::GetClientInstallments(TInstallments& Installments, int UserID, int ClientID)
+{
+    if (!commitOrFail()) {
+        Installments.clear();
+        return false;
+    }
+    return readPlans(Installments, QStringLiteral("i.ClientID = :ClientID and ") + VisiblePlansSql(),
+                     {{QStringLiteral("ClientID"), ClientID}, {QStringLiteral("Viewer"), UserID}}, 0);
+}
+
+bool TInstallment::GetPart(int PartID, TInstallmentPart& Part)
+{
+    TParts parts;
+    if (!readParts(parts, QStringLiteral("p.ID = :ID"), {{QStringLiteral("ID"), PartID}}, QString()))
+        return false;
+    if (parts.isEmpty()) {
+        LastError = PartMissingText;
+        return false;
+    }
+    Part = parts.first();
+    return true;
+}
+
+bool TInstallment::UpdatePartState(int PartID, int StateID, const QString& Comments, int CreditAccID, int DebitAccID,
+                                   int EntryID)
+{
+    QString refusal = commentRefusal(Comments);
+    // A part only ever leaves the unpaid state.
+    if (StateID != psPaidWithEntry && StateID != psCancelled && StateID != psPaid)
+        refusal = QStringLiteral("حالة القسط غير صحيحة");
+    if (!refusal.isEmpty()) {
+        LastError = refusal;
+        return false;
+    }
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "update InstallmentParts set StateID = :StateID, Comments = :Comments, CreditAccID = :CreditAccID, "
+            "DebitAccID = :DebitAccID, EntryID = :EntryID, UpdatedTime = current_timestamp, UserName = current_user "
+            "where ID = :ID"));
+        Query->setParam(QStringLiteral("StateID"), StateID);
+        Query->setParam(QStringLiteral("Comments"), Comments);
+        Query->setParam(QStringLiteral("CreditAccID"), CreditAccID);
+        Query->setParam(QStringLiteral("DebitAccID"), DebitAccID);
+        Query->setParam(QStringLiteral("EntryID"), EntryID);
+        Query->setParam(QStringLiteral("ID"), PartID);
+        Query->execSql();
+        const qint64 changed = Query->rowsAffected();
+        Query->close();
+        if (changed != 1) {
+            LastError = PartMissingText;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TInstallment::CancelPart(int PartID, const QString& Comment)
+{
+    TInstallmentPart part;
+    if (!GetPart(PartID, part))
+        return false;
+    if (part.StateID != psUnpaid) {
+        LastError = CannotCancelText;
+        return false;
+    }
+    if (!UpdatePartState(PartID, psCancelled, Comment, -1, -1, 0))
+        return fail(LastError);
+    return commitOrFail();
+}
+
+bool TInstallment::SetPartPaid(int PartID, const QString& Comment, int DebitAccID, int CreditAccID, int EntryID,
+                               bool WithEntry)
+{
+    TInstallmentPart part;
+    if (!GetPart(PartID, part))
+        return false;
+    if (part.StateID != psUnpaid) {
+        LastError = CannotPayText;
+        return false;
+    }
+    return UpdatePartState(PartID, WithEntry ? psPaidWithEntry : psPaid, Comment, CreditAccID, DebitAccID, EntryID);
+}
+
+bool TInstallment::PayPart(int PartID, int DebitAccountID, int CreditAccountID, const QString& Comment,
+                           bool WithEntry)
+{
+    TInstallmentPart part;
+    if (!GetPart(PartID, part))
+        return false;
+    if (part.StateID != psUnpaid) {
+        LastError = CannotPayText;
+        return false;
+    }
+    QString refusal = commentRefusal(Comment);
+    if (refusal.isEmpty() && WithEntry) {
+        TAccount accounts(Connection, Transaction);
+        const int viewer = CurrentPostingOptions().UserID;
+        for (int accountID : {DebitAccountID, CreditAccountID}) {
+            if (accountID <= 0 || !accounts.IsVisibleToUser(accountID, viewer)) {
+                refusal = accounts.LastError.isEmpty() ? HiddenAccountText : accounts.LastError;
+                break;
+            }
+        }
+    }
+    if (!refusal.isEmpty()) {
+        LastError = refusal;
+        return false;
+    }
+    if (!WithEntry) {
+        if (!SetPartPaid(PartID, Comment, -1, -1, -1, false))
+            return fail(LastError);
+        return commitOrFail();
+    }
+
+    // Each step of the posting rolls the shared transaction back when it
+    // fails, taking the part's new state with it; the first failure ends the
+    // payment.
+    const int entryID = dmData->GetNewEntryID();
+    if (entryID == -1)
+        return fail(dmData->LastError);
+    // The part records the client's account (credited) as DebitAccID and
+    // the receiving account (debited) as CreditAccID.
+    if (!SetPartPaid(PartID, Comment, CreditAccountID, DebitAccountID, entryID, true))
+        return fail(LastError);
+    const QString title = EntryTitlePrefix + Comment;
+    const double value = part.PartValue;
+    const bool posted =
+        dmData->AddTransTitle(entryID, -1, title, AutomaticEntryType, 0, value, QDateTime(), QString())
+        && dmData->AddTrans(DebitAccountID, entryID, AutomaticEntryType, title, 0, value)
+        && dmData->AddTrans(CreditAccountID, entryID, AutomaticEntryType, title, value, 0)
+        && dmData->CheckEntry(entryID, true);
+    if (!posted)
+        return fail(dmData->LastError);
+    return true;
+}
+
+int TInstallment::PaidPartsCount(int InstallmentID)
+{
+    try {
+        Transaction->commit();
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "select count(*) from InstallmentParts where InstallmentID = :InstallmentID and StateID = 1"));
+        Query->setParam(QStringLiteral("InstallmentID"), InstallmentID);
+        Query->open();
+        const int count = Query->field(0).asInteger();
+        Query->close();
+        return count;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return -1;
+    }
+}
+
+bool TInstallment::DeleteInstallment(int InstallmentID)
+{
+    try {
+        Transaction->commit();
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("delete from InstallmentParts where InstallmentID = :InstallmentID"));
+        Query->setParam(QStringLiteral("InstallmentID"), InstallmentID);
+        Query->execSql();
+        Query->setSql(QStringLiteral("delete from Installments where InstallmentID = :InstallmentID"));
+        Query->execSql();
+        const qint64 deleted = Query->rowsAffected();
+        Query->close();
+        if (deleted != 1) {
+            LastError = PlanMissingText;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+QString TInstallment::PartStateName(int StateID)
+{
+    switch (StateID) {
+    case psUnpaid:
+        return QStringLiteral("غير مسددة");
+    case psPaidWithEntry:
+        return QStringLiteral("مسددة مع قيد");
+    case psCancelled:
+        return QStringLiteral("ملغية");
+    case psPaid:
+        return QStringLiteral("مسددة");
+    default:
+        return QString();
+    }
+}

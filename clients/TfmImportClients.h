@@ -1,0 +1,64 @@
+#pragma once
+
+#include "TdmData.h"
+
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+
+// One line of a client import file, split into its fields.
+struct TImportedClient
+{
+    QString Name;
+    QString CardID;
+    QString Phone;
+};
+
+// Importing clients from a text file ("Import clients"), embedded in the
+// clients window: one client per line ("name, card id, phone"), shown in a
+// grid where lines can be unticked or corrected, then added to one client
+// group, each with a ledger account of its own (code "CL-" + card id) under
+// the group's branch. The window frees itself when it closes.
+class TfmImportClients : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfmImportClients(QWidget* parent = nullptr);
+
+    // The line's fields as described above; False for a line that is empty
+    // once its blanks, quotes and apostrophes are gone.
+    static bool ParseLine(const QString& Line, TImportedClient& Client);
+
+    // Empties the grid and shows the file's lines (read in the Arabic code
+    // page when cxNoUnicode is ticked, else as UTF-8). False, after the error
+    // dialog, when the file cannot be read; the grid then keeps its rows.
+    bool LoadFile(const QString& FileName);
+    void bbLoadClick();
+    void bbAddClick();
+
+    TIDs GroupIDs;   // the GroupID of each entry of cbGroups
+
+    QLabel* laTitle;
+    QComboBox* cbGroups;
+    QCheckBox* cxNoUnicode;
+    QPushButton* bbLoad;
+    QTableWidget* sgClients;
+    QPushButton* bbAdd;
+    QToolButton* SpeedButton1;
+
+    enum { colNumber = 0, colSelect, colName, colCardID, colPhone };
+
+private:
+    void buildWindow();
+    // Adds the row's client with its account; False after its report.
+    bool addRow(int Row, int GroupID, int BranchID);
+};
+
+// Fills the window's group list with every client group, by GroupID.
+void LoadImportGroups(TfmImportClients* Window);

@@ -1,0 +1,235 @@
+// The new-plan window driven as a user drives it: the total, the parts and
+// their schedule, the grid's amounts, saving.
+
+#include "InstallmentsFixture.h"
+#include "Formatting.h"
+#include "Hijri.h"
+#include "RightCheck.h"
+#include "TfmConfig.h"
+#include "THejriDatePicker.h"
+#include "TfmNewInstallment.h"
+#include "UserInput.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+class TfmNewInstallmentTest : public InstallmentsFixture
+{
+protected:
+    TfmNewInstallment* open(int clientID = ClientID)
+    {
+        window = new TfmNewInstallment();
+        window->SetupNewInstallment(clientID);
+        window->show();
+        return window;
+    }
+
+    // Types the plan and builds its schedule.
+    void schedule(const QString& total, int parts, const QDate& from, const QString& title = QStringLiteral("سيارة"))
+    {
+        typeText(window->edTotalValue, total);
+        window->seParts->setValue(parts);
+        window->deFromDate->SetDate(from);
+        typeText(window->edTitle, title);
+        window->bbInstallments->click();
+    }
+
+    QStringList column(int col)
+    {
+        QStringList r;
+        for (int row = 0; row < window->StringGrid1->rowCount(); ++row)
+            r.append(window->StringGrid1->item(row, col)->text());
+        return r;
+    }
+
+    void setAmount(int row, const QString& text)
+    {
+        window->StringGrid1->item(row, TfmNewInstallment::colAmount)->setText(text);
+    }
+
+    int plans() { return committed("select count(*) from Installments").value(0).toInt(); }
+
+    void TearDown() override
+    {
+        delete window.data();
+        InstallmentsFixture::TearDown();
+    }
+
+    QPointer<TfmNewInstallment> window;
+};
+
+TEST_F(TfmNewInstallmentTest, MonthlyPartsKeepTheirDayOrTheMonthsLastAndTheSavedPlanHasThem)
+{
+    open();
+    EXPECT_EQ(window->laClientName->text(), QStringLiteral("Client one"));
+    EXPECT_FALSE(window->gbDays->isVisible());
+    schedule(QStringLiteral("100"), 4, QDate(2024, 1, 31));
+    EXPECT_EQ(column(TfmNewInstallment::colNumber), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(column(TfmNewInstallment::colDate),
+              (QStringList{"2024-01-31", "2024-02-29", "2024-03-31", "2024-04-30"}));
+    EXPECT_EQ(column(TfmNewInstallment::colAmount), (QStringList{"25", "25", "25", "25"}));
+    window->StringGrid1->item(1, TfmNewInstallment::colComment)->setText(QStringLiteral("second"));
+
+    prompts->answerQuestion(true);
+    window->bbApply->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إعتماد التقسيط بنجاح"));
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_EQ(committed("select ClientID, Number, TotalValue, Title, UserID from Installments"),
+              QStringList{QStringLiteral("1|4|100|سيارة|500")});
+    EXPECT_EQ(committed("select DueDate, PartValue, StateID, DebitAccID, CreditAccID, EntryID, Comments "
+                        "from InstallmentParts order by ID"),
+              (QStringList{QStringLiteral("2024-01-31 00:00:00|25|0|2|-1|0|"),
+                           QStringLiteral("2024-02-29 00:00:00|25|0|2|-1|0|second"),
+                           QStringLiteral("2024-03-31 00:00:00|25|0|2|-1|0|"),
+                           QStringLiteral("2024-04-30 00:00:00|25|0|2|-1|0|")}));
+}
+
+TEST_F(TfmNewInstallmentTest, AmountsAreAddedAsTypedDecimals)
+{
+    open();
+    // 100 in three parts cannot be saved until the parts add up exactly.
+    schedule(QStringLiteral("100"), 3, QDate(2024, 6, 1));
+    EXPECT_EQ(column(TfmNewInstallment::colAmount),
+              (QStringList{"33.3333333333333", "33.3333333333333", "33.3333333333333"}));
+    setAmount(0, QStringLiteral("33.33333333333330"));
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("99.9999999999999"));
+    window->bbApply->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("مجموع قيمة التقسيط غير صحيحة"));
+    EXPECT_EQ(plans(), 0);
+    // A cell that is not a number leaves the sum as it was and refuses.
+    setAmount(0, QStringLiteral("abc"));
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("99.9999999999999"));
+    EXPECT_FALSE(window->CheckPartsTotal());
+    setAmount(0, QStringLiteral("33.3333333333334"));
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("100"));
+    prompts->answerQuestion(true);
+    window->bbApply->click();
+    EXPECT_EQ(plans(), 1);
+
+    // 30.3 in three parts of 10.1 passes the dialog and the store, whose
+    // doubles do not add up to 30.3 exactly.
+    open();
+    schedule(QStringLiteral("30.3"), 3, QDate(2024, 6, 1));
+    EXPECT_EQ(column(TfmNewInstallment::colAmount), (QStringList{"10.1", "10.1", "10.1"}));
+    EXPECT_TRUE(window->CheckPartsTotal());
+    prompts->answerQuestion(true);
+    window->bbApply->click();
+    EXPECT_EQ(plans(), 2);
+
+    // A total in Arabic-Indic digits.
+    open();
+    schedule(QStringLiteral("١٠٠"), 4, QDate(2024, 6, 1));
+    EXPECT_EQ(column(TfmNewInstallment::colAmount), (QStringList{"25", "25", "25", "25"}));
+    EXPECT_TRUE(window->CheckPartsTotal());
+}
+
+TEST_F(TfmNewInstallmentTest, PartsEverySoManyDaysAndTheDaysWord)
+{
+    open();
+    window->rbByDays->click();
+    EXPECT_TRUE(window->gbDays->isVisible());
+    struct WordCase { int days; const char* word; };
+    for (const WordCase& c : {WordCase{2, "يوم"}, WordCase{3, "أيام"}, WordCase{10, "أيام"}, WordCase{11, "يوم"}}) {
+        window->seDays->setValue(c.days);
+        EXPECT_EQ(window->laDaysTitle->text(), QString::fromUtf8(c.word)) << c.days;
+    }
+    window->seDays->setValue(7);
+    schedule(QStringLiteral("60"), 3, QDate(2024, 6, 1));   // a Saturday
+    EXPECT_EQ(column(TfmNewInstallment::colDate), (QStringList{"2024-06-01", "2024-06-08", "2024-06-15"}));
+    window->rbByMonths->click();
+    EXPECT_FALSE(window->gbDays->isVisible());
+}
+
+TEST_F(TfmNewInstallmentTest, WrongInputIsRefusedWithItsMessage)
+{
+    open();
+    struct InputCase { const char* name; QString total; QString title; QString message; };
+    for (const InputCase& c :
+         {InputCase{"no total", QString(), QStringLiteral("سيارة"), QStringLiteral("لابد من كتابة القيمة الكلية لمجموع التقسيط")},
+          InputCase{"one letter", QStringLiteral("100"), QStringLiteral("س"), QStringLiteral("لابد من كتابة تفاصيل")},
+          InputCase{"not a number", QStringLiteral("1o0"), QStringLiteral("سي"), QStringLiteral("الرقم غير صحيح")}}) {
+        SCOPED_TRACE(c.name);
+        prompts->clear();
+        window->StringGrid1->setRowCount(0);
+        typeText(window->edTotalValue, c.total);
+        typeText(window->edTitle, c.title);
+        window->bbInstallments->click();
+        EXPECT_EQ(prompts->lastText(), c.message);
+        EXPECT_EQ(window->StringGrid1->rowCount(), 0);
+    }
+    // Two letters are details enough.
+    prompts->clear();
+    typeText(window->edTotalValue, QStringLiteral("100"));
+    window->bbInstallments->click();
+    EXPECT_TRUE(prompts->recorded().empty());
+    EXPECT_EQ(window->StringGrid1->rowCount(), 5);
+}
+
+TEST_F(TfmNewInstallmentTest, APlanThatCannotBeInsertedStopsAndLeavesNothing)
+{
+    open();
+    // A total the ledger cannot hold: the store refuses the plan.
+    schedule(QStringLiteral("1e20"), 2, QDate(2024, 6, 1));
+    EXPECT_TRUE(window->CheckPartsTotal());
+    prompts->answerQuestion(true);
+    window->bbApply->click();
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("حدثت مشكلة أثناء التقسيط"));
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().contains(QStringLiteral("InsertNewInstallment: ")));
+    EXPECT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->StringGrid1->rowCount(), 2);
+    dmData->Commit();
+    EXPECT_EQ(plans(), 0);
+    EXPECT_EQ(committed("select count(*) from InstallmentParts").value(0).toInt(), 0);
+}
+
+TEST_F(TfmNewInstallmentTest, AUserWithoutTheRightIsRefusedOnSaving)
+{
+    login(ReaderID, QStringLiteral("Reader"), QStringLiteral("readers"));
+    open();
+    schedule(QStringLiteral("100"), 4, QDate(2024, 6, 1));
+    window->bbApply->click();
+    EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText));
+    EXPECT_EQ(plans(), 0);
+}
+
+TEST_F(TfmNewInstallmentTest, HijriMonthlyPartsKeepTheDayEvenPastAShortMonth)
+{
+    fmConfig->Calendar = 1;
+    SetHijriMode(true);
+    // A 30-day Hijri month followed by a 29-day one.
+    quint16 year = 1445;
+    quint16 month = 1;
+    while (!(HijriDaysInMonth(year, month) == 30 && HijriDaysInMonth(year, month + 1) == 29))
+        ++month;
+    ASSERT_LT(month, 11);
+    open();
+    schedule(QStringLiteral("90"), 3, FromHijri(year, month, 30));
+    // Day 30 of the short month is the first day of the month after it, and
+    // the parts after it keep that day.
+    const QList<QDate> due{FromHijri(year, month, 30), FromHijri(year, month + 2, 1), FromHijri(year, month + 3, 1)};
+    EXPECT_EQ(due[1], FromHijri(year, month + 1, 30));
+    QStringList shown;
+    for (const QDate& d : due)
+        shown.append(FormatDate(d));
+    EXPECT_EQ(column(TfmNewInstallment::colDate), shown);
+
+    prompts->answerQuestion(true);
+    window->bbApply->click();
+    QStringList stored;
+    for (const QDate& d : due)
+        stored.append(d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+    EXPECT_EQ(committed("select DueDate from InstallmentParts order by ID"), stored);
+    SetHijriMode(false);
+}
