@@ -10,6 +10,7 @@
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TfmAccountsTree.h"
+#include "TfmBankBalances.h"
 #include "TfmInsertCheque.h"
 #include "TfmMain.h"
 #include "TfmTransactions.h"
@@ -126,6 +127,8 @@ TfmChequesMod::TfmChequesMod(QWidget* parent)
 
 TfmChequesMod::~TfmChequesMod()
 {
+    delete BankBalances;
+    BankBalances = nullptr;
     delete Cheque;
     Cheque = nullptr;
 }
@@ -317,6 +320,7 @@ void TfmChequesMod::buildWindow()
     connect(bbRev, &QPushButton::clicked, this, [this] { bbRevClick(); });
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
     connect(bbChangeDetails, &QPushButton::clicked, this, [this] { bbChangeDetailsClick(); });
+    connect(bbInsertMultiCheques1, &QPushButton::clicked, this, [this] { bbInsertMultiCheques1Click(); });
 }
 
 bool TfmChequesMod::mayWrite() const
@@ -347,15 +351,16 @@ void TfmChequesMod::FormCreate()
     // the reports, the banks editor and the documents archive.
     bbInsertMultiCheques->setVisible(write);
     for (QWidget* w : {static_cast<QWidget*>(bbInsertMultiCheques), static_cast<QWidget*>(bbChequesReport),
-                       static_cast<QWidget*>(bbChequeHistoryReport), static_cast<QWidget*>(bbInsertMultiCheques1),
+                       static_cast<QWidget*>(bbChequeHistoryReport),
                        static_cast<QWidget*>(bbEditBanks), static_cast<QWidget*>(laAddNewDoc),
                        static_cast<QWidget*>(Label3), static_cast<QWidget*>(laBrowseDocs)})
         w->setEnabled(false);
     Label3->setVisible(write);
 
     quiet = true;
+    // Only the banks the user's groups may see.
     QStringList names;
-    dmData->FillTableList(QStringLiteral("Banks"), QStringLiteral("BankID"), QStringLiteral("BankName"), names, BankIDs);
+    dmData->FillBanksList(names, BankIDs);
     cbBanks->addItems(names);
     cbBanks->setCurrentIndex(-1);
     quiet = false;
@@ -386,6 +391,8 @@ void TfmChequesMod::closeEvent(QCloseEvent* Event)
 
 void TfmChequesMod::FormClose()
 {
+    delete BankBalances;
+    BankBalances = nullptr;
     if (fmTransactions)
         fmTransactions->bbLastClick(nullptr);
     delete Cheque;
@@ -735,4 +742,13 @@ void TfmChequesMod::bbChangeDetailsClick()
         prompts().message(this, ApplicationTitle::get(), result.Message);
     else if (!result.done())
         ChequeOperations::ShowOutcome(this, result);
+}
+
+// ---------------------------------------------------------------- reports
+
+void TfmChequesMod::bbInsertMultiCheques1Click()
+{
+    if (!BankBalances)
+        BankBalances = new TfmBankBalances();
+    BankBalances->ShowReport();
 }

@@ -15,6 +15,7 @@ class QPushButton;
 class QTableWidget;
 class QTabWidget;
 class QToolButton;
+class TfmBankBalances;
 
 // The cheques module, embedded in the main window: the newest cheques of the
 // user's groups with their filters and search, the entry of a cheque and the
@@ -45,6 +46,9 @@ public:
     TCheque* Cheque = nullptr;        // owned
     TChequeInfo SelectedCheque;
     int ClientAccountID = -1;
+    // The bank balances report: made by the first request, kept while the
+    // window is open (owned).
+    TfmBankBalances* BankBalances = nullptr;
 
     // Top bar and pages.
     QToolButton* sbMain;
@@ -123,6 +127,8 @@ public:
     void bbRevClick();
     void bbDeleteClick();
     void bbChangeDetailsClick();
+    // The bank balances report, made on the first request.
+    void bbInsertMultiCheques1Click();
 
 protected:
     void showEvent(QShowEvent* Event) override;
