@@ -11,6 +11,7 @@
 #include "TSecurityClass.h"
 #include "TfmAccountsTree.h"
 #include "TfmBankBalances.h"
+#include "TfmEditBanks.h"
 #include "TfmInsertCheque.h"
 #include "TfmMain.h"
 #include "TfmTransactions.h"
@@ -320,6 +321,7 @@ void TfmChequesMod::buildWindow()
     connect(bbRev, &QPushButton::clicked, this, [this] { bbRevClick(); });
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
     connect(bbChangeDetails, &QPushButton::clicked, this, [this] { bbChangeDetailsClick(); });
+    connect(bbEditBanks, &QPushButton::clicked, this, [this] { bbEditBanksClick(); });
     connect(bbInsertMultiCheques1, &QPushButton::clicked, this, [this] { bbInsertMultiCheques1Click(); });
 }
 
@@ -351,8 +353,7 @@ void TfmChequesMod::FormCreate()
     // the reports, the banks editor and the documents archive.
     bbInsertMultiCheques->setVisible(write);
     for (QWidget* w : {static_cast<QWidget*>(bbInsertMultiCheques), static_cast<QWidget*>(bbChequesReport),
-                       static_cast<QWidget*>(bbChequeHistoryReport),
-                       static_cast<QWidget*>(bbEditBanks), static_cast<QWidget*>(laAddNewDoc),
+                       static_cast<QWidget*>(bbChequeHistoryReport), static_cast<QWidget*>(laAddNewDoc),
                        static_cast<QWidget*>(Label3), static_cast<QWidget*>(laBrowseDocs)})
         w->setEnabled(false);
     Label3->setVisible(write);
@@ -742,6 +743,21 @@ void TfmChequesMod::bbChangeDetailsClick()
         prompts().message(this, ApplicationTitle::get(), result.Message);
     else if (!result.done())
         ChequeOperations::ShowOutcome(this, result);
+}
+
+void TfmChequesMod::bbEditBanksClick()
+{
+    if (!HasRight(this, {&TSecurityClass::IsChqAdm}))
+        return;
+    TfmEditBanks* editor = tsManage->findChild<TfmEditBanks*>();
+    if (!editor) {
+        editor = new TfmEditBanks(tsManage);
+        // Between the button and the stretch, taking the page's height.
+        if (auto* manage = qobject_cast<QVBoxLayout*>(tsManage->layout()))
+            manage->insertWidget(1, editor, 1);
+    }
+    editor->Prepare();
+    editor->show();
 }
 
 // ---------------------------------------------------------------- reports

@@ -129,6 +129,8 @@ public:
     void bbChangeDetailsClick();
     // The bank balances report, made on the first request.
     void bbInsertMultiCheques1Click();
+    // The banks editor on the settings page (an open one is reused).
+    void bbEditBanksClick();
 
 protected:
     void showEvent(QShowEvent* Event) override;

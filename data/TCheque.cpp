@@ -797,6 +797,9 @@ bool TCheque::InsertBook(const TChequeBook& Book)
 {
     if (!passes(bookRefusal(Book)))
         return false;
+    TBankInfo bank;
+    if (!GetBank(Book.BankID, bank))
+        return false;
     return execute(QStringLiteral("insert into ChequeBooks (BankID, FromChequeNo, ToChequeNo, Enabled) "
                                   "values (:BankID, :FromChequeNo, :ToChequeNo, :Enabled)"),
                    bookParams(Book));

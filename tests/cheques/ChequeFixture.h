@@ -105,6 +105,22 @@ protected:
         fmConfig->OpenDate = OpenDate;
     }
 
+    // A further bank on the fixture's cheque accounts, stored and committed
+    // as the bank dialog does; its BankID.
+    int addBank(const QString& name, int accountID, int groupID = -1, bool books = false)
+    {
+        TBankInfo bank;
+        bank.BankName = name;
+        bank.AccountID = accountID;
+        bank.OrigAccountID = OrigAcc;
+        bank.ReceivedAccountID = RecAcc;
+        bank.AccountNo = QStringLiteral("900");
+        bank.GroupID = groupID;
+        bank.BookManagement = books;
+        EXPECT_TRUE(store->InsertBank(bank)) << store->GetLastError().toStdString();
+        dmData->Commit();
+        return value(QStringLiteral("select max(BankID) from Banks")).toInt();
+    }
     static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
     static QDateTime today() { return QDateTime(QDate::currentDate(), QTime(0, 0)); }
 

@@ -67,20 +67,6 @@ protected:
         ASSERT_TRUE(dmData->CheckEntry(entry, true)) << dmData->LastError.toStdString();
     }
 
-    int addBank(const QString& name, int accountID, int groupID = -1)
-    {
-        TBankInfo bank;
-        bank.BankName = name;
-        bank.AccountID = accountID;
-        bank.OrigAccountID = OrigAcc;
-        bank.ReceivedAccountID = RecAcc;
-        bank.AccountNo = QStringLiteral("900");
-        bank.GroupID = groupID;
-        EXPECT_TRUE(store->InsertBank(bank)) << store->GetLastError().toStdString();
-        dmData->Commit();
-        return value(QStringLiteral("select max(BankID) from Banks")).toInt();
-    }
-
     const rpt::LaidOutDocument& last() const { return *shown.back(); }
 
     // The text of an item in each detail row, in order.
