@@ -1,15 +1,27 @@
 #include "ChequeReportBands.h"
 
+#include "Money.h"
+#include "PostingOptions.h"
 #include "ReportLayout.h"
 
 namespace ChequeReportBands {
+
+QString WholeUnits(qint64 Units)
+{
+    return Money::FormatUnits(Units, PostingAmountDecimals(), 0).trimmed();
+}
+
+QString WholeAmount(double Stored)
+{
+    return WholeUnits(Money::StoredUnits(Stored, PostingAmountDecimals()));
+}
 
 double PrintableWidth(const rpt::Report& Report)
 {
     return Report.Page.PrintableRectMm().width();
 }
 
-rpt::ReportBand* AddColumnHeader(rpt::Report& Report, const QList<Column>& Columns, double Height)
+rpt::ReportBand* AddColumnHeader(rpt::Report& Report, const QList<Column>& Columns, double Height, double CaptionTop)
 {
     rpt::ReportBand* band = Report.AddBand(rpt::BandKind::ColumnHeader, QStringLiteral("ColumnHeader"), Height);
     band->Color = HeaderColor;
@@ -17,7 +29,7 @@ rpt::ReportBand* AddColumnHeader(rpt::Report& Report, const QList<Column>& Colum
     for (const Column& c : Columns) {
         right -= c.Width;
         rpt::ReportItem* caption =
-            band->AddLabel(QStringLiteral("lh") + c.Name, QRectF(right, 0, c.Width, Height), c.Title);
+            band->AddLabel(QStringLiteral("lh") + c.Name, QRectF(right, CaptionTop, c.Width, Height - CaptionTop), c.Title);
         caption->Font = rpt::SizedFont(Report.Font, Report.Font.pointSizeF(), true);
         caption->Alignment = Qt::AlignCenter;
     }

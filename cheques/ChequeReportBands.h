@@ -27,12 +27,19 @@ struct Column
     bool LeftToRight = false;   // numbers, dates and codes
 };
 
+// Money written as the cheque reports write it: whole units with thousands
+// separators ("%3.0n"), from the stored amount's exact units.
+QString WholeAmount(double Stored);
+QString WholeUnits(qint64 Units);
+
 // The printable width of the report's page.
 double PrintableWidth(const rpt::Report& Report);
 
 // The column header band "ColumnHeader" with one caption per column, from
-// the right edge; its items are named "lh" + the column's Name.
-rpt::ReportBand* AddColumnHeader(rpt::Report& Report, const QList<Column>& Columns, double Height = 8);
+// the right edge, CaptionTop mm below the band's top; its items are named
+// "lh" + the column's Name.
+rpt::ReportBand* AddColumnHeader(rpt::Report& Report, const QList<Column>& Columns, double Height = 8,
+                                 double CaptionTop = 0);
 
 // The detail band "Detail" with one item per column and a dotted line
 // under it; its colour alternates as the report's rows do (white for the

@@ -11,6 +11,8 @@
 #include "TSecurityClass.h"
 #include "TfmAccountsTree.h"
 #include "TfmBankBalances.h"
+#include "TfmChequeHistoryReport.h"
+#include "TfmChequesReport.h"
 #include "TfmEditBanks.h"
 #include "TfmInsertCheque.h"
 #include "TfmMain.h"
@@ -321,6 +323,9 @@ void TfmChequesMod::buildWindow()
     connect(bbRev, &QPushButton::clicked, this, [this] { bbRevClick(); });
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
     connect(bbChangeDetails, &QPushButton::clicked, this, [this] { bbChangeDetailsClick(); });
+    connect(bbChequesReport, &QPushButton::clicked, this, [this] { bbChequesReportClick(); });
+    connect(bbChequeHistoryReport, &QPushButton::clicked, this, [this] { bbChequeHistoryReportClick(); });
+    connect(sgCheques, &QTableWidget::cellDoubleClicked, this, [this] { bbChequeHistoryReportClick(); });
     connect(bbEditBanks, &QPushButton::clicked, this, [this] { bbEditBanksClick(); });
     connect(bbInsertMultiCheques1, &QPushButton::clicked, this, [this] { bbInsertMultiCheques1Click(); });
 }
@@ -349,11 +354,10 @@ void TfmChequesMod::FormCreate()
     }
     bbDelete->setVisible(write);
     bbDelete->setEnabled(false);   // until a cheque that may be deleted is chosen
-    // Windows that are not part of the program yet: the multi-cheque entry,
-    // the reports, the banks editor and the documents archive.
+    // Windows that are not part of the program yet: the multi-cheque entry
+    // and the documents archive.
     bbInsertMultiCheques->setVisible(write);
-    for (QWidget* w : {static_cast<QWidget*>(bbInsertMultiCheques), static_cast<QWidget*>(bbChequesReport),
-                       static_cast<QWidget*>(bbChequeHistoryReport), static_cast<QWidget*>(laAddNewDoc),
+    for (QWidget* w : {static_cast<QWidget*>(bbInsertMultiCheques), static_cast<QWidget*>(laAddNewDoc),
                        static_cast<QWidget*>(Label3), static_cast<QWidget*>(laBrowseDocs)})
         w->setEnabled(false);
     Label3->setVisible(write);
@@ -469,12 +473,20 @@ void TfmChequesMod::SearchCheques()
         }
         sql += QStringLiteral("order by c.ChequeID desc");
     }
-    q.setSql(sql);
-    for (const auto& p : params)
-        q.setParam(p.first, p.second);
-    q.open();
+    ListSql = sql;
+    ListParams = params;
+    OpenList(q);
     FillGrid(&q);
     q.close();
+}
+
+void TfmChequesMod::OpenList(FbQuery& Query) const
+{
+    Query.close();
+    Query.setSql(ListSql);
+    for (const auto& p : ListParams)
+        Query.setParam(p.first, p.second);
+    Query.open();
 }
 
 void TfmChequesMod::FillGrid(FbQuery* Query)
@@ -767,4 +779,21 @@ void TfmChequesMod::bbInsertMultiCheques1Click()
     if (!BankBalances)
         BankBalances = new TfmBankBalances();
     BankBalances->ShowReport();
+}
+
+void TfmChequesMod::bbChequesReportClick()
+{
+    if (ListSql.isEmpty())
+        return;
+    if (!fmChequesReport)
+        fmChequesReport = new TfmChequesReport();
+    fmChequesReport->ShowReport(*this);
+}
+
+void TfmChequesMod::bbChequeHistoryReportClick()
+{
+    if (!GetSelectedCheque(SelectedCheque))
+        return;
+    TfmChequeHistoryReport report;
+    report.ShowReport(SelectedCheque);
 }

@@ -49,6 +49,9 @@ public:
     // The bank balances report: made by the first request, kept while the
     // window is open (owned).
     TfmBankBalances* BankBalances = nullptr;
+    // The list's statement and parameters at its last refresh.
+    QString ListSql;
+    QList<QPair<QString, QVariant>> ListParams;
 
     // Top bar and pages.
     QToolButton* sbMain;
@@ -98,6 +101,9 @@ public:
 
     // Methods of the window.
     void SearchCheques();
+    // Opens Query on the statement and parameters of the last refresh: the
+    // rows of the list, unless the data changed since.
+    void OpenList(class FbQuery& Query) const;
     void FillGrid(class FbQuery* Query);
     bool GetSelectedCheque(TChequeInfo& Info);
     bool CanDeleteCheque(const TChequeInfo& Info);
@@ -129,6 +135,10 @@ public:
     void bbChangeDetailsClick();
     // The bank balances report, made on the first request.
     void bbInsertMultiCheques1Click();
+    // The printed list, and the printed history of the selected cheque
+    // (also the grid's double click).
+    void bbChequesReportClick();
+    void bbChequeHistoryReportClick();
     // The banks editor on the settings page (an open one is reused).
     void bbEditBanksClick();
 

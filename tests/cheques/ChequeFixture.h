@@ -11,10 +11,14 @@
 #include "TCheque.h"
 #include "TdmData.h"
 #include "TfmConfig.h"
+#include "TfmAccountsTree.h"
 #include "TfmMain.h"
 
 #include <QDateTime>
+#include <QPushButton>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 #include <memory>
 
 class ChequeFixture : public AppTest
@@ -121,6 +125,19 @@ protected:
         dmData->Commit();
         return value(QStringLiteral("select max(BankID) from Banks")).toInt();
     }
+    // Clicks Button, which opens the shared account picker, and picks
+    // AccountID in it.
+    static void pickAccount(QWidget* Button, int AccountID)
+    {
+        QTimer::singleShot(0, [AccountID] {
+            fmAccountsTree->LocateAccount(AccountID);
+            QTest::mouseClick(fmAccountsTree->bbSelect, Qt::LeftButton);
+            if (fmAccountsTree->isVisible())
+                fmAccountsTree->reject();
+        });
+        QTest::mouseClick(Button, Qt::LeftButton);
+    }
+
     static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
     static QDateTime today() { return QDateTime(QDate::currentDate(), QTime(0, 0)); }
 

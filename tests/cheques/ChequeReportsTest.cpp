@@ -5,15 +5,27 @@
 
 #include "ChequeFixture.h"
 
+#include "Formatting.h"
 #include "ReportPreview.h"
 #include "ScriptedPrompts.h"
 #include "ReportRenderer.h"
 #include "TfmAccountsTree.h"
 #include "TfmBankBalances.h"
+#include "TfmChequeHistoryReport.h"
+#include "TfmChequesReport.h"
 #include "TfmChequesMod.h"
 #include "TfmErrorDlg.h"
+#include "UserInput.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +77,24 @@ protected:
         ASSERT_TRUE(dmData->AddTrans(debit, entry, 1, QStringLiteral("opening"), 0, value, QDateTime()));
         ASSERT_TRUE(dmData->AddTrans(credit, entry, 1, QStringLiteral("opening"), value, 0, QDateTime()));
         ASSERT_TRUE(dmData->CheckEntry(entry, true)) << dmData->LastError.toStdString();
+    }
+
+    void selectCheque(int chequeID)
+    {
+        QTableWidget* grid = window->sgCheques;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->item(row, TfmChequesMod::ColID)->text() == QString::number(chequeID)) {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
+                return;
+            }
+        ADD_FAILURE() << "cheque " << chequeID << " is not listed";
+    }
+
+    // The texts of the title band's item.
+    QString text(const QString& name) const
+    {
+        const QList<rpt::Primitive> items = last().ItemsNamed(name);
+        return items.isEmpty() ? QStringLiteral("<none>") : items.first().String;
     }
 
     const rpt::LaidOutDocument& last() const { return *shown.back(); }
@@ -169,6 +199,129 @@ TEST_F(ChequeReportsTest, BankBalancesAreExactWithTheirSidesAndColours)
     QString error;
     ASSERT_TRUE(rpt::WritePdf(last(), dir.filePath(QStringLiteral("banks.pdf")), &error)) << error.toStdString();
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("banks.pdf"))).size(), 1000);
+}
+
+TEST_F(ChequeReportsTest, TheChequeListPrintsTheWindowsRowsWithTheirExactTotal)
+{
+    // Three values whose whole parts round down while their sum does not.
+    const int first = insert(TChequeDirection::cdOutgoing, 1000.4, 21, day(2031, 5, 2), QStringLiteral("rent"));
+    insert(TChequeDirection::cdOutgoing, 1000.4, 22, today(), QStringLiteral("fees"));
+    const int third = insert(TChequeDirection::cdIncoming, 1000.4, 23, today(), QStringLiteral("sale"));
+    const int theirs = insert(TChequeDirection::cdOutgoing, 5000, 24);
+    testdb::exec(conn, QStringLiteral("update Cheques set GroupID = 20 where ChequeID = :C"), {{QStringLiteral("C"), theirs}});
+    conn->transaction()->commit();
+
+    open();
+    QTest::mouseClick(window->bbChequesReport, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(text(QStringLiteral("rlTitle")), QStringLiteral("تقرير: كل الشيكات"));
+    EXPECT_EQ(text(QStringLiteral("laState")), QStringLiteral("الشيكات المنتظرة"));
+    EXPECT_EQ(column(QStringLiteral("rdChequeID")),
+              QStringList({QString::number(third), QString::number(third - 1), QString::number(first)}));
+    EXPECT_EQ(column(QStringLiteral("RLDBText7")), QStringList({"1,000", "1,000", "1,000"}));
+    EXPECT_EQ(column(QStringLiteral("RLDBText6")).last(), FormatDate(day(2031, 5, 2)));
+    EXPECT_EQ(column(QStringLiteral("rdDetails")), QStringList({"sale", "fees", "rent"}));
+    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("3,001 JD"));
+    EXPECT_EQ(rowColours(), QList<QColor>({Qt::white, QColor(221, 221, 221), Qt::white}));
+    EXPECT_EQ(last().Page.Orientation, QPageLayout::Landscape);
+    EXPECT_EQ(text(QStringLiteral("lrPage")), QStringLiteral("1"));
+    EXPECT_EQ(text(QStringLiteral("lrLastPage")), QStringLiteral("1"));
+
+    // After a search: the found cheques, and the state filter the search reset.
+    typeText(window->edSearch, QStringLiteral("fees"));
+    QTest::keyClick(window->edSearch, Qt::Key_Return);
+    QTest::mouseClick(window->bbChequesReport, Qt::LeftButton);
+    EXPECT_EQ(column(QStringLiteral("rdDetails")), QStringList({"fees"}));
+    EXPECT_EQ(text(QStringLiteral("laState")), QStringLiteral("كل الحالات"));
+    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("1,000 JD"));
+
+    // A client's cheques: the account in the title.
+    window->cxClient->setChecked(true);
+    pickAccount(window->bbSelectAccount, Customer);
+    QTest::mouseClick(window->bbChequesReport, Qt::LeftButton);
+    EXPECT_EQ(text(QStringLiteral("rlTitle")), QStringLiteral("تقرير حساب: [16] Customer"));
+    EXPECT_EQ(column(QStringLiteral("rdDetails")), QStringList({"sale"}));
+
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(rpt::WritePdf(last(), dir.filePath(QStringLiteral("cheques.pdf")), &error)) << error.toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("cheques.pdf"))).size(), 1000);
+}
+
+TEST_F(ChequeReportsTest, AChequesHistoryPrintsItsParticularsOperationsAndPicture)
+{
+    QTemporaryDir files;
+    dmData->onAttachmentBaseName = [&files] { return files.filePath(QStringLiteral("accAttachments")); };
+    const int local = insert(TChequeDirection::cdLocalOutgoing, 2500.5, 31, day(2031, 7, 1), QStringLiteral("wages"));
+    ASSERT_TRUE(store->InsertChequeTrans(local, ChequeOperation::Delay, today(), QStringLiteral("later"), 0));
+    ASSERT_TRUE(store->InsertChequeTrans(local, ChequeOperation::Pay, today(), QStringLiteral("paid out"), 0));
+    // A wide picture linked to the cheque.
+    QImage wide(1420, 710, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    const QString path = files.filePath(QStringLiteral("scan.png"));
+    ASSERT_TRUE(wide.save(path));
+    const int documentID = dmData->AddDocument(QStringLiteral("scan"), path, Group, -1);
+    ASSERT_GT(documentID, 0) << dmData->LastError.toStdString();
+    ASSERT_TRUE(dmData->LinkChequeDocument(local, documentID));
+    dmData->Commit();
+
+    open();
+    QTest::mouseClick(window->bbLastCheques, Qt::LeftButton);
+    selectCheque(local);
+    QTest::mouseClick(window->bbChequeHistoryReport, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(window->SelectedCheque.ChequeID, local);
+    const QStringList particulars{text(QStringLiteral("laChequeType")), text(QStringLiteral("laChequeNo")),
+                                  text(QStringLiteral("laBank")),       text(QStringLiteral("laChequeID")),
+                                  text(QStringLiteral("laAccountNo")),  text(QStringLiteral("laDueDate")),
+                                  text(QStringLiteral("laValue")),      text(QStringLiteral("laDetails")),
+                                  text(QStringLiteral("laTitle")),      text(QStringLiteral("laGroup")),
+                                  text(QStringLiteral("laDebit")),      text(QStringLiteral("laCredit"))};
+    EXPECT_EQ(particulars,
+              QStringList({QStringLiteral("صادر محلي"), "31", QStringLiteral("البنك العربي"), QString::number(local),
+                           "456", FormatDate(day(2031, 7, 1)), "2,501 JD", "wages", "Payee", "Main",
+                           QStringLiteral("غير محدد"), "Bank"}));
+    EXPECT_EQ(item(QStringLiteral("laValue")).Color, QColor(46, 75, 46));
+    // Every operation in order, the delay under its state's name.
+    EXPECT_EQ(column(QStringLiteral("rdStateName")).size(), 3);
+    EXPECT_EQ(column(QStringLiteral("rdDetails")), QStringList({QString(), "later", "paid out"}));
+    EXPECT_EQ(last().Page.Orientation, QPageLayout::Portrait);
+    // The picture at 710 by 355 pixels.
+    const QList<rpt::Primitive> picture = last().ItemsNamed(QStringLiteral("RLImage1"));
+    ASSERT_EQ(picture.size(), 1);
+    EXPECT_NEAR(picture.first().RectMm.width(), 710 * 25.4 / 96, 0.01);
+    EXPECT_NEAR(picture.first().RectMm.height(), 355 * 25.4 / 96, 0.01);
+
+    // Without a name for the delay its row is not listed; a cheque without
+    // a document prints no picture. The double click asks too.
+    testdb::exec(conn, QStringLiteral("delete from ChequeStates where StateID = 10"));
+    conn->transaction()->commit();
+    const int plain = insert(TChequeDirection::cdOutgoing, 10, 32);
+    QTest::mouseClick(window->bbLastCheques, Qt::LeftButton);
+    selectCheque(local);
+    QTest::mouseClick(window->bbChequeHistoryReport, Qt::LeftButton);
+    EXPECT_EQ(column(QStringLiteral("rdDetails")), QStringList({QString(), "paid out"}));
+    selectCheque(plain);
+    QTableWidget* grid = window->sgCheques;
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(grid->currentRow(), 1)).center());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(text(QStringLiteral("laChequeID")), QString::number(plain));
+    EXPECT_EQ(text(QStringLiteral("laDebit")), QStringLiteral("Supplier"));
+    EXPECT_TRUE(last().ItemsNamed(QStringLiteral("RLImage1")).isEmpty());
+}
+
+TEST(ChequeHistoryPicture, LargePicturesComeDownToTheLimitOnTheirLongerSide)
+{
+    const std::pair<QSize, QSize> cases[] = {
+        {{1420, 710}, {710, 355}},
+        {{710, 1420}, {355, 710}},
+        {{1000, 1000}, {710, 710}},
+        {{300, 200}, {300, 200}},
+        {{710, 710}, {710, 710}},
+        {{711, 100}, {710, 99}},
+    };
+    for (const auto& [size, printed] : cases)
+        EXPECT_EQ(TfmChequeHistoryReport::PictureSize(size), printed) << size.width() << "x" << size.height();
 }
 
 } // namespace

@@ -214,13 +214,7 @@ TEST_F(TfmChequesModTest, TheListShowsTheNewestChequesOfTheUsersGroupsThroughIts
     // A client's cheques, whatever their state and direction.
     tick(window->cxClient);
     EXPECT_TRUE(window->bbSelectAccount->isVisible());
-    QTimer::singleShot(0, [] {
-        fmAccountsTree->LocateAccount(Customer);
-        QTest::mouseClick(fmAccountsTree->bbSelect, Qt::LeftButton);
-        if (fmAccountsTree->isVisible())
-            fmAccountsTree->reject();
-    });
-    QTest::mouseClick(window->bbSelectAccount, Qt::LeftButton);
+    pickAccount(window->bbSelectAccount, Customer);
     EXPECT_EQ(window->ClientAccountID, Customer);
     EXPECT_EQ(shown(), "4521");
 }

@@ -142,17 +142,6 @@ protected:
         QTest::keyClick(box, Qt::Key_Space);
     }
 
-    // The account picker, answered with AccountID when Button opens it.
-    static void pick(QPushButton* Button, int AccountID)
-    {
-        QTimer::singleShot(0, [AccountID] {
-            fmAccountsTree->LocateAccount(AccountID);
-            QTest::mouseClick(fmAccountsTree->bbSelect, Qt::LeftButton);
-            if (fmAccountsTree->isVisible())
-                fmAccountsTree->reject();
-        });
-        QTest::mouseClick(Button, Qt::LeftButton);
-    }
 };
 
 TEST_F(TfmEditBanksTest, BanksAreAddedChangedAndDeletedThroughTheEditor)
@@ -175,9 +164,9 @@ TEST_F(TfmEditBanksTest, BanksAreAddedChangedAndDeletedThroughTheEditor)
         EXPECT_TRUE(dlg->cbGroups->isHidden());
         typeText(dlg->edBankName, QStringLiteral("بنك الإسكان"));
         typeText(dlg->edBankAccountNo, QStringLiteral("55-1"));
-        pick(dlg->bbSelectAccount, BankAcc);
-        pick(dlg->bbOrig, OrigAcc);
-        pick(dlg->bbRcvd, RecAcc);
+        pickAccount(dlg->bbSelectAccount, BankAcc);
+        pickAccount(dlg->bbOrig, OrigAcc);
+        pickAccount(dlg->bbRcvd, RecAcc);
         EXPECT_EQ(dlg->stAccountName->text(), QStringLiteral("[12] Bank"));
         tick(dlg->cxPrivate);
         EXPECT_TRUE(dlg->cbGroups->isVisible());
