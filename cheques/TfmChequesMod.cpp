@@ -10,6 +10,10 @@
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TfmAccountsTree.h"
+#include "TfmBankBalances.h"
+#include "TfmChequeHistoryReport.h"
+#include "TfmChequesReport.h"
+#include "TfmEditBanks.h"
 #include "TfmInsertCheque.h"
 #include "TfmMain.h"
 #include "TfmTransactions.h"
@@ -126,6 +130,8 @@ TfmChequesMod::TfmChequesMod(QWidget* parent)
 
 TfmChequesMod::~TfmChequesMod()
 {
+    delete BankBalances;
+    BankBalances = nullptr;
     delete Cheque;
     Cheque = nullptr;
 }
@@ -317,6 +323,11 @@ void TfmChequesMod::buildWindow()
     connect(bbRev, &QPushButton::clicked, this, [this] { bbRevClick(); });
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
     connect(bbChangeDetails, &QPushButton::clicked, this, [this] { bbChangeDetailsClick(); });
+    connect(bbChequesReport, &QPushButton::clicked, this, [this] { bbChequesReportClick(); });
+    connect(bbChequeHistoryReport, &QPushButton::clicked, this, [this] { bbChequeHistoryReportClick(); });
+    connect(sgCheques, &QTableWidget::cellDoubleClicked, this, [this] { bbChequeHistoryReportClick(); });
+    connect(bbEditBanks, &QPushButton::clicked, this, [this] { bbEditBanksClick(); });
+    connect(bbInsertMultiCheques1, &QPushButton::clicked, this, [this] { bbInsertMultiCheques1Click(); });
 }
 
 bool TfmChequesMod::mayWrite() const
@@ -343,19 +354,18 @@ void TfmChequesMod::FormCreate()
     }
     bbDelete->setVisible(write);
     bbDelete->setEnabled(false);   // until a cheque that may be deleted is chosen
-    // Windows that are not part of the program yet: the multi-cheque entry,
-    // the reports, the banks editor and the documents archive.
+    // Windows that are not part of the program yet: the multi-cheque entry
+    // and the documents archive.
     bbInsertMultiCheques->setVisible(write);
-    for (QWidget* w : {static_cast<QWidget*>(bbInsertMultiCheques), static_cast<QWidget*>(bbChequesReport),
-                       static_cast<QWidget*>(bbChequeHistoryReport), static_cast<QWidget*>(bbInsertMultiCheques1),
-                       static_cast<QWidget*>(bbEditBanks), static_cast<QWidget*>(laAddNewDoc),
+    for (QWidget* w : {static_cast<QWidget*>(bbInsertMultiCheques), static_cast<QWidget*>(laAddNewDoc),
                        static_cast<QWidget*>(Label3), static_cast<QWidget*>(laBrowseDocs)})
         w->setEnabled(false);
     Label3->setVisible(write);
 
     quiet = true;
+    // Only the banks the user's groups may see.
     QStringList names;
-    dmData->FillTableList(QStringLiteral("Banks"), QStringLiteral("BankID"), QStringLiteral("BankName"), names, BankIDs);
+    dmData->FillBanksList(names, BankIDs);
     cbBanks->addItems(names);
     cbBanks->setCurrentIndex(-1);
     quiet = false;
@@ -386,6 +396,8 @@ void TfmChequesMod::closeEvent(QCloseEvent* Event)
 
 void TfmChequesMod::FormClose()
 {
+    delete BankBalances;
+    BankBalances = nullptr;
     if (fmTransactions)
         fmTransactions->bbLastClick(nullptr);
     delete Cheque;
@@ -461,12 +473,20 @@ void TfmChequesMod::SearchCheques()
         }
         sql += QStringLiteral("order by c.ChequeID desc");
     }
-    q.setSql(sql);
-    for (const auto& p : params)
-        q.setParam(p.first, p.second);
-    q.open();
+    ListSql = sql;
+    ListParams = params;
+    OpenList(q);
     FillGrid(&q);
     q.close();
+}
+
+void TfmChequesMod::OpenList(FbQuery& Query) const
+{
+    Query.close();
+    Query.setSql(ListSql);
+    for (const auto& p : ListParams)
+        Query.setParam(p.first, p.second);
+    Query.open();
 }
 
 void TfmChequesMod::FillGrid(FbQuery* Query)
@@ -735,4 +755,45 @@ void TfmChequesMod::bbChangeDetailsClick()
         prompts().message(this, ApplicationTitle::get(), result.Message);
     else if (!result.done())
         ChequeOperations::ShowOutcome(this, result);
+}
+
+void TfmChequesMod::bbEditBanksClick()
+{
+    if (!HasRight(this, {&TSecurityClass::IsChqAdm}))
+        return;
+    TfmEditBanks* editor = tsManage->findChild<TfmEditBanks*>();
+    if (!editor) {
+        editor = new TfmEditBanks(tsManage);
+        // Between the button and the stretch, taking the page's height.
+        if (auto* manage = qobject_cast<QVBoxLayout*>(tsManage->layout()))
+            manage->insertWidget(1, editor, 1);
+    }
+    editor->Prepare();
+    editor->show();
+}
+
+// ---------------------------------------------------------------- reports
+
+void TfmChequesMod::bbInsertMultiCheques1Click()
+{
+    if (!BankBalances)
+        BankBalances = new TfmBankBalances();
+    BankBalances->ShowReport();
+}
+
+void TfmChequesMod::bbChequesReportClick()
+{
+    if (ListSql.isEmpty())
+        return;
+    if (!fmChequesReport)
+        fmChequesReport = new TfmChequesReport();
+    fmChequesReport->ShowReport(*this);
+}
+
+void TfmChequesMod::bbChequeHistoryReportClick()
+{
+    if (!GetSelectedCheque(SelectedCheque))
+        return;
+    TfmChequeHistoryReport report;
+    report.ShowReport(SelectedCheque);
 }

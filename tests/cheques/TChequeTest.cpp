@@ -311,3 +311,35 @@ TEST_F(TChequeTest, RecentValuesAreTheUsersGroupsNewestDistinct)
     ASSERT_TRUE(store->GetRecentTitles(ClerkID, 1, list));
     EXPECT_TRUE(list.isEmpty());
 }
+
+TEST_F(TChequeTest, ChangesToABankOrBookThatIsGoneAreRefused)
+{
+    TBankInfo bank;
+    ASSERT_TRUE(store->GetBank(bankID, bank));
+    TChequeBook book;
+    book.BankID = bankID;
+    book.FromChequeNo = 1;
+    book.ToChequeNo = 10;
+    ASSERT_TRUE(store->InsertBook(book));
+    dmData->Commit();
+    book.BookID = value(QStringLiteral("select max(BookID) from ChequeBooks")).toInt();
+    // Another user removes them first.
+    testdb::exec(conn, QStringLiteral("delete from ChequeBooks"));
+    testdb::exec(conn, QStringLiteral("delete from Banks"));
+    conn->transaction()->commit();
+    dmData->Commit();
+
+    const std::pair<const char*, std::function<bool()>> writers[] = {
+        {"update bank", [&] { return store->UpdateBank(bank); }},
+        {"delete bank", [&] { return store->DeleteBank(bankID); }},
+        {"update book", [&] { return store->UpdateBook(book); }},
+        {"delete book", [&] { return store->DeleteBook(book.BookID); }},
+        {"book of no bank", [&] { return store->InsertBook(book); }},
+    };
+    for (const auto& [name, writer] : writers) {
+        EXPECT_FALSE(writer()) << name;
+        EXPECT_FALSE(store->GetLastError().isEmpty()) << name;
+    }
+    dmData->Commit();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ChequeBooks")).toInt(), 0);
+}

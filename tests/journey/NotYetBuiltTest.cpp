@@ -28,17 +28,13 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
 
-    // In the cheques window: the multi-cheque entry, the cheque reports and
-    // the bank balances, the banks editor, and the document links.
+    // In the cheques window: the multi-cheque entry and the document links.
     clickTab(fmMain->PageControl1, fmMain->tsMain);
     click(fmMain->sbCheques);
     auto* cheques = fmMain->findChild<TfmChequesMod*>();
     ASSERT_NE(cheques, nullptr);
     for (QWidget* w : {static_cast<QWidget*>(cheques->bbInsertMultiCheques),
-                       static_cast<QWidget*>(cheques->bbChequesReport),
-                       static_cast<QWidget*>(cheques->bbChequeHistoryReport),
-                       static_cast<QWidget*>(cheques->bbInsertMultiCheques1),
-                       static_cast<QWidget*>(cheques->bbEditBanks), static_cast<QWidget*>(cheques->laAddNewDoc),
+                       static_cast<QWidget*>(cheques->laAddNewDoc),
                        static_cast<QWidget*>(cheques->Label3), static_cast<QWidget*>(cheques->laBrowseDocs)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(noErrorShown());
