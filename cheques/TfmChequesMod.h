@@ -123,6 +123,9 @@ public:
     void bbRevClick();
     void bbDeleteClick();
     void bbChangeDetailsClick();
+    void laAddNewDocClick();
+    void Label3Click();
+    void laBrowseDocsClick();
 
 protected:
     void showEvent(QShowEvent* Event) override;

@@ -1,7 +1,8 @@
 // The cheques module on the user's road: the cheque accounts chosen in the
 // settings, the module opened from the main window, one cheque of each kind
 // registered through its entry dialog, one paid through the operation
-// dialog, and their entries read in the accounting journal.
+// dialog, a scan of one archived with it and found again, and their entries
+// read in the accounting journal.
 
 #include "Journey.h"
 
@@ -12,12 +13,16 @@
 #include "TfmAccountsTree.h"
 #include "TfmChequesMod.h"
 #include "TfmConfig.h"
+#include "TfmDocumentsMod.h"
 #include "TfmInsertCheque.h"
 #include "TfmMain.h"
 #include "TfmModifyCheque.h"
+#include "TfmNewDocument.h"
 #include "TfmTransactions.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -142,6 +147,37 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     EXPECT_EQ(cheques->sgCheques->rowCount(), 2);
     EXPECT_EQ(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("5005")), -1);
     EXPECT_EQ(storedRows(QStringLiteral("select StateID from Cheques where ChequeNum = 5005")), QStringList{"2"});
+
+    // ---- A scan of the rent cheque, archived from the cheques window ----
+    const QString scan = programDir->filePath(QStringLiteral("rent-cheque.pdf"));
+    {
+        QFile f(scan);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF rent cheque");
+    }
+    const int rentRow = rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("1001"));
+    ASSERT_GE(rentRow, 0);
+    clickRow(cheques->sgCheques, rentRow, TfmChequesMod::ColNum);
+    prompts->answerOpenFile(scan);
+    auto archived = whenShown<TfmNewDocument>([](TfmNewDocument* d) {
+        EXPECT_EQ(d->edTitle->text(), QStringLiteral("إيجار المكتب"));
+        typeText(d->edTitle, QStringLiteral("صورة شيك الإيجار"));
+        click(d->bbAdd);
+        if (d->isVisible())
+            d->reject();
+    });
+    click(cheques->laAddNewDoc);
+    ASSERT_TRUE(*archived);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تمت إضافة الوثيقة"));
+    click(cheques->laBrowseDocs);
+    auto* documents = fmMain->paYard->findChild<TfmDocumentsMod*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(documents, nullptr);
+    EXPECT_TRUE(documents->isVisible());
+    ASSERT_EQ(documents->DBGrid1->rowCount(), 1);
+    EXPECT_EQ(cell(documents->DBGrid1, 0, TfmDocumentsMod::ColTitle), QStringLiteral("صورة شيك الإيجار"));
+    click(fmMain->sbCheques);
+    ASSERT_TRUE(cheques->isVisible());
 
     // ---- The journal: the two insertion entries and the pay entry ----
     click(cheques->sbClose);

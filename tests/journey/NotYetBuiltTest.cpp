@@ -29,7 +29,7 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     }
 
     // In the cheques window: the multi-cheque entry, the cheque reports and
-    // the bank balances, the banks editor, and the document links.
+    // the bank balances, and the banks editor.
     clickTab(fmMain->PageControl1, fmMain->tsMain);
     click(fmMain->sbCheques);
     auto* cheques = fmMain->findChild<TfmChequesMod*>();
@@ -38,8 +38,7 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
                        static_cast<QWidget*>(cheques->bbChequesReport),
                        static_cast<QWidget*>(cheques->bbChequeHistoryReport),
                        static_cast<QWidget*>(cheques->bbInsertMultiCheques1),
-                       static_cast<QWidget*>(cheques->bbEditBanks), static_cast<QWidget*>(cheques->laAddNewDoc),
-                       static_cast<QWidget*>(cheques->Label3), static_cast<QWidget*>(cheques->laBrowseDocs)})
+                       static_cast<QWidget*>(cheques->bbEditBanks)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(noErrorShown());
 }
