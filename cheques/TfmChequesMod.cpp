@@ -13,6 +13,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmDocumentsMod.h"
 #include "TfmInsertCheque.h"
+#include "TfmMultiCheques.h"
 #include "TfmNewDocument.h"
 #include "TfmMain.h"
 #include "TfmTransactions.h"
@@ -177,6 +178,7 @@ void TfmChequesMod::buildWindow()
     paTemplates->setObjectName(QStringLiteral("paTemplates"));
     paTemplates->setFocusPolicy(Qt::StrongFocus);
     paTemplates->installEventFilter(this);
+    installEventFilter(this);   // keeps a window placed over this one at its size
     pageLayout->addWidget(paTemplates);
     auto* body = new QHBoxLayout(paTemplates);
 
@@ -327,6 +329,7 @@ void TfmChequesMod::buildWindow()
     connect(bbRev, &QPushButton::clicked, this, [this] { bbRevClick(); });
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
     connect(bbChangeDetails, &QPushButton::clicked, this, [this] { bbChangeDetailsClick(); });
+    connect(bbInsertMultiCheques, &QPushButton::clicked, this, [this] { sertMultiChequesClick(); });
 }
 
 bool TfmChequesMod::mayWrite() const
@@ -353,10 +356,11 @@ void TfmChequesMod::FormCreate()
     }
     bbDelete->setVisible(write);
     bbDelete->setEnabled(false);   // until a cheque that may be deleted is chosen
-    // Windows that are not part of the program yet: the multi-cheque entry,
-    // the reports and the banks editor.
     bbInsertMultiCheques->setVisible(write);
-    for (QWidget* w : {static_cast<QWidget*>(bbInsertMultiCheques), static_cast<QWidget*>(bbChequesReport), static_cast<QWidget*>(bbChequeHistoryReport),
+    bbInsertMultiCheques->setEnabled(write);
+    // Windows that are not part of the program yet: the reports and the
+    // banks editor.
+    for (QWidget* w : {static_cast<QWidget*>(bbChequesReport), static_cast<QWidget*>(bbChequeHistoryReport),
                        static_cast<QWidget*>(bbInsertMultiCheques1), static_cast<QWidget*>(bbEditBanks)})
         w->setEnabled(false);
     // Documents: reading them is the documents module's right; linking one
@@ -412,6 +416,9 @@ bool TfmChequesMod::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == paTemplates && Event->type() == QEvent::FocusIn && Cheque)
         bbGetChequesClick(false);
+    if (Watched == this && Event->type() == QEvent::Resize)
+        if (auto* multi = findChild<TfmMultiCheques*>(QString(), Qt::FindDirectChildrenOnly))
+            multi->setGeometry(rect());
     if (isLinkClick(Watched, Event)) {
         if (Watched == laAddNewDoc)
             laAddNewDocClick();
@@ -759,6 +766,18 @@ void TfmChequesMod::bbChangeDetailsClick()
         prompts().message(this, ApplicationTitle::get(), result.Message);
     else if (!result.done())
         ChequeOperations::ShowOutcome(this, result);
+}
+
+void TfmChequesMod::sertMultiChequesClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseChq}))
+        return;
+    // Placed over the whole window until it closes; it frees itself.
+    auto* multi = new TfmMultiCheques(this);
+    multi->setGeometry(rect());
+    multi->raise();
+    if (!multi->Prepare())
+        multi->deleteLater();
 }
 
 // ---------------------------------------------------------------- documents

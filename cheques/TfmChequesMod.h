@@ -123,6 +123,7 @@ public:
     void bbRevClick();
     void bbDeleteClick();
     void bbChangeDetailsClick();
+    void sertMultiChequesClick();
     void laAddNewDocClick();
     void Label3Click();
     void laBrowseDocsClick();

@@ -43,7 +43,6 @@ protected:
     void SetUp() override
     {
         ChequeFixture::SetUp();
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
         fmAccountsTree = new TfmAccountsTree();
         // A branch private to the other group, with an account under it.
         execAll({
@@ -64,7 +63,6 @@ protected:
         fmInsertCheque = nullptr;
         delete fmAccountsTree;
         fmAccountsTree = nullptr;
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Exec;
         ChequeFixture::TearDown();
     }
 

@@ -1,8 +1,9 @@
 // The cheques module on the user's road: the cheque accounts chosen in the
 // settings, the module opened from the main window, one cheque of each kind
 // registered through its entry dialog, one paid through the operation
-// dialog, a scan of one archived with it and found again, and their entries
-// read in the accounting journal.
+// dialog, a scan of one archived with it and found again, two more entered
+// together in the multi-cheque grid, and their entries read in the
+// accounting journal.
 
 #include "Journey.h"
 
@@ -17,6 +18,7 @@
 #include "TfmInsertCheque.h"
 #include "TfmMain.h"
 #include "TfmModifyCheque.h"
+#include "TfmMultiCheques.h"
 #include "TfmNewDocument.h"
 #include "TfmTransactions.h"
 
@@ -179,17 +181,50 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     click(fmMain->sbCheques);
     ASSERT_TRUE(cheques->isVisible());
 
-    // ---- The journal: the two insertion entries and the pay entry ----
+    // ---- Two rent cheques at once, through the multi-cheque grid ----
+    click(cheques->bbInsertMultiCheques);
+    auto* multi = cheques->findChild<TfmMultiCheques*>();
+    ASSERT_NE(multi, nullptr);
+    ASSERT_TRUE(multi->isVisible());
+    EXPECT_EQ(multi->geometry(), cheques->rect());   // over the whole cheques window
+    chooseFromList(multi->cbDirection, 0);
+    typeText(multi->edTitle, QStringLiteral("إيجار الربع الثاني"));
+    const QString due = QDate::currentDate().addDays(30).toString(QStringLiteral("dd/MM/yyyy"));
+    for (int row = 0; row < 2; ++row) {
+        if (row > 0)
+            click(multi->bbAddRowCredit);
+        const QString cells[] = {QString::number(1003 + row), QStringLiteral("البنك العربي"), QString(), QString(),
+                                 QStringLiteral("المالك"), QStringLiteral("125.5"), due, QStringLiteral("[52] الإيجار")};
+        for (int col = 0; col < 8; ++col)
+            if (!cells[col].isEmpty())
+                multi->SetCellText(row, col, cells[col]);
+    }
+    EXPECT_EQ(multi->CellText(1, TfmMultiCheques::ColAccountNo), QStringLiteral("777"));
+    prompts->answerQuestion(true);
+    click(multi->bbOk);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج 2 شيك"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(cheques->findChild<TfmMultiCheques*>(), nullptr);
+    click(cheques->bbLastCheques);
+    EXPECT_GE(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("1003")), 0);
+    EXPECT_GE(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("1004")), 0);
+    EXPECT_EQ(storedRows(QStringLiteral("select ChequeNum, ChequeValue, Details from Cheques where ChequeNum in (1003, 1004) "
+                                        "order by ChequeNum")),
+              (QStringList{QStringLiteral("1003|125.5|إيجار الربع الثاني"), QStringLiteral("1004|125.5|إيجار الربع الثاني")}));
+
+    // ---- The journal: the insertion entries and the pay entry ----
     click(cheques->sbClose);
     TfmAccountingMod* module = openAccounting();
     ASSERT_NE(module, nullptr);
     QTableWidget* journal = fmTransactions->StringGrid1;
-    for (const QString& title : {QStringLiteral("شيك: إيجار المكتب"), QStringLiteral("شيك: دفعة مبيعات")})
+    for (const QString& title : {QStringLiteral("شيك: إيجار المكتب"), QStringLiteral("شيك: دفعة مبيعات"),
+                                 QStringLiteral("شيك: إيجار الربع الثاني")})
         EXPECT_GE(rowOf(journal, TfmTransactions::ColTitle, title), 0) << title.toStdString();
     bool payEntry = false;
     for (int row = 0; row < journal->rowCount(); ++row)
         payEntry = payEntry || cell(journal, row, TfmTransactions::ColTitle).startsWith(QStringLiteral("صرف شيك: "));
     EXPECT_TRUE(payEntry);
     // The local cheque posts nothing until it is paid.
-    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"3"});
+    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"5"});
 }
