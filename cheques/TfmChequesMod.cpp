@@ -12,6 +12,10 @@
 #include "TSecurityClass.h"
 #include "TfmAccountsTree.h"
 #include "TfmDocumentsMod.h"
+#include "TfmBankBalances.h"
+#include "TfmChequeHistoryReport.h"
+#include "TfmChequesReport.h"
+#include "TfmEditBanks.h"
 #include "TfmInsertCheque.h"
 #include "TfmMultiCheques.h"
 #include "TfmNewDocument.h"
@@ -135,6 +139,8 @@ TfmChequesMod::TfmChequesMod(QWidget* parent)
 
 TfmChequesMod::~TfmChequesMod()
 {
+    delete BankBalances;
+    BankBalances = nullptr;
     delete Cheque;
     Cheque = nullptr;
 }
@@ -330,6 +336,11 @@ void TfmChequesMod::buildWindow()
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
     connect(bbChangeDetails, &QPushButton::clicked, this, [this] { bbChangeDetailsClick(); });
     connect(bbInsertMultiCheques, &QPushButton::clicked, this, [this] { sertMultiChequesClick(); });
+    connect(bbChequesReport, &QPushButton::clicked, this, [this] { bbChequesReportClick(); });
+    connect(bbChequeHistoryReport, &QPushButton::clicked, this, [this] { bbChequeHistoryReportClick(); });
+    connect(sgCheques, &QTableWidget::cellDoubleClicked, this, [this] { bbChequeHistoryReportClick(); });
+    connect(bbEditBanks, &QPushButton::clicked, this, [this] { bbEditBanksClick(); });
+    connect(bbInsertMultiCheques1, &QPushButton::clicked, this, [this] { bbInsertMultiCheques1Click(); });
 }
 
 bool TfmChequesMod::mayWrite() const
@@ -358,11 +369,6 @@ void TfmChequesMod::FormCreate()
     bbDelete->setEnabled(false);   // until a cheque that may be deleted is chosen
     bbInsertMultiCheques->setVisible(write);
     bbInsertMultiCheques->setEnabled(write);
-    // Windows that are not part of the program yet: the reports and the
-    // banks editor.
-    for (QWidget* w : {static_cast<QWidget*>(bbChequesReport), static_cast<QWidget*>(bbChequeHistoryReport),
-                       static_cast<QWidget*>(bbInsertMultiCheques1), static_cast<QWidget*>(bbEditBanks)})
-        w->setEnabled(false);
     // Documents: reading them is the documents module's right; linking one
     // writes to the cheque, and adding one also archives a file.
     const TSecurityClass* security = fmMain ? fmMain->Security : nullptr;
@@ -374,8 +380,9 @@ void TfmChequesMod::FormCreate()
     laAddNewDoc->setEnabled(write && readDocs && security->CanUseDoc());
 
     quiet = true;
+    // Only the banks the user's groups may see.
     QStringList names;
-    dmData->FillTableList(QStringLiteral("Banks"), QStringLiteral("BankID"), QStringLiteral("BankName"), names, BankIDs);
+    dmData->FillBanksList(names, BankIDs);
     cbBanks->addItems(names);
     cbBanks->setCurrentIndex(-1);
     quiet = false;
@@ -406,6 +413,8 @@ void TfmChequesMod::closeEvent(QCloseEvent* Event)
 
 void TfmChequesMod::FormClose()
 {
+    delete BankBalances;
+    BankBalances = nullptr;
     if (fmTransactions)
         fmTransactions->bbLastClick(nullptr);
     delete Cheque;
@@ -492,12 +501,20 @@ void TfmChequesMod::SearchCheques()
         }
         sql += QStringLiteral("order by c.ChequeID desc");
     }
-    q.setSql(sql);
-    for (const auto& p : params)
-        q.setParam(p.first, p.second);
-    q.open();
+    ListSql = sql;
+    ListParams = params;
+    OpenList(q);
     FillGrid(&q);
     q.close();
+}
+
+void TfmChequesMod::OpenList(FbQuery& Query) const
+{
+    Query.close();
+    Query.setSql(ListSql);
+    for (const auto& p : ListParams)
+        Query.setParam(p.first, p.second);
+    Query.open();
 }
 
 void TfmChequesMod::FillGrid(FbQuery* Query)
@@ -827,4 +844,45 @@ void TfmChequesMod::laBrowseDocsClick()
         return;
     // 0 when the cheque has none: the documents module then lists nothing.
     fmMain->ShowDocumentsModule(dmData->GetChequeDocumentID(info.ChequeID));
+}
+
+void TfmChequesMod::bbEditBanksClick()
+{
+    if (!HasRight(this, {&TSecurityClass::IsChqAdm}))
+        return;
+    TfmEditBanks* editor = tsManage->findChild<TfmEditBanks*>();
+    if (!editor) {
+        editor = new TfmEditBanks(tsManage);
+        // Between the button and the stretch, taking the page's height.
+        if (auto* manage = qobject_cast<QVBoxLayout*>(tsManage->layout()))
+            manage->insertWidget(1, editor, 1);
+    }
+    editor->Prepare();
+    editor->show();
+}
+
+// ---------------------------------------------------------------- reports
+
+void TfmChequesMod::bbInsertMultiCheques1Click()
+{
+    if (!BankBalances)
+        BankBalances = new TfmBankBalances();
+    BankBalances->ShowReport();
+}
+
+void TfmChequesMod::bbChequesReportClick()
+{
+    if (ListSql.isEmpty())
+        return;
+    if (!fmChequesReport)
+        fmChequesReport = new TfmChequesReport();
+    fmChequesReport->ShowReport(*this);
+}
+
+void TfmChequesMod::bbChequeHistoryReportClick()
+{
+    if (!GetSelectedCheque(SelectedCheque))
+        return;
+    TfmChequeHistoryReport report;
+    report.ShowReport(SelectedCheque);
 }

@@ -15,6 +15,7 @@ class QPushButton;
 class QTableWidget;
 class QTabWidget;
 class QToolButton;
+class TfmBankBalances;
 
 // The cheques module, embedded in the main window: the newest cheques of the
 // user's groups with their filters and search, the entry of a cheque and the
@@ -45,6 +46,12 @@ public:
     TCheque* Cheque = nullptr;        // owned
     TChequeInfo SelectedCheque;
     int ClientAccountID = -1;
+    // The bank balances report: made by the first request, kept while the
+    // window is open (owned).
+    TfmBankBalances* BankBalances = nullptr;
+    // The list's statement and parameters at its last refresh.
+    QString ListSql;
+    QList<QPair<QString, QVariant>> ListParams;
 
     // Top bar and pages.
     QToolButton* sbMain;
@@ -94,6 +101,9 @@ public:
 
     // Methods of the window.
     void SearchCheques();
+    // Opens Query on the statement and parameters of the last refresh: the
+    // rows of the list, unless the data changed since.
+    void OpenList(class FbQuery& Query) const;
     void FillGrid(class FbQuery* Query);
     bool GetSelectedCheque(TChequeInfo& Info);
     bool CanDeleteCheque(const TChequeInfo& Info);
@@ -127,6 +137,14 @@ public:
     void laAddNewDocClick();
     void Label3Click();
     void laBrowseDocsClick();
+    // The bank balances report, made on the first request.
+    void bbInsertMultiCheques1Click();
+    // The printed list, and the printed history of the selected cheque
+    // (also the grid's double click).
+    void bbChequesReportClick();
+    void bbChequeHistoryReportClick();
+    // The banks editor on the settings page (an open one is reused).
+    void bbEditBanksClick();
 
 protected:
     void showEvent(QShowEvent* Event) override;

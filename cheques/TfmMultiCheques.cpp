@@ -14,6 +14,8 @@
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TfmAccountsTree.h"
+#include "TfmBankBalances.h"
+#include "TfmChequesMod.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
 #include "TfmSelectDay.h"
@@ -144,8 +146,6 @@ void TfmMultiCheques::buildWindow()
     laBalanceWarning->hide();
     bbInsertMultiCheques1 = new QPushButton(QStringLiteral("أرصدة البنوك"), this);
     bbInsertMultiCheques1->setObjectName(QStringLiteral("bbInsertMultiCheques1"));
-    // The bank balances report is not part of the program yet.
-    bbInsertMultiCheques1->setEnabled(false);
 
     sgCheques = new QTableWidget(0, ColumnCount, this);
     sgCheques->setObjectName(QStringLiteral("sgCheques"));
@@ -216,6 +216,7 @@ void TfmMultiCheques::buildWindow()
     connect(sgCheques, &QTableWidget::cellDoubleClicked, this, [this] { sgChequesDblClick(); });
     connect(bbAddRowCredit, &QPushButton::clicked, this, [this] { bbAddRowCreditClick(); });
     connect(bbDeleteCredit, &QPushButton::clicked, this, [this] { bbDeleteCreditClick(); });
+    connect(bbInsertMultiCheques1, &QPushButton::clicked, this, [this] { bbInsertMultiCheques1Click(); });
     connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
     connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { bbCancelClick(); });
@@ -454,6 +455,18 @@ void TfmMultiCheques::bbDeleteCreditClick()
     if (row >= 0)
         sgCheques->removeRow(row);
     UpdateTotals();
+}
+
+void TfmMultiCheques::bbInsertMultiCheques1Click()
+{
+    // The cheques window's report, which it keeps until it closes.
+    if (auto* cheques = qobject_cast<TfmChequesMod*>(parentWidget())) {
+        cheques->bbInsertMultiCheques1Click();
+        return;
+    }
+    if (!ownBalances)
+        ownBalances = std::make_unique<TfmBankBalances>();
+    ownBalances->ShowReport();
 }
 
 void TfmMultiCheques::bbCancelClick()

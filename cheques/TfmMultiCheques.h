@@ -7,12 +7,15 @@
 #include <QDate>
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
+class TfmBankBalances;
 
 // Many cheques of one type typed into a grid and inserted together: every
 // row becomes a cheque with its history row and, unless local, its insertion
@@ -74,6 +77,7 @@ public:
     void bbAddRowCreditClick();
     void bbDeleteCreditClick();
     void bbCancelClick();
+    void bbInsertMultiCheques1Click();
 
     TCheque* Cheque = nullptr;        // owned
     TIDs BankIDs;
@@ -117,4 +121,6 @@ private:
     void fail(const QString& Detail);
     bool insertRows();
     bool filling = false;
+    // The bank balances report when the window stands on its own.
+    std::unique_ptr<TfmBankBalances> ownBalances;
 };

@@ -21,6 +21,7 @@ const QString ClosedText = QStringLiteral("المعاملات مغلقة في ه
 const QString NegativeText = QStringLiteral("لايمكن إدخال قيمة سالبة");
 const QString ZeroText = QStringLiteral("لابد أن تكون قيمة الشيك أكبر من صفر");
 const QString NoBankText = QStringLiteral("رقم البنك غير موجود");
+const QString NoBookText = QStringLiteral("دفتر الشيكات غير موجود");
 const QString NoAccountText = QStringLiteral("لابد من تحديد الحسابين المدين والدائن للشيك");
 
 // Leading and trailing blanks and control characters.
@@ -128,6 +129,18 @@ bool TCheque::execute(const QString& Sql, const QList<QPair<QString, QVariant>>&
         LastError = ExceptionText(e);
         return false;
     }
+}
+
+bool TCheque::executeOne(const QString& Sql, const QList<QPair<QString, QVariant>>& Params,
+                         const QString& GoneText)
+{
+    if (!execute(Sql, Params))
+        return false;
+    if (Query->rowsAffected() != 1) {
+        LastError = GoneText;
+        return false;
+    }
+    return true;
 }
 
 bool TCheque::select(const QString& Sql, const QList<QPair<QString, QVariant>>& Params,
@@ -647,16 +660,17 @@ bool TCheque::UpdateBank(const TBankInfo& Bank)
 {
     if (!passes(bankRefusal(Bank)))
         return false;
-    return execute(QStringLiteral(
-                       "update Banks set BankName = :BankName, AccountID = :AccountID, OrigAccountID = "
-                       ":OrigAccountID, ReceivedAccountID = :ReceivedAccountID, AccountNo = :AccountNo, "
-                       "GroupID = :GroupID, BookManagement = :BookManagement where BankID = :BankID"),
-                   bankParams(Bank));
+    return executeOne(QStringLiteral(
+                          "update Banks set BankName = :BankName, AccountID = :AccountID, OrigAccountID = "
+                          ":OrigAccountID, ReceivedAccountID = :ReceivedAccountID, AccountNo = :AccountNo, "
+                          "GroupID = :GroupID, BookManagement = :BookManagement where BankID = :BankID"),
+                      bankParams(Bank), NoBankText);
 }
 
 bool TCheque::DeleteBank(int BankID)
 {
-    return execute(QStringLiteral("delete from Banks where BankID = :BankID"), {{QStringLiteral("BankID"), BankID}});
+    return executeOne(QStringLiteral("delete from Banks where BankID = :BankID"),
+                      {{QStringLiteral("BankID"), BankID}}, NoBankText);
 }
 
 bool TCheque::GetPendingUnits(int BankID, qint64& Outgoing, qint64& Incoming)
@@ -697,6 +711,31 @@ bool TCheque::GetBankBalance(int BankID, double& Balance, double& Outgoing, doub
     Balance = Money::UnitsToAmount(
         Money::Difference(Money::StoredUnits(debit, decimals), Money::StoredUnits(credit, decimals)), decimals);
     return GetPendingSums(BankID, Outgoing, Incoming);
+}
+
+bool TCheque::GetBankBalanceUnits(int BankID, qint64& Balance, qint64& Outgoing, qint64& Incoming)
+{
+    TBankInfo bank;
+    if (!GetBank(BankID, bank))
+        return false;
+    const int decimals = PostingAmountDecimals();
+    qint64 debit = 0;
+    qint64 credit = 0;
+    if (!select(QStringLiteral("select ") + Money::SumUnitsSql(QStringLiteral("Debit"), decimals)
+                    + QStringLiteral(", ") + Money::SumUnitsSql(QStringLiteral("Credit"), decimals)
+                    + QStringLiteral(" from Trans where AccountID = :AccountID"),
+                {{QStringLiteral("AccountID"), bank.AccountID}}, [&] {
+                    debit = Query->field(0).isNull() ? 0 : Query->field(0).asInt64();
+                    credit = Query->field(1).isNull() ? 0 : Query->field(1).asInt64();
+                }))
+        return false;
+    try {
+        Balance = Money::Difference(debit, credit);
+    } catch (const Money::Overflow&) {
+        LastError = Money::OverflowText();
+        return false;
+    }
+    return GetPendingUnits(BankID, Outgoing, Incoming);
 }
 
 // ------------------------------------------------------------- cheque books
@@ -758,6 +797,9 @@ bool TCheque::InsertBook(const TChequeBook& Book)
 {
     if (!passes(bookRefusal(Book)))
         return false;
+    TBankInfo bank;
+    if (!GetBank(Book.BankID, bank))
+        return false;
     return execute(QStringLiteral("insert into ChequeBooks (BankID, FromChequeNo, ToChequeNo, Enabled) "
                                   "values (:BankID, :FromChequeNo, :ToChequeNo, :Enabled)"),
                    bookParams(Book));
@@ -767,15 +809,15 @@ bool TCheque::UpdateBook(const TChequeBook& Book)
 {
     if (!passes(bookRefusal(Book)))
         return false;
-    return execute(QStringLiteral("update ChequeBooks set FromChequeNo = :FromChequeNo, ToChequeNo = :ToChequeNo, "
-                                  "Enabled = :Enabled where BookID = :BookID"),
-                   bookParams(Book));
+    return executeOne(QStringLiteral("update ChequeBooks set FromChequeNo = :FromChequeNo, "
+                                     "ToChequeNo = :ToChequeNo, Enabled = :Enabled where BookID = :BookID"),
+                      bookParams(Book), NoBookText);
 }
 
 bool TCheque::DeleteBook(int BookID)
 {
-    return execute(QStringLiteral("delete from ChequeBooks where BookID = :BookID"),
-                   {{QStringLiteral("BookID"), BookID}});
+    return executeOne(QStringLiteral("delete from ChequeBooks where BookID = :BookID"),
+                      {{QStringLiteral("BookID"), BookID}}, NoBookText);
 }
 
 int TCheque::GetMaxChequeNum(int BankID)

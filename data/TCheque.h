@@ -181,6 +181,10 @@ public:
     // The ledger balance of the bank's account (debit - credit) and its
     // waiting cheques. Exceptions pass.
     bool GetBankBalance(int BankID, double& Balance, double& Outgoing, double& Incoming);
+    // The same figures in smallest units of the posting precision, each
+    // summed exactly in the database. False with LastError when the bank or
+    // a sum cannot be read.
+    bool GetBankBalanceUnits(int BankID, qint64& Balance, qint64& Outgoing, qint64& Incoming);
 
     // ---- Cheque books and numbering ----
 
@@ -210,6 +214,9 @@ private:
     // True when Refusal is empty; otherwise False with Refusal in LastError.
     bool passes(const QString& Refusal);
     bool execute(const QString& Sql, const QList<QPair<QString, QVariant>>& Params);
+    // execute, and exactly one row must change: False with GoneText when
+    // none did (another user removed the row first).
+    bool executeOne(const QString& Sql, const QList<QPair<QString, QVariant>>& Params, const QString& GoneText);
     // Runs the query and calls EachRow on every row; False with LastError on
     // a failure.
     bool select(const QString& Sql, const QList<QPair<QString, QVariant>>& Params,

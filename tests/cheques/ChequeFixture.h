@@ -11,10 +11,14 @@
 #include "TCheque.h"
 #include "TdmData.h"
 #include "TfmConfig.h"
+#include "TfmAccountsTree.h"
 #include "TfmMain.h"
 
 #include <QDateTime>
+#include <QPushButton>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 #include <memory>
 
 class ChequeFixture : public AppTest
@@ -103,6 +107,35 @@ protected:
         fmMain->RecChequesAccID = RecAcc;
         CurrentPostingOptions().OpenDate = OpenDate;
         fmConfig->OpenDate = OpenDate;
+    }
+
+    // A further bank on the fixture's cheque accounts, stored and committed
+    // as the bank dialog does; its BankID.
+    int addBank(const QString& name, int accountID, int groupID = -1, bool books = false)
+    {
+        TBankInfo bank;
+        bank.BankName = name;
+        bank.AccountID = accountID;
+        bank.OrigAccountID = OrigAcc;
+        bank.ReceivedAccountID = RecAcc;
+        bank.AccountNo = QStringLiteral("900");
+        bank.GroupID = groupID;
+        bank.BookManagement = books;
+        EXPECT_TRUE(store->InsertBank(bank)) << store->GetLastError().toStdString();
+        dmData->Commit();
+        return value(QStringLiteral("select max(BankID) from Banks")).toInt();
+    }
+    // Clicks Button, which opens the shared account picker, and picks
+    // AccountID in it.
+    static void pickAccount(QWidget* Button, int AccountID)
+    {
+        QTimer::singleShot(0, [AccountID] {
+            fmAccountsTree->LocateAccount(AccountID);
+            QTest::mouseClick(fmAccountsTree->bbSelect, Qt::LeftButton);
+            if (fmAccountsTree->isVisible())
+                fmAccountsTree->reject();
+        });
+        QTest::mouseClick(Button, Qt::LeftButton);
     }
 
     static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }

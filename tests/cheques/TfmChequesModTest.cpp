@@ -139,6 +139,11 @@ TEST_F(TfmChequesModTest, TheListShowsTheNewestChequesOfTheUsersGroupsThroughIts
     second.OrigAccountID = OrigAcc;
     second.ReceivedAccountID = RecAcc;
     ASSERT_TRUE(store->InsertBank(second));
+    // Another group's bank, which the bank filter does not offer.
+    TBankInfo theirs = second;
+    theirs.BankName = QStringLiteral("Their bank");
+    theirs.GroupID = OtherGroup;
+    ASSERT_TRUE(store->InsertBank(theirs));
     dmData->Commit();
     const int secondBank = value(QStringLiteral("select BankID from Banks where BankName = 'Second bank'")).toInt();
     ASSERT_GT(secondBank, 0);
@@ -184,6 +189,7 @@ TEST_F(TfmChequesModTest, TheListShowsTheNewestChequesOfTheUsersGroupsThroughIts
     ASSERT_TRUE(window->cxOrigBanks->isChecked());
     EXPECT_EQ(numbers().size(), 5);
     ASSERT_EQ(window->cbBanks->count(), 2);
+    EXPECT_EQ(window->cbBanks->findText(QStringLiteral("Their bank")), -1);
     chooseFrom(window->cbBanks, window->BankIDs.indexOf(secondBank));
     EXPECT_EQ(shown(), "109");
 
@@ -210,13 +216,7 @@ TEST_F(TfmChequesModTest, TheListShowsTheNewestChequesOfTheUsersGroupsThroughIts
     // A client's cheques, whatever their state and direction.
     tick(window->cxClient);
     EXPECT_TRUE(window->bbSelectAccount->isVisible());
-    QTimer::singleShot(0, [] {
-        fmAccountsTree->LocateAccount(Customer);
-        QTest::mouseClick(fmAccountsTree->bbSelect, Qt::LeftButton);
-        if (fmAccountsTree->isVisible())
-            fmAccountsTree->reject();
-    });
-    QTest::mouseClick(window->bbSelectAccount, Qt::LeftButton);
+    pickAccount(window->bbSelectAccount, Customer);
     EXPECT_EQ(window->ClientAccountID, Customer);
     EXPECT_EQ(shown(), "4521");
 }

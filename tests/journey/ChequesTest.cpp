@@ -1,9 +1,10 @@
 // The cheques module on the user's road: the cheque accounts chosen in the
-// settings, the module opened from the main window, one cheque of each kind
-// registered through its entry dialog, one paid through the operation
-// dialog, a scan of one archived with it and found again, two more entered
-// together in the multi-cheque grid, and their entries read in the
-// accounting journal.
+// settings, the module opened from the main window, the bank added in its
+// banks editor, one cheque of each kind registered through its entry
+// dialog, one paid through the operation dialog, the list, a cheque's
+// history and the bank balances printed, a scan of one archived with it and
+// found again, two more entered together in the multi-cheque grid, and
+// their entries read in the accounting journal.
 
 #include "Journey.h"
 
@@ -15,10 +16,12 @@
 #include "TfmChequesMod.h"
 #include "TfmConfig.h"
 #include "TfmDocumentsMod.h"
+#include "TfmEditBanks.h"
 #include "TfmInsertCheque.h"
 #include "TfmMain.h"
 #include "TfmModifyCheque.h"
 #include "TfmMultiCheques.h"
+#include "TfmNewBank.h"
 #include "TfmNewDocument.h"
 #include "TfmTransactions.h"
 
@@ -63,21 +66,6 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     ASSERT_GT(fmMain->RecChequesAccID, 0);
     ASSERT_GT(fmMain->OrigChequesAccID, 0);
 
-    // The bank, stored as the banks editor stores it (that editor is not
-    // part of the program yet): its own account 12.
-    {
-        const int bankAccount = storedRows(QStringLiteral("select AccountID from Accounts where Code = '12'")).value(0).toInt();
-        TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
-        TBankInfo bank;
-        bank.BankName = QStringLiteral("البنك العربي");
-        bank.AccountID = bankAccount;
-        bank.OrigAccountID = fmMain->OrigChequesAccID;
-        bank.ReceivedAccountID = fmMain->RecChequesAccID;
-        bank.AccountNo = QStringLiteral("777");
-        ASSERT_TRUE(store.InsertBank(bank)) << store.GetLastError().toStdString();
-        dmData->Commit();
-    }
-
     // ---- The cheques module, from the main window ----
     clickTab(fmMain->PageControl1, fmMain->tsMain);
     click(fmMain->sbCheques);
@@ -86,6 +74,38 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     ASSERT_TRUE(cheques->isVisible());
     EXPECT_FALSE(accounting->isVisible());
     EXPECT_EQ(cheques->sgCheques->rowCount(), 0);
+
+    // ---- The bank, added in the banks editor of the settings page ----
+    click(cheques->sbSettings);
+    click(cheques->bbEditBanks);
+    auto* banks = cheques->findChild<TfmEditBanks*>();
+    ASSERT_NE(banks, nullptr);
+    ASSERT_TRUE(banks->isVisible());
+    auto added = whenShown<TfmNewBank>([](TfmNewBank* d) {
+        typeText(d->edBankName, QStringLiteral("البنك العربي"));
+        typeText(d->edBankAccountNo, QStringLiteral("777"));
+        for (const auto& [button, code] : {std::pair{d->bbSelectAccount, "12"}, std::pair{d->bbOrig, "21"},
+                                           std::pair{d->bbRcvd, "13"}}) {
+            const QString wanted = QString::fromLatin1(code);
+            auto picked = whenPickerShown([wanted](TfmAccountsTree* p) { pickAccount(p, wanted); });
+            click(button);
+            EXPECT_TRUE(*picked);
+        }
+        click(d->bbOk);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the bank was not added";
+            click(d->BitBtn3);
+        }
+    });
+    click(banks->bbNew);
+    ASSERT_TRUE(*added);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_EQ(banks->sgBanks->rowCount(), 1);
+    EXPECT_EQ(cell(banks->sgBanks, 0, TfmEditBanks::ColGroup), QStringLiteral("كل المجموعات"));
+    EXPECT_EQ(storedRows(QStringLiteral("select b.BankName, a.Code from Banks b join Accounts a on a.AccountID = b.AccountID")),
+              QStringList{QStringLiteral("البنك العربي|12")});
+    click(banks->BitBtn3);
+    click(cheques->sbMain);
 
     // One cheque of each kind; an outgoing one that the bank cannot cover
     // is asked about.
@@ -150,6 +170,24 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     EXPECT_EQ(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("5005")), -1);
     EXPECT_EQ(storedRows(QStringLiteral("select StateID from Cheques where ChequeNum = 5005")), QStringList{"2"});
 
+    // ---- The reports: the list, one cheque's history, the bank balances ----
+    click(cheques->bbChequesReport);
+    const QString list = saveShownReportAsPdfText(QStringLiteral("cheques.pdf"));
+    EXPECT_TRUE(containsArabic(list, QStringLiteral("إيجار المكتب"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("290"))) << list.toStdString();   // 250 + 40 waiting
+    clickRow(cheques->sgCheques, rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("1001")),
+             TfmChequesMod::ColNum);
+    click(cheques->bbChequeHistoryReport);
+    const QString history = saveShownReportAsPdfText(QStringLiteral("history.pdf"));
+    EXPECT_TRUE(containsArabic(history, QStringLiteral("تقرير شيك"))) << history.toStdString();
+    EXPECT_TRUE(history.contains(QStringLiteral("1001"))) << history.toStdString();
+    click(cheques->bbInsertMultiCheques1);
+    const QString balances = saveShownReportAsPdfText(QStringLiteral("banks.pdf"));
+    EXPECT_TRUE(containsArabic(balances, QStringLiteral("أرصدة البنوك"))) << balances.toStdString();
+    // 900 paid in, 290 still to go out.
+    EXPECT_TRUE(balances.contains(QStringLiteral("610"))) << balances.toStdString();
+    ASSERT_TRUE(noErrorShown());
+
     // ---- A scan of the rent cheque, archived from the cheques window ----
     const QString scan = programDir->filePath(QStringLiteral("rent-cheque.pdf"));
     {
@@ -200,6 +238,10 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
                 multi->SetCellText(row, col, cells[col]);
     }
     EXPECT_EQ(multi->CellText(1, TfmMultiCheques::ColAccountNo), QStringLiteral("777"));
+    // The bank balances, from the grid too.
+    click(multi->bbInsertMultiCheques1);
+    const QString fromGrid = saveShownReportAsPdfText(QStringLiteral("banks-grid.pdf"));
+    EXPECT_TRUE(containsArabic(fromGrid, QStringLiteral("أرصدة البنوك"))) << fromGrid.toStdString();
     prompts->answerQuestion(true);
     click(multi->bbOk);
     ASSERT_TRUE(noErrorShown());

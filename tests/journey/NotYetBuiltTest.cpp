@@ -29,22 +29,5 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
 
-    // In the cheques window: the cheque reports and the bank balances, and
-    // the banks editor.
-    clickTab(fmMain->PageControl1, fmMain->tsMain);
-    click(fmMain->sbCheques);
-    auto* cheques = fmMain->findChild<TfmChequesMod*>();
-    ASSERT_NE(cheques, nullptr);
-    for (QWidget* w : {static_cast<QWidget*>(cheques->bbChequesReport),
-                       static_cast<QWidget*>(cheques->bbChequeHistoryReport),
-                       static_cast<QWidget*>(cheques->bbInsertMultiCheques1),
-                       static_cast<QWidget*>(cheques->bbEditBanks)})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    // The bank balances of the multi-cheque grid.
-    click(cheques->bbInsertMultiCheques);
-    auto* multi = cheques->findChild<TfmMultiCheques*>();
-    ASSERT_NE(multi, nullptr);
-    EXPECT_FALSE(multi->bbInsertMultiCheques1->isEnabled());
-    click(multi->bbCancel);
     EXPECT_TRUE(noErrorShown());
 }
