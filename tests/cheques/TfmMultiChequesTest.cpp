@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -141,6 +142,34 @@ TEST_F(TfmMultiChequesTest, OutgoingRowsAreInsertedTogetherWithTheirEntriesAndAn
     EXPECT_EQ(committed(QStringLiteral("select AccountID, Debit, Credit, Details from Trans order by TransID")),
               (QStringList{QStringLiteral("5|0.1|0|rent"), QStringLiteral("3|0|0.1|rent"),
                            QStringLiteral("6|0.2|0|general"), QStringLiteral("3|0|0.2|general")}));
+}
+
+TEST_F(TfmMultiChequesTest, EnterMovesAlongTheRowResolvesTheAccountAndOpensTheNextRow)
+{
+    open(0);
+    auto enterAt = [this](int row, int col) {
+        window->sgCheques->setCurrentCell(row, col);
+        window->sgCheques->setFocus();
+        QTest::keyClick(window->sgCheques, Qt::Key_Return);
+        return std::make_pair(window->sgCheques->currentRow(), window->sgCheques->currentColumn());
+    };
+    // From the bank to the account number: the hidden drawer's bank column
+    // is skipped.
+    EXPECT_EQ(enterAt(0, M::ColBank), std::make_pair(0, int(M::ColAccountNo)));
+    // A typed code becomes the account's caption; a hidden account is not
+    // found and the text stays.
+    window->SetCellText(0, M::ColAccount, QStringLiteral("15"));
+    EXPECT_EQ(enterAt(0, M::ColAccount), std::make_pair(0, int(M::ColDetails)));
+    EXPECT_EQ(window->CellText(0, M::ColAccount), QStringLiteral("[15] Supplier"));
+    window->SetCellText(0, M::ColAccount, QStringLiteral("31"));
+    enterAt(0, M::ColAccount);
+    EXPECT_EQ(window->CellText(0, M::ColAccount), QStringLiteral("31"));
+    // The last cell of the last row opens a new row and counts the rows.
+    window->SetCellText(0, M::ColValue, QStringLiteral("12.5"));
+    EXPECT_EQ(enterAt(0, M::ColDetails), std::make_pair(1, int(M::ColNum)));
+    EXPECT_EQ(window->sgCheques->rowCount(), 2);
+    EXPECT_EQ(window->laCount->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("12.50"));
 }
 
 TEST_F(TfmMultiChequesTest, TheBalanceWarningNamesTheBankThatCannotCoverItsRows)
