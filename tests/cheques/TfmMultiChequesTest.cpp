@@ -12,6 +12,8 @@
 #include "TfmChequesMod.h"
 #include "TfmErrorDlg.h"
 #include "TfmMultiCheques.h"
+#include "TfmSelectDay.h"
+#include "THejriDatePicker.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <initializer_list>
 #include <utility>
@@ -170,6 +173,31 @@ TEST_F(TfmMultiChequesTest, EnterMovesAlongTheRowResolvesTheAccountAndOpensTheNe
     EXPECT_EQ(window->sgCheques->rowCount(), 2);
     EXPECT_EQ(window->laCount->text(), QStringLiteral("1"));
     EXPECT_EQ(window->laTotal->text(), QStringLiteral("12.50"));
+}
+
+TEST_F(TfmMultiChequesTest, TheDayPickerWritesTheDueDateButNoneTooFarBack)
+{
+    fmSelectDay = new TfmSelectDay();
+    open(0);
+    auto pick = [this](int days) {
+        QTimer::singleShot(0, fmSelectDay, [days] {
+            fmSelectDay->deDay->SetDate(QDateTime(QDate::currentDate().addDays(days), QTime(0, 0)));
+            QTest::mouseClick(fmSelectDay->bbSelect, Qt::LeftButton);
+            if (fmSelectDay->isVisible())
+                fmSelectDay->reject();
+        });
+        window->sgCheques->setCurrentCell(0, M::ColDate);
+        window->sgChequesDblClick();
+    };
+    pick(20);
+    EXPECT_EQ(window->CellText(0, M::ColDate).toStdString(), due(20));
+    EXPECT_EQ(window->sgCheques->currentColumn(), int(M::ColAccount));
+    prompts->clear();
+    pick(-40);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لا يُمكن إدخال تاريخ أقدم من 31 يوم"));
+    EXPECT_EQ(window->CellText(0, M::ColDate).toStdString(), due(20));
+    delete fmSelectDay;
+    fmSelectDay = nullptr;
 }
 
 TEST_F(TfmMultiChequesTest, TheBalanceWarningNamesTheBankThatCannotCoverItsRows)
