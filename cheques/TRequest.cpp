@@ -124,6 +124,11 @@ bool TRequest::UpdateRequest(int RequestID, int StateID, int DebitAccID, int Cre
         Query->setParam(QStringLiteral("CreditAccID"), CreditAccID);
         Query->setParam(QStringLiteral("RequestID"), RequestID);
         Query->execSql();
+        if (Query->rowsAffected() != 1) {
+            // Deleted by the other program since it was read.
+            LastError = QStringLiteral("لم يعد الطلب موجوداً");
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         LastError = errorText(e);

@@ -45,7 +45,8 @@ public:
     bool GetPendingRequests(TRequests& Requests);
     // The 20 requests in state 1 with the highest RequestIDs, highest first.
     bool GetExecutedRequests(TRequests& Requests);
-    // Sets the state and the two accounts of the row.
+    // Sets the state and the two accounts of the row; False when the row is
+    // gone.
     bool UpdateRequest(int RequestID, int StateID, int DebitAccID, int CreditAccID);
     // Copies the current row of Query.
     void ReadRecord(TRequestInfo& Info);

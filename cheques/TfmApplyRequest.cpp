@@ -27,6 +27,7 @@ namespace {
 
 const QString ModuleKey = QStringLiteral("accounting");
 constexpr int AutomaticEntryType = 2;
+const QString NegativeValueText = QStringLiteral("لا يُمكن تنفيذ طلب بقيمة سالبة");
 
 // A field that shows a value and cannot be typed in.
 QLineEdit* shownField(QWidget* parent, const QString& name)
@@ -141,7 +142,8 @@ void TfmApplyRequest::ShowRequest(int ARequestID)
     if (Request->GetRequest(RequestID, Info)) {
         const bool pending = Info.StateID == 0;
         // Executing posts an entry: it needs the right to post.
-        const bool canPost = fmMain && fmMain->Security && fmMain->Security->CanEditAccounts();
+        const bool canPost = fmMain && fmMain->Security && fmMain->Security->CanUseAcc()
+                             && fmMain->Security->CanEditAccounts();
         bbOk->setVisible(pending && canPost);
         edTitle->setReadOnly(!pending);
         edState->setText(Info.StateName);
@@ -149,20 +151,17 @@ void TfmApplyRequest::ShowRequest(int ARequestID)
         edUser->setText(Info.Login);
         edTransValue->setText(FloatToStr(Info.TransValue));
         edRequestTime->setText(FormatDateTimePattern(QStringLiteral("yyyy-mm-dd hh:nn:ss"), Info.RequestTime));
-        // A preset account that the user may not see counts as not chosen.
-        TAccount* accounts = fmMain ? fmMain->Accounts : nullptr;
-        auto usable = [&](int AccountID) {
-            return AccountID != 0 && accounts && accounts->IsVisibleToUser(AccountID, fmMain->UserID);
-        };
-        if (usable(Info.DebitAccID)) {
+        // The other program may name any number: an account that is missing,
+        // disabled, a branch or hidden from this user counts as not chosen.
+        if (IsPostableAccount(Info.DebitAccID)) {
             DebitAccID = Info.DebitAccID;
-            edDebitAccount->setText(accounts->GetAccountTitle(DebitAccID));
+            edDebitAccount->setText(fmMain->Accounts->GetAccountTitle(DebitAccID));
         } else {
             bbBrowseDebit->show();
         }
-        if (usable(Info.CreditAccID)) {
+        if (IsPostableAccount(Info.CreditAccID)) {
             CreditAccID = Info.CreditAccID;
-            edCreditAccount->setText(accounts->GetAccountTitle(CreditAccID));
+            edCreditAccount->setText(fmMain->Accounts->GetAccountTitle(CreditAccID));
         } else {
             bbBrowseCredit->show();
         }
@@ -172,6 +171,16 @@ void TfmApplyRequest::ShowRequest(int ARequestID)
         exec();   // frees the dialog when it closes
     else
         deleteLater();
+}
+
+bool TfmApplyRequest::IsPostableAccount(int AccountID)
+{
+    TAccount* accounts = fmMain ? fmMain->Accounts : nullptr;
+    if (AccountID <= 0 || !accounts)
+        return false;
+    TAccountInfo account;
+    return accounts->GetAccount(AccountID, account) && account.Enabled == 1 && account.AccountType == 1
+           && accounts->IsVisibleToUser(AccountID, fmMain->UserID);
 }
 
 void TfmApplyRequest::bbBrowseDebitClick()
@@ -214,8 +223,19 @@ void TfmApplyRequest::bbOkClick()
 {
     if (bbOk->isHidden())
         return;
-    if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+    if (!HasRight(this, {&TSecurityClass::CanUseAcc, &TSecurityClass::CanEditAccounts}))
         return;
+    // An account may have been disabled, moved or hidden since it was chosen.
+    if (DebitAccID != 0 && !IsPostableAccount(DebitAccID)) {
+        DebitAccID = 0;
+        edDebitAccount->clear();
+        bbBrowseDebit->show();
+    }
+    if (CreditAccID != 0 && !IsPostableAccount(CreditAccID)) {
+        CreditAccID = 0;
+        edCreditAccount->clear();
+        bbBrowseCredit->show();
+    }
     if (DebitAccID == 0 || CreditAccID == 0) {
         prompts().message(this, QStringLiteral("خطأ"), QStringLiteral("لابد من إختيار الحساب المدين والحساب الدائن"),
                           Prompts::Icon::Warning);
@@ -226,6 +246,10 @@ void TfmApplyRequest::bbOkClick()
     if (Info.StateID != 0) {
         prompts().message(this, windowTitle(),
                           QStringLiteral("لا يُمكن تنفيذ هذا الطلب، لابد أن يكون في وضع مطلوب ليتم تنفيذه"));
+        return;
+    }
+    if (Info.TransValue < 0) {
+        prompts().message(this, QStringLiteral("خطأ"), NegativeValueText, Prompts::Icon::Warning);
         return;
     }
     if (!Request->UpdateRequest(RequestID, 1, DebitAccID, CreditAccID)) {

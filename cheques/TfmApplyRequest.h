@@ -63,6 +63,9 @@ public:
     QPushButton* bbCancel;
 
 private:
+    // True when the account exists, is enabled and postable, and the user
+    // may see it.
+    bool IsPostableAccount(int AccountID);
     void buildWindow();
     void failPosting();
 };

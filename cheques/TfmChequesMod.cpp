@@ -4,17 +4,21 @@
 #include "ChequeOperations.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
+#include "LinkClick.h"
 #include "Formatting.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TfmAccountsTree.h"
+#include "TfmDocumentsMod.h"
 #include "TfmBankBalances.h"
 #include "TfmChequeHistoryReport.h"
 #include "TfmChequesReport.h"
 #include "TfmEditBanks.h"
 #include "TfmInsertCheque.h"
+#include "TfmMultiCheques.h"
+#include "TfmNewDocument.h"
 #include "TfmMain.h"
 #include "TfmTransactions.h"
 #include "UsageReport.h"
@@ -39,6 +43,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 const QString TfmChequesMod::MissingAccountsText = QStringLiteral(
     "لابد من تحديد حساب الشيكات تحت التحصيل، والشيكات الصادرة في إعدادات الوحدة المحاسبية");
 const QString TfmChequesMod::SchemaMessageText =
@@ -47,6 +53,9 @@ const QString TfmChequesMod::SchemaMessageText =
 namespace {
 
 const QString ModuleKey = QStringLiteral("cheques");
+const QString DocumentAddedText = QStringLiteral("تمت إضافة الوثيقة");
+const QString DocumentAddErrorTitle = QStringLiteral("حدث خطأ");
+const QString DocumentLinkErrorTitle = QStringLiteral("حدثت مشكلة في الربط بالوثيقة");
 
 // The cheque's own columns, its credit account's name and its state's name.
 // Only cheques of the viewer's groups (:UserID) whose accounts the viewer
@@ -175,6 +184,7 @@ void TfmChequesMod::buildWindow()
     paTemplates->setObjectName(QStringLiteral("paTemplates"));
     paTemplates->setFocusPolicy(Qt::StrongFocus);
     paTemplates->installEventFilter(this);
+    installEventFilter(this);   // keeps a window placed over this one at its size
     pageLayout->addWidget(paTemplates);
     auto* body = new QHBoxLayout(paTemplates);
 
@@ -278,8 +288,10 @@ void TfmChequesMod::buildWindow()
     Label3 = linkLabel(paDocuments, QStringLiteral("Label3"), QStringLiteral("ربط بوثيقة"));
     laBrowseDocs = linkLabel(paDocuments, QStringLiteral("laBrowseDocs"), QStringLiteral("إستعراض"));
     auto* docs = new QVBoxLayout(paDocuments);
-    for (QLabel* l : {laAddNewDoc, Label3, laBrowseDocs})
+    for (QLabel* l : {laAddNewDoc, Label3, laBrowseDocs}) {
+        l->installEventFilter(this);
         docs->addWidget(l);
+    }
     docs->addStretch(1);
     gridRow->addWidget(paDocuments);
     main->addLayout(gridRow, 1);
@@ -323,6 +335,7 @@ void TfmChequesMod::buildWindow()
     connect(bbRev, &QPushButton::clicked, this, [this] { bbRevClick(); });
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
     connect(bbChangeDetails, &QPushButton::clicked, this, [this] { bbChangeDetailsClick(); });
+    connect(bbInsertMultiCheques, &QPushButton::clicked, this, [this] { sertMultiChequesClick(); });
     connect(bbChequesReport, &QPushButton::clicked, this, [this] { bbChequesReportClick(); });
     connect(bbChequeHistoryReport, &QPushButton::clicked, this, [this] { bbChequeHistoryReportClick(); });
     connect(sgCheques, &QTableWidget::cellDoubleClicked, this, [this] { bbChequeHistoryReportClick(); });
@@ -354,13 +367,17 @@ void TfmChequesMod::FormCreate()
     }
     bbDelete->setVisible(write);
     bbDelete->setEnabled(false);   // until a cheque that may be deleted is chosen
-    // Windows that are not part of the program yet: the multi-cheque entry
-    // and the documents archive.
     bbInsertMultiCheques->setVisible(write);
-    for (QWidget* w : {static_cast<QWidget*>(bbInsertMultiCheques), static_cast<QWidget*>(laAddNewDoc),
-                       static_cast<QWidget*>(Label3), static_cast<QWidget*>(laBrowseDocs)})
-        w->setEnabled(false);
+    bbInsertMultiCheques->setEnabled(write);
+    // Documents: reading them is the documents module's right; linking one
+    // writes to the cheque, and adding one also archives a file.
+    const TSecurityClass* security = fmMain ? fmMain->Security : nullptr;
+    const bool readDocs = security && security->CanReadDoc();
+    laBrowseDocs->setEnabled(readDocs);
     Label3->setVisible(write);
+    Label3->setEnabled(write && readDocs);
+    laAddNewDoc->setVisible(write);
+    laAddNewDoc->setEnabled(write && readDocs && security->CanUseDoc());
 
     quiet = true;
     // Only the banks the user's groups may see.
@@ -408,6 +425,17 @@ bool TfmChequesMod::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == paTemplates && Event->type() == QEvent::FocusIn && Cheque)
         bbGetChequesClick(false);
+    if (Watched == this && Event->type() == QEvent::Resize)
+        if (auto* multi = findChild<TfmMultiCheques*>(QString(), Qt::FindDirectChildrenOnly))
+            multi->setGeometry(rect());
+    if (isLinkClick(Watched, Event)) {
+        if (Watched == laAddNewDoc)
+            laAddNewDocClick();
+        else if (Watched == Label3)
+            Label3Click();
+        else if (Watched == laBrowseDocs)
+            laBrowseDocsClick();
+    }
     return QWidget::eventFilter(Watched, Event);
 }
 
@@ -755,6 +783,67 @@ void TfmChequesMod::bbChangeDetailsClick()
         prompts().message(this, ApplicationTitle::get(), result.Message);
     else if (!result.done())
         ChequeOperations::ShowOutcome(this, result);
+}
+
+void TfmChequesMod::sertMultiChequesClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseChq}))
+        return;
+    // Placed over the whole window until it closes; it frees itself.
+    auto* multi = new TfmMultiCheques(this);
+    multi->setGeometry(rect());
+    multi->raise();
+    if (!multi->Prepare())
+        multi->deleteLater();
+}
+
+// ---------------------------------------------------------------- documents
+
+void TfmChequesMod::laAddNewDocClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseChq, &TSecurityClass::CanReadDoc, &TSecurityClass::CanUseDoc}))
+        return;
+    TChequeInfo info;
+    if (!GetSelectedCheque(info) || !fmNewDocument)
+        return;
+    const int documentID = fmNewDocument->Execute(info.Details, -1);
+    if (documentID == -1)
+        return;
+    if (dmData->LinkChequeDocument(info.ChequeID, documentID)) {
+        dmData->Commit();
+        prompts().message(this, ApplicationTitle::get(), DocumentAddedText);
+    } else {
+        TfmMain::ShowError(ModuleKey, DocumentAddErrorTitle, dmData->LastError);
+    }
+}
+
+void TfmChequesMod::Label3Click()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseChq, &TSecurityClass::CanReadDoc}))
+        return;
+    TChequeInfo info;
+    if (!GetSelectedCheque(info))
+        return;
+    std::unique_ptr<TfmDocumentsMod> picker(new TfmDocumentsMod(nullptr));
+    picker->Open(-1, true, -1);
+    picker->hide();
+    if (picker->exec() != QDialog::Accepted)
+        return;
+    if (dmData->LinkChequeDocument(info.ChequeID, picker->SelectedDocumentID))
+        dmData->Commit();
+    else
+        TfmMain::ShowError(ModuleKey, DocumentLinkErrorTitle, dmData->LastError);
+}
+
+void TfmChequesMod::laBrowseDocsClick()
+{
+    if (!fmMain || !HasRight(this, {&TSecurityClass::CanReadDoc}))
+        return;
+    TChequeInfo info;
+    if (!GetSelectedCheque(info))
+        return;
+    // 0 when the cheque has none: the documents module then lists nothing.
+    fmMain->ShowDocumentsModule(dmData->GetChequeDocumentID(info.ChequeID));
 }
 
 void TfmChequesMod::bbEditBanksClick()

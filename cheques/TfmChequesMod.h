@@ -133,6 +133,10 @@ public:
     void bbRevClick();
     void bbDeleteClick();
     void bbChangeDetailsClick();
+    void sertMultiChequesClick();
+    void laAddNewDocClick();
+    void Label3Click();
+    void laBrowseDocsClick();
     // The bank balances report, made on the first request.
     void bbInsertMultiCheques1Click();
     // The printed list, and the printed history of the selected cheque

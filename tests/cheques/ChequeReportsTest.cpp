@@ -44,7 +44,6 @@ protected:
     void SetUp() override
     {
         ChequeFixture::SetUp();
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
         fmAccountsTree = new TfmAccountsTree();
         ReportPreview::SetHookForTest(
             [this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) { shown.push_back(d); });
@@ -58,7 +57,6 @@ protected:
         ReportPreview::SetHookForTest({});
         delete fmAccountsTree;
         fmAccountsTree = nullptr;
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Exec;
         ChequeFixture::TearDown();
     }
 

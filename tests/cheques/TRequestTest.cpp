@@ -160,4 +160,9 @@ TEST_F(TRequestTest, UpdateRequestChangesStateAndAccountsOnlyAndDoesNotCommit)
     EXPECT_FALSE(reader->UpdateRequest(4, 0, 1, 1));
     EXPECT_FALSE(reader->LastError.isEmpty());
     other->transaction()->rollback();
+
+    // A row the other program deleted is not silently "updated".
+    reader->LastError.clear();
+    EXPECT_FALSE(reader->UpdateRequest(99, 1, 11, 12));
+    EXPECT_FALSE(reader->LastError.isEmpty());
 }

@@ -53,6 +53,9 @@ using testdb::exec;
 //   4 pending, Cash on both sides
 //   5 pending, debit 21 under the branch 20 private to group 30 (the clerk
 //     is not in it), credit Bank
+//   6 pending, debit 999 (no such account), credit the branch 9
+//   7 pending, debit the disabled account 4 "[14] Old", credit Bank
+//   8 pending, both accounts, -20
 class TfmApplyRequestTest : public AppTest
 {
 protected:
@@ -76,12 +79,16 @@ protected:
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'thirty', 1)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (20, 0, 'Secret', 1, '2', 2, 1, 30)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (4, 9, 'Old', 0, '14', 1)",
         });
         addRequest(1, 0, 1, 2, 250.5, QStringLiteral("Invoice 7"));
         addRequest(2, 0, 1, NullInt, 40, QStringLiteral("Fee"));
         addRequest(3, 1, 1, 2, 60, QStringLiteral("Done"));
         addRequest(4, 0, 1, 1, 30, QStringLiteral("Loop"));
         addRequest(5, 0, 21, 2, 15, QStringLiteral("Private"));
+        addRequest(6, 0, 999, 9, 16, QStringLiteral("Missing and branch"));
+        addRequest(7, 0, 4, 2, 17, QStringLiteral("Disabled"));
+        addRequest(8, 0, 1, 2, -20, QStringLiteral("Negative"));
         conn->transaction()->commit();
 
         connectData();
@@ -259,19 +266,57 @@ TEST_F(TfmApplyRequestTest, MissingAccountIsRequiredThenChosenAndAnEditedTitleGo
     EXPECT_EQ(requestRow(2), QStringLiteral("1|1|3|Fee"));
 }
 
-TEST_F(TfmApplyRequestTest, PresetAccountTheUserMayNotSeeCountsAsNotChosen)
+TEST_F(TfmApplyRequestTest, PresetAccountsThatCannotTakeAPostingCountAsNotChosen)
 {
-    EXPECT_TRUE(showRequest(5, [&](TfmApplyRequest* d) {
-        EXPECT_EQ(d->DebitAccID, 0);
-        EXPECT_EQ(d->edDebitAccount->text(), QString());
-        EXPECT_TRUE(d->bbBrowseDebit->isVisible());
-        EXPECT_EQ(d->CreditAccID, 2);
-        EXPECT_FALSE(d->bbBrowseCredit->isVisible());
+    struct Case { int request; bool debitUsable; bool creditUsable; const char* row; };
+    const Case cases[] = {
+        {5, false, true, "0|21|2|Private"},              // hidden from the user
+        {6, false, false, "0|999|9|Missing and branch"}, // missing; a branch
+        {7, false, true, "0|4|2|Disabled"},              // disabled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        prompts->clear();
+        EXPECT_TRUE(showRequest(c.request, [&](TfmApplyRequest* d) {
+            EXPECT_EQ(d->DebitAccID != 0, c.debitUsable);
+            EXPECT_EQ(d->bbBrowseDebit->isVisible(), !c.debitUsable);
+            EXPECT_EQ(d->edDebitAccount->text().isEmpty(), !c.debitUsable);
+            EXPECT_EQ(d->CreditAccID != 0, c.creditUsable);
+            EXPECT_EQ(d->bbBrowseCredit->isVisible(), !c.creditUsable);
+            d->bbOk->click();
+            EXPECT_EQ(prompts->lastText(), MissingAccounts);
+        }));
+        EXPECT_EQ(requestRow(c.request), QString::fromUtf8(c.row));
+    }
+    EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(TfmApplyRequestTest, AccountDisabledWhileTheRequestIsOpenIsAskedForAgain)
+{
+    EXPECT_TRUE(showRequest(1, [&](TfmApplyRequest* d) {
+        ASSERT_FALSE(d->bbBrowseCredit->isVisible());
+        exec(conn, QStringLiteral("update Accounts set Enabled = 0 where AccountID = 2"));
+        conn->transaction()->commit();
+        dmData->Commit();
         d->bbOk->click();
         EXPECT_EQ(prompts->lastText(), MissingAccounts);
+        EXPECT_EQ(d->CreditAccID, 0);
+        EXPECT_TRUE(d->bbBrowseCredit->isVisible());
+        EXPECT_TRUE(d->isVisible());
     }));
+    EXPECT_EQ(requestRow(1), QStringLiteral("0|1|2|Invoice 7"));
     EXPECT_TRUE(journal().isEmpty());
-    EXPECT_EQ(requestRow(5), QStringLiteral("0|21|2|Private"));
+}
+
+TEST_F(TfmApplyRequestTest, NegativeAmountIsRefused)
+{
+    EXPECT_TRUE(showRequest(8, [&](TfmApplyRequest* d) {
+        d->bbOk->click();
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("لا يُمكن تنفيذ طلب بقيمة سالبة"));
+        EXPECT_TRUE(d->isVisible());
+    }));
+    EXPECT_EQ(requestRow(8), QStringLiteral("0|1|2|Negative"));
+    EXPECT_TRUE(journal().isEmpty());
 }
 
 TEST_F(TfmApplyRequestTest, ExecutedRequestOpensReadOnly)
@@ -305,18 +350,28 @@ TEST_F(TfmApplyRequestTest, RefusedPostingLeavesTheRequestPendingAndNothingStore
 
 TEST_F(TfmApplyRequestTest, AUserWhoLostTheRightToPostExecutesNothing)
 {
-    EXPECT_TRUE(showRequest(1, [&](TfmApplyRequest* d) {
-        ASSERT_TRUE(d->bbOk->isVisible());
-        // The entries are locked while the request is open.
-        exec(conn, QStringLiteral("update Config set Enabled = 0"));
+    // Entries locked, or the accounting right taken down to reading, while
+    // the request is open.
+    const char* const changes[] = {"update Config set Enabled = 0", "update Roles set Functions = 'accrdr'"};
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        prompts->clear();
+        EXPECT_TRUE(showRequest(1, [&](TfmApplyRequest* d) {
+            ASSERT_TRUE(d->bbOk->isVisible());
+            exec(conn, QString::fromUtf8(change));
+            conn->transaction()->commit();
+            login(ClerkID, QStringLiteral("Clerk"));
+            d->bbOk->click();
+            EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+            EXPECT_TRUE(d->isVisible());
+        }));
+        EXPECT_EQ(requestRow(1), QStringLiteral("0|1|2|Invoice 7"));
+        EXPECT_TRUE(journal().isEmpty());
+        exec(conn, QStringLiteral("update Config set Enabled = -1"));
+        exec(conn, QStringLiteral("update Roles set Functions = 'acc'"));
         conn->transaction()->commit();
         login(ClerkID, QStringLiteral("Clerk"));
-        d->bbOk->click();
-        EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
-        EXPECT_TRUE(d->isVisible());
-    }));
-    EXPECT_EQ(requestRow(1), QStringLiteral("0|1|2|Invoice 7"));
-    EXPECT_TRUE(journal().isEmpty());
+    }
 }
 
 TEST_F(TfmApplyRequestTest, ChangedOrDeletedRequestIsNotExecuted)
@@ -362,10 +417,10 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
     auto* w = new TfmAccountingMod();
     w->show();
     ASSERT_EQ(w->PageControl1->currentWidget(), w->tsRequests);
-    ASSERT_EQ(w->sgRequests->rowCount(), 4);   // 5, 4, 2, 1
+    ASSERT_EQ(w->sgRequests->rowCount(), 7);   // 8, 7, 6, 5, 4, 2, 1
     ASSERT_TRUE(w->bbApplyRequest->isEnabled());
 
-    w->sgRequests->setCurrentCell(3, 0);
+    w->sgRequests->setCurrentCell(6, 0);
     int opened = 0;
     QTimer::singleShot(0, w, [&] {
         ASSERT_NE(fmApplyRequest, nullptr);
@@ -374,8 +429,41 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
     });
     w->bbApplyRequest->click();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(w->sgRequests->rowCount(), 3);
+    EXPECT_EQ(w->sgRequests->rowCount(), 6);
     EXPECT_EQ(requestRow(1), QStringLiteral("1|1|2|Invoice 7"));
+
+    // The other program writes a request while the window is open: the
+    // search lists it and it is applied from the list.
+    {
+        auto other = db->connect();
+        exec(other.get(),
+             QStringLiteral("insert into TransRequests (RequestID, StateID, RequestTime, Title, TransValue, UserID, "
+                            "DebitAccID) values (40, 0, current_timestamp, 'From the shop', 12.35, 700, 3)"));
+        other->transaction()->commit();
+    }
+    w->bbSearchRequests->click();
+    ASSERT_EQ(w->sgRequests->rowCount(), 7);
+    ASSERT_EQ(w->sgRequests->item(0, 0)->text(), QStringLiteral("40"));
+    w->sgRequests->setCurrentCell(0, 0);
+    QTimer::singleShot(0, w, [&] {
+        ASSERT_NE(fmApplyRequest, nullptr);
+        QTimer::singleShot(0, fmAccountsTree, [&] {
+            fmAccountsTree->LocateAccount(1);
+            fmAccountsTree->bbSelect->click();
+            if (fmAccountsTree->isVisible())
+                fmAccountsTree->reject();
+        });
+        fmApplyRequest->bbBrowseCredit->click();
+        fmApplyRequest->bbOk->click();
+    });
+    w->bbApplyRequest->click();
+    EXPECT_EQ(w->sgRequests->rowCount(), 6);
+    EXPECT_EQ(requestRow(40), QStringLiteral("1|3|1|From the shop"));
+    const QStringList rows = journal();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_TRUE(rows.at(1).contains(QStringLiteral("|From the shop|2|12.35")));
+    EXPECT_TRUE(rows.at(4).endsWith(QStringLiteral("|3|From the shop|2|12.35|0")));
+    EXPECT_TRUE(rows.at(5).endsWith(QStringLiteral("|1|From the shop|2|0|12.35")));
 
     // Without the right to post the request cannot be opened.
     exec(conn, QStringLiteral("update Roles set Functions = 'accrdr'"));

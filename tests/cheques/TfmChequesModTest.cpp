@@ -12,12 +12,16 @@
 #include "ScriptedPrompts.h"
 #include "TfmAccountsTree.h"
 #include "TfmChequesMod.h"
+#include "TfmDocumentsMod.h"
 #include "TfmErrorDlg.h"
 #include "TfmInsertCheque.h"
+#include "TfmNewDocument.h"
 #include "UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -39,7 +43,6 @@ protected:
     void SetUp() override
     {
         ChequeFixture::SetUp();
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
         fmAccountsTree = new TfmAccountsTree();
         // A branch private to the other group, with an account under it.
         execAll({
@@ -60,7 +63,6 @@ protected:
         fmInsertCheque = nullptr;
         delete fmAccountsTree;
         fmAccountsTree = nullptr;
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Exec;
         ChequeFixture::TearDown();
     }
 
@@ -315,8 +317,9 @@ TEST_F(TfmChequesModTest, EveryWriterRefusesAUserWithoutTheRight)
     login(ReaderID, QStringLiteral("Reader"), QStringLiteral("chqreader"));
     open();
     ASSERT_EQ(shown(), "101");   // the reader sees the group's cheques
-    for (QPushButton* b : {window->bbAddOrigCheque, window->bbPayCheque, window->bbChequeRD, window->bbWithdrawCheque,
-                           window->bbDelayCheque, window->bbRev, window->bbChangeDetails})
+    for (QWidget* b : std::initializer_list<QWidget*>{
+             window->bbAddOrigCheque, window->bbPayCheque, window->bbChequeRD, window->bbWithdrawCheque,
+             window->bbDelayCheque, window->bbRev, window->bbChangeDetails, window->laAddNewDoc, window->Label3})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_FALSE(window->bbDelete->isEnabled());
     select(id);
@@ -331,6 +334,8 @@ TEST_F(TfmChequesModTest, EveryWriterRefusesAUserWithoutTheRight)
         {"reverse", [&] { window->bbRevClick(); }},
         {"delete", [&] { window->bbDeleteClick(); }},
         {"details", [&] { window->bbChangeDetailsClick(); }},
+        {"new document", [&] { window->laAddNewDocClick(); }},
+        {"link document", [&] { window->Label3Click(); }},
     };
     for (const auto& [name, handler] : handlers) {
         prompts->clear();
@@ -341,6 +346,98 @@ TEST_F(TfmChequesModTest, EveryWriterRefusesAUserWithoutTheRight)
     EXPECT_EQ(value(QStringLiteral("select StateID || '|' || Details || '|' || (select count(*) from ChequeTrans) from Cheques")).toString(),
               QStringLiteral("1|rent|1"));
     EXPECT_TRUE(fmInsertCheque == nullptr || !fmInsertCheque->isVisible());
+}
+
+TEST_F(TfmChequesModTest, TheSelectedChequesDocumentsAreAddedLinkedAndBrowsed)
+{
+    dmData->onAttachmentBaseName = [this] { return db->folder() + QStringLiteral("/mainAttachments"); };
+    fmNewDocument = new TfmNewDocument();
+    const QString file = db->folder() + QStringLiteral("/cheque.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF cheque");
+    }
+    execAll({"insert into Documents (DocumentID, Title, FileName, GroupID, Contents) values (40, 'scan', 'scan.pdf', 10, 'x')"});
+    conn->transaction()->commit();
+    const int rent = add(101, QStringLiteral("rent"));
+    const int fee = add(102, QStringLiteral("fee"));
+    auto links = [this] {
+        conn->transaction()->commit();
+        return testdb::rows(conn, QStringLiteral("select cd.ChequeID, d.Title from ChequeDocuments cd inner join Documents d "
+                                        "on d.DocumentID = cd.DocumentID order by cd.ChequeID, d.DocumentID"));
+    };
+    auto clickLink = [](QLabel* l) { QTest::mouseClick(l, Qt::LeftButton, {}, l->rect().center()); };
+
+    // The cheques right alone: documents are out of reach; reading them
+    // browses only, adding needs the documents' writing right too.
+    struct Rights { const char* functions; bool add; bool link; bool browse; };
+    const Rights cases[] = {
+        {"chq", false, false, false},
+        {"chqrdr,docrdr", false, false, true},
+        {"chq,docrdr", false, true, true},
+        {"chq,doc", true, true, true},
+    };
+    for (const Rights& c : cases) {
+        SCOPED_TRACE(c.functions);
+        exec(conn, QStringLiteral("update Roles set Functions = :F where RoleName = 'teller'"),
+             {{QStringLiteral("F"), QString::fromUtf8(c.functions)}});
+        conn->transaction()->commit();
+        login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
+        open();
+        EXPECT_EQ(window->laAddNewDoc->isEnabled() && !window->laAddNewDoc->isHidden(), c.add);
+        EXPECT_EQ(window->Label3->isEnabled() && !window->Label3->isHidden(), c.link);
+        EXPECT_EQ(window->laBrowseDocs->isEnabled(), c.browse);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window = nullptr;
+    }
+    open();
+
+    // A new file archived with the cheque's details and linked to it.
+    select(rent);
+    prompts->answerOpenFile(file);
+    QString presetTitle;
+    QTimer::singleShot(0, [&] {
+        presetTitle = fmNewDocument->edTitle->text();
+        fmNewDocument->edTitle->setText(QStringLiteral("rent cheque scan"));
+        QTest::mouseClick(fmNewDocument->bbAdd, Qt::LeftButton);
+        if (fmNewDocument->isVisible())
+            fmNewDocument->reject();
+    });
+    clickLink(window->laAddNewDoc);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تمت إضافة الوثيقة"));
+    EXPECT_EQ(presetTitle, QStringLiteral("rent"));
+    EXPECT_EQ(links(), QStringList{QStringLiteral("%1|rent cheque scan").arg(rent)});
+
+    // An archived document picked for the other cheque.
+    select(fee);
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* picker = qobject_cast<TfmDocumentsMod*>(w); picker && picker->isVisible()) {
+                for (int r = 0; r < picker->DBGrid1->rowCount(); ++r)
+                    if (picker->DBGrid1->item(r, TfmDocumentsMod::ColTitle)->text() == QStringLiteral("scan")) {
+                        picker->DBGrid1->setCurrentCell(r, TfmDocumentsMod::ColTitle);
+                        picked = true;
+                        QTest::mouseClick(picker->bbSelect, Qt::LeftButton);
+                    }
+                if (picker->isVisible())
+                    picker->reject();
+            }
+    });
+    clickLink(window->Label3);
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(links(), (QStringList{QStringLiteral("%1|rent cheque scan").arg(rent), QStringLiteral("%1|scan").arg(fee)}));
+
+    // Browsing opens the documents module on the cheque's document.
+    clickLink(window->laBrowseDocs);
+    auto* documents = fmMain->paYard->findChild<TfmDocumentsMod*>();
+    ASSERT_NE(documents, nullptr);
+    EXPECT_EQ(documents->CurrentDocumentID(), 40);
+
+    delete fmNewDocument;
+    fmNewDocument = nullptr;
 }
 
 } // namespace

@@ -55,7 +55,6 @@ protected:
     void SetUp() override
     {
         ChequeFixture::SetUp();
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
         fmAccountsTree = new TfmAccountsTree();
         execAll({
             "insert into Roles (RoleName, Functions) values ('chqboss', 'chqadm')",
@@ -80,7 +79,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete fmAccountsTree;
         fmAccountsTree = nullptr;
-        TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Exec;
         ChequeFixture::TearDown();
     }
 

@@ -2,8 +2,9 @@
 // settings, the module opened from the main window, the bank added in its
 // banks editor, one cheque of each kind registered through its entry
 // dialog, one paid through the operation dialog, the list, a cheque's
-// history and the bank balances printed, and their entries read in the
-// accounting journal.
+// history and the bank balances printed, a scan of one archived with it and
+// found again, two more entered together in the multi-cheque grid, and
+// their entries read in the accounting journal.
 
 #include "Journey.h"
 
@@ -14,14 +15,19 @@
 #include "TfmAccountsTree.h"
 #include "TfmChequesMod.h"
 #include "TfmConfig.h"
+#include "TfmDocumentsMod.h"
 #include "TfmEditBanks.h"
 #include "TfmInsertCheque.h"
 #include "TfmMain.h"
 #include "TfmModifyCheque.h"
+#include "TfmMultiCheques.h"
 #include "TfmNewBank.h"
+#include "TfmNewDocument.h"
 #include "TfmTransactions.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -182,17 +188,85 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     EXPECT_TRUE(balances.contains(QStringLiteral("610"))) << balances.toStdString();
     ASSERT_TRUE(noErrorShown());
 
-    // ---- The journal: the two insertion entries and the pay entry ----
+    // ---- A scan of the rent cheque, archived from the cheques window ----
+    const QString scan = programDir->filePath(QStringLiteral("rent-cheque.pdf"));
+    {
+        QFile f(scan);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF rent cheque");
+    }
+    const int rentRow = rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("1001"));
+    ASSERT_GE(rentRow, 0);
+    clickRow(cheques->sgCheques, rentRow, TfmChequesMod::ColNum);
+    prompts->answerOpenFile(scan);
+    auto archived = whenShown<TfmNewDocument>([](TfmNewDocument* d) {
+        EXPECT_EQ(d->edTitle->text(), QStringLiteral("إيجار المكتب"));
+        typeText(d->edTitle, QStringLiteral("صورة شيك الإيجار"));
+        click(d->bbAdd);
+        if (d->isVisible())
+            d->reject();
+    });
+    click(cheques->laAddNewDoc);
+    ASSERT_TRUE(*archived);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تمت إضافة الوثيقة"));
+    click(cheques->laBrowseDocs);
+    auto* documents = fmMain->paYard->findChild<TfmDocumentsMod*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(documents, nullptr);
+    EXPECT_TRUE(documents->isVisible());
+    ASSERT_EQ(documents->DBGrid1->rowCount(), 1);
+    EXPECT_EQ(cell(documents->DBGrid1, 0, TfmDocumentsMod::ColTitle), QStringLiteral("صورة شيك الإيجار"));
+    click(fmMain->sbCheques);
+    ASSERT_TRUE(cheques->isVisible());
+
+    // ---- Two rent cheques at once, through the multi-cheque grid ----
+    click(cheques->bbInsertMultiCheques);
+    auto* multi = cheques->findChild<TfmMultiCheques*>();
+    ASSERT_NE(multi, nullptr);
+    ASSERT_TRUE(multi->isVisible());
+    EXPECT_EQ(multi->geometry(), cheques->rect());   // over the whole cheques window
+    chooseFromList(multi->cbDirection, 0);
+    typeText(multi->edTitle, QStringLiteral("إيجار الربع الثاني"));
+    const QString due = QDate::currentDate().addDays(30).toString(QStringLiteral("dd/MM/yyyy"));
+    for (int row = 0; row < 2; ++row) {
+        if (row > 0)
+            click(multi->bbAddRowCredit);
+        const QString cells[] = {QString::number(1003 + row), QStringLiteral("البنك العربي"), QString(), QString(),
+                                 QStringLiteral("المالك"), QStringLiteral("125.5"), due, QStringLiteral("[52] الإيجار")};
+        for (int col = 0; col < 8; ++col)
+            if (!cells[col].isEmpty())
+                multi->SetCellText(row, col, cells[col]);
+    }
+    EXPECT_EQ(multi->CellText(1, TfmMultiCheques::ColAccountNo), QStringLiteral("777"));
+    // The bank balances, from the grid too.
+    click(multi->bbInsertMultiCheques1);
+    const QString fromGrid = saveShownReportAsPdfText(QStringLiteral("banks-grid.pdf"));
+    EXPECT_TRUE(containsArabic(fromGrid, QStringLiteral("أرصدة البنوك"))) << fromGrid.toStdString();
+    prompts->answerQuestion(true);
+    click(multi->bbOk);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج 2 شيك"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(cheques->findChild<TfmMultiCheques*>(), nullptr);
+    click(cheques->bbLastCheques);
+    EXPECT_GE(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("1003")), 0);
+    EXPECT_GE(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("1004")), 0);
+    EXPECT_EQ(storedRows(QStringLiteral("select ChequeNum, ChequeValue, Details from Cheques where ChequeNum in (1003, 1004) "
+                                        "order by ChequeNum")),
+              (QStringList{QStringLiteral("1003|125.5|إيجار الربع الثاني"), QStringLiteral("1004|125.5|إيجار الربع الثاني")}));
+
+    // ---- The journal: the insertion entries and the pay entry ----
     click(cheques->sbClose);
     TfmAccountingMod* module = openAccounting();
     ASSERT_NE(module, nullptr);
     QTableWidget* journal = fmTransactions->StringGrid1;
-    for (const QString& title : {QStringLiteral("شيك: إيجار المكتب"), QStringLiteral("شيك: دفعة مبيعات")})
+    for (const QString& title : {QStringLiteral("شيك: إيجار المكتب"), QStringLiteral("شيك: دفعة مبيعات"),
+                                 QStringLiteral("شيك: إيجار الربع الثاني")})
         EXPECT_GE(rowOf(journal, TfmTransactions::ColTitle, title), 0) << title.toStdString();
     bool payEntry = false;
     for (int row = 0; row < journal->rowCount(); ++row)
         payEntry = payEntry || cell(journal, row, TfmTransactions::ColTitle).startsWith(QStringLiteral("صرف شيك: "));
     EXPECT_TRUE(payEntry);
     // The local cheque posts nothing until it is paid.
-    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"3"});
+    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"5"});
 }

@@ -8,6 +8,7 @@
 #include "TfmAccountingMod.h"
 #include "TfmChequesMod.h"
 #include "TfmMain.h"
+#include "TfmMultiCheques.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,14 +29,5 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
 
-    // In the cheques window: the multi-cheque entry and the document links.
-    clickTab(fmMain->PageControl1, fmMain->tsMain);
-    click(fmMain->sbCheques);
-    auto* cheques = fmMain->findChild<TfmChequesMod*>();
-    ASSERT_NE(cheques, nullptr);
-    for (QWidget* w : {static_cast<QWidget*>(cheques->bbInsertMultiCheques),
-                       static_cast<QWidget*>(cheques->laAddNewDoc),
-                       static_cast<QWidget*>(cheques->Label3), static_cast<QWidget*>(cheques->laBrowseDocs)})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(noErrorShown());
 }

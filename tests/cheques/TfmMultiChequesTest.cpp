@@ -1,0 +1,395 @@
+// The multi-cheque grid driven offscreen on a real database: a batch of each
+// type inserted in one unit of work with its entries and exact total, the
+// checks that stop a batch before anything is written, a failing row that
+// leaves nothing of the batch, the numbers suggested from a cheque book, the
+// balance warning, and the right checked where the cheques are written.
+
+#include "ChequeFixture.h"
+
+#include "DatePickerInput.h"
+#include "RightCheck.h"
+#include "ScriptedPrompts.h"
+#include "TfmChequesMod.h"
+#include "TfmErrorDlg.h"
+#include "TfmMultiCheques.h"
+#include "TfmSelectDay.h"
+#include "THejriDatePicker.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+using testdb::exec;
+using M = TfmMultiCheques;
+
+class TfmMultiChequesTest : public ChequeFixture
+{
+protected:
+    ScopedScriptedPrompts prompts;
+    QPointer<TfmMultiCheques> window;
+
+    void SetUp() override
+    {
+        ChequeFixture::SetUp();
+        // A branch private to the other group, with an account under it.
+        execAll({
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (30, 0, 'Secret', 1, '3', 2, 1, 20)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (31, 30, 'Hidden', 1, '31', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (8, 9, 'Retired', 0, '18', 1)",
+        });
+        conn->transaction()->commit();
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ChequeFixture::TearDown();
+    }
+
+    // The window prepared, with the type chosen from its list.
+    void open(int direction)
+    {
+        window = new TfmMultiCheques();
+        ASSERT_TRUE(window->Prepare());
+        chooseFromList(window->cbDirection, direction);
+    }
+
+    // A row as the user types it: number, bank (picked), drawer's bank name,
+    // account number (when typed), payee, amount, due date, account, details.
+    // Cells given as nullptr stay as they are.
+    void fill(int row, std::initializer_list<const char*> cells)
+    {
+        while (window->sgCheques->rowCount() <= row)
+            window->bbAddRowCredit->click();
+        int col = 0;
+        for (const char* text : cells) {
+            if (text)
+                window->SetCellText(row, col, QString::fromUtf8(text));
+            ++col;
+        }
+    }
+
+    static std::string due(int days)
+    {
+        return QDate::currentDate().addDays(days).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    }
+
+    // Added by the user: confirmation answered yes.
+    void add()
+    {
+        prompts->answerQuestion(true);
+        window->bbOk->click();
+    }
+
+    QStringList cheques()
+    {
+        return committed(QStringLiteral(
+            "select ChequeNum, BankName, AccountNo, Title, ChequeValue, Direction, DebitAccID, CreditAccID, Details, "
+            "StateID, GroupID from Cheques order by ChequeID"));
+    }
+    QStringList committed(const QString& sql)
+    {
+        conn->transaction()->commit();
+        return testdb::rows(conn, sql);
+    }
+    int count(const char* table)
+    {
+        return committed(QStringLiteral("select count(*) from ") + QString::fromUtf8(table)).value(0).toInt();
+    }
+};
+
+TEST_F(TfmMultiChequesTest, OutgoingRowsAreInsertedTogetherWithTheirEntriesAndAnExactTotal)
+{
+    open(0);
+    EXPECT_TRUE(window->sgCheques->isColumnHidden(M::ColBankName));
+    EXPECT_FALSE(window->sgCheques->isColumnHidden(M::ColBank));
+    EXPECT_TRUE(window->cbBank->isHidden());
+    EXPECT_EQ(window->sgCheques->horizontalHeaderItem(M::ColAccount)->text(),
+              QStringLiteral("الحساب المدين (آخذ/مستفيد)"));
+    window->edTitle->setText(QStringLiteral("general"));
+    const std::string later = due(10);
+    fill(0, {"1001", "البنك العربي", nullptr, nullptr, "Payee A", "0.1", later.c_str(), "[15] Supplier", "rent"});
+    // The bank picked gives the account number; it is not typed.
+    EXPECT_EQ(window->CellText(0, M::ColAccountNo), QStringLiteral("777"));
+    fill(2, {"1002", "البنك العربي", nullptr, nullptr, "Payee B", "0.2", later.c_str(), "[16] Customer", ""});
+    window->UpdateTotals();
+    EXPECT_EQ(window->laCount->text(), QStringLiteral("2"));   // the blank row between is skipped
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("0.30"));
+
+    add();
+    // The bank's ledger holds nothing, which only warns: the batch goes in
+    // and the window closes.
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج 2 شيك"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(cheques(), (QStringList{
+                             QStringLiteral("1001|البنك العربي|777|Payee A|0.1|1|5|3|rent|1|10"),
+                             QStringLiteral("1002|البنك العربي|777|Payee B|0.2|1|6|3|general|1|10"),
+                         }));
+    EXPECT_EQ(count("ChequeTrans"), 2);
+    EXPECT_EQ(committed(QStringLiteral("select TransType, TransValue from TransTitles order by EntryID")),
+              (QStringList{QStringLiteral("2|0.1"), QStringLiteral("2|0.2")}));
+    EXPECT_EQ(committed(QStringLiteral("select AccountID, Debit, Credit, Details from Trans order by TransID")),
+              (QStringList{QStringLiteral("5|0.1|0|rent"), QStringLiteral("3|0|0.1|rent"),
+                           QStringLiteral("6|0.2|0|general"), QStringLiteral("3|0|0.2|general")}));
+}
+
+TEST_F(TfmMultiChequesTest, EnterMovesAlongTheRowResolvesTheAccountAndOpensTheNextRow)
+{
+    open(0);
+    auto enterAt = [this](int row, int col) {
+        window->sgCheques->setCurrentCell(row, col);
+        window->sgCheques->setFocus();
+        QTest::keyClick(window->sgCheques, Qt::Key_Return);
+        return std::make_pair(window->sgCheques->currentRow(), window->sgCheques->currentColumn());
+    };
+    // From the bank to the account number: the hidden drawer's bank column
+    // is skipped.
+    EXPECT_EQ(enterAt(0, M::ColBank), std::make_pair(0, int(M::ColAccountNo)));
+    // A typed code becomes the account's caption; a hidden account is not
+    // found and the text stays.
+    window->SetCellText(0, M::ColAccount, QStringLiteral("15"));
+    EXPECT_EQ(enterAt(0, M::ColAccount), std::make_pair(0, int(M::ColDetails)));
+    EXPECT_EQ(window->CellText(0, M::ColAccount), QStringLiteral("[15] Supplier"));
+    window->SetCellText(0, M::ColAccount, QStringLiteral("31"));
+    enterAt(0, M::ColAccount);
+    EXPECT_EQ(window->CellText(0, M::ColAccount), QStringLiteral("31"));
+    // The last cell of the last row opens a new row and counts the rows.
+    window->SetCellText(0, M::ColValue, QStringLiteral("12.5"));
+    EXPECT_EQ(enterAt(0, M::ColDetails), std::make_pair(1, int(M::ColNum)));
+    EXPECT_EQ(window->sgCheques->rowCount(), 2);
+    EXPECT_EQ(window->laCount->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("12.50"));
+}
+
+TEST_F(TfmMultiChequesTest, TheDayPickerWritesTheDueDateButNoneTooFarBack)
+{
+    fmSelectDay = new TfmSelectDay();
+    open(0);
+    auto pick = [this](int days) {
+        QTimer::singleShot(0, fmSelectDay, [days] {
+            fmSelectDay->deDay->SetDate(QDateTime(QDate::currentDate().addDays(days), QTime(0, 0)));
+            QTest::mouseClick(fmSelectDay->bbSelect, Qt::LeftButton);
+            if (fmSelectDay->isVisible())
+                fmSelectDay->reject();
+        });
+        window->sgCheques->setCurrentCell(0, M::ColDate);
+        window->sgChequesDblClick();
+    };
+    pick(20);
+    EXPECT_EQ(window->CellText(0, M::ColDate).toStdString(), due(20));
+    EXPECT_EQ(window->sgCheques->currentColumn(), int(M::ColAccount));
+    prompts->clear();
+    pick(-40);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لا يُمكن إدخال تاريخ أقدم من 31 يوم"));
+    EXPECT_EQ(window->CellText(0, M::ColDate).toStdString(), due(20));
+    delete fmSelectDay;
+    fmSelectDay = nullptr;
+}
+
+TEST_F(TfmMultiChequesTest, TheBalanceWarningNamesTheBankThatCannotCoverItsRows)
+{
+    open(0);
+    const std::string later = due(5);
+    fill(0, {"1", "البنك العربي", nullptr, nullptr, "P", "5000", later.c_str(), "[15] Supplier", "d"});
+    EXPECT_TRUE(window->laBalanceWarning->isHidden());
+    window->CheckBalances();
+    EXPECT_FALSE(window->laBalanceWarning->isHidden());
+    EXPECT_EQ(window->laBalanceWarning->text(), QStringLiteral("الرصيد لايكفي في حساب البنك العربي"));
+
+    // 6,000 in the bank and 2,000 of waiting cheques do not cover 5,000 more;
+    // they cover 4,000.
+    int entry = 0;
+    ASSERT_TRUE(dmData->AddTransTitle(entry = dmData->GetNewEntryID(), Group, QStringLiteral("deposit"), 2, 0, 6000,
+                                      QDateTime(), QString()));
+    ASSERT_TRUE(dmData->AddTrans(BankAcc, entry, 2, QStringLiteral("deposit"), 0, 6000));
+    ASSERT_TRUE(dmData->AddTrans(Cash, entry, 2, QStringLiteral("deposit"), 6000, 0));
+    ASSERT_TRUE(dmData->CheckEntry(entry, true)) << dmData->LastError.toStdString();
+    insert(TChequeDirection::cdOutgoing, 2000, 900);
+    window->CheckBalances();
+    EXPECT_FALSE(window->laBalanceWarning->isHidden());
+    window->SetCellText(0, M::ColValue, QStringLiteral("4000"));
+    window->CheckBalances();
+    EXPECT_TRUE(window->laBalanceWarning->isHidden());
+}
+
+TEST_F(TfmMultiChequesTest, ABatchThatFailsTheChecksWritesNothing)
+{
+    const std::string later = due(3);
+    const std::string old = due(-40);
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> row;
+        QStringList messages;
+        bool totalsError;
+    };
+    const Case cases[] = {
+        {"only the amount", {nullptr, nullptr, nullptr, nullptr, nullptr, "50"}, {M::IncompleteText}, false},
+        {"no details at all", {"7", "البنك العربي", nullptr, nullptr, "P", "50", later.c_str(), "[15] Supplier", ""},
+         {M::IncompleteText}, false},
+        {"due 40 days back",
+         {"7", "البنك العربي", nullptr, nullptr, "P", "50", old.c_str(), "[15] Supplier", "d"},
+         {QStringLiteral("لا يُمكن إدخال تاريخ أقدم من 31 يوم"), M::IncompleteText}, false},
+        {"an amount that is no number",
+         {"7", "البنك العربي", nullptr, nullptr, "P", "5o", later.c_str(), "[15] Supplier", "d"},
+         {M::IncompleteText}, true},
+        {"a missing account",
+         {"7", "البنك العربي", nullptr, nullptr, "P", "50", later.c_str(), "[99] Nothing", "d"},
+         {QStringLiteral("الحساب [99] Nothing غير موجود")}, false},
+        {"a disabled account",
+         {"7", "البنك العربي", nullptr, nullptr, "P", "50", later.c_str(), "[18] Retired", "d"},
+         {QStringLiteral("الحساب [18] Retired غير موجود")}, false},
+        {"an account of a branch the user may not see",
+         {"7", "البنك العربي", nullptr, nullptr, "P", "50", later.c_str(), "[31] Hidden", "d"},
+         {QStringLiteral("الحساب [31] Hidden غير موجود")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(0);
+        fill(0, c.row);
+        prompts->clear();
+        fmErrorDlg->close();
+        window->bbOk->click();   // no question is asked: the script has none
+        QStringList shown;
+        for (const auto& m : prompts->messages())
+            shown << m.text;
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(fmErrorDlg->isVisible(), c.totalsError);
+        if (c.totalsError)
+            EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ في قراءة قيمة الشيكات"));
+        EXPECT_TRUE(window->isVisible());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    fmErrorDlg->close();
+    EXPECT_EQ(count("Cheques"), 0);
+    EXPECT_EQ(count("TransTitles"), 0);
+}
+
+TEST_F(TfmMultiChequesTest, OneFailingRowLeavesNothingOfTheBatch)
+{
+    open(0);
+    const std::string later = due(3);
+    for (int r = 0; r < 5; ++r) {
+        const std::string number = std::to_string(2000 + r);
+        // The third row names a bank that is not one of the listed banks.
+        const char* bank = r == 2 ? "Unknown bank" : "البنك العربي";
+        fill(r, {number.c_str(), bank, nullptr, "777", "P", "10", later.c_str(), "[15] Supplier", "d"});
+    }
+    add();
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("حدث خطأ أثناء إدراج الشيكات"));
+    fmErrorDlg->close();
+    // A later commit of the shared transaction stores nothing of it.
+    dmData->Commit();
+    EXPECT_EQ(count("Cheques"), 0);
+    EXPECT_EQ(count("ChequeTrans"), 0);
+    EXPECT_EQ(count("TransTitles"), 0);
+    EXPECT_EQ(count("Trans"), 0);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->sgCheques->rowCount(), 5);   // kept for correction
+}
+
+TEST_F(TfmMultiChequesTest, IncomingAndLocalRowsTakeTheirBanksAccounts)
+{
+    const std::string later = due(3);
+    open(1);
+    EXPECT_FALSE(window->cbBank->isHidden());
+    EXPECT_TRUE(window->sgCheques->isColumnHidden(M::ColBank));
+    EXPECT_EQ(window->sgCheques->horizontalHeaderItem(M::ColAccount)->text(),
+              QStringLiteral("الحساب الدائن (مُعطي/كاتب الشيك)"));
+    chooseFromList(window->cbBank, 0);
+    fill(0, {"501", nullptr, "Drawer bank", "55", "Us", "70.25", later.c_str(), "[16] Customer", "sale"});
+    add();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج 1 شيك"));
+
+    open(2);
+    EXPECT_TRUE(window->sgCheques->isColumnHidden(M::ColAccount));
+    fill(0, {"601", "البنك العربي", nullptr, nullptr, "Staff", "30", later.c_str(), nullptr, "salaries"});
+    add();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج 1 شيك"));
+
+    EXPECT_EQ(cheques(), (QStringList{
+                             QStringLiteral("501|Drawer bank|55|Us|70.25|2|4|6|sale|1|10"),
+                             QStringLiteral("601|البنك العربي|777|Staff|30|3|NULL|2|salaries|1|10"),
+                         }));
+    // Only the incoming cheque posts an entry.
+    EXPECT_EQ(committed(QStringLiteral("select AccountID, Debit, Credit from Trans order by TransID")),
+              (QStringList{QStringLiteral("4|70.25|0"), QStringLiteral("6|0|70.25")}));
+}
+
+TEST_F(TfmMultiChequesTest, ABookManagedBankSuggestsTheNextNumbersFromTheGrid)
+{
+    TBankInfo bank;
+    bank.BankName = QStringLiteral("Book bank");
+    bank.AccountID = BankAcc;
+    bank.OrigAccountID = OrigAcc;
+    bank.ReceivedAccountID = RecAcc;
+    bank.AccountNo = QStringLiteral("888");
+    bank.BookManagement = true;
+    ASSERT_TRUE(store->InsertBank(bank)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    const int bookBank = committed(QStringLiteral("select max(BankID) from Banks")).value(0).toInt();
+    TChequeBook book;
+    book.BankID = bookBank;
+    book.FromChequeNo = 100;
+    book.ToChequeNo = 150;
+    book.Enabled = true;
+    ASSERT_TRUE(store->InsertBook(book)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    int entry = 0;
+    ASSERT_GT(store->InsertCheque(Group, bookBank, 120, QStringLiteral("888"), QStringLiteral("P"), 5, today(), today(),
+                                  OrigAcc, Supplier, TChequeDirection::cdOutgoing, QStringLiteral("d"),
+                                  QStringLiteral("Book bank"), entry, true),
+              0)
+        << store->GetLastError().toStdString();
+
+    open(0);
+    for (int r = 0; r < 3; ++r)
+        fill(r, {nullptr, "Book bank"});
+    EXPECT_EQ(window->CellText(0, M::ColNum), QStringLiteral("121"));
+    EXPECT_EQ(window->CellText(1, M::ColNum), QStringLiteral("122"));
+    EXPECT_EQ(window->CellText(2, M::ColNum), QStringLiteral("123"));
+    EXPECT_EQ(window->CellText(2, M::ColAccountNo), QStringLiteral("888"));
+}
+
+TEST_F(TfmMultiChequesTest, AUserWithoutTheChequesRightInsertsNothing)
+{
+    open(0);
+    const std::string later = due(3);
+    fill(0, {"1", "البنك العربي", nullptr, nullptr, "P", "10", later.c_str(), "[15] Supplier", "d"});
+    exec(conn, QStringLiteral("update Roles set Functions = 'chqrdr' where RoleName = 'teller'"));
+    conn->transaction()->commit();
+    login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
+    prompts->clear();
+    window->bbOk->click();
+    EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText));
+    EXPECT_FALSE(window->InsertCheques());
+    EXPECT_EQ(count("Cheques"), 0);
+
+    // The cheques window neither offers nor opens the grid.
+    auto* cheques = new TfmChequesMod();
+    cheques->show();
+    EXPECT_TRUE(cheques->bbInsertMultiCheques->isHidden());
+    prompts->clear();
+    cheques->sertMultiChequesClick();
+    EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText));
+    EXPECT_EQ(cheques->findChild<TfmMultiCheques*>(), nullptr);
+    cheques->close();
+}
+
+} // namespace
