@@ -8,6 +8,7 @@
 #include "TfmAccountingMod.h"
 #include "TfmChequesMod.h"
 #include "TfmMain.h"
+#include "TfmProcMod.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,10 +21,10 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     ASSERT_NE(module, nullptr);
 
     // The main window's buttons of the modules that do not exist yet: the
-    // stock and the point of sale, the clients and the procedures. The
-    // administrator may use them all, so they show.
+    // stock and the point of sale, and the clients. The administrator may
+    // use them all, so they show.
     for (QWidget* w : {static_cast<QWidget*>(fmMain->sbStock), static_cast<QWidget*>(fmMain->sbSales),
-                       static_cast<QWidget*>(fmMain->sbClients), static_cast<QWidget*>(fmMain->sbProcedures)}) {
+                       static_cast<QWidget*>(fmMain->sbClients)}) {
         EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
@@ -40,6 +41,16 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
                        static_cast<QWidget*>(cheques->bbInsertMultiCheques1),
                        static_cast<QWidget*>(cheques->bbEditBanks), static_cast<QWidget*>(cheques->laAddNewDoc),
                        static_cast<QWidget*>(cheques->Label3), static_cast<QWidget*>(cheques->laBrowseDocs)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+
+    // In the procedures window: the editors of its settings page.
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbProcedures);
+    auto* procedures = fmMain->findChild<TfmProcMod*>();
+    ASSERT_NE(procedures, nullptr);
+    for (QWidget* w : {static_cast<QWidget*>(procedures->sbGroups), static_cast<QWidget*>(procedures->sbClients),
+                       static_cast<QWidget*>(procedures->sbProcedures),
+                       static_cast<QWidget*>(procedures->sbClientGroups)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(noErrorShown());
 }
