@@ -2,6 +2,7 @@
 
 #include "FbQuery.h"
 #include "TfmMain.h"
+#include "TfmSelectClient.h"
 
 namespace ProcClientSearch {
 
@@ -40,6 +41,19 @@ void Open(FbQuery* Query, const QString& Text)
         "containing :Text or Phone2 containing :Text or Notes containing :Text order by ClientID"));
     Query->setParam(QStringLiteral("Text"), Text);
     Query->open();
+}
+
+bool Pick(QWidget* Parent, FbQuery* Query, int& ClientID, QString& Line)
+{
+    fmSelectClient = TfmSelectClient::CreateForQuery(Query, Parent);
+    const bool chosen = fmSelectClient->exec() == QDialog::Accepted && fmSelectClient->SelectedClientID > 0;
+    if (chosen) {
+        ClientID = fmSelectClient->SelectedClientID;
+        Line = fmSelectClient->SelectedText;
+    }
+    delete fmSelectClient;
+    fmSelectClient = nullptr;
+    return chosen;
 }
 
 QString ClientLine(int ClientID, const QString& ClientName)

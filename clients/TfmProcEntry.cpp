@@ -39,7 +39,6 @@ const QString ModuleKey = QStringLiteral("procedures");
 } // namespace
 
 const QString TfmProcEntry::ChooseAccountText = QStringLiteral("اختر حساب");
-std::function<bool(QWidget*, FbQuery*, int&, QString&)> TfmProcEntry::PickClient;
 
 TfmProcEntry::TfmProcEntry(QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -341,16 +340,14 @@ void TfmProcEntry::bbSearchClick()
     } else if (found == 0) {
         laClient->setText(QStringLiteral("-"));
         ClientID = -1;
-    } else if (PickClient) {
+    } else {
         int id = 0;
         QString line;
-        if (PickClient(this, sqSearchClient.get(), id, line) && id > 0) {
+        if (ProcClientSearch::Pick(this, sqSearchClient.get(), id, line)) {
             edSearchClient->clear();
             ClientID = id;
             laClient->setText(line);
         }
-    } else {
-        Prompts::instance().message(this, windowTitle(), QStringLiteral("يوجد أكثر من عميل يطابق البحث، الرجاء تحديد البحث"));
     }
     sqSearchClient->close();
 }

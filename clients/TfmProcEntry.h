@@ -56,10 +56,6 @@ public:
     // Called when the window closes (the procedures window refreshes its
     // history).
     std::function<void()> onClosed;
-    // Set by whoever has a client picker: lists the clients of the open
-    // query and gives the chosen one. Unset, several matches ask the user to
-    // narrow the search.
-    static std::function<bool(QWidget* Parent, FbQuery* Clients, int& ClientID, QString& Line)> PickClient;
 
     int ProcID = -1;
     int TypeIndex = -1;

@@ -427,10 +427,8 @@ void TfmProcMod::searchClient(const QString& Text)
         id = sqSearchClient->field(QStringLiteral("ClientID")).asInteger();
         line = ProcClientSearch::ClientLine(id, sqSearchClient->field(QStringLiteral("ClientName")).asString());
         chosen = true;
-    } else if (found > 1 && TfmProcEntry::PickClient) {
-        chosen = TfmProcEntry::PickClient(this, sqSearchClient.get(), id, line) && id > 0;
     } else if (found > 1) {
-        Prompts::instance().message(this, windowTitle(), QStringLiteral("يوجد أكثر من عميل يطابق البحث، الرجاء تحديد البحث"));
+        chosen = ProcClientSearch::Pick(this, sqSearchClient.get(), id, line);
     }
     sqSearchClient->close();
     if (chosen) {

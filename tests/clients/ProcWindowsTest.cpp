@@ -13,6 +13,7 @@
 #include "TfmNewProc.h"
 #include "TfmProcEntry.h"
 #include "TfmProcMod.h"
+#include "TfmSelectClient.h"
 #include "UserInput.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -451,6 +453,23 @@ TEST_F(ProcWindowsTest, HistorySearchFindsByNumberTextClientAndStateWithinShared
     module->bbSearch->click();
     EXPECT_EQ(historyIDs(), QStringList{QString::number(a)});
     EXPECT_TRUE(module->edSearch->text().isEmpty());
+    // Several clients: the picker chooses one.
+    QStringList lines;
+    QTimer::singleShot(0, [&lines] {
+        auto* picker = qobject_cast<TfmSelectClient*>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        for (int i = 0; i < picker->lbClients->count(); ++i)
+            lines << picker->lbClients->item(i)->text();
+        picker->lbClients->setCurrentRow(1);
+        picker->bbApply->click();
+    });
+    typeText(module->edSearch, QStringLiteral("Client"));
+    module->bbSearch->click();
+    EXPECT_EQ(lines, (QStringList{"(7) Client A", "(8) Client B"}));
+    EXPECT_EQ(module->laClient->text(), QStringLiteral("(8) Client B"));
+    EXPECT_EQ(historyIDs(), QStringList{QString::number(c)});
+    typeText(module->edSearch, QStringLiteral("Client A"));
+    module->bbSearch->click();
     module->bbClientReport->click();
     ASSERT_EQ(printed.size(), 1u);
     const QStringList texts = printed[0]->TextsOnPage(0);
