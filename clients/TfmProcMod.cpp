@@ -477,7 +477,7 @@ void TfmProcMod::sqProcHistoryAfterScroll()
 {
     const HistoryRow* row = CurrentRow();
     bbApprove->setEnabled(row && row->StateID == TProcedure::StateAwaiting && canUseProc());
-    bbDelete->setEnabled(row && row->EntryID > 0 && fmMain && row->UserID == fmMain->UserID);
+    bbDelete->setEnabled(row && row->EntryID > 0 && fmMain && row->UserID == fmMain->UserID && canUseProc());
 }
 
 void TfmProcMod::bbReportClick()

@@ -247,6 +247,36 @@ TEST_F(ProcWindowsTest, DefinitionFormResolvesTypedCodesAndEditsKeepUnchangedIte
     EXPECT_EQ(committed("select Notes from Procedures"), QStringList{"monthly"});
 }
 
+TEST_F(ProcWindowsTest, AUserOutsideAPrivateBranchSeesNoneOfItsAccounts)
+{
+    const int procID = define(QStringLiteral("Secret fee"), QStringLiteral("Fx"), {item("fee", HiddenID, FeesID, 3)});
+    execAll({"insert into Clients (ClientID, ClientName, GroupID, AccountID) values (9, 'Private', 1, 41)"});
+    conn->transaction()->commit();
+    ASSERT_GT(store->Execute(procID, 9, TProcedure::StateApproved, QStringLiteral("Old"), QString(), GroupID,
+                             {{QStringLiteral("fee"), HiddenID, FeesID, 70, true, true}}),
+              0);
+
+    NewProcForm edit(false);
+    edit.form.LoadProc(procID);
+    EXPECT_EQ(edit.form.StringGrid1->item(0, TfmNewProc::ColDebit)->text(), TfmNewProc::HiddenAccountText);
+    edit.form.bbAdd->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("الحساب :") + TfmNewProc::HiddenAccountText
+                                       + QStringLiteral(" غير صحيح"));
+    EXPECT_EQ(committed("select DebitAccID from ProcItems"), QStringList{"41"});
+
+    // The client report leaves the balance out.
+    openModule();
+    module->rbSearchCLient->setChecked(true);
+    typeText(module->edSearch, QStringLiteral("9"));
+    module->bbSearch->click();
+    module->bbClientReport->click();
+    ASSERT_EQ(printed.size(), 1u);
+    const QStringList texts = printed[0]->TextsOnPage(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Private")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("الرصيد")));
+    EXPECT_FALSE(texts.join(' ').contains(QStringLiteral("70")));
+}
+
 // ---- Execution ---------------------------------------------------------------
 
 TEST_F(ProcWindowsTest, FormulaProcedureForAClientPostsExactValuesAndPrintsItsReceipt)
