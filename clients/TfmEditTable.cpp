@@ -311,8 +311,7 @@ void TfmEditTable::showColumns()
     for (int i = 0; i < columns.size(); ++i) {
         const QString name = sqEditTable->fieldName(i);
         const bool ownColumn = sqEditTable->fieldIndex(name) == i && m_writable.contains(name.toUpper());
-        if (!ownColumn)
-            columns[i].readOnly = true;
+        columns[i].readOnly = !ownColumn || m_readOnly.contains(name.toUpper());
     }
     Datasource1->setColumns(columns);
     showPosition();
@@ -352,14 +351,12 @@ void TfmEditTable::SetFieldVisible(const QString& FieldName, bool Visible)
 
 void TfmEditTable::SetFieldReadOnly(const QString& FieldName, bool ReadOnly)
 {
-    const int column = fieldColumn(FieldName);
-    if (column < 0)
-        return;
-    QList<DataSetModel::Column> columns = Datasource1->columns();
+    if (ReadOnly)
+        m_readOnly.insert(FieldName.toUpper());
+    else
+        m_readOnly.remove(FieldName.toUpper());
     // A field the statements do not write stays read-only.
-    columns[column].readOnly = ReadOnly || !m_writable.contains(sqEditTable->fieldName(column).toUpper())
-                               || sqEditTable->fieldIndex(sqEditTable->fieldName(column)) != column;
-    Datasource1->setColumns(columns);
+    showColumns();
 }
 
 void TfmEditTable::SaveFieldSettings()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -110,5 +111,6 @@ private:
     QString m_tableName;
     QString m_keyFields;
     QStringList m_writable;   // fields the statements write, upper case
+    QSet<QString> m_readOnly; // fields the caller made read-only, upper case
     bool m_settingsSaved = false;
 };
