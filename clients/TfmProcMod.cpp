@@ -1,5 +1,7 @@
 #include "TfmProcMod.h"
 
+#include "DBNavigator.h"
+#include "DataSetModel.h"
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "PlainLabel.h"
@@ -8,7 +10,11 @@
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
+#include "TfmAccountsTree.h"
 #include "TfmApproveProc.h"
+#include "TfmEditTable.h"
+#include "TfmNewClient.h"
+#include "TfmNewProc.h"
 #include "TfmClientProcHReport.h"
 #include "TfmMain.h"
 #include "TfmProcEntry.h"
@@ -28,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -182,9 +189,6 @@ void TfmProcMod::buildWindow()
     sbClients = toolButton(tsConfig, QStringLiteral("sbClients"), QStringLiteral("العملاء"));
     sbProcedures = toolButton(tsConfig, QStringLiteral("sbProcedures"), QStringLiteral("اﻹجراءات"));
     sbClientGroups = toolButton(tsConfig, QStringLiteral("sbClientGroups"), QStringLiteral("مجموعات العملاء"));
-    // The editors of the settings page are not part of the program yet.
-    for (QToolButton* b : {sbGroups, sbClients, sbProcedures, sbClientGroups})
-        b->setEnabled(false);
     Panel1 = new QFrame(tsConfig);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* configButtons = new QHBoxLayout;
@@ -194,6 +198,8 @@ void TfmProcMod::buildWindow()
     auto* configLayout = new QVBoxLayout(tsConfig);
     configLayout->addLayout(configButtons);
     configLayout->addWidget(Panel1, 1);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -219,6 +225,10 @@ void TfmProcMod::buildWindow()
     connect(bbDelete, &QPushButton::clicked, this, &TfmProcMod::bbDeleteClick);
     connect(bbClientReport, &QPushButton::clicked, this, &TfmProcMod::bbClientReportClick);
     connect(DBGrid1, &QTableWidget::itemSelectionChanged, this, &TfmProcMod::sqProcHistoryAfterScroll);
+    connect(sbGroups, &QToolButton::clicked, this, &TfmProcMod::sbGroupsClick);
+    connect(sbClientGroups, &QToolButton::clicked, this, &TfmProcMod::sbClientGroupsClick);
+    connect(sbClients, &QToolButton::clicked, this, &TfmProcMod::sbClientsClick);
+    connect(sbProcedures, &QToolButton::clicked, this, &TfmProcMod::sbProceduresClick);
 }
 
 void TfmProcMod::Init()
@@ -230,6 +240,7 @@ void TfmProcMod::Init()
     }
     LoadProcButtons();
     sbSettings->setEnabled(canUseProc());
+    ApplySettingsRights();
     PageControl1->setCurrentWidget(tsProcedures);
     QStringList states;
     try {
@@ -568,4 +579,228 @@ void TfmProcMod::bbClientReportClick()
         return;
     TfmClientProcHReport report;
     report.PrintClientProcs(ClientID);
+}
+
+// ---- Settings ----------------------------------------------------------------
+
+void TfmProcMod::ApplySettingsRights()
+{
+    const TSecurityClass* s = fmMain ? fmMain->Security : nullptr;
+    const bool proc = s && s->CanUseProc();
+    sbGroups->setEnabled(proc);
+    sbProcedures->setEnabled(proc);
+    sbClients->setVisible(s && s->CanUseClient());
+    sbClients->setEnabled(proc && s->CanUseClient());
+    sbClientGroups->setVisible(s && s->IsClientAdm());
+    sbClientGroups->setEnabled(proc && s->IsClientAdm());
+}
+
+TfmEditTable* TfmProcMod::findEditor(QWidget* Host, const QString& Caption) const
+{
+    return static_cast<TfmEditTable*>(TfmMain::FindFormByCaption(Host, Caption, TfmEditTable::staticMetaObject));
+}
+
+TfmEditTable* TfmProcMod::newEditor(QWidget* Host, const QString& Caption)
+{
+    auto* editor = new TfmEditTable(Host);
+    editor->setWindowTitle(Caption);
+    Host->layout()->addWidget(editor);
+    return editor;
+}
+
+void TfmProcMod::showOnSettings(QWidget* Widget)
+{
+    for (QObject* child : Panel1->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && w != Widget)
+            w->hide();
+    for (QObject* child : tsConfig->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && w != Widget && w != Panel1 && !qobject_cast<QToolButton*>(w))
+            w->hide();
+    Panel1->setVisible(Widget->parentWidget() == Panel1);
+    Widget->show();
+}
+
+TfmEditTable* TfmProcMod::sbGroupsClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseProc}))
+        return nullptr;
+    TfmEditTable* editor = findEditor(Panel1, QStringLiteral("Edit Groups"));
+    if (!editor) {
+        editor = newEditor(Panel1, QStringLiteral("Edit Groups"));
+        editor->WriteRights = {&TSecurityClass::CanUseProc};
+        editor->SetupTable(QStringLiteral("تعديل المجموعات"), dmData->IBConnection1, QStringLiteral("ProcGroups"),
+                           QStringLiteral("GroupID"), nullptr, nullptr);
+        editor->SetFieldLabel(QStringLiteral("GroupID"), QStringLiteral("رقم المجموعة"));
+        editor->SetFieldLabel(QStringLiteral("GroupName"), QStringLiteral("إسم المجموعة"));
+        editor->SetFieldLabel(QStringLiteral("PermissionCode"), QStringLiteral("رمز السماحية"));
+        editor->SaveFieldSettings();
+    }
+    showOnSettings(editor);
+    return editor;
+}
+
+TfmEditTable* TfmProcMod::sbClientGroupsClick()
+{
+    if (!HasRight(this, {&TSecurityClass::IsClientAdm}))
+        return nullptr;
+    TfmEditTable* editor = findEditor(Panel1, QStringLiteral("Edit Client Groups"));
+    if (!editor) {
+        editor = newEditor(Panel1, QStringLiteral("Edit Client Groups"));
+        editor->WriteRights = {&TSecurityClass::IsClientAdm};
+        editor->SetupTable(QStringLiteral("تعديل مجموعات العملاء"), dmData->IBConnection1,
+                           QStringLiteral("ClientGroups"), QStringLiteral("GroupID"), nullptr, nullptr);
+        editor->SetFieldLabel(QStringLiteral("GroupID"), QStringLiteral("رقم المجموعة"));
+        editor->SetFieldLabel(QStringLiteral("GroupName"), QStringLiteral("إسم المجموعة"));
+        editor->SetFieldLabel(QStringLiteral("BranchAccountID"), QStringLiteral("فرع الحساب الرئيسي"));
+        editor->SaveFieldSettings();
+        editor->DBGrid1->resizeColumnsToContents();
+        connect(editor->DBGrid1, &QTableView::clicked, this,
+                [this, editor](const QModelIndex& index) { ClientGroupsGridClick(editor, index.column()); });
+    }
+    showOnSettings(editor);
+    return editor;
+}
+
+void TfmProcMod::ClientGroupsGridClick(TfmEditTable* Editor, int Column)
+{
+    if (Editor->Datasource1->fieldAt(Column).compare(QStringLiteral("BranchAccountID"), Qt::CaseInsensitive) != 0
+        || !fmAccountsTree || Editor->sqEditTable->isEmpty())
+        return;
+    fmAccountsTree->ShowTree(QStringLiteral("اختيار فرع العملاء"), -1, true, true, 2, false);
+    if (fmAccountsTree->exec() != QDialog::Accepted)
+        return;
+    try {
+        Editor->sqEditTable->edit();
+        Editor->sqEditTable->field(QStringLiteral("BranchAccountID")).setValue(fmAccountsTree->SelectedAccountID);
+        Editor->sqEditTable->post();
+    } catch (const std::exception& e) {
+        Prompts::instance().message(this, windowTitle(), QString::fromUtf8(e.what()));
+    }
+}
+
+TfmEditTable* TfmProcMod::sbClientsClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseClient}))
+        return nullptr;
+    TfmEditTable* editor = findEditor(Panel1, QStringLiteral("Edit Clients"));
+    if (!editor) {
+        editor = newEditor(Panel1, QStringLiteral("Edit Clients"));
+        editor->WriteRights = {&TSecurityClass::CanUseClient};
+        editor->DBNavigator1->button(DBNavigator::nbInsert)->hide();
+        editor->sqEditTable->setSql(QStringLiteral(
+            "select * from Clients inner join ClientGroups on Clients.GroupID = ClientGroups.GroupID\n"
+            "order by ClientID"));
+        // A fresh dialog for every addition: the dialog frees itself when closed.
+        editor->SetupTable(QStringLiteral("العملاء"), dmData->IBConnection1, QStringLiteral("Clients"),
+                           QStringLiteral("ClientID"), nullptr, nullptr);
+        editor->bbAddNew->show();
+        editor->bbEdit->show();
+        disconnect(editor->bbAddNew, nullptr, editor, nullptr);
+        disconnect(editor->bbEdit, nullptr, editor, nullptr);
+        connect(editor->bbAddNew, &QPushButton::clicked, this, &TfmProcMod::AddClientClick);
+        connect(editor->bbEdit, &QPushButton::clicked, this, [this, editor] { EditClientClick(editor); });
+    }
+    const std::pair<const char*, const char*> labels[] = {
+        {"ClientID", "رقم العميل"}, {"RegTime", "تاريخ التسجيل"}, {"ClientName", "إسم العميل"},
+        {"Address", "العنوان"},     {"Phone1", "هاتف 1"},         {"Phone2", "هاتف 2"},
+        {"Email", "بريد"},          {"Notes", "ملاحظات"},         {"GroupName", "المجموعة"},
+        {"AccountID", "رقم الحساب"}};
+    for (const auto& [field, label] : labels)
+        editor->SetFieldLabel(QString::fromLatin1(field), QString::fromUtf8(label));
+    editor->SetFieldReadOnly(QStringLiteral("RegTime"), true);
+    for (const char* hidden : {"GroupID", "GroupID_1", "BranchAccountID"})
+        editor->SetFieldVisible(QString::fromLatin1(hidden), false);
+    editor->SaveFieldSettings();
+    showOnSettings(editor);
+    return editor;
+}
+
+void TfmProcMod::AddClientClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseClient}))
+        return;
+    auto* dialog = new TfmNewClient(Panel1);
+    Panel1->layout()->addWidget(dialog);
+    dialog->SetupClientForm(true, 0);
+    dialog->show();
+}
+
+void TfmProcMod::EditClientClick(TfmEditTable* Editor)
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseClient}) || Editor->sqEditTable->isEmpty())
+        return;
+    auto* dialog = new TfmNewClient(Panel1);
+    Panel1->layout()->addWidget(dialog);
+    dialog->SetupClientForm(false, Editor->sqEditTable->field(QStringLiteral("ClientID")).asInteger());
+    dialog->show();
+}
+
+TfmEditTable* TfmProcMod::sbProceduresClick()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseProc}))
+        return nullptr;
+    if (!m_store->ClearUnknownClients()) {
+        TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء قراءة اﻹجراءات"), m_store->LastError);
+        return nullptr;
+    }
+    TfmEditTable* editor = findEditor(tsConfig, QStringLiteral("Edit Procedures"));
+    if (!editor) {
+        editor = newEditor(tsConfig, QStringLiteral("Edit Procedures"));
+        editor->WriteRights = {&TSecurityClass::CanUseProc};
+        editor->DBNavigator1->button(DBNavigator::nbInsert)->hide();
+        m_addProc = new TfmNewProc(tsConfig);
+        m_editProc = new TfmNewProc(tsConfig);
+        for (TfmNewProc* form : {m_addProc.data(), m_editProc.data()}) {
+            tsConfig->layout()->addWidget(form);
+            form->hide();
+        }
+        QPointer<TfmEditTable> host(editor);
+        auto currentProc = [host]() {
+            if (!host || host->sqEditTable->isEmpty())
+                return -1;
+            return host->sqEditTable->field(QStringLiteral("ProcID")).asInteger();
+        };
+        m_addProc->SetupProcForm(editor, true);
+        m_editProc->SetupProcForm(editor, false, currentProc);
+        // A saved definition shows in the list and among the buttons.
+        auto saved = [this, host] {
+            if (host) {
+                host->sqEditTable->refresh();
+                host->show();
+            }
+            LoadProcButtons();
+        };
+        m_addProc->onSaved = saved;
+        m_editProc->onSaved = saved;
+        editor->SetupTable(QStringLiteral("اﻹجراءات"), dmData->IBConnection1, QStringLiteral("Procedures"),
+                           QStringLiteral("ProcID"), nullptr, nullptr);
+        // The forms stand in the editor's place while they are open.
+        editor->AddForm = nullptr;
+        editor->bbAddNew->show();
+        editor->bbEdit->show();
+        disconnect(editor->bbAddNew, nullptr, editor, nullptr);
+        disconnect(editor->bbEdit, nullptr, editor, nullptr);
+        connect(editor->bbAddNew, &QPushButton::clicked, this, [this] {
+            if (m_addProc)
+                showOnSettings(m_addProc);
+        });
+        connect(editor->bbEdit, &QPushButton::clicked, this, [this, host] {
+            if (m_editProc && host && !host->sqEditTable->isEmpty())
+                showOnSettings(m_editProc);
+        });
+        for (TfmNewProc* form : {m_addProc.data(), m_editProc.data()})
+            for (QPushButton* close : {form->BitBtn3, form->BitBtn1})
+                connect(close, &QPushButton::clicked, this, [host] {
+                    if (host)
+                        host->show();
+                });
+    }
+    const std::pair<const char*, const char*> labels[] = {
+        {"ProcID", "رقم اﻹجراء"},     {"ProcTitle", "إسم اﻹجراء"},   {"ProcGroupID", "المجموعة"},
+        {"EntryType", "نوع الإجراء"}, {"IncludeClient", "ربط بعميل"}, {"NeedApprove", "يتطلب إعتماد"},
+        {"Notes", "ملاحظات"}};
+    for (const auto& [field, label] : labels)
+        editor->SetFieldLabel(QString::fromLatin1(field), QString::fromUtf8(label));
+    showOnSettings(editor);
+    return editor;
 }

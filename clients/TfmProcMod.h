@@ -3,6 +3,7 @@
 #include "TProcedure.h"
 #include "TdmData.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -18,6 +19,7 @@ class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
+class TfmEditTable;
 class TfmNewProc;
 class TfmProcEntry;
 
@@ -50,6 +52,18 @@ public:
     void bbDeleteClick();
     void bbClientReportClick();
     void sqProcHistoryAfterScroll();
+    // The settings page's editors: found by caption, else made and set up.
+    TfmEditTable* sbGroupsClick();
+    TfmEditTable* sbClientGroupsClick();
+    TfmEditTable* sbClientsClick();
+    TfmEditTable* sbProceduresClick();
+    // A click in the client groups editor: the branch of BranchAccountID.
+    void ClientGroupsGridClick(TfmEditTable* Editor, int Column);
+    // The clients editor's edit button: the dialog on its current client.
+    void EditClientClick(TfmEditTable* Editor);
+    void AddClientClick();
+    // The settings page's buttons by the user's rights.
+    void ApplySettingsRights();
 
     // The history grid's columns.
     enum Column { ColProcHID = 0, ColProcTime, ColTitle, ColStateName, ColUserName, ColApprovedBy, ColDetails,
@@ -113,6 +127,15 @@ private:
     void chooseClient(int AClientID, const QString& Line);
     void searchClient(const QString& Text);
     void placeButton(QToolButton* Button, int& Column, int& Top);
+    // The open editor of that caption on Host; nullptr when none.
+    TfmEditTable* findEditor(QWidget* Host, const QString& Caption) const;
+    // A new editor on Host, filling it, captioned Caption.
+    TfmEditTable* newEditor(QWidget* Host, const QString& Caption);
+    // Shows Widget alone among the editors and forms of the settings page.
+    void showOnSettings(QWidget* Widget);
+
+    QPointer<TfmNewProc> m_addProc;
+    QPointer<TfmNewProc> m_editProc;
 
     std::unique_ptr<TProcedure> m_store;
     std::unique_ptr<FbQuery> sqProcHistory;

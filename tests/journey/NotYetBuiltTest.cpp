@@ -8,7 +8,6 @@
 #include "TfmAccountingMod.h"
 #include "TfmChequesMod.h"
 #include "TfmMain.h"
-#include "TfmProcMod.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -43,14 +42,5 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
                        static_cast<QWidget*>(cheques->Label3), static_cast<QWidget*>(cheques->laBrowseDocs)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
-    // In the procedures window: the editors of its settings page.
-    clickTab(fmMain->PageControl1, fmMain->tsMain);
-    click(fmMain->sbProcedures);
-    auto* procedures = fmMain->findChild<TfmProcMod*>();
-    ASSERT_NE(procedures, nullptr);
-    for (QWidget* w : {static_cast<QWidget*>(procedures->sbGroups), static_cast<QWidget*>(procedures->sbClients),
-                       static_cast<QWidget*>(procedures->sbProcedures),
-                       static_cast<QWidget*>(procedures->sbClientGroups)})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(noErrorShown());
 }
