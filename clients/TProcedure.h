@@ -143,7 +143,8 @@ public:
     // Deletes an execution with its items and its combined entry, in one
     // commit; stops (rolled back) when the entry cannot be deleted.
     bool DeleteProcHistory(int ProcHID);
-    // Older versions wrote -1 for "no client".
+    // Older versions wrote -1 for "no client": such rows get NULL (left
+    // pending in the shared transaction).
     bool ClearUnknownClients();
 
     // For tests: called before each entry of the second pass (the entries of

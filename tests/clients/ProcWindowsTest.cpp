@@ -10,6 +10,9 @@
 #include "TProcedure.h"
 #include "TfmAccountsTree.h"
 #include "TfmApproveProc.h"
+#include "TfmEditTable.h"
+#include "TfmNewClient.h"
+#include "DBNavigator.h"
 #include "TfmNewProc.h"
 #include "TfmProcEntry.h"
 #include "TfmProcMod.h"
@@ -517,9 +520,7 @@ TEST_F(ProcWindowsTest, ApprovalPostsAndTheAuthorDeletesWithinTheAllowedHours)
     ASSERT_GT(h, 0);
     openModule();
     ASSERT_EQ(historyIDs(), QStringList{QString::number(h)});
-    std::cerr << "rows " << module->DBGrid1->rowCount() << " current " << module->DBGrid1->currentRow() << " sel " << module->DBGrid1->selectedItems().size() << " hist " << module->HistoryRows.size() << std::endl;
     module->DBGrid1->setCurrentCell(historyRow(h), 0);
-    std::cerr << "rows " << module->DBGrid1->rowCount() << " current " << module->DBGrid1->currentRow() << " sel " << module->DBGrid1->selectedItems().size() << std::endl;
     ASSERT_NE(module->CurrentRow(), nullptr);
     EXPECT_EQ(module->CurrentRow()->StateID, 2);
     EXPECT_TRUE(module->bbApprove->isEnabled());
@@ -606,6 +607,72 @@ TEST_F(ProcWindowsTest, EveryWritingHandlerRefusesAUserWithoutTheRight)
     EXPECT_TRUE(module->ProcButtons.isEmpty());
     EXPECT_FALSE(module->sbSettings->isEnabled());
     EXPECT_FALSE(module->bbApprove->isEnabled());
+}
+
+TEST_F(ProcWindowsTest, SettingsPageOffersEachEditorByItsRightAndEditsTheCurrentProcedure)
+{
+    // The clerk uses procedures and clients but does not administer clients.
+    openModule();
+    EXPECT_TRUE(module->sbSettings->isEnabled());
+    EXPECT_TRUE(module->sbGroups->isEnabled());
+    EXPECT_TRUE(module->sbProcedures->isEnabled());
+    EXPECT_TRUE(module->sbClients->isEnabled());
+    EXPECT_TRUE(module->sbClientGroups->isHidden());
+    prompts->clear();
+    EXPECT_EQ(module->sbClientGroupsClick(), nullptr);
+    EXPECT_EQ(prompts->lastText(), NoRight);
+
+    // Rows of older versions with -1 for "no client" are cleared first.
+    const int procID = define(QStringLiteral("Fee"), QStringLiteral("FX"), {item("fee", CashID, FeesID, 4)});
+    execAll({"insert into ProcHistory (ProcHID, ClientID, Title, StateID) values (3, -1, 'Old', 1)"});
+    conn->transaction()->commit();
+    dmData->Commit();
+    module->sbSettings->click();
+    TfmEditTable* editor = module->sbProceduresClick();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->sqEditTable->recordCount(), 1);
+    EXPECT_TRUE(editor->DBNavigator1->button(DBNavigator::nbInsert)->isHidden());
+    // The same editor on a second press.
+    EXPECT_EQ(module->sbProceduresClick(), editor);
+
+    // The edit form loads the editor's current row each time it is shown.
+    editor->bbEdit->click();
+    TfmNewProc* form = nullptr;
+    for (auto* f : module->findChildren<TfmNewProc*>())
+        if (f->isVisible())
+            form = f;
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->laTitle->text(), QStringLiteral("تعديل إجراء"));
+    EXPECT_EQ(form->edProcName->text(), QStringLiteral("Fee"));
+    EXPECT_EQ(form->cbEntryType->currentIndex(), int(etFixed));
+    EXPECT_EQ(form->StringGrid1->item(0, TfmNewProc::ColDebit)->text(), QStringLiteral("[11] Cash"));
+    typeText(form->edProcName, QStringLiteral("Fee 2"));
+    prompts->clear();
+    form->bbAdd->click();
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->stTitle->text().toStdString();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(committed(QStringLiteral("select ProcTitle from Procedures where ProcID = :P"), {{"P", procID}}),
+              QStringList{"Fee 2"});
+    EXPECT_EQ(module->ProcButtons.value(0) ? module->ProcButtons[0]->text() : QString(), QStringLiteral("Fee 2"));
+    EXPECT_EQ(committed("select ClientID from ProcHistory"), QStringList{"NULL"});
+
+    // A reader may open none of them.
+    login(ReaderID, QStringLiteral("Reader"), QStringLiteral("readers"));
+    const std::pair<const char*, std::function<void()>> handlers[] = {
+        {"groups", [&] { module->sbGroupsClick(); }},
+        {"clients", [&] { module->sbClientsClick(); }},
+        {"procedures", [&] { module->sbProceduresClick(); }},
+        {"add client", [&] { module->AddClientClick(); }},
+        {"edit client", [&] { module->EditClientClick(editor); }},
+    };
+    for (const auto& [name, handler] : handlers) {
+        prompts->clear();
+        handler();
+        EXPECT_EQ(prompts->lastText(), NoRight) << name;
+    }
+    EXPECT_TRUE(module->findChildren<TfmNewClient*>().isEmpty());
 }
 
 } // namespace
