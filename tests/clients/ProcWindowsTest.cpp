@@ -381,6 +381,24 @@ TEST_F(ProcWindowsTest, ExecutionChecksItsInputAndStatesFollowApprovalAndPrelimi
               (QStringList{"Split it|2|NULL|NULL", "Split|0|NULL|NULL"}));
     EXPECT_EQ(committed("select count(*) from Trans"), QStringList{"0"});
 
+    // Typed values: each must be a number; a single item takes edValue.
+    const int va = define(QStringLiteral("Typed"), QStringLiteral("VA"), {item("Only", CashID, FeesID, 99)});
+    w = run(va);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->edValue->isVisibleTo(w));
+    EXPECT_TRUE(w->StringGrid1->item(0, TfmProcEntry::ColValue)->text().isEmpty());   // the stored 99 is not used
+    w->bbApply->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("الرجاء التأكد من مليء كافة قيم اﻹجراءات"));
+    typeValue(w, 0, QStringLiteral("1x"));
+    EXPECT_EQ(w->laTotal->text(), QStringLiteral("error"));
+    w->bbApply->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("يوجد خطأ في القيم المُدخلة"));
+    typeText(w->edValue, QStringLiteral("12.3"));
+    QTest::keyClick(w->edValue, Qt::Key_Return);
+    EXPECT_EQ(w->laTotal->text(), QStringLiteral("12.30"));
+    w->close();
+    EXPECT_EQ(committed("select count(*) from ProcHistory"), QStringList{"2"});
+
     // A branch item left unchosen fails at posting and leaves nothing.
     const int fx = define(QStringLiteral("Branch"), QStringLiteral("Fx"), {item("Any", CashID, RevenueID, 5)});
     w = run(fx);
