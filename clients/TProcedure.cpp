@@ -419,7 +419,27 @@ bool TProcedure::postEntries(int ProcHID, const QString& Title, const QString& D
 int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Title, const QString& Details,
                         int GroupID, const TProcHistoryItems& Items)
 {
-    const QString refusal = executionRefusal(StateID, Title, Details, Items);
+    QString refusal = executionRefusal(StateID, Title, Details, Items);
+    if (refusal.isEmpty()) {
+        TProcInfo procedure;
+        if (!GetProc(ProcID, procedure))
+            refusal = LastError;
+    }
+    if (refusal.isEmpty() && ClientID > 0) {
+        try {
+            Query->close();
+            Query->clearParams();
+            Query->setSql(QStringLiteral("select count(*) from Clients where ClientID = :ClientID"));
+            Query->setParam(QStringLiteral("ClientID"), ClientID);
+            Query->open();
+            if (Query->field(0).asInteger() != 1)
+                refusal = QStringLiteral("العميل غير موجود");
+            Query->close();
+        } catch (const std::exception& e) {
+            Query->close();
+            refusal = ExceptionText(e);
+        }
+    }
     if (!refusal.isEmpty()) {
         LastError = refusal;
         return -1;

@@ -128,7 +128,9 @@ public:
     // ---- Executions ----
     // Writes the history row and its items and, for an approved execution
     // (StateID 1), posts the combined entry of the calculated items and one
-    // entry per other item, all in one commit. The ProcHID, or -1.
+    // entry per other item, all in one commit. Refused before writing for a
+    // procedure or a client (ClientID above 0) that does not exist. The
+    // ProcHID, or -1.
     int Execute(int ProcID, int ClientID, int StateID, const QString& Title, const QString& Details,
                 int GroupID, const TProcHistoryItems& Items);
     bool GetHistory(int ProcHID, TProcHistoryInfo& Info);

@@ -447,15 +447,16 @@ TEST_F(ProcWindowsTest, ButtonsRunRightToLeftAndWrapToANewRow)
 TEST_F(ProcWindowsTest, HistorySearchFindsByNumberTextClientAndStateWithinSharedGroups)
 {
     const TProcHistoryItems none;
-    auto exec = [this, &none](const QString& title, const QString& details, int client, int state) {
-        return store->Execute(1, client, state, title, details, GroupID, none);
+    const int procID = define(QStringLiteral("Visit"), QStringLiteral("Na"), {});
+    auto exec = [this, &none, procID](const QString& title, const QString& details, int client, int state) {
+        return store->Execute(procID, client, state, title, details, GroupID, none);
     };
     const int a = exec(QStringLiteral("Visit 50%"), QStringLiteral("first"), ClientID, TProcedure::StateAwaiting);
     const int b = exec(QStringLiteral("Visit"), QStringLiteral("second visit"), -1, TProcedure::StateApproved);
     const int c = exec(QStringLiteral("Other"), QStringLiteral("x"), BareClientID, TProcedure::StateAwaiting);
     // A stranger's row is not shown; a row without user is.
     login(StrangerID, QStringLiteral("Stranger"));
-    const int hidden = store->Execute(1, -1, 2, QStringLiteral("Visit"), QString(), GroupID, none);
+    const int hidden = store->Execute(procID, -1, 2, QStringLiteral("Visit"), QString(), GroupID, none);
     login(ClerkID, QStringLiteral("Clerk"));
     execAll({"insert into ProcHistory (ProcHID, Title, StateID) values (900, 'Old visit', 1)"});
     conn->transaction()->commit();
@@ -531,7 +532,8 @@ TEST_F(ProcWindowsTest, HistorySearchFindsByNumberTextClientAndStateWithinShared
 
 TEST_F(ProcWindowsTest, ApprovalPostsAndTheAuthorDeletesWithinTheAllowedHours)
 {
-    const int h = store->Execute(1, ClientID, TProcedure::StateAwaiting, QStringLiteral("Visit"),
+    const int procID = define(QStringLiteral("Visit"), QStringLiteral("Fx"), {});
+    const int h = store->Execute(procID, ClientID, TProcedure::StateAwaiting, QStringLiteral("Visit"),
                                  QStringLiteral("d"), GroupID,
                                  {{QStringLiteral("Service"), ClientAccID, FeesID, 12.34, true, true},
                                   {QStringLiteral("Stamp"), CashID, StampsID, 1, true, false}});

@@ -65,7 +65,16 @@ protected:
             .toInt();
     }
 
+    // A procedure to execute, defined on first use.
+    int base()
+    {
+        if (m_base <= 0)
+            m_base = store->InsertProc(info(QStringLiteral("Na"), QStringLiteral("Base")), {});
+        return m_base;
+    }
+
     std::unique_ptr<TProcedure> store;
+    int m_base = -1;
 };
 
 TEST_F(TProcedureTest, EntryTypeCodesAreReadWithoutRegardToCase)
@@ -195,14 +204,14 @@ TEST_F(TProcedureTest, ApprovedExecutionPostsCombinedAndSeparateEntriesExactly)
         done(QStringLiteral("Nothing"), ClientAccID, FeesID, 0),
         done(QStringLiteral("Stamp"), CashID, StampsID, ProcFormula::CellNumber(cells[2]).value(), false),
     };
-    const int h = store->Execute(5, ClientID, TProcedure::StateApproved, QStringLiteral("Visit"),
+    const int h = store->Execute(base(), ClientID, TProcedure::StateApproved, QStringLiteral("Visit"),
                                  QStringLiteral("March"), GroupID, items);
     ASSERT_GT(h, 0) << store->LastError.toStdString();
 
     EXPECT_EQ(committed(QStringLiteral("select ProcID, ClientID, Title, Details, StateID, ApprovedBy, UserID, GroupID "
                                        "from ProcHistory where ProcHID = :H"),
                         {{"H", h}}),
-              QStringList{"5|7|Visit|March|1|Clerk|600|10"});
+              QStringList{QString::number(base()) + "|7|Visit|March|1|Clerk|600|10"});
     EXPECT_EQ(committed("select Title, DebitAccID, CreditAccID, ItemValue, IsCalculated from ProcItemsHistory "
                         "order by ItemsHistoryID"),
               (QStringList{"Service|2|31|300|1", "Tax|2|32|99.99|1", "Nothing|2|31|0|1", "Stamp|1|32|0.1|0"}));
@@ -230,7 +239,7 @@ TEST_F(TProcedureTest, AFailureInTheSecondPassLeavesNothing)
     const TProcHistoryItems items = {done(QStringLiteral("Service"), ClientAccID, FeesID, 10),
                                      done(QStringLiteral("First"), CashID, StampsID, 1, false),
                                      done(QStringLiteral("Second"), CashID, StampsID, 2, false)};
-    EXPECT_EQ(store->Execute(5, ClientID, TProcedure::StateApproved, QStringLiteral("Visit"), QString(), GroupID,
+    EXPECT_EQ(store->Execute(base(), ClientID, TProcedure::StateApproved, QStringLiteral("Visit"), QString(), GroupID,
                              items),
               -1);
     EXPECT_EQ(calls, 2);
@@ -238,16 +247,26 @@ TEST_F(TProcedureTest, AFailureInTheSecondPassLeavesNothing)
 
     // A branch account refused by the posting itself does the same.
     store->beforeSeparateEntryForTest = nullptr;
-    EXPECT_EQ(store->Execute(5, ClientID, TProcedure::StateApproved, QStringLiteral("Visit"), QString(), GroupID,
+    EXPECT_EQ(store->Execute(base(), ClientID, TProcedure::StateApproved, QStringLiteral("Visit"), QString(), GroupID,
                              {done(QStringLiteral("Service"), ClientAccID, FeesID, 10),
                               done(QStringLiteral("Branch"), CashID, RevenueID, 1, false)}),
               -1);
     EXPECT_TRUE(everything().isEmpty());
     // An unresolved account is refused before anything is written.
-    EXPECT_EQ(store->Execute(5, BareClientID, TProcedure::StateAwaiting, QStringLiteral("Visit"), QString(), GroupID,
+    EXPECT_EQ(store->Execute(base(), BareClientID, TProcedure::StateAwaiting, QStringLiteral("Visit"), QString(), GroupID,
                              {done(QStringLiteral("Service"), -1, FeesID, 10)}),
               -1);
     EXPECT_EQ(store->LastError, QStringLiteral("تعذر معرفة حساب اﻹجراء: Service"));
+    EXPECT_TRUE(everything().isEmpty());
+}
+
+TEST_F(TProcedureTest, ExecutionOfAnUnknownProcedureOrClientWritesNothing)
+{
+    EXPECT_EQ(store->Execute(999, -1, TProcedure::StateAwaiting, QStringLiteral("Visit"), QString(), GroupID, {}), -1);
+    EXPECT_EQ(store->LastError, QStringLiteral("اﻹجراء غير موجود"));
+    EXPECT_EQ(store->Execute(base(), 999, TProcedure::StateAwaiting, QStringLiteral("Visit"), QString(), GroupID, {}),
+              -1);
+    EXPECT_EQ(store->LastError, QStringLiteral("العميل غير موجود"));
     EXPECT_TRUE(everything().isEmpty());
 }
 
@@ -255,7 +274,7 @@ TEST_F(TProcedureTest, LaterApprovalPostsAndDeletionRemovesTheCombinedEntry)
 {
     const TProcHistoryItems items = {done(QStringLiteral("Service"), ClientAccID, FeesID, 40.1),
                                      done(QStringLiteral("Stamp"), CashID, StampsID, 2.5, false)};
-    const int h = store->Execute(5, -1, TProcedure::StateAwaiting, QStringLiteral("Visit"), QStringLiteral("d"),
+    const int h = store->Execute(base(), -1, TProcedure::StateAwaiting, QStringLiteral("Visit"), QStringLiteral("d"),
                                  GroupID, items);
     ASSERT_GT(h, 0) << store->LastError.toStdString();
     EXPECT_EQ(committed(QStringLiteral("select StateID, ApprovedBy, EntryID, ClientID from ProcHistory")),
@@ -286,7 +305,7 @@ TEST_F(TProcedureTest, LaterApprovalPostsAndDeletionRemovesTheCombinedEntry)
 
 TEST_F(TProcedureTest, ApprovalWithNothingToPostStillApproves)
 {
-    const int h = store->Execute(5, -1, TProcedure::StateAwaiting, QStringLiteral("Zero"), QString(), GroupID,
+    const int h = store->Execute(base(), -1, TProcedure::StateAwaiting, QStringLiteral("Zero"), QString(), GroupID,
                                  {done(QStringLiteral("Service"), ClientAccID, FeesID, 0)});
     ASSERT_GT(h, 0);
     ASSERT_TRUE(store->ApproveProcHistory(h, QStringLiteral("Zero"), QString(), GroupID));
@@ -297,7 +316,7 @@ TEST_F(TProcedureTest, ApprovalWithNothingToPostStillApproves)
 
 TEST_F(TProcedureTest, DeletionStopsWhenItsEntryCannotBeDeleted)
 {
-    const int h = store->Execute(5, ClientID, TProcedure::StateApproved, QStringLiteral("Visit"), QString(), GroupID,
+    const int h = store->Execute(base(), ClientID, TProcedure::StateApproved, QStringLiteral("Visit"), QString(), GroupID,
                                  {done(QStringLiteral("Service"), ClientAccID, FeesID, 10)});
     ASSERT_GT(h, 0);
     // The books are closed past the entry's day.
