@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColumnLengths.h"
 #include "TDataClass.h"
 
 #include <QDateTime>
@@ -101,12 +102,12 @@ public:
     static constexpr int StateAwaiting = 2;
 
     // Column sizes.
-    static constexpr int ProcTitleLength = 100;
-    static constexpr int ItemNameLength = 100;
-    static constexpr int FormulaLength = 500;
-    static constexpr int NotesLength = 1000;
-    static constexpr int HistoryTitleLength = 200;
-    static constexpr int HistoryDetailsLength = 500;
+    static constexpr int ProcTitleLength = ColumnLengths::ProcTitle;
+    static constexpr int ItemNameLength = ColumnLengths::ProcItemName;
+    static constexpr int FormulaLength = ColumnLengths::ProcFormula;
+    static constexpr int NotesLength = ColumnLengths::ProcNotes;
+    static constexpr int HistoryTitleLength = ColumnLengths::ProcHistoryTitle;
+    static constexpr int HistoryDetailsLength = ColumnLengths::ProcHistoryDetails;
 
     // Texts of the entries an execution posts.
     static const QString EntryPrefix;      // "إجراء: "

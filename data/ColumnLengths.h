@@ -27,4 +27,13 @@ constexpr int GroupName = 50;
 // length byte. Both are held to that.
 constexpr int Password = 255;
 
+// Procedures.ProcTitle and Notes, ProcItems.ItemName (also
+// ProcItemsHistory.Title) and Formula, ProcHistory.Title and Details.
+constexpr int ProcTitle = 100;
+constexpr int ProcNotes = 1000;
+constexpr int ProcItemName = 100;
+constexpr int ProcFormula = 500;
+constexpr int ProcHistoryTitle = 200;
+constexpr int ProcHistoryDetails = 500;
+
 } // namespace ColumnLengths
