@@ -50,4 +50,13 @@ constexpr int ClientNotes = 1000;
 // Accounts.AccountName.
 constexpr int AccountName = 100;
 
+// Procedures.ProcTitle and Notes, ProcItems.ItemName (also
+// ProcItemsHistory.Title) and Formula, ProcHistory.Title and Details.
+constexpr int ProcTitle = 100;
+constexpr int ProcNotes = 1000;
+constexpr int ProcItemName = 100;
+constexpr int ProcFormula = 500;
+constexpr int ProcHistoryTitle = 200;
+constexpr int ProcHistoryDetails = 500;
+
 } // namespace ColumnLengths

@@ -25,6 +25,7 @@
 #include "TfmAbout.h"
 #include "TfmAccountingMod.h"
 #include "TfmVoucherMod.h"
+#include "TfmProcMod.h"
 #include "TfmChequesMod.h"
 #include "TfmBackground.h"
 #include "TfmBackupDatabase.h"
@@ -349,6 +350,11 @@ void TfmMain::buildTop()
             fmTransactions->bbLastClick(nullptr);
     });
     connect(sbVoucher, &QToolButton::clicked, this, [this] { OpenModuleWindow<TfmVoucherMod>()->Init(); });
+    connect(sbProcedures, &QToolButton::clicked, this, [this] {
+        TfmProcMod* window = findModuleWindow<TfmProcMod>();
+        hideModuleWindowsBut(window);
+        OpenModuleWindow<TfmProcMod>()->Init();
+    });
     connect(sbDocuments, &QToolButton::clicked, this, [this] { ShowDocumentsModule(-1); });
     connect(sbCheques, &QToolButton::clicked, this, [this] {
         TfmChequesMod* window = findModuleWindow<TfmChequesMod>();
@@ -607,7 +613,7 @@ void TfmMain::applyRights()
     applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), false);
     applyRule(sbSales, s.CanUseSal(), false);
     applyRule(sbDocuments, s.CanReadDoc(), true);
-    applyRule(sbProcedures, s.CanReadProc(), false);
+    applyRule(sbProcedures, s.CanReadProc(), true);
     applyRule(sbClients, s.CanReadClient(), false);
     applyRule(sbVoucher, s.CanReadVoucher(), true);
     sbPermissions->setVisible(s.IsSysAdm());

@@ -1,0 +1,657 @@
+#include "TProcedure.h"
+
+#include "ErrorText.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Money.h"
+#include "PostingOptions.h"
+#include "TdmData.h"
+#include "TfmMain.h"
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr int AutomaticEntryType = 2;
+const QString ClientCode = QStringLiteral("#ca");
+
+QVariant noInt()
+{
+    return QVariant(QMetaType::fromType<int>());
+}
+
+QVariant idOrNull(int ID)
+{
+    return ID > 0 ? QVariant(ID) : noInt();
+}
+
+int textLength(const QString& Text)
+{
+    return int(Text.toUcs4().size());
+}
+
+QString tooLong(const QString& Field, int Most)
+{
+    return QStringLiteral("%1 أطول من %2 حرفاً").arg(Field).arg(Most);
+}
+
+} // namespace
+
+const QString TProcedure::EntryPrefix = QStringLiteral("إجراء: ");
+
+QString EntryTypeCode(int Index)
+{
+    static const char* const codes[] = {"Na", "Fx", "Va", "Pc", "Fo"};
+    if (Index < 0 || Index > 4)
+        return QString();
+    return QString::fromLatin1(codes[Index]);
+}
+
+int EntryTypeIndex(const QString& Code)
+{
+    const QString lower = Code.toLower();
+    for (int i = 0; i <= 4; ++i)
+        if (lower == EntryTypeCode(i).toLower())
+            return i;
+    return -1;
+}
+
+QStringList EntryTypeCaptions()
+{
+    return {QStringLiteral("بدون حسابات"), QStringLiteral("قيم مُعرفة"), QStringLiteral("مدخلات متغيرة"),
+            QStringLiteral("نسب مؤية"), QStringLiteral("صيغة رياضية")};
+}
+
+bool IsClientMarker(const QString& Text)
+{
+    return Text.trimmed().toLower() == ClientCode;
+}
+
+bool TProcedure::fail(const QString& Error)
+{
+    LastError = Error;
+    Query->close();
+    Transaction->rollbackQuietly();
+    return false;
+}
+
+// ---- Definitions ----------------------------------------------------------
+
+bool TProcedure::GetProc(int ProcID, TProcInfo& Info)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select * from Procedures where ProcID = :ProcID"));
+        Query->setParam(QStringLiteral("ProcID"), ProcID);
+        Query->open();
+        if (Query->isEmpty()) {
+            Query->close();
+            LastError = QStringLiteral("اﻹجراء غير موجود");
+            return false;
+        }
+        Info.ProcID = ProcID;
+        Info.ProcTitle = Query->field(QStringLiteral("ProcTitle")).asString();
+        Info.ProcGroupID = Query->field(QStringLiteral("ProcGroupID")).asInteger();
+        Info.EntryType = Query->field(QStringLiteral("EntryType")).asString();
+        Info.IncludeClient = Query->field(QStringLiteral("IncludeClient")).asInteger() == 1;
+        Info.NeedApprove = Query->field(QStringLiteral("NeedApprove")).asInteger() == 1;
+        Info.Notes = Query->field(QStringLiteral("Notes")).asString();
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TProcedure::GetProcItems(int ProcID, TProcItems& Items)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select * from ProcItems where ProcID = :ProcID order by ProcItemID"));
+        Query->setParam(QStringLiteral("ProcID"), ProcID);
+        Query->open();
+        Items.clear();
+        auto side = [this](const char* id) {
+            const FbField f = Query->field(QString::fromLatin1(id));
+            return f.isNull() ? ClientAccountMarker : f.asInteger();
+        };
+        for (Query->first(); !Query->eof(); Query->next()) {
+            TProcItem item;
+            item.ItemName = Query->field(QStringLiteral("ItemName")).asString();
+            item.DebitAccID = side("DebitAccID");
+            item.CreditAccID = side("CreditAccID");
+            item.ItemValue = Query->field(QStringLiteral("ItemValue")).asDouble();
+            const FbField formula = Query->field(QStringLiteral("Formula"));
+            item.Formula = formula.isNull() ? QString() : formula.asString();
+            item.IsVisible = Query->field(QStringLiteral("IsVisible")).asInteger() == 1;
+            item.IsCalculated = Query->field(QStringLiteral("IsCalculated")).asInteger() == 1;
+            Items.append(item);
+        }
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+QString TProcedure::DefinitionRefusal(const TProcInfo& Info, const TProcItems& Items)
+{
+    if (Info.ProcTitle.trimmed().isEmpty())
+        return QStringLiteral("لابد من كتابة إسم اﻹجراء");
+    if (textLength(Info.ProcTitle) > ProcTitleLength)
+        return tooLong(QStringLiteral("إسم اﻹجراء"), ProcTitleLength);
+    if (textLength(Info.Notes) > NotesLength)
+        return tooLong(QStringLiteral("الملاحظات"), NotesLength);
+    const int type = EntryTypeIndex(Info.EntryType);
+    if (type < 0)
+        return QStringLiteral("لابد من إختيار طريقة اﻹدخال");
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select count(*) from ProcGroups where GroupID = :GroupID"));
+        Query->setParam(QStringLiteral("GroupID"), Info.ProcGroupID);
+        Query->open();
+        const int groups = Query->field(0).asInteger();
+        Query->close();
+        if (groups != 1)
+            return QStringLiteral("لابد من إختيار مجموعة");
+        double percentages = 0;
+        for (const TProcItem& item : Items) {
+            if (item.ItemName.trimmed().isEmpty())
+                return QStringLiteral("يجب مليء كل خانات اﻹجراءات الحسابية");
+            if (textLength(item.ItemName) > ItemNameLength)
+                return tooLong(QStringLiteral("اسم اﻹجراء الحسابي"), ItemNameLength);
+            if (textLength(item.Formula) > FormulaLength)
+                return tooLong(QStringLiteral("الصيغة"), FormulaLength);
+            if (!std::isfinite(item.ItemValue))
+                return QStringLiteral("يجب مليء كل خانات اﻹجراءات الحسابية");
+            for (int account : {item.DebitAccID, item.CreditAccID}) {
+                if (account == ClientAccountMarker)
+                    continue;
+                Query->close();
+                Query->clearParams();
+                Query->setSql(QStringLiteral(
+                    "select count(*) from Accounts where AccountID = :AccountID and Enabled = 1"));
+                Query->setParam(QStringLiteral("AccountID"), account);
+                Query->open();
+                const int found = Query->field(0).asInteger();
+                Query->close();
+                if (found != 1)
+                    return QStringLiteral("الحساب :") + QString::number(account) + QStringLiteral(" غير صحيح");
+            }
+            percentages += item.ItemValue;
+        }
+        if (type == etPercent && std::fabs(percentages - 100.0) > 1e-9)
+            return QStringLiteral("مجموع النسب المئوية غير مساوي للمائة");
+    } catch (const std::exception& e) {
+        Query->close();
+        return ExceptionText(e);
+    }
+    return QString();
+}
+
+void TProcedure::writeItems(int ProcID, const TProcItems& Items)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "insert into ProcItems (ProcID, ItemName, DebitAccID, CreditAccID, DebitAccCode, CreditAccCode, "
+        "ItemValue, Formula, IsVisible, IsCalculated) values (:ProcID, :ItemName, :DebitAccID, :CreditAccID, "
+        ":DebitAccCode, :CreditAccCode, :ItemValue, :Formula, :IsVisible, :IsCalculated)"));
+    const QVariant noText(QMetaType::fromType<QString>());
+    for (const TProcItem& item : Items) {
+        Query->setParam(QStringLiteral("ProcID"), ProcID);
+        Query->setParam(QStringLiteral("ItemName"), item.ItemName);
+        Query->setParam(QStringLiteral("DebitAccID"), idOrNull(item.DebitAccID));
+        Query->setParam(QStringLiteral("CreditAccID"), idOrNull(item.CreditAccID));
+        Query->setParam(QStringLiteral("DebitAccCode"),
+                        item.DebitAccID == ClientAccountMarker ? QVariant(ClientCode) : noText);
+        Query->setParam(QStringLiteral("CreditAccCode"),
+                        item.CreditAccID == ClientAccountMarker ? QVariant(ClientCode) : noText);
+        Query->setParam(QStringLiteral("ItemValue"), item.ItemValue);
+        Query->setParam(QStringLiteral("Formula"), item.Formula.isNull() ? noText : QVariant(item.Formula));
+        Query->setParam(QStringLiteral("IsVisible"), item.IsVisible ? 1 : 0);
+        Query->setParam(QStringLiteral("IsCalculated"), item.IsCalculated ? 1 : 0);
+        Query->execSql();
+    }
+    Query->close();
+}
+
+int TProcedure::InsertProc(const TProcInfo& Info, const TProcItems& Items)
+{
+    const QString refusal = DefinitionRefusal(Info, Items);
+    if (!refusal.isEmpty()) {
+        LastError = refusal;
+        return -1;
+    }
+    const bool hasItems = EntryTypeIndex(Info.EntryType) != etNone;
+    try {
+        const int procID = GetNewID(QStringLiteral("PROCEDUREIDGEN"));
+        if (procID == -1) {
+            fail(LastError);
+            return -1;
+        }
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "insert into Procedures (ProcID, ProcTitle, ProcGroupID, EntryType, IncludeClient, NeedApprove, Notes) "
+            "values (:ProcID, :ProcTitle, :ProcGroupID, :EntryType, :IncludeClient, :NeedApprove, :Notes)"));
+        Query->setParam(QStringLiteral("ProcID"), procID);
+        Query->setParam(QStringLiteral("ProcTitle"), Info.ProcTitle);
+        Query->setParam(QStringLiteral("ProcGroupID"), Info.ProcGroupID);
+        Query->setParam(QStringLiteral("EntryType"), EntryTypeCode(EntryTypeIndex(Info.EntryType)));
+        Query->setParam(QStringLiteral("IncludeClient"), Info.IncludeClient ? 1 : 0);
+        Query->setParam(QStringLiteral("NeedApprove"), Info.NeedApprove ? 1 : 0);
+        Query->setParam(QStringLiteral("Notes"), Info.Notes);
+        Query->execSql();
+        if (hasItems)
+            writeItems(procID, Items);
+        Transaction->commit();
+        return procID;
+    } catch (const std::exception& e) {
+        fail(ExceptionText(e));
+        return -1;
+    }
+}
+
+bool TProcedure::UpdateProc(const TProcInfo& Info, const TProcItems& Items)
+{
+    const QString refusal = DefinitionRefusal(Info, Items);
+    if (!refusal.isEmpty()) {
+        LastError = refusal;
+        return false;
+    }
+    const bool hasItems = EntryTypeIndex(Info.EntryType) != etNone;
+    TProcItems stored;
+    if (!GetProcItems(Info.ProcID, stored))
+        return fail(LastError);
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "update Procedures set ProcTitle = :ProcTitle, ProcGroupID = :ProcGroupID, EntryType = :EntryType, "
+            "IncludeClient = :IncludeClient, NeedApprove = :NeedApprove, Notes = :Notes where ProcID = :ProcID"));
+        Query->setParam(QStringLiteral("ProcID"), Info.ProcID);
+        Query->setParam(QStringLiteral("ProcTitle"), Info.ProcTitle);
+        Query->setParam(QStringLiteral("ProcGroupID"), Info.ProcGroupID);
+        Query->setParam(QStringLiteral("EntryType"), EntryTypeCode(EntryTypeIndex(Info.EntryType)));
+        Query->setParam(QStringLiteral("IncludeClient"), Info.IncludeClient ? 1 : 0);
+        Query->setParam(QStringLiteral("NeedApprove"), Info.NeedApprove ? 1 : 0);
+        Query->setParam(QStringLiteral("Notes"), Info.Notes);
+        Query->execSql();
+        if (Query->rowsAffected() != 1)
+            return fail(QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر"));
+        const TProcItems wanted = hasItems ? Items : TProcItems();
+        if (stored != wanted) {
+            Query->close();
+            Query->clearParams();
+            Query->setSql(QStringLiteral("delete from ProcItems where ProcID = :ProcID"));
+            Query->setParam(QStringLiteral("ProcID"), Info.ProcID);
+            Query->execSql();
+            writeItems(Info.ProcID, wanted);
+        }
+        Query->close();
+        Transaction->commit();
+        return true;
+    } catch (const std::exception& e) {
+        return fail(ExceptionText(e));
+    }
+}
+
+// ---- Executions -----------------------------------------------------------
+
+QString TProcedure::executionRefusal(int StateID, const QString& Title, const QString& Details,
+                                     const TProcHistoryItems& Items)
+{
+    if (StateID < StatePreliminary || StateID > StateAwaiting)
+        return QStringLiteral("حالة اﻹجراء غير معروفة");
+    if (Title.trimmed().isEmpty())
+        return QStringLiteral("لابد من كتابة عنوان للمعاملة");
+    if (textLength(Title) > HistoryTitleLength)
+        return tooLong(QStringLiteral("عنوان المعاملة"), HistoryTitleLength);
+    if (textLength(Details) > HistoryDetailsLength)
+        return tooLong(QStringLiteral("التفاصيل"), HistoryDetailsLength);
+    for (const TProcHistoryItem& item : Items) {
+        if (item.DebitAccID <= 0 || item.CreditAccID <= 0)
+            return QStringLiteral("تعذر معرفة حساب اﻹجراء: ") + item.Title;
+        if (!std::isfinite(item.ItemValue))
+            return QStringLiteral("الرجاء التأكد من مليء كافة قيم اﻹجراءات");
+        if (textLength(item.Title) > ItemNameLength)
+            return tooLong(QStringLiteral("اسم اﻹجراء الحسابي"), ItemNameLength);
+    }
+    return QString();
+}
+
+bool TProcedure::postEntries(int ProcHID, const QString& Title, const QString& Details, int GroupID,
+                             const TProcHistoryItems& Items, bool ExecutionTexts)
+{
+    const int decimals = PostingAmountDecimals();
+    // The combined entry of the calculated items.
+    int entryID = -1;
+    qint64 totalUnits = 0;
+    for (const TProcHistoryItem& item : Items) {
+        if (!item.IsCalculated)
+            continue;
+        const std::optional<qint64> units = Money::AmountToUnits(item.ItemValue, decimals);
+        if (!units) {
+            LastError = TdmData::LineAmountRefusal(item.ItemValue);
+            return false;
+        }
+        if (*units == 0)
+            continue;
+        if (entryID == -1) {
+            entryID = dmData->GetNewEntryID();
+            if (entryID == -1) {
+                LastError = dmData->LastError;
+                return false;
+            }
+        }
+        if (!dmData->AddTrans(item.DebitAccID, entryID, AutomaticEntryType, item.Title, 0, item.ItemValue)
+            || !dmData->AddTrans(item.CreditAccID, entryID, AutomaticEntryType, item.Title, item.ItemValue, 0)) {
+            LastError = dmData->LastError;
+            return false;
+        }
+        Money::Add(totalUnits, *units);
+    }
+    if (entryID != -1) {
+        if (!dmData->AddTransTitle(entryID, GroupID, EntryPrefix + Title + QStringLiteral(", ") + Details,
+                                   AutomaticEntryType, 0, Money::UnitsToAmount(totalUnits, decimals), QDateTime(),
+                                   QString())
+            || !dmData->CheckEntry(entryID, false)) {
+            LastError = dmData->LastError;
+            return false;
+        }
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("update ProcHistory set EntryID = :EntryID where ProcHID = :ProcHID"));
+        Query->setParam(QStringLiteral("EntryID"), entryID);
+        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
+        Query->execSql();
+        if (Query->rowsAffected() != 1) {
+            LastError = QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر");
+            return false;
+        }
+        Query->close();
+    }
+    // One entry of its own per item outside the total.
+    for (const TProcHistoryItem& item : Items) {
+        if (item.IsCalculated)
+            continue;
+        const std::optional<qint64> units = Money::AmountToUnits(item.ItemValue, decimals);
+        if (!units) {
+            LastError = TdmData::LineAmountRefusal(item.ItemValue);
+            return false;
+        }
+        if (*units == 0)
+            continue;
+        if (beforeSeparateEntryForTest && !beforeSeparateEntryForTest()) {
+            LastError = QStringLiteral("injected failure");
+            return false;
+        }
+        const int separateID = dmData->GetNewEntryID();
+        if (separateID == -1) {
+            LastError = dmData->LastError;
+            return false;
+        }
+        const QString text = ExecutionTexts
+                                 ? EntryPrefix + Title + QStringLiteral(", ") + item.Title + QStringLiteral(", ") + Details
+                                 : EntryPrefix + item.Title + QStringLiteral(", ") + Details;
+        const QString lineText = ExecutionTexts ? item.Title : text;
+        if (!dmData->AddTrans(item.DebitAccID, separateID, AutomaticEntryType, lineText, 0, item.ItemValue)
+            || !dmData->AddTrans(item.CreditAccID, separateID, AutomaticEntryType, lineText, item.ItemValue, 0)
+            || !dmData->AddTransTitle(separateID, -1, text, AutomaticEntryType, 0, item.ItemValue, QDateTime(),
+                                      QString())
+            || !dmData->CheckEntry(separateID, false)) {
+            LastError = dmData->LastError;
+            return false;
+        }
+    }
+    return true;
+}
+
+int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Title, const QString& Details,
+                        int GroupID, const TProcHistoryItems& Items)
+{
+    QString refusal = executionRefusal(StateID, Title, Details, Items);
+    if (refusal.isEmpty()) {
+        TProcInfo procedure;
+        if (!GetProc(ProcID, procedure))
+            refusal = LastError;
+    }
+    if (refusal.isEmpty() && ClientID > 0) {
+        try {
+            Query->close();
+            Query->clearParams();
+            Query->setSql(QStringLiteral("select count(*) from Clients where ClientID = :ClientID"));
+            Query->setParam(QStringLiteral("ClientID"), ClientID);
+            Query->open();
+            if (Query->field(0).asInteger() != 1)
+                refusal = QStringLiteral("العميل غير موجود");
+            Query->close();
+        } catch (const std::exception& e) {
+            Query->close();
+            refusal = ExceptionText(e);
+        }
+    }
+    if (!refusal.isEmpty()) {
+        LastError = refusal;
+        return -1;
+    }
+    try {
+        const int procHID = GetNewID(QStringLiteral("PROCHISTORY_PROCHID_GEN"));
+        if (procHID == -1) {
+            fail(LastError);
+            return -1;
+        }
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "insert into ProcHistory (ProcHID, ProcID, ProcTime, ClientID, Title, Details, StateID, UserName, "
+            "ApprovedBy, UserID, GroupID) values (:ProcHID, :ProcID, current_timestamp, :ClientID, :Title, "
+            ":Details, :StateID, current_user, :ApprovedBy, :UserID, :GroupID)"));
+        Query->setParam(QStringLiteral("ProcHID"), procHID);
+        Query->setParam(QStringLiteral("ProcID"), ProcID);
+        Query->setParam(QStringLiteral("ClientID"), idOrNull(ClientID));
+        Query->setParam(QStringLiteral("Title"), Title);
+        Query->setParam(QStringLiteral("Details"), Details);
+        Query->setParam(QStringLiteral("StateID"), StateID);
+        Query->setParam(QStringLiteral("ApprovedBy"), StateID == StateApproved && fmMain
+                                                          ? QVariant(fmMain->UserName)
+                                                          : QVariant(QMetaType::fromType<QString>()));
+        Query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        Query->setParam(QStringLiteral("GroupID"), idOrNull(GroupID));
+        Query->execSql();
+
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "insert into ProcItemsHistory (ProcHID, Title, DebitAccID, CreditAccID, ItemValue, IsVisible, "
+            "IsCalculated) values (:ProcHID, :Title, :DebitAccID, :CreditAccID, :ItemValue, :IsVisible, "
+            ":IsCalculated)"));
+        for (const TProcHistoryItem& item : Items) {
+            Query->setParam(QStringLiteral("ProcHID"), procHID);
+            Query->setParam(QStringLiteral("Title"), item.Title);
+            Query->setParam(QStringLiteral("DebitAccID"), item.DebitAccID);
+            Query->setParam(QStringLiteral("CreditAccID"), item.CreditAccID);
+            Query->setParam(QStringLiteral("ItemValue"), item.ItemValue);
+            Query->setParam(QStringLiteral("IsVisible"), item.IsVisible ? 1 : 0);
+            Query->setParam(QStringLiteral("IsCalculated"), item.IsCalculated ? 1 : 0);
+            Query->execSql();
+        }
+        Query->close();
+        if (StateID == StateApproved && !postEntries(procHID, Title, Details, GroupID, Items, true)) {
+            fail(LastError);
+            return -1;
+        }
+        Transaction->commit();
+        return procHID;
+    } catch (const std::exception& e) {
+        fail(ExceptionText(e));
+        return -1;
+    }
+}
+
+bool TProcedure::GetHistory(int ProcHID, TProcHistoryInfo& Info)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select * from ProcHistory where ProcHID = :ProcHID"));
+        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
+        Query->open();
+        if (Query->isEmpty()) {
+            Query->close();
+            LastError = QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر");
+            return false;
+        }
+        auto id = [this](const char* name) {
+            const FbField f = Query->field(QString::fromLatin1(name));
+            return f.isNull() ? -1 : f.asInteger();
+        };
+        Info.ProcHID = ProcHID;
+        Info.ProcID = id("ProcID");
+        Info.ProcTime = Query->field(QStringLiteral("ProcTime")).asDateTime();
+        Info.ClientID = id("ClientID") > 0 ? id("ClientID") : -1;
+        Info.Title = Query->field(QStringLiteral("Title")).asString();
+        Info.Details = Query->field(QStringLiteral("Details")).asString();
+        Info.StateID = id("StateID");
+        Info.UserName = Query->field(QStringLiteral("UserName")).asString();
+        Info.ApprovedBy = Query->field(QStringLiteral("ApprovedBy")).asString();
+        Info.UserID = id("UserID");
+        Info.GroupID = id("GroupID");
+        Info.EntryID = id("EntryID");
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TProcedure::GetHistoryItems(int ProcHID, TProcHistoryItems& Items)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "select * from ProcItemsHistory where ProcHID = :ProcHID order by ItemsHistoryID"));
+        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
+        Query->open();
+        Items.clear();
+        for (Query->first(); !Query->eof(); Query->next()) {
+            TProcHistoryItem item;
+            item.Title = Query->field(QStringLiteral("Title")).asString();
+            item.DebitAccID = Query->field(QStringLiteral("DebitAccID")).asInteger();
+            item.CreditAccID = Query->field(QStringLiteral("CreditAccID")).asInteger();
+            item.ItemValue = Query->field(QStringLiteral("ItemValue")).asDouble();
+            item.IsVisible = Query->field(QStringLiteral("IsVisible")).asInteger() == 1;
+            item.IsCalculated = Query->field(QStringLiteral("IsCalculated")).asInteger() == 1;
+            Items.append(item);
+        }
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+qint64 TProcedure::GetProcHistoryValueUnits(int ProcHID)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select count(*), ") + Money::SumUnitsSql(QStringLiteral("ItemValue"), 2)
+                      + QStringLiteral(" from ProcItemsHistory where ProcHID = :ProcHID and IsCalculated = 1"));
+        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
+        Query->open();
+        const int count = Query->field(0).asInteger();
+        const qint64 units = Query->field(1).isNull() ? 0 : Query->field(1).asInt64();
+        Query->close();
+        return count == 0 ? -1 : units;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return -2;
+    }
+}
+
+bool TProcedure::ApproveProcHistory(int ProcHID, const QString& Title, const QString& Details, int GroupID)
+{
+    TProcHistoryItems items;
+    if (!GetHistoryItems(ProcHID, items))
+        return fail(LastError);
+    const QString refusal = executionRefusal(StateApproved, Title, Details, items);
+    if (!refusal.isEmpty())
+        return fail(refusal);
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "update ProcHistory set StateID = 1, ApprovedBy = current_user, Title = :Title, Details = :Details "
+            "where ProcHID = :ProcHID and StateID = 2"));
+        Query->setParam(QStringLiteral("Title"), Title);
+        Query->setParam(QStringLiteral("Details"), Details);
+        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
+        Query->execSql();
+        if (Query->rowsAffected() != 1)
+            return fail(QStringLiteral("اﻹجراء غير موجود أو لا ينتظر اﻹعتماد"));
+        Query->close();
+        if (!postEntries(ProcHID, Title, Details, GroupID, items, false))
+            return fail(LastError);
+        Transaction->commit();
+        return true;
+    } catch (const std::exception& e) {
+        return fail(ExceptionText(e));
+    }
+}
+
+bool TProcedure::DeleteProcHistory(int ProcHID)
+{
+    TProcHistoryInfo info;
+    if (!GetHistory(ProcHID, info))
+        return fail(LastError);
+    try {
+        if (info.EntryID > 0 && !dmData->DeleteEntry(info.EntryID))
+            return fail(dmData->LastError);
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("delete from ProcItemsHistory where ProcHID = :ProcHID"));
+        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
+        Query->execSql();
+        Query->close();
+        Query->setSql(QStringLiteral("delete from ProcHistory where ProcHID = :ProcHID"));
+        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
+        Query->execSql();
+        if (Query->rowsAffected() != 1)
+            return fail(QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر"));
+        Query->close();
+        Transaction->commit();
+        return true;
+    } catch (const std::exception& e) {
+        return fail(ExceptionText(e));
+    }
+}
+
+bool TProcedure::ClearUnknownClients()
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("update ProcHistory set ClientID = null where ClientID = -1"));
+        Query->execSql();
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        return fail(ExceptionText(e));
+    }
+}
