@@ -1,0 +1,285 @@
+#include "TClient.h"
+
+#include "ErrorText.h"
+#include "FbError.h"
+#include "FbQuery.h"
+#include "Formatting.h"
+#include "TdmData.h"
+
+namespace {
+
+const QString Columns = QStringLiteral(
+    "ClientID, RegTime, ClientName, CardID, Address, Phone1, Phone2, Email, Notes, GroupID, AccountID");
+const QString NoNameText = QStringLiteral("لابد من كتابة إسم العميل");
+const QString NoGroupText = QStringLiteral("مجموعة العميل غير موجودة");
+const QString NoAccountText = QStringLiteral("حساب العميل غير موجود");
+const QString TooLongText = QStringLiteral("%1 أطول من %2 حرفاً");
+
+// Longest text any searched column holds: a longer one is contained in none.
+constexpr int SearchLength = TClient::NotesLength;
+const QString SearchParam = QStringLiteral("cast(:Text as varchar(1000))");
+
+// Whether the searched text is a whole number a ClientID can hold.
+bool ClientIDOf(const QString& Text, int& ID)
+{
+    for (const QChar c : Text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    ID = Text.toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+QString TClient::GoneText()
+{
+    return QStringLiteral("العميل غير موجود، ربما حذفه مستخدم آخر");
+}
+
+void TClient::ReadClientInfo(const FbQuery& DataSet, TClientInfo& Info)
+{
+    auto text = [&](const char* name) { return DataSet.field(QString::fromLatin1(name)).asString(); };
+    Info.ClientID = DataSet.field(QStringLiteral("ClientID")).asInteger();
+    Info.ClientName = text("ClientName");
+    Info.CardID = text("CardID");
+    Info.Address = text("Address");
+    Info.Phone1 = text("Phone1");
+    Info.Phone2 = text("Phone2");
+    Info.Notes = text("Notes");
+    Info.Email = text("Email");
+    const FbField group = DataSet.field(QStringLiteral("GroupID"));
+    Info.GroupID = group.isNull() ? -1 : group.asInteger();
+    const FbField account = DataSet.field(QStringLiteral("AccountID"));
+    Info.AccountID = account.isNull() || account.asString().trimmed().isEmpty() ? -1 : account.asInteger();
+    Info.RegTime = DataSet.field(QStringLiteral("RegTime")).asDateTime();
+}
+
+bool TClient::GetClientInfo(int ClientID, TClientInfo& Info)
+{
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select ") + Columns + QStringLiteral(" from Clients where ClientID = :ClientID"));
+        Query->setParam(QStringLiteral("ClientID"), ClientID);
+        Query->open();
+        const bool found = !Query->isEmpty();
+        if (found)
+            ReadClientInfo(*Query, Info);
+        Query->close();
+        return found;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        Query->close();
+        return false;
+    }
+}
+
+bool TClient::readClients(const QString& Condition, const QString& Text, int ID, TClients& Clients)
+{
+    Clients.clear();
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select ") + Columns + QStringLiteral(" from Clients") + Condition);
+    if (Condition.contains(QStringLiteral(":Text")))
+        Query->setParam(QStringLiteral("Text"), Text);
+    if (Condition.contains(QStringLiteral(":ID")))
+        Query->setParam(QStringLiteral("ID"), ID);
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next()) {
+        TClientInfo info;
+        ReadClientInfo(*Query, info);
+        Clients.append(info);
+    }
+    Query->close();
+    return !Clients.isEmpty();
+}
+
+bool TClient::SearchClients(const QString& Text, TClients& Clients)
+{
+    try {
+        const QString typed = Text.trimmed();
+        if (typed.isEmpty()) {
+            readClients(QString(), QString(), 0, Clients);
+            return true;
+        }
+        if (typed.size() > SearchLength) {
+            Clients.clear();
+            return true;
+        }
+        // position() compares as stored and takes the text literally.
+        auto contains = [](const char* column) {
+            return QStringLiteral("position(") + SearchParam + QStringLiteral(", ") + QString::fromLatin1(column)
+                   + QStringLiteral(") > 0");
+        };
+        const QString latin = ArabicDigitsToLatin(typed);
+        if (IsNumber(latin)) {
+            int id = 0;
+            const QString equal = ClientIDOf(latin, id)
+                                      ? QStringLiteral(" where ClientID = :ID or CardID = ") + SearchParam
+                                      : QStringLiteral(" where CardID = ") + SearchParam;
+            if (!readClients(equal, latin, id, Clients))
+                readClients(QStringLiteral(" where ") + contains("CardID") + QStringLiteral(" or ")
+                                + contains("Phone1") + QStringLiteral(" or ") + contains("Phone2")
+                                + QStringLiteral(" or ") + contains("Notes"),
+                            latin, 0, Clients);
+            return true;
+        }
+        readClients(QStringLiteral(" where ") + contains("ClientName") + QStringLiteral(" or ") + contains("CardID")
+                        + QStringLiteral(" or ") + contains("Address") + QStringLiteral(" or ") + contains("Notes")
+                        + QStringLiteral(" or ") + contains("Email"),
+                    typed, 0, Clients);
+        return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        Query->close();
+        Clients.clear();
+        return false;
+    }
+}
+
+bool TClient::checkRow(const TClientInfo& Row)
+{
+    if (Row.ClientName.trimmed().isEmpty()) {
+        LastError = NoNameText;
+        return false;
+    }
+    const struct { const char* caption; const QString& text; int length; } texts[] = {
+        {"إسم العميل", Row.ClientName, ClientNameLength}, {"العنوان", Row.Address, AddressLength},
+        {"رقم البطاقة", Row.CardID, CardIDLength},       {"رقم الهاتف", Row.Phone1, PhoneLength},
+        {"رقم الهاتف", Row.Phone2, PhoneLength},         {"البريد", Row.Email, EmailLength},
+        {"ملحوظات", Row.Notes, NotesLength},
+    };
+    for (const auto& t : texts)
+        if (t.text.size() > t.length) {
+            LastError = TooLongText.arg(QString::fromUtf8(t.caption)).arg(t.length);
+            return false;
+        }
+    auto exists = [this](const QString& sql, const char* param, int id) {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(sql);
+        Query->setParam(QString::fromLatin1(param), id);
+        Query->open();
+        const bool found = Query->field(0).asInteger() > 0;
+        Query->close();
+        return found;
+    };
+    if (!exists(QStringLiteral("select count(*) from ClientGroups where GroupID = :GroupID"), "GroupID", Row.GroupID)) {
+        LastError = NoGroupText;
+        return false;
+    }
+    if (Row.AccountID != -1
+        && !exists(QStringLiteral("select count(*) from Accounts where AccountID = :AccountID"), "AccountID",
+                   Row.AccountID)) {
+        LastError = NoAccountText;
+        return false;
+    }
+    return true;
+}
+
+bool TClient::writeRow(const QString& Sql, const TClientInfo& Row, const QString& NoRowText)
+{
+    try {
+        if (!checkRow(Row))
+            return false;
+        Query->clearParams();
+        Query->setSql(Sql);
+        Query->setParam(QStringLiteral("ClientName"), Row.ClientName);
+        Query->setParam(QStringLiteral("CardID"), Row.CardID);
+        Query->setParam(QStringLiteral("Address"), Row.Address);
+        Query->setParam(QStringLiteral("Phone1"), Row.Phone1);
+        Query->setParam(QStringLiteral("Phone2"), Row.Phone2);
+        Query->setParam(QStringLiteral("Email"), Row.Email);
+        Query->setParam(QStringLiteral("Notes"), Row.Notes);
+        Query->setParam(QStringLiteral("GroupID"), Row.GroupID);
+        Query->setParam(QStringLiteral("AccountID"), Row.AccountID == -1 ? QVariant() : QVariant(Row.AccountID));
+        if (Sql.contains(QStringLiteral(":ClientID")))
+            Query->setParam(QStringLiteral("ClientID"), Row.ClientID);
+        Query->execSql();
+        if (Query->rowsAffected() != 1)
+            throw FbError(NoRowText);
+        Query->close();
+        Transaction->commit();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        Query->close();
+        return false;
+    }
+}
+
+namespace {
+
+TClientInfo RowOf(int ClientID, const QString& ClientName, const QString& Address, const QString& CardID,
+                  const QString& Phone1, const QString& Phone2, const QString& Email, const QString& Notes,
+                  int GroupID, int AccountID)
+{
+    TClientInfo row;
+    row.ClientID = ClientID;
+    row.ClientName = ClientName;
+    row.Address = Address;
+    row.CardID = CardID;
+    row.Phone1 = Phone1;
+    row.Phone2 = Phone2;
+    row.Email = Email;
+    row.Notes = Notes;
+    row.GroupID = GroupID;
+    row.AccountID = AccountID;
+    return row;
+}
+
+} // namespace
+
+bool TClient::InsertClient(const QString& ClientName, const QString& Address, const QString& CardID,
+                           const QString& Phone1, const QString& Phone2, const QString& Email,
+                           const QString& Notes, int GroupID, int AccountID)
+{
+    return writeRow(QStringLiteral(
+                        "insert into Clients (RegTime, ClientName, CardID, Address, Phone1, Phone2, Email, Notes, "
+                        "GroupID, AccountID) values (current_timestamp, :ClientName, :CardID, :Address, :Phone1, "
+                        ":Phone2, :Email, :Notes, :GroupID, :AccountID)"),
+                    RowOf(0, ClientName, Address, CardID, Phone1, Phone2, Email, Notes, GroupID, AccountID),
+                    QStringLiteral("لم تتم إضافة العميل"));
+}
+
+bool TClient::UpdateClient(int ClientID, const QString& ClientName, const QString& Address,
+                           const QString& CardID, const QString& Phone1, const QString& Phone2,
+                           const QString& Email, const QString& Notes, int GroupID, int AccountID)
+{
+    return writeRow(QStringLiteral(
+                        "update Clients set ClientName = :ClientName, CardID = :CardID, Address = :Address, "
+                        "Phone1 = :Phone1, Phone2 = :Phone2, Email = :Email, Notes = :Notes, GroupID = :GroupID, "
+                        "AccountID = :AccountID where ClientID = :ClientID"),
+                    RowOf(ClientID, ClientName, Address, CardID, Phone1, Phone2, Email, Notes, GroupID, AccountID),
+                    GoneText());
+}
+
+bool TClient::DeleteClient(int ClientID)
+{
+    try {
+        TClientInfo info;
+        LastError.clear();
+        if (!GetClientInfo(ClientID, info)) {
+            if (LastError.isEmpty())
+                LastError = GoneText();
+            return false;
+        }
+        // An account with posted lines stays (the journal refers to it): its
+        // statement fails alone and the deletion goes on.
+        if (info.AccountID != -1 && dmData)
+            dmData->DeleteAccount(info.AccountID);
+        Query->clearParams();
+        Query->setSql(QStringLiteral("delete from Clients where ClientID = :ClientID"));
+        Query->setParam(QStringLiteral("ClientID"), ClientID);
+        Query->execSql();
+        if (Query->rowsAffected() != 1)
+            throw FbError(GoneText());
+        Query->close();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        Query->close();
+        return false;
+    }
+}

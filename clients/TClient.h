@@ -1,0 +1,84 @@
+#pragma once
+
+#include "TDataClass.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class FbQuery;
+
+// One Clients row.
+struct TClientInfo
+{
+    int ClientID = 0;
+    QString ClientName;
+    QString CardID;
+    QString Address;
+    QString Phone1;
+    QString Phone2;
+    QString Notes;
+    QString Email;
+    int GroupID = -1;
+    int AccountID = -1;       // -1 when the column is NULL or its text is empty
+    QDateTime RegTime;
+};
+
+using TClients = QList<TClientInfo>;
+
+// Record class over table Clients, the only writer of the table. It works on
+// the connection and transaction it is given (the main connection and its
+// shared transaction). Every routine catches its failures: False with the
+// text in LastError. Insert and update commit the transaction; delete does
+// not. Texts longer than their columns, a missing group and an account that
+// does not exist are refused before anything is written.
+class TClient : public TDataClass
+{
+public:
+    using TDataClass::TDataClass;
+
+    // The row of that ClientID; False when there is none (LastError
+    // unchanged) or on a failure (LastError set).
+    bool GetClientInfo(int ClientID, TClientInfo& Info);
+    // The clients that Text finds, in the order the database returns them:
+    // every client for a blank text; for a number (digits and points, Arabic-
+    // Indic digits read as ASCII) the clients whose ClientID (only when the
+    // text is a whole number an id can hold) or CardID equals it, or failing
+    // those the clients whose CardID, Phone1, Phone2 or Notes contain it; for
+    // any other text those whose ClientName, CardID, Address, Notes or Email
+    // contain it. Texts are compared as stored; "%" and "_" match themselves.
+    bool SearchClients(const QString& Text, TClients& Clients);
+    // A new row timed by the server, AccountID NULL when -1; then commits.
+    bool InsertClient(const QString& ClientName, const QString& Address, const QString& CardID,
+                      const QString& Phone1, const QString& Phone2, const QString& Email,
+                      const QString& Notes, int GroupID, int AccountID);
+    // Every column but ClientID and RegTime; then commits. A client that is
+    // no longer there is refused.
+    bool UpdateClient(int ClientID, const QString& ClientName, const QString& Address,
+                      const QString& CardID, const QString& Phone1, const QString& Phone2,
+                      const QString& Email, const QString& Notes, int GroupID, int AccountID);
+    // Deletes the client's account when it has one (an account that cannot
+    // go, because lines are posted to it, stays without stopping the
+    // deletion), then the row. No commit. A client that is no longer there
+    // is refused.
+    bool DeleteClient(int ClientID);
+    // Copies the current Clients row of any query.
+    static void ReadClientInfo(const FbQuery& DataSet, TClientInfo& Info);
+
+    // Stored lengths of the text columns.
+    static constexpr int ClientNameLength = 100;
+    static constexpr int CardIDLength = 40;
+    static constexpr int AddressLength = 200;
+    static constexpr int PhoneLength = 50;
+    static constexpr int EmailLength = 100;
+    static constexpr int NotesLength = 1000;
+
+    static QString GoneText();
+
+private:
+    bool checkRow(const TClientInfo& Row);
+    // Checks the row, runs Sql with its values and commits; NoRowText when
+    // no row was written.
+    bool writeRow(const QString& Sql, const TClientInfo& Row, const QString& NoRowText);
+    bool readClients(const QString& Condition, const QString& Text, int ID, TClients& Clients);
+};
