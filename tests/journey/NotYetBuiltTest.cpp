@@ -7,7 +7,9 @@
 
 #include "TfmAccountingMod.h"
 #include "TfmChequesMod.h"
+#include "TfmBatchInsert.h"
 #include "TfmMain.h"
+#include "TfmStockMod.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,9 +22,9 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     ASSERT_NE(module, nullptr);
 
     // The main window's buttons of the modules that do not exist yet: the
-    // stock and the point of sale, the clients and the procedures. The
-    // administrator may use them all, so they show.
-    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbStock), static_cast<QWidget*>(fmMain->sbSales),
+    // point of sale, the clients and the procedures. The administrator may
+    // use them all, so they show.
+    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbSales),
                        static_cast<QWidget*>(fmMain->sbClients), static_cast<QWidget*>(fmMain->sbProcedures)}) {
         EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
@@ -41,5 +43,26 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
                        static_cast<QWidget*>(cheques->bbEditBanks), static_cast<QWidget*>(cheques->laAddNewDoc),
                        static_cast<QWidget*>(cheques->Label3), static_cast<QWidget*>(cheques->laBrowseDocs)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+
+    // In the stock window: the printed bill, the items and stores windows,
+    // the reports and linking an archived document; in its action dialog,
+    // browsing the items.
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbStock);
+    auto* stock = fmMain->findChild<TfmStockMod*>();
+    ASSERT_NE(stock, nullptr);
+    for (QWidget* w : {static_cast<QWidget*>(stock->bbBill), static_cast<QWidget*>(stock->bbViewItems),
+                       static_cast<QWidget*>(stock->bbNewItem), static_cast<QWidget*>(stock->bbEditStocks),
+                       static_cast<QWidget*>(stock->bbEditItems), static_cast<QWidget*>(stock->bbStockReport),
+                       static_cast<QWidget*>(stock->bbBatchesReport), static_cast<QWidget*>(stock->bbItemsMovement),
+                       static_cast<QWidget*>(stock->bbExpiary), static_cast<QWidget*>(stock->laLinkDoc)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    bool browseDisabled = false;
+    whenShown<TfmBatchInsert>([&](TfmBatchInsert* dialog) {
+        browseDisabled = !dialog->btBrowse->isEnabled();
+        dialog->reject();
+    });
+    click(stock->bbAddBatch);
+    EXPECT_TRUE(browseDisabled);
     EXPECT_TRUE(noErrorShown());
 }
