@@ -21,6 +21,9 @@
 #include "TfmNewDocument.h"
 #include "TfmSelectClient.h"
 #include "TfmSelectDay.h"
+#include "TfmSelectExpiary.h"
+#include "TfmSelectItem.h"
+#include "TfmViewItems.h"
 #include "TfmTransactions.h"
 
 #include <QCheckBox>
@@ -408,9 +411,6 @@ bool TfmBatchInsert::InitBatchInsert(bool APriced)
     StringGrid1->setColumnHidden(ColPrice, !Priced);
     StringGrid1->setColumnHidden(ColTotal, !Priced);
 
-    // Browsing the items comes with the items windows.
-    btBrowse->setEnabled(false);
-
     return CheckEntryGroups(userID(), laGroupTitle, cbGroups, SingleGroup, Groups, GroupID);
 }
 
@@ -621,8 +621,13 @@ void TfmBatchInsert::bbAddProductClick()
         return;
     }
     const QString code = edItemCode->text().trimmed();
-    if (!AddItemByCode(code))
-        prompts().message(this, WarningCaption, NotFoundText, Prompts::Icon::Warning);
+    if (!AddItemByCode(code)) {
+        // Not a code: the search finds the item by its name or information.
+        const QString found = code.isEmpty() || !fmSelectItem ? QString() : fmSelectItem->SearchItem(code);
+        edItemCode->setText(found);
+        if (found.isEmpty() || !AddItemByCode(found))
+            prompts().message(this, WarningCaption, NotFoundText, Prompts::Icon::Warning);
+    }
     edItemCode->selectAll();
     if (isVisible())
         edItemCode->setFocus();
@@ -635,8 +640,13 @@ void TfmBatchInsert::edItemCodeKeyUp()
 
 void TfmBatchInsert::btBrowseClick()
 {
-    // The item browser comes with the items windows; the button stands
-    // disabled until then.
+    if (!fmViewItems)
+        return;
+    fmViewItems->ResetList();
+    if (fmViewItems->exec() != QDialog::Accepted || fmViewItems->SelectedCode.isEmpty())
+        return;
+    edItemCode->setText(fmViewItems->SelectedCode);
+    bbAddProductClick();
 }
 
 void TfmBatchInsert::RecalcRow(int Row)
@@ -830,7 +840,22 @@ void TfmBatchInsert::chooseExpiry(int Row)
         }
     }
     // Sale, withdrawal and transfer rows take an expiry day that still has
-    // stock through the expiry picker, which comes with the items windows.
+    // stock in the chosen store.
+    QString code, name, location, info;
+    int minCount = 0, days = 0;
+    bool hasExpiary = false;
+    const int itemID = cellText(Row, ColItemID).toInt();
+    if (!fmSelectExpiary || cbStock->currentIndex() < 0
+        || !dmStock->GetItem(itemID, code, name, location, info, minCount, hasExpiary, days) || !hasExpiary)
+        return;
+    // Every lot that still has stock is offered, however old.
+    const QDateTime before(QDate(1900, 1, 1), QTime(0, 0));
+    fmSelectExpiary->Prepare(cellText(Row, ColName), itemID, StockIDs.at(cbStock->currentIndex()), before);
+    if (fmSelectExpiary->exec() != QDialog::Accepted)
+        return;
+    const QSignalBlocker block(StringGrid1);
+    const QDate day = fmSelectExpiary->SelectedDate;
+    setRowExpiry(Row, day.isValid() ? std::optional<QDate>(day) : std::nullopt);
 }
 
 // ---- Validation ----

@@ -17,6 +17,12 @@
 #include "TfmBatchInsert.h"
 #include "TfmMain.h"
 #include "TfmNewDocument.h"
+#include "TfmAddStockItem.h"
+#include "TfmDiscoverExpiary.h"
+#include "TfmEditItems.h"
+#include "TfmEditStocks.h"
+#include "TfmItemsMovement.h"
+#include "TfmViewItems.h"
 #include "UsageReport.h"
 
 #include <QCheckBox>
@@ -276,6 +282,22 @@ void TfmStockMod::buildWindow()
     connect(bbAddBatch, &QPushButton::clicked, this, [this] { bbAddBatchClick(); });
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
     connect(bbApplyBill, &QPushButton::clicked, this, [this] { bbApplyBillClick(); });
+    connect(bbViewItems, &QPushButton::clicked, this, [this] { bbViewItemsClick(); });
+    connect(bbNewItem, &QPushButton::clicked, this, [this] { bbNewItemClick(); });
+    connect(bbEditItems, &QPushButton::clicked, this, [this] { bbEditItemsClick(); });
+    connect(bbEditStocks, &QPushButton::clicked, this, [this] { bbEditStocksClick(); });
+    connect(bbStockReport, &QPushButton::clicked, this, [this] {
+        StockReport.Execute(this, selectedStore(), cbStock->currentText());
+    });
+    connect(bbBatchesReport, &QPushButton::clicked, this, [this] {
+        BatchesReport.Execute(this, selectedStore(), cbStock->currentText());
+    });
+    connect(bbItemsMovement, &QPushButton::clicked, this, [this] {
+        if (!ItemsMovement)
+            ItemsMovement = new TfmItemsMovement(this);
+        ItemsMovement->Execute(this);
+    });
+    connect(bbExpiary, &QPushButton::clicked, this, [this] { TfmDiscoverExpiary::Open(cbStock->currentIndex()); });
 }
 
 bool TfmStockMod::mayWrite() const
@@ -314,14 +336,8 @@ void TfmStockMod::FormCreate()
     laAddNewDoc1->setEnabled(write);
     laLinkDoc->setVisible(write);
     // Controls whose windows are not part of the program yet: the printed
-    // bill, the items and stores windows, the reports, and linking an
-    // archived document.
-    for (QWidget* w : {static_cast<QWidget*>(bbBill),
-                       static_cast<QWidget*>(bbViewItems), static_cast<QWidget*>(bbNewItem),
-                       static_cast<QWidget*>(bbEditStocks), static_cast<QWidget*>(bbEditItems),
-                       static_cast<QWidget*>(bbStockReport), static_cast<QWidget*>(bbBatchesReport),
-                       static_cast<QWidget*>(bbItemsMovement), static_cast<QWidget*>(bbExpiary),
-                       static_cast<QWidget*>(laLinkDoc)})
+    // bill and linking an archived document.
+    for (QWidget* w : {static_cast<QWidget*>(bbBill), static_cast<QWidget*>(laLinkDoc)})
         w->setEnabled(false);
     laAccount->setText(QStringLiteral("-"));
 
@@ -643,6 +659,57 @@ void TfmStockMod::laBrowseDocsClick()
     // The documents module asks for its read right itself.
     if (fmMain->ShowDocumentsModule(documentID))
         close();
+}
+
+int TfmStockMod::selectedStore() const
+{
+    const int index = cbStock->currentIndex();
+    return index >= 0 && index < StockIDs.size() ? StockIDs.at(index) : -1;
+}
+
+void TfmStockMod::bbViewItemsClick()
+{
+    auto* items = new TfmViewItems(tsStock);
+    items->setAttribute(Qt::WA_DeleteOnClose);
+    items->setWindowFlags(Qt::Widget);
+    items->setGeometry(tsStock->rect());
+    items->ResetList();
+    items->bbSelect->hide();
+    items->show();
+    items->raise();
+}
+
+void TfmStockMod::bbNewItemClick()
+{
+    auto* dialog = new TfmAddStockItem(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowFlag(Qt::Window);
+    dialog->Prepare(fmMain && fmMain->PricedStock);
+    dialog->show();
+}
+
+void TfmStockMod::bbEditItemsClick()
+{
+    if (!fmEditItems)
+        return;
+    fmEditItems->Prepare(fmMain && fmMain->PricedStock);
+    fmEditItems->show();
+}
+
+void TfmStockMod::bbEditStocksClick()
+{
+    auto* dialog = new TfmEditStocks(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowFlag(Qt::Window);
+    dialog->Prepare();
+    dialog->exec();
+    // The stores may have changed: the reports' list follows.
+    const QSignalBlocker block(cbStock);
+    cbStock->clear();
+    QStringList stores;
+    dmStock->FillStocks(stores, StockIDs);
+    cbStock->addItems(stores);
+    cbStock->setCurrentIndex(stores.isEmpty() ? -1 : 0);
 }
 
 bool TfmStockMod::eventFilter(QObject* Watched, QEvent* Event)

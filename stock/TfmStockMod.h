@@ -1,6 +1,8 @@
 #pragma once
 
 #include "TdmStock.h"
+#include "TfmBatchesReport.h"
+#include "TfmStockReport.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -79,6 +81,10 @@ public:
     void bbAddBatchClick();
     void bbDeleteClick();
     void bbApplyBillClick();
+    void bbViewItemsClick();
+    void bbNewItemClick();
+    void bbEditItemsClick();
+    void bbEditStocksClick();
     void laAddNewDoc1Click();
     void laBrowseDocsClick();
 
@@ -119,8 +125,15 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
+    // The reports, owned by the window and run again and again.
+    TfmStockReport StockReport;
+    TfmBatchesReport BatchesReport;
+    class TfmItemsMovement* ItemsMovement = nullptr;
+
 private:
     void buildWindow();
+    // The StockID chosen on the reports page; -1 when none.
+    int selectedStore() const;
     bool mayWrite() const;
     // The visible actions of Where (conditions on alias b, after "and"),
     // newest first, at most Limit rows (0: all); the number of rows.

@@ -7,7 +7,6 @@
 
 #include "TfmAccountingMod.h"
 #include "TfmChequesMod.h"
-#include "TfmBatchInsert.h"
 #include "TfmMain.h"
 #include "TfmStockMod.h"
 
@@ -44,25 +43,13 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
                        static_cast<QWidget*>(cheques->Label3), static_cast<QWidget*>(cheques->laBrowseDocs)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
-    // In the stock window: the printed bill, the items and stores windows,
-    // the reports and linking an archived document; in its action dialog,
-    // browsing the items.
+    // In the stock window: the printed bill and linking an archived
+    // document.
     clickTab(fmMain->PageControl1, fmMain->tsMain);
     click(fmMain->sbStock);
     auto* stock = fmMain->findChild<TfmStockMod*>();
     ASSERT_NE(stock, nullptr);
-    for (QWidget* w : {static_cast<QWidget*>(stock->bbBill), static_cast<QWidget*>(stock->bbViewItems),
-                       static_cast<QWidget*>(stock->bbNewItem), static_cast<QWidget*>(stock->bbEditStocks),
-                       static_cast<QWidget*>(stock->bbEditItems), static_cast<QWidget*>(stock->bbStockReport),
-                       static_cast<QWidget*>(stock->bbBatchesReport), static_cast<QWidget*>(stock->bbItemsMovement),
-                       static_cast<QWidget*>(stock->bbExpiary), static_cast<QWidget*>(stock->laLinkDoc)})
+    for (QWidget* w : {static_cast<QWidget*>(stock->bbBill), static_cast<QWidget*>(stock->laLinkDoc)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    bool browseDisabled = false;
-    whenShown<TfmBatchInsert>([&](TfmBatchInsert* dialog) {
-        browseDisabled = !dialog->btBrowse->isEnabled();
-        dialog->reject();
-    });
-    click(stock->bbAddBatch);
-    EXPECT_TRUE(browseDisabled);
     EXPECT_TRUE(noErrorShown());
 }

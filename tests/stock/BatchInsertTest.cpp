@@ -12,6 +12,8 @@
 #include "Formatting.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
+#include "TfmSelectExpiary.h"
+#include "TfmSelectItem.h"
 
 #include <QPlainTextEdit>
 
@@ -473,6 +475,43 @@ TEST_F(BatchInsertTest, AUserWithoutAPostingGroupNeverSeesTheDialog)
     dlg = new TfmBatchInsert();
     EXPECT_FALSE(dlg->InitBatchInsert(true));
     EXPECT_FALSE(prompts->messages().empty());
+}
+
+TEST_F(BatchInsertTest, ItemsAreFoundByNameAndSaleRowsTakeALotThatHasStock)
+{
+    fmSelectItem = new TfmSelectItem();
+    fmSelectExpiary = new TfmSelectExpiary();
+    const QDate lot(2027, 5, 1);
+    record(Supply, StockState::Applied, {{PieceID, 4, 6, lot}});
+
+    // A text that is no code finds the one item whose name holds it.
+    start();
+    chooseKind(Sale);
+    addCode(QStringLiteral("حليب"));
+    ASSERT_EQ(dlg->StringGrid1->rowCount(), 1);
+    EXPECT_EQ(dlg->edItemCode->text(), QStringLiteral("A-1"));
+
+    // The sale row's expiry comes from the lots of the chosen store.
+    QTimer::singleShot(0, fmSelectExpiary, [] {
+        ASSERT_EQ(fmSelectExpiary->sgDates->rowCount(), 1);
+        fmSelectExpiary->sgDates->setCurrentCell(0, 0);
+        QTest::mouseClick(fmSelectExpiary->bbSelect, Qt::LeftButton);
+        if (fmSelectExpiary->isVisible())
+            fmSelectExpiary->reject();
+    });
+    dlg->StringGrid1->setCurrentCell(0, TfmBatchInsert::ColExpiry);
+    dlg->StringGrid1DblClick();
+    EXPECT_EQ(cell(0, TfmBatchInsert::ColExpiry), FormatDate(lot));
+    pickAccount(CustomerID);
+    typeText(dlg->edTitle, Title);
+    confirm();
+    ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+    EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, true, lot), 3);
+
+    delete fmSelectItem;
+    fmSelectItem = nullptr;
+    delete fmSelectExpiary;
+    fmSelectExpiary = nullptr;
 }
 
 } // namespace
