@@ -2,6 +2,7 @@
 
 #include "RightCheck.h"
 #include "StockApproval.h"
+#include "TfmAccountsTree.h"
 #include "TfmPayBill.h"
 
 #include <QComboBox>
@@ -26,6 +27,8 @@ protected:
     void SetUp() override
     {
         StockFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         fmPayBill = new TfmPayBill();
         fmMain->PricedStock = true;
         fmMain->PurchaseAccountID = PurchasesID;
@@ -34,6 +37,8 @@ protected:
 
     void TearDown() override
     {
+        delete fmAccountsTree;
+        fmAccountsTree = nullptr;
         delete fmPayBill;
         StockFixture::TearDown();
     }
@@ -106,6 +111,46 @@ protected:
         EXPECT_EQ(count("Trans"), 0);
         EXPECT_EQ(count("TransTitles"), 0);
     }
+
+    // Two users approve the same actions, each on a connection of their own:
+    // once while the other's change is not committed yet, once after it was
+    // committed behind this user's view.
+    void twoUsersApprove()
+    {
+        const int first = record(StockAction::Supply, StockState::Awaiting, {{PieceID, 1, 2}}, MainStore, 2);
+        const int second = record(StockAction::Sale, StockState::Preliminary, {{PieceID, 1, 2}}, MainStore, 2);
+        // The other user works on a connection of their own.
+        TdmStock other(conn, conn->transaction());
+
+        // The other user moves the state and has not committed yet.
+        TStockBatch seen;
+        ASSERT_TRUE(dmStock->LoadBatch(first, seen));
+        ASSERT_TRUE(other.ApproveBatchState(first, CashID, SupplierID, 0));
+        prompts->clear();
+        EXPECT_EQ(approve(first, SupplierID), Outcome::Refused);
+        EXPECT_EQ(prompts->lastText(), AlreadyText);
+        conn->transaction()->commit();
+
+        // The other user has committed after this one's transaction had read
+        // the action as awaiting approval.
+        ASSERT_TRUE(dmStock->LoadBatch(second, seen));
+        ASSERT_EQ(seen.StateID, StockState::Preliminary);
+        ASSERT_TRUE(other.ApproveBatchState(second, CustomerID, SalesID, 0));
+        conn->transaction()->commit();
+        prompts->clear();
+        EXPECT_EQ(approve(second, CustomerID), Outcome::Refused);
+        EXPECT_EQ(prompts->lastText(), AlreadyText);
+
+        expectNothingPosted();
+        EXPECT_EQ(state(first), QStringLiteral("1|1|2|0"));
+        EXPECT_EQ(state(second), QStringLiteral("1|3|5|0"));
+    }
+};
+
+class StockApprovalServerTest : public StockApprovalTest
+{
+protected:
+    TestDatabase::Mode mode() const override { return TestDatabase::Mode::Server; }
 };
 
 } // namespace
@@ -238,33 +283,12 @@ TEST_F(StockApprovalTest, AnActionApprovedOrCancelledOrCancelledInTheDialogStays
 
 TEST_F(StockApprovalTest, OfTwoUsersApprovingTheSameActionOnlyOnePosts)
 {
-    const int first = record(StockAction::Supply, StockState::Awaiting, {{PieceID, 1, 2}}, MainStore, 2);
-    const int second = record(StockAction::Sale, StockState::Preliminary, {{PieceID, 1, 2}}, MainStore, 2);
-    // The other user works on a connection of their own.
-    TdmStock other(conn, conn->transaction());
+    twoUsersApprove();
+}
 
-    // The other user moves the state and has not committed yet.
-    TStockBatch seen;
-    ASSERT_TRUE(dmStock->LoadBatch(first, seen));
-    ASSERT_TRUE(other.ApproveBatchState(first, CashID, SupplierID, 0));
-    prompts->clear();
-    EXPECT_EQ(approve(first, SupplierID), Outcome::Refused);
-    EXPECT_EQ(prompts->lastText(), AlreadyText);
-    conn->transaction()->commit();
-
-    // The other user has committed after this one's transaction had read
-    // the action as awaiting approval.
-    ASSERT_TRUE(dmStock->LoadBatch(second, seen));
-    ASSERT_EQ(seen.StateID, StockState::Preliminary);
-    ASSERT_TRUE(other.ApproveBatchState(second, CustomerID, SalesID, 0));
-    conn->transaction()->commit();
-    prompts->clear();
-    EXPECT_EQ(approve(second, CustomerID), Outcome::Refused);
-    EXPECT_EQ(prompts->lastText(), AlreadyText);
-
-    expectNothingPosted();
-    EXPECT_EQ(state(first), QStringLiteral("1|1|2|0"));
-    EXPECT_EQ(state(second), QStringLiteral("1|3|5|0"));
+TEST_F(StockApprovalServerTest, OfTwoUsersApprovingTheSameActionOnlyOnePosts)
+{
+    twoUsersApprove();
 }
 
 TEST_F(StockApprovalTest, AFailureAtAnyStepLeavesNothing)
@@ -323,4 +347,38 @@ TEST_F(StockApprovalTest, AUserWithoutTheStockRightIsRefused)
     EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText));
     EXPECT_EQ(state(supply), QStringLiteral("0|0|0|0"));
     expectNothingPosted();
+}
+
+TEST_F(StockApprovalTest, ThePayBillDialogTakesAnAccountFromThePickerAndNeedsDetails)
+{
+    fmPayBill->laType->setText(QStringLiteral("الحساب الدائن (مُعطي)"));
+    fmPayBill->LoadAccounts(CashID);
+    fmPayBill->edDetails->setText(QStringLiteral("فاتورة توريد رقم 1"));
+    fmPayBill->setResult(0);
+    fmPayBill->open();
+
+    if (!fmAccountsTree)
+        fmAccountsTree = new TfmAccountsTree();
+    QString caption;
+    QTimer::singleShot(0, fmAccountsTree, [&caption] {
+        caption = fmAccountsTree->laTitle->text();
+        fmAccountsTree->LocateAccount(SupplierID);
+        QTest::mouseClick(fmAccountsTree->bbSelect, Qt::LeftButton);
+        if (fmAccountsTree->isVisible())
+            fmAccountsTree->reject();
+    });
+    QTest::mouseClick(fmPayBill->bbSelAcc, Qt::LeftButton);
+    EXPECT_EQ(caption, QStringLiteral("اختيار الحساب الدائن (مُعطي)"));
+    EXPECT_EQ(fmPayBill->AccountIDs.value(fmPayBill->cbAccount->currentIndex()), SupplierID);
+
+    // Without details OK does nothing.
+    fmPayBill->edDetails->setText(QStringLiteral("  "));
+    QTest::mouseClick(fmPayBill->bbOk, Qt::LeftButton);
+    EXPECT_TRUE(fmPayBill->isVisible());
+    EXPECT_EQ(fmPayBill->AccountID, -1);
+    fmPayBill->edDetails->setText(QStringLiteral("دفعة"));
+    QTest::mouseClick(fmPayBill->bbOk, Qt::LeftButton);
+    EXPECT_FALSE(fmPayBill->isVisible());
+    EXPECT_EQ(fmPayBill->result(), QDialog::Accepted);
+    EXPECT_EQ(fmPayBill->AccountID, SupplierID);
 }
