@@ -78,6 +78,21 @@ TEST_F(EditStocksTest, AddsAStoreWithItsAccountsRenumbersOneAndKeepsChangesUntil
     typeText(e->edStockName, QStringLiteral("Yard"));
     e->bbSave->click();
     EXPECT_EQ(stores().size(), 2);
+    // A number another store has is told; the new row stays to be mended.
+    e->bbAdd->click();
+    typeText(e->edStockID, QStringLiteral("5"));
+    typeText(e->edStockName, QStringLiteral("Twin"));
+    e->bbSave->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("رقم المخزن موجود مُسبقاً"));
+    EXPECT_EQ(e->edStockName->text(), QStringLiteral("Twin"));
+    typeText(e->edStockID, QStringLiteral("6"));
+    e->bbSave->click();
+    EXPECT_EQ(stores().size(), 3);
+    ASSERT_TRUE(e->sqStocks->locate(QStringLiteral("StockID"), 6));
+    prompts->answerQuestion(true);
+    e->bbDelete->click();
+    e->bbSave->click();
+    EXPECT_EQ(stores().size(), 2);
 
     // A new number for the store read as 3; the other stays.
     ASSERT_TRUE(e->sqStocks->locate(QStringLiteral("StockID"), 3));
@@ -159,6 +174,7 @@ TEST_F(EditStocksTest, EveryWritingHandlerRefusesAUserWhoMayOnlyReadTheStock)
              typeText(dialog->edSalesPrice, QStringLiteral("1"));
              dialog->bbAddClick();
          }},
+        {"delete store", [stocks] { stocks->bbDeleteClick(); }},
         {"stores save", [stocks] {
              typeText(stocks->edStockName, QStringLiteral("Renamed"));
              stocks->bbSaveClick();
