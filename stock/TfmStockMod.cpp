@@ -18,6 +18,7 @@
 #include "TfmMain.h"
 #include "TfmNewDocument.h"
 #include "TfmAddStockItem.h"
+#include "TfmBill.h"
 #include "TfmDiscoverExpiary.h"
 #include "TfmEditItems.h"
 #include "TfmEditStocks.h"
@@ -282,6 +283,8 @@ void TfmStockMod::buildWindow()
     connect(bbAddBatch, &QPushButton::clicked, this, [this] { bbAddBatchClick(); });
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });
     connect(bbApplyBill, &QPushButton::clicked, this, [this] { bbApplyBillClick(); });
+    connect(bbBill, &QPushButton::clicked, this, [this] { bbBillClick(); });
+    connect(DBGrid2, &QTableWidget::cellDoubleClicked, this, [this] { bbBillClick(); });
     connect(bbViewItems, &QPushButton::clicked, this, [this] { bbViewItemsClick(); });
     connect(bbNewItem, &QPushButton::clicked, this, [this] { bbNewItemClick(); });
     connect(bbEditItems, &QPushButton::clicked, this, [this] { bbEditItemsClick(); });
@@ -335,10 +338,8 @@ void TfmStockMod::FormCreate()
     }
     laAddNewDoc1->setEnabled(write);
     laLinkDoc->setVisible(write);
-    // Controls whose windows are not part of the program yet: the printed
-    // bill and linking an archived document.
-    for (QWidget* w : {static_cast<QWidget*>(bbBill), static_cast<QWidget*>(laLinkDoc)})
-        w->setEnabled(false);
+    // Linking an archived document has no window yet.
+    laLinkDoc->setEnabled(false);
     laAccount->setText(QStringLiteral("-"));
 
     if (fmMain) {
@@ -659,6 +660,13 @@ void TfmStockMod::laBrowseDocsClick()
     // The documents module asks for its read right itself.
     if (fmMain->ShowDocumentsModule(documentID))
         close();
+}
+
+void TfmStockMod::bbBillClick()
+{
+    const int batchID = SelectedBatchID();
+    if (batchID > 0 && fmBill)
+        fmBill->ShowBill(batchID);
 }
 
 int TfmStockMod::selectedStore() const

@@ -81,6 +81,8 @@ public:
     void bbAddBatchClick();
     void bbDeleteClick();
     void bbApplyBillClick();
+    // The printed bill of the current action (also a double click).
+    void bbBillClick();
     void bbViewItemsClick();
     void bbNewItemClick();
     void bbEditItemsClick();

@@ -43,13 +43,11 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
                        static_cast<QWidget*>(cheques->Label3), static_cast<QWidget*>(cheques->laBrowseDocs)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
-    // In the stock window: the printed bill and linking an archived
-    // document.
+    // In the stock window: linking an archived document.
     clickTab(fmMain->PageControl1, fmMain->tsMain);
     click(fmMain->sbStock);
     auto* stock = fmMain->findChild<TfmStockMod*>();
     ASSERT_NE(stock, nullptr);
-    for (QWidget* w : {static_cast<QWidget*>(stock->bbBill), static_cast<QWidget*>(stock->laLinkDoc)})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(stock->laLinkDoc->isEnabled());
     EXPECT_TRUE(noErrorShown());
 }

@@ -1,7 +1,8 @@
 // The stock module on the user's road: the stock window opened from the main
 // window, a store with its accounts and an item added from it, a purchase
 // recorded through the action dialog, a preliminary sale approved through the
-// pay-bill dialog, their entries stored, and the store's report shown.
+// pay-bill dialog and its invoice printed, their entries stored, and the
+// store's report shown.
 
 #include "Journey.h"
 
@@ -128,6 +129,16 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
               (QStringList{QStringLiteral("52|15|0"), QStringLiteral("21|0|15")}));
     EXPECT_EQ(storedRows(entryLines, {{QStringLiteral("T"), QStringLiteral("بيع حليب")}}),
               (QStringList{QStringLiteral("13|8|0"), QStringLiteral("41|0|8")}));
+
+    // ---- The sale's printed invoice ----
+    clickRow(stock->DBGrid2, 0, TfmStockMod::ColTitle);
+    QString billText;
+    auto shownBill = whenShownIf([](QWidget* w) { return w->objectName() == QLatin1String("ReportPreview"); },
+                                 [&](QWidget*) { billText = saveShownReportAsPdfText(QStringLiteral("bill.pdf")); });
+    click(stock->bbBill);
+    ASSERT_TRUE(*shownBill);
+    EXPECT_TRUE(containsArabic(billText, QStringLiteral("فاتورة"))) << billText.toStdString();
+    EXPECT_TRUE(containsArabic(billText, QStringLiteral("حليب"))) << billText.toStdString();
 
     // ---- The store's report shows what is left ----
     click(stock->sbReports);
