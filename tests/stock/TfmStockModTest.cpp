@@ -6,7 +6,13 @@
 #include "BatchFixture.h"
 
 #include "RightCheck.h"
+#include "TfmDocumentsMod.h"
+#include "TfmNewDocument.h"
 #include "TfmStockMod.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
 
 #include <QGroupBox>
 #include <QTableWidget>
@@ -14,6 +20,11 @@
 namespace {
 
 using namespace StockAction;
+
+QString Title()
+{
+    return QStringLiteral("توريد مع فاتورة");
+}
 
 class TfmStockModTest : public BatchFixture
 {
@@ -257,6 +268,76 @@ TEST_F(TfmStockModTest, EveryWritingHandlerAsksForTheStockRight)
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(count("StockBatches"), 1);
     EXPECT_EQ(window->findChild<TfmBatchInsert*>(), nullptr);
+}
+
+// A document attached when the action is recorded and one added from the
+// window are linked to the action; browsing shows only to a user who may
+// read documents, and opening one leaves the stock window.
+TEST_F(TfmStockModTest, DocumentsAreAttachedToActionsAndBrowsedWithTheReadRight)
+{
+    dmData->onAttachmentBaseName = [this] { return db->folder() + QStringLiteral("/archive"); };
+    fmNewDocument = new TfmNewDocument();
+    const QString path = db->folder() + QStringLiteral("/bill.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("bill");
+    }
+    const auto addDocument = [] {
+        QTimer::singleShot(0, [] {
+            QTest::mouseClick(fmNewDocument->bbAdd, Qt::LeftButton);
+            if (fmNewDocument->isVisible())
+                fmNewDocument->reject();
+        });
+    };
+    const auto links = [this] { return count("StockBatchDocuments"); };
+
+    // In the dialog: a cancelled file dialog records nothing; a file given
+    // records the action with its link.
+    start();
+    chooseKind(Supply);
+    addCode(QStringLiteral("A-1"));
+    pickAccount(SupplierID);
+    typeText(dlg->edTitle, Title());
+    QTest::mouseClick(dlg->cxDocument, Qt::LeftButton);
+    prompts->answerOpenFile(QString());
+    confirm();
+    EXPECT_EQ(prompts->lastText(), TfmBatchInsert::NoDocumentText);
+    EXPECT_EQ(written(), QStringLiteral("0 batches, 0 rows, 0 lines, 0 titles"));
+    prompts->answerOpenFile(path);
+    addDocument();
+    confirm();
+    ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+    EXPECT_EQ(links(), 1);
+    const int batchID = lastBatchID();
+
+    // In the window: a further document for the current action.
+    open();
+    clickRow(0);
+    prompts->answerOpenFile(path);
+    addDocument();
+    window->laAddNewDoc1Click();
+    EXPECT_EQ(prompts->lastText(), TfmStockMod::DocumentAddedText);
+    EXPECT_EQ(links(), 2);
+
+    // Browsing needs the documents' read right.
+    clickRow(0);
+    EXPECT_FALSE(window->laBrowseDocs->isVisible());
+    execAll({"insert into Roles (RoleName, Functions) values ('archivists', 'stk,acc,docrdr')",
+             "update Users set Role = 'archivists' where UserID = 600"});
+    conn->transaction()->commit();
+    login(ClerkID, QStringLiteral("Keeper"), QStringLiteral("archivists"));
+    open();
+    clickRow(0);
+    ASSERT_TRUE(window->laBrowseDocs->isVisible());
+    EXPECT_EQ(window->SelectedBatchID(), batchID);
+    QPointer<TfmStockMod> standing(window);
+    window->laBrowseDocsClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(standing.isNull() || !standing->isVisible());
+    window = standing.data();
+    delete fmNewDocument;
+    fmNewDocument = nullptr;
 }
 
 } // namespace
