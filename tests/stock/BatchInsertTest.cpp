@@ -12,9 +12,13 @@
 #include "Formatting.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
+#include "TClient.h"
+#include "TfmSelectClient.h"
 #include "TfmSelectExpiary.h"
 #include "TfmSelectItem.h"
 
+#include <QApplication>
+#include <QListWidget>
 #include <QPlainTextEdit>
 
 #include <functional>
@@ -512,6 +516,48 @@ TEST_F(BatchInsertTest, ItemsAreFoundByNameAndSaleRowsTakeALotThatHasStock)
     fmSelectItem = nullptr;
     delete fmSelectExpiary;
     fmSelectExpiary = nullptr;
+}
+
+TEST_F(BatchInsertTest, AClientGivesItsAccountAndOneWithoutIsRefused)
+{
+    execAll({"insert into ClientGroups (GroupID, GroupName) values (1, 'retail')"});
+    conn->transaction()->commit();
+    TClient clients(dmData->IBConnection1, dmData->SQLTransaction1);
+    ASSERT_TRUE(clients.InsertClient(QStringLiteral("سالم"), QString(), QStringLiteral("7"), QString(), QString(),
+                                     QString(), QString(), 1, CustomerID))
+        << clients.GetLastError().toStdString();
+    ASSERT_TRUE(clients.InsertClient(QStringLiteral("بلا حساب"), QString(), QStringLiteral("8"), QString(), QString(),
+                                     QString(), QString(), 1, -1));
+    // The picker lists clients by ClientID; Line picks one of them.
+    const auto pickClient = [this](int Line) {
+        QTimer::singleShot(0, [Line] {
+            auto* picker = qobject_cast<TfmSelectClient*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            picker->lbClients->setCurrentRow(Line);
+            QTest::mouseClick(picker->bbApply, Qt::LeftButton);
+            if (picker->isVisible())
+                picker->reject();
+        });
+        QTest::mouseClick(dlg->bbSelectAccount, Qt::LeftButton);
+    };
+
+    start();
+    chooseKind(Sale);
+    chooseFromList(dlg->cbAccountingType, 0);
+    EXPECT_EQ(dlg->edAccount->text(), QStringLiteral("اختر عميل"));
+    EXPECT_EQ(dlg->AccountID, -1);
+    pickClient(1);
+    EXPECT_EQ(prompts->lastText(), TfmBatchInsert::NoClientAccountText);
+    EXPECT_EQ(dlg->AccountID, -1);
+    pickClient(0);
+    EXPECT_EQ(dlg->AccountID, CustomerID);
+    EXPECT_TRUE(dlg->edAccount->text().contains(QStringLiteral("سالم")));
+
+    addCode(QStringLiteral("A-1"));
+    typeText(dlg->edTitle, Title);
+    confirm();
+    ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+    EXPECT_EQ(lines(dmStock->GetBatchEntryID(lastBatchID())).value(0), QStringLiteral("3|2.28|0|") + Title);
 }
 
 } // namespace
