@@ -174,6 +174,7 @@ void TfmStockMod::buildWindow()
     // The actions page.
     tsStock = new QWidget;
     tsStock->setObjectName(QStringLiteral("tsStock"));
+    tsStock->installEventFilter(this);
     auto* body = new QHBoxLayout(tsStock);
     auto* side = new QVBoxLayout;
     bbAddBatch = button(tsStock, QStringLiteral("bbAddBatch"), QStringLiteral("إجراء"));
@@ -387,6 +388,8 @@ void TfmStockMod::tsStockEnter()
 {
     RefreshBatches();
     ShowPricedColumns();
+    // The buttons follow the current row from the start.
+    UpdateBatchButtons();
 }
 
 void TfmStockMod::ShowPricedColumns()
@@ -729,6 +732,10 @@ bool TfmStockMod::eventFilter(QObject* Watched, QEvent* Event)
             laBrowseDocsClick();
     } else if (Event->type() == QEvent::KeyRelease && Watched == DBGrid2) {
         DBGrid2CellClick();
+    } else if (Event->type() == QEvent::Resize && Watched == tsStock) {
+        // An items browser embedded in the page fills it.
+        for (TfmViewItems* items : tsStock->findChildren<TfmViewItems*>(Qt::FindDirectChildrenOnly))
+            items->setGeometry(tsStock->rect());
     }
     return QWidget::eventFilter(Watched, Event);
 }

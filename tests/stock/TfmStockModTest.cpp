@@ -9,6 +9,7 @@
 #include "TfmDocumentsMod.h"
 #include "TfmNewDocument.h"
 #include "TfmStockMod.h"
+#include "TfmViewItems.h"
 
 #include <QApplication>
 #include <QFile>
@@ -211,6 +212,17 @@ TEST_F(TfmStockModTest, ButtonsFollowTheCurrentRow)
     // The documents box shows with rows; browsing only for a linked action.
     EXPECT_TRUE(window->gbDocs->isVisible());
     EXPECT_FALSE(window->laBrowseDocs->isVisible());
+
+    // The items browser opens over the actions page, filling it, without
+    // its select button.
+    QTest::mouseClick(window->bbViewItems, Qt::LeftButton);
+    auto* items = window->tsStock->findChild<TfmViewItems*>();
+    ASSERT_NE(items, nullptr);
+    EXPECT_TRUE(items->isVisible());
+    EXPECT_FALSE(items->bbSelect->isVisible());
+    window->resize(window->width() + 40, window->height() + 30);
+    QApplication::processEvents();
+    EXPECT_EQ(items->geometry(), window->tsStock->rect());
 }
 
 TEST_F(TfmStockModTest, AnActionAddedThroughTheWindowIsDeletedWithItsEntry)
