@@ -74,16 +74,6 @@ constexpr int ClosingEntry = 3;
 // Longest search text: as long as the longest title.
 constexpr int SearchLength = 500;
 
-QLabel* linkLabel(const QString& Name, const QString& Text, QWidget* Parent)
-{
-    QLabel* l = plainLabel(Parent, Name, Text);
-    l->setCursor(Qt::PointingHandCursor);
-    QFont f = l->font();
-    f.setUnderline(true);
-    l->setFont(f);
-    return l;
-}
-
 QPushButton* button(const QString& Name, const QString& Text, QWidget* Parent)
 {
     auto* b = new QPushButton(Text, Parent);
@@ -167,9 +157,9 @@ TfmTransactions::TfmTransactions(QWidget* parent)
 
     paDocuments = new QGroupBox(Documents, this);
     paDocuments->setObjectName(QStringLiteral("paDocuments"));
-    laAddNewDoc = linkLabel(QStringLiteral("laAddNewDoc"), AddNewDoc, paDocuments);
-    Label3 = linkLabel(QStringLiteral("Label3"), LinkDoc, paDocuments);
-    laBrowseDocs = linkLabel(QStringLiteral("laBrowseDocs"), BrowseDocs, paDocuments);
+    laAddNewDoc = linkLabel(paDocuments, QStringLiteral("laAddNewDoc"), AddNewDoc);
+    Label3 = linkLabel(paDocuments, QStringLiteral("Label3"), LinkDoc);
+    laBrowseDocs = linkLabel(paDocuments, QStringLiteral("laBrowseDocs"), BrowseDocs);
     for (QLabel* l : {laAddNewDoc, Label3, laBrowseDocs}) {
         l->installEventFilter(this);
         l->setEnabled(false);

@@ -1,5 +1,7 @@
 #include "TfmChequesMod.h"
 
+#include "PlainLabel.h"
+
 #include "ApplicationTitle.h"
 #include "ChequeOperations.h"
 #include "ErrorText.h"
@@ -98,18 +100,6 @@ QPushButton* button(QWidget* Parent, const QString& Name, const QString& Text)
     auto* b = new QPushButton(Text, Parent);
     b->setObjectName(Name);
     return b;
-}
-
-QLabel* linkLabel(QWidget* Parent, const QString& Name, const QString& Text)
-{
-    auto* l = new QLabel(Text, Parent);
-    l->setObjectName(Name);
-    l->setTextFormat(Qt::PlainText);
-    l->setCursor(Qt::PointingHandCursor);
-    QFont f = l->font();
-    f.setUnderline(true);
-    l->setFont(f);
-    return l;
 }
 
 QToolButton* pageButton(QWidget* Parent, const QString& Name, const QString& Text)

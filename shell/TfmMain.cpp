@@ -27,6 +27,7 @@
 #include "TfmVoucherMod.h"
 #include "TfmProcMod.h"
 #include "TfmChequesMod.h"
+#include "TfmStockMod.h"
 #include "TfmBackground.h"
 #include "TfmBackupDatabase.h"
 #include "TfmConfig.h"
@@ -361,6 +362,11 @@ void TfmMain::buildTop()
         hideModuleWindowsBut(window);
         OpenModuleWindow<TfmChequesMod>();
     });
+    connect(sbStock, &QToolButton::clicked, this, [this] {
+        TfmStockMod* window = findModuleWindow<TfmStockMod>();
+        hideModuleWindowsBut(window);
+        OpenModuleWindow<TfmStockMod>()->tsStockEnter();
+    });
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(sbUsers, &QToolButton::clicked, this, &TfmMain::sbUsersClick);
@@ -610,7 +616,7 @@ void TfmMain::applyRights()
     applyRule(sbBackup, s.IsSysAdm(), fmBackupDatabase != nullptr);
     applyRule(sbAccounting, s.CanReadAcc(), true);
     applyRule(sbCheques, s.CanReadChq(), true);
-    applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), false);
+    applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), true);
     applyRule(sbSales, s.CanUseSal(), false);
     applyRule(sbDocuments, s.CanReadDoc(), true);
     applyRule(sbProcedures, s.CanReadProc(), true);

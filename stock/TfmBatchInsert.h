@@ -1,15 +1,185 @@
 #pragma once
 
-#include <QDialog>
+#include "TGroup.h"
+#include "TdmData.h"
+#include "TdmStock.h"
 
-// The stock action dialog.
-// One instance lives in fmBatchInsert from start-up until the program ends.
+#include <QDateTime>
+#include <QDialog>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class THejriDatePicker;
+
+// The stock action dialog: one supply, sale, return of sold goods,
+// withdrawal or transfer on one store, with its item rows, prices, tax and
+// the account on the other side of its entry. Confirming records the action,
+// its movement rows, its document link, its journal entry and a transfer's
+// receiving supply in one unit of work.
+//
+// The stock window makes a new one for every action, prepares it with
+// InitBatchInsert and shows it modally; it frees itself when closed.
 class TfmBatchInsert : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfmBatchInsert(QWidget* parent = nullptr);
     ~TfmBatchInsert() override;
+
+    // The grid's columns.
+    enum Column { ColItemID, ColUnitID, ColName, ColPrice, ColCount, ColTotal, ColExpiry, ColumnCount };
+
+    // Prepares a new window; False (after the groups warning) when the user
+    // has no group that allows postings: the window is then not to be shown.
+    bool InitBatchInsert(bool Priced);
+    // The checks before recording; the first that fails is shown.
+    bool ValidateBatch();
+    // The total of one row (price times quantity), then the totals.
+    void RecalcRow(int Row);
+    // The sum of the row totals; with Show also the amount box, the tax and
+    // the counterpart. An unreadable row total: the amount box shows "Error"
+    // (with Show) and the result is 0.
+    double RecalcTotals(bool Show);
+    // True when the trimmed text is not empty and holds only 0..9 and ".".
+    static bool IsNumericText(const QString& Text);
+
+    // The chosen kind; -1 when none.
+    int ActionKind() const;
+    // Adds the item of Code as a row (or one more of its unit); False when
+    // it was not found.
+    bool AddItemByCode(const QString& Code);
+
+    // Recording (bbDoActionClick and its steps).
+    bool CollectBatchParams(bool& DoPost, int& StockDebitAcc, int& StockCreditAcc, int& EntryID, int& DebitAccID,
+                            int& CreditAccID, int& GroupID, int& DocumentID, QString& ExtraParam, int& ActionID);
+    bool ComputeBatchAmounts(bool DoPost, int StockDebitAcc, int StockCreditAcc, int& EntryID, int& DebitAccID,
+                             int& CreditAccID, double& Tax, double& Payed, int& StateID, int ActionID,
+                             double& TotalCost);
+    bool InsertBatchRows(int ActionID, int BatchID, const QDateTime& BatchTime);
+    bool PostBatchEntry(int EntryID, int DebitAccID, int CreditAccID, int GroupID, int ActionID,
+                        const QDateTime& BatchTime, double Tax, double Payed);
+    bool TransferToStock(int GroupID, const QString& ExtraParam, double Payed, const QDateTime& BatchTime,
+                         double TotalCost);
+
+    // Event handlers.
+    void bbAddProductClick();
+    void edItemCodeKeyUp();
+    void btBrowseClick();
+    void StringGrid1DblClick();
+    void StringGrid1KeyUp(int Key);
+    void edTotalKeyUp();
+    void cbActionTypeChange();
+    void cbAccountingTypeChange();
+    void bbSelectAccountClick();
+    void edAccountClick();
+    void cxTaxClick();
+    void cxOldDateClick();
+    void bbDoActionClick();
+    void BitBtn2Click();
+
+    // Texts of the checks and failures.
+    static const QString NoStockText;
+    static const QString NoKindText;
+    static const QString NoTitleText;
+    static const QString NoAmountText;
+    static const QString NoRowsText;
+    static const QString NegativeText;
+    static const QString NoTargetText;
+    static const QString SameTargetText;
+    static const QString NoAccountText;
+    static const QString NotFoundText;
+    static const QString NoClientAccountText;
+    static const QString NoDocumentText;
+    static const QString FailureTitle;
+    static const QString BadAmountText;
+    static const QString BadRowText;
+    static const QString ErrorText;
+
+    TStockIDs StockIDs;
+    TIDs ActionIDs;
+    bool Priced = true;
+    float TaxRate = 0;            // percent in force: the settings' rate while cxTax is ticked
+    double TaxAmount = 0;         // of the last calculation, at the amount precision
+    double NetAmount = 0;
+    double CounterpartAmount = 0;
+    int TaxAccountID = 0;
+    int AccountID = -1;
+    bool SingleGroup = false;
+    TGroups Groups;
+    int GroupID = -1;
+
+    QLabel* laGroupTitle;
+    QComboBox* cbGroups;
+    QLabel* laStock;
+    QComboBox* cbStock;
+    QLabel* laActionType;
+    QComboBox* cbActionType;
+    QLabel* laToStock;
+    QComboBox* cbToStock;
+    QCheckBox* cxDraftBill;
+    QLabel* laTitle;
+    QLineEdit* edTitle;
+    QGroupBox* gbPrice;
+    QLineEdit* edTotal;
+    QLabel* laStaticTotal;
+    QLabel* laUpper;
+    QLabel* laLower;
+    QLabel* laCurrency;
+    QLabel* laCurrency2;
+    QLabel* laTaxLabel;
+    QLabel* laTax;
+    QLabel* laTaxPercent;
+    QGroupBox* gbAccount;
+    QComboBox* cbAccountingType;
+    QLineEdit* edAccount;
+    QPushButton* bbSelectAccount;
+    QGroupBox* GroupBox1;
+    QLabel* laItemCode;
+    QLineEdit* edItemCode;
+    QPushButton* bbAddProduct;
+    QPushButton* btBrowse;
+    QTableWidget* StringGrid1;
+    QCheckBox* cxTax;
+    QCheckBox* cxDocument;
+    QCheckBox* cxOldDate;
+    THejriDatePicker* deFromDate;
+    QComboBox* cbTime;
+    QPushButton* bbDoAction;
+    QPushButton* BitBtn2;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void buildWindow();
+    void placeAmounts(bool AmountAbove);
+    void showCounterpart(const QString& AmountText);
+    void appendRow(int ItemID, int UnitID, const QString& UnitName, double Price, bool HasExpiary,
+                   int DefaultExpiaryDays);
+    double priceFor(double UnitPrice, double SalesPrice) const;
+    QString cellText(int Row, int Col) const;
+    void setCell(int Row, int Col, const QString& Text);
+    // The expiry day kept in a row's expiry cell; none when it is empty.
+    std::optional<QDate> rowExpiry(int Row) const;
+    void setRowExpiry(int Row, const std::optional<QDate>& Day);
+    void chooseExpiry(int Row);
+    // The client picker; its client's account becomes the other side.
+    void selectClient();
+    void changeUnit(int Row);
+    // The amounts of a typed or computed total at the amount precision.
+    void splitTax(double Amount);
+    // The rows checked for recording: a message and False for a row that
+    // cannot be recorded.
+    bool checkRows();
+    bool writeRows(int ActionID, int BatchID, const QDateTime& BatchTime);
+    void failAction();
+    void recordAction();
 };
 
 extern TfmBatchInsert* fmBatchInsert;

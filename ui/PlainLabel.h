@@ -19,3 +19,15 @@ inline QLabel* plainLabel(QWidget* Parent, const QString& Name, const QString& T
     label->setObjectName(Name);
     return label;
 }
+
+// A plain label that reads as a link: underlined, with the hand cursor. Its
+// window acts on isLinkClick (LinkClick.h).
+inline QLabel* linkLabel(QWidget* Parent, const QString& Name, const QString& Text)
+{
+    QLabel* label = plainLabel(Parent, Name, Text);
+    label->setCursor(Qt::PointingHandCursor);
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    return label;
+}

@@ -8,7 +8,7 @@
 #include "TfmAccountingMod.h"
 #include "TfmChequesMod.h"
 #include "TfmMain.h"
-#include "TfmMultiCheques.h"
+#include "TfmStockMod.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,13 +21,18 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     ASSERT_NE(module, nullptr);
 
     // The main window's buttons of the modules that do not exist yet: the
-    // stock and the point of sale, and the clients. The administrator may
-    // use them all, so they show.
-    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbStock), static_cast<QWidget*>(fmMain->sbSales),
-                       static_cast<QWidget*>(fmMain->sbClients)}) {
+    // point of sale and the clients. The administrator may use them all, so
+    // they show.
+    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbSales), static_cast<QWidget*>(fmMain->sbClients)}) {
         EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
 
+    // In the stock window: linking an archived document.
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbStock);
+    auto* stock = fmMain->findChild<TfmStockMod*>();
+    ASSERT_NE(stock, nullptr);
+    EXPECT_FALSE(stock->laLinkDoc->isEnabled());
     EXPECT_TRUE(noErrorShown());
 }

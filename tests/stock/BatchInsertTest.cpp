@@ -1,0 +1,563 @@
+// The stock action dialog driven offscreen on a real database: each kind
+// recorded with its rows, levels, expiry lots and exact entry; the grid's
+// arithmetic and the tax rounded at the amount precision; the checks; a
+// failure injected at each step of the recording leaving nothing; and the
+// right to write.
+
+#include "BatchFixture.h"
+
+#include "RightCheck.h"
+#include "TfmErrorDlg.h"
+
+#include "Formatting.h"
+#include "TAccount.h"
+#include "THejriDatePicker.h"
+#include "TClient.h"
+#include "TfmSelectClient.h"
+#include "TfmSelectExpiary.h"
+#include "TfmSelectItem.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <functional>
+
+namespace {
+
+using namespace StockAction;
+
+class BatchInsertTest : public BatchFixture
+{
+};
+
+const QString Title = QStringLiteral("فاتورة آذار");
+
+TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
+{
+    const QDate today = dmData->GetServerTime().date();
+    const QString lot = today.addDays(29).toString(Qt::ISODate);
+    struct Case {
+        const char* name;
+        bool priced;
+        float rate;
+        std::function<void(BatchInsertTest*)> fill;
+        QString batch;            // lastBatch() without EntryID, ExtraParam and title
+        QStringList lines;        // of its entry; none when it posts nothing
+        QStringList rows;
+        int mainChange, otherChange;
+        bool bill;
+    };
+    const Case cases[] = {
+        {"supply at 14 % of 114", true, 14,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Supply);
+             t->addCode(QStringLiteral("A-1"));
+             t->editCell(0, TfmBatchInsert::ColTotal, QStringLiteral("114"));
+             EXPECT_EQ(t->cell(0, TfmBatchInsert::ColPrice), QStringLiteral("114"));
+             EXPECT_EQ(t->dlg->edTotal->text(), QStringLiteral("114"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("98.0"));
+             t->pickAccount(SupplierID);
+         },
+         QStringLiteral("1|1|1|114|98.04|15.96|4|2"),
+         {QStringLiteral("4|98.04|0|") + Title, QStringLiteral("6|15.96|0|") + Title,
+          QStringLiteral("2|0|114|") + Title},
+         {QStringLiteral("%1|1|1|114|%2")}, 1, 0, false},
+        {"supply at 14 % of 10.25: the tax is rounded first and the rest follows", true, 14,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Supply);
+             t->addCode(QStringLiteral("A-1"));
+             t->editCell(0, TfmBatchInsert::ColTotal, QStringLiteral("10.25"));
+             t->pickAccount(SupplierID);
+         },
+         QStringLiteral("1|1|1|10.25|8.81|1.44|4|2"),
+         {QStringLiteral("4|8.81|0|") + Title, QStringLiteral("6|1.44|0|") + Title,
+          QStringLiteral("2|0|10.25|") + Title},
+         {QStringLiteral("%1|1|1|10.25|%2")}, 1, 0, false},
+        {"sale of 100 at 14 %", true, 14,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Sale);
+             t->addCode(QStringLiteral("A-1"));
+             EXPECT_EQ(t->cell(0, TfmBatchInsert::ColPrice), QStringLiteral("2"));
+             EXPECT_TRUE(t->cell(0, TfmBatchInsert::ColExpiry).isEmpty());
+             t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("50"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("114"));
+             t->pickAccount(CustomerID);
+         },
+         QStringLiteral("1|2|1|100|100|14|3|5"),
+         {QStringLiteral("3|114|0|") + Title, QStringLiteral("5|0|100|") + Title, QStringLiteral("6|0|14|") + Title},
+         {QStringLiteral("%1|50|-1|100|-")}, -50, 0, true},
+        {"sale of 90 at 5 %", true, 5,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Sale);
+             t->addCode(QStringLiteral("A-1"));
+             t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("45"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("94.5"));
+             t->pickAccount(CustomerID);
+         },
+         QStringLiteral("1|2|1|90|90|4.5|3|5"),
+         {QStringLiteral("3|94.5|0|") + Title, QStringLiteral("5|0|90|") + Title, QStringLiteral("6|0|4.5|") + Title},
+         {QStringLiteral("%1|45|-1|90|-")}, -45, 0, true},
+        {"preliminary sale", true, 14,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Sale);
+             EXPECT_TRUE(t->dlg->cxDraftBill->isVisible());
+             t->addCode(QStringLiteral("A-1"));
+             t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("50"));
+             t->pickAccount(CustomerID);
+             QTest::mouseClick(t->dlg->cxDraftBill, Qt::LeftButton);
+         },
+         QStringLiteral("1|2|3|100|100|14|-1|-1"), {}, {QStringLiteral("%1|50|-1|100|-")}, 0, 0, true},
+        {"return without tax, to the cash box", true, 14,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Return);
+             EXPECT_EQ(t->dlg->AccountID, CashID);
+             QTest::mouseClick(t->dlg->cxTax, Qt::LeftButton);
+             t->addCode(QStringLiteral("A-1"));
+             t->addCode(QStringLiteral("A-1"));
+             EXPECT_EQ(t->dlg->StringGrid1->rowCount(), 1);
+             EXPECT_EQ(t->cell(0, TfmBatchInsert::ColCount), QStringLiteral("2"));
+             EXPECT_EQ(t->dlg->edTotal->text(), QStringLiteral("4"));
+         },
+         QStringLiteral("1|3|1|4|4|0|5|1"), {QStringLiteral("5|4|0|") + Title, QStringLiteral("1|0|4|") + Title},
+         {QStringLiteral("%1|2|1|4|-")}, 2, 0, false},
+        {"withdrawal of 50", true, 14,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Withdrawal);
+             t->addCode(QStringLiteral("A-1"));
+             t->editCell(0, TfmBatchInsert::ColTotal, QStringLiteral("50"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("-"));
+             t->pickAccount(CustomerID);
+         },
+         QStringLiteral("1|4|1|50|50|0|3|4"), {QStringLiteral("3|50|0|") + Title, QStringLiteral("4|0|50|") + Title},
+         {QStringLiteral("%1|1|-1|50|-")}, -1, 0, false},
+        {"transfer to the other store", true, 14,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Transfer);
+             EXPECT_FALSE(t->dlg->gbAccount->isVisible());
+             EXPECT_TRUE(t->dlg->cbToStock->isVisible());
+             t->chooseStore(t->dlg->cbToStock, OtherStore);
+             t->addCode(QStringLiteral("A-1"));
+             t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("3"));
+         },
+         QStringLiteral("1|5|1|4.5|4.5|0|-1|-1"), {}, {QStringLiteral("%1|3|-1|4.5|-")}, -3, 3, false},
+        {"unpriced supply", false, 14,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Supply);
+             EXPECT_FALSE(t->dlg->gbPrice->isVisible());
+             EXPECT_FALSE(t->dlg->cxTax->isVisible());
+             EXPECT_TRUE(t->dlg->StringGrid1->isColumnHidden(TfmBatchInsert::ColPrice));
+             t->addCode(QStringLiteral("A-1"));
+             t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("4"));
+             t->pickAccount(SupplierID);
+         },
+         QStringLiteral("1|1|1|6|6|0|-1|-1"), {}, {QStringLiteral("%1|4|1|6|%2")}, 4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings(c.priced, c.rate);
+        start();
+        const int mainBefore = level(MainStore), otherBefore = level(OtherStore);
+        const int entriesBefore = lastEntryID();
+        c.fill(this);
+        typeText(dlg->edTitle, Title);
+        confirm();
+        ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString() << fmErrorDlg->meDetail->toPlainText().toStdString();
+        EXPECT_EQ(dlg->result(), QDialog::Accepted);
+
+        const int transferID = lastBatchID();
+        const int batchID = c.otherChange > 0 ? transferID - 1 : transferID;
+        const QString stored = committed(QStringLiteral("select StockID, ActionID, StateID, TotalCost, Payed, Tax, "
+                                                        "coalesce(DebitAccID, -1), coalesce(CreditAccID, -1) "
+                                                        "from StockBatches where BatchID = :B"),
+                                         {{QStringLiteral("B"), batchID}}).value(0);
+        EXPECT_EQ(stored, c.batch);
+        const int entryID = committed(QStringLiteral("select coalesce(EntryID, 0) from StockBatches where BatchID = :B"),
+                                      {{QStringLiteral("B"), batchID}}).value(0).toInt();
+        if (c.lines.isEmpty()) {
+            EXPECT_EQ(entryID, 0);
+            EXPECT_EQ(lastEntryID(), entriesBefore);
+        } else {
+            ASSERT_GT(entryID, entriesBefore);
+            EXPECT_EQ(lines(entryID), c.lines);
+            const QStringList title = committed(QStringLiteral("select Title, TransType, TransValue, GroupID from "
+                                                               "TransTitles where EntryID = :E"),
+                                                {{QStringLiteral("E"), entryID}});
+            EXPECT_EQ(title.size(), 1);
+            EXPECT_TRUE(title.value(0).startsWith(Title + QStringLiteral("|2|"))) << title.value(0).toStdString();
+        }
+        QStringList rows;
+        for (const QString& r : c.rows)
+            rows << QString(r).replace(QStringLiteral("%1"), QString::number(PieceID)).replace(QStringLiteral("%2"), lot);
+        EXPECT_EQ(rowsOf(batchID), rows);
+        EXPECT_EQ(committed(QStringLiteral("select BillID is not null from StockBatches where BatchID = :B"),
+                            {{QStringLiteral("B"), batchID}}).value(0),
+                  c.bill ? QStringLiteral("true") : QStringLiteral("false"));
+        EXPECT_EQ(level(MainStore) - mainBefore, c.mainChange);
+        EXPECT_EQ(level(OtherStore) - otherBefore, c.otherChange);
+        if (c.otherChange > 0) {
+            // The transfer names its target; the target receives the same
+            // rows as an applied supply without an entry.
+            EXPECT_EQ(committed(QStringLiteral("select ExtraParam from StockBatches where BatchID = :B"),
+                                {{QStringLiteral("B"), batchID}}).value(0), QStringLiteral("ToStock=2"));
+            EXPECT_EQ(committed(QStringLiteral("select StockID, ActionID, StateID, TotalCost, Payed, Tax, "
+                                               "coalesce(DebitAccID, -1), coalesce(EntryID, 0), "
+                                               "coalesce(ExtraParam, '') from StockBatches where BatchID = :B"),
+                                {{QStringLiteral("B"), transferID}}).value(0),
+                      QStringLiteral("2|1|1|4.5|4.5|0|-1|0|"));
+            EXPECT_EQ(rowsOf(transferID), QStringList{QStringLiteral("%1|3|1|4.5|-").arg(PieceID)});
+        }
+    }
+    // The supply's lot is found with its stock.
+    TDateArray dates;
+    TIntegerArray counts;
+    ASSERT_TRUE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime(QDate(2000, 1, 1), QTime())));
+    EXPECT_EQ(dates.value(0), today.addDays(29));
+}
+
+TEST_F(BatchInsertTest, TheGridFollowsItsUnitsPricesAndTheAmountBox)
+{
+    start();
+    // Adding needs a kind first.
+    addCode(QStringLiteral("A-1"));
+    EXPECT_EQ(prompts->lastText(), TfmBatchInsert::NoKindText);
+    EXPECT_EQ(dlg->StringGrid1->rowCount(), 0);
+
+    // A transfer row takes the purchase price; its unit cycles piece, box,
+    // piece and the price follows the unit.
+    chooseKind(Transfer);
+    addCode(QStringLiteral("A-1"));
+    editCell(0, TfmBatchInsert::ColCount, QStringLiteral("2"));
+    const QStringList cycle[] = {{QStringLiteral("كرتونة"), QStringLiteral("15"), QStringLiteral("30")},
+                                 {QStringLiteral("حبة"), QStringLiteral("1.5"), QStringLiteral("3")}};
+    for (const QStringList& expected : cycle) {
+        dlg->StringGrid1->setCurrentCell(0, TfmBatchInsert::ColName);
+        dlg->StringGrid1DblClick();
+        EXPECT_EQ((QStringList{cell(0, TfmBatchInsert::ColName), cell(0, TfmBatchInsert::ColPrice),
+                               cell(0, TfmBatchInsert::ColTotal)}),
+                  expected);
+    }
+    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("-"));
+
+    // A code found nowhere is told; the rows stay.
+    addCode(QStringLiteral("nothing"));
+    EXPECT_EQ(prompts->lastText(), TfmBatchInsert::NotFoundText);
+    EXPECT_EQ(dlg->StringGrid1->rowCount(), 1);
+
+    // Another kind empties the grid. A sale's typed amount gives its
+    // counterpart with the tax on top; the next change to the grid puts the
+    // grid total back.
+    chooseKind(Sale);
+    EXPECT_EQ(dlg->StringGrid1->rowCount(), 0);
+    EXPECT_EQ(dlg->gbAccount->title(), QStringLiteral("اختيار الحساب المدين (آخذ)"));
+    addCode(QStringLiteral("A-1"));
+    typeText(dlg->edTotal, QStringLiteral("50"));
+    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("57"));
+    addCode(QStringLiteral("A-1"));
+    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("4"));
+    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("4.6"));
+
+    // A negative quantity gives "Error" and the amount box follows.
+    editCell(0, TfmBatchInsert::ColCount, QStringLiteral("-3"));
+    EXPECT_EQ(cell(0, TfmBatchInsert::ColTotal), QStringLiteral("Error"));
+    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("Error"));
+    // Delete takes the row away.
+    dlg->StringGrid1->setCurrentCell(0, TfmBatchInsert::ColName);
+    QTest::keyClick(dlg->StringGrid1, Qt::Key_Delete);
+    EXPECT_EQ(dlg->StringGrid1->rowCount(), 0);
+    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("0"));
+
+    // A supply takes the cash box for a return, and the return keeps it for
+    // a sale.
+    chooseKind(Supply);
+    EXPECT_EQ(dlg->AccountID, -1);
+    EXPECT_EQ(dlg->gbAccount->title(), QStringLiteral("اختيار الحساب الدائن (مُعطي)"));
+    chooseKind(Return);
+    EXPECT_EQ(dlg->AccountID, CashID);
+    EXPECT_EQ(dlg->edAccount->text(), fmMain->Accounts->GetAccountTitle(CashID));
+    chooseKind(Sale);
+    EXPECT_EQ(dlg->AccountID, CashID);
+
+    // Without a tax rate the tax box and its labels are hidden.
+    settings(true, 0);
+    start();
+    EXPECT_FALSE(dlg->cxTax->isVisible());
+    EXPECT_FALSE(dlg->laTax->isVisible());
+    chooseKind(Sale);
+    addCode(QStringLiteral("A-1"));
+    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("2"));
+}
+
+TEST_F(BatchInsertTest, ExpiryCellsKeepTheirDayInTheHijriSetting)
+{
+    // The cell shows the settings' calendar and keeps the Gregorian day, so
+    // that the day written is the one shown.
+    SetHijriMode(true);
+    start();
+    chooseKind(Supply);
+    addCode(QStringLiteral("A-1"));
+    const QDate lot = dmData->GetServerTime().date().addDays(29);
+    EXPECT_EQ(cell(0, TfmBatchInsert::ColExpiry), FormatDate(lot));
+    EXPECT_NE(cell(0, TfmBatchInsert::ColExpiry), lot.toString(Qt::ISODate));
+    pickAccount(SupplierID);
+    typeText(dlg->edTitle, Title);
+    confirm();
+    SetHijriMode(false);
+    ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+    EXPECT_EQ(rowsOf(lastBatchID()), QStringList{QStringLiteral("%1|1|1|1.5|%2").arg(PieceID).arg(lot.toString(Qt::ISODate))});
+}
+
+TEST_F(BatchInsertTest, ChecksRefuseInTheirOrderAndWriteNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BatchInsertTest*)> fill;
+        QString text;
+    };
+    const auto base = [](BatchInsertTest* t, int kind) {
+        t->chooseKind(kind);
+        typeText(t->dlg->edTitle, Title);
+        t->addCode(QStringLiteral("A-1"));
+    };
+    const Case cases[] = {
+        {"no store", [](BatchInsertTest* t) { t->dlg->cbStock->setCurrentIndex(-1); }, TfmBatchInsert::NoStockText},
+        {"no kind", [](BatchInsertTest*) {}, TfmBatchInsert::NoKindText},
+        {"no title", [](BatchInsertTest* t) { t->chooseKind(Sale); typeText(t->dlg->edTitle, QStringLiteral("  ")); },
+         TfmBatchInsert::NoTitleText},
+        {"no amount", [](BatchInsertTest* t) { t->chooseKind(Sale); typeText(t->dlg->edTitle, Title); },
+         TfmBatchInsert::NoAmountText},
+        {"no rows", [](BatchInsertTest* t) {
+             t->chooseKind(Sale);
+             typeText(t->dlg->edTitle, Title);
+             typeText(t->dlg->edTotal, QStringLiteral("5"));
+         }, TfmBatchInsert::NoRowsText},
+        {"negative amount", [base](BatchInsertTest* t) {
+             base(t, Sale);
+             typeText(t->dlg->edTotal, QStringLiteral("-5"));
+         }, TfmBatchInsert::NegativeText},
+        {"amount no number", [base](BatchInsertTest* t) {
+             base(t, Sale);
+             typeText(t->dlg->edTotal, QStringLiteral("1,000"));
+         }, TfmBatchInsert::BadAmountText},
+        {"transfer without target", [base](BatchInsertTest* t) { base(t, Transfer); }, TfmBatchInsert::NoTargetText},
+        {"transfer to itself", [base](BatchInsertTest* t) {
+             base(t, Transfer);
+             t->chooseStore(t->dlg->cbToStock, MainStore);
+         }, TfmBatchInsert::SameTargetText},
+        {"no account", [base](BatchInsertTest* t) { base(t, Sale); }, TfmBatchInsert::NoAccountText},
+        {"negative quantity", [base](BatchInsertTest* t) {
+             base(t, Supply);
+             t->pickAccount(SupplierID);
+             t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("-2"));
+             typeText(t->dlg->edTotal, QStringLiteral("3"));
+         }, TfmBatchInsert::BadRowText.arg(1)},
+    };
+    const QString before = written();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        c.fill(this);
+        prompts->clear();
+        confirm();
+        EXPECT_EQ(prompts->lastText(), c.text);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(written(), before);
+    }
+
+    // In unpriced stock an account is still needed, but not for a transfer.
+    settings(false, 14);
+    start();
+    chooseKind(Supply);
+    addCode(QStringLiteral("A-1"));
+    typeText(dlg->edTitle, Title);
+    confirm();
+    EXPECT_EQ(prompts->lastText(), TfmBatchInsert::NoAccountText);
+    EXPECT_EQ(written(), before);
+}
+
+// A failure at each step of the recording, made by the database or by the
+// ledger's own checks, rolls everything back and is reported; confirming
+// again once the cause has gone records the action once.
+TEST_F(BatchInsertTest, AFailureAtEachStepLeavesNothingAndASecondTryRecordsOnce)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        const char* step;         // the step a trigger refuses; none: Cause does
+        std::function<void(BatchInsertTest*)> cause, mend;
+    };
+    const Case cases[] = {
+        {"the action", Sale, "batch", {}, {}},
+        {"a movement row", Sale, "rows", {}, {}},
+        {"an entry line", Supply, "line", {}, {}},
+        {"the entry title", Sale, "title", {}, {}},
+        {"the entry check: tax without a tax account", Sale, nullptr,
+         [](BatchInsertTest* t) { t->dlg->TaxAccountID = 0; }, [](BatchInsertTest* t) { t->dlg->TaxAccountID = TaxID; }},
+        {"the receiving supply", Transfer, "target", {}, {}},
+        {"a closed date", Withdrawal, nullptr,
+         [](BatchInsertTest* t) {
+             QTest::mouseClick(t->dlg->cxOldDate, Qt::LeftButton);
+             t->dlg->deFromDate->SetDate(QDate(2023, 12, 31));
+         },
+         [](BatchInsertTest* t) { t->dlg->deFromDate->SetDate(QDate(2024, 1, 2)); }},
+    };
+    // Triggers made before the program prepares its statements, each
+    // refusing while its step is listed.
+    testdb::exec(conn, QStringLiteral("create exception StockTestRefusal 'refused by the test'"));
+    testdb::exec(conn, QStringLiteral("create table StockTestSteps (Step varchar(10))"));
+    conn->transaction()->commit();
+    const char* triggers[][2] = {
+        {"StockBatches", "(new.ActionID = 2 and exists (select 1 from StockTestSteps where Step = 'batch')) "
+                         "or (new.StockID = 2 and exists (select 1 from StockTestSteps where Step = 'target'))"},
+        {"StockTrans", "exists (select 1 from StockTestSteps where Step = 'rows')"},
+        {"Trans", "new.AccountID = 6 and exists (select 1 from StockTestSteps where Step = 'line')"},
+        {"TransTitles", "exists (select 1 from StockTestSteps where Step = 'title')"},
+    };
+    for (const auto& t : triggers)
+        testdb::exec(conn, QStringLiteral("create trigger %1_TestFail for %1 before insert as begin "
+                                          "if (%2) then exception StockTestRefusal; end")
+                               .arg(QLatin1String(t[0]), QLatin1String(t[1])));
+    conn->transaction()->commit();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = written();
+        if (c.step) {
+            testdb::exec(conn, QStringLiteral("insert into StockTestSteps (Step) values (:S)"),
+                         {{QStringLiteral("S"), QLatin1String(c.step)}});
+            conn->transaction()->commit();
+        }
+        start();
+        chooseKind(c.kind);
+        addCode(QStringLiteral("A-1"));
+        editCell(0, TfmBatchInsert::ColCount, QStringLiteral("10"));
+        if (c.kind == Transfer)
+            chooseStore(dlg->cbToStock, OtherStore);
+        else if (c.kind != Withdrawal)
+            pickAccount(CustomerID);
+        typeText(dlg->edTitle, Title);
+        if (c.cause)
+            c.cause(this);
+        confirm();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_EQ(fmErrorDlg->stTitle->text(), TfmBatchInsert::FailureTitle);
+        fmErrorDlg->close();
+        EXPECT_EQ(written(), before);
+
+        testdb::exec(conn, QStringLiteral("delete from StockTestSteps"));
+        conn->transaction()->commit();
+        if (c.mend)
+            c.mend(this);
+        confirm();
+        ASSERT_FALSE(dlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+        EXPECT_EQ(count("StockBatches"), before.section(QLatin1Char(' '), 0, 0).toInt() + (c.kind == Transfer ? 2 : 1));
+    }
+}
+
+TEST_F(BatchInsertTest, ConfirmingNeedsTheStockRightWhenPressed)
+{
+    start();
+    chooseKind(Sale);
+    addCode(QStringLiteral("A-1"));
+    pickAccount(CustomerID);
+    typeText(dlg->edTitle, Title);
+    // The right is taken away while the dialog stands open.
+    login(601, QStringLiteral("Reader"), QStringLiteral("readers"));
+    settings(true, 14);
+    prompts->clear();
+    confirm();
+    EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(count("StockBatches"), 0);
+}
+
+TEST_F(BatchInsertTest, AUserWithoutAPostingGroupNeverSeesTheDialog)
+{
+    execAll({"delete from UserGroups where UserID = 600"});
+    conn->transaction()->commit();
+    dlg = new TfmBatchInsert();
+    EXPECT_FALSE(dlg->InitBatchInsert(true));
+    EXPECT_FALSE(prompts->messages().empty());
+}
+
+TEST_F(BatchInsertTest, ItemsAreFoundByNameAndSaleRowsTakeALotThatHasStock)
+{
+    fmSelectItem = new TfmSelectItem();
+    fmSelectExpiary = new TfmSelectExpiary();
+    const QDate lot(2027, 5, 1);
+    record(Supply, StockState::Applied, {{PieceID, 4, 6, lot}});
+
+    // A text that is no code finds the one item whose name holds it.
+    start();
+    chooseKind(Sale);
+    addCode(QStringLiteral("حليب"));
+    ASSERT_EQ(dlg->StringGrid1->rowCount(), 1);
+    EXPECT_EQ(dlg->edItemCode->text(), QStringLiteral("A-1"));
+
+    // The sale row's expiry comes from the lots of the chosen store.
+    QTimer::singleShot(0, fmSelectExpiary, [] {
+        ASSERT_EQ(fmSelectExpiary->sgDates->rowCount(), 1);
+        fmSelectExpiary->sgDates->setCurrentCell(0, 0);
+        QTest::mouseClick(fmSelectExpiary->bbSelect, Qt::LeftButton);
+        if (fmSelectExpiary->isVisible())
+            fmSelectExpiary->reject();
+    });
+    dlg->StringGrid1->setCurrentCell(0, TfmBatchInsert::ColExpiry);
+    dlg->StringGrid1DblClick();
+    EXPECT_EQ(cell(0, TfmBatchInsert::ColExpiry), FormatDate(lot));
+    pickAccount(CustomerID);
+    typeText(dlg->edTitle, Title);
+    confirm();
+    ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+    EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, true, lot), 3);
+
+    delete fmSelectItem;
+    fmSelectItem = nullptr;
+    delete fmSelectExpiary;
+    fmSelectExpiary = nullptr;
+}
+
+TEST_F(BatchInsertTest, AClientGivesItsAccountAndOneWithoutIsRefused)
+{
+    execAll({"insert into ClientGroups (GroupID, GroupName) values (1, 'retail')"});
+    conn->transaction()->commit();
+    TClient clients(dmData->IBConnection1, dmData->SQLTransaction1);
+    ASSERT_TRUE(clients.InsertClient(QStringLiteral("سالم"), QString(), QStringLiteral("7"), QString(), QString(),
+                                     QString(), QString(), 1, CustomerID))
+        << clients.GetLastError().toStdString();
+    ASSERT_TRUE(clients.InsertClient(QStringLiteral("بلا حساب"), QString(), QStringLiteral("8"), QString(), QString(),
+                                     QString(), QString(), 1, -1));
+    // The picker lists clients by ClientID; Line picks one of them.
+    const auto pickClient = [this](int Line) {
+        QTimer::singleShot(0, [Line] {
+            auto* picker = qobject_cast<TfmSelectClient*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            picker->lbClients->setCurrentRow(Line);
+            QTest::mouseClick(picker->bbApply, Qt::LeftButton);
+            if (picker->isVisible())
+                picker->reject();
+        });
+        QTest::mouseClick(dlg->bbSelectAccount, Qt::LeftButton);
+    };
+
+    start();
+    chooseKind(Sale);
+    chooseFromList(dlg->cbAccountingType, 0);
+    EXPECT_EQ(dlg->edAccount->text(), QStringLiteral("اختر عميل"));
+    EXPECT_EQ(dlg->AccountID, -1);
+    pickClient(1);
+    EXPECT_EQ(prompts->lastText(), TfmBatchInsert::NoClientAccountText);
+    EXPECT_EQ(dlg->AccountID, -1);
+    pickClient(0);
+    EXPECT_EQ(dlg->AccountID, CustomerID);
+    EXPECT_TRUE(dlg->edAccount->text().contains(QStringLiteral("سالم")));
+
+    addCode(QStringLiteral("A-1"));
+    typeText(dlg->edTitle, Title);
+    confirm();
+    ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+    EXPECT_EQ(lines(dmStock->GetBatchEntryID(lastBatchID())).value(0), QStringLiteral("3|2.28|0|") + Title);
+}
+
+} // namespace
