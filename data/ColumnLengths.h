@@ -26,5 +26,14 @@ constexpr int GroupName = 50;
 // their length; a database password travels in a parameter block with one
 // length byte. Both are held to that.
 constexpr int Password = 255;
+// Stock: Items, SubUnits, Stocks and StockBatches.
+constexpr int ItemCode = 35;
+constexpr int ItemName = 50;
+constexpr int ItemLocation = 50;
+constexpr int ItemInfo = 250;
+constexpr int UnitName = 35;
+constexpr int StockName = 200;
+constexpr int BatchTitle = 150;
+constexpr int BatchExtraParam = 100;
 
 } // namespace ColumnLengths

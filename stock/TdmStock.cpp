@@ -1,16 +1,1116 @@
 #include "TdmStock.h"
 
+#include "ColumnLengths.h"
+#include "ErrorText.h"
+#include "FbError.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Money.h"
+#include "PostingOptions.h"
+#include "TCheque.h"
+#include "TdmData.h"
+#include "TfmConfig.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
 TdmStock* dmStock = nullptr;
+
+namespace {
+
+const QString NoItemText = QStringLiteral("رقم الصنف غير موجود");
+const QString NoUnitsText = QStringLiteral("لاتوجد وحدات لهذا الصنف");
+const QString NoStockText = QStringLiteral("هذا المخزن غير موجود");
+const QString NotFoundText = QStringLiteral("Not found");
+const QString NoBatchIDText = QStringLiteral("Unable to get BatchID");
+const QString BadKindText = QStringLiteral("نوع اﻹجراء غير معروف");
+const QString BadStateText = QStringLiteral("حالة اﻹجراء غير معروفة");
+const QString KindMismatchText = QStringLiteral("نوع الحركة لا يطابق نوع اﻹجراء");
+const QString NoUnitText = QStringLiteral("هذه الوحدة غير موجودة");
+const QString BadCountText = QStringLiteral("العدد غير صالح");
+const QString BadUnitCountText = QStringLiteral("عدد الوحدات اﻷساسية في الوحدة لابد أن يكون أكبر من صفر");
+const QString BadTimeText = QStringLiteral("الوقت غير صالح");
+const QString BadTargetText = QStringLiteral("لابد من تحديد مخزن آخر موجود للتحويل إليه");
+const QString NoAccountText = QStringLiteral("هذا الحساب غير موجود");
+const QString NoGroupText = QStringLiteral("هذه المجموعة غير موجودة");
+const QString EmptyTextText = QStringLiteral("لابد من إدخال «%1»");
+const QString BadDaysText = QStringLiteral("عدد أيام الصلاحية غير صالح");
+const QString BadStockIDText = QStringLiteral("رقم المخزن غير صالح");
+
+const char* const BatchColumns =
+    "BatchID, Title, BatchTime, ActionID, StateID, TotalCost, Payed, StockID, ExtraParam, UserName, "
+    "DebitAccID, CreditAccID, Tax, TaxAccID, UserID, GroupID, BillID";
+
+QVariant nullInt()
+{
+    return QVariant(QMetaType::fromType<int>());
+}
+
+QVariant nullableID(int ID)
+{
+    return ID == -1 ? nullInt() : QVariant(ID);
+}
+
+// A number written plainly: "2.5", "12", "0.1" (no exponent, no trailing zeros).
+QString plainNumber(double Value)
+{
+    QString text = QString::number(Value, 'f', 10);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
+QDateTime dayStart(const QDate& Day)
+{
+    return QDateTime(Day, QTime(0, 0));
+}
+
+// Sunday 1 .. Saturday 7.
+int weekdayNumber(const QDate& Day)
+{
+    return Day.dayOfWeek() % 7 + 1;
+}
+
+// A level summed as a double, read as a whole number (halves to even); -1
+// when it does not fit.
+int wholeLevel(double Sum)
+{
+    if (!std::isfinite(Sum))
+        return -1;
+    const double whole = std::nearbyint(Sum);
+    if (whole > std::numeric_limits<int>::max() || whole < std::numeric_limits<int>::min() + 2)
+        return -1;
+    return int(whole);
+}
+
+// Closes the work query when the routine leaves, however it leaves.
+struct Closer
+{
+    FbQuery* q;
+    ~Closer() { q->close(); }
+};
+
+} // namespace
 
 TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject* parent)
     : QObject(parent)
     , m_connection(connection)
     , m_transaction(transaction)
 {
+    auto make = [this](const QString& sql) {
+        auto* q = new FbQuery(m_connection, m_transaction, this);
+        if (!sql.isEmpty())
+            q->setSql(sql);
+        return q;
+    };
+    sqGeneral = make(QString());
+    sqBatches = make(QStringLiteral(
+        "select b.*, s.StateName, st.StockName, a.ActionName from StockBatches b "
+        "left join StockStatuses s on s.StateID = b.StateID "
+        "left join Stocks st on st.StockID = b.StockID "
+        "left join StockActions a on a.ActionID = b.ActionID "
+        "where b.StateID = 0 order by b.BatchID desc"));
+    sqBill = make(QStringLiteral(
+        "select t.TransID, t.ActionID, t.TransTime, t.ItemsCount, u.UnitName, u.UnitPrice, u.SalesPrice, "
+        "t.ItemsTotal from StockTrans t join SubUnits u on u.UnitID = t.UnitID "
+        "where t.BatchID = :BatchID order by t.TransID"));
+    sqTrans = make(QString());
+    sqStocks = make(QStringLiteral("select StockID, StockName, DebitAccID, CreditAccID from Stocks order by StockID"));
+    sqStocks->setInsertSql(QStringLiteral(
+        "insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) "
+        "values (:StockID, :StockName, :DebitAccID, :CreditAccID)"));
+    sqStocks->setUpdateSql(QStringLiteral(
+        "update Stocks set StockID = :StockID, StockName = :StockName, DebitAccID = :DebitAccID, "
+        "CreditAccID = :CreditAccID where StockID = :OLD_StockID"));
+    sqStocks->setDeleteSql(QStringLiteral("delete from Stocks where StockID = :OLD_StockID"));
+
+    const QString itemsSelect = QStringLiteral(
+        "select ItemID, ItemCode, ItemName, Location, Info, MinCount, HasExpiary, DefaultExpiaryDays "
+        "from Items order by ItemID");
+    sqSelectItems = make(itemsSelect);
+    sqSelectItems->setInsertSql(QStringLiteral(
+        "insert into Items (ItemID, ItemCode, ItemName, Location, Info, MinCount, HasExpiary, DefaultExpiaryDays) "
+        "values (:ItemID, :ItemCode, :ItemName, :Location, :Info, :MinCount, :HasExpiary, :DefaultExpiaryDays)"));
+    sqSelectItems->setUpdateSql(QStringLiteral(
+        "update Items set ItemCode = :ItemCode, ItemName = :ItemName, Location = :Location, Info = :Info, "
+        "MinCount = :MinCount, HasExpiary = :HasExpiary, DefaultExpiaryDays = :DefaultExpiaryDays "
+        "where ItemID = :OLD_ItemID"));
+    sqSelectItems->setDeleteSql(QStringLiteral("delete from Items where ItemID = :OLD_ItemID"));
+
+    sqStockReport = make(QStringLiteral(
+        "select i.ItemID, i.ItemCode, i.ItemName, sum(t.ItemsCount * u.UnitCount * t.Dir) as ItemsSum "
+        "from StockTrans t join SubUnits u on u.UnitID = t.UnitID "
+        "join Items i on i.ItemID = u.ItemID "
+        "join StockBatches b on b.BatchID = t.BatchID "
+        "where b.StockID = :StockID and b.StateID = 1 "
+        "group by i.ItemID, i.ItemCode, i.ItemName order by i.ItemID"));
+    sqBatchesReport = make(QStringLiteral(
+        "select b.*, a.ActionName, s.StateName from StockBatches b "
+        "left join StockActions a on a.ActionID = b.ActionID "
+        "left join StockStatuses s on s.StateID = b.StateID "
+        "where b.StockID = :StockID and b.BatchTime > :FromDate and b.BatchTime <= :ToDate "
+        "order by b.BatchTime, b.BatchID"));
+    sqItemsMovement = make(QStringLiteral(
+        "select t.ActionID, a.ActionName, u.ItemID, i.ItemCode, i.ItemName, "
+        "sum(t.ItemsCount * u.UnitCount) as ItemsSum "
+        "from StockTrans t join SubUnits u on u.UnitID = t.UnitID "
+        "join Items i on i.ItemID = u.ItemID "
+        "join StockBatches b on b.BatchID = t.BatchID "
+        "left join StockActions a on a.ActionID = t.ActionID "
+        "where b.StateID = 1 and b.BatchTime >= :FromDate and b.BatchTime < :ToDate "
+        "group by u.ItemID, t.ActionID, a.ActionName, i.ItemCode, i.ItemName order by u.ItemID, t.ActionID"));
+
+    sqItems = make(itemsSelect);
+    sqSubUnits = make(QStringLiteral(
+        "select UnitID, ItemID, UnitName, UnitCount, UnitPrice, SalesPrice, Location, Info from SubUnits "
+        "where ItemID = :ItemID order by UnitID"));
+    sqSubUnits->setInsertSql(QStringLiteral(
+        "insert into SubUnits (UnitID, ItemID, UnitName, UnitCount, UnitPrice, SalesPrice, Location, Info) "
+        "values (:UnitID, :ItemID, :UnitName, :UnitCount, :UnitPrice, :SalesPrice, :Location, :Info)"));
+    sqSubUnits->setUpdateSql(QStringLiteral(
+        "update SubUnits set UnitName = :UnitName, UnitCount = :UnitCount, UnitPrice = :UnitPrice, "
+        "SalesPrice = :SalesPrice, Location = :Location, Info = :Info where UnitID = :OLD_UnitID"));
+    sqSubUnits->setDeleteSql(QStringLiteral("delete from SubUnits where UnitID = :OLD_UnitID"));
+    sqItems->afterScroll = [this](FbQuery&) { sqItemsAfterScroll(); };
+    sqSubUnits->onNewRecord = [this](FbQuery&) { sqSubUnitsAfterInsert(); };
 }
 
 TdmStock::~TdmStock()
 {
     if (dmStock == this)
         dmStock = nullptr;
+}
+
+void TdmStock::work(const QString& Sql)
+{
+    sqGeneral->close();
+    sqGeneral->setSql(Sql);
+}
+
+bool TdmStock::fail(const QString& Reason)
+{
+    LastError = Reason;
+    return false;
+}
+
+bool TdmStock::failWith(const std::exception& e)
+{
+    LastError = ExceptionText(e);
+    return false;
+}
+
+// ------------------------------------------------------------ identifiers
+
+int TdmStock::generatorValue(const QString& Generator, int Step)
+{
+    Closer c{sqGeneral};
+    work(QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(Generator).arg(Step));
+    sqGeneral->open();
+    return int(sqGeneral->field(0).asInt64());
+}
+
+int TdmStock::NewBatchID()
+{
+    try {
+        return generatorValue(QStringLiteral("STOCKBATCHES_BATCHID_GEN"), 1);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int TdmStock::NewItemID()
+{
+    try {
+        return generatorValue(QStringLiteral("Items_ItemID_Gen"), 1);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int TdmStock::NewBillID()
+{
+    ApplyBillIDReset();
+    try {
+        return generatorValue(QStringLiteral("BillID_Gen"), 1);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+void TdmStock::ResetBillIDGen()
+{
+    Closer c{sqGeneral};
+    work(QStringLiteral("set generator BillID_Gen to 0"));
+    sqGeneral->execSql();
+}
+
+void TdmStock::ApplyBillIDReset()
+{
+    const int policy = fmConfig ? fmConfig->ResetBillID : -1;
+    if (policy == BillReset::ByLimit) {
+        const int limit = fmConfig->ResetBillIDLimit;
+        if (generatorValue(QStringLiteral("BillID_Gen"), 0) >= limit)
+            ResetBillIDGen();
+        return;
+    }
+    if (policy < BillReset::Yearly || policy > BillReset::Daily)
+        return;
+    QDateTime last;
+    if (!LastSaleTime(last))
+        return;
+    const QDateTime now = clockForTest ? clockForTest() : dmData->GetServerTime();
+    bool reset = false;
+    switch (policy) {
+    case BillReset::Yearly:
+        reset = now.date().year() > last.date().year();
+        break;
+    case BillReset::Monthly:
+        reset = now.date().month() != last.date().month();
+        break;
+    case BillReset::Weekly:
+        reset = weekdayNumber(now.date()) < weekdayNumber(last.date()) || now > last.addDays(6);
+        break;
+    case BillReset::Daily:
+        reset = now.date().day() != last.date().day();
+        break;
+    }
+    if (reset)
+        ResetBillIDGen();
+}
+
+bool TdmStock::LastSaleTime(QDateTime& Time)
+{
+    Closer c{sqGeneral};
+    work(QStringLiteral(
+        "select first 1 BatchTime from StockBatches where ActionID = 2 order by BatchID desc"));
+    sqGeneral->open();
+    if (sqGeneral->isEmpty())
+        return false;
+    Time = sqGeneral->field(0).asDateTime();
+    return true;
+}
+
+bool TdmStock::LastBillIDOfUser(int UserID, int& BillID)
+{
+    Closer c{sqGeneral};
+    work(QStringLiteral(
+        "select first 1 BillID from StockBatches where ActionID = 2 and UserID = :UserID order by BatchID desc"));
+    sqGeneral->setParam(QStringLiteral("UserID"), UserID);
+    sqGeneral->open();
+    if (sqGeneral->isEmpty())
+        return false;
+    BillID = sqGeneral->field(0).isNull() ? 0 : sqGeneral->field(0).asInteger();
+    return true;
+}
+
+// ------------------------------------------------------- actions and rows
+
+int TdmStock::Direction(int ActionID)
+{
+    switch (ActionID) {
+    case StockAction::Supply:
+    case StockAction::Return:
+        return 1;
+    case StockAction::Sale:
+    case StockAction::Withdrawal:
+    case StockAction::Transfer:
+        return -1;
+    default:
+        return 0;
+    }
+}
+
+int TdmStock::TransferTarget(const QString& ExtraParam)
+{
+    const QStringList lines = ExtraParam.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || line.left(eq).trimmed().compare(QLatin1String("ToStock"), Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const int id = line.mid(eq + 1).trimmed().toInt(&ok);
+        return ok ? id : -1;
+    }
+    return -1;
+}
+
+QString TdmStock::TransferParam(int StockID)
+{
+    return QStringLiteral("ToStock=") + QString::number(StockID);
+}
+
+bool TdmStock::AddBatch(const QString& Title, const QDateTime& BatchTime, int StockID, int ActionID, int StateID,
+                        double TotalCost, double Payed, int DebitAccID, int CreditAccID, double Tax,
+                        int TaxAccID, int EntryID, const QString& ExtraParam, int GroupID, int& BatchID)
+{
+    if (Direction(ActionID) == 0)
+        return fail(BadKindText);
+    if (StateID < StockState::Awaiting || StateID > StockState::Preliminary)
+        return fail(BadStateText);
+    if (!BatchTime.isValid())
+        return fail(BadTimeText);
+    for (const QString& refusal :
+         {TCheque::TooLongText(QStringLiteral("البيان"), Title, ColumnLengths::BatchTitle),
+          TCheque::TooLongText(QStringLiteral("ExtraParam"), ExtraParam, ColumnLengths::BatchExtraParam),
+          TdmData::LineAmountRefusal(TotalCost), TdmData::LineAmountRefusal(Payed),
+          TdmData::LineAmountRefusal(Tax)}) {
+        if (!refusal.isEmpty())
+            return fail(refusal);
+    }
+    try {
+        QString name;
+        int debit = 0, credit = 0;
+        if (!GetStock(StockID, name, debit, credit))
+            return false;
+        if (ActionID == StockAction::Transfer) {
+            const int target = TransferTarget(ExtraParam);
+            if (target == StockID || target < 0 || !GetStock(target, name, debit, credit))
+                return fail(BadTargetText);
+        }
+        for (int account : {DebitAccID, CreditAccID, TaxAccID}) {
+            if (account <= 0)
+                continue;
+            Closer c{sqGeneral};
+            work(QStringLiteral("select 1 from Accounts where AccountID = :ID"));
+            sqGeneral->setParam(QStringLiteral("ID"), account);
+            sqGeneral->open();
+            if (sqGeneral->isEmpty())
+                return fail(NoAccountText);
+        }
+        if (GroupID > 0) {
+            Closer c{sqGeneral};
+            work(QStringLiteral("select 1 from Groups where GroupID = :ID"));
+            sqGeneral->setParam(QStringLiteral("ID"), GroupID);
+            sqGeneral->open();
+            if (sqGeneral->isEmpty())
+                return fail(NoGroupText);
+        }
+
+        const int batchID = NewBatchID();
+        const int billID = ActionID == StockAction::Sale ? NewBillID() : -1;
+        if (batchID == -1)
+            return fail(NoBatchIDText);
+
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "insert into StockBatches (BatchID, Title, BatchTime, StockID, ActionID, StateID, TotalCost, Payed, "
+            "UserName, ExtraParam, DebitAccID, CreditAccID, Tax, TaxAccID, EntryID, UserID, GroupID, BillID) "
+            "values (:BatchID, :Title, :BatchTime, :StockID, :ActionID, :StateID, :TotalCost, :Payed, "
+            "current_user, :ExtraParam, :DebitAccID, :CreditAccID, :Tax, :TaxAccID, :EntryID, :UserID, "
+            ":GroupID, :BillID)"));
+        sqGeneral->setParam(QStringLiteral("BatchID"), batchID);
+        sqGeneral->setParam(QStringLiteral("Title"), Title);
+        sqGeneral->setParam(QStringLiteral("BatchTime"), BatchTime);
+        sqGeneral->setParam(QStringLiteral("StockID"), StockID);
+        sqGeneral->setParam(QStringLiteral("ActionID"), ActionID);
+        sqGeneral->setParam(QStringLiteral("StateID"), StateID);
+        sqGeneral->setParam(QStringLiteral("TotalCost"), TotalCost);
+        sqGeneral->setParam(QStringLiteral("Payed"), Payed);
+        sqGeneral->setParam(QStringLiteral("ExtraParam"), ExtraParam);
+        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableID(DebitAccID));
+        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableID(CreditAccID));
+        sqGeneral->setParam(QStringLiteral("Tax"), Tax);
+        sqGeneral->setParam(QStringLiteral("TaxAccID"), TaxAccID);
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        sqGeneral->setParam(QStringLiteral("GroupID"), nullableID(GroupID));
+        sqGeneral->setParam(QStringLiteral("BillID"), billID > 0 ? QVariant(billID) : nullInt());
+        sqGeneral->execSql();
+        BatchID = batchID;
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+bool TdmStock::AddStockTrans(int ActionID, int BatchID, int UnitID, const QDate& ExpiaryDate, double ItemsCount,
+                             const QDateTime& TransTime, double ItemsTotal)
+{
+    const int dir = Direction(ActionID);
+    if (dir == 0)
+        return fail(BadKindText);
+    if (!std::isfinite(ItemsCount) || ItemsCount < 0 || ItemsCount > 1e12)
+        return fail(BadCountText);
+    if (!TransTime.isValid())
+        return fail(BadTimeText);
+    const QString amountRefusal = TdmData::LineAmountRefusal(ItemsTotal);
+    if (!amountRefusal.isEmpty())
+        return fail(amountRefusal);
+    try {
+        {
+            Closer c{sqGeneral};
+            work(QStringLiteral(
+                "select b.ActionID, (select count(*) from SubUnits u where u.UnitID = :UnitID) "
+                "from StockBatches b where b.BatchID = :BatchID"));
+            sqGeneral->setParam(QStringLiteral("UnitID"), UnitID);
+            sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
+            sqGeneral->open();
+            if (sqGeneral->isEmpty())
+                return fail(NotFoundText);
+            if (sqGeneral->field(0).asInteger() != ActionID)
+                return fail(KindMismatchText);
+            if (sqGeneral->field(1).asInteger() != 1)
+                return fail(NoUnitText);
+        }
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "insert into StockTrans (TransID, ActionID, TransTime, BatchID, UnitID, ItemsCount, Dir, ItemsTotal, "
+            "ExpiaryDate) values (0, :ActionID, :TransTime, :BatchID, :UnitID, :ItemsCount, :Dir, :ItemsTotal, "
+            ":ExpiaryDate)"));
+        sqGeneral->setParam(QStringLiteral("ActionID"), ActionID);
+        sqGeneral->setParam(QStringLiteral("TransTime"), TransTime);
+        sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
+        sqGeneral->setParam(QStringLiteral("UnitID"), UnitID);
+        sqGeneral->setParam(QStringLiteral("ItemsCount"), ItemsCount);
+        sqGeneral->setParam(QStringLiteral("Dir"), dir);
+        sqGeneral->setParam(QStringLiteral("ItemsTotal"), ItemsTotal);
+        sqGeneral->setParam(QStringLiteral("ExpiaryDate"), ExpiaryDate.isValid()
+                                                                ? QVariant(dayStart(ExpiaryDate))
+                                                                : QVariant(QMetaType::fromType<QDateTime>()));
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+bool TdmStock::batchHasEntryColumn()
+{
+    if (m_entryColumn < 0) {
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "select 1 from rdb$relation_fields where upper(rdb$relation_name) = 'STOCKBATCHES' "
+            "and upper(trim(rdb$field_name)) = 'ENTRYID'"));
+        sqGeneral->open();
+        m_entryColumn = sqGeneral->isEmpty() ? 0 : 1;
+    }
+    return m_entryColumn == 1;
+}
+
+bool TdmStock::SetBatchState(int BatchID, int StateID, int DebitAccID, int CreditAccID, int EntryID)
+{
+    if (StateID < StockState::Awaiting || StateID > StockState::Preliminary)
+        return fail(BadStateText);
+    try {
+        const bool entry = batchHasEntryColumn();
+        Closer c{sqGeneral};
+        work(QStringLiteral("update StockBatches set StateID = :StateID, DebitAccID = :DebitAccID, "
+                                         "CreditAccID = :CreditAccID%1 where BatchID = :BatchID")
+                              .arg(entry ? QStringLiteral(", EntryID = :EntryID") : QString()));
+        sqGeneral->setParam(QStringLiteral("StateID"), StateID);
+        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableID(DebitAccID));
+        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableID(CreditAccID));
+        if (entry)
+            sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
+        sqGeneral->execSql();
+        if (sqGeneral->rowsAffected() != 1)
+            return fail(NotFoundText);
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+QString TdmStock::AlreadyApprovedText()
+{
+    return QStringLiteral("هذا اﻹجراء قديم، وقد تم إعتماده أو إلغائه ");
+}
+
+bool TdmStock::ApproveBatchState(int BatchID, int DebitAccID, int CreditAccID, int EntryID)
+{
+    try {
+        const bool entry = batchHasEntryColumn();
+        Closer c{sqGeneral};
+        work(QStringLiteral("update StockBatches set StateID = 1, DebitAccID = :DebitAccID, "
+                                         "CreditAccID = :CreditAccID%1 where BatchID = :BatchID "
+                                         "and StateID in (0, 3)")
+                              .arg(entry ? QStringLiteral(", EntryID = :EntryID") : QString()));
+        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableID(DebitAccID));
+        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableID(CreditAccID));
+        if (entry)
+            sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
+        sqGeneral->execSql();
+        if (sqGeneral->rowsAffected() != 1)
+            return fail(AlreadyApprovedText());
+        return true;
+    } catch (const FbError& e) {
+        if (e.isLockConflict())
+            return fail(AlreadyApprovedText());
+        return failWith(e);
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+bool TdmStock::DeleteBatch(int BatchID)
+{
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral("delete from StockTrans where BatchID = :BatchID"));
+        sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
+        sqGeneral->execSql();
+        work(QStringLiteral("delete from StockBatches where BatchID = :BatchID"));
+        sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
+        sqGeneral->execSql();
+        if (sqGeneral->rowsAffected() != 1) {
+            m_transaction->rollbackQuietly();
+            return fail(NotFoundText);
+        }
+        m_transaction->commit();
+        return true;
+    } catch (const std::exception& e) {
+        failWith(e);
+        m_transaction->rollbackQuietly();
+        return false;
+    }
+}
+
+// ------------------------------------------------ items, units and stores
+
+namespace {
+
+QString requiredText(const QString& Caption, const QString& Text, int Limit)
+{
+    if (Text.trimmed().isEmpty())
+        return EmptyTextText.arg(Caption);
+    return TCheque::TooLongText(Caption, Text, Limit);
+}
+
+} // namespace
+
+bool TdmStock::AddItem(const QString& ItemCode, const QString& ItemName, const QString& UnitName,
+                       const QString& Info, int MinCount, double UnitPrice, double SalesPrice, bool HasExpiary,
+                       int DefaultExpiaryDays)
+{
+    for (const QString& refusal :
+         {requiredText(QStringLiteral("رقم الصنف"), ItemCode, ColumnLengths::ItemCode),
+          requiredText(QStringLiteral("اسم الصنف"), ItemName, ColumnLengths::ItemName),
+          requiredText(QStringLiteral("الوحدة"), UnitName, ColumnLengths::UnitName),
+          TCheque::TooLongText(QStringLiteral("معلومات"), Info, ColumnLengths::ItemInfo),
+          TdmData::LineAmountRefusal(UnitPrice), TdmData::LineAmountRefusal(SalesPrice)}) {
+        if (!refusal.isEmpty())
+            return fail(refusal);
+    }
+    if (DefaultExpiaryDays < 0 || DefaultExpiaryDays > std::numeric_limits<qint16>::max())
+        return fail(BadDaysText);
+    const int itemID = NewItemID();
+    if (itemID == -1)
+        return false;
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "insert into Items (ItemID, ItemCode, ItemName, Info, MinCount, HasExpiary, DefaultExpiaryDays) "
+            "values (:ItemID, :ItemCode, :ItemName, :Info, :MinCount, :HasExpiary, :DefaultExpiaryDays)"));
+        sqGeneral->setParam(QStringLiteral("ItemID"), itemID);
+        sqGeneral->setParam(QStringLiteral("ItemCode"), ItemCode);
+        sqGeneral->setParam(QStringLiteral("ItemName"), ItemName);
+        sqGeneral->setParam(QStringLiteral("Info"), Info);
+        sqGeneral->setParam(QStringLiteral("MinCount"), MinCount);
+        sqGeneral->setParam(QStringLiteral("HasExpiary"), HasExpiary ? 1 : 0);
+        sqGeneral->setParam(QStringLiteral("DefaultExpiaryDays"), DefaultExpiaryDays);
+        sqGeneral->execSql();
+        work(QStringLiteral(
+            "insert into SubUnits (UnitID, ItemID, UnitName, UnitCount, UnitPrice, SalesPrice, Info) "
+            "values (0, :ItemID, :UnitName, 1, :UnitPrice, :SalesPrice, :Info)"));
+        sqGeneral->setParam(QStringLiteral("ItemID"), itemID);
+        sqGeneral->setParam(QStringLiteral("UnitName"), UnitName);
+        sqGeneral->setParam(QStringLiteral("UnitPrice"), UnitPrice);
+        sqGeneral->setParam(QStringLiteral("SalesPrice"), SalesPrice);
+        sqGeneral->setParam(QStringLiteral("Info"), Info);
+        sqGeneral->execSql();
+        m_transaction->commit();
+        return true;
+    } catch (const std::exception& e) {
+        failWith(e);
+        m_transaction->rollbackQuietly();
+        return false;
+    }
+}
+
+bool TdmStock::AddUnit(int ItemID, const QString& UnitName, int UnitCount, double UnitPrice, double SalesPrice,
+                       int& UnitID)
+{
+    for (const QString& refusal : {requiredText(QStringLiteral("الوحدة"), UnitName, ColumnLengths::UnitName),
+                                   TdmData::LineAmountRefusal(UnitPrice), TdmData::LineAmountRefusal(SalesPrice)}) {
+        if (!refusal.isEmpty())
+            return fail(refusal);
+    }
+    if (UnitCount < 1)
+        return fail(BadUnitCountText);
+    try {
+        {
+            Closer c{sqGeneral};
+            work(QStringLiteral("select 1 from Items where ItemID = :ItemID"));
+            sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
+            sqGeneral->open();
+            if (sqGeneral->isEmpty())
+                return fail(NoItemText);
+        }
+        const int unitID = generatorValue(QStringLiteral("SUBUNITS_UNITID_GEN"), 1);
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "insert into SubUnits (UnitID, ItemID, UnitName, UnitCount, UnitPrice, SalesPrice) "
+            "values (:UnitID, :ItemID, :UnitName, :UnitCount, :UnitPrice, :SalesPrice)"));
+        sqGeneral->setParam(QStringLiteral("UnitID"), unitID);
+        sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
+        sqGeneral->setParam(QStringLiteral("UnitName"), UnitName);
+        sqGeneral->setParam(QStringLiteral("UnitCount"), UnitCount);
+        sqGeneral->setParam(QStringLiteral("UnitPrice"), UnitPrice);
+        sqGeneral->setParam(QStringLiteral("SalesPrice"), SalesPrice);
+        sqGeneral->execSql();
+        UnitID = unitID;
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+bool TdmStock::AddStock(int StockID, const QString& StockName, int DebitAccID, int CreditAccID)
+{
+    if (StockID < 1 || StockID > std::numeric_limits<qint16>::max())
+        return fail(BadStockIDText);
+    const QString refusal = requiredText(QStringLiteral("اسم المخزن"), StockName, ColumnLengths::StockName);
+    if (!refusal.isEmpty())
+        return fail(refusal);
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral("insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) "
+                                         "values (:StockID, :StockName, :DebitAccID, :CreditAccID)"));
+        sqGeneral->setParam(QStringLiteral("StockID"), StockID);
+        sqGeneral->setParam(QStringLiteral("StockName"), StockName);
+        sqGeneral->setParam(QStringLiteral("DebitAccID"), DebitAccID > 0 ? QVariant(DebitAccID) : nullInt());
+        sqGeneral->setParam(QStringLiteral("CreditAccID"), CreditAccID > 0 ? QVariant(CreditAccID) : nullInt());
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+bool TdmStock::FindItemByCode(const QString& ItemCode, int& ItemID, QString& ItemName, QString& Location,
+                              QString& Info, int& UnitID, QString& UnitName, QString& UnitLocation,
+                              double& UnitPrice, double& SalesPrice, int& UnitCount, int& MinCount,
+                              bool& HasExpiary, int& DefaultExpiaryDays)
+{
+    try {
+        if (m_transaction->isActive())
+            m_transaction->commitRetaining();
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "select ItemID, ItemName, Location, Info, MinCount, HasExpiary, DefaultExpiaryDays "
+            "from Items where ItemCode = :ItemCode"));
+        sqGeneral->setParam(QStringLiteral("ItemCode"), ItemCode);
+        sqGeneral->open();
+        if (sqGeneral->isEmpty())
+            return fail(NoItemText);
+        const int itemID = sqGeneral->field(QStringLiteral("ItemID")).asInteger();
+        const QString itemName = sqGeneral->field(QStringLiteral("ItemName")).asString();
+        const QString location = sqGeneral->field(QStringLiteral("Location")).asString();
+        const QString info = sqGeneral->field(QStringLiteral("Info")).asString();
+        const FbField minCount = sqGeneral->field(QStringLiteral("MinCount"));
+        const int min = minCount.isNull() ? -1 : minCount.asInteger();
+        const bool hasExpiary = sqGeneral->field(QStringLiteral("HasExpiary")).asInteger() == 1;
+        const int days = sqGeneral->field(QStringLiteral("DefaultExpiaryDays")).asInteger();
+        work(QStringLiteral(
+            "select first 1 UnitID, UnitName, Location, UnitPrice, SalesPrice, UnitCount from SubUnits "
+            "where ItemID = :ItemID order by UnitID"));
+        sqGeneral->setParam(QStringLiteral("ItemID"), itemID);
+        sqGeneral->open();
+        if (sqGeneral->isEmpty())
+            return fail(NoUnitsText);
+        ItemID = itemID;
+        ItemName = itemName;
+        Location = location;
+        Info = info;
+        MinCount = min;
+        HasExpiary = hasExpiary;
+        if (hasExpiary)
+            DefaultExpiaryDays = days;
+        UnitID = sqGeneral->field(QStringLiteral("UnitID")).asInteger();
+        UnitName = sqGeneral->field(QStringLiteral("UnitName")).asString();
+        UnitLocation = sqGeneral->field(QStringLiteral("Location")).asString();
+        UnitPrice = sqGeneral->field(QStringLiteral("UnitPrice")).asDouble();
+        SalesPrice = sqGeneral->field(QStringLiteral("SalesPrice")).asDouble();
+        UnitCount = sqGeneral->field(QStringLiteral("UnitCount")).asInteger();
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+bool TdmStock::GetItem(int ItemID, QString& ItemCode, QString& ItemName, QString& Location, QString& Info,
+                       int& MinCount, bool& HasExpiary, int& DefaultExpiaryDays)
+{
+    try {
+        if (m_transaction->isActive())
+            m_transaction->commitRetaining();
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "select ItemCode, ItemName, Location, Info, MinCount, HasExpiary, DefaultExpiaryDays "
+            "from Items where ItemID = :ItemID"));
+        sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
+        sqGeneral->open();
+        if (sqGeneral->isEmpty())
+            return fail(NoItemText);
+        ItemCode = sqGeneral->field(QStringLiteral("ItemCode")).asString();
+        ItemName = sqGeneral->field(QStringLiteral("ItemName")).asString();
+        Location = sqGeneral->field(QStringLiteral("Location")).asString();
+        Info = sqGeneral->field(QStringLiteral("Info")).asString();
+        const FbField minCount = sqGeneral->field(QStringLiteral("MinCount"));
+        MinCount = minCount.isNull() ? -1 : minCount.asInteger();
+        HasExpiary = sqGeneral->field(QStringLiteral("HasExpiary")).asInteger() == 1;
+        if (HasExpiary)
+            DefaultExpiaryDays = sqGeneral->field(QStringLiteral("DefaultExpiaryDays")).asInteger();
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+bool TdmStock::GetItemUnits(int ItemID, QStringList& List)
+{
+    List.clear();
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "select UnitID, UnitPrice, SalesPrice, UnitName from SubUnits where ItemID = :ItemID order by UnitID"));
+        sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
+        sqGeneral->open();
+        for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
+            List.append(QString::number(sqGeneral->field(0).asInteger()) + QLatin1Char(',')
+                        + plainNumber(sqGeneral->field(1).asDouble()) + QLatin1Char(',')
+                        + plainNumber(sqGeneral->field(2).asDouble()) + QLatin1Char(',')
+                        + sqGeneral->field(3).asString());
+        }
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+int TdmStock::GetMinCount(int ItemID)
+{
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral("select MinCount from Items where ItemID = :ItemID"));
+        sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
+        sqGeneral->open();
+        if (sqGeneral->isEmpty() || sqGeneral->field(0).isNull())
+            return -1;
+        return sqGeneral->field(0).asInteger();
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+namespace {
+
+// The applied rows of one item in one store, each in base units with its sign.
+const char* const LevelFrom =
+    "from StockTrans t join SubUnits u on u.UnitID = t.UnitID "
+    "join StockBatches b on b.BatchID = t.BatchID "
+    "where u.ItemID = :ItemID and b.StockID = :StockID and b.StateID = 1";
+
+} // namespace
+
+int TdmStock::GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QDate& ExpiaryDate)
+{
+    try {
+        Closer c{sqGeneral};
+        sqGeneral->close();
+        QString sql = QStringLiteral("select sum(t.ItemsCount * u.UnitCount * t.Dir) ") + QLatin1String(LevelFrom);
+        if (ByExpiry)
+            sql += ExpiaryDate.isValid() ? QStringLiteral(" and t.ExpiaryDate = :ExpiaryDate")
+                                         : QStringLiteral(" and t.ExpiaryDate is null");
+        sqGeneral->setSql(sql);
+        sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
+        sqGeneral->setParam(QStringLiteral("StockID"), StockID);
+        if (ByExpiry && ExpiaryDate.isValid())
+            sqGeneral->setParam(QStringLiteral("ExpiaryDate"), dayStart(ExpiaryDate));
+        sqGeneral->open();
+        if (sqGeneral->isEmpty())
+            return -2;
+        if (sqGeneral->field(0).isNull())
+            return 0;
+        return wholeLevel(sqGeneral->field(0).asDouble());
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+bool TdmStock::GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TIntegerArray& Counts,
+                              const QDateTime& After)
+{
+    Dates.clear();
+    Counts.clear();
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral("select t.ExpiaryDate, sum(t.ItemsCount * u.UnitCount * t.Dir) ")
+                          + QLatin1String(LevelFrom)
+                          + QStringLiteral(" and t.ExpiaryDate > :After group by t.ExpiaryDate order by t.ExpiaryDate"));
+        sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
+        sqGeneral->setParam(QStringLiteral("StockID"), StockID);
+        sqGeneral->setParam(QStringLiteral("After"), After);
+        sqGeneral->open();
+        for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
+            const int level = wholeLevel(sqGeneral->field(1).asDouble());
+            if (level > 0) {
+                Dates.append(sqGeneral->field(0).asDateTime().date());
+                Counts.append(level);
+            }
+        }
+    } catch (const std::exception&) {
+        Dates.clear();
+        Counts.clear();
+        return false;
+    }
+    return !Dates.isEmpty();
+}
+
+void TdmStock::FillStocks(QStringList& Items, TStockIDs& IDs)
+{
+    Items.clear();
+    IDs.clear();
+    Closer c{sqGeneral};
+    work(QStringLiteral("select StockID, StockName from Stocks order by StockID"));
+    sqGeneral->open();
+    for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
+        Items.append(sqGeneral->field(1).asString());
+        IDs.append(sqGeneral->field(0).asInteger());
+    }
+}
+
+void TdmStock::GetStockIDs(TStockIDs& IDs)
+{
+    IDs.clear();
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral("select StockID from Stocks order by StockID"));
+        sqGeneral->open();
+        for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
+            IDs.append(sqGeneral->field(0).asInteger());
+    } catch (const std::exception&) {
+        IDs.clear();
+    }
+}
+
+bool TdmStock::GetStock(int StockID, QString& StockName, int& DebitAccID, int& CreditAccID)
+{
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "select StockName, DebitAccID, CreditAccID from Stocks where StockID = :StockID"));
+        sqGeneral->setParam(QStringLiteral("StockID"), StockID);
+        sqGeneral->open();
+        if (sqGeneral->isEmpty())
+            return fail(NoStockText);
+        StockName = sqGeneral->field(0).asString();
+        DebitAccID = sqGeneral->field(1).isNull() ? 0 : sqGeneral->field(1).asInteger();
+        CreditAccID = sqGeneral->field(2).isNull() ? 0 : sqGeneral->field(2).asInteger();
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+// ------------------------------------------------------- reading actions
+
+void TdmStock::ReadBatchRecord(const FbQuery& Query, TStockBatch& Batch)
+{
+    auto intOr = [&Query](const char* name, int none) {
+        const int index = Query.fieldIndex(QLatin1String(name));
+        if (index < 0 || Query.field(index).isNull())
+            return none;
+        return Query.field(index).asInteger();
+    };
+    auto number = [&Query](const char* name) {
+        const int index = Query.fieldIndex(QLatin1String(name));
+        return index < 0 ? 0.0 : Query.field(index).asDouble();
+    };
+    auto text = [&Query](const char* name) {
+        const int index = Query.fieldIndex(QLatin1String(name));
+        return index < 0 ? QString() : Query.field(index).asString();
+    };
+    Batch = TStockBatch();
+    Batch.BatchID = intOr("BatchID", 0);
+    Batch.Title = text("Title");
+    const int time = Query.fieldIndex(QStringLiteral("BatchTime"));
+    Batch.BatchTime = time < 0 ? QDateTime() : Query.field(time).asDateTime();
+    Batch.ActionID = qint16(intOr("ActionID", 0));
+    Batch.StateID = qint16(intOr("StateID", 0));
+    Batch.TotalCost = number("TotalCost");
+    Batch.Payed = number("Payed");
+    Batch.StockID = qint16(intOr("StockID", 0));
+    Batch.ExtraParam = text("ExtraParam");
+    Batch.UserName = text("UserName");
+    Batch.DebitAccID = intOr("DebitAccID", 0);
+    Batch.CreditAccID = intOr("CreditAccID", 0);
+    Batch.Tax = number("Tax");
+    Batch.TaxAccID = intOr("TaxAccID", 0);
+    Batch.EntryID = intOr("EntryID", 0);
+    Batch.BillID = intOr("BillID", 0);
+    Batch.UserID = intOr("UserID", 0);
+    Batch.GroupID = intOr("GroupID", -1);
+}
+
+void TdmStock::ReadBatchRecord(TStockBatch& Batch)
+{
+    ReadBatchRecord(*sqGeneral, Batch);
+}
+
+bool TdmStock::loadBatchWhere(const QString& Where, const QString& Param, int Value, TStockBatch& Batch)
+{
+    try {
+        const bool entry = batchHasEntryColumn();
+        Closer c{sqGeneral};
+        work(QStringLiteral("select first 1 %1%2 from StockBatches where %3 order by BatchID desc")
+                              .arg(QLatin1String(BatchColumns), entry ? QStringLiteral(", EntryID") : QString(),
+                                   Where));
+        sqGeneral->setParam(Param, Value);
+        sqGeneral->open();
+        if (sqGeneral->isEmpty())
+            return fail(NotFoundText);
+        ReadBatchRecord(Batch);
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+bool TdmStock::LoadBatch(int BatchID, TStockBatch& Batch)
+{
+    return loadBatchWhere(QStringLiteral("BatchID = :BatchID"), QStringLiteral("BatchID"), BatchID, Batch);
+}
+
+bool TdmStock::LoadBatchByBill(int BillID, TStockBatch& Batch)
+{
+    return loadBatchWhere(QStringLiteral("BillID = :BillID"), QStringLiteral("BillID"), BillID, Batch);
+}
+
+bool TdmStock::LoadBatchTrans(int BatchID, TStockTransactions& Trans)
+{
+    Trans.clear();
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "select u.ItemID, u.UnitName, t.TransID, t.ActionID, t.TransTime, t.BatchID, t.UnitID, t.Dir, "
+            "t.ExpiaryDate, t.ItemsCount, t.ItemsTotal, u.UnitPrice, u.SalesPrice "
+            "from StockTrans t join SubUnits u on u.UnitID = t.UnitID where t.BatchID = :BatchID "
+            "order by t.TransID"));
+        sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
+        sqGeneral->open();
+        for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
+            TStockTrans row;
+            row.ItemID = sqGeneral->field(0).asInteger();
+            row.UnitName = sqGeneral->field(1).asString();
+            row.TransID = sqGeneral->field(2).asInteger();
+            row.ActionID = qint16(sqGeneral->field(3).asInteger());
+            row.TransTime = sqGeneral->field(4).asDateTime();
+            row.BatchID = sqGeneral->field(5).asInteger();
+            row.UnitID = sqGeneral->field(6).asInteger();
+            row.Dir = qint16(sqGeneral->field(7).asInteger());
+            if (!sqGeneral->field(8).isNull())
+                row.ExpiaryDate = sqGeneral->field(8).asDateTime().date();
+            row.ItemsCount = sqGeneral->field(9).asDouble();
+            row.ItemsTotal = sqGeneral->field(10).asDouble();
+            row.UnitPrice = sqGeneral->field(11).asDouble();
+            row.SalesPrice = sqGeneral->field(12).asDouble();
+            Trans.append(row);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Trans.clear();
+        return failWith(e);
+    }
+}
+
+bool TdmStock::OpenBatchTrans(int BatchID, FbQuery* Query)
+{
+    try {
+        Query->close();
+        Query->setSql(QStringLiteral("select * from StockTrans where BatchID = :BatchID order by TransID"));
+        Query->setParam(QStringLiteral("BatchID"), BatchID);
+        Query->open();
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+int TdmStock::GetBatchEntryID(int BatchID)
+{
+    if (!batchHasEntryColumn())
+        return -1;
+    Closer c{sqGeneral};
+    work(QStringLiteral("select EntryID from StockBatches where BatchID = :BatchID"));
+    sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
+    sqGeneral->open();
+    if (sqGeneral->isEmpty() || sqGeneral->field(0).isNull())
+        return -1;
+    return sqGeneral->field(0).asInteger();
+}
+
+bool TdmStock::SumPayed(int ActionID, double& Sum, const QDateTime& FromTime, const QDateTime& ToTime)
+{
+    try {
+        const int decimals = PostingAmountDecimals();
+        Closer c{sqGeneral};
+        work(QStringLiteral("select %1 from StockBatches where ActionID = :ActionID and StateID = 1 "
+                                         "and BatchTime >= :FromTime and BatchTime < :ToTime")
+                              .arg(Money::SumUnitsSql(QStringLiteral("Payed"), decimals)));
+        sqGeneral->setParam(QStringLiteral("ActionID"), ActionID);
+        sqGeneral->setParam(QStringLiteral("FromTime"), FromTime);
+        sqGeneral->setParam(QStringLiteral("ToTime"), ToTime);
+        sqGeneral->open();
+        const qint64 units = sqGeneral->field(0).isNull() ? 0 : sqGeneral->field(0).asInt64();
+        Sum = Money::UnitsToAmount(units, decimals);
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+bool TdmStock::SumItemsCount(int ActionID, double& Sum, const QDateTime& FromTime, const QDateTime& ToTime)
+{
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral(
+            "select sum(t.ItemsCount) from StockTrans t join StockBatches b on b.BatchID = t.BatchID "
+            "where b.ActionID = :ActionID and b.StateID = 1 and b.BatchTime >= :FromTime and b.BatchTime < :ToTime"));
+        sqGeneral->setParam(QStringLiteral("ActionID"), ActionID);
+        sqGeneral->setParam(QStringLiteral("FromTime"), FromTime);
+        sqGeneral->setParam(QStringLiteral("ToTime"), ToTime);
+        sqGeneral->open();
+        Sum = sqGeneral->field(0).isNull() ? 0 : sqGeneral->field(0).asDouble();
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+// ------------------------------------------------------------ master-detail
+
+void TdmStock::sqItemsAfterScroll()
+{
+    sqSubUnits->close();
+    if (!sqItems->isOpen() || sqItems->isEmpty())
+        return;
+    sqSubUnits->setParam(QStringLiteral("ItemID"), sqItems->value(QStringLiteral("ItemID")));
+    sqSubUnits->open();
+}
+
+void TdmStock::sqSubUnitsAfterInsert()
+{
+    if (sqItems->isOpen() && !sqItems->isEmpty())
+        sqSubUnits->setFieldValue(QStringLiteral("ItemID"), sqItems->value(QStringLiteral("ItemID")));
 }
