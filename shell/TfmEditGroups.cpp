@@ -3,6 +3,7 @@
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
+#include "CachedEdits.h"
 #include "ColumnLengths.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
@@ -138,28 +139,7 @@ void TfmEditGroups::bbSaveClick()
 
 void TfmEditGroups::Save()
 {
-    if (sqGroups->state() == FbQuery::State::Edit || sqGroups->state() == FbQuery::State::Insert)
-        sqGroups->post();
-    const int row = sqGroups->recNo();
-    // What the user typed, to put back if the save fails.
-    const FbQuery::Cache edits = sqGroups->saveCache();
-    try {
-        sqGroups->applyUpdates();
-        dmData->Commit();
-    } catch (...) {
-        // Undo the statements that already ran, so that no later commit makes
-        // half of this save permanent; the rollback closes the grid's data
-        // set, which then gets the user's edits back for another try.
-        try {
-            sqGroups->transaction()->rollback();
-        } catch (...) {
-        }
-        sqGroups->restoreCache(edits);
-        throw;
-    }
-    sqGroups->open();
-    if (row >= 0)
-        sqGroups->setRecNo(std::min(row, sqGroups->recordCount() - 1));
+    SaveCachedEdits(sqGroups, [] { dmData->Commit(); });
 }
 
 void TfmEditGroups::BitBtn3Click()

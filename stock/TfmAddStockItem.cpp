@@ -1,0 +1,166 @@
+#include "TfmAddStockItem.h"
+
+#include "ColumnLengths.h"
+#include "Formatting.h"
+#include "PlainLabel.h"
+#include "Prompts.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
+#include "TdmStock.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+const QString Caption = QStringLiteral("إضافة صنف جديد");
+
+// A typed price as a plain number; False when it is not one.
+bool readPrice(const QString& Text, double& Price)
+{
+    const QString t = ArabicDigitsToLatin(Text.trimmed());
+    if (!IsNumber(t))
+        return false;
+    try {
+        Price = ParseAmount(t);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+TfmAddStockItem::TfmAddStockItem(QWidget* parent)
+    : QDialog(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(Caption);
+
+    edItemCode = new QLineEdit(this);
+    edItemCode->setObjectName(QStringLiteral("edItemCode"));
+    edItemCode->setMaxLength(ColumnLengths::ItemCode);
+    edItemName = new QLineEdit(this);
+    edItemName->setObjectName(QStringLiteral("edItemName"));
+    // The name is also the first unit's name.
+    edItemName->setMaxLength(std::min(ColumnLengths::ItemName, ColumnLengths::UnitName));
+    edInfo = new QLineEdit(this);
+    edInfo->setObjectName(QStringLiteral("edInfo"));
+    edInfo->setMaxLength(ColumnLengths::ItemInfo);
+    seMinCount = new QSpinBox(this);
+    seMinCount->setObjectName(QStringLiteral("seMinCount"));
+    seMinCount->setRange(0, 9999999);
+    cbHasExpiary = new QCheckBox(QStringLiteral("له تاريخ انتهاء"), this);
+    cbHasExpiary->setObjectName(QStringLiteral("cbHasExpiary"));
+    laDays = plainLabel(QStringLiteral("تاريخ اﻹنتهاء باﻷيام"), this);
+    seDays = new QSpinBox(this);
+    seDays->setObjectName(QStringLiteral("seDays"));
+    seDays->setRange(0, 1000);
+    seDays->setValue(10);
+    laDays->hide();
+    seDays->hide();
+    connect(cbHasExpiary, &QCheckBox::toggled, this, [this](bool on) {
+        laDays->setVisible(on);
+        seDays->setVisible(on);
+    });
+    // A barcode scanner ends its input with Enter.
+    connect(edItemCode, &QLineEdit::returnPressed, this, [this] { edItemName->setFocus(); });
+
+    gbPrices = new QGroupBox(this);
+    edUnitPrice = new QLineEdit(gbPrices);
+    edUnitPrice->setObjectName(QStringLiteral("edUnitPrice"));
+    edSalesPrice = new QLineEdit(gbPrices);
+    edSalesPrice->setObjectName(QStringLiteral("edSalesPrice"));
+    auto* prices = new QFormLayout(gbPrices);
+    prices->addRow(plainLabel(QStringLiteral("سعر الشراء"), gbPrices), edUnitPrice);
+    prices->addRow(plainLabel(QStringLiteral("سعر البيع"), gbPrices), edSalesPrice);
+
+    bbAdd = new QPushButton(QStringLiteral("إضافة"), this);
+    bbAdd->setDefault(true);
+    bbAdd->setAutoDefault(false);
+    bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
+    connect(bbAdd, &QPushButton::clicked, this, &TfmAddStockItem::bbAddClick);
+    connect(bbCancel, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* form = new QFormLayout;
+    form->addRow(plainLabel(QStringLiteral("كود الصنف Barcode"), this), edItemCode);
+    form->addRow(plainLabel(QStringLiteral("إسم الصنف"), this), edItemName);
+    form->addRow(plainLabel(QStringLiteral("معلومات إضافية"), this), edInfo);
+    form->addRow(plainLabel(QStringLiteral("أقل عدد مسموح به"), this), seMinCount);
+    form->addRow(cbHasExpiary);
+    form->addRow(laDays, seDays);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(bbAdd);
+    buttons->addWidget(bbCancel);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(gbPrices);
+    layout->addLayout(buttons);
+}
+
+void TfmAddStockItem::Prepare(bool APricedStock)
+{
+    PricedStock = APricedStock;
+    gbPrices->setVisible(PricedStock);
+    if (!PricedStock) {
+        edUnitPrice->setText(QStringLiteral("0"));
+        edSalesPrice->setText(QStringLiteral("0"));
+    }
+}
+
+void TfmAddStockItem::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    edItemCode->setFocus();
+}
+
+QString TfmAddStockItem::Validate() const
+{
+    if (edItemCode->text().trimmed().isEmpty())
+        return QStringLiteral("لابد من كتابة كود الصنف");
+    if (edItemName->text().trimmed().isEmpty())
+        return QStringLiteral("لابد من كتابة إسم الصنف");
+    if (PricedStock && edUnitPrice->text().trimmed().isEmpty())
+        return QStringLiteral("لابد من إدخال سعر الشراء");
+    if (PricedStock && edSalesPrice->text().trimmed().isEmpty())
+        return QStringLiteral("لابد من إدخال سعر البيع");
+    // A price is a plain number, never counted as 0 when it is not one.
+    double price = 0;
+    if (!readPrice(edUnitPrice->text(), price))
+        return QStringLiteral("سعر الشراء غير صحيح");
+    if (!readPrice(edSalesPrice->text(), price))
+        return QStringLiteral("سعر البيع غير صحيح");
+    return QString();
+}
+
+void TfmAddStockItem::bbAddClick()
+{
+    if (!HasRight(this, {&TSecurityClass::IsStkAdm}))
+        return;
+    const QString error = Validate();
+    if (!error.isEmpty()) {
+        prompts().message(this, Caption, error, Prompts::Icon::Warning);
+        return;
+    }
+    const QString name = edItemName->text().trimmed();
+    double unitPrice = 0;
+    double salesPrice = 0;
+    readPrice(edUnitPrice->text(), unitPrice);
+    readPrice(edSalesPrice->text(), salesPrice);
+    const bool added = dmStock->AddItem(edItemCode->text().trimmed(), name, name, edInfo->text(), seMinCount->value(),
+                                        unitPrice, salesPrice, cbHasExpiary->isChecked(), seDays->value());
+    if (added) {
+        close();
+        return;
+    }
+    const QString last = dmStock->GetLastError();
+    if (last.toLower().contains(QStringLiteral("duplicate value")))
+        prompts().message(this, Caption, QStringLiteral("كود الصنف موجود مُسبقاً"), Prompts::Icon::Warning);
+    else
+        prompts().message(this, Caption, last, Prompts::Icon::Warning);
+}

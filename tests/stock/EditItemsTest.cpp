@@ -1,0 +1,282 @@
+// The items and units editor and the new item dialog, driven as a stock
+// administrator drives them.
+
+#include "ItemsFixture.h"
+#include "DBNavigator.h"
+#include "DataSetModel.h"
+#include "RightCheck.h"
+#include "StockItemChecks.h"
+#include "TfmAddStockItem.h"
+#include "TfmEditItems.h"
+#include "UserInput.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+
+class EditItemsTest : public ItemsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ItemsFixture::SetUp();
+        fmEditItems = new TfmEditItems();
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TfmAddStockItem*>(w))
+                delete w;
+        delete fmEditItems;
+        ItemsFixture::TearDown();
+    }
+
+    // The new item dialog the editor's button opened.
+    TfmAddStockItem* openedDialog()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TfmAddStockItem*>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    // Types into a cell of the units grid, as the grid's editor does.
+    void setUnitCell(int row, const QString& field, const QVariant& value)
+    {
+        DataSetModel* m = fmEditItems->dsSubUnits;
+        const int col = m->columnOf(field);
+        ASSERT_GE(col, 0) << field.toStdString();
+        ASSERT_TRUE(m->setData(m->index(row, col), value)) << m->lastError().toStdString();
+    }
+
+    QStringList units(int itemID)
+    {
+        return committed(QStringLiteral("select UnitName, UnitCount, UnitPrice, SalesPrice from SubUnits "
+                                        "where ItemID = :I order by UnitID"),
+                         {{QStringLiteral("I"), itemID}});
+    }
+};
+
+TEST_F(EditItemsTest, AddsAnItemWithTwoUnitsThenEditsIt)
+{
+    fmEditItems->Prepare(true);
+    fmEditItems->show();
+    fmEditItems->bbNewItem->click();
+    TfmAddStockItem* d = openedDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->gbPrices->isVisible());
+    typeText(d->edItemCode, QStringLiteral(" T-1 "));
+    typeText(d->edItemName, QStringLiteral("Tea"));
+    typeText(d->edUnitPrice, QStringLiteral("٣.٥"));
+    typeText(d->edSalesPrice, QStringLiteral("4"));
+    d->cbHasExpiary->setChecked(true);
+    d->seDays->setValue(30);
+    d->bbAdd->click();
+    EXPECT_EQ(openedDialog(), nullptr);
+    EXPECT_EQ(committed("select ItemCode, ItemName, HasExpiary, DefaultExpiaryDays from Items"),
+              QStringList({QStringLiteral("T-1|Tea|1|30")}));
+
+    // The editor opens on the newest item; a second unit goes in through
+    // the units grid.
+    fmEditItems->Prepare(true);
+    EXPECT_EQ(fmEditItems->edItemName->text(), QStringLiteral("Tea"));
+    EXPECT_TRUE(fmEditItems->cbHasExpiary->isChecked());
+    const int item = fmEditItems->edItemID->text().toInt();
+    fmEditItems->nvSubUnits->BtnClick(DBNavigator::nbInsert);
+    setUnitCell(1, QStringLiteral("UnitName"), QStringLiteral("Box"));
+    setUnitCell(1, QStringLiteral("UnitCount"), 12);
+    setUnitCell(1, QStringLiteral("UnitPrice"), 30);
+    setUnitCell(1, QStringLiteral("SalesPrice"), 40);
+    fmEditItems->bbSave1->click();
+    EXPECT_EQ(units(item), QStringList({QStringLiteral("Tea|1|3.5|4"), QStringLiteral("Box|12|30|40")}));
+    EXPECT_EQ(fmEditItems->sqSubUnits->recordCount(), 2);
+
+    // Edited in the box: no expiry and no shelf life store 0 and 0.
+    typeText(fmEditItems->edItemName, QStringLiteral("Green tea"));
+    typeText(fmEditItems->edDays, QString());
+    fmEditItems->cbHasExpiary->setChecked(false);
+    EXPECT_FALSE(fmEditItems->edDays->isVisible());
+    typeText(fmEditItems->edMinCount, QStringLiteral("5"));
+    fmEditItems->bbSave->click();
+    EXPECT_EQ(prompts->messages().size(), 0u) << prompts->lastText().toStdString();
+    EXPECT_EQ(committed("select ItemName, HasExpiary, DefaultExpiaryDays, MinCount from Items"),
+              QStringList({QStringLiteral("Green tea|0|0|5")}));
+    EXPECT_EQ(fmEditItems->edItemName->text(), QStringLiteral("Green tea"));
+}
+
+TEST_F(EditItemsTest, DeletingAnItemTakesItsUnitsWhenSavedAndGoodsThatMovedKeepTheirItemAndUnit)
+{
+    addStock(1, QStringLiteral("Main"));
+    const int plain = addItem(QStringLiteral("P"), QStringLiteral("Plain"));
+    addUnit(plain, QStringLiteral("Box"), 6, 5);
+    const int moved = addItem(QStringLiteral("M"), QStringLiteral("Moved"));
+    const int spare = addUnit(moved, QStringLiteral("Spare"), 3, 2);
+    record(1, 1, {{firstUnit(moved), 4}}, QDateTime(QDate(2025, 1, 5), QTime(10, 0)));
+    const int late = addItem(QStringLiteral("L"), QStringLiteral("Late"));
+
+    fmEditItems->Prepare(true);
+    ASSERT_TRUE(fmEditItems->sqItems->locate(QStringLiteral("ItemID"), plain));
+    prompts->answerQuestion(true);
+    fmEditItems->bbDeleteItem->click();
+    // Nothing leaves the database before the save.
+    EXPECT_EQ(units(plain).size(), 2);
+    fmEditItems->bbSave->click();
+    EXPECT_EQ(units(plain), QStringList());
+    EXPECT_EQ(committed("select ItemCode from Items order by ItemID"), QStringList({QStringLiteral("M"), QStringLiteral("L")}));
+
+    // An item or a unit whose goods moved is refused before any question.
+    ASSERT_TRUE(fmEditItems->sqItems->locate(QStringLiteral("ItemID"), moved));
+    fmEditItems->bbDeleteItem->click();
+    EXPECT_EQ(prompts->lastText(), StockItemChecks::ItemMovedText());
+    ASSERT_TRUE(fmEditItems->sqSubUnits->locate(QStringLiteral("UnitName"), QStringLiteral("Moved")));
+    fmEditItems->bbDeleteUnit->click();
+    EXPECT_EQ(prompts->lastText(), StockItemChecks::UnitMovedText());
+    // A unit that never moved goes.
+    ASSERT_TRUE(fmEditItems->sqSubUnits->locate(QStringLiteral("UnitID"), spare));
+    prompts->answerQuestion(true);
+    fmEditItems->bbDeleteUnit->click();
+    fmEditItems->bbSave1->click();
+    EXPECT_EQ(units(moved), QStringList({QStringLiteral("Moved|1|1|2")}));
+
+    // Goods of an item deleted in the list move before the save: the save is
+    // refused and the item keeps everything.
+    ASSERT_TRUE(fmEditItems->sqItems->locate(QStringLiteral("ItemID"), late));
+    prompts->answerQuestion(true);
+    fmEditItems->bbDeleteItem->click();
+    // Another user's supply of it, committed on that user's connection.
+    const int lateUnit = firstUnit(late);
+    testdb::exec(conn, QStringLiteral("insert into StockBatches (BatchID, Title, BatchTime, ActionID, StateID, StockID) "
+                                      "values (gen_id(STOCKBATCHES_BATCHID_GEN, 1), 'other', '2025-01-06 10:00', 1, 1, 1)"));
+    testdb::exec(conn, QStringLiteral("insert into StockTrans (TransID, ActionID, TransTime, BatchID, UnitID, ItemsCount, Dir) "
+                                      "values (0, 1, '2025-01-06 10:00', gen_id(STOCKBATCHES_BATCHID_GEN, 0), :U, 1, 1)"),
+                 {{QStringLiteral("U"), lateUnit}});
+    conn->transaction()->commit();
+    prompts->clear();
+    fmEditItems->bbSave->click();
+    EXPECT_EQ(prompts->lastText(), StockItemChecks::ItemMovedText());
+    EXPECT_EQ(units(late).size(), 1);
+    EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("2")}));
+    EXPECT_TRUE(prompts->allAnswersUsed());
+}
+
+TEST_F(EditItemsTest, RowsThatLackWhatTheTableRequiresAreRefusedAndNothingIsStored)
+{
+    const int item = addItem(QStringLiteral("R"), QStringLiteral("Rice"));
+    // Prices off: the price columns are hidden, so a new unit lacks them.
+    fmEditItems->Prepare(false);
+    EXPECT_TRUE(fmEditItems->dgSubUnits->isColumnHidden(fmEditItems->dsSubUnits->columnOf(QStringLiteral("UnitPrice"))));
+    fmEditItems->nvSubUnits->BtnClick(DBNavigator::nbInsert);
+    setUnitCell(1, QStringLiteral("UnitName"), QStringLiteral("Sack"));
+    setUnitCell(1, QStringLiteral("UnitCount"), 50);
+    fmEditItems->bbSave1->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لابد من إدخال سعر الشراء"));
+    EXPECT_EQ(units(item).size(), 1);
+    // What was typed is still there to be mended.
+    EXPECT_EQ(fmEditItems->sqSubUnits->recordCount(), 2);
+
+    fmEditItems->Prepare(true);
+    fmEditItems->nvSubUnits->BtnClick(DBNavigator::nbInsert);
+    setUnitCell(1, QStringLiteral("UnitName"), QStringLiteral("Empty"));
+    setUnitCell(1, QStringLiteral("UnitCount"), 0);
+    setUnitCell(1, QStringLiteral("UnitPrice"), 1);
+    setUnitCell(1, QStringLiteral("SalesPrice"), 1);
+    fmEditItems->bbSave1->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لابد أن يكون عدد الوحدات عدداً صحيحاً أكبر من صفر"));
+    EXPECT_EQ(units(item).size(), 1);
+
+    fmEditItems->Prepare(true);
+    typeText(fmEditItems->edItemCode, QStringLiteral("  "));
+    fmEditItems->bbSave->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لابد من كتابة كود الصنف"));
+    EXPECT_EQ(committed("select ItemCode from Items"), QStringList({QStringLiteral("R")}));
+}
+
+TEST_F(EditItemsTest, NewItemDialogValidatesInOrderStoresZeroPricesWithoutPricesAndTellsADuplicateCode)
+{
+    struct Case
+    {
+        const char* code;
+        const char* name;
+        const char* price;
+        const char* sales;
+        const char* message;
+    };
+    const Case cases[] = {
+        {" ", "Salt", "1", "2", "لابد من كتابة كود الصنف"},
+        {"S", " ", "1", "2", "لابد من كتابة إسم الصنف"},
+        {"S", "Salt", "", "2", "لابد من إدخال سعر الشراء"},
+        {"S", "Salt", "1", " ", "لابد من إدخال سعر البيع"},
+        {"S", "Salt", "1.2.3", "2", "سعر الشراء غير صحيح"},
+    };
+    for (const Case& c : cases) {
+        auto* d = new TfmAddStockItem();
+        d->Prepare(true);
+        d->show();
+        typeText(d->edItemCode, QString::fromUtf8(c.code));
+        typeText(d->edItemName, QString::fromUtf8(c.name));
+        typeText(d->edUnitPrice, QString::fromUtf8(c.price));
+        typeText(d->edSalesPrice, QString::fromUtf8(c.sales));
+        d->bbAdd->click();
+        EXPECT_EQ(prompts->lastText(), QString::fromUtf8(c.message)) << c.message;
+        EXPECT_TRUE(d->isVisible());
+        delete d;
+    }
+    EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("0")}));
+
+    auto* d = new TfmAddStockItem();
+    d->Prepare(false);
+    d->show();
+    EXPECT_FALSE(d->gbPrices->isVisible());
+    typeText(d->edItemCode, QStringLiteral("S"));
+    typeText(d->edItemName, QStringLiteral("Salt"));
+    d->bbAdd->click();
+    EXPECT_EQ(committed("select i.HasExpiary, u.UnitName, u.UnitCount, u.UnitPrice, u.SalesPrice from Items i "
+                        "join SubUnits u on u.ItemID = i.ItemID"),
+              QStringList({QStringLiteral("0|Salt|1|0|0")}));
+
+    d = new TfmAddStockItem();
+    d->Prepare(false);
+    d->show();
+    typeText(d->edItemCode, QStringLiteral("S"));
+    typeText(d->edItemName, QStringLiteral("Other salt"));
+    d->bbAdd->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("كود الصنف موجود مُسبقاً"));
+    EXPECT_TRUE(d->isVisible());
+    delete d;
+    EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("1")}));
+}
+
+TEST_F(EditItemsTest, SearchFindsTheExactCodeOrAPartOfTheNameOrInformation)
+{
+    addItem(QStringLiteral("100"), QStringLiteral("Flour"));
+    addItem(QStringLiteral("1000"), QStringLiteral("Sugar"));
+    EXPECT_TRUE(dmStock->AddItem(QStringLiteral("200"), QStringLiteral("Yeast"), QStringLiteral("Yeast"),
+                                 QStringLiteral("for bread 100%"), 0, 1, 1, false, 0));
+    fmEditItems->Prepare(true);
+    const struct
+    {
+        const char* text;
+        QStringList codes;
+    } cases[] = {
+        {"100", {QStringLiteral("100"), QStringLiteral("200")}},
+        {"ugar", {QStringLiteral("1000")}},
+        {"bread", {QStringLiteral("200")}},
+        {"  ", {QStringLiteral("100"), QStringLiteral("1000"), QStringLiteral("200")}},
+        {"rice", {}},
+    };
+    for (const auto& c : cases) {
+        typeText(fmEditItems->edSearch, QString::fromUtf8(c.text));
+        fmEditItems->bbSearch->click();
+        QStringList codes;
+        for (int r = 0; r < fmEditItems->sqItems->recordCount(); ++r)
+            codes << fmEditItems->sqItems->valueAt(r, fmEditItems->sqItems->fieldIndex(QStringLiteral("ItemCode"))).toString();
+        EXPECT_EQ(codes, c.codes) << c.text;
+    }
+    // An empty list leaves the edit box empty and closed to typing.
+    EXPECT_TRUE(fmEditItems->edItemCode->text().isEmpty());
+    EXPECT_FALSE(fmEditItems->edItemCode->isEnabled());
+}

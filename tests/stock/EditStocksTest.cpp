@@ -1,0 +1,172 @@
+// The stores editor, and the refusal of every writing handler of the items
+// and stores windows to a user who may only read the stock.
+
+#include "ItemsFixture.h"
+#include "DBNavigator.h"
+#include "RightCheck.h"
+#include "TfmAccountsTree.h"
+#include "TfmAddStockItem.h"
+#include "TfmEditItems.h"
+#include "TfmEditStocks.h"
+#include "UserInput.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <functional>
+
+class EditStocksTest : public ItemsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ItemsFixture::SetUp();
+        fmAccountsTree = new TfmAccountsTree();
+    }
+    void TearDown() override
+    {
+        delete fmAccountsTree;
+        fmAccountsTree = nullptr;
+        ItemsFixture::TearDown();
+    }
+
+    // The account the picker is to choose, or cancel for 0.
+    void pickNext(int accountID, QString* title = nullptr)
+    {
+        QTimer::singleShot(0, fmAccountsTree, [=] {
+            if (title)
+                *title = fmAccountsTree->laTitle->text();
+            if (accountID > 0) {
+                fmAccountsTree->LocateAccount(accountID);
+                fmAccountsTree->bbSelect->click();
+            }
+            if (fmAccountsTree->isVisible())
+                fmAccountsTree->reject();
+        });
+    }
+
+    QStringList stores() { return committed("select StockID, StockName, DebitAccID, CreditAccID from Stocks order by StockID"); }
+};
+
+TEST_F(EditStocksTest, AddsAStoreWithItsAccountsRenumbersOneAndKeepsChangesUntilSaved)
+{
+    auto* e = new TfmEditStocks();
+    e->Prepare();
+    e->show();
+    EXPECT_TRUE(e->gbAccounts->isVisible());
+    e->bbAdd->click();
+    typeText(e->edStockID, QStringLiteral("3"));
+    typeText(e->edStockName, QStringLiteral("Harbour"));
+    QString title;
+    pickNext(PurchasesID, &title);
+    e->bbDebitAcc->click();
+    EXPECT_EQ(title, QStringLiteral("اختيار حساب المشتروات"));
+    pickNext(SalesID, &title);
+    e->bbCreditAcc->click();
+    EXPECT_EQ(title, QStringLiteral("اختيار حساب المبيعات"));
+    EXPECT_EQ(e->laDebitAcc->text(), QStringLiteral("[11] Purchases"));
+    EXPECT_EQ(e->laCreditAcc->text(), QStringLiteral("[12] Sales"));
+    e->bbSave->click();
+    EXPECT_EQ(stores(), QStringList({QStringLiteral("3|Harbour|1|2")}));
+
+    e->bbAdd->click();
+    typeText(e->edStockID, QStringLiteral("5"));
+    typeText(e->edStockName, QStringLiteral("Yard"));
+    e->bbSave->click();
+    EXPECT_EQ(stores().size(), 2);
+
+    // A new number for the store read as 3; the other stays.
+    ASSERT_TRUE(e->sqStocks->locate(QStringLiteral("StockID"), 3));
+    typeText(e->edStockID, QStringLiteral("4"));
+    // Removing the sales account shows at once and is stored only by the save.
+    e->bbNoCreditAcc->click();
+    EXPECT_EQ(e->laCreditAcc->text(), QStringLiteral("[] "));
+    EXPECT_EQ(stores().first(), QStringLiteral("3|Harbour|1|2"));
+    e->bbSave->click();
+    EXPECT_EQ(stores(), QStringList({QStringLiteral("4|Harbour|1|0"), QStringLiteral("5|Yard|NULL|NULL")}));
+
+    // Closing drops what was not saved.
+    typeText(e->edStockName, QStringLiteral("Lost"));
+    e->close();
+    EXPECT_EQ(stores().first(), QStringLiteral("4|Harbour|1|0"));
+}
+
+TEST_F(EditStocksTest, AStoresAccountUnderAnotherGroupsPrivateBranchIsNotShownAndPricesOffHideTheAccounts)
+{
+    addStock(1, QStringLiteral("Main"), HiddenID, SalesID);
+    auto* e = new TfmEditStocks();
+    e->Prepare();
+    e->show();
+    EXPECT_EQ(e->laDebitAcc->text(), QStringLiteral("[] "));
+    EXPECT_EQ(e->laCreditAcc->text(), QStringLiteral("[12] Sales"));
+    const QAbstractItemModel* m = e->dgStocks->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        EXPECT_FALSE(m->index(0, c).data().toString().contains(QStringLiteral("Hidden")));
+    e->close();
+
+    fmMain->PricedStock = false;
+    e = new TfmEditStocks();
+    e->Prepare();
+    e->show();
+    EXPECT_FALSE(e->gbAccounts->isVisible());
+    EXPECT_TRUE(e->dgStocks->isColumnHidden(2));
+    EXPECT_TRUE(e->dgStocks->isColumnHidden(3));
+    e->close();
+}
+
+TEST_F(EditStocksTest, EveryWritingHandlerRefusesAUserWhoMayOnlyReadTheStock)
+{
+    addStock(1, QStringLiteral("Main"));
+    const int item = addItem(QStringLiteral("K"), QStringLiteral("Kettle"));
+    addUnit(item, QStringLiteral("Pair"), 2, 3, 4);
+    const QStringList before = committed("select i.ItemCode, i.ItemName, u.UnitName from Items i "
+                                         "join SubUnits u on u.ItemID = i.ItemID order by u.UnitID");
+    login(ReaderID, QStringLiteral("Reader"), QStringLiteral("readers"));
+
+    fmEditItems = new TfmEditItems();
+    fmEditItems->Prepare(true);
+    auto* stocks = new TfmEditStocks();
+    stocks->Prepare();
+    auto* dialog = new TfmAddStockItem();
+    dialog->Prepare(true);
+
+    const std::pair<const char*, std::function<void()>> handlers[] = {
+        {"items save", [] {
+             typeText(fmEditItems->edItemName, QStringLiteral("Changed"));
+             fmEditItems->bbSave->click();
+         }},
+        {"units save", [] {
+             fmEditItems->nvSubUnits->BtnClick(DBNavigator::nbInsert);
+             fmEditItems->bbSave1->click();
+         }},
+        {"delete item", [] { fmEditItems->bbDeleteItem->click(); }},
+        {"delete unit", [] { fmEditItems->bbDeleteUnit->click(); }},
+        {"new item", [dialog] {
+             typeText(dialog->edItemCode, QStringLiteral("N"));
+             typeText(dialog->edItemName, QStringLiteral("New"));
+             typeText(dialog->edUnitPrice, QStringLiteral("1"));
+             typeText(dialog->edSalesPrice, QStringLiteral("1"));
+             dialog->bbAdd->click();
+         }},
+        {"stores save", [stocks] {
+             typeText(stocks->edStockName, QStringLiteral("Renamed"));
+             stocks->bbSave->click();
+         }},
+    };
+    for (const auto& [name, press] : handlers) {
+        prompts->clear();
+        press();
+        EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText)) << name;
+    }
+    EXPECT_EQ(committed("select i.ItemCode, i.ItemName, u.UnitName from Items i "
+                        "join SubUnits u on u.ItemID = i.ItemID order by u.UnitID"),
+              before);
+    EXPECT_EQ(stores(), QStringList({QStringLiteral("1|Main|NULL|NULL")}));
+    delete dialog;
+    stocks->close();
+    delete fmEditItems;
+}
