@@ -112,12 +112,7 @@ TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject
         return q;
     };
     sqGeneral = make(QString());
-    sqBatches = make(QStringLiteral(
-        "select b.*, s.StateName, st.StockName, a.ActionName from StockBatches b "
-        "left join StockStatuses s on s.StateID = b.StateID "
-        "left join Stocks st on st.StockID = b.StockID "
-        "left join StockActions a on a.ActionID = b.ActionID "
-        "where b.StateID = 0 order by b.BatchID desc"));
+    sqBatches = make(BatchListSql(QStringLiteral("b.StateID = 0")) + QStringLiteral(" order by b.BatchID desc"));
     sqBill = make(QStringLiteral(
         "select t.TransID, t.ActionID, t.TransTime, t.ItemsCount, u.UnitName, u.UnitPrice, u.SalesPrice, "
         "t.ItemsTotal from StockTrans t join SubUnits u on u.UnitID = t.UnitID "
@@ -181,6 +176,15 @@ TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject
     sqSubUnits->setDeleteSql(QStringLiteral("delete from SubUnits where UnitID = :OLD_UnitID"));
     sqItems->afterScroll = [this](FbQuery&) { sqItemsAfterScroll(); };
     sqSubUnits->onNewRecord = [this](FbQuery&) { sqSubUnitsAfterInsert(); };
+}
+
+QString TdmStock::BatchListSql(const QString& Where)
+{
+    return QStringLiteral("select b.*, s.StateName, st.StockName, a.ActionName from StockBatches b "
+                          "left join StockStatuses s on s.StateID = b.StateID "
+                          "left join Stocks st on st.StockID = b.StockID "
+                          "left join StockActions a on a.ActionID = b.ActionID where ")
+           + Where;
 }
 
 TdmStock::~TdmStock()
@@ -484,7 +488,9 @@ bool TdmStock::AddStockTrans(int ActionID, int BatchID, int UnitID, const QDate&
 
 bool TdmStock::batchHasEntryColumn()
 {
-    if (m_entryColumn < 0) {
+    // Known once present; an older database may get the column from the
+    // schema maintenance later, so "absent" is asked again.
+    if (m_entryColumn != 1) {
         Closer c{sqGeneral};
         work(QStringLiteral(
             "select 1 from rdb$relation_fields where upper(rdb$relation_name) = 'STOCKBATCHES' "
@@ -857,10 +863,13 @@ bool TdmStock::GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TInteg
         Closer c{sqGeneral};
         work(QStringLiteral("select t.ExpiaryDate, sum(t.ItemsCount * u.UnitCount * t.Dir) ")
                           + QLatin1String(LevelFrom)
-                          + QStringLiteral(" and t.ExpiaryDate > :After group by t.ExpiaryDate order by t.ExpiaryDate"));
+                          + (After.isValid() ? QStringLiteral(" and t.ExpiaryDate > :After")
+                                             : QStringLiteral(" and t.ExpiaryDate is not null"))
+                          + QStringLiteral(" group by t.ExpiaryDate order by t.ExpiaryDate"));
         sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
         sqGeneral->setParam(QStringLiteral("StockID"), StockID);
-        sqGeneral->setParam(QStringLiteral("After"), After);
+        if (After.isValid())
+            sqGeneral->setParam(QStringLiteral("After"), After);
         sqGeneral->open();
         for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
             const int level = wholeLevel(sqGeneral->field(1).asDouble());

@@ -205,8 +205,8 @@ public:
     // failure.
     int GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QDate& ExpiaryDate);
     // The expiry dates later than After at which the item still has stock in
-    // the store, ascending, with their levels: one grouped query. True when
-    // at least one was found.
+    // the store, ascending, with their levels: one grouped query (an invalid
+    // After: every date). True when at least one was found.
     bool GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TIntegerArray& Counts, const QDateTime& After);
     // Every store's name and id in StockID order. Failures pass to the caller.
     void FillStocks(QStringList& Items, TStockIDs& IDs);
@@ -234,6 +234,9 @@ public:
     // Sum of the rows' counts as entered (not in base units), same filter.
     bool SumItemsCount(int ActionID, double& Sum, const QDateTime& FromTime, const QDateTime& ToTime);
 
+    // The actions (alias b) with StateName, StockName and ActionName, where
+    // Where holds (a condition the program writes, never input).
+    static QString BatchListSql(const QString& Where);
     // The target store of a transfer's parameter text; -1 when it names none.
     static int TransferTarget(const QString& ExtraParam);
     // The parameter text of a transfer to StockID.

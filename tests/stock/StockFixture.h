@@ -38,9 +38,19 @@ protected:
     int PieceID = 0;   // UnitCount 1
     int BoxID = 0;     // UnitCount 12
 
+    // The engine of the test's database.
+    virtual TestDatabase::Mode mode() const { return TestDatabase::Mode::Embedded; }
+
     void SetUp() override
     {
-        DbTest::SetUp();
+        if (mode() == TestDatabase::Mode::Server && !TestDatabase::serverAvailable()) {
+            if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))
+                FAIL() << "server tests required but ZELKAF_TEST_SERVER is not set";
+            GTEST_SKIP() << "no Firebird server configured for tests";
+        }
+        db = std::make_unique<TestDatabase>(mode());
+        connection = db->connect();
+        conn = connection.get();
         usePrivatePaths();
         execAll({
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",

@@ -10,6 +10,12 @@ class TdmStockTest : public StockFixture
 {
 };
 
+class TdmStockServerTest : public StockFixture
+{
+protected:
+    TestDatabase::Mode mode() const override { return TestDatabase::Mode::Server; }
+};
+
 const QDate Jan = QDate(2026, 1, 31);
 const QDate Feb = QDate(2026, 2, 28);
 const QDate Mar = QDate(2026, 3, 31);
@@ -66,6 +72,8 @@ TEST_F(TdmStockTest, ExpiryLotsAreTheDatesWithStockLeftInTheStore)
     EXPECT_EQ(dates, (TDateArray{Feb, Mar}));
     EXPECT_EQ(counts, (TIntegerArray{7, 6}));
 
+    ASSERT_TRUE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime()));
+    EXPECT_EQ(dates, (TDateArray{Feb, Mar})) << "no limit";
     ASSERT_TRUE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime(Feb, QTime(0, 0))));
     EXPECT_EQ(dates, (TDateArray{Mar}));
     EXPECT_FALSE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime(Mar, QTime(0, 0))));
@@ -316,4 +324,17 @@ TEST_F(TdmStockTest, SalesSumsAreExactAndCountOnlyAppliedActions)
     EXPECT_EQ(sum, 3);
     ASSERT_TRUE(dmStock->SumPayed(StockAction::Supply, sum, from, to));
     EXPECT_EQ(sum, 0);
+}
+
+TEST_F(TdmStockServerTest, BillNumbersRestartOnAServer)
+{
+    fmConfig->ResetBillID = BillReset::ByLimit;
+    fmConfig->ResetBillIDLimit = 2;
+    QList<int> bills;
+    for (int i = 0; i < 3; ++i) {
+        TStockBatch b;
+        ASSERT_TRUE(dmStock->LoadBatch(record(StockAction::Sale, StockState::Applied, {{PieceID, 1, 2}}), b));
+        bills << b.BillID;
+    }
+    EXPECT_EQ(bills, (QList<int>{1, 2, 1}));
 }

@@ -1,0 +1,261 @@
+// The stock level of one item in one store when the item has 100,000
+// movement rows: the stock data module's GetItemStockCount against a bare
+// grouped SUM over the same rows through the Firebird layer, with the
+// statement prepared once. Each is run cold first (every iteration on new
+// attachments, so that the engine's page cache starts empty; the files stay
+// in the system's cache) and then warm. After the table the program prints
+// the medians and GetItemStockCount's time over the bare sum's (goal 1.5).
+//
+// The stock is built once into a database file that later runs reuse
+// (zelkaf-bench-stock-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): two stores,
+// the measured item with units of 1, 6 and 12 pieces and 49 other items,
+// 20,000 actions of every kind, each with 5 rows of the measured item and 5 of
+// the others; one action in ten is preliminary and one in fifty cancelled.
+
+#include "BenchSupport.h"
+#include "TdmStock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int BatchCount = 20000;
+constexpr int RowsPerItem = 5;   // 20,000 x 5 = 100,000 rows of the measured item
+constexpr int OtherItems = 49;
+constexpr int MeasuredItem = 1;
+constexpr int MeasuredStore = 1;
+
+QString databasePath()
+{
+    return bench::benchFile(QStringLiteral("zelkaf-bench-stock-v1.fdb"));
+}
+
+void buildStock(const QString& path)
+{
+    const QString part = bench::startBuild(path);
+    std::fprintf(stderr, "building %d stock actions in %s ...\n", BatchCount, qPrintable(path));
+    FbConnection c;
+    bench::attach(c, part, bench::Owner);
+    FbQuery q(&c);
+    for (int store : {1, 2}) {
+        q.setSql(QStringLiteral("insert into Stocks (StockID, StockName) values (:ID, :Name)"));
+        q.setParam(QStringLiteral("ID"), store);
+        q.setParam(QStringLiteral("Name"), QStringLiteral("مخزن %1").arg(store));
+        q.execSql();
+    }
+    // Units 1..3 are the measured item's; item i > 1 has unit i + 2.
+    FbQuery item(&c);
+    item.setSql(QStringLiteral("insert into Items (ItemID, ItemCode, ItemName, HasExpiary, DefaultExpiaryDays) "
+                               "values (:ID, :Code, :Name, 0, 0)"));
+    FbQuery unit(&c);
+    unit.setSql(QStringLiteral("insert into SubUnits (UnitID, ItemID, UnitName, UnitCount, UnitPrice, SalesPrice) "
+                               "values (:ID, :Item, :Name, :Count, 1, 2)"));
+    for (int i = 1; i <= OtherItems + 1; ++i) {
+        item.setParam(QStringLiteral("ID"), i);
+        item.setParam(QStringLiteral("Code"), QStringLiteral("C-%1").arg(i));
+        item.setParam(QStringLiteral("Name"), QStringLiteral("صنف %1").arg(i));
+        item.execSql();
+    }
+    const int measuredCounts[] = {1, 6, 12};
+    for (int u = 1; u <= 3; ++u) {
+        unit.setParam(QStringLiteral("ID"), u);
+        unit.setParam(QStringLiteral("Item"), MeasuredItem);
+        unit.setParam(QStringLiteral("Name"), QStringLiteral("وحدة %1").arg(u));
+        unit.setParam(QStringLiteral("Count"), measuredCounts[u - 1]);
+        unit.execSql();
+    }
+    for (int i = 2; i <= OtherItems + 1; ++i) {
+        unit.setParam(QStringLiteral("ID"), i + 2);
+        unit.setParam(QStringLiteral("Item"), i);
+        unit.setParam(QStringLiteral("Name"), QStringLiteral("حبة"));
+        unit.setParam(QStringLiteral("Count"), 1);
+        unit.execSql();
+    }
+
+    FbQuery batch(&c);
+    batch.setSql(QStringLiteral(
+        "insert into StockBatches (BatchID, Title, BatchTime, ActionID, StateID, TotalCost, Payed, StockID, "
+        "ExtraParam, UserName, Tax, TaxAccID, EntryID, UserID, GroupID) values (:ID, :Title, :Time, :Action, "
+        ":State, 0, 0, :Store, '', 'admin', 0, 0, 0, 1, 1)"));
+    FbQuery row(&c);
+    row.setSql(QStringLiteral(
+        "insert into StockTrans (TransID, ActionID, TransTime, BatchID, UnitID, ItemsCount, Dir, ItemsTotal) "
+        "values (:ID, :Action, :Time, :Batch, :Unit, :Count, :Dir, :Total)"));
+    int rowID = 0;
+    for (int b = 1; b <= BatchCount; ++b) {
+        const int action = 1 + b % 5;
+        const int dir = TdmStock::Direction(action);
+        const int state = b % 50 == 0 ? 2 : (b % 10 == 0 ? 3 : 1);
+        const QDateTime time = QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addSecs(qint64(b) * 600);
+        batch.setParam(QStringLiteral("ID"), b);
+        batch.setParam(QStringLiteral("Title"), QStringLiteral("إجراء %1").arg(b));
+        batch.setParam(QStringLiteral("Time"), time);
+        batch.setParam(QStringLiteral("Action"), action);
+        batch.setParam(QStringLiteral("State"), state);
+        batch.setParam(QStringLiteral("Store"), b % 3 == 0 ? 2 : 1);
+        batch.execSql();
+        for (int r = 0; r < 2 * RowsPerItem; ++r) {
+            const bool measured = r < RowsPerItem;
+            row.setParam(QStringLiteral("ID"), ++rowID);
+            row.setParam(QStringLiteral("Action"), action);
+            row.setParam(QStringLiteral("Time"), time);
+            row.setParam(QStringLiteral("Batch"), b);
+            row.setParam(QStringLiteral("Unit"), measured ? 1 + r % 3 : 4 + (b + r) % OtherItems);
+            row.setParam(QStringLiteral("Count"), double(1 + (b + r) % 7));
+            row.setParam(QStringLiteral("Dir"), dir);
+            row.setParam(QStringLiteral("Total"), 1.5 * (1 + (b + r) % 7));
+            row.execSql();
+        }
+    }
+    bench::refreshIndexStatistics(c, "('STOCKTRANS', 'STOCKBATCHES', 'SUBUNITS')");
+    bench::finishBuild(c, part, path, "stock");
+}
+
+struct Session
+{
+    QString path;
+    std::unique_ptr<TdmData> dm;
+    std::unique_ptr<TdmStock> stock;
+    std::unique_ptr<FbConnection> bare;
+
+    void reattach()
+    {
+        dm->IBConnection1->close();
+        bare->close();
+        bench::attach(*dm->IBConnection1, path, bench::Owner);
+        bench::attach(*bare, path, bench::Owner);
+    }
+};
+
+Session* g_session = nullptr;
+
+std::string caseName(const char* Way, bool Cold)
+{
+    return std::string("StockLevel/") + Way + (Cold ? "/Cold" : "/Warm");
+}
+
+// The same rows summed as the level is, grouped per item of the store, the
+// statement prepared once.
+std::unique_ptr<FbQuery> bareQuery()
+{
+    auto q = std::make_unique<FbQuery>(g_session->bare.get());
+    q->setSql(QStringLiteral(
+        "select u.ItemID, sum(t.ItemsCount * u.UnitCount * t.Dir) from StockTrans t "
+        "join SubUnits u on u.UnitID = t.UnitID join StockBatches b on b.BatchID = t.BatchID "
+        "where u.ItemID = :ItemID and b.StockID = :StockID and b.StateID = 1 group by u.ItemID"));
+    q->setParam(QStringLiteral("ItemID"), MeasuredItem);
+    q->setParam(QStringLiteral("StockID"), MeasuredStore);
+    q->prepare();
+    return q;
+}
+
+void BM_GetItemStockCount(benchmark::State& state, bool cold)
+{
+    int level = 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            g_session->reattach();
+            state.ResumeTiming();
+        }
+        level = g_session->stock->GetItemStockCount(MeasuredItem, MeasuredStore, false, QDate());
+        if (level == -1) {
+            state.SkipWithError("GetItemStockCount failed");
+            return;
+        }
+        benchmark::DoNotOptimize(level);
+    }
+    // Both ways must read the same level.
+    auto q = bareQuery();
+    q->open();
+    if (std::nearbyint(q->field(1).asDouble()) != level)
+        state.SkipWithError("GetItemStockCount and the bare sum disagree");
+    state.counters["level"] = level;
+}
+
+void BM_BareSum(benchmark::State& state, bool cold)
+{
+    auto q = bareQuery();
+    double level = 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            q.reset();
+            g_session->reattach();
+            q = bareQuery();
+            state.ResumeTiming();
+        }
+        q->open();
+        level = q->field(1).asDouble();
+        benchmark::DoNotOptimize(level);
+        q->close();
+    }
+    state.counters["level"] = level;
+}
+
+class RatioReporter : public bench::TimeReporter
+{
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-6s %20s %16s %8s\n", "", "GetItemStockCount", "bare SUM", "ratio");
+        for (bool cold : {true, false}) {
+            const double ours = medianTime(caseName("GetItemStockCount", cold));
+            const double bare = medianTime(caseName("BareSum", cold));
+            if (ours <= 0 || bare <= 0)
+                continue;
+            std::printf("%-6s %17.3f us %13.3f us", cold ? "cold" : "warm", ours, bare);
+            bench::printRatio(ours / bare, 1.5);
+        }
+        std::fflush(stdout);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!bench::start(argc, argv))
+        return 1;
+
+    Session session;
+    try {
+        const QString path = databasePath();
+        if (!QFile::exists(path))
+            buildStock(path);
+        session.path = path;
+        session.dm = std::make_unique<TdmData>();
+        bench::attach(*session.dm->IBConnection1, path, bench::Owner);
+        session.stock = std::make_unique<TdmStock>(session.dm->IBConnection1, session.dm->SQLTransaction1);
+        session.bare = std::make_unique<FbConnection>();
+        bench::attach(*session.bare, path, bench::Owner);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot prepare the stock: %s\n", e.what());
+        return 1;
+    }
+    g_session = &session;
+
+    for (bool cold : {true, false}) {
+        for (auto* b : {benchmark::RegisterBenchmark(caseName("BareSum", cold).c_str(), BM_BareSum, cold),
+                        benchmark::RegisterBenchmark(caseName("GetItemStockCount", cold).c_str(),
+                                                     BM_GetItemStockCount, cold)}) {
+            b->Unit(benchmark::kMicrosecond)->UseRealTime();
+            if (cold)
+                b->Iterations(3);
+        }
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_session = nullptr;
+    return 0;
+}
