@@ -5,6 +5,7 @@
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "RightCheck.h"
+#include "StockRights.h"
 #include "TSecurityClass.h"
 #include "TdmStock.h"
 
@@ -106,6 +107,7 @@ TfmAddStockItem::TfmAddStockItem(QWidget* parent)
 void TfmAddStockItem::Prepare(bool APricedStock)
 {
     PricedStock = APricedStock;
+    bbAdd->setEnabled(CanAdministerStock());
     gbPrices->setVisible(PricedStock);
     if (!PricedStock) {
         edUnitPrice->setText(QStringLiteral("0"));

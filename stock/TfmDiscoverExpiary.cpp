@@ -80,6 +80,20 @@ TfmDiscoverExpiary::~TfmDiscoverExpiary()
         fmDiscoverExpiary = nullptr;
 }
 
+TfmDiscoverExpiary* TfmDiscoverExpiary::Open(int StoreIndex)
+{
+    try {
+        dmData->Commit();
+    } catch (const std::exception& e) {
+        TfmMain::AppException(QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+    auto* window = new TfmDiscoverExpiary(nullptr);
+    window->Prepare(StoreIndex);
+    window->show();
+    return window;
+}
+
 void TfmDiscoverExpiary::Prepare(int StoreIndex)
 {
     QStringList names;

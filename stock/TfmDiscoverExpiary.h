@@ -22,6 +22,10 @@ public:
     explicit TfmDiscoverExpiary(QWidget* parent = nullptr);
     ~TfmDiscoverExpiary() override;
 
+    // The stock window's button: commits the shared transaction and shows a
+    // new expiry watch, without an owner, on the store at StoreIndex.
+    static TfmDiscoverExpiary* Open(int StoreIndex);
+
     // Fills the store list and selects the entry at StoreIndex (the index
     // selected in the stock window, whose list has the same order).
     void Prepare(int StoreIndex);

@@ -10,6 +10,7 @@
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "StockItemChecks.h"
+#include "StockRights.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TextLimit.h"
@@ -17,6 +18,7 @@
 #include "TfmMain.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -242,6 +244,11 @@ int TfmEditItems::CurrentItemID() const
 void TfmEditItems::Prepare(bool APricedStock)
 {
     PricedStock = APricedStock;
+    const bool admin = CanAdministerStock();
+    for (QWidget* w : {static_cast<QWidget*>(bbSave), static_cast<QWidget*>(bbSave1),
+                       static_cast<QWidget*>(bbDeleteItem), static_cast<QWidget*>(bbDeleteUnit),
+                       static_cast<QWidget*>(bbNewItem), static_cast<QWidget*>(nvSubUnits)})
+        w->setEnabled(admin);
     m_search.clear();
     edSearch->clear();
     OpenItems(QString());
@@ -274,6 +281,18 @@ void TfmEditItems::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     edSearch->setFocus();
+}
+
+// Closing drops what was not saved.
+void TfmEditItems::closeEvent(QCloseEvent* event)
+{
+    if (sqSubUnits)
+        sqSubUnits->close();
+    if (sqItems)
+        sqItems->close();
+    m_deletedItems.clear();
+    m_deletedUnits.clear();
+    QWidget::closeEvent(event);
 }
 
 // The current item in the edit box, and its units below.
@@ -446,8 +465,12 @@ void TfmEditItems::CheckUnitRows()
             sqSubUnits->value(QStringLiteral("UnitPrice")), sqSubUnits->value(QStringLiteral("SalesPrice")));
         if (!error.isEmpty())
             throw Refusal{error};
-        if (sqSubUnits->field(QStringLiteral("ItemID")).isNull())
+        // A unit belongs to a stored item.
+        if (sqSubUnits->field(QStringLiteral("ItemID")).asInteger() <= 0) {
+            if (CurrentItemID() <= 0)
+                throw Refusal{QStringLiteral("لابد من إختيار صنف")};
             sqSubUnits->setFieldValue(QStringLiteral("ItemID"), CurrentItemID());
+        }
         if (sqSubUnits->state() != FbQuery::State::Browse)
             sqSubUnits->post();
     }
@@ -480,7 +503,11 @@ void TfmEditItems::RunSave(FbQuery* DataSet, void (TfmEditItems::*Save)())
     } catch (const Refusal& r) {
         Refuse(r.text);
     } catch (const FbError& e) {
-        TfmMain::AppException(e.message());
+        // Codes are unique: the user mends the code and saves again.
+        if (e.message().toLower().contains(QStringLiteral("duplicate value")))
+            Refuse(QStringLiteral("كود الصنف موجود مُسبقاً"));
+        else
+            TfmMain::AppException(e.message());
     } catch (const std::exception& e) {
         TfmMain::AppException(QString::fromUtf8(e.what()));
     }

@@ -9,6 +9,7 @@
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "RightCheck.h"
+#include "StockRights.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
@@ -110,21 +111,7 @@ TfmEditStocks::TfmEditStocks(QWidget* parent)
     bbSave = new QPushButton(QStringLiteral("حفظ"), this);
     bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
     connect(bbAdd, &QPushButton::clicked, this, &TfmEditStocks::bbAddClick);
-    connect(bbDelete, &QPushButton::clicked, this, [this] {
-        if (!HasRight(this, {&TSecurityClass::IsStkAdm}) || !sqStocks || sqStocks->recordCount() == 0)
-            return;
-        if (!prompts().question(this, Caption, QStringLiteral("هل تريد حذف السجل؟")))
-            return;
-        try {
-            if (sqStocks->state() == FbQuery::State::Insert)
-                sqStocks->cancel();
-            else
-                sqStocks->deleteRow();
-        } catch (const std::exception& e) {
-            TfmMain::AppException(QString::fromUtf8(e.what()));
-        }
-        ShowCurrent();
-    });
+    connect(bbDelete, &QPushButton::clicked, this, &TfmEditStocks::bbDeleteClick);
     connect(bbSave, &QPushButton::clicked, this, &TfmEditStocks::bbSaveClick);
     connect(bbCancel, &QPushButton::clicked, this, &QWidget::close);
 
@@ -187,6 +174,9 @@ void TfmEditStocks::Prepare()
                           {QStringLiteral("DebitAccount"), QStringLiteral("حساب المشتروات"), true},
                           {QStringLiteral("CreditAccount"), QStringLiteral("حساب المبيعات"), true}});
     gbAccounts->setVisible(prices());
+    const bool admin = CanAdministerStock();
+    for (QPushButton* b : {bbAdd, bbDelete, bbSave, bbDebitAcc, bbCreditAcc, bbNoDebitAcc, bbNoCreditAcc})
+        b->setEnabled(admin);
     sqStocks->close();
     sqStocks->open();
     dgStocks->setColumnHidden(2, !prices());
@@ -250,6 +240,24 @@ void TfmEditStocks::bbAddClick()
     edStockID->setFocus();
 }
 
+// The store leaves the list; the save deletes it.
+void TfmEditStocks::bbDeleteClick()
+{
+    if (!HasRight(this, {&TSecurityClass::IsStkAdm}) || !sqStocks || sqStocks->recordCount() == 0)
+        return;
+    if (!prompts().question(this, Caption, QStringLiteral("هل تريد حذف السجل؟")))
+        return;
+    try {
+        if (sqStocks->state() == FbQuery::State::Insert)
+            sqStocks->cancel();
+        else
+            sqStocks->deleteRow();
+    } catch (const std::exception& e) {
+        TfmMain::AppException(QString::fromUtf8(e.what()));
+    }
+    ShowCurrent();
+}
+
 void TfmEditStocks::PickAccount(const QString& Title, const QString& Field)
 {
     if (!sqStocks || !sqStocks->isOpen() || sqStocks->recNo() < 0)
@@ -298,7 +306,11 @@ void TfmEditStocks::bbSaveClick()
     try {
         Save();
     } catch (const FbError& e) {
-        TfmMain::AppException(e.message());
+        // Store numbers are unique: the user mends the number and saves again.
+        if (e.message().toLower().contains(QStringLiteral("violation of primary or unique key")))
+            prompts().message(this, Caption, QStringLiteral("رقم المخزن موجود مُسبقاً"), Prompts::Icon::Warning);
+        else
+            TfmMain::AppException(e.message());
     } catch (const std::exception& e) {
         TfmMain::AppException(QString::fromUtf8(e.what()));
     }

@@ -28,6 +28,7 @@ public:
     void ShowAccounts();
 
     void bbAddClick();
+    void bbDeleteClick();
     void bbDebitAccClick();
     void bbCreditAccClick();
     void bbNoDebitAccClick();

@@ -192,7 +192,18 @@ TEST_F(EditItemsTest, RowsThatLackWhatTheTableRequiresAreRefusedAndNothingIsStor
     typeText(fmEditItems->edItemCode, QStringLiteral("  "));
     fmEditItems->bbSave->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("لابد من كتابة كود الصنف"));
-    EXPECT_EQ(committed("select ItemCode from Items"), QStringList({QStringLiteral("R")}));
+    EXPECT_EQ(committed("select ItemCode from Items order by ItemID"), QStringList({QStringLiteral("R")}));
+
+    // Another item's code is told, and the typing stays to be mended.
+    addItem(QStringLiteral("W"), QStringLiteral("Wheat"));
+    fmEditItems->Prepare(true);
+    typeText(fmEditItems->edItemCode, QStringLiteral("R"));
+    fmEditItems->bbSave->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("كود الصنف موجود مُسبقاً"));
+    EXPECT_EQ(fmEditItems->edItemCode->text(), QStringLiteral("R"));
+    typeText(fmEditItems->edItemCode, QStringLiteral("W2"));
+    fmEditItems->bbSave->click();
+    EXPECT_EQ(committed("select ItemCode from Items order by ItemID"), QStringList({QStringLiteral("R"), QStringLiteral("W2")}));
 }
 
 TEST_F(EditItemsTest, NewItemDialogValidatesInOrderStoresZeroPricesWithoutPricesAndTellsADuplicateCode)

@@ -78,6 +78,21 @@ TEST_F(EditStocksTest, AddsAStoreWithItsAccountsRenumbersOneAndKeepsChangesUntil
     typeText(e->edStockName, QStringLiteral("Yard"));
     e->bbSave->click();
     EXPECT_EQ(stores().size(), 2);
+    // A number another store has is told; the new row stays to be mended.
+    e->bbAdd->click();
+    typeText(e->edStockID, QStringLiteral("5"));
+    typeText(e->edStockName, QStringLiteral("Twin"));
+    e->bbSave->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("رقم المخزن موجود مُسبقاً"));
+    EXPECT_EQ(e->edStockName->text(), QStringLiteral("Twin"));
+    typeText(e->edStockID, QStringLiteral("6"));
+    e->bbSave->click();
+    EXPECT_EQ(stores().size(), 3);
+    ASSERT_TRUE(e->sqStocks->locate(QStringLiteral("StockID"), 6));
+    prompts->answerQuestion(true);
+    e->bbDelete->click();
+    e->bbSave->click();
+    EXPECT_EQ(stores().size(), 2);
 
     // A new number for the store read as 3; the other stays.
     ASSERT_TRUE(e->sqStocks->locate(QStringLiteral("StockID"), 3));
@@ -134,27 +149,35 @@ TEST_F(EditStocksTest, EveryWritingHandlerRefusesAUserWhoMayOnlyReadTheStock)
     auto* dialog = new TfmAddStockItem();
     dialog->Prepare(true);
 
+    // The writing controls stand disabled; the handlers refuse all the same.
+    for (QWidget* w : {static_cast<QWidget*>(fmEditItems->bbSave), static_cast<QWidget*>(fmEditItems->bbSave1),
+                       static_cast<QWidget*>(fmEditItems->bbDeleteItem), static_cast<QWidget*>(fmEditItems->bbDeleteUnit),
+                       static_cast<QWidget*>(fmEditItems->bbNewItem), static_cast<QWidget*>(fmEditItems->nvSubUnits),
+                       static_cast<QWidget*>(dialog->bbAdd), static_cast<QWidget*>(stocks->bbSave),
+                       static_cast<QWidget*>(stocks->bbAdd), static_cast<QWidget*>(stocks->bbDebitAcc)})
+        EXPECT_FALSE(w->isEnabled());
     const std::pair<const char*, std::function<void()>> handlers[] = {
         {"items save", [] {
              typeText(fmEditItems->edItemName, QStringLiteral("Changed"));
-             fmEditItems->bbSave->click();
+             fmEditItems->bbSaveClick();
          }},
         {"units save", [] {
-             fmEditItems->nvSubUnits->BtnClick(DBNavigator::nbInsert);
-             fmEditItems->bbSave1->click();
+             fmEditItems->sqSubUnits->append();
+             fmEditItems->bbSave1Click();
          }},
-        {"delete item", [] { fmEditItems->bbDeleteItem->click(); }},
-        {"delete unit", [] { fmEditItems->bbDeleteUnit->click(); }},
+        {"delete item", [] { fmEditItems->bbDeleteItemClick(); }},
+        {"delete unit", [] { fmEditItems->bbDeleteUnitClick(); }},
         {"new item", [dialog] {
              typeText(dialog->edItemCode, QStringLiteral("N"));
              typeText(dialog->edItemName, QStringLiteral("New"));
              typeText(dialog->edUnitPrice, QStringLiteral("1"));
              typeText(dialog->edSalesPrice, QStringLiteral("1"));
-             dialog->bbAdd->click();
+             dialog->bbAddClick();
          }},
+        {"delete store", [stocks] { stocks->bbDeleteClick(); }},
         {"stores save", [stocks] {
              typeText(stocks->edStockName, QStringLiteral("Renamed"));
-             stocks->bbSave->click();
+             stocks->bbSaveClick();
          }},
     };
     for (const auto& [name, press] : handlers) {

@@ -66,7 +66,14 @@ protected:
 TEST_F(StockReportsTest, StoreContentsValueEachItemByItsFirstUnitMarkTheLowOnesAndTotalExactly)
 {
     const QDateTime t(QDate(2025, 2, 1), QTime(10, 0));
-    record(1, 1, {{box, 2}, {piece, 3}, {firstUnit(salt), 3}, {firstUnit(gone), 4}}, t);
+    // An older database holds a first unit of no base units: its item is
+    // worth nothing, and nothing is divided by zero.
+    const int legacy = addItem(QStringLiteral("OLD"), QStringLiteral("Legacy"), 8, 9);
+    const int pair = addUnit(legacy, QStringLiteral("Pair"), 2, 16);
+    testdb::exec(conn, QStringLiteral("update SubUnits set UnitCount = 0 where UnitID = :U"),
+                 {{QStringLiteral("U"), firstUnit(legacy)}});
+    conn->transaction()->commit();
+    record(1, 1, {{box, 2}, {piece, 3}, {firstUnit(salt), 3}, {firstUnit(gone), 4}, {pair, 5}}, t);
     record(1, 2, {{piece, 3}, {firstUnit(gone), 4}}, t.addSecs(60));
     // Neither a preliminary bill nor another store counts.
     record(1, 2, {{box, 1}}, t.addSecs(120), 3);
@@ -75,16 +82,17 @@ TEST_F(StockReportsTest, StoreContentsValueEachItemByItsFirstUnitMarkTheLowOnesA
     TfmStockReport report;
     const auto doc = report.Prepare(1, QStringLiteral("Main"));
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(texts(*doc, "dbCode"), QStringList({QStringLiteral("OIL"), QStringLiteral("SALT"), QStringLiteral("GONE")}));
-    EXPECT_EQ(texts(*doc, "laCount"),
-              QStringList({FormatAmount(24).trimmed(), FormatAmount(3).trimmed(), FormatAmount(0).trimmed()}));
-    EXPECT_EQ(texts(*doc, "laValue"),
-              QStringList({QStringLiteral("120.00"), QStringLiteral("0.30"), QStringLiteral("0.00")}));
+    EXPECT_EQ(texts(*doc, "dbCode"), QStringList({QStringLiteral("OIL"), QStringLiteral("SALT"), QStringLiteral("GONE"),
+                                                  QStringLiteral("OLD")}));
+    EXPECT_EQ(texts(*doc, "laCount"), QStringList({FormatAmount(24).trimmed(), FormatAmount(3).trimmed(),
+                                                   FormatAmount(0).trimmed(), FormatAmount(10).trimmed()}));
+    EXPECT_EQ(texts(*doc, "laValue"), QStringList({QStringLiteral("120.00"), QStringLiteral("0.30"),
+                                                   QStringLiteral("0.00"), QStringLiteral("0.00")}));
     EXPECT_EQ(texts(*doc, "laTotal"), QStringList({QStringLiteral("120.30")}));
     EXPECT_EQ(report.TotalUnits, 12030);
 
     const QList<rpt::Primitive> counts = doc->ItemsNamed(QStringLiteral("laCount"));
-    ASSERT_EQ(counts.size(), 3);
+    ASSERT_EQ(counts.size(), 4);
     EXPECT_EQ(counts[0].Color, QColor(0, 85, 0));
     EXPECT_FALSE(counts[0].Font.underline());
     EXPECT_EQ(counts[1].Color, QColor(255, 0, 0));
@@ -182,9 +190,10 @@ TEST_F(StockReportsTest, ExpiryWatchListsTheLotsExpiringWithinTheDaysWithTheDays
     record(1, 2, {{unit, 3, QDate(2025, 6, 12)}}, now.addDays(-4));
     record(2, 1, {{unit, 3, QDate(2025, 6, 13)}}, now.addDays(-4));
 
-    auto* w = new TfmDiscoverExpiary();
+    TfmDiscoverExpiary* w = TfmDiscoverExpiary::Open(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
     w->Now = [now] { return now; };
-    w->Prepare(0);
     EXPECT_EQ(w->cbStock->count(), 3);
     EXPECT_EQ(w->cbStock->currentText(), QStringLiteral("Main"));
     EXPECT_EQ(w->seDays->value(), 5);
@@ -206,6 +215,11 @@ TEST_F(StockReportsTest, ExpiryWatchListsTheLotsExpiringWithinTheDaysWithTheDays
     w->cbStock->setCurrentIndex(-1);
     w->bbDiscover->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("لابد من إختيار مخزن"));
+    // The other store's own lot.
+    w->cbStock->setCurrentIndex(1);
+    w->bbDiscover->click();
+    ASSERT_EQ(w->sgItems->rowCount(), 1);
+    EXPECT_EQ(w->sgItems->item(0, 1)->text(), FormatDate(QDate(2025, 6, 13)));
     delete w;
 }
 
