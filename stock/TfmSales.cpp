@@ -1,13 +1,20 @@
 #include "TfmSales.h"
 
+#include "ErrorText.h"
+#include "FbTransaction.h"
 #include "Formatting.h"
 #include "Money.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
+#include "RightCheck.h"
 #include "TGroup.h"
+#include "TSecurityClass.h"
+#include "TTrans.h"
 #include "TdmData.h"
 #include "TdmStock.h"
+#include "TfmConfig.h"
 #include "TfmMain.h"
+#include "TfmReceipt.h"
 #include "TfmSalesCash.h"
 #include "TfmSalesCashReport.h"
 #include "TfmSelectExpiary.h"
@@ -42,6 +49,17 @@ const QString NotFoundText = QStringLiteral("رقم الُمنتج غير موج
 const QString ErrorText = QStringLiteral("Error");
 const QString BillCaption = QStringLiteral("الفاتورة");
 const QString ClearQuestion = QStringLiteral("سوف يتم مسح المحتويات الحالية، هل أنت متأكد");
+const QString PaidCaption = QStringLiteral("المدفوع");
+const QString PaidPrompt = QStringLiteral("المبلغ المدفوع");
+const QString SaleTitle = QStringLiteral("مبيعات مباشرة");
+const QString SaleLabel = QStringLiteral("، فاتورة # ");
+const QString ReturnTitle = QStringLiteral("ارجاع مبيعات");
+const QString ReturnLabel = QStringLiteral(", ايصال # ");
+const QString SalesModule = QStringLiteral("sales");
+const QString EntryErrorTitle = QStringLiteral("خطأ أثناء إدراج القيد المحاسبي");
+const QString BillNotReachedText = QStringLiteral("تعذر الوصول للفاتورة رقم ");
+const QString NotASaleText = QStringLiteral("هذه الفاتورة ليست فاتورة مبيعات");
+const QString NotPaidText = QStringLiteral("هذه الفاتورة ملغية أو غير مدفوعة");
 
 // A plain decimal number, as the grid and the input boxes write them.
 QString plain(double Value)
@@ -57,10 +75,26 @@ bool readNumber(const QString& Text, double& Value)
     return ok && std::isfinite(Value);
 }
 
+QString notANumberText(const QString& Text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(Text);
+}
+
 // The general error report of a text that is no number.
 void notANumber(const QString& Text)
 {
-    TfmMain::AppException(QStringLiteral("'%1' is not a valid floating point value").arg(Text));
+    TfmMain::AppException(notANumberText(Text));
+}
+
+// Whatever the unit of work of a bill has written goes.
+void rollBack()
+{
+    dmData->SQLTransaction1->rollbackQuietly();
+}
+
+bool pricedStock()
+{
+    return fmMain && fmMain->PricedStock;
 }
 
 qint64 unitsOf(double Amount)
@@ -101,6 +135,8 @@ QLabel* label(QWidget* parent, const char* name, const QString& text)
 }
 
 } // namespace
+
+QPointer<TfmSales> fmSales;
 
 double DiscountFromTotal(double Target, double RealTotal)
 {
@@ -286,10 +322,9 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
             CurrentRow = row + 1;
     });
 
-    // Payment, the receipt of the unpaid bill and recalling a bill come with
-    // the payment of the bill.
-    for (QWidget* w : std::initializer_list<QWidget*>{sbPrint, bbPayment, sbChangeTotal1})
-        w->setEnabled(false);
+    connect(sbPrint, &QToolButton::clicked, this, &TfmSales::PrintCurrentBill);
+    connect(bbPayment, &QPushButton::clicked, this, &TfmSales::bbPaymentClick);
+    connect(sbChangeTotal1, &QToolButton::clicked, this, &TfmSales::LoadPreviousBill);
 
     edItemCode->installEventFilter(this);
     StringGrid1->installEventFilter(this);
@@ -429,6 +464,15 @@ void TfmSales::Timer1Timer()
 bool TfmSales::SalesKeyDown(int Key)
 {
     switch (Key) {
+    case Qt::Key_F1:
+        PrintCurrentBill();
+        return true;
+    case Qt::Key_F2:
+        bbPaymentClick();
+        return true;
+    case Qt::Key_F8:
+        LoadPreviousBill();
+        return true;
     case Qt::Key_Tab:
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -850,4 +894,336 @@ void TfmSales::closeEvent(QCloseEvent* event)
         fmSalesCashReport = nullptr;
     }
     QWidget::closeEvent(event);
+}
+
+// ------------------------------------------------------------- payment
+
+bool PostSalesEntry(TfmSales& Screen, const QString& Label, int NetAccountID, int DueAccountID,
+                    const QString& Title, int& EntryID)
+{
+    const QString details = Title + Label + QString::number(Screen.BillNo);
+    const bool back = Screen.ReturnMode;
+    // AddTrans takes the credit first, then the debit.
+    auto line = [&](int AccountID, double Amount, bool Debit) {
+        if (back)
+            Debit = !Debit;
+        return dmData->AddTrans(AccountID, EntryID, 2, details, Debit ? 0 : Amount, Debit ? Amount : 0, QDateTime());
+    };
+    if (!line(DueAccountID, Screen.Required, true) || !line(NetAccountID, Screen.Net, false))
+        return false;
+    if (Screen.cxTax->isChecked() && Screen.Tax != 0 && !line(fmMain->TaxAccountID, Screen.Tax, false))
+        return false;
+    return dmData->AddTransTitle(EntryID, Screen.GroupID, details, 2, 0, Screen.Required, QDateTime(), QString());
+}
+
+void PrintSalesReceipt(TfmSales& Screen, int BillNo, bool Preview, double Paid)
+{
+    TfmReceipt receipt;
+    if (Paid == -1)
+        Paid = Screen.RealTotal;
+    SetupReceipt(receipt, BillNo, Screen.RealTotal, Screen.Discount, Screen.TaxRate, Screen.Required, Paid);
+    for (int row = 1; row < Screen.RowCount(); ++row) {
+        double price = 0, count = 0, total = 0;
+        for (auto [column, value] : {std::pair{TfmSales::ColPrice, &price}, std::pair{TfmSales::ColCount, &count},
+                                     std::pair{TfmSales::ColTotal, &total}}) {
+            if (!readNumber(Screen.Cell(row, column), *value)) {
+                notANumber(Screen.Cell(row, column));
+                return;
+            }
+        }
+        AddReceiptItem(receipt, Screen.Cell(row, TfmSales::ColUnitName), price, count, total);
+    }
+    ShowReceipt(receipt, fmMain && fmMain->AutoPrintBill, Preview);
+}
+
+void TfmSales::bbPaymentClick()
+{
+    if (!PaySales())
+        return;
+    PrintSalesReceipt(*this, BillNo, fmConfig && fmConfig->AutoDisplayBill, Payed);
+    laDiscount->setText(QStringLiteral("0"));
+    Discount = 0;
+    Init(false);
+    if (ScreenNo >= 2)
+        close();
+}
+
+bool TfmSales::CheckBill()
+{
+    if (RowCount() <= 1) {
+        prompts().message(this, QString(), QStringLiteral("لابد من إضافة أصناف"), Prompts::Icon::Warning);
+        return false;
+    }
+    if (Required < 0) {
+        prompts().message(this, QString(), QStringLiteral("لايمكن إدخال قيمة سالبة"));
+        return false;
+    }
+    return true;
+}
+
+bool TfmSales::PaySales()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseSal}))
+        return false;
+    const bool priced = pricedStock();
+    if (priced && StockID == 0) {
+        prompts().message(this, QString(), QStringLiteral("لابد من إدخال رقم مخزن البيع المباشر في اﻹعدادات"));
+        return false;
+    }
+    if (priced && TaxRate != 0 && TaxAccountID == 0) {
+        prompts().message(this, QString(), QStringLiteral("لابد من إدخال رقم حساب ضريبة المبيعات والمشتروات"));
+        return false;
+    }
+    CalcSalesTotals(*this, false);
+    if (!CheckBill())
+        return false;
+
+    QDateTime billTime;
+    try {
+        billTime = dmData->GetServerTime();
+    } catch (const std::exception& e) {
+        TfmMain::ShowError(SalesModule, QString(), ExceptionText(e));
+        return false;
+    }
+
+    QString text = plain(Required);
+    if (!prompts().inputText(this, PaidCaption, PaidPrompt, text))
+        return false;
+    double paid = 0;
+    if (!readNumber(text, paid)) {
+        notANumber(text.trimmed());
+        return false;
+    }
+    Payed = paid;
+    laPayed->setText(FormatAmount(Payed));
+    laRemaining->setText(FormatAmount(amount(unitsOf(Payed) - unitsOf(Required))));
+
+    try {
+        // The recalled bill is undone in the same unit of work as the new
+        // one is stored: either both are committed or neither.
+        if (PreviousBill) {
+            TStockBatch previous;
+            if (!UndoPreviousBill(previous))
+                return false;
+        }
+
+        int entryID = 0;
+        if (priced) {
+            entryID = dmData->GetNewEntryID();
+            if (entryID == -1) {
+                rollBack();
+                TfmMain::ShowError(SalesModule, EntryErrorTitle, dmData->LastError);
+                return false;
+            }
+        }
+
+        const QString title = ReturnMode ? ReturnTitle : SaleTitle;
+        const QString label = ReturnMode ? ReturnLabel : SaleLabel;
+        ActionID = ReturnMode ? StockAction::Return : StockAction::Sale;
+        const int cashID = fmMain->UserInfo.CashAccID != -1 ? fmMain->UserInfo.CashAccID : fmMain->CashAccountID;
+
+        int batchID = 0;
+        TStockBatch stored;
+        if (!dmStock->AddBatch(title, billTime, StockID, ActionID, StockState::Applied, RealTotal, Net, cashID,
+                               fmMain->SalesAccountID, Tax, TaxAccountID, entryID, QString(), GroupID, batchID)
+            || !dmStock->LoadBatch(batchID, stored)) {
+            rollBack();
+            TfmMain::ShowError(SalesModule, QString(), dmStock->LastError);
+            return false;
+        }
+        BatchID = batchID;
+        laBillNum->setText(QString::number(stored.BillID));
+        BillNo = stored.BillID < 1 ? BatchID : stored.BillID;
+
+        if (priced) {
+            bool posted = false;
+            try {
+                posted = PostSalesEntry(*this, label, fmMain->SalesAccountID, cashID, title, entryID);
+            } catch (const std::exception& e) {
+                rollBack();
+                prompts().message(this, QString(),
+                                  QStringLiteral("حدث خطأ أثناء إدراج قيد اليومية\n") + ExceptionText(e));
+                return false;
+            }
+            if (!posted) {
+                rollBack();
+                TfmMain::ShowError(SalesModule, EntryErrorTitle, dmData->LastError);
+                return false;
+            }
+        }
+
+        for (int row = 1; row < RowCount(); ++row) {
+            double count = 0, total = 0;
+            QString refusal;
+            if (!readNumber(Cell(row, ColCount), count))
+                refusal = notANumberText(Cell(row, ColCount));
+            else if (!readNumber(Cell(row, ColTotal), total))
+                refusal = notANumberText(Cell(row, ColTotal));
+            else if (!Cell(row, ColExpiry).trimmed().isEmpty() && !ExpiryOf(row).isValid())
+                refusal = QStringLiteral("'%1' is not a valid date").arg(Cell(row, ColExpiry));
+            if (refusal.isEmpty()
+                && !dmStock->AddStockTrans(ActionID, BatchID, Cell(row, ColUnitID).toInt(), ExpiryOf(row),
+                                           double(float(count)), billTime, total))
+                refusal = dmStock->LastError;
+            if (!refusal.isEmpty()) {
+                rollBack();
+                TfmMain::ShowError(SalesModule, QString(), refusal);
+                return false;
+            }
+        }
+
+        if (priced) {
+            if (!dmData->CheckEntry(entryID, true)) {
+                TfmMain::ShowError(SalesModule, EntryErrorTitle, dmData->LastError);
+                return false;
+            }
+        } else {
+            dmData->Commit();
+        }
+    } catch (const std::exception& e) {
+        rollBack();
+        TfmMain::ShowError(SalesModule, QString(), ExceptionText(e));
+        return false;
+    }
+
+    // Only now is the recalled bill gone: from here on the bill is new.
+    PreviousBill = false;
+    laPreviousBill->hide();
+    return true;
+}
+
+bool TfmSales::UndoPreviousBill(TStockBatch& Batch)
+{
+    // The recalled bill as it stands now: another cashier may have undone it
+    // since it was recalled.
+    if (!dmStock->LoadBatch(PrevBatchID, Batch)) {
+        rollBack();
+        prompts().message(this, QString(), BillNotReachedText + PrevBillText + QStringLiteral("\n") + dmStock->LastError);
+        return false;
+    }
+    if (Batch.ActionID != StockAction::Sale) {
+        rollBack();
+        prompts().message(this, QString(), NotASaleText);
+        return false;
+    }
+    if (Batch.StateID != StockState::Applied) {
+        rollBack();
+        prompts().message(this, QString(), NotPaidText);
+        return false;
+    }
+
+    // Its entry is undone whenever it has one, whatever the setting is now.
+    QString failure;
+    if (IsDifferentDay(Batch.BatchTime, dmData->GetServerTime())) {
+        if (Batch.EntryID > 0) {
+            TTrans trans(dmData->IBConnection1, dmData->SQLTransaction1);
+            TTransTitleInfo info;
+            if (!trans.GetTransTitle(Batch.EntryID, info)
+                || !trans.ReverseEntry(Batch.EntryID, QStringLiteral("عكس: ") + info.Title, false))
+                failure = trans.LastError;
+        }
+        if (failure.isEmpty()
+            && !dmStock->SetBatchState(Batch.BatchID, StockState::Cancelled, Batch.DebitAccID, Batch.CreditAccID,
+                                       Batch.EntryID))
+            failure = dmStock->LastError;
+    } else {
+        if (Batch.EntryID > 0 && !dmData->DeleteEntry(Batch.EntryID))
+            failure = dmData->LastError;
+        if (failure.isEmpty() && !dmStock->DeleteBatch(Batch.BatchID, false))
+            failure = dmStock->LastError;
+    }
+    if (!failure.isEmpty()) {
+        rollBack();
+        TfmMain::ShowError(SalesModule, QString(), failure);
+        return false;
+    }
+    return true;
+}
+
+void TfmSales::LoadPreviousBill()
+{
+    if (!HasRight(this, {&TSecurityClass::CanUseSal}))
+        return;
+    QString text;
+    if (!prompts().inputText(this, QStringLiteral("فاتورة"),
+                             QStringLiteral("الرجاء إدخال رقم الفاتورة\n(إضغط إدخال بدون كتابة رقم لإظهار آخر فاتورة)"),
+                             text))
+        return;
+    TStockBatch batch;
+    TStockTransactions rows;
+    try {
+        dmData->Commit();
+        text = text.trimmed();
+        int billID = -1;
+        if (text.isEmpty()) {
+            if (!dmStock->LastBillIDOfUser(fmMain->UserInfo.UserID, billID))
+                billID = -1;
+            text = QString::number(billID);
+        } else {
+            bool ok = false;
+            billID = text.toInt(&ok);
+            if (!ok) {
+                TfmMain::AppException(QStringLiteral("'%1' is not a valid integer value").arg(text));
+                return;
+            }
+        }
+        if (!dmStock->LoadBatchByBill(billID, batch)) {
+            prompts().message(this, QString(), BillNotReachedText + text + QStringLiteral("\n") + dmStock->LastError);
+            return;
+        }
+        if (batch.ActionID != StockAction::Sale) {
+            prompts().message(this, QString(), NotASaleText);
+            return;
+        }
+        if (batch.StateID != StockState::Applied) {
+            prompts().message(this, QString(), NotPaidText);
+            return;
+        }
+        if (!dmStock->LoadBatchTrans(batch.BatchID, rows)) {
+            prompts().message(this, QString(), BillNotReachedText + text + QStringLiteral(":") + dmStock->LastError);
+            return;
+        }
+    } catch (const std::exception& e) {
+        TfmMain::AppException(ExceptionText(e));
+        return;
+    }
+
+    Init(false);
+    laPreviousBill->setText(QStringLiteral("فاتورة سابقة رقم ") + text);
+    laPreviousBill->show();
+    PreviousBill = true;
+    PrevBatchID = batch.BatchID;
+    PrevEntryID = batch.EntryID;
+    PrevBillText = text;
+    // Today's prices; the expiry dates are chosen anew.
+    for (const TStockTrans& t : rows) {
+        StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
+        const int row = RowCount() - 1;
+        SetCell(row, ColItemID, QString::number(t.ItemID));
+        SetCell(row, ColUnitID, QString::number(t.UnitID));
+        SetCell(row, ColUnitName, t.UnitName);
+        SetCell(row, ColPrice, plain(t.SalesPrice));
+        SetCell(row, ColCount, plain(t.ItemsCount));
+        SetCell(row, ColTotal, QString());
+        SetExpiry(row, QDate());
+        RecalcRow(row);
+    }
+    Discount = batch.TotalCost == 0 ? 0 : DiscountFromTotal(batch.Payed, batch.TotalCost);
+    CalcSalesTotals(*this, true);
+    ShowDiscount();
+}
+
+void TfmSales::PrintCurrentBill()
+{
+    CalcSalesTotals(*this, true);
+    QString text = plain(RealTotal);
+    if (!prompts().inputText(this, PaidCaption, PaidPrompt, text))
+        return;
+    double paid = 0;
+    if (!readNumber(text, paid)) {
+        notANumber(text.trimmed());
+        return;
+    }
+    Payed = paid;
+    PrintSalesReceipt(*this, 0, true, Payed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -10,6 +11,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 class QToolButton;
+struct TStockBatch;
 
 // A point-of-sale screen: the cashier builds a bill from product numbers
 // with the keyboard, adjusts counts, discount and tax, and pays. Several
@@ -62,6 +64,26 @@ public:
     TfmSales* OpenReturnScreen();
     void ShowSalesCash();
 
+    // F2: pays the bill and, once it is stored, prints its receipt and makes
+    // room for the next bill (a screen above the first closes).
+    void bbPaymentClick();
+    // Stores the bill: the action, its rows and, with priced stock, its
+    // entry, in one unit of work together with the undoing of a recalled
+    // bill. True when the bill was stored; otherwise nothing of it remains.
+    bool PaySales();
+    // The checks of a bill before it is paid, with their messages.
+    bool CheckBill();
+    // F8: brings a paid sale bill back onto the screen to be paid anew.
+    void LoadPreviousBill();
+    // Undoes the recalled bill, re-read as it now stands, inside the
+    // payment's unit of work (nothing is committed here): an earlier day's
+    // bill is reversed and cancelled, the same day's is deleted. False when
+    // the bill is no longer a paid sale or the undoing fails (the message
+    // shown, the unit of work rolled back).
+    bool UndoPreviousBill(TStockBatch& Batch);
+    // F1: the receipt of the unpaid bill, stored nowhere.
+    void PrintCurrentBill();
+
     // The bill's lines (the grid's rows after its title row): a count of 1
     // is an empty bill.
     int RowCount() const;
@@ -83,6 +105,7 @@ public:
     bool PreviousBill = false;
     int PrevBatchID = 0;
     int PrevEntryID = 0;
+    QString PrevBillText;   // the recalled bill's number as the user asked for it
     int CurrentRow = 0;
     double RealTotal = 0;
     double Discount = 0;
@@ -142,3 +165,16 @@ private:
 double CalcSalesTotals(TfmSales& Screen, bool ShowTotal);
 // The discount in per cent that makes RealTotal come to Target.
 double DiscountFromTotal(double Target, double RealTotal);
+// Posts the lines and the title of the bill's entry: DueAccountID takes the
+// amount due, NetAccountID the net, the tax account the tax while the tax box
+// is ticked; a return turns every side over. Each line reads Title + Label +
+// the bill number. Stops at the first line that cannot be posted (rolled
+// back, the reason in the data module's LastError). No commit.
+bool PostSalesEntry(TfmSales& Screen, const QString& Label, int NetAccountID, int DueAccountID,
+                    const QString& Title, int& EntryID);
+// The roll-paper receipt of the bill on the screen, printed when the
+// settings say so and previewed with Preview. Paid -1 stands for the total.
+void PrintSalesReceipt(TfmSales& Screen, int BillNo, bool Preview, double Paid);
+
+// The point-of-sale screen opened last from the main window.
+extern QPointer<TfmSales> fmSales;
