@@ -105,7 +105,7 @@ bool TTrans::GetTransParts(int EntryID, TTransParts& Parts)
     }
 }
 
-bool TTrans::ReverseEntry(int EntryID, const QString& Title)
+bool TTrans::ReverseEntry(int EntryID, const QString& Title, bool Commit)
 {
     try {
         TTransTitleInfo info;
@@ -145,7 +145,7 @@ bool TTrans::ReverseEntry(int EntryID, const QString& Title)
             LastError = dmData->LastError;
             return false;
         }
-        if (!dmData->CheckEntry(newID, true)) {
+        if (!dmData->CheckEntry(newID, Commit)) {
             LastError = dmData->LastError;
             return false;
         }

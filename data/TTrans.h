@@ -58,9 +58,10 @@ public:
     // to the first with debit and credit exchanged and details "عكس: " + the
     // line's details, at the server's time; a title with the given text, the
     // source's group and type, the next voucher number and the source's debit
-    // total; then the entry check, which commits. The first line or title
-    // that fails stops it: rolled back, False. The source entry stays.
-    bool ReverseEntry(int EntryID, const QString& Title);
+    // total; then the entry check, which commits (or, asked not to, leaves
+    // the commit to the caller's unit of work). The first line or title that
+    // fails stops it: rolled back, False. The source entry stays.
+    bool ReverseEntry(int EntryID, const QString& Title, bool Commit = true);
     // Sets the title and the details of every line to Text and commits the
     // transaction. A failure rolls back and gives False.
     bool UpdateEntryText(int EntryID, const QString& Text);

@@ -37,6 +37,7 @@
 #include "TfmEditRoles.h"
 #include "TfmErrorDlg.h"
 #include "TfmMsgsBox.h"
+#include "TfmSales.h"
 #include "TfmTransactions.h"
 #include "TfmUpdate.h"
 #include "TfmUsersMod.h"
@@ -367,6 +368,7 @@ void TfmMain::buildTop()
         hideModuleWindowsBut(window);
         OpenModuleWindow<TfmStockMod>()->tsStockEnter();
     });
+    connect(sbSales, &QToolButton::clicked, this, &TfmMain::sbSalesClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfmMain::SpeedButton1Click);
     connect(sbUsers, &QToolButton::clicked, this, &TfmMain::sbUsersClick);
@@ -617,7 +619,7 @@ void TfmMain::applyRights()
     applyRule(sbAccounting, s.CanReadAcc(), true);
     applyRule(sbCheques, s.CanReadChq(), true);
     applyRule(sbStock, s.CanReadStk() || s.CanReadSal(), true);
-    applyRule(sbSales, s.CanUseSal(), false);
+    applyRule(sbSales, s.CanUseSal(), true);
     applyRule(sbDocuments, s.CanReadDoc(), true);
     applyRule(sbProcedures, s.CanReadProc(), true);
     applyRule(sbClients, s.CanReadClient(), false);
@@ -646,6 +648,17 @@ void TfmMain::SchemaUpgrade(const QString& UserName)
     // schema runs it alike.
     Q_UNUSED(UserName);
     RunSchemaUpgrade(&TfmMain::laMessagesClick);
+}
+
+TfmSales* TfmMain::sbSalesClick()
+{
+    // A screen of its own each time; several may be open at once.
+    auto* screen = new TfmSales(nullptr, 1, SalesStockID);
+    fmSales = screen;
+    screen->Init(false);
+    screen->setWindowTitle(QStringLiteral("نقطة البيع: ") + Title);
+    screen->showMaximized();
+    return screen;
 }
 
 void TfmMain::laMessagesClick()

@@ -36,6 +36,7 @@ class TAccount;
 class TLogClass;
 class TSecurityClass;
 class TfmDocumentsMod;
+class TfmSales;
 
 class TfmMain : public QWidget
 {
@@ -92,6 +93,9 @@ public:
     // The messages link: lists the messages in the one messages box and shows
     // it without blocking. The pass calls it too, before any main window.
     static void laMessagesClick();
+    // The point-of-sale button: a new screen selling from the sales store,
+    // shown maximised as a window of its own; the screen.
+    TfmSales* sbSalesClick();
 
     // The shared error dialog (fmErrorDlg): shows Title and Detail under the
     // module key Module ("accounting", "cheques", "main" ...) as an error or a

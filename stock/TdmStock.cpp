@@ -558,7 +558,7 @@ bool TdmStock::ApproveBatchState(int BatchID, int DebitAccID, int CreditAccID, i
     }
 }
 
-bool TdmStock::DeleteBatch(int BatchID)
+bool TdmStock::DeleteBatch(int BatchID, bool Commit)
 {
     try {
         Closer c{sqGeneral};
@@ -572,7 +572,8 @@ bool TdmStock::DeleteBatch(int BatchID)
             m_transaction->rollbackQuietly();
             return fail(NotFoundText);
         }
-        m_transaction->commit();
+        if (Commit)
+            m_transaction->commit();
         return true;
     } catch (const std::exception& e) {
         failWith(e);

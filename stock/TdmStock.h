@@ -169,9 +169,10 @@ public:
     // AlreadyApprovedText(). No commit.
     bool ApproveBatchState(int BatchID, int DebitAccID, int CreditAccID, int EntryID);
     static QString AlreadyApprovedText();
-    // Deletes the action's rows and the action, and commits; on a failure
-    // (also an action that is gone) rolls back.
-    bool DeleteBatch(int BatchID);
+    // Deletes the action's rows and the action, and commits (unless asked
+    // not to, for a caller's unit of work); on a failure (also an action
+    // that is gone) rolls back.
+    bool DeleteBatch(int BatchID, bool Commit = true);
 
     // ---- Items, units and stores ----
 

@@ -12,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
@@ -22,6 +23,12 @@ namespace {
 ReportPreview::Hook& previewHook()
 {
     static ReportPreview::Hook hook;
+    return hook;
+}
+
+ReportPreview::PrintHook& printHook()
+{
+    static ReportPreview::PrintHook hook;
     return hook;
 }
 
@@ -276,4 +283,28 @@ void ReportPreview::Show(std::shared_ptr<const rpt::LaidOutDocument> Document, b
 void ReportPreview::SetHookForTest(Hook H)
 {
     previewHook() = std::move(H);
+}
+
+void ReportPreview::PrintDirect(std::shared_ptr<const rpt::LaidOutDocument> Document, QWidget* Parent)
+{
+    if (!Document)
+        return;
+    if (printHook()) {
+        printHook()(std::move(Document));
+        return;
+    }
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        Show(std::move(Document), true, Parent);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(Document->Page.ToPageLayout());
+    if (!Document->Title.isEmpty())
+        printer.setDocName(Document->Title);
+    rpt::Print(*Document, printer);
+}
+
+void ReportPreview::SetPrintHookForTest(PrintHook H)
+{
+    printHook() = std::move(H);
 }

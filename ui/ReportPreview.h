@@ -19,8 +19,15 @@ public:
     static void Show(std::shared_ptr<const rpt::LaidOutDocument> Document, bool Modal,
                      QWidget* Parent = nullptr);
 
+    // Prints the document on the default printer without asking. Without a
+    // printer the preview is shown instead, from which it can be saved.
+    static void PrintDirect(std::shared_ptr<const rpt::LaidOutDocument> Document, QWidget* Parent = nullptr);
+
     // Tests: every preview request goes to the hook instead of a window
     // (empty hook: windows again).
     using Hook = std::function<void(std::shared_ptr<const rpt::LaidOutDocument> Document, bool Modal)>;
     static void SetHookForTest(Hook H);
+    // Tests: every direct print goes to the hook instead of a printer.
+    using PrintHook = std::function<void(std::shared_ptr<const rpt::LaidOutDocument> Document)>;
+    static void SetPrintHookForTest(PrintHook H);
 };

@@ -21,9 +21,8 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     ASSERT_NE(module, nullptr);
 
     // The main window's buttons of the modules that do not exist yet: the
-    // point of sale and the clients. The administrator may use them all, so
-    // they show.
-    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbSales), static_cast<QWidget*>(fmMain->sbClients)}) {
+    // clients. The administrator may use it, so it shows.
+    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbClients)}) {
         EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }

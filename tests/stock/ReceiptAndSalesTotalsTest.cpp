@@ -1,0 +1,224 @@
+// The point of sale's roll-paper receipt and its sales totals window with
+// the printed totals, on a real database with actions written through the
+// stock data module.
+
+#include "StockFixture.h"
+
+#include "DatePickerInput.h"
+#include "Formatting.h"
+#include "ReportPreview.h"
+#include "ReportRenderer.h"
+#include "THejriDatePicker.h"
+#include "TfmReceipt.h"
+#include "TfmSalesCash.h"
+#include "TfmSalesCashReport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString textOf(const rpt::LaidOutDocument& Doc, const char* Item)
+{
+    const QList<rpt::Primitive> items = Doc.ItemsNamed(QString::fromLatin1(Item));
+    return items.isEmpty() ? QStringLiteral("<absent>") : items.first().String;
+}
+
+bool shown(const rpt::LaidOutDocument& Doc, const char* Item)
+{
+    return !Doc.ItemsNamed(QString::fromLatin1(Item)).isEmpty();
+}
+
+} // namespace
+
+class ReceiptTest : public StockFixture
+{
+protected:
+    void SetUp() override
+    {
+        StockFixture::SetUp();
+        fmMain->Title = QStringLiteral("مؤسسة التجربة");
+        fmMain->Precision = QStringLiteral("2");
+        SetAmountPrecision(QStringLiteral("2"));
+        ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
+            previewed.push_back(std::move(d));
+        });
+        ReportPreview::SetPrintHookForTest(
+            [this](std::shared_ptr<const rpt::LaidOutDocument> d) { printed.push_back(std::move(d)); });
+    }
+    void TearDown() override
+    {
+        ReportPreview::SetHookForTest({});
+        ReportPreview::SetPrintHookForTest({});
+        delete fmSalesCashReport;
+        fmSalesCashReport = nullptr;
+        StockFixture::TearDown();
+    }
+
+    std::vector<std::shared_ptr<const rpt::LaidOutDocument>> previewed;
+    std::vector<std::shared_ptr<const rpt::LaidOutDocument>> printed;
+};
+
+TEST_F(ReceiptTest, AReceiptIsEightyMillimetresWideAndGrowsByEightPerLine)
+{
+    TfmReceipt receipt;
+    SetupReceipt(receipt, 17, 62.5, 10, 5, 59.05, 100);
+    AddReceiptItem(receipt, QStringLiteral("حليب"), 12.5, 1.5, 18.75);
+    AddReceiptItem(receipt, QStringLiteral("خبز"), 12, 2, 24);
+    AddReceiptItem(receipt, QStringLiteral("صنف اسمه طويل جداً يتجاوز واحداً وثلاثين حرفاً"), 9.875, 2, 19.75);
+    ShowReceipt(receipt, true, true);
+
+    // Printed, then previewed: the same receipt.
+    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_EQ(previewed.size(), 1u);
+    EXPECT_EQ(printed[0], previewed[0]);
+    const rpt::LaidOutDocument& doc = *printed[0];
+    EXPECT_EQ(doc.PageCount(), 1);
+    EXPECT_DOUBLE_EQ(doc.Page.PageSizeMm().width(), 80.0);
+    EXPECT_DOUBLE_EQ(doc.Page.PageSizeMm().height(), 114.0);
+
+    EXPECT_EQ(textOf(doc, "laTitle"), QStringLiteral("مؤسسة التجربة"));
+    EXPECT_EQ(textOf(doc, "laBillIDLabel"), QStringLiteral("فاتورة رقم"));
+    EXPECT_EQ(textOf(doc, "laBillID"), QStringLiteral("17"));
+    EXPECT_EQ(textOf(doc, "laTotalPrice"), QStringLiteral("62.50"));
+    EXPECT_EQ(textOf(doc, "laTotal"), QStringLiteral("59.05"));
+    EXPECT_EQ(textOf(doc, "laDiscount"), QStringLiteral("10.0 %"));
+    EXPECT_EQ(textOf(doc, "laTax"), QStringLiteral("5.0 %"));
+    EXPECT_TRUE(shown(doc, "laTaxLabel"));
+    EXPECT_EQ(textOf(doc, "laPayed"), FormatAmount(100));
+    EXPECT_EQ(textOf(doc, "laRemaining"), QStringLiteral("40.95"));
+    // 1.5 + 2 + 2 is no whole number: no total count.
+    EXPECT_FALSE(shown(doc, "laTotalCount"));
+
+    // The lines: a fraction shows the settings' decimals, a whole amount none;
+    // a long name prints smaller.
+    const QList<rpt::Primitive> prices = doc.ItemsNamed(QStringLiteral("Price"));
+    ASSERT_EQ(prices.size(), 3);
+    EXPECT_EQ(prices[0].String, QStringLiteral("12.50"));
+    EXPECT_EQ(prices[1].String, QStringLiteral("12"));
+    EXPECT_EQ(prices[2].String, QStringLiteral("9.88"));
+    const QList<rpt::Primitive> totals = doc.ItemsNamed(QStringLiteral("Total"));
+    ASSERT_EQ(totals.size(), 3);
+    EXPECT_EQ(totals[1].String, QStringLiteral("24"));
+    const QList<rpt::Primitive> names = doc.ItemsNamed(QStringLiteral("ItemName"));
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_EQ(names[0].Font.pointSizeF(), 8);
+    EXPECT_EQ(names[2].Font.pointSizeF(), 7);
+    EXPECT_EQ(doc.ItemsNamed(QStringLiteral("Count"))[0].String, QStringLiteral("1.5"));
+
+    // It can be written to a PDF of that size.
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(rpt::WritePdf(doc, dir.filePath(QStringLiteral("receipt.pdf")), &error)) << error.toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("receipt.pdf"))).size(), 1000);
+}
+
+TEST_F(ReceiptTest, APreliminaryBillWithoutTaxShowsNoNumberNoTaxAndAWholeCount)
+{
+    TfmReceipt receipt;
+    SetupReceipt(receipt, 0, 30, 0, 0, 30, 30);
+    AddReceiptItem(receipt, QStringLiteral("حليب"), 10, 1, 10);
+    AddReceiptItem(receipt, QStringLiteral("خبز"), 10, 2, 20);
+    ShowReceipt(receipt, false, true);
+
+    EXPECT_TRUE(printed.empty());
+    ASSERT_EQ(previewed.size(), 1u);
+    const rpt::LaidOutDocument& doc = *previewed[0];
+    EXPECT_DOUBLE_EQ(doc.Page.PageSizeMm().height(), 106.0);
+    EXPECT_EQ(textOf(doc, "laBillIDLabel"), QStringLiteral("فاتورة مبدئية"));
+    EXPECT_FALSE(shown(doc, "laBillID"));
+    EXPECT_FALSE(shown(doc, "laTax"));
+    EXPECT_FALSE(shown(doc, "laTaxLabel"));
+    EXPECT_EQ(textOf(doc, "laTotalCount"), QStringLiteral("3"));
+    EXPECT_EQ(textOf(doc, "laRemaining"), FormatAmount(0));
+}
+
+TEST_F(ReceiptTest, SalesTotalsCountWholeDaysOfAppliedSalesAndReturnsAndPrint)
+{
+    const QDate day(2026, 3, 1);
+    // Sales of the day (the last one a second before midnight), a sale the
+    // next day, a return of the day, a cancelled return and a pending sale.
+    record(StockAction::Sale, StockState::Applied, {{PieceID, 2, 4}}, MainStore, 4.1, 0, QString(),
+           QDateTime(day, QTime(0, 0)));
+    record(StockAction::Sale, StockState::Applied, {{PieceID, 1.5, 3}, {BoxID, 1, 20}}, MainStore, 23.2, 0,
+           QString(), QDateTime(day, QTime(23, 59, 59)));
+    record(StockAction::Sale, StockState::Applied, {{PieceID, 7, 14}}, MainStore, 14, 0, QString(),
+           QDateTime(day.addDays(1), QTime(0, 0)));
+    record(StockAction::Return, StockState::Applied, {{PieceID, 1, 2}}, MainStore, 2.05, 0, QString(),
+           QDateTime(day, QTime(12, 0)));
+    record(StockAction::Return, StockState::Cancelled, {{PieceID, 3, 6}}, MainStore, 6, 0, QString(),
+           QDateTime(day, QTime(13, 0)));
+    record(StockAction::Sale, StockState::Awaiting, {{PieceID, 5, 10}}, MainStore, 10, 0, QString(),
+           QDateTime(day, QTime(14, 0)));
+
+    auto* window = new TfmSalesCash;
+    QPointer<TfmSalesCash> guard(window);
+    window->Prepare();
+    window->show();
+    // Today has nothing.
+    EXPECT_EQ(window->edTotalSales->text(), FormatAmount(0));
+    EXPECT_EQ(window->deFromDate->GetDate().date(), dmData->GetServerTime().date());
+
+    typeDate(window->deFromDate->DateEdit, day.toString(QStringLiteral("ddMMyyyy")));
+    typeDate(window->deToDate->DateEdit, day.toString(QStringLiteral("ddMMyyyy")));
+    window->bbRefresh->click();
+    EXPECT_EQ(window->FromDate, QDateTime(day, QTime(0, 0)));
+    EXPECT_EQ(window->edTotalSales->text(), FormatAmount(4.5));
+    EXPECT_EQ(window->edSalesPrice->text(), FormatAmount(27.3));
+    EXPECT_EQ(window->edWithdraw->text(), FormatAmount(1));
+    EXPECT_EQ(window->edWithdrawPrice->text(), FormatAmount(2.05));
+    EXPECT_EQ(window->edTotalCount->text(), FormatAmount(3.5));
+    EXPECT_EQ(window->edTotalPrice->text(), FormatAmount(25.25));
+    EXPECT_FALSE(fmErrorDlg->isVisible());
+
+    // Two days.
+    typeDate(window->deToDate->DateEdit, day.addDays(1).toString(QStringLiteral("ddMMyyyy")));
+    window->bbRefresh->click();
+    EXPECT_EQ(window->edTotalSales->text(), FormatAmount(11.5));
+    EXPECT_EQ(window->edTotalPrice->text(), FormatAmount(39.25));
+
+    // The printed totals take the figures, then the window closes.
+    fmMain->CurrencyUnit = QStringLiteral("ريال");
+    window->bbReport->click();
+    ASSERT_EQ(previewed.size(), 1u);
+    const rpt::LaidOutDocument& doc = *previewed[0];
+    EXPECT_EQ(textOf(doc, "laSalesTotal"), FormatAmount(11.5));
+    EXPECT_EQ(textOf(doc, "laTotalPrice"), FormatAmount(39.25));
+    EXPECT_EQ(textOf(doc, "laWithdrawPrice"), FormatAmount(2.05));
+    EXPECT_EQ(textOf(doc, "laFromDate"), FormatDate(day));
+    EXPECT_EQ(textOf(doc, "laToDate"), FormatDate(day.addDays(1)));
+    EXPECT_EQ(textOf(doc, "laAccountant"), fmMain->UserInfo.FullName);
+    EXPECT_EQ(textOf(doc, "laCurrency"), QStringLiteral("ريال"));
+    EXPECT_EQ(textOf(doc, "rlTitle"), fmMain->Title);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(ReceiptTest, TwoTotalsWindowsAreIndependentAndAFailedSumShowsItsErrorAndCountsZero)
+{
+    record(StockAction::Sale, StockState::Applied, {{PieceID, 2, 4}}, MainStore, 4, 0, QString(),
+           dmData->GetServerTime());
+    auto* first = new TfmSalesCash;
+    auto* second = new TfmSalesCash;
+    first->Prepare();
+    second->Prepare();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->edSalesPrice->text(), FormatAmount(4));
+    EXPECT_EQ(second->edSalesPrice->text(), FormatAmount(4));
+
+    // The connection lost: each sum reports and counts as 0.
+    dmData->IBConnection1->close();
+    second->bbRefresh->click();
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء حساب التقرير"));
+    EXPECT_EQ(second->edSalesPrice->text(), FormatAmount(0));
+    EXPECT_EQ(first->edSalesPrice->text(), FormatAmount(4));
+    fmErrorDlg->close();
+    delete first;
+    delete second;
+}
