@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColumnLengths.h"
 #include "TDataClass.h"
 
 #include <QDateTime>
@@ -66,12 +67,12 @@ public:
     static void ReadClientInfo(const FbQuery& DataSet, TClientInfo& Info);
 
     // Stored lengths of the text columns.
-    static constexpr int ClientNameLength = 100;
-    static constexpr int CardIDLength = 40;
-    static constexpr int AddressLength = 200;
-    static constexpr int PhoneLength = 50;
-    static constexpr int EmailLength = 100;
-    static constexpr int NotesLength = 1000;
+    static constexpr int ClientNameLength = ColumnLengths::ClientName;
+    static constexpr int CardIDLength = ColumnLengths::ClientCardID;
+    static constexpr int AddressLength = ColumnLengths::ClientAddress;
+    static constexpr int PhoneLength = ColumnLengths::ClientPhone;
+    static constexpr int EmailLength = ColumnLengths::ClientEmail;
+    static constexpr int NotesLength = ColumnLengths::ClientNotes;
 
     static QString GoneText();
 

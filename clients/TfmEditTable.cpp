@@ -9,6 +9,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Prompts.h"
+#include "TextLimit.h"
 #include "TfmMain.h"
 
 #include <QCloseEvent>
@@ -82,6 +83,16 @@ TfmEditTable::TfmEditTable(QWidget* parent)
                              | QAbstractItemView::AnyKeyPressed);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    // A click on a column's title orders the rows by that column.
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        try {
+            // The grid's columns are the data set's fields, in order.
+            sqEditTable->sortRows(section);
+        } catch (const std::exception& e) {
+            plainMessage(this, ExceptionText(e));
+        }
+    });
 
     // Bound to a connection by SetupTable; a caller may put its select here
     // before.
@@ -112,6 +123,9 @@ TfmEditTable::TfmEditTable(QWidget* parent)
 
 TfmEditTable::~TfmEditTable()
 {
+    // The queries go with the children, after this object's own parts.
+    sqEditTable->disconnect(this);
+    SQLQuery1->disconnect(this);
     if (AddForm)
         delete AddForm.data();
 }
@@ -142,6 +156,7 @@ void TfmEditTable::GetTableFields(const QString& TableName, QStringList* List, Q
         List->clear();
     if (Computed)
         Computed->clear();
+    m_textLengths.clear();
     if (relation.isEmpty())
         return;
     SQLQuery1->close();
@@ -151,7 +166,8 @@ void TfmEditTable::GetTableFields(const QString& TableName, QStringList* List, Q
         "f.RDB$FIELD_LENGTH as FIELD_LENGTH, f.RDB$FIELD_PRECISION as FIELD_PRECISION, "
         "f.RDB$FIELD_SCALE as FIELD_SCALE, rf.RDB$NULL_FLAG as NULL_FLAG, "
         "trim(coll.RDB$COLLATION_NAME) as COLLATION_NAME, trim(cs.RDB$CHARACTER_SET_NAME) as CHARSET_NAME, "
-        "iif(f.RDB$COMPUTED_BLR is null, 0, 1) as IS_COMPUTED "
+        "iif(f.RDB$COMPUTED_BLR is null, 0, 1) as IS_COMPUTED, "
+        "iif(f.RDB$FIELD_TYPE in (14, 37), f.RDB$CHARACTER_LENGTH, 0) as TEXT_LENGTH "
         "from RDB$RELATION_FIELDS rf "
         "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
         "left join RDB$CHARACTER_SETS cs on cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
@@ -167,6 +183,9 @@ void TfmEditTable::GetTableFields(const QString& TableName, QStringList* List, Q
             List->append(name);
         if (Computed && SQLQuery1->field(QStringLiteral("IS_COMPUTED")).asInteger() == 1)
             Computed->append(name);
+        const FbField length = SQLQuery1->field(QStringLiteral("TEXT_LENGTH"));
+        if (!length.isNull() && length.asInteger() > 0)
+            m_textLengths.insert(name.toUpper(), length.asInteger());
     }
     SQLQuery1->close();
 }
@@ -244,21 +263,24 @@ void TfmEditTable::SetupTable(const QString& Title, FbConnection* Connection, co
     laTitle->setText(Title);
     this->Connection = Connection;
     Transaction = Connection ? Connection->transaction() : nullptr;
-    m_tableName = TableName;
-    m_keyFields = KeyFields;
 
     // The queries on the given pair; the caller's select stays.
     const QString callerSql = sqEditTable->sql();
-    sqEditTable->close();
-    delete sqEditTable;
-    delete SQLQuery1;
-    delete Datasource1;
+    FbQuery* oldRows = sqEditTable;
+    FbQuery* oldCatalogue = SQLQuery1;
+    DataSetModel* oldModel = Datasource1;
+    QItemSelectionModel* oldSelection = DBGrid1->selectionModel();
+    oldRows->disconnect(this);
+    oldRows->close();
     sqEditTable = new FbQuery(Connection, Transaction, this);
     SQLQuery1 = new FbQuery(Connection, Transaction, this);
-    sqEditTable->setSql(callerSql.trimmed().isEmpty() ? QStringLiteral("select * from ") + Quoted(relationName(TableName))
-                                                      : callerSql);
+    sqEditTable->setSql(callerSql);
     Datasource1 = new DataSetModel(sqEditTable, this);
     DBGrid1->setModel(Datasource1);
+    delete oldSelection;
+    delete oldModel;
+    delete oldRows;
+    delete oldCatalogue;
     // A row appended by the navigator is posted when the data set moves,
     // not as soon as the view's current row follows it.
     QObject::disconnect(DBGrid1->selectionModel(), SIGNAL(currentRowChanged(QModelIndex,QModelIndex)), Datasource1,
@@ -274,6 +296,8 @@ void TfmEditTable::SetupTable(const QString& Title, FbConnection* Connection, co
 
     bool keyed = false;
     try {
+        if (callerSql.trimmed().isEmpty())
+            sqEditTable->setSql(QStringLiteral("select * from ") + Quoted(relationName(TableName)));
         openTable();
         keyed = BuildUpdateSQL(TableName, KeyFields, sqEditTable);
     } catch (const std::exception& e) {
@@ -311,10 +335,14 @@ void TfmEditTable::showColumns()
     for (int i = 0; i < columns.size(); ++i) {
         const QString name = sqEditTable->fieldName(i);
         const bool ownColumn = sqEditTable->fieldIndex(name) == i && m_writable.contains(name.toUpper());
-        if (!ownColumn)
-            columns[i].readOnly = true;
+        columns[i].readOnly = !ownColumn || m_readOnly.contains(name.toUpper());
     }
     Datasource1->setColumns(columns);
+    // A text cell takes no more than its column stores.
+    for (int i = 0; i < columns.size(); ++i)
+        if (!columns[i].readOnly && m_textLengths.contains(sqEditTable->fieldName(i).toUpper())
+            && !DBGrid1->itemDelegateForColumn(i))
+            LimitColumnText(DBGrid1, i, m_textLengths.value(sqEditTable->fieldName(i).toUpper()));
     showPosition();
 }
 
@@ -352,14 +380,12 @@ void TfmEditTable::SetFieldVisible(const QString& FieldName, bool Visible)
 
 void TfmEditTable::SetFieldReadOnly(const QString& FieldName, bool ReadOnly)
 {
-    const int column = fieldColumn(FieldName);
-    if (column < 0)
-        return;
-    QList<DataSetModel::Column> columns = Datasource1->columns();
+    if (ReadOnly)
+        m_readOnly.insert(FieldName.toUpper());
+    else
+        m_readOnly.remove(FieldName.toUpper());
     // A field the statements do not write stays read-only.
-    columns[column].readOnly = ReadOnly || !m_writable.contains(sqEditTable->fieldName(column).toUpper())
-                               || sqEditTable->fieldIndex(sqEditTable->fieldName(column)) != column;
-    Datasource1->setColumns(columns);
+    showColumns();
 }
 
 void TfmEditTable::SaveFieldSettings()

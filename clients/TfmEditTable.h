@@ -2,8 +2,10 @@
 
 #include "RightCheck.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -29,9 +31,10 @@ class QTableView;
 // SetupTable, then label and hide fields and show it.
 //
 // Statements: identifiers are spelt as the catalogue holds them and quoted;
-// update and delete find their row by the key values it had when it was
-// read, and a row that is no longer there (nobody changed it, or somebody
-// else did) is a conflict that stops the save. Computed columns and the
+// an update writes every stored column, an edited key too, and update and
+// delete find their row by the key values it had when it was read. A row no
+// longer found by them (deleted, or its key changed, since it was read) is
+// a conflict that stops the save. Computed columns and the
 // columns of joined tables are shown read-only and never written. A save runs
 // under a savepoint: when any statement fails, the save's statements are
 // undone, other work pending in the transaction stays, and the grid keeps
@@ -107,8 +110,8 @@ private:
     // otherwise in upper case; empty when there is none.
     QString relationName(const QString& TableName);
 
-    QString m_tableName;
-    QString m_keyFields;
     QStringList m_writable;   // fields the statements write, upper case
+    QSet<QString> m_readOnly; // fields the caller made read-only, upper case
+    QHash<QString, int> m_textLengths;   // characters of the text columns, upper case
     bool m_settingsSaved = false;
 };

@@ -8,6 +8,7 @@
 #include "TextLimit.h"
 #include "TfmMain.h"
 #include "ApplicationTitle.h"
+#include "ColumnLengths.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
 
@@ -30,8 +31,6 @@ const QString NoGroupText = QStringLiteral("لابد من إختيار مجمو�
 const QString AccountErrorTitle = QStringLiteral("خطأ أثناء إضافة الحساب");
 const QString AddErrorTitle = QStringLiteral("خطأ أثناء إضافة عميل جديد");
 const QString EditErrorTitle = QStringLiteral("خطأ أثناء تعديل بيانات عميل");
-// The longest AccountName.
-constexpr int AccountNameLength = 100;
 
 void plainMessage(QWidget* parent, const QString& text)
 {
@@ -72,7 +71,7 @@ TfmNewClient::TfmNewClient(QWidget* parent)
 
     gbAddAccount = new QGroupBox(QStringLiteral("الحساب"), this);
     edAccountName = new QLineEdit(gbAddAccount);
-    edAccountName->setMaxLength(AccountNameLength);
+    edAccountName->setMaxLength(ColumnLengths::AccountName);
     laBranchName = new QLabel(gbAddAccount);
     laBranchName->setTextFormat(Qt::PlainText);
     auto* accountForm = new QFormLayout(gbAddAccount);

@@ -31,4 +31,14 @@ constexpr int InstallmentComment = 150;
 // length byte. Both are held to that.
 constexpr int Password = 255;
 
+// Clients: ClientName, CardID, Address, Phone1 and Phone2, Email, Notes.
+constexpr int ClientName = 100;
+constexpr int ClientCardID = 40;
+constexpr int ClientAddress = 200;
+constexpr int ClientPhone = 50;
+constexpr int ClientEmail = 100;
+constexpr int ClientNotes = 1000;
+// Accounts.AccountName.
+constexpr int AccountName = 100;
+
 } // namespace ColumnLengths

@@ -9,7 +9,9 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <cstring>
 #include <optional>
 
@@ -1594,4 +1596,44 @@ void FbQuery::restoreCache(const Cache& c)
         m_editBuffer = c.editBuffer;
         m_state = c.state;
     }
+}
+
+void FbQuery::sortRows(int column)
+{
+    if (m_state == State::Inactive || column < 0 || column >= m_dbFieldCount)
+        return;
+    if (m_state != State::Browse)
+        post();
+    std::vector<int> order(static_cast<size_t>(m_rowCount));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const QVariant x = cell(a, column);
+        const QVariant y = cell(b, column);
+        if (x.isNull() || y.isNull())
+            return x.isNull() && !y.isNull();
+        return QVariant::compare(x, y) == QPartialOrdering::Less;
+    });
+    const int currentId = m_cur >= 0 && m_cur < m_rowCount ? m_rowIds[size_t(m_cur)] : -1;
+    const size_t width = size_t(m_dbFieldCount);
+    std::vector<QVariant> values;
+    values.reserve(m_values.size());
+    std::vector<int> rowIds;
+    std::vector<RowStatus> status;
+    std::vector<std::vector<QVariant>> original;
+    for (const int r : order) {
+        for (size_t c = 0; c < width; ++c)
+            values.push_back(std::move(m_values[size_t(r) * width + c]));
+        rowIds.push_back(m_rowIds[size_t(r)]);
+        status.push_back(m_status[size_t(r)]);
+        original.push_back(std::move(m_original[size_t(r)]));
+    }
+    m_values = std::move(values);
+    m_rowIds = std::move(rowIds);
+    m_status = std::move(status);
+    m_original = std::move(original);
+    emit rowsReset();
+    const int current = currentId >= 0 ? rowOfId(currentId) : -1;
+    m_cur = -1;
+    if (current >= 0)
+        setCurrent(current, true);
 }

@@ -156,6 +156,10 @@ public:
     void applyUpdates();
     static QString RowChangedText();
     void cancelUpdates();           // restores the rows as fetched
+    // Orders the cached rows by the values of a database column, ascending
+    // (NULL first, equal values in their order), posting an edit in progress
+    // first. Pending edits and the current row stay with their rows.
+    void sortRows(int column);
     RowStatus rowStatus(int row) const;
 
     // A copy of the cache: the rows with their edit status, the pending

@@ -1,0 +1,252 @@
+// The generic table editor on real tables: ClientGroups edited through its
+// grid (insert, update with an edited key, delete), a row that is no longer
+// as it was read, a failing save that leaves nothing and keeps the edits,
+// computed and joined columns, quoted names, and the refusals.
+
+#include "ClientRecordsFixture.h"
+
+#include "DBNavigator.h"
+#include "DataSetModel.h"
+#include "RightCheck.h"
+#include "TSecurityClass.h"
+#include "TfmEditTable.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class TfmEditTableTest : public ClientRecordsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClientRecordsFixture::SetUp();
+        login(AdminID, QStringLiteral("Keeper"), QStringLiteral("admins"));
+    }
+
+    void TearDown() override
+    {
+        delete editor.data();
+        ClientRecordsFixture::TearDown();
+    }
+
+    TfmEditTable* open(const QString& table, const QString& keys, const QString& select = QString())
+    {
+        delete editor.data();
+        editor = new TfmEditTable();
+        editor->setWindowTitle(QStringLiteral("Edit Client Groups"));
+        editor->WriteRights = {&TSecurityClass::IsClientAdm};
+        if (!select.isEmpty())
+            editor->sqEditTable->setSql(select);
+        editor->SetupTable(QStringLiteral("تعديل مجموعات العملاء"), dmData->IBConnection1, table, keys, nullptr,
+                           nullptr);
+        editor->show();
+        return editor;
+    }
+
+    // The grid's cell of the row whose first column holds Key.
+    QModelIndex cell(const QVariant& key, const QString& field)
+    {
+        DataSetModel* model = editor->Datasource1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data() == key)
+                return model->index(r, model->columnOf(field));
+        return QModelIndex();
+    }
+    bool setCell(const QVariant& key, const QString& field, const QVariant& value)
+    {
+        return editor->Datasource1->setData(cell(key, field), value);
+    }
+    // A new row typed at the end of the grid, posted as the grid posts it.
+    void appendRow(const QList<std::pair<QString, QVariant>>& values)
+    {
+        DataSetModel* model = editor->Datasource1;
+        const int row = model->rowCount();
+        ASSERT_TRUE(model->insertRows(row, 1));
+        for (const auto& v : values)
+            ASSERT_TRUE(model->setData(model->index(row, model->columnOf(v.first)), v.second)) << v.first.toStdString();
+        ASSERT_TRUE(model->submit());
+    }
+    void save() { QTest::mouseClick(editor->bbSave, Qt::LeftButton); }
+
+    QStringList groups() { return committed("select GroupID, GroupName, coalesce(BranchAccountID, 0) from ClientGroups order by GroupID"); }
+
+    QPointer<TfmEditTable> editor;
+};
+
+TEST_F(TfmEditTableTest, SavesInsertsUpdatesAnEditedKeyAndDeletes)
+{
+    open(QStringLiteral("ClientGroups"), QStringLiteral(" groupid "));
+    EXPECT_EQ(editor->laTitle->text(), QStringLiteral("تعديل مجموعات العملاء"));
+    EXPECT_TRUE(editor->bbSave->isVisibleTo(editor));
+    EXPECT_FALSE(editor->bbAddNew->isVisibleTo(editor));
+    ASSERT_EQ(editor->Datasource1->rowCount(), 3);
+    // A name's cell takes what GroupName stores.
+    editor->DBGrid1->setCurrentIndex(cell(1, QStringLiteral("GROUPNAME")));
+    editor->DBGrid1->edit(editor->DBGrid1->currentIndex());
+    auto* box = editor->DBGrid1->findChild<QLineEdit*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->maxLength(), 100);
+    QTest::keyClick(box, Qt::Key_Escape);
+    editor->SetFieldLabel(QStringLiteral("GroupName"), QStringLiteral("المجموعة"));
+
+    ASSERT_TRUE(setCell(1, QStringLiteral("GROUPNAME"), QStringLiteral("Retail shops")));
+    ASSERT_TRUE(setCell(2, QStringLiteral("GROUPID"), 20));
+    ASSERT_TRUE(setCell(20, QStringLiteral("GROUPNAME"), QStringLiteral("Walk-in twenty")));
+    editor->sqEditTable->locate(QStringLiteral("GroupID"), 3);
+    editor->DBNavigator1->ConfirmDelete = false;
+    editor->DBNavigator1->BtnClick(DBNavigator::nbDelete);
+    appendRow({{QStringLiteral("GROUPID"), 7}, {QStringLiteral("GROUPNAME"), QStringLiteral("New")},
+               {QStringLiteral("BRANCHACCOUNTID"), BranchID}});
+    // Nothing is written before the save.
+    EXPECT_EQ(groups().size(), 3);
+
+    save();
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(groups(), (QStringList{QStringLiteral("1|Retail shops|40"), QStringLiteral("7|New|40"),
+                                     QStringLiteral("20|Walk-in twenty|0")}));
+    // Reopened after the commit, labelled as before, the position counted.
+    EXPECT_TRUE(editor->sqEditTable->isOpen());
+    EXPECT_EQ(editor->Datasource1->rowCount(), 3);
+    EXPECT_EQ(editor->Datasource1->headerData(1, Qt::Horizontal).toString(), QStringLiteral("المجموعة"));
+    EXPECT_TRUE(editor->laPos->text().endsWith(QStringLiteral(" of 3"))) << editor->laPos->text().toStdString();
+
+    // A click on a title orders the rows by it; an edit stays with its row.
+    ASSERT_TRUE(setCell(7, QStringLiteral("GROUPNAME"), QStringLiteral("Aardvark")));
+    QHeaderView* header = editor->DBGrid1->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+    QStringList names;
+    for (int r = 0; r < editor->Datasource1->rowCount(); ++r)
+        names << editor->Datasource1->index(r, 1).data().toString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Aardvark"), QStringLiteral("Retail shops"), QStringLiteral("Walk-in twenty")}));
+    save();
+    EXPECT_EQ(groups().at(1), QStringLiteral("7|Aardvark|40"));
+}
+
+TEST_F(TfmEditTableTest, ARowNoLongerAsReadStopsTheSaveAndOtherPendingWorkStays)
+{
+    open(QStringLiteral("ClientGroups"), QStringLiteral("GroupID"));
+    appendRow({{QStringLiteral("GROUPID"), 8}, {QStringLiteral("GROUPNAME"), QStringLiteral("Eight")}});
+    ASSERT_TRUE(setCell(2, QStringLiteral("GROUPNAME"), QStringLiteral("Changed")));
+    // Another part of the program has, in the same transaction, taken the
+    // row away since the grid read it.
+    dmData->sqGeneral->close();
+    dmData->sqGeneral->setSql(QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (44, 'pending', 1)"));
+    dmData->sqGeneral->execSql();
+    dmData->sqGeneral->setSql(QStringLiteral("delete from ClientGroups where GroupID = 2"));
+    dmData->sqGeneral->execSql();
+
+    save();
+    EXPECT_EQ(prompts->lastText(), FbQuery::RowChangedText());
+    // The edits are still in the grid, unsaved; the other work is still
+    // pending and goes with the next commit, without the new row 8.
+    EXPECT_EQ(cell(8, QStringLiteral("GROUPNAME")).data().toString(), QStringLiteral("Eight"));
+    EXPECT_EQ(cell(2, QStringLiteral("GROUPNAME")).data().toString(), QStringLiteral("Changed"));
+    EXPECT_TRUE(editor->sqEditTable->hasPendingUpdates());
+    dmData->Commit();
+    EXPECT_EQ(groups(), (QStringList{QStringLiteral("1|Retail|40"), QStringLiteral("3|Secret|50")}));
+    EXPECT_EQ(committed("select GroupName from Groups where GroupID = 44"), QStringList{QStringLiteral("pending")});
+}
+
+TEST_F(TfmEditTableTest, AFailingSaveLeavesNothingAndARetryWritesOnce)
+{
+    open(QStringLiteral("ClientGroups"), QStringLiteral("GroupID"));
+    appendRow({{QStringLiteral("GROUPID"), 8}, {QStringLiteral("GROUPNAME"), QStringLiteral("Eight")}});
+    ASSERT_TRUE(setCell(2, QStringLiteral("GROUPNAME"), QStringLiteral("Changed")));
+    // Another user holds row 2.
+    testdb::exec(conn, QStringLiteral("update ClientGroups set GroupName = 'Theirs' where GroupID = 2"));
+
+    save();
+    EXPECT_FALSE(prompts->lastText().isEmpty());
+    conn->transaction()->rollback();
+    EXPECT_EQ(groups(), (QStringList{QStringLiteral("1|Retail|40"), QStringLiteral("2|Walk-in|0"), QStringLiteral("3|Secret|50")}));
+
+    // Released: the same edits are saved, the new row once.
+    prompts->clear();
+    save();
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(groups(), (QStringList{QStringLiteral("1|Retail|40"), QStringLiteral("2|Changed|0"), QStringLiteral("3|Secret|50"),
+                                     QStringLiteral("8|Eight|0")}));
+}
+
+TEST_F(TfmEditTableTest, ComputedAndJoinedColumnsAreReadOnlyAndNeverWritten)
+{
+    testdb::exec(conn, QStringLiteral("create table Parcels (ParcelID integer not null primary key, Qty integer, "
+                                      "Twice computed by (Qty * 2))"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    open(QStringLiteral("Parcels"), QStringLiteral("ParcelID"));
+    ASSERT_TRUE(editor->bbSave->isVisibleTo(editor));
+    appendRow({{QStringLiteral("PARCELID"), 1}, {QStringLiteral("QTY"), 21}});
+    EXPECT_FALSE(editor->Datasource1->flags(cell(1, QStringLiteral("TWICE"))) & Qt::ItemIsEditable);
+    save();
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(committed("select ParcelID, Qty, Twice from Parcels"), QStringList{QStringLiteral("1|21|42")});
+
+    // Clients with their group's columns: only the client's own are written.
+    addClientRow(QStringLiteral("Salem"), QStringLiteral("75"), RetailGroup);
+    open(QStringLiteral("Clients"), QStringLiteral("ClientID"),
+         QStringLiteral("select * from Clients inner join ClientGroups on Clients.GroupID = ClientGroups.GroupID\n"
+                        "order by ClientID"));
+    ASSERT_EQ(editor->Datasource1->rowCount(), 1);
+    const QVariant id = editor->Datasource1->index(0, 0).data();
+    EXPECT_FALSE(editor->Datasource1->flags(cell(id, QStringLiteral("GROUPNAME"))) & Qt::ItemIsEditable);
+    EXPECT_FALSE(editor->Datasource1->setData(cell(id, QStringLiteral("GROUPNAME")), QStringLiteral("Hijacked")));
+    ASSERT_TRUE(setCell(id, QStringLiteral("CLIENTNAME"), QStringLiteral("Salem Ali")));
+    save();
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(committed("select c.ClientName, c.CardID, g.GroupName from Clients c join ClientGroups g on g.GroupID = c.GroupID"),
+              QStringList{QStringLiteral("Salem Ali|75|Retail")});
+}
+
+TEST_F(TfmEditTableTest, NamesComeFromTheCatalogueQuoted)
+{
+    testdb::exec(conn, QStringLiteral("create table \"Mixed\" (\"Id\" integer not null primary key, \"Name\" varchar(20))"));
+    conn->transaction()->commit();
+    testdb::exec(conn, QStringLiteral("insert into \"Mixed\" (\"Id\", \"Name\") values (1, 'one')"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    open(QStringLiteral("Mixed"), QStringLiteral("id"));
+    ASSERT_TRUE(editor->bbSave->isVisibleTo(editor));
+    ASSERT_TRUE(setCell(1, QStringLiteral("Name"), QStringLiteral("uno")));
+    appendRow({{QStringLiteral("Id"), 2}, {QStringLiteral("Name"), QStringLiteral("two")}});
+    save();
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(committed("select \"Id\", \"Name\" from \"Mixed\" order by 1"),
+              (QStringList{QStringLiteral("1|uno"), QStringLiteral("2|two")}));
+
+    // A name the catalogue does not hold is no table; nothing of it runs.
+    for (const QString& keys : {QString(), QStringLiteral("Nope"), QStringLiteral("GroupID,")}) {
+        prompts->clear();
+        open(keys == QStringLiteral("GroupID,") ? QStringLiteral("ClientGroups; delete from Clients") : QStringLiteral("ClientGroups"), keys);
+        EXPECT_FALSE(editor->bbSave->isVisibleTo(editor)) << keys.toStdString();
+        bool told = false;
+        for (const auto& r : prompts->recorded())
+            told = told || r.text == TfmEditTable::NoKeyText();
+        EXPECT_TRUE(told) << keys.toStdString();
+    }
+}
+
+TEST_F(TfmEditTableTest, SavingNeedsTheCallersRights)
+{
+    login(ClerkID, QStringLiteral("Clerk"));
+    open(QStringLiteral("ClientGroups"), QStringLiteral("GroupID"));
+    ASSERT_TRUE(setCell(1, QStringLiteral("GROUPNAME"), QStringLiteral("Mine now")));
+    save();
+    EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText));
+    editor->WriteRights.clear();
+    save();
+    EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText));
+    dmData->Commit();
+    EXPECT_EQ(groups().first(), QStringLiteral("1|Retail|40"));
+}
+
+} // namespace
