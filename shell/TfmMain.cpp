@@ -26,6 +26,7 @@
 #include "TfmAccountingMod.h"
 #include "TfmVoucherMod.h"
 #include "TfmChequesMod.h"
+#include "TfmClientsMod.h"
 #include "TfmBackground.h"
 #include "TfmBackupDatabase.h"
 #include "TfmConfig.h"
@@ -350,6 +351,7 @@ void TfmMain::buildTop()
     });
     connect(sbVoucher, &QToolButton::clicked, this, [this] { OpenModuleWindow<TfmVoucherMod>()->Init(); });
     connect(sbDocuments, &QToolButton::clicked, this, [this] { ShowDocumentsModule(-1); });
+    connect(sbClients, &QToolButton::clicked, this, [this] { ShowClientsModule(); });
     connect(sbCheques, &QToolButton::clicked, this, [this] {
         TfmChequesMod* window = findModuleWindow<TfmChequesMod>();
         hideModuleWindowsBut(window);
@@ -608,7 +610,7 @@ void TfmMain::applyRights()
     applyRule(sbSales, s.CanUseSal(), false);
     applyRule(sbDocuments, s.CanReadDoc(), true);
     applyRule(sbProcedures, s.CanReadProc(), false);
-    applyRule(sbClients, s.CanReadClient(), false);
+    applyRule(sbClients, s.CanReadClient(), true);
     applyRule(sbVoucher, s.CanReadVoucher(), true);
     sbPermissions->setVisible(s.IsSysAdm());
     sbPermissions->setEnabled(true);
@@ -714,6 +716,13 @@ void TfmMain::EmbedModuleWindow(QWidget* Window)
     Window->setGeometry(paYard->rect());
     Window->raise();
     Window->show();
+}
+
+TfmClientsMod* TfmMain::ShowClientsModule()
+{
+    TfmClientsMod* window = OpenModuleWindow<TfmClientsMod>();
+    window->Init();
+    return window;
 }
 
 TfmDocumentsMod* TfmMain::ShowDocumentsModule(int DocumentID)

@@ -20,10 +20,10 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     ASSERT_NE(module, nullptr);
 
     // The main window's buttons of the modules that do not exist yet: the
-    // stock and the point of sale, the clients and the procedures. The
-    // administrator may use them all, so they show.
+    // stock and the point of sale, and the procedures. The administrator may
+    // use them all, so they show.
     for (QWidget* w : {static_cast<QWidget*>(fmMain->sbStock), static_cast<QWidget*>(fmMain->sbSales),
-                       static_cast<QWidget*>(fmMain->sbClients), static_cast<QWidget*>(fmMain->sbProcedures)}) {
+                       static_cast<QWidget*>(fmMain->sbProcedures)}) {
         EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
