@@ -44,6 +44,7 @@
 #include <QVBoxLayout>
 
 const QString TfmClientsMod::GroupsEditorCaption = QStringLiteral("Edit Client Groups");
+const QString TfmClientsMod::PaidPlanText = QStringLiteral("لا يُمكن حذف تقسيط سُدد أحد أقساطه بقيد");
 
 namespace {
 
@@ -684,7 +685,14 @@ void TfmClientsMod::bbDeleteInstallmentClick()
                             QStringLiteral("هل تريد حذف اﻷقساط: ") + installmentCell(row, icTitle)))
         return;
     TInstallment plans(dmData->IBConnection1, dmData->SQLTransaction1);
-    if (plans.DeleteInstallment(installmentCell(row, icID).toInt())) {
+    const int planID = installmentCell(row, icID).toInt();
+    // A part may have been paid with an entry since the row was chosen.
+    if (plans.PaidPartsCount(planID) != 0) {
+        tell(this, PaidPlanText);
+        RefreshInstallments();
+        return;
+    }
+    if (plans.DeleteInstallment(planID)) {
         plans.Commit();
         tell(this, QStringLiteral("تم الحذف"));
     } else {

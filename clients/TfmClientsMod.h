@@ -43,6 +43,8 @@ public:
     enum { vwLastPlans = 0, vwDueParts, vwDuePartsByDay, vwPlanParts };
 
     static const QString GroupsEditorCaption;
+    // A plan with a part paid with an entry is not deleted.
+    static const QString PaidPlanText;
 
     // Fields.
     TClient* Client = nullptr;             // owned

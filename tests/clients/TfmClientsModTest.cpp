@@ -383,31 +383,44 @@ TEST_F(TfmClientsModTest, PartsArePaidAndCancelledFromTheViewOnlyWhileUnpaid)
 TEST_F(TfmClientsModTest, DeletingAPlanOrAClientAsksFirst)
 {
     const int plan = addPlan(ClientID, 5, {5}, {QDate(2024, 2, 1)}, ClerkID, QStringLiteral("lamp"));
+    const int taken = addPlan(OtherClientID, 8, {8}, {QDate(2024, 2, 1)}, ClerkID, QStringLiteral("taken"));
     ASSERT_TRUE(open());
     module->sbInstallments->click();
+
+    // A part paid with an entry after the plan was chosen keeps it.
+    selectPlanRow(taken);
+    ASSERT_FALSE(module->bbDeleteInstallment->isHidden());
+    ASSERT_TRUE(store()->PayPart(partIDs(taken).value(0), CashID, OtherAccID, QStringLiteral("paid"), true));
+    prompts->answerQuestion(true);
+    module->bbDeleteInstallment->click();
+    EXPECT_EQ(prompts->lastText(), TfmClientsMod::PaidPlanText);
+    EXPECT_EQ(committed("select count(*) from Installments where InstallmentID = :I", {{QStringLiteral("I"), taken}})
+                  .value(0).toInt(), 1);
+    EXPECT_EQ(committed("select count(*) from InstallmentParts").value(0).toInt(), 2);
+
     selectPlanRow(plan);
     ASSERT_FALSE(module->bbDeleteInstallment->isHidden());
     prompts->answerQuestion(false);
     module->bbDeleteInstallment->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("هل تريد حذف اﻷقساط: lamp"));
-    EXPECT_EQ(committed("select count(*) from Installments").value(0).toInt(), 1);
+    EXPECT_EQ(committed("select count(*) from Installments").value(0).toInt(), 2);
     selectPlanRow(plan);
     prompts->answerQuestion(true);
     module->bbDeleteInstallment->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم الحذف"));
-    EXPECT_EQ(committed("select count(*) from Installments").value(0).toInt(), 0);
-    EXPECT_EQ(committed("select count(*) from InstallmentParts").value(0).toInt(), 0);
-    EXPECT_EQ(module->sgInstallments->rowCount(), 0);
+    EXPECT_EQ(committed("select InstallmentID from Installments"), QStringList{QString::number(taken)});
+    EXPECT_EQ(committed("select count(*) from InstallmentParts").value(0).toInt(), 1);
+    EXPECT_EQ(module->sgInstallments->rowCount(), 1);
 
     module->sbClients->click();
-    selectClient(OtherClientID);
+    selectClient(NoAccountClientID);
     prompts->answerQuestion(true);
     module->bbDeleteClient->click();
     EXPECT_EQ(prompts->recorded().at(prompts->recorded().size() - 2).text,
-              QStringLiteral("هل تُريد حذف العميل: Client two"));
+              QStringLiteral("هل تُريد حذف العميل: No account"));
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم حذف العميل"));
-    EXPECT_EQ(committed("select count(*) from Clients where ClientID = 2").value(0).toInt(), 0);
-    EXPECT_EQ(rowOf(module->sgClients, TfmClientsMod::ccID, QStringLiteral("2")), -1);
+    EXPECT_EQ(committed("select count(*) from Clients where ClientID = 3").value(0).toInt(), 0);
+    EXPECT_EQ(rowOf(module->sgClients, TfmClientsMod::ccID, QStringLiteral("3")), -1);
     EXPECT_EQ(module->sgClients->rowCount(), 3);
 }
 
