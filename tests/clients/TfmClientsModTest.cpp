@@ -422,6 +422,16 @@ TEST_F(TfmClientsModTest, DeletingAPlanOrAClientAsksFirst)
     EXPECT_EQ(committed("select count(*) from Clients where ClientID = 3").value(0).toInt(), 0);
     EXPECT_EQ(rowOf(module->sgClients, TfmClientsMod::ccID, QStringLiteral("3")), -1);
     EXPECT_EQ(module->sgClients->rowCount(), 3);
+
+    // A client that went meanwhile is reported, and nothing is kept pending.
+    selectClient(OtherClientID);
+    testdb::exec(conn, QStringLiteral("delete from Clients where ClientID = 2"));
+    conn->transaction()->commit();
+    prompts->answerQuestion(true);
+    module->bbDeleteClient->click();
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("حدثت مشكلة أثناء الحذف"));
+    EXPECT_FALSE(dmData->SQLTransaction1->isActive());
 }
 
 TEST_F(TfmClientsModTest, ANewPlanNeedsAClientWithAnAccount)
