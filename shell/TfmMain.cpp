@@ -28,6 +28,7 @@
 #include "TfmProcMod.h"
 #include "TfmChequesMod.h"
 #include "TfmStockMod.h"
+#include "TfmClientsMod.h"
 #include "TfmBackground.h"
 #include "TfmBackupDatabase.h"
 #include "TfmConfig.h"
@@ -358,6 +359,7 @@ void TfmMain::buildTop()
         OpenModuleWindow<TfmProcMod>()->Init();
     });
     connect(sbDocuments, &QToolButton::clicked, this, [this] { ShowDocumentsModule(-1); });
+    connect(sbClients, &QToolButton::clicked, this, [this] { ShowClientsModule(); });
     connect(sbCheques, &QToolButton::clicked, this, [this] {
         TfmChequesMod* window = findModuleWindow<TfmChequesMod>();
         hideModuleWindowsBut(window);
@@ -622,7 +624,7 @@ void TfmMain::applyRights()
     applyRule(sbSales, s.CanUseSal(), true);
     applyRule(sbDocuments, s.CanReadDoc(), true);
     applyRule(sbProcedures, s.CanReadProc(), true);
-    applyRule(sbClients, s.CanReadClient(), false);
+    applyRule(sbClients, s.CanReadClient(), true);
     applyRule(sbVoucher, s.CanReadVoucher(), true);
     sbPermissions->setVisible(s.IsSysAdm());
     sbPermissions->setEnabled(true);
@@ -739,6 +741,13 @@ void TfmMain::EmbedModuleWindow(QWidget* Window)
     Window->setGeometry(paYard->rect());
     Window->raise();
     Window->show();
+}
+
+TfmClientsMod* TfmMain::ShowClientsModule()
+{
+    TfmClientsMod* window = OpenModuleWindow<TfmClientsMod>();
+    window->Init();
+    return window;
 }
 
 TfmDocumentsMod* TfmMain::ShowDocumentsModule(int DocumentID)

@@ -35,6 +35,7 @@ class QToolButton;
 class TAccount;
 class TLogClass;
 class TSecurityClass;
+class TfmClientsMod;
 class TfmDocumentsMod;
 class TfmSales;
 
@@ -150,6 +151,9 @@ public:
     // DocumentID (-1: the latest loose documents). Only for users who may
     // read documents: nullptr (and the user told) for others.
     TfmDocumentsMod* ShowDocumentsModule(int DocumentID);
+    // The clients module in paYard (the open one, or a new one), made ready
+    // again by its Init on every call.
+    TfmClientsMod* ShowClientsModule();
 
     // paTop: the tab strip with the module and administration buttons.
     QFrame* paTop;

@@ -20,13 +20,6 @@ TEST_P(JourneyTest, ControlsOfWindowsNotYetBuiltAreDisabled)
     TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
 
-    // The main window's buttons of the modules that do not exist yet: the
-    // clients. The administrator may use it, so it shows.
-    for (QWidget* w : {static_cast<QWidget*>(fmMain->sbClients)}) {
-        EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    }
-
     // In the stock window: linking an archived document.
     clickTab(fmMain->PageControl1, fmMain->tsMain);
     click(fmMain->sbStock);

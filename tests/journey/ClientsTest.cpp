@@ -1,0 +1,166 @@
+// The clients module on the user's road: opened from the main window, a
+// client group made in its settings with its branch picked from the chart,
+// a client added with an account of its own, an instalment plan made for
+// him, one part paid into the cash box, the plan's report read, and a small
+// client file imported.
+
+#include "Journey.h"
+
+#include "DataSetModel.h"
+#include "TfmAccountingMod.h"
+#include "TfmAccountsTree.h"
+#include "TfmClientsMod.h"
+#include "TfmEditTable.h"
+#include "TfmImportClients.h"
+#include "TfmMain.h"
+#include "TfmNewClient.h"
+#include "TfmNewInstallment.h"
+#include "TfmPayInstallments.h"
+#include "TfmSelectInstallment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFromAFile)
+{
+    TfmAccountingMod* accounting = startAtAccounting();
+    ASSERT_NE(accounting, nullptr);
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    ASSERT_TRUE(fmMain->sbClients->isEnabled());
+    click(fmMain->sbClients);
+    auto* module = fmMain->findChild<TfmClientsMod*>();
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->isVisible());
+
+    // ---- A client group whose clients' accounts stand under "1" ----
+    ASSERT_FALSE(module->sbConfig->isHidden());
+    click(module->sbConfig);
+    click(module->sbClientGroups);
+    auto* editor = module->tsConfig->findChild<TfmEditTable*>();
+    ASSERT_NE(editor, nullptr);
+    DataSetModel* groups = editor->Datasource1;
+    ASSERT_TRUE(groups->insertRows(groups->rowCount(), 1));
+    const int row = groups->rowCount() - 1;
+    ASSERT_TRUE(groups->setData(groups->index(row, groups->columnOf(QStringLiteral("GroupID"))), 1));
+    ASSERT_TRUE(groups->setData(groups->index(row, groups->columnOf(QStringLiteral("GroupName"))),
+                                QStringLiteral("التجزئة")));
+    ASSERT_TRUE(groups->submit());
+    const QModelIndex branch = groups->index(row, groups->columnOf(QStringLiteral("BranchAccountID")));
+    editor->DBGrid1->setCurrentIndex(branch);
+    auto picked = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("1")); });
+    editor->DBGrid1->scrollTo(branch);
+    QTest::mouseClick(editor->DBGrid1->viewport(), Qt::LeftButton, {},
+                      editor->DBGrid1->visualRect(branch).center());
+    ASSERT_TRUE(*picked);
+    click(editor->bbSave);
+    ASSERT_TRUE(noErrorShown());
+    const QString branchID = storedRows(QStringLiteral("select AccountID from Accounts where Code = '1'")).value(0);
+    ASSERT_EQ(storedRows(QStringLiteral("select GroupName, BranchAccountID from ClientGroups")),
+              QStringList{QStringLiteral("التجزئة|") + branchID});
+
+    // ---- A client with an account of his own ----
+    click(module->sbClients);
+    click(module->bbAdd);
+    auto* client = module->Panel1->findChild<TfmNewClient*>();
+    ASSERT_NE(client, nullptr);
+    typeText(client->edClientName, QStringLiteral("سالم"));
+    typeText(client->edCardID, QStringLiteral("9911"));
+    client->cbGroups->setCurrentIndex(client->cbGroups->findText(QStringLiteral("التجزئة")));
+    client->cxAddAccount->setChecked(true);
+    click(client->bbAdd);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(module->Panel1->findChild<TfmNewClient*>(), nullptr) << prompts->lastText().toStdString();
+    click(module->bbSearch);
+    const int clientRow = rowOf(module->sgClients, TfmClientsMod::ccName, QStringLiteral("سالم"));
+    ASSERT_GE(clientRow, 0);
+    clickRow(module->sgClients, clientRow, TfmClientsMod::ccName);
+
+    // ---- A plan of three monthly parts ----
+    click(module->bbInstallments);
+    auto* plan = module->tsInstallments->findChild<TfmNewInstallment*>();
+    ASSERT_NE(plan, nullptr);
+    typeText(plan->edTotalValue, QStringLiteral("300.30"));
+    plan->seParts->setValue(3);
+    typeDay(plan->deFromDate, QDate(2024, 1, 10));
+    typeText(plan->edTitle, QStringLiteral("ثلاجة"));
+    click(plan->bbInstallments);
+    prompts->answerQuestion(true);
+    click(plan->bbApply);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إعتماد التقسيط بنجاح"));
+    ASSERT_TRUE(noErrorShown());
+
+    // ---- The plan's parts, one paid into the cash box ----
+    click(module->sbClients);
+    clickRow(module->sgClients, rowOf(module->sgClients, TfmClientsMod::ccName, QStringLiteral("سالم")),
+             TfmClientsMod::ccName);
+    auto chosen = whenShown<TfmSelectInstallment>([](TfmSelectInstallment* picker) {
+        clickRow(picker->sgInstallments, 0, TfmSelectInstallment::colTitle);
+        click(picker->bbSelect);
+    });
+    click(module->bbViewInstallments);
+    ASSERT_TRUE(*chosen);
+    ASSERT_EQ(module->cbType->currentIndex(), TfmClientsMod::vwPlanParts);
+    ASSERT_EQ(module->sgInstallments->rowCount(), 3);
+    EXPECT_EQ(cell(module->sgInstallments, 0, TfmClientsMod::icValue), QStringLiteral("100.10"));
+    clickRow(module->sgInstallments, 0, TfmClientsMod::icTitle);
+    auto paid = whenShown<TfmPayInstallments>([](TfmPayInstallments* pay) {
+        auto cash = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("11")); });
+        click(pay->bbSelectAccount);
+        EXPECT_TRUE(*cash);
+        click(pay->bbApply);
+    });
+    click(module->bbPay);
+    ASSERT_TRUE(*paid);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("عدد الأقساط التي تم سدادها:1"));
+    EXPECT_EQ(cell(module->sgInstallments, 0, TfmClientsMod::icState), QStringLiteral("مسددة مع قيد"));
+    EXPECT_EQ(storedRows(QStringLiteral("select a.Code, t.Debit, t.Credit from InstallmentParts p "
+                                        "join Trans t on t.EntryID = p.EntryID "
+                                        "join Accounts a on a.AccountID = t.AccountID "
+                                        "where p.StateID = 1 order by t.Debit desc")),
+              (QStringList{QStringLiteral("11|100.1|0"), QStringLiteral("CL-") + storedRows(QStringLiteral(
+                  "select AccountID from Clients where ClientName = 'سالم'")).value(0) + QStringLiteral("|0|100.1")}));
+
+    // ---- The plan's report ----
+    clickRow(module->sgInstallments, 0, TfmClientsMod::icTitle);
+    click(module->bbReport);
+    ASSERT_NE(reportPreview(), nullptr);
+    const QString report = saveShownReportAsPdfText(QStringLiteral("plan.pdf"));
+    EXPECT_TRUE(containsArabic(report, QStringLiteral("ثلاجة")));
+    EXPECT_TRUE(containsArabic(report, QStringLiteral("سالم")));
+    EXPECT_TRUE(noErrorShown());
+
+    // ---- Two clients from a file ----
+    const QString file = programDir->filePath(QStringLiteral("clients.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("ليلى, 4412, 0798\nأحمد, 4410, 0795\n").toUtf8());
+    }
+    click(module->sbConfig);
+    click(module->sbFileImport);
+    auto* import = module->tsConfig->findChild<TfmImportClients*>();
+    ASSERT_NE(import, nullptr);
+    prompts->answerOpenFile(file);
+    click(import->bbLoad);
+    ASSERT_EQ(import->sgClients->rowCount(), 2);
+    import->cbGroups->setCurrentIndex(import->cbGroups->findText(QStringLiteral("التجزئة")));
+    click(import->bbAdd);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تمت إضافة 2 عميل"));
+    EXPECT_TRUE(noErrorShown());
+    EXPECT_EQ(storedRows(QStringLiteral("select c.ClientName, a.Code from Clients c join Accounts a "
+                                        "on a.AccountID = c.AccountID where c.CardID in ('4410', '4412') "
+                                        "order by c.CardID")),
+              (QStringList{QStringLiteral("أحمد|CL-4410"), QStringLiteral("ليلى|CL-4412")}));
+    click(module->sbClients);
+    click(module->bbSearch);
+    EXPECT_EQ(module->sgClients->rowCount(), 3);
+}
