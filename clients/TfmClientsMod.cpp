@@ -308,6 +308,8 @@ void TfmClientsMod::embed(QWidget* Window, QWidget* Host)
         layout->addWidget(Window, 0, 0);
     else
         Window->setParent(Host);
+    // It covers the page under it: nothing of the list shows through.
+    Window->setAutoFillBackground(true);
     Window->raise();
     Window->show();
 }
