@@ -855,6 +855,30 @@ int TdmStock::GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QD
     }
 }
 
+bool TdmStock::GetItemLevels(int ItemID, QList<TStoreLevel>& Levels)
+{
+    Levels.clear();
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral("select s.StockID, s.StockName, (select sum(t.ItemsCount * u.UnitCount * t.Dir) ")
+             + QString::fromLatin1(LevelFrom).replace(QStringLiteral(":StockID"), QStringLiteral("s.StockID"))
+             + QStringLiteral(") from Stocks s order by s.StockID"));
+        sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
+        sqGeneral->open();
+        for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
+            TStoreLevel level;
+            level.StockID = sqGeneral->field(0).asInteger();
+            level.StockName = sqGeneral->field(1).asString();
+            level.Level = sqGeneral->field(2).isNull() ? 0 : wholeLevel(sqGeneral->field(2).asDouble());
+            Levels.append(level);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Levels.clear();
+        return failWith(e);
+    }
+}
+
 bool TdmStock::GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TIntegerArray& Counts,
                               const QDateTime& After)
 {

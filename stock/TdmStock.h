@@ -205,6 +205,15 @@ public:
     // rows of that expiry date (invalid: the rows without one). -1 on a
     // failure.
     int GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QDate& ExpiaryDate);
+    // The item's level in every store (as GetItemStockCount), in StockID
+    // order, with the stores' names: one query. False on a failure.
+    struct TStoreLevel
+    {
+        int StockID = 0;
+        QString StockName;
+        int Level = 0;
+    };
+    bool GetItemLevels(int ItemID, QList<TStoreLevel>& Levels);
     // The expiry dates later than After at which the item still has stock in
     // the store, ascending, with their levels: one grouped query (an invalid
     // After: every date). True when at least one was found.

@@ -180,28 +180,29 @@ void TfmViewItems::ShowItemStock(int ItemID)
         laItemCode->setText(code);
         laItemName->setText(name);
     }
-    TStockIDs ids;
-    dmStock->GetStockIDs(ids);
+    // Every store's level in one read; levels that could not be read are
+    // told, and no total is made of them.
+    QList<TdmStock::TStoreLevel> levels;
+    const bool read = dmStock->GetItemLevels(ItemID, levels);
+    if (!read) {
+        TStockIDs ids;
+        dmStock->GetStockIDs(ids);
+        for (int id : std::as_const(ids))
+            levels.append({id, QString(), -1});
+    }
     qint64 total = 0;
-    bool totalKnown = true;
-    for (int id : std::as_const(ids)) {
-        QString stockName;
-        int debit = 0;
-        int credit = 0;
-        dmStock->GetStock(id, stockName, debit, credit);
-        const int level = dmStock->GetItemStockCount(ItemID, id, false, QDate());
+    bool totalKnown = read;
+    for (const TdmStock::TStoreLevel& level : std::as_const(levels)) {
         const int row = sgStocks->rowCount();
         sgStocks->insertRow(row);
-        sgStocks->setItem(row, 0, new QTableWidgetItem(QString::number(id)));
-        sgStocks->setItem(row, 1, new QTableWidgetItem(stockName));
-        // A level that could not be read is told, and left out of the total.
-        if (level == -1) {
+        sgStocks->setItem(row, 0, new QTableWidgetItem(QString::number(level.StockID)));
+        sgStocks->setItem(row, 1, new QTableWidgetItem(level.StockName));
+        if (level.Level == -1) {
             sgStocks->setItem(row, 2, new QTableWidgetItem(QStringLiteral("خطأ")));
-            totalKnown = false;
             continue;
         }
-        sgStocks->setItem(row, 2, new QTableWidgetItem(QString::number(level)));
-        total += level;
+        sgStocks->setItem(row, 2, new QTableWidgetItem(QString::number(level.Level)));
+        total += level.Level;
     }
     laTotal->setText(totalKnown ? QString::number(total) : QStringLiteral("خطأ"));
 }
