@@ -1,5 +1,6 @@
 #include "TfmChequesMod.h"
 
+#include "ModulePageBar.h"
 #include "PlainLabel.h"
 
 #include "ApplicationTitle.h"
@@ -102,17 +103,6 @@ QPushButton* button(QWidget* Parent, const QString& Name, const QString& Text)
     return b;
 }
 
-QToolButton* pageButton(QWidget* Parent, const QString& Name, const QString& Text)
-{
-    auto* b = new QToolButton(Parent);
-    b->setObjectName(Name);
-    b->setText(Text);
-    b->setCheckable(true);
-    b->setAutoExclusive(true);
-    b->setMinimumWidth(90);
-    return b;
-}
-
 } // namespace
 
 TfmChequesMod::TfmChequesMod(QWidget* parent)
@@ -143,23 +133,12 @@ void TfmChequesMod::buildWindow()
     setFont(QFont(QStringLiteral("Tahoma"), font().pointSize()));
     resize(1000, 640);
 
-    auto* top = new QFrame(this);
-    top->setObjectName(QStringLiteral("paTop"));
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(6, 4, 6, 2);
-    sbMain = pageButton(top, QStringLiteral("sbMain"), QStringLiteral("الشيكات"));
-    sbSettings = pageButton(top, QStringLiteral("sbSettings"), QStringLiteral("اﻹعدادات"));
+    QFrame* top = modulePageBar(this);
+    sbMain = modulePageButton(top, QStringLiteral("sbMain"), QStringLiteral("الشيكات"));
+    sbSettings = modulePageButton(top, QStringLiteral("sbSettings"), QStringLiteral("اﻹعدادات"));
     sbMain->setChecked(true);
-    sbClose = new QToolButton(top);
-    sbClose->setObjectName(QStringLiteral("sbClose"));
-    sbClose->setText(QStringLiteral("X"));
-    sbClose->setToolTip(QStringLiteral("إغلاق"));
-    sbClose->setAutoRaise(true);
-    sbClose->setFixedSize(26, 26);
-    topRow->addWidget(sbMain);
-    topRow->addWidget(sbSettings);
-    topRow->addStretch(1);
-    topRow->addWidget(sbClose, 0, Qt::AlignTop);
+    sbClose = moduleCloseButton(top, QStringLiteral("sbClose"));
+    layOutPageBar(top, {sbMain, sbSettings}, sbClose);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

@@ -1,5 +1,6 @@
 #include "TfmClientsMod.h"
 
+#include "ModulePageBar.h"
 #include "ApplicationTitle.h"
 #include "DataSetModel.h"
 #include "FbTransaction.h"
@@ -63,18 +64,6 @@ QPushButton* button(QWidget* Parent, const QString& Name, const QString& Text)
     return b;
 }
 
-QToolButton* pageButton(QWidget* Parent, const QString& Name, const QString& Text)
-{
-    auto* b = new QToolButton(Parent);
-    b->setObjectName(Name);
-    b->setText(Text);
-    b->setCheckable(true);
-    b->setAutoExclusive(true);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(90);
-    return b;
-}
-
 QTableWidget* grid(QWidget* Parent, const QString& Name, const QStringList& Titles, const QList<int>& Widths)
 {
     auto* g = new QTableWidget(0, int(Titles.size()), Parent);
@@ -133,25 +122,13 @@ void TfmClientsMod::buildWindow()
     setWindowTitle(QStringLiteral("العملاء"));
     setLayoutDirection(Qt::RightToLeft);
 
-    auto* top = new QFrame(this);
-    top->setObjectName(QStringLiteral("paTop"));
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(6, 4, 6, 2);
-    sbClients = pageButton(top, QStringLiteral("sbClients"), QStringLiteral("العملاء"));
-    sbInstallments = pageButton(top, QStringLiteral("sbInstallments"), QStringLiteral("التقسيط"));
-    sbConfig = pageButton(top, QStringLiteral("sbConfig"), QStringLiteral("إعدادات"));
+    QFrame* top = modulePageBar(this);
+    sbClients = modulePageButton(top, QStringLiteral("sbClients"), QStringLiteral("العملاء"), true);
+    sbInstallments = modulePageButton(top, QStringLiteral("sbInstallments"), QStringLiteral("التقسيط"), true);
+    sbConfig = modulePageButton(top, QStringLiteral("sbConfig"), QStringLiteral("إعدادات"), true);
     sbClients->setChecked(true);
-    SpeedButton1 = new QToolButton(top);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("X"));
-    SpeedButton1->setToolTip(QStringLiteral("إغلاق"));
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setFixedSize(26, 26);
-    topRow->addWidget(sbClients);
-    topRow->addWidget(sbInstallments);
-    topRow->addWidget(sbConfig);
-    topRow->addStretch(1);
-    topRow->addWidget(SpeedButton1, 0, Qt::AlignTop);
+    SpeedButton1 = moduleCloseButton(top, QStringLiteral("SpeedButton1"));
+    layOutPageBar(top, {sbClients, sbInstallments, sbConfig}, SpeedButton1);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

@@ -1,5 +1,6 @@
 #include "TfmStockMod.h"
 
+#include "ModulePageBar.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -58,17 +59,6 @@ QPushButton* button(QWidget* Parent, const QString& Name, const QString& Text)
 {
     auto* b = new QPushButton(Text, Parent);
     b->setObjectName(Name);
-    return b;
-}
-
-QToolButton* pageButton(QWidget* Parent, const QString& Name, const QString& Text)
-{
-    auto* b = new QToolButton(Parent);
-    b->setObjectName(Name);
-    b->setText(Text);
-    b->setCheckable(true);
-    b->setAutoExclusive(true);
-    b->setMinimumWidth(90);
     return b;
 }
 
@@ -147,25 +137,13 @@ void TfmStockMod::buildWindow()
     setLayoutDirection(Qt::RightToLeft);
     resize(1000, 640);
 
-    auto* top = new QFrame(this);
-    top->setObjectName(QStringLiteral("paTop"));
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(6, 4, 6, 2);
-    sbMain = pageButton(top, QStringLiteral("sbMain"), QStringLiteral("إجراءات المخازن"));
-    sbSettings = pageButton(top, QStringLiteral("sbSettings"), QStringLiteral("اﻹعدادات"));
-    sbReports = pageButton(top, QStringLiteral("sbReports"), QStringLiteral("التقارير"));
+    QFrame* top = modulePageBar(this);
+    sbMain = modulePageButton(top, QStringLiteral("sbMain"), QStringLiteral("إجراءات المخازن"));
+    sbSettings = modulePageButton(top, QStringLiteral("sbSettings"), QStringLiteral("اﻹعدادات"));
+    sbReports = modulePageButton(top, QStringLiteral("sbReports"), QStringLiteral("التقارير"));
     sbMain->setChecked(true);
-    SpeedButton1 = new QToolButton(top);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("X"));
-    SpeedButton1->setToolTip(QStringLiteral("إغلاق"));
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setFixedSize(26, 26);
-    topRow->addWidget(sbMain);
-    topRow->addWidget(sbSettings);
-    topRow->addWidget(sbReports);
-    topRow->addStretch(1);
-    topRow->addWidget(SpeedButton1, 0, Qt::AlignTop);
+    SpeedButton1 = moduleCloseButton(top, QStringLiteral("SpeedButton1"));
+    layOutPageBar(top, {sbMain, sbSettings, sbReports}, SpeedButton1);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
