@@ -28,15 +28,6 @@ constexpr double TotalWidth = Width - ItemWidth - PriceWidth - CountWidth;
 const QString BillLabel = QStringLiteral("فاتورة رقم");
 const QString PreliminaryLabel = QStringLiteral("فاتورة مبدئية");
 
-// Whole at the settings' precision.
-bool isWhole(double Value, int Decimals)
-{
-    qint64 scale = 1;
-    for (int i = 0; i < Decimals; ++i)
-        scale *= 10;
-    return Money::StoredUnits(Value, Decimals) % scale == 0;
-}
-
 void setText(rpt::Report& Report, const char* Name, const QString& Text)
 {
     if (rpt::ReportItem* item = Report.Item(QString::fromLatin1(Name)))
@@ -53,10 +44,13 @@ void setVisible(rpt::Report& Report, const char* Name, bool Visible)
 
 QString ReceiptAmountText(double Value)
 {
+    // The settings' decimals only when the amount has a fraction at them.
     const int decimals = PostingAmountDecimals();
-    if (isWhole(Value, decimals))
-        return FormatNumber(Value, 0).trimmed();
-    return FormatNumber(Money::UnitsToAmount(Money::StoredUnits(Value, decimals), decimals), decimals).trimmed();
+    const qint64 units = Money::StoredUnits(Value, decimals);
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    return Money::FormatUnits(units, decimals, units % scale == 0 ? 0 : decimals).trimmed();
 }
 
 TfmReceipt::TfmReceipt() : MemDataset1({QStringLiteral("ItemName"), QStringLiteral("Price"), QStringLiteral("Count"),
