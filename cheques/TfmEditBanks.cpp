@@ -137,6 +137,9 @@ void TfmEditBanks::LoadBanks()
         put(ColGroup, group);
     }
     bbBooks->setEnabled(false);
+    // Changing and deleting act on the chosen bank.
+    bbUpdate->setEnabled(false);
+    bbDelete->setEnabled(false);
     if (sgBanks->rowCount() > 0) {
         sgBanks->setCurrentCell(0, ColName);
         sgBanksClick();
@@ -155,6 +158,8 @@ void TfmEditBanks::sgBanksClick()
 {
     TBankInfo bank;
     const int id = selectedBankID();
+    bbUpdate->setEnabled(id > 0);
+    bbDelete->setEnabled(id > 0);
     bbBooks->setEnabled(id > 0 && Cheque && Cheque->GetBank(id, bank) && bank.BookManagement);
 }
 
