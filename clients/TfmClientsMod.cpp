@@ -416,7 +416,11 @@ void TfmClientsMod::bbSearchClick()
 
 void TfmClientsMod::sgClientsClick()
 {
-    bbEdit->setVisible(mayWrite() && selectedClientID() > 0);
+    const bool chosen = selectedClientID() > 0;
+    bbEdit->setVisible(mayWrite() && chosen);
+    // The other client actions act on the chosen client.
+    for (QPushButton* b : {bbDeleteClient, bbClientReport, bbInstallments})
+        b->setEnabled(chosen);
 }
 
 void TfmClientsMod::sgClientsDblClick()

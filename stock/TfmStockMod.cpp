@@ -519,6 +519,7 @@ void TfmStockMod::UpdateBatchButtons()
         const bool readDocs = fmMain && fmMain->Security && fmMain->Security->CanReadDoc();
         laBrowseDocs->setVisible(batchID > 0 && readDocs && dmData->HasBatchDocuments(batchID));
     }
+    bbBill->setEnabled(batchID > 0);
     const bool write = mayWrite();
     const QDateTime time = SelectedBatchTime();
     bbDelete->setEnabled(write && batchID > 0 && time.isValid()
