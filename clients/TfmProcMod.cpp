@@ -487,6 +487,7 @@ const TfmProcMod::HistoryRow* TfmProcMod::CurrentRow() const
 void TfmProcMod::sqProcHistoryAfterScroll()
 {
     const HistoryRow* row = CurrentRow();
+    bbReport->setEnabled(row != nullptr);
     bbApprove->setEnabled(row && row->StateID == TProcedure::StateAwaiting && canUseProc());
     bbDelete->setEnabled(row && row->EntryID > 0 && fmMain && row->UserID == fmMain->UserID && canUseProc());
 }
