@@ -2,6 +2,7 @@
 
 #include "FbQuery.h"
 #include "IdLists.h"
+#include "JournalPass.h"
 #include "PostingOptions.h"
 #include "TAccount.h"
 #include "TdmData.h"
@@ -133,8 +134,10 @@ QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter)
     const QString conditions = lineConditions(Filter, params);
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral("select t.AccountID, ") + unitSums() + QStringLiteral(" from Trans t where 1 = 1")
-                  + conditions + QStringLiteral(" group by t.AccountID"));
+    // Grouped by "AccountID + 0": the lines are read in one pass and sorted,
+    // where grouping by the indexed column itself walks the account index.
+    Query->setSql(QStringLiteral("select t.AccountID + 0, ") + unitSums()
+                  + QStringLiteral(" from Trans t where 1 = 1") + conditions + QStringLiteral(" group by 1"));
     IdLists::Bind(Query, params);
     Query->open();
     QHash<int, Sums> totals;
@@ -277,8 +280,9 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     const qint64 chart = ids.size() + others.size();
 
     // The lines are read from the journal's side in one pass: the whole chart
-    // but a few accounts needs no read of the accounts, a good part of it the
-    // account row of each line (by its key); a few accounts have their lines
+    // but a few accounts with lines needs no read of the accounts, a good
+    // part of it a hash of the chosen accounts (beyond one list of ids, the
+    // account row of each line by its key); a few accounts have their lines
     // found through the account index.
     QString lines = QStringLiteral(" where 1 = 1");
     if (!AllTypes)
@@ -319,14 +323,14 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
         Query->close();
     };
     const QString grouped = QStringLiteral(" group by 1, 2");
-    constexpr int FewOthers = 64;
     const bool goodPart = qint64(ids.size()) * 8 > chart;
-    if (goodPart && others.size() <= FewOthers) {
-        // (Nearly) the whole chart: every line has its account row (the
-        // journal's foreign key), so only the few others are left out.
-        IdLists::Params params;
-        const QString notOthers = IdLists::AndNotIn(QStringLiteral("t.AccountID"), QStringLiteral("X"), others, params);
-        read(select + lines + notOthers + grouped, params);
+    std::optional<JournalPass::Selection> pass;
+    if (goodPart)
+        pass = JournalPass::Lines(Query, ids, others);
+    if (pass) {
+        // Every line has its account row (the journal's foreign key): the
+        // others are left out, or the chosen accounts hashed.
+        read(select + pass->Join + lines + pass->Where + grouped, pass->Params);
     } else if (goodPart) {
         // A left join keeps the journal the outer stream.
         IdLists::Params params = chosenParams;

@@ -1,15 +1,17 @@
-// Posting one journal entry of 50, 100, 200 and 400 lines through the
-// vertical entry editor, as its button does: the totals, the input rules,
-// the accounts of the rows and the posting with its entry check and commit.
-// The time per line should stay flat as the entry grows: the editor reads
-// the accounts of all rows in one statement, and each line costs its insert.
+// Posting one journal entry of 50 to 2,000 lines through the vertical entry
+// editor, as its button does: the totals, the input rules, the accounts of
+// the rows and the posting with its entry check and commit. The time per line
+// should stay flat as the entry grows: the editor reads the accounts of all
+// rows in one statement, and each line costs its insert.
 //
 // After the table the program prints, for each size, the time per line and
 // the records the database read and inserted per line (Firebird's own
 // counters for the program's attachment), which would grow with the size if
-// any step ran a query per line over the entry.
+// any step ran a query per line over the entry. Check times the input rules
+// alone (the editor's Validate) on the same rows, for their share of a
+// posting.
 //
-// The chart (400 postable accounts) is built once into a database file that
+// The chart (2,000 postable accounts) is built once into a database file that
 // later runs reuse (ZELKAF_BENCH_DIR, default /tmp); every iteration posts
 // one more entry into it.
 
@@ -28,11 +30,12 @@
 
 namespace {
 
-constexpr int Accounts = 400;
+constexpr int Accounts = 2000;
+constexpr int HalfChart = Accounts / 2;
 
 QString databasePath()
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-entry-editor-v1.fdb"));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-entry-editor-v2.fdb"));
 }
 
 void exec(FbConnection* c, const QString& sql)
@@ -111,34 +114,48 @@ struct Session
 };
 
 std::unique_ptr<Session> g_session;
-std::map<int, std::vector<double>> g_perLine;   // per repetition
+std::map<int, std::vector<double>> g_perLine;   // posting, per repetition
+std::map<int, std::vector<double>> g_checkPerLine;
 std::map<int, RecordStats> g_statsPerLine;
 
-// An entry of Lines lines: half debit lines of 10 on distinct accounts, half
-// credit lines on other accounts balancing them.
-void BM_PostVerticalEntry(benchmark::State& state)
+bool startSession(benchmark::State& state)
 {
-    const int lines = int(state.range(0));
     try {
         if (!g_session)
             g_session = std::make_unique<Session>();
+        return true;
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        return;
+        return false;
     }
+}
+
+// An editor holding an entry of Lines lines: half debit lines of 10 on
+// distinct accounts, half credit lines on other accounts balancing them.
+TfmVerticalEntry* filledEditor(int lines)
+{
+    auto* editor = new TfmVerticalEntry();
+    editor->Setup(false, -1, -1);
+    editor->edDetails->setText(QStringLiteral("قيد الاختبار"));
+    EntryGrid* g = editor->sgEntry;
+    g->setRowCount(lines);
+    for (int r = 0; r < lines; ++r) {
+        const bool debit = r < lines / 2;
+        g->setCellText(debit ? 0 : 1, r, QStringLiteral("10"));
+        g->setCellText(2, r, caption(debit ? 1 + r % HalfChart : HalfChart + 1 + r % HalfChart));
+    }
+    return editor;
+}
+
+void BM_PostVerticalEntry(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    if (!startSession(state))
+        return;
     RecordStats totals;
     for (auto _ : state) {
         state.PauseTiming();
-        auto* editor = new TfmVerticalEntry();
-        editor->Setup(false, -1, -1);
-        editor->edDetails->setText(QStringLiteral("قيد الاختبار"));
-        EntryGrid* g = editor->sgEntry;
-        g->setRowCount(lines);
-        for (int r = 0; r < lines; ++r) {
-            const bool debit = r < lines / 2;
-            g->setCellText(debit ? 0 : 1, r, QStringLiteral("10"));
-            g->setCellText(2, r, caption(debit ? 1 + r % 200 : 201 + r % 200));
-        }
+        auto* editor = filledEditor(lines);
         const RecordStats before = recordStats();
         state.ResumeTiming();
 
@@ -162,24 +179,63 @@ void BM_PostVerticalEntry(benchmark::State& state)
     g_statsPerLine[lines] = RecordStats{totals.reads / n, totals.inserts / n};
 }
 
+// The input rules alone, on the rows the posting run posts.
+void BM_CheckVerticalEntry(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    if (!startSession(state))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* editor = filledEditor(lines);
+        state.ResumeTiming();
+
+        const bool valid = editor->Validate();
+
+        state.PauseTiming();
+        delete editor;
+        dmData->Commit();
+        state.ResumeTiming();
+        if (!valid) {
+            state.SkipWithError("the entry was refused");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
 class PerLineReporter : public bench::TableReporter
 {
 public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        // Medians of the repetitions. Goal: the time per line does not grow
-        // with the size (the largest entry's over the smallest's at most 1.1).
-        std::printf("\nlines   us per line   records read per line   records inserted per line\n");
+        // Medians of the repetitions. Goals: ten times the lines cost at
+        // most eleven times the time, and the input rules under half of a
+        // posting.
+        std::printf("\nlines   us per line   check us per line   check / posting   records read per line   "
+                    "records inserted per line\n");
         for (const auto& [lines, perLine] : g_perLine) {
             const RecordStats s = g_statsPerLine[lines];
-            std::printf("%5d   %11.1f   %21.2f   %25.2f\n", lines, bench::median(perLine), s.reads, s.inserts);
+            const double post = bench::median(perLine);
+            const double check = bench::median(g_checkPerLine[lines]);
+            std::printf("%5d   %11.1f   %17.1f   %15.2f   %21.2f   %25.2f\n", lines, post, check,
+                        post > 0 ? check / post : 0.0, s.reads, s.inserts);
         }
-        if (g_perLine.size() > 1) {
-            const auto& [small, smallTimes] = *g_perLine.begin();
-            const auto& [large, largeTimes] = *g_perLine.rbegin();
-            std::printf("\ntime per line at %d lines / at %d lines:", large, small);
-            bench::printRatio(bench::median(largeTimes) / bench::median(smallTimes), 1.1);
+        const auto perLine = [](int lines) {
+            const auto it = g_perLine.find(lines);
+            return it == g_perLine.end() ? 0.0 : bench::median(it->second);
+        };
+        if (perLine(200) > 0 && perLine(2000) > 0) {
+            std::printf("\nposting 2000 lines / posting 200 lines:");
+            bench::printRatio(perLine(2000) * 2000 / (perLine(200) * 200), 11);
+        }
+        for (int lines : {200, 2000}) {
+            const auto check = g_checkPerLine.find(lines);
+            if (perLine(lines) > 0 && check != g_checkPerLine.end()) {
+                std::printf("check / posting at %d lines:", lines);
+                bench::printRatio(bench::median(check->second) / perLine(lines), 0.5);
+            }
         }
         std::fflush(stdout);
     }
@@ -188,7 +244,8 @@ private:
     void keep(const Run& r) override
     {
         const int lines = std::stoi(r.run_name.args);
-        g_perLine[lines].push_back(r.GetAdjustedRealTime() / lines);
+        auto& times = r.run_name.function_name.find("Check") != std::string::npos ? g_checkPerLine : g_perLine;
+        times[lines].push_back(r.GetAdjustedRealTime() / lines);
     }
 };
 
@@ -199,14 +256,15 @@ int main(int argc, char** argv)
     const auto app = bench::startWithWindows(argc, argv);
     if (!app)
         return 1;
-    benchmark::RegisterBenchmark("EntryEditor/PostVerticalEntry", BM_PostVerticalEntry)
-        ->Arg(50)
-        ->Arg(100)
-        ->Arg(200)
-        ->Arg(400)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime()
-        ->Complexity(benchmark::oN);
+    for (auto [name, run] : {std::pair{"EntryEditor/PostVerticalEntry", BM_PostVerticalEntry},
+                             std::pair{"EntryEditor/Check", BM_CheckVerticalEntry}})
+        benchmark::RegisterBenchmark(name, run)
+            ->Arg(50)
+            ->Arg(200)
+            ->Arg(400)
+            ->Arg(2000)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
     PerLineReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

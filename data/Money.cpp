@@ -34,6 +34,19 @@ double fifteenDigits(double Value)
 // The digits of Magnitude at Decimals, split: whole part and fraction.
 void splitDigits(quint64 Magnitude, int Decimals, QString& Whole, QString& Fraction);
 
+// Amounts below 10^DirectUnitDigits units in magnitude are turned into units
+// by one multiplication and one rounding: below 2^50 the product's error is
+// at most a fifth of a unit. The bound as an amount, 10^(15 - Decimals), is
+// exact in a double and in the database's literal; nothing when Decimals is
+// outside what the settings allow.
+constexpr int DirectUnitDigits = 15;
+std::optional<double> directLimit(int Decimals)
+{
+    if (Decimals < 0 || Decimals > 8)
+        return std::nullopt;
+    return std::pow(10.0, DirectUnitDigits - Decimals);
+}
+
 } // namespace
 
 std::optional<qint64> DecimalUnits(double Amount, int Decimals)
@@ -93,14 +106,22 @@ qint64 StoredUnits(double Stored, int Decimals)
 {
     if (!std::isfinite(Stored))
         throw Overflow();
-    const double whole = std::trunc(Stored);
     const qint64 scale = powerOfTen(Decimals);
+    // The database rounds a double to a whole number half a unit and 10^-14
+    // away from zero, then cuts.
+    constexpr double half = 0.5 + 1e-14;
+    if (const std::optional<double> limit = directLimit(Decimals);
+        limit && std::fabs(Stored) < *limit) {
+        // Below 10^15 units the amount times the scale lies within a fifth of
+        // a unit of the stored units: rounded directly.
+        const double scaled = Stored * double(scale);
+        return qint64(scaled > 0 ? scaled + half : scaled - half);
+    }
+    const double whole = std::trunc(Stored);
     if (!(std::fabs(whole) < double(std::numeric_limits<qint64>::max() / scale)))
         throw Overflow();
     // The fraction is exact in a double; times the scale it is rounded as the
-    // database casts a double to a whole number: half a unit and 10^-14 away
-    // from zero, then cut.
-    constexpr double half = 0.5 + 1e-14;
+    // database casts a double to a whole number.
     const double fraction = (Stored - whole) * double(scale);
     return qint64(whole) * scale + qint64(fraction > 0 ? fraction + half : fraction - half);
 }
@@ -140,8 +161,14 @@ qint64 Negate(qint64 Units)
 QString StoredUnitsSql(const QString& Column, int Decimals)
 {
     const QString scale = QString::number(powerOfTen(Decimals));
-    return QStringLiteral("(cast(trunc(%1) as bigint) * %2 + cast((%1 - trunc(%1)) * %2 as bigint))")
-        .arg(Column, scale);
+    const QString split =
+        QStringLiteral("cast(trunc(%1) as bigint) * %2 + cast((%1 - trunc(%1)) * %2 as bigint)").arg(Column, scale);
+    if (!directLimit(Decimals))
+        return QLatin1Char('(') + split + QLatin1Char(')');
+    // The common amounts are rounded in one step (a third of the cost when a
+    // report sums a whole journal); the rest are split as StoredUnits does.
+    const QString limit = QStringLiteral("1e%1").arg(DirectUnitDigits - Decimals);
+    return QStringLiteral("(iif(abs(%1) < %3, cast(%1 * %2 as bigint), %4))").arg(Column, scale, limit, split);
 }
 
 QString SumUnitsSql(const QString& Column, int Decimals)

@@ -40,7 +40,8 @@ std::optional<qint64> DecimalUnits(double Amount, int Decimals);
 // UnitLimit, or that a stored double would not give back exactly.
 std::optional<qint64> AmountToUnits(double Amount, int Decimals);
 
-// The units of a stored amount: its whole part times 10^Decimals plus its
+// The units of a stored amount: below 10^15 units the amount times
+// 10^Decimals rounded, beyond that its whole part times 10^Decimals plus its
 // fraction rounded to the unit, exactly as StoredUnitsSql computes them in the
 // database (whose cast rounds half a unit and 10^-14 away from zero). Exact
 // for every amount AmountToUnits accepts.

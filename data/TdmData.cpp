@@ -9,6 +9,7 @@
 #include "FbConnection.h"
 #include "FbError.h"
 #include "IdLists.h"
+#include "JournalPass.h"
 #include "Money.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -2010,36 +2011,50 @@ bool TdmData::GetBalance(const QString& AccountIDs, double& Debit, double& Credi
                 collect(accounts, QStringLiteral("a.AccountID"));
                 collect(parents, QStringLiteral("a.ParentAccountID"));
             }
-            qint64 chart = 0;
+            chosen = distinctSorted(chosen);
+            QList<int> chart;
             if (chosen.size() >= FewAccounts) {
                 sqGeneral->close();
                 sqGeneral->clearParams();
-                statement = QStringLiteral("select count(*) from Accounts");
+                statement = QStringLiteral("select AccountID from Accounts");
                 sqGeneral->setSql(statement);
                 sqGeneral->open();
-                chart = sqGeneral->field(0).asInt64();
+                for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
+                    chart.append(sqGeneral->field(0).asInteger());
                 sqGeneral->close();
             }
-            chosen = distinctSorted(chosen);
-            if (chosen.size() >= FewAccounts && qint64(chosen.size()) * 8 > chart) {
-                // A good part of the chart: the journal in one pass, grouped
-                // by account, costs less than finding each account's lines
-                // through the index; the others' sums are dropped.
-                statement = QStringLiteral("select t.AccountID, ") + balanceSums()
-                            + QStringLiteral(" from Trans t where 1 = 1") + filter.Sql
-                            + QStringLiteral(" group by t.AccountID");
+            if (chosen.size() >= FewAccounts && qint64(chosen.size()) * 8 > chart.size()) {
+                // A good part of the chart: the journal in one pass costs less
+                // than finding each account's lines through the index. Beyond
+                // what one statement can list, the lines are grouped by
+                // account (sorted, not walked through the index) and the
+                // others' sums dropped.
+                const QSet<int> counted(chosen.begin(), chosen.end());
+                QList<int> others;
+                for (int id : std::as_const(chart))
+                    if (!counted.contains(id))
+                        others.append(id);
+                const std::optional<JournalPass::Selection> pass = JournalPass::Lines(sqGeneral, chosen, others);
                 sqGeneral->close();
                 sqGeneral->clearParams();
+                if (pass)
+                    statement = QStringLiteral("select ") + balanceSums() + QStringLiteral(" from Trans t")
+                                + pass->Join + QStringLiteral(" where 1 = 1") + pass->Where + filter.Sql;
+                else
+                    statement = QStringLiteral("select t.AccountID + 0, ") + balanceSums()
+                                + QStringLiteral(" from Trans t where 1 = 1") + filter.Sql
+                                + QStringLiteral(" group by 1");
                 sqGeneral->setSql(statement);
+                if (pass)
+                    IdLists::Bind(sqGeneral, pass->Params);
                 for (const auto& p : filter.Params)
                     sqGeneral->setParam(p.first, p.second);
                 sqGeneral->open();
-                const QSet<int> counted(chosen.begin(), chosen.end());
                 for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
-                    if (!counted.contains(sqGeneral->field(0).asInteger()))
+                    if (!pass && !counted.contains(sqGeneral->field(0).asInteger()))
                         continue;
-                    addUnitsAt(*sqGeneral, 1, credit);
-                    addUnitsAt(*sqGeneral, 2, debit);
+                    addUnitsAt(*sqGeneral, pass ? 0 : 1, credit);
+                    addUnitsAt(*sqGeneral, pass ? 1 : 2, debit);
                 }
                 sqGeneral->close();
                 chosen.clear();

@@ -272,6 +272,12 @@ TEST_F(BalanceTest, SelectionsLongerThanTheInListLimit)
     ASSERT_TRUE(dm->GetBalance(QString(), debit, credit, QDateTime(), QDateTime(), false,
                                all.join(QLatin1Char(',')) + QStringLiteral(",21")));
     EXPECT_EQ(debit, total - 500500);
+    // One branch, half the chart: its lines in one pass, the date filter too.
+    ASSERT_TRUE(dm->GetBalance(QString(), debit, credit, QDateTime(), QDateTime(), false, QStringLiteral("20")));
+    EXPECT_EQ(debit, 500500);
+    ASSERT_TRUE(dm->GetBalance(QString(), debit, credit, at("2024-05-31T00:00:00"), QDateTime(), false,
+                               QStringLiteral("20")));
+    EXPECT_EQ(debit, 0);
     // The date filter holds in every part.
     ASSERT_TRUE(dm->GetBalance(all.join(QLatin1Char(',')), debit, credit, at("2024-05-31T00:00:00"),
                                QDateTime(), false, QString()));
@@ -291,7 +297,12 @@ TEST_F(BalanceTest, BalancesAreExactSumsOfTheStoredAmountsInSmallestUnits)
     for (int i = 0; i < 12; ++i)
         line(i % 2 ? 5 : 6, testdb::LargeAmounts[i], 0, at("2024-01-01T10:00:00"));
     // Odd amounts the database must read into the same units as the program.
-    const double odd[] = {90071992547409.91, -5.5, 0.285, 0.1 + 0.2, -0.004999, 1e-9, 12345678901234.56};
+    // Amounts on both sides of 10^13, where the units stop being read in one
+    // rounding, and amounts no posting would store (a third decimal on the
+    // edge of a half) are among them.
+    const double odd[] = {90071992547409.91, -5.5, 0.285, 0.1 + 0.2, -0.004999, 1e-9, 12345678901234.56,
+                          1.005, -2.675, 0.125, 1000000000000.005, 9999999999999.995, 9999999999999.99,
+                          -1e13, 1e13 + 0.01};
     for (double amount : odd)
         line(8, 0, amount, at("2024-01-01T10:00:00"));
     conn->transaction()->commit();
@@ -309,7 +320,7 @@ TEST_F(BalanceTest, BalancesAreExactSumsOfTheStoredAmountsInSmallestUnits)
     int rows = 0;
     for (q.first(); !q.eof(); q.next(), ++rows)
         EXPECT_EQ(q.field(1).asInt64(), Money::StoredUnits(q.field(0).asDouble(), 2)) << q.field(0).asDouble();
-    EXPECT_EQ(rows, 7);
+    EXPECT_EQ(rows, int(std::size(odd)));
     q.close();
     conn->transaction()->commit();
     EXPECT_TRUE(shown.isEmpty());
