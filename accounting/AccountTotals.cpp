@@ -284,45 +284,54 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     // part of it a hash of the chosen accounts (beyond one list of ids, the
     // account row of each line by its key); a few accounts have their lines
     // found through the account index.
-    QString lines = QStringLiteral(" where 1 = 1");
+    QString types;
     if (!AllTypes)
-        lines += QStringLiteral(" and t.TransType in (1, 2)");
-    if (!WithAfter)
-        lines += QStringLiteral(" and t.TransTime < :EndTime");
-    const QString select = QStringLiteral(
-        "select case when t.TransTime >= :FirstTime and t.TransTime < :EndTime"
-        " then cast(t.TransTime as date) end,"
-        " case when t.TransTime < :FirstTime then 0 when t.TransTime < :EndTime then 1 else 2 end, ")
-                           + unitSums() + QStringLiteral(" from Trans t");
+        types = QStringLiteral(" and t.TransType in (1, 2)");
     const QDateTime firstTime(First, QTime(0, 0));
     const QDateTime endTime(Last.addDays(1), QTime(0, 0));
 
-    // Second column 0: before the first day; 1: within the days; 2: after
-    // them, or without a time.
-    auto read = [&](const QString& Sql, const IdLists::Params& Params) {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(Sql);
-        IdLists::Bind(Query, Params);
-        Query->setParam(QStringLiteral("FirstTime"), firstTime);
-        Query->setParam(QStringLiteral("EndTime"), endTime);
-        Query->open();
-        for (Query->first(); !Query->eof(); Query->next()) {
-            const Sums s = sumsAt(*Query, 2);
-            switch (Query->field(1).asInteger()) {
-            case 0:
-                days.Before += s;
-                break;
-            case 1:
-                days.ByDay[Query->field(0).asDate()] += s;
-                break;
-            default:
-                days.After += s;
+    // The lines of the chosen accounts (From: what follows "from Trans t";
+    // Where: their conditions) in up to three statements: the sums before the
+    // first day and after the last (or without a time) are read without
+    // sorting; only the days' lines are grouped, by day.
+    auto read = [&](const QString& From, const QString& Where, const IdLists::Params& Params) {
+        struct Part
+        {
+            QString Sql;
+            bool UsesFirst, UsesEnd;
+            Sums* Total;   // nullptr: by day
+        };
+        const QString sums = unitSums() + QStringLiteral(" from Trans t") + From + QStringLiteral(" where 1 = 1")
+                             + types + Where;
+        QList<Part> parts{
+            {QStringLiteral("select ") + sums + QStringLiteral(" and t.TransTime < :FirstTime"), true, false,
+             &days.Before},
+            {QStringLiteral("select cast(t.TransTime as date), ") + sums
+                 + QStringLiteral(" and t.TransTime >= :FirstTime and t.TransTime < :EndTime group by 1"),
+             true, true, nullptr}};
+        if (WithAfter)
+            parts.append({QStringLiteral("select ") + sums
+                              + QStringLiteral(" and (t.TransTime >= :EndTime or t.TransTime is null)"),
+                          false, true, &days.After});
+        for (const Part& part : std::as_const(parts)) {
+            Query->close();
+            Query->clearParams();
+            Query->setSql(part.Sql);
+            IdLists::Bind(Query, Params);
+            if (part.UsesFirst)
+                Query->setParam(QStringLiteral("FirstTime"), firstTime);
+            if (part.UsesEnd)
+                Query->setParam(QStringLiteral("EndTime"), endTime);
+            Query->open();
+            for (Query->first(); !Query->eof(); Query->next()) {
+                if (part.Total)
+                    *part.Total += sumsAt(*Query, 0);
+                else
+                    days.ByDay[Query->field(0).asDate()] += sumsAt(*Query, 1);
             }
+            Query->close();
         }
-        Query->close();
     };
-    const QString grouped = QStringLiteral(" group by 1, 2");
     const bool goodPart = qint64(ids.size()) * 8 > chart;
     std::optional<JournalPass::Selection> pass;
     if (goodPart)
@@ -330,21 +339,20 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     if (pass) {
         // Every line has its account row (the journal's foreign key): the
         // others are left out, or the chosen accounts hashed.
-        read(select + pass->Join + lines + pass->Where + grouped, pass->Params);
+        read(pass->Join, pass->Where, pass->Params);
     } else if (goodPart) {
         // A left join keeps the journal the outer stream.
         IdLists::Params params = chosenParams;
         const QString notHidden =
             IdLists::AndNotIn(QStringLiteral("t.AccountID"), QStringLiteral("H"), hiddenChosen, params);
-        read(select + QStringLiteral(" left join Accounts a on a.AccountID = t.AccountID") + lines
-                 + QStringLiteral(" and ") + chosenSql + notHidden + grouped,
-             params);
+        read(QStringLiteral(" left join Accounts a on a.AccountID = t.AccountID"),
+             QStringLiteral(" and ") + chosenSql + notHidden, params);
     } else {
         for (qsizetype from = 0; from < ids.size(); from += IdLists::MaxInList) {
             IdLists::Params params;
             const QString inList = IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("S"),
                                                     ids.mid(from, IdLists::MaxInList), params);
-            read(select + lines + QStringLiteral(" and (") + inList + QLatin1Char(')') + grouped, params);
+            read(QString(), QStringLiteral(" and (") + inList + QLatin1Char(')'), params);
         }
     }
     return days;

@@ -256,8 +256,9 @@ int main(int argc, char** argv)
     const auto app = bench::startWithWindows(argc, argv);
     if (!app)
         return 1;
-    for (auto [name, run] : {std::pair{"EntryEditor/PostVerticalEntry", BM_PostVerticalEntry},
-                             std::pair{"EntryEditor/Check", BM_CheckVerticalEntry}})
+    using Run = void (*)(benchmark::State&);
+    for (auto [name, run] : {std::pair<const char*, Run>{"EntryEditor/PostVerticalEntry", BM_PostVerticalEntry},
+                             std::pair<const char*, Run>{"EntryEditor/Check", BM_CheckVerticalEntry}})
         benchmark::RegisterBenchmark(name, run)
             ->Arg(50)
             ->Arg(200)
