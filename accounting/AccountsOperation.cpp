@@ -61,20 +61,10 @@ double balanceOf(int AccountID)
 // The ids among IDs that the user may see, in one statement.
 QSet<int> visibleAmong(const QList<int>& IDs)
 {
-    QSet<int> visible;
     if (IDs.isEmpty() || !dmData)
-        return visible;
+        return QSet<int>();
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    IdLists::Params bound;
-    q.setSql(::TAccount::VisibleAccountsSql() + QStringLiteral(" and (")
-             + IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), IDs, bound)
-             + QLatin1Char(')'));
-    q.setParam(QStringLiteral("UserID"), userID());
-    IdLists::Bind(&q, bound);
-    q.open();
-    for (q.first(); !q.eof(); q.next())
-        visible.insert(q.field(QStringLiteral("AccountID")).asInteger());
-    return visible;
+    return ::TAccount::VisibleAmong(&q, IDs, userID());
 }
 
 void refuseTwice(const QString& Text)

@@ -1,5 +1,7 @@
 #include "TfmSelectEditor.h"
 
+#include "IdLists.h"
+
 #include "ApplicationTitle.h"
 #include "Calculator.h"
 #include "EntryEditing.h"
@@ -250,39 +252,22 @@ QList<GridAccount> GridAccounts(EntryGrid* Grid, int Col)
     if (codes.isEmpty() || !dmData)
         return result;
 
-    // The distinct codes are checked once, in one statement: a few through
-    // an in-list; more against the visible chart read once and matched here,
-    // so that the cost does not grow with the lines times the codes. The
-    // first account of a code (by AccountID) wins.
-    constexpr qsizetype FewCodes = 32;
-    QString sql = TAccount::VisibleAccountsSql() + QStringLiteral(" and a.Enabled = 1");
-    if (codes.size() <= FewCodes) {
-        QString list;
-        for (qsizetype i = 0; i < codes.size(); ++i)
-            list += (i ? QStringLiteral(", :C") : QStringLiteral(":C")) + QString::number(i);
-        sql += QStringLiteral(" and a.Code in (") + list + QLatin1Char(')');
-    }
-    sql += QStringLiteral(" order by a.AccountID");
+    // The chart is read once, with what the privacy rule needs, and the
+    // distinct codes are matched here: the cost does not grow with the lines
+    // times the codes. The first visible enabled account of a code (the
+    // lowest AccountID) wins.
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(sql);
-    q.setParam(QStringLiteral("UserID"), loggedInUser());
-    if (codes.size() <= FewCodes) {
-        for (qsizetype i = 0; i < codes.size(); ++i)
-            q.setParam(QStringLiteral("C") + QString::number(i), codes.at(i));
-    }
-    q.open();
+    const TAccount::Visibility chart = TAccount::Visibility::Read(&q, loggedInUser());
     QHash<QString, GridAccount> byCode;
     byCode.reserve(codes.size());
-    const int codeField = q.fieldIndex(QStringLiteral("Code"));
-    const int idField = q.fieldIndex(QStringLiteral("AccountID"));
-    const int typeField = q.fieldIndex(QStringLiteral("AccountType"));
-    for (q.first(); !q.eof(); q.next()) {
-        const QString code = q.field(codeField).asString();
-        if (!seen.contains(code) || byCode.contains(code))
+    for (const TAccount::Visibility::Row& r : chart.Rows()) {
+        if (!r.Enabled || !seen.contains(r.Code))
             continue;
-        byCode.insert(code, GridAccount{q.field(idField).asInteger(), q.field(typeField).asInteger() == 2});
+        const auto known = byCode.constFind(r.Code);
+        if ((known != byCode.constEnd() && known->AccountID < r.AccountID) || !chart.Visible(r.AccountID))
+            continue;
+        byCode.insert(r.Code, GridAccount{r.AccountID, r.AccountType == 2});
     }
-    q.close();
     for (int row = 0; row < Grid->rowCount(); ++row)
         result[row] = byCode.value(BracketCode(Grid->cellText(Col, row)));
     return result;

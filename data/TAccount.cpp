@@ -3,6 +3,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -516,10 +517,80 @@ bool TAccount::IsVisibleToUser(int AccountID, int UserID)
     }
 }
 
+TAccount::Visibility TAccount::Visibility::Read(FbQuery* Query, int UserID)
+{
+    QSet<int> groups;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select GroupID from UserGroups where UserID = :UserID"));
+    Query->setParam(QStringLiteral("UserID"), UserID);
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next())
+        if (!Query->field(0).isNull())
+            groups.insert(Query->field(0).asInteger());
+    Query->close();
+
+    Visibility v;
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select AccountID, coalesce(ParentAccountID, 0), AccountType, IsPrivate, GroupID, "
+                                 "Code, Enabled from Accounts"));
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next()) {
+        Node n;
+        n.Parent = Query->field(1).asInteger();
+        n.Type = Query->field(2).asInteger();
+        n.Private = isPrivateValue(Query->field(3));
+        n.Member = !Query->field(4).isNull() && groups.contains(Query->field(4).asInteger());
+        const int id = Query->field(0).asInteger();
+        v.m_nodes.insert(id, n);
+        v.m_rows.append({id, Query->field(5).asString(), n.Type,
+                         !Query->field(6).isNull() && Query->field(6).asInteger() == 1});
+    }
+    Query->close();
+    return v;
+}
+
+bool TAccount::Visibility::Visible(int AccountID) const
+{
+    // The chain walked up as ChainSql walks it.
+    ChainWalk walk;
+    int current = AccountID;
+    for (int steps = 0;; ++steps) {
+        const auto node = m_nodes.constFind(current);
+        if (node == m_nodes.constEnd())
+            break;
+        ChainWalk::Row row;
+        row.Info.AccountType = node->Type;
+        row.Info.ParentAccountID = node->Parent;
+        row.Private = node->Private;
+        row.Member = node->Member;
+        if (walk.Top < 0 && node->Parent == 0)
+            walk.Top = int(walk.Rows.size());
+        walk.Rows.append(row);
+        if (node->Parent == 0 || steps > MaxBranchSteps)
+            break;
+        current = node->Parent;
+    }
+    return walk.visible();
+}
+
+QSet<int> TAccount::VisibleAmong(FbQuery* Query, const QList<int>& IDs, int UserID)
+{
+    QSet<int> visible;
+    if (IDs.isEmpty())
+        return visible;
+    const Visibility chart = Visibility::Read(Query, UserID);
+    for (int id : IDs)
+        if (chart.Visible(id))
+            visible.insert(id);
+    return visible;
+}
+
 QString TAccount::VisibleAccountsSql()
 {
     return VisibleSql;
 }
+
 
 QList<int> TAccount::HiddenAccountIDs(int UserID)
 {

@@ -4,7 +4,9 @@
 
 #include <QChar>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -134,6 +136,40 @@ public:
     // IsVisibleToUser. It ends inside its where clause, so a caller may append
     // " and ..." conditions on alias a and an order by.
     static QString VisibleAccountsSql();
+    // The whole chart as the privacy rule reads it, for checking many
+    // accounts at once: two plain reads whatever their number (the chart's
+    // rows and the user's groups), where a long in-list would cost the
+    // engine more than the chart itself. Errors pass.
+    class Visibility
+    {
+    public:
+        struct Row
+        {
+            int AccountID = 0;
+            QString Code;
+            int AccountType = 0;
+            bool Enabled = false;
+        };
+        static Visibility Read(FbQuery* Query, int UserID);
+        // Whether the user may see the account, by the rule of
+        // IsVisibleToUser.
+        bool Visible(int AccountID) const;
+        // Every account of the chart, in the order read.
+        const QList<Row>& Rows() const { return m_rows; }
+
+    private:
+        struct Node
+        {
+            int Parent = 0;
+            int Type = 0;
+            bool Private = false;
+            bool Member = false;
+        };
+        QList<Row> m_rows;
+        QHash<int, Node> m_nodes;
+    };
+    // The accounts among IDs that the user may see (Visibility). Errors pass.
+    static QSet<int> VisibleAmong(FbQuery* Query, const QList<int>& IDs, int UserID);
     // The AccountIDs, ascending, of every account (enabled or not) that the
     // user may not see by the same rule: what reports leave out. Errors pass.
     QList<int> HiddenAccountIDs(int UserID);

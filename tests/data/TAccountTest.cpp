@@ -299,10 +299,16 @@ TEST_F(TAccountTest, ChainLengthBound)
     EXPECT_TRUE(account->GetPrivateGroup(2001, group));
     EXPECT_EQ(group, -1);
 
-    // The search agrees with the walk for every account of the chart.
+    // The search and the check of many accounts at once agree with the walk
+    // for every account of the chart.
     const QStringList all = search(Outsider, QString());
-    for (int id : {base + 49, base + 50, base + 51, 2000, 2001})
+    FbQuery q(conn);
+    const QList<int> deep{base + 49, base + 50, base + 51, 2000, 2001};
+    const QSet<int> among = TAccount::VisibleAmong(&q, deep, Outsider);
+    for (int id : deep) {
         EXPECT_EQ(all.contains(account->GetAccountTitle(id)), account->IsVisibleToUser(id, Outsider)) << id;
+        EXPECT_EQ(among.contains(id), account->IsVisibleToUser(id, Outsider)) << id;
+    }
 }
 
 TEST_F(TAccountTest, ListsAndSearchAgreeWithTheWalkForEveryUser)
@@ -339,6 +345,9 @@ TEST_F(TAccountTest, ListsAndSearchAgreeWithTheWalkForEveryUser)
             listed.insert(v.field(QStringLiteral("AccountID")).asInteger());
         EXPECT_EQ(listed, visible);
         EXPECT_EQ(v.recordCount(), visible.size());
+        v.close();
+        // The check of many accounts at once.
+        EXPECT_EQ(TAccount::VisibleAmong(&v, ids, user), visible);
 
         const QStringList found = search(user, QString());
         EXPECT_EQ(QSet<QString>(found.begin(), found.end()), visibleEnabled);
