@@ -337,6 +337,13 @@ protected:
             post(301, VaultA[k], when(2021, 1, k + 1));
             post(302, VaultB[k], when(2021, 1, k + 1, 11));
         }
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    }
+
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        ReportFixture::TearDown();
     }
 
     // Account debit, Capital credit, through the posting routine.
@@ -409,7 +416,6 @@ protected:
 
 TEST_F(ExactTotalsBeyondDoublesTest, SummaryGridPrintAndCsvWriteTotalsBeyondDoublesExactly)
 {
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
     const QString debitSide = QLatin1Char(' ') + Debit;
     const QString creditSide = QLatin1Char(' ') + Credit;
 
@@ -446,7 +452,7 @@ TEST_F(ExactTotalsBeyondDoublesTest, SummaryGridPrintAndCsvWriteTotalsBeyondDoub
     EXPECT_EQ(branches.at(2), QStringLiteral("\"400\",\"4\",\"Funding\",\"0.00\",\"%1\",\"-%1\",").arg(plain(VaultsTotal)));
     EXPECT_EQ(branches.at(4),
               QStringLiteral("\"\",\"\",\"المجموع\",\"%1\",\"%1\",\"0.00\",").arg(plain(VaultsTotal)));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(opened.urls.size(), 2);
 }
 
 TEST_F(ExactTotalsBeyondDoublesTest, StatementTotalsOpeningClosingAndRunningBalanceAreExact)
@@ -465,7 +471,7 @@ TEST_F(ExactTotalsBeyondDoublesTest, StatementTotalsOpeningClosingAndRunningBala
     EXPECT_EQ(texts(*d, QStringLiteral("rlaBalance")), QStringList{VaultATotal});
 
     // Both vaults over all time: the totals and the net of 24 lines, and the
-    // running balance of each vault after its last line.
+    // running balances of the last two days.
     d = run(props(0), QStringLiteral("301,302"));
     ASSERT_TRUE(d);
     EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), VaultsTotal + QStringLiteral(" JD"));
