@@ -139,7 +139,7 @@ QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter)
     Query->setSql(QStringLiteral("select t.AccountID + 0, ") + unitSums()
                   + QStringLiteral(" from Trans t where 1 = 1") + conditions + QStringLiteral(" group by 1"));
     IdLists::Bind(Query, params);
-    Query->open();
+    Ledger::OpenUnitSums(Query);
     QHash<int, Sums> totals;
     totals.reserve(Query->recordCount());
     for (Query->first(); !Query->eof(); Query->next())
@@ -224,7 +224,7 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
                   + QStringLiteral(" from Accounts a left join Trans t on t.AccountID = a.AccountID")
                   + lines + QStringLiteral(" where ") + accounts + QStringLiteral(" group by a.AccountID"));
     IdLists::Bind(Query, params);
-    Query->open();
+    Ledger::OpenUnitSums(Query);
     totals.reserve(Query->recordCount());
     for (Query->first(); !Query->eof(); Query->next()) {
         const int id = Query->field(0).asInteger();
@@ -322,7 +322,7 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
                 Query->setParam(QStringLiteral("FirstTime"), firstTime);
             if (part.UsesEnd)
                 Query->setParam(QStringLiteral("EndTime"), endTime);
-            Query->open();
+            Ledger::OpenUnitSums(Query);
             for (Query->first(); !Query->eof(); Query->next()) {
                 if (part.Total)
                     *part.Total += sumsAt(*Query, 0);

@@ -1,6 +1,8 @@
 #include "CsvExport.h"
 
 #include "LedgerReport.h"
+#include "Money.h"
+#include "PostingOptions.h"
 #include "Prompts.h"
 #include "Report.h"
 
@@ -40,7 +42,7 @@ bool CsvFileName(QWidget* Parent, QString& FileName)
 }
 
 bool ExportToCSV(rpt::TableRowSource& Source, const QString& Path, const QString& FileName, const QString&,
-                 QString& ErrorText)
+                 QString& ErrorText, const ExactUnits& Exact)
 {
     ErrorText.clear();
     if (Source.Eof())
@@ -61,10 +63,14 @@ bool ExportToCSV(rpt::TableRowSource& Source, const QString& Path, const QString
     for (const QString& field : fields)
         names += Ledger::CsvField(field);
     bool written = writeLine(names);
+    const int decimals = PostingAmountDecimals();
     for (; written && !Source.Eof(); Source.Next()) {
         QByteArray line;
-        for (const QString& field : fields)
-            line += Ledger::CsvField(plainText(Source.Value(field)));
+        for (int column = 0; column < fields.size(); ++column) {
+            const std::optional<qint64> units = Exact ? Exact(Source.RecNo(), column) : std::nullopt;
+            line += Ledger::CsvField(units ? Money::PlainUnits(*units, decimals)
+                                           : plainText(Source.Value(fields.at(column))));
+        }
         written = writeLine(line);
     }
     if (!written) {

@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QWidget;
 namespace rpt { class TableRowSource; }
 
@@ -23,5 +26,11 @@ bool CsvFileName(QWidget* Parent, QString& FileName);
 // with no file, when Source is already at its end; False with the reason in
 // ErrorText when the file cannot be written (what was written stays). Title
 // is not written.
+//
+// Exact, when given, names the amount cells that the table holds only as
+// doubles: for a row and column index it gives the cell's smallest units at
+// PostingAmountDecimals, which are written instead of the table's value, or
+// nothing for a cell written as it is.
+using ExactUnits = std::function<std::optional<qint64>(int Row, int Column)>;
 bool ExportToCSV(rpt::TableRowSource& Source, const QString& Path, const QString& FileName, const QString& Title,
-                 QString& ErrorText);
+                 QString& ErrorText, const ExactUnits& Exact = {});

@@ -2,6 +2,7 @@
 
 #include "Money.h"
 
+#include "FbError.h"
 #include "FbQuery.h"
 #include "IdLists.h"
 #include "Formatting.h"
@@ -76,7 +77,7 @@ Condition HiddenCondition(const AccountSelection& Selection)
     return c;
 }
 
-double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const QDate& FromDate,
+qint64 OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const QDate& FromDate,
                       bool IncludeArchive)
 {
     const Condition accounts = AccountCondition(Selection);
@@ -99,7 +100,7 @@ double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const Q
     IdLists::Bind(Query, accounts.Params);
     IdLists::Bind(Query, hidden.Params);
     Query->setParam(QStringLiteral("FromDate"), startOf(FromDate));
-    Query->open();
+    OpenUnitSums(Query);
     qint64 debit = 0;
     qint64 credit = 0;
     if (!Query->isEmpty()) {
@@ -109,7 +110,7 @@ double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const Q
             credit = Query->field(1).asInt64();
     }
     Query->close();
-    return Money::UnitsToAmount(Money::Difference(debit, credit), decimals);
+    return Money::Difference(debit, credit);
 }
 
 void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReportProperties& Props,
@@ -171,15 +172,13 @@ Totals SumLedger(FbQuery* Ledger)
         Money::Add(t.CreditUnits, Money::StoredUnits(Ledger->valueAt(row, credit).toDouble(), decimals));
         Money::Add(t.DebitUnits, Money::StoredUnits(Ledger->valueAt(row, debit).toDouble(), decimals));
     }
-    t.Credit = Money::UnitsToAmount(t.CreditUnits, decimals);
-    t.Debit = Money::UnitsToAmount(t.DebitUnits, decimals);
     Ledger->first();
     return t;
 }
 
-QHash<int, double> RunningBalances(FbQuery* Ledger)
+QHash<int, qint64> RunningBalances(FbQuery* Ledger)
 {
-    QHash<int, double> balances;
+    QHash<int, qint64> balances;
     const int accountColumn = Ledger->fieldIndex(QStringLiteral("ACCOUNTID"));
     const int timeColumn = Ledger->fieldIndex(QStringLiteral("TRANSTIME"));
     QSet<int> accountSet;
@@ -207,6 +206,9 @@ QHash<int, double> RunningBalances(FbQuery* Ledger)
     // balances before the first listed one are not printed; the window still
     // sums every earlier line of the account.
     const bool bounded = !undatedLine && first.isValid();
+    const int decimals = PostingAmountDecimals();
+    const QString lineUnits = Money::StoredUnitsSql(QStringLiteral("t.Debit"), decimals) + QStringLiteral(" - ")
+                              + Money::StoredUnitsSql(QStringLiteral("t.Credit"), decimals);
     FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
     for (qsizetype from = 0; from < accounts.size(); from += IdLists::MaxInList) {
         const QList<int> part = accounts.mid(from, IdLists::MaxInList);
@@ -214,11 +216,10 @@ QHash<int, double> RunningBalances(FbQuery* Ledger)
         const QString inList = IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), part, params);
         query.close();
         query.clearParams();
-        query.setSql(QStringLiteral(
-                         "select b.TransID, b.Balance from (select t.TransID, t.TransTime, "
-                         "sum(t.Debit - t.Credit) over (partition by t.AccountID "
-                         "order by t.TransTime, t.TransID) as Balance "
-                         "from Trans t where ")
+        query.setSql(QStringLiteral("select b.TransID, b.Balance from (select t.TransID, t.TransTime, sum(")
+                     + lineUnits
+                     + QStringLiteral(") over (partition by t.AccountID order by t.TransTime, t.TransID) as Balance "
+                                      "from Trans t where ")
                      + inList
                      + (bounded ? QStringLiteral(" and t.TransTime <= :LastTime) b where b.TransTime >= :FirstTime")
                                 : QStringLiteral(") b")));
@@ -227,13 +228,26 @@ QHash<int, double> RunningBalances(FbQuery* Ledger)
             query.setParam(QStringLiteral("LastTime"), last);
             query.setParam(QStringLiteral("FirstTime"), first);
         }
-        query.open();
+        OpenUnitSums(&query);
         balances.reserve(balances.size() + query.recordCount());
         for (int row = 0; row < query.recordCount(); ++row)
-            balances.insert(query.valueAt(row, 0).toInt(), query.valueAt(row, 1).toDouble());
+            balances.insert(query.valueAt(row, 0).toInt(), query.valueAt(row, 1).toLongLong());
         query.close();
     }
     return balances;
+}
+
+void OpenUnitSums(FbQuery* Query)
+{
+    // SQLSTATE 22003: numeric value out of range, whatever the words of the
+    // database's message.
+    try {
+        Query->open();
+    } catch (const FbError& e) {
+        if (e.sqlState() == QLatin1String("22003"))
+            throw Money::Overflow();
+        throw;
+    }
 }
 
 int AmountSign(double Value)

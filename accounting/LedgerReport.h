@@ -48,9 +48,11 @@ Condition AccountCondition(const AccountSelection& Selection);
 Condition HiddenCondition(const AccountSelection& Selection);
 
 // Debit minus credit of the selected accounts' lines before FromDate, of
-// every group, of types 1 and 2 unless IncludeArchive; 0 without lines. Runs
-// on Query (closed afterwards). Errors pass to the caller.
-double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const QDate& FromDate,
+// every group, of types 1 and 2 unless IncludeArchive, in smallest units at
+// PostingAmountDecimals; 0 without lines. Runs on Query (closed afterwards).
+// A sum beyond 64 bits throws Money::Overflow; other errors pass to the
+// caller.
+qint64 OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const QDate& FromDate,
                       bool IncludeArchive);
 
 // Sets Query to the ledger lines of the description and opens it. Columns:
@@ -59,11 +61,10 @@ double OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const Q
 void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReportProperties& Props,
                 int UserID);
 
+// The credit and debit totals of the ledger, exact, in smallest units at
+// PostingAmountDecimals.
 struct Totals
 {
-    double Credit = 0;
-    double Debit = 0;
-    // The same, exact, in smallest units at PostingAmountDecimals.
     qint64 CreditUnits = 0;
     qint64 DebitUnits = 0;
 };
@@ -74,11 +75,17 @@ struct Totals
 Totals SumLedger(FbQuery* Ledger);
 
 // The balance (debit minus credit) of each ledger line's account after that
-// line, by TransID: every line of that account with an earlier time, or the
-// same time and a TransID not greater, of every type, date and group. One
-// statement over each part of at most IdLists::MaxInList accounts, never one per line.
-// Errors pass to the caller.
-QHash<int, double> RunningBalances(FbQuery* Ledger);
+// line, by TransID, in smallest units at PostingAmountDecimals: every line of
+// that account with an earlier time, or the same time and a TransID not
+// greater, of every type, date and group. One statement over each part of at
+// most IdLists::MaxInList accounts, never one per line. A balance beyond 64
+// bits throws Money::Overflow; other errors pass to the caller.
+QHash<int, qint64> RunningBalances(FbQuery* Ledger);
+
+// Opens Query, a statement that sums smallest units in the database: a sum
+// that 64 bits cannot hold (the database's numeric overflow) throws
+// Money::Overflow instead of the database's error.
+void OpenUnitSums(FbQuery* Query);
 
 // -1, 0 or 1 for Value rounded to the amount precision (never fewer than two
 // decimals: PostingAmountDecimals).

@@ -10,7 +10,6 @@
 #include "Formatting.h"
 #include "LedgerReport.h"
 #include "Money.h"
-#include "PostingOptions.h"
 #include "Prompts.h"
 #include "ReportLayout.h"
 #include "ReportPreview.h"
@@ -56,18 +55,19 @@ void freeReportWindows()
     fmMonthsReport = nullptr;
 }
 
-// A balance on Item: a debit (green) as DebitText of the amount, a credit
-// (red) as CreditText of its size; a zero as Zero, in the item's own colour.
+// A balance in smallest units on Item: a debit (green) as DebitText of the
+// units, a credit (red) as CreditText of their size; a zero as Zero, in the
+// item's own colour.
 template <class DebitText, class CreditText>
-void showSigned(rpt::ReportItem* Item, double Amount, DebitText Debit, CreditText Credit, const QString& Zero)
+void showSigned(rpt::ReportItem* Item, qint64 Units, DebitText Debit, CreditText Credit, const QString& Zero)
 {
-    switch (Ledger::AmountSign(Amount)) {
+    switch (Money::Sign(Units)) {
     case 1:
-        Item->Text = Debit(Amount);
+        Item->Text = Debit(Units);
         Item->Color = DebitColor;
         break;
     case -1:
-        Item->Text = Credit(-Amount);
+        Item->Text = Credit(Money::Negate(Units));
         Item->Color = CreditColor;
         break;
     default:
@@ -103,14 +103,15 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
 
     // Opening balance: every group counts.
     const bool withOpening = Props.IncludeDate && !Props.AllAccounts;
-    double opening = 0;
+    qint64 opening = 0;
     if (withOpening)
         opening = Ledger::OpeningBalance(ledger, selection, Props.FromDate, Props.IncludeArchive);
+    // A balance with its side word, from its size.
+    const auto debitBalance = [](qint64 Size) { return ReportLayout::UnitsWithSide(Size); };
+    const auto creditBalance = [](qint64 Size) { return ReportLayout::UnitsWithSide(Money::Negate(Size)); };
     if (report) {
-        if (withOpening) {
-            showSigned(report->laOpen, opening, [](double v) -> QString { return ReportLayout::AmountWithSide(v); },
-                       [](double v) -> QString { return ReportLayout::AmountWithSide(-v); }, ReportLayout::Amount(0));
-        }
+        if (withOpening)
+            showSigned(report->laOpen, opening, debitBalance, creditBalance, ReportLayout::Units(0));
         for (rpt::ReportItem* item : {report->laOpen, report->laOpenTitle, report->laCloseTitle, report->laClose})
             item->Visible = withOpening;
     }
@@ -142,23 +143,19 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
         report->rlaBalance->Visible = Props.ShowBalance;
 
         // Every figure in the one format of the printed reports.
-        report->laDebitTotal->Text = ReportLayout::Amount(sums.Debit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
-        report->laCreditTotal->Text = ReportLayout::Amount(sums.Credit) + QLatin1Char(' ') + fmMain->CurrencyUnit;
+        report->laDebitTotal->Text = ReportLayout::Units(sums.DebitUnits) + QLatin1Char(' ') + fmMain->CurrencyUnit;
+        report->laCreditTotal->Text = ReportLayout::Units(sums.CreditUnits) + QLatin1Char(' ') + fmMain->CurrencyUnit;
 
-        const double net = Money::UnitsToAmount(Money::Difference(sums.DebitUnits, sums.CreditUnits),
-                                                PostingAmountDecimals());
+        const qint64 net = Money::Difference(sums.DebitUnits, sums.CreditUnits);
         const QString currency = QLatin1Char(' ') + fmMain->CurrencyName;
         showSigned(report->laNet, net,
-                   [&](double v) -> QString { return ReportLayout::Amount(v) + currency + DebitSuffix; },
-                   [&](double v) -> QString { return ReportLayout::Amount(v) + currency + CreditSuffix; },
-                   ReportLayout::Amount(0));
+                   [&](qint64 Size) -> QString { return ReportLayout::Units(Size) + currency + DebitSuffix; },
+                   [&](qint64 Size) -> QString { return ReportLayout::Units(Size) + currency + CreditSuffix; },
+                   ReportLayout::Units(0));
 
         if (withOpening) {
-            const int decimals = PostingAmountDecimals();
-            const double closing = Money::UnitsToAmount(
-                Money::Sum(Money::StoredUnits(net, decimals), Money::StoredUnits(opening, decimals)), decimals);
-            showSigned(report->laClose, closing, [](double v) -> QString { return ReportLayout::AmountWithSide(v); },
-                       [](double v) -> QString { return ReportLayout::AmountWithSide(-v); }, ReportLayout::Amount(0));
+            showSigned(report->laClose, Money::Sum(net, opening), debitBalance, creditBalance,
+                       ReportLayout::Units(0));
             for (rpt::ReportItem* item : {report->laOpen, report->laOpenTitle, report->laCloseTitle, report->laClose})
                 item->Visible = true;
             report->rbTotal->Visible = true;

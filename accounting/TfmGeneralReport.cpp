@@ -4,6 +4,7 @@
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "LedgerReport.h"
+#include "Money.h"
 #include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
@@ -309,15 +310,9 @@ void TfmGeneralReport::rlaBalanceBeforePrint(rpt::ReportItem&, QString& Text, bo
         Text = QStringLiteral("Error");
         return;
     }
-    const double balance = found.value();
-    switch (Ledger::AmountSign(balance)) {
-    case -1:
-        Text = QLatin1Char('(') + ReportLayout::Amount(-balance) + QLatin1Char(')');
-        break;
-    case 0:
-        Text = ReportLayout::Amount(0);
-        break;
-    default:
-        Text = ReportLayout::Amount(balance);
-    }
+    const qint64 balance = found.value();
+    if (balance < 0)
+        Text = QLatin1Char('(') + ReportLayout::Units(Money::Negate(balance)) + QLatin1Char(')');
+    else
+        Text = ReportLayout::Units(balance);
 }

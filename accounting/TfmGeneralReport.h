@@ -102,8 +102,9 @@ private:
 
     FbQuery* m_ledger = nullptr;
     std::unique_ptr<rpt::RowSource> Datasource1;
-    // TransID -> balance of the line's account after the line.
-    QHash<int, double> m_balances;
+    // TransID -> balance of the line's account after the line, in smallest
+    // units at PostingAmountDecimals.
+    QHash<int, qint64> m_balances;
     bool m_balancesRead = false;
 };
 

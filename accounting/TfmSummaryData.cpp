@@ -281,10 +281,30 @@ void TfmSummaryData::AccountBalance(int AccountID, double& Debit, double& Credit
     Total = Money::UnitsToAmount(sums.Net(), decimals);
 }
 
+std::optional<AccountTotals::Sums> TfmSummaryData::RowSums(int Row) const
+{
+    return Row >= 0 && Row < m_rowSums.size() ? m_rowSums.at(Row) : std::nullopt;
+}
+
+std::optional<qint64> TfmSummaryData::RowUnits(int Row, const QString& Field) const
+{
+    const std::optional<AccountTotals::Sums> sums = RowSums(Row);
+    if (!sums)
+        return std::nullopt;
+    if (Field == QLatin1String("Debit"))
+        return sums->Debit;
+    if (Field == QLatin1String("Credit"))
+        return sums->Credit;
+    if (Field == QLatin1String("Total"))
+        return sums->Net();
+    return std::nullopt;
+}
+
 void TfmSummaryData::FillData(bool DisplayZero)
 {
     openAccounts();
     MemDataset1.Clear();
+    m_rowSums.clear();
     m_parents.clear();
 
     // Every balance at once: the lines of the listed accounts (and, by
@@ -324,6 +344,7 @@ void TfmSummaryData::FillData(bool DisplayZero)
                             SQLQuery1->field(QStringLiteral("ACCOUNTNAME")).asString(),
                             Money::UnitsToAmount(sums.Debit, decimals), Money::UnitsToAmount(sums.Credit, decimals),
                             Money::UnitsToAmount(total, decimals)});
+        m_rowSums.append(sums);
         Parent parent;
         parent.ID = SQLQuery1->field(QStringLiteral("PARENTACCOUNTID")).asInteger();
         if (withParentName)
@@ -337,9 +358,13 @@ void TfmSummaryData::FillData(bool DisplayZero)
     for (int f = 0; f < FieldCount; ++f)
         empty.append(QVariant());
     MemDataset1.AddRow(empty);
+    m_rowSums.append(std::nullopt);
+    AccountTotals::Sums all;
+    all.Debit = debitSum;
+    all.Credit = creditSum;
     MemDataset1.AddRow({QVariant(), QString(), TotalName, Money::UnitsToAmount(debitSum, decimals),
-                        Money::UnitsToAmount(creditSum, decimals),
-                        Money::UnitsToAmount(Money::Difference(debitSum, creditSum), decimals)});
+                        Money::UnitsToAmount(creditSum, decimals), Money::UnitsToAmount(all.Net(), decimals)});
+    m_rowSums.append(all);
     SQLQuery1->close();
     FillGrid(DisplayZero);
 }
@@ -353,17 +378,13 @@ void TfmSummaryData::FillGrid(bool DisplayZero)
     for (int row = 0; row < MemDataset1.RowCount(); ++row) {
         const QVariant accountID = MemDataset1.ValueAt(row, fAccountID);
         const bool isAccount = accountID.isValid() && !accountID.isNull();
-        if (DisplayZero || !isAccount
-            || Money::StoredUnits(MemDataset1.ValueAt(row, fTotal).toDouble(), AccountTotals::Decimals()) != 0)
+        const std::optional<AccountTotals::Sums> sums = RowSums(row);
+        if (DisplayZero || !isAccount || (sums && sums->Net() != 0))
             shown.append(row);
     }
 
-    // Every figure from the table's amounts in smallest units, which they
-    // hold exactly; the net sums are summed there too.
-    const int decimals = AccountTotals::Decimals();
-    auto unitsAt = [this, decimals](int Row, int Field) {
-        return Money::StoredUnits(MemDataset1.ValueAt(Row, Field).toDouble(), decimals);
-    };
+    // Every figure from the rows' exact sums; the net sums are summed in
+    // smallest units too.
     const bool netView = !cxDisplayDebitCredit->isChecked();
     qint64 netDebit = 0;
     qint64 netCredit = 0;
@@ -372,19 +393,19 @@ void TfmSummaryData::FillGrid(bool DisplayZero)
     sgData->setRowCount(int(shown.size()));
     for (int line = 0; line < shown.size(); ++line) {
         const int row = shown.at(line);
-        const QVariant total = MemDataset1.ValueAt(row, fTotal);
-        if (!total.isValid() || total.isNull())
+        const std::optional<AccountTotals::Sums> sums = RowSums(row);
+        if (!sums)
             continue;   // the empty row stays blank
         const QVariant accountID = MemDataset1.ValueAt(row, fAccountID);
         const bool isAccount = accountID.isValid() && !accountID.isNull();
-        const qint64 debit = unitsAt(row, fDebit);
-        const qint64 credit = unitsAt(row, fCredit);
+        const qint64 debit = sums->Debit;
+        const qint64 credit = sums->Credit;
         QString cells[6] = {isAccount ? accountID.toString() : QString(),
                             MemDataset1.ValueAt(row, fAccountCode).toString(),
                             MemDataset1.ValueAt(row, fAccountName).toString(),
                             ReportLayout::Units(debit),
                             ReportLayout::Units(credit),
-                            ReportLayout::UnitsWithSide(unitsAt(row, fTotal))};
+                            ReportLayout::UnitsWithSide(sums->Net())};
         if (netView) {
             if (isAccount) {
                 // The net balance on its side; the total cell stays empty.
@@ -440,7 +461,13 @@ void TfmSummaryData::bbExportClick()
         return;
     MemDataset1.First();
     QString error;
-    if (ExportToCSV(MemDataset1, QString(), file, laTitle->text(), error))
+    // The amounts from the rows' exact sums, not from the table's doubles.
+    const auto exact = [this](int Row, int Column) -> std::optional<qint64> {
+        return Column == fDebit || Column == fCredit || Column == fTotal
+                   ? RowUnits(Row, MemDataset1.Columns().at(Column))
+                   : std::nullopt;
+    };
+    if (ExportToCSV(MemDataset1, QString(), file, laTitle->text(), error, exact))
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     else
         TfmMain::ShowError(QStringLiteral("accounting"), ExportFailed, error, false);
@@ -472,5 +499,6 @@ void TfmSummaryData::closeEvent(QCloseEvent* event)
 void TfmSummaryData::FormClose()
 {
     MemDataset1.Clear();
+    m_rowSums.clear();
     freePrint();
 }

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class FbQuery;
 class QCheckBox;
 class QFrame;
@@ -49,7 +51,9 @@ public:
     QAction* lmCopy;
 
     // Fields AccountID, AccountCode, AccountName, Debit, Credit, Total: one row
-    // per listed account, an empty row, the total row.
+    // per listed account, an empty row, the total row. The amounts are the
+    // doubles nearest to the rows' sums; every figure shown, printed or
+    // exported is written from the exact sums (RowSums).
     rpt::TableRowSource MemDataset1;
     FbQuery* SQLQuery1;
 
@@ -72,6 +76,13 @@ public:
     // The account's sums in smallest units (AccountTotals::Decimals).
     AccountTotals::Sums AccountSums(int AccountID) const;
     void AccountBalance(int AccountID, double& Debit, double& Credit, double& Total) const;
+    // The exact sums of a row of the table, in smallest units
+    // (AccountTotals::Decimals): Debit and Credit, and Total as their net;
+    // nothing for the empty row or a row outside the table.
+    std::optional<AccountTotals::Sums> RowSums(int Row) const;
+    // A row's field Debit, Credit or Total in smallest units; nothing for
+    // any other field, the empty row or a row outside the table.
+    std::optional<qint64> RowUnits(int Row, const QString& Field) const;
     // Reads the balances and fills the table (then the grid).
     void FillData(bool DisplayZero);
     void FillGrid(bool DisplayZero);
@@ -108,6 +119,8 @@ private:
     AccountTotals::Chart m_accounts;
     QHash<int, AccountTotals::Sums> m_totals;
     QHash<int, Parent> m_parents;
+    // The sums of MemDataset1's rows, row by row.
+    QList<std::optional<AccountTotals::Sums>> m_rowSums;
 };
 
 // The summary window of the last run (each run makes a new one).

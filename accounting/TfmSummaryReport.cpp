@@ -201,7 +201,9 @@ bool TfmSummaryReport::isAccountRow() const
 
 qint64 TfmSummaryReport::units(const QString& Field) const
 {
-    return m_table ? Money::StoredUnits(m_table->Value(Field).toDouble(), AccountTotals::Decimals()) : 0;
+    // The owner's exact sums of the row; the table holds only the doubles
+    // nearest to them.
+    return m_table && m_owner ? m_owner->RowUnits(m_table->RecNo(), Field).value_or(0) : 0;
 }
 
 void TfmSummaryReport::Execute(int ReportType, bool DisplayDebitCredit)
@@ -216,7 +218,6 @@ void TfmSummaryReport::Execute(int ReportType, bool DisplayDebitCredit)
 
     // The sums of the account rows: debit balances and credit balances,
     // exact in smallest units.
-    const int decimals = AccountTotals::Decimals();
     qint64 net = 0;
     qint64 debitSum = 0;
     qint64 creditSum = 0;
@@ -233,8 +234,8 @@ void TfmSummaryReport::Execute(int ReportType, bool DisplayDebitCredit)
         }
         m_table->First();
     }
-    DebitSum = Money::UnitsToAmount(debitSum, decimals);
-    CreditSum = Money::UnitsToAmount(creditSum, decimals);
+    DebitSum = debitSum;
+    CreditSum = creditSum;
     if (!DisplayDebitCredit) {
         baTotal->Visible = true;
         laTotalValue->Text = ReportLayout::UnitsWithSide(net);

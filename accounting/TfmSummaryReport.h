@@ -61,8 +61,10 @@ public:
 
     int ReportType = 1;
     bool DisplayDebitCredit = false;
-    double DebitSum = 0;
-    double CreditSum = 0;
+    // The sums of the debit balances and of the credit balances (negative),
+    // in smallest units (AccountTotals::Decimals).
+    qint64 DebitSum = 0;
+    qint64 CreditSum = 0;
     int LastParentID = -1;
 
     // Datasource1: the table of Owner (which also knows the parents).
@@ -88,7 +90,8 @@ private:
     void placeColumns(bool WithParent);
     // The current row is an account (not the empty or the total row).
     bool isAccountRow() const;
-    // The current row's field in smallest units (AccountTotals::Decimals).
+    // The current row's field in smallest units (AccountTotals::Decimals),
+    // from the owner's sums; 0 for the empty row.
     qint64 units(const QString& Field) const;
 
     rpt::TableRowSource* m_table = nullptr;

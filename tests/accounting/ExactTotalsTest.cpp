@@ -9,19 +9,24 @@
 
 #include "CsvExport.h"
 #include "FormatOptions.h"
+#include "Money.h"
 #include "Report.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsReport.h"
 #include "TfmSelAccounts.h"
+#include "TfmSelectGeneralReport.h"
 #include "THejriDatePicker.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -67,6 +72,7 @@ protected:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         delete window;
         delete fmSelAccounts;
+        delete fmSelectGeneralReport;
         ReportFixture::TearDown();
     }
 
@@ -218,6 +224,53 @@ TEST_F(ExactTotalsTest, LedgerFileWritesFixedDecimalsAndGuardsFormulas)
         << lines.at(4).toStdString();
     EXPECT_TRUE(lines.at(5).contains(QStringLiteral("\"6017501995933.81\",\"0.00\",\"'-5\""))) << lines.at(5).toStdString();
     EXPECT_EQ(lines.at(lines.size() - 3), QStringLiteral(",,,%1,%2").arg(PlainTotal, QStringLiteral("6017501995933.81")));
+
+    // Chosen in the report dialog, a name whose ".csv" file exists: the user
+    // is asked before it is replaced; "no" keeps the old file and the dialog
+    // stays open, "yes" writes the ledger over it.
+    const QString base = QDir(db->folder()).filePath(QStringLiteral("kept"));
+    QFile old(base + QStringLiteral(".csv"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    auto content = [&old]() -> QByteArray {
+        if (!old.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray all = old.readAll();
+        old.close();
+        return all;
+    };
+    fmSelectGeneralReport = new TfmSelectGeneralReport();
+    window = new TfmAccountingMod();
+    window->show();
+    prompts->answerSaveFile(base);
+    prompts->answerQuestion(false);
+    bool openAfterNo = false;
+    QByteArray afterNo;
+    QTimer::singleShot(0, fmSelectGeneralReport, [&] {
+        if (fmSelectGeneralReport->cxDate->isChecked())
+            fmSelectGeneralReport->cxDate->click();
+        fmSelectGeneralReport->cbType->setCurrentIndex(7);
+        fmSelectGeneralReport->bbSelect->click();
+        openAfterNo = fmSelectGeneralReport->isVisible();
+        afterNo = content();
+        prompts->answerSaveFile(base);
+        prompts->answerQuestion(true);
+        fmSelectGeneralReport->bbSelect->click();
+    });
+    prompts->clear();
+    window->sbGeneralReport->click();
+    EXPECT_TRUE(openAfterNo);
+    EXPECT_EQ(afterNo, QByteArray("old"));
+    int asked = 0;
+    for (const ScriptedPrompts::Recorded& r : prompts->recorded())
+        if (r.kind == ScriptedPrompts::Kind::Question && r.text.contains(base + QStringLiteral(".csv")))
+            ++asked;
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(prompts->allAnswersUsed());
+    const QList<QByteArray> written = content().split('\n');
+    ASSERT_GE(written.size(), 3);
+    EXPECT_EQ(QString::fromUtf8(written.at(written.size() - 3)), QStringLiteral(",,,%1,%1").arg(PlainTotal));
 }
 
 TEST(CsvExportTest, NumbersStayNumbersAndFormulaTextIsKeptAsText)
@@ -244,3 +297,268 @@ TEST(CsvExportTest, NumbersStayNumbersAndFormulaTextIsKeptAsText)
                              "\"a=b\",\"0.00\",\"7\",\n"));
 }
 
+
+namespace {
+
+// Vault A's and Vault B's lines, in smallest units (each below 10^13 at two
+// decimals), and their exact totals written out: every total here is beyond
+// 2^53 units, where a double cannot hold each unit any more (the nearest
+// doubles of these totals end in .234375, .453125, .6875 and .484375).
+constexpr qint64 VaultA[12] = {867165280992323, 960253407677715, 953727803453613, 817899537030753,
+                               847439049236343, 894213618821153, 840993751321683, 801068693742517,
+                               992828091159031, 902357218251771, 902205505301847, 846689862571875};
+constexpr qint64 VaultB[12] = {968204601247413, 927887273788663, 913541892965769, 838915231392161,
+                               973170425545419, 980236549792097, 844624780424569, 915969268953861,
+                               809304909310317, 948576417793625, 833291950991169, 914205626459183};
+const QString VaultATotal = QStringLiteral("106,268,418,195,606.24");
+const QString VaultBTotal = QStringLiteral("108,679,289,286,642.46");
+const QString VaultsTotal = QStringLiteral("214,947,707,482,248.70");
+const QString VaultAOpening = QStringLiteral("97,801,519,569,887.49");   // before its last line
+const QString VaultALast = QStringLiteral("8,466,898,625,718.75");
+
+// Chart: 300 [3] Reserves with 301 Vault A and 302 Vault B; 400 [4] Funding
+// with 401 Capital. On January k, 2021, two entries posted by the program:
+// Vault A debit / Capital credit, then Vault B debit / Capital credit.
+class ExactTotalsBeyondDoublesTest : public ReportFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        addClerk(QStringLiteral("acc"), {10});
+        testdb::addAccount(conn, 300, 0, 2, QStringLiteral("3"), QStringLiteral("Reserves"), 0, 10);
+        testdb::addAccount(conn, 301, 300, 1, QStringLiteral("301"), QStringLiteral("Vault A"));
+        testdb::addAccount(conn, 302, 300, 1, QStringLiteral("302"), QStringLiteral("Vault B"));
+        testdb::addAccount(conn, 400, 0, 2, QStringLiteral("4"), QStringLiteral("Funding"), 0, 10);
+        testdb::addAccount(conn, 401, 400, 1, QStringLiteral("401"), QStringLiteral("Capital"));
+        testdb::addConfig(conn, when(2019, 1, 1, 0));
+        startSession();
+        for (int k = 0; k < 12; ++k) {
+            post(301, VaultA[k], when(2021, 1, k + 1));
+            post(302, VaultB[k], when(2021, 1, k + 1, 11));
+        }
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    }
+
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        ReportFixture::TearDown();
+    }
+
+    // Account debit, Capital credit, through the posting routine.
+    void post(int AccountID, qint64 Units, const QDateTime& Time)
+    {
+        const double amount = Money::UnitsToAmount(Units, 2);
+        const int entry = dmData->GetNewEntryID();
+        ASSERT_GT(entry, 0) << dmData->LastError.toStdString();
+        ASSERT_TRUE(dmData->AddTrans(AccountID, entry, 1, QStringLiteral("in"), 0, amount, Time))
+            << dmData->LastError.toStdString();
+        ASSERT_TRUE(dmData->AddTrans(401, entry, 1, QStringLiteral("in"), amount, 0, Time))
+            << dmData->LastError.toStdString();
+        ASSERT_TRUE(dmData->AddTransTitle(entry, 10, QStringLiteral("t"), 1, 0, amount, Time, QString()))
+            << dmData->LastError.toStdString();
+        ASSERT_TRUE(dmData->CheckEntry(entry, true)) << dmData->LastError.toStdString();
+    }
+
+    static TReportProperties props(int type)
+    {
+        TReportProperties p;
+        p.Title = QStringLiteral("Vaults");
+        p.ReportType = type;
+        p.SelectAccounts = true;
+        p.IncludeDetails = true;
+        p.ShowBalance = true;
+        return p;
+    }
+
+    std::shared_ptr<const rpt::LaidOutDocument> run(const TReportProperties& p, const QString& accounts)
+    {
+        documents.clear();
+        TfmAccountingMod::RunReport(accounts, QString(), QString(), p);
+        EXPECT_EQ(documents.size(), 1u);
+        return documents.empty() ? nullptr : documents.front();
+    }
+
+    TfmSummaryData* summary(int type, const QString& branches)
+    {
+        delete fmSummaryData;
+        TfmAccountingMod::RunReport(QString(), branches, QString(), props(type));
+        return fmSummaryData;
+    }
+
+    std::shared_ptr<const rpt::LaidOutDocument> print(TfmSummaryData* s)
+    {
+        documents.clear();
+        s->bbReport->click();
+        EXPECT_EQ(documents.size(), 1u);
+        return documents.empty() ? nullptr : documents.back();
+    }
+
+    // The summary's CSV file, line by line.
+    QStringList exported(TfmSummaryData* s, const QString& name)
+    {
+        const QString base = QDir(db->folder()).filePath(name);
+        prompts->answerSaveFile(base);
+        s->bbExport->click();
+        QFile file(base + QStringLiteral(".csv"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    }
+
+    static QString plain(const QString& Shown) { return QString(Shown).remove(QLatin1Char(',')); }
+
+    OpenedFiles opened;
+};
+
+} // namespace
+
+TEST_F(ExactTotalsBeyondDoublesTest, SummaryGridPrintAndCsvWriteTotalsBeyondDoublesExactly)
+{
+    const QString debitSide = QLatin1Char(' ') + Debit;
+    const QString creditSide = QLatin1Char(' ') + Credit;
+
+    // By accounts: each vault's balance, and their sum in the total row.
+    TfmSummaryData* s = summary(1, QStringLiteral("300"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(grid(s), (QStringList{"301|Vault A|" + VaultATotal + "||", "302|Vault B|" + VaultBTotal + "||", "||||",
+                                    "|المجموع|" + VaultsTotal + "|0.00|" + VaultsTotal + debitSide}));
+    auto d = print(s);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(texts(*d, QStringLiteral("dbTotal")), (QStringList{VaultATotal, VaultBTotal}));
+    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), VaultsTotal);
+    EXPECT_EQ(text(*d, QStringLiteral("laTotalValue")), VaultsTotal + debitSide);
+    const QStringList lines = exported(s, QStringLiteral("vaults"));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines.at(1), QStringLiteral("\"301\",\"301\",\"Vault A\",\"%1\",\"0.00\",\"%1\",").arg(plain(VaultATotal)));
+    EXPECT_EQ(lines.at(2), QStringLiteral("\"302\",\"302\",\"Vault B\",\"%1\",\"0.00\",\"%1\",").arg(plain(VaultBTotal)));
+    EXPECT_EQ(lines.at(4), QStringLiteral("\"\",\"\",\"المجموع\",\"%1\",\"0.00\",\"%1\",").arg(plain(VaultsTotal)));
+
+    // By branches: each branch rolls both vaults up, on either side, and the
+    // debit-and-credit view prints the total row from the same sums.
+    s = summary(2, QStringLiteral("300,400"));
+    ASSERT_TRUE(s);
+    s->cxDisplayDebitCredit->click();
+    EXPECT_EQ(grid(s), (QStringList{"3|Reserves|" + VaultsTotal + "|0.00|" + VaultsTotal + debitSide,
+                                    "4|Funding|0.00|" + VaultsTotal + "|" + VaultsTotal + creditSide, "||||",
+                                    "|المجموع|" + VaultsTotal + "|" + VaultsTotal + "|0.00"}));
+    d = print(s);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(texts(*d, QStringLiteral("dbDebit")), (QStringList{VaultsTotal, "0.00", "", VaultsTotal}));
+    EXPECT_EQ(texts(*d, QStringLiteral("dbTotal")), (QStringList{VaultsTotal + debitSide, VaultsTotal + creditSide, "", ""}));
+    const QStringList branches = exported(s, QStringLiteral("branches"));
+    ASSERT_EQ(branches.size(), 6);
+    EXPECT_EQ(branches.at(2), QStringLiteral("\"400\",\"4\",\"Funding\",\"0.00\",\"%1\",\"-%1\",").arg(plain(VaultsTotal)));
+    EXPECT_EQ(branches.at(4),
+              QStringLiteral("\"\",\"\",\"المجموع\",\"%1\",\"%1\",\"0.00\",").arg(plain(VaultsTotal)));
+    EXPECT_EQ(opened.urls.size(), 2);
+}
+
+TEST_F(ExactTotalsBeyondDoublesTest, StatementTotalsOpeningClosingAndRunningBalanceAreExact)
+{
+    const QString debitSide = QLatin1Char(' ') + Debit;
+
+    // The last day of Vault A: its opening, its one line, its closing.
+    TReportProperties p = props(0);
+    p.IncludeDate = true;
+    p.FromDate = p.ToDate = QDate(2021, 1, 12);
+    auto d = run(p, QStringLiteral("301"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(text(*d, QStringLiteral("laOpen")), VaultAOpening + debitSide);
+    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), VaultALast + QStringLiteral(" JD"));
+    EXPECT_EQ(text(*d, QStringLiteral("laClose")), VaultATotal + debitSide);
+    EXPECT_EQ(texts(*d, QStringLiteral("rlaBalance")), QStringList{VaultATotal});
+
+    // Both vaults over all time: the totals and the net of 24 lines, and the
+    // running balances of the last two days.
+    d = run(props(0), QStringLiteral("301,302"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(text(*d, QStringLiteral("laDebitTotal")), VaultsTotal + QStringLiteral(" JD"));
+    EXPECT_EQ(text(*d, QStringLiteral("laCreditTotal")), QStringLiteral("0.00 JD"));
+    EXPECT_EQ(text(*d, QStringLiteral("laNet")), VaultsTotal + QStringLiteral(" Dinar") + debitSide);
+    const QStringList balances = texts(*d, QStringLiteral("rlaBalance"));
+    ASSERT_EQ(balances.size(), 24);
+    EXPECT_EQ(balances.mid(20), (QStringList{VaultAOpening, QStringLiteral("99,537,233,022,050.63"), VaultATotal,
+                                             VaultBTotal}));
+
+    // Capital, the credit side, in the ledger file.
+    TReportProperties file = props(7);
+    file.FileName = QDir(db->folder()).filePath(QStringLiteral("capital.csv"));
+    TfmAccountingMod::RunReport(QStringLiteral("401"), QString(), QString(), file);
+    QFile f(file.FileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.at(lines.size() - 3), QStringLiteral(",,,%1,0.00").arg(plain(VaultsTotal)));
+    EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("المجموع (214,947,707,482,249)   JD  ") + Credit);
+}
+
+TEST_F(ExactTotalsBeyondDoublesTest, TotalsBeyond64BitsGiveTheOverflowMessageAndNoFigure)
+{
+    // 1,100 entries of 90,000,000,000,000.00 in June 2020, Vault A debit and
+    // Capital credit: Vault A's balance is beyond what 64-bit units hold.
+    const QString numbers = QStringLiteral(
+        " from (select row_number() over () as n from rdb$types a cross join rdb$types b rows 1100)");
+    const QString time = QStringLiteral("timestamp '2020-06-01 10:00:00'");
+    testdb::exec(conn, QStringLiteral("insert into TransTitles (EntryID, Title, Num, UserID, TransType, "
+                                      "InsertionTime, TransTime, GroupID) select 100000 + n, 't', 0, 500, 1, %1, %1, 10")
+                           .arg(time) + numbers);
+    for (const auto& [account, debit, credit] : {std::tuple{301, "90000000000000", "0"}, std::tuple{401, "0", "90000000000000"}})
+        testdb::exec(conn, QStringLiteral("insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, "
+                                          "Details, UserName, TransType, InsertionTime) select %1 + 2 * n, %2, %3, "
+                                          "%4, %5, 100000 + n, 'big', 'poster', 1, %2")
+                               .arg(QString::number(account == 301 ? 200000 : 200001), time, QString::number(account),
+                                    QLatin1String(debit), QLatin1String(credit))
+                               + numbers);
+    conn->transaction()->commit();
+    dmData->Commit();
+    const auto refusedWithOverflow = [this](const TReportProperties& p, const QString& accounts,
+                                            const QString& branches) {
+        documents.clear();
+        try {
+            TfmAccountingMod::RunReport(accounts, branches, QString(), p);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), Money::OverflowText());
+        }
+        EXPECT_TRUE(documents.empty());
+    };
+
+    // The statement's opening balance (summed in the database) and its
+    // totals (summed here); the balances summary.
+    TReportProperties p = props(0);
+    p.IncludeDate = true;
+    p.FromDate = p.ToDate = QDate(2021, 1, 12);
+    {
+        SCOPED_TRACE("opening");
+        refusedWithOverflow(p, QStringLiteral("301"), QString());
+    }
+    {
+        SCOPED_TRACE("totals");
+        refusedWithOverflow(props(0), QStringLiteral("301"), QString());
+    }
+    {
+        SCOPED_TRACE("summary");
+        delete fmSummaryData;
+        refusedWithOverflow(props(1), QString(), QStringLiteral("300"));
+    }
+
+    // The whole ledger of a day has no opening balance, but the running
+    // balances of its lines count every earlier line: the error is shown and
+    // the balance cells hold no figure.
+    p.SelectAccounts = false;
+    p.AllAccounts = true;
+    // As the program's start-up does: the data module's failures reach the
+    // error dialog.
+    dmData->onShowError = [](const QString& module, const QString& title, const QString& detail, bool warning) {
+        TfmMain::ShowError(module, title, detail, warning);
+    };
+    const auto d = run(p, QString());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), Money::OverflowText());
+    const QStringList balances = texts(*d, QStringLiteral("rlaBalance"));
+    EXPECT_EQ(balances.size(), 4);
+    EXPECT_FALSE(balances.join(QString()).contains(QRegularExpression(QStringLiteral("[0-9]"))));
+}
