@@ -1171,6 +1171,23 @@ QString TdmData::LineAmountRefusal(double Amount)
     return lineUnits(Amount, decimals) ? QString() : amountRefusal(Amount, decimals);
 }
 
+QString TdmData::WithoutPasswords(const QString& Text) const
+{
+    QStringList secrets;
+    for (const FbConnection* c : {IBConnection1, ibcSuper, ibAttachments}) {
+        if (c != nullptr && !c->password().isEmpty())
+            secrets << c->password();
+    }
+    // The longest first, so that one password inside another leaves no
+    // piece of the longer one behind.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString text = Text;
+    for (const QString& secret : std::as_const(secrets))
+        text.replace(secret, QStringLiteral("***"));
+    return text;
+}
+
 QString TdmData::EntryGoneText()
 {
     return QStringLiteral("لم يعد هذا القيد موجوداً، فقد حذفه مستخدم آخر");

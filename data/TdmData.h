@@ -136,6 +136,10 @@ public:
     // nothing is shown.
     std::function<void(const QString& Module, const QString& Title, const QString& Detail,
                        bool IsWarning)> onShowError;
+    // Text with the password of each of the data module's connections (the
+    // main, the administrator's and the attachments') replaced by "***":
+    // whatever an error shows or reports passes through this first.
+    QString WithoutPasswords(const QString& Text) const;
 
     // Declared display fields of the data sets that have them, in grid order.
     struct FieldInfo

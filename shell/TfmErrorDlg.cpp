@@ -1,5 +1,7 @@
 #include "TfmErrorDlg.h"
 
+#include "TdmData.h"
+
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -82,8 +84,12 @@ TfmErrorDlg::~TfmErrorDlg()
 void TfmErrorDlg::ShowError(const QString& Module, const QString& Title, const QString& Detail,
                             bool IsWarning)
 {
-    stTitle->setText(Title);
-    meDetail->setPlainText(Detail);
+    // A failure's text may quote a connection's login: no password is shown,
+    // copied or reported, whichever path brought the error here.
+    const QString title = dmData ? dmData->WithoutPasswords(Title) : Title;
+    const QString detail = dmData ? dmData->WithoutPasswords(Detail) : Detail;
+    stTitle->setText(title);
+    meDetail->setPlainText(detail);
 
     QPalette pal = stTitle->palette();
     pal.setColor(QPalette::WindowText, IsWarning ? WarningColour : ErrorColour);
@@ -93,7 +99,7 @@ void TfmErrorDlg::ShowError(const QString& Module, const QString& Title, const Q
     if (ForcedUsageReport) {
         QJsonObject details;
         details.insert(QStringLiteral("module"), Module);
-        details.insert(QStringLiteral("title"), Title);
+        details.insert(QStringLiteral("title"), title);
         details.insert(QStringLiteral("error"), QStringLiteral("true"));
         try {
             ForcedUsageReport(Module, details);

@@ -22,7 +22,8 @@ public:
 
     // Fills the dialog (a warning: teal title and the caption of a warning;
     // else maroon and the caption of an error), sends the forced usage report
-    // and shows the dialog.
+    // and shows the dialog. Title and detail are shown and reported with the
+    // data module's passwords blanked (TdmData::WithoutPasswords).
     void ShowError(const QString& Module, const QString& Title, const QString& Detail,
                    bool IsWarning);
 

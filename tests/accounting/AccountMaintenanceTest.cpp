@@ -10,6 +10,7 @@
 #include "TfmTreeReport.h"
 
 #include "AppTest.h"
+#include "ChartInput.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
 #include "FbQuery.h"
@@ -599,6 +600,11 @@ TEST_F(AccountMaintenanceTest, EveryWriterOfTheChartRefusesAUserWhoLostTheRight)
         {"the account dialog", [d] { QTest::mouseClick(d->bbAdd, Qt::LeftButton); }},
         {"the accounts grid", [] { fmEditAccounts->bbSaveClick(); }},
         {"closing from the sheet", [] { fmAccountInfo->bbCloseAccountClick(); }},
+        {"moving by drag and drop", [this] {
+             select(QStringLiteral("[105] Safe"));
+             tree->lmChangeBranch->trigger();
+             dropMovedNode(tree, tree->TreeView1->visualRect(node(QStringLiteral("[C] Small"))).center());
+         }},
     };
     for (const auto& [name, write] : writers) {
         SCOPED_TRACE(name);
@@ -610,6 +616,7 @@ TEST_F(AccountMaintenanceTest, EveryWriterOfTheChartRefusesAUserWhoLostTheRight)
     d->reject();
     dmData->Commit();   // whatever a writer left pending would go with it
     EXPECT_EQ(testdb::rows(conn, QStringLiteral("select * from Accounts order by AccountID")), before);
+    EXPECT_EQ(committedRow(4, "ParentAccountID"), QStringLiteral("1"));
 }
 
 TEST_F(AccountMaintenanceTest, TheSheetOfAnAccountTheUserMayNotSeeIsNeitherShownNorPrinted)

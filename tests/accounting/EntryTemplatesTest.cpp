@@ -16,6 +16,7 @@
 #include "TfmTransactions.h"
 #include "TfmVerticalEntry.h"
 #include "THejriDatePicker.h"
+#include "UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -281,6 +282,64 @@ TEST_F(EntryTemplatesTest, EachTemplateButtonOpensItsEditorWithItsAccountsAndPos
     posted = lastEntryID();
     EXPECT_EQ(lines(posted), (QStringList{QStringLiteral("44|7|0|vertical"), QStringLiteral("2|0|7|vertical")}));
     EXPECT_TRUE(journalIDs().contains(posted));
+}
+
+TEST_F(EntryTemplatesTest, TheTemplateDialogRefusesAZeroAndAnAmountTheLedgerCannotHoldAndUsesNoNumber)
+{
+    addTemplate(QStringLiteral("Double"), ExpensesID, CashID, 1, QStringLiteral("double text"));
+    openModule();
+    const auto generator = [this](const char* name) {
+        return rows(QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(QLatin1String(name))).value(0).toInt();
+    };
+    const QStringList before = everything();
+    const int entryIDs = generator("EntryIDGen");
+    const int vouchers = generator("GenTransNum");
+    const QString Zero = QStringLiteral("لايمكن إدخال قيمة صفرية: يجب أن يكون المبلغ أكبر من صفر");
+
+    // Typed as the user types; the amount is the only thing wrong.
+    const auto post = [this](const QString& typed) {
+        QString shown;
+        bool stayed = false;
+        QTimer::singleShot(0, fmEntryForm, [&] {
+            fmEntryForm->cbDebitAccount->setCurrentIndex(1);
+            typeText(fmEntryForm->edValue, typed);
+            prompts->clear();
+            fmEntryForm->bbOk->click();
+            shown = prompts->lastText();
+            stayed = fmEntryForm->isVisible();
+            if (stayed)
+                fmEntryForm->reject();
+        });
+        templateButton(QStringLiteral("Double"))->click();
+        return std::pair{shown, stayed};
+    };
+    const struct {
+        const char* typed;
+        QString message;
+    } cases[] = {
+        {"0", Zero},
+        {"0.004", Zero},   // nothing at the currency's two decimals
+        {"1e308", TdmData::LineAmountRefusal(1e308)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto [shown, stayed] = post(QString::fromLatin1(c.typed));
+        EXPECT_EQ(shown, c.message);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(generator("EntryIDGen"), entryIDs);
+        EXPECT_EQ(generator("GenTransNum"), vouchers) << "a refused amount uses no voucher number";
+    }
+
+    // The next good entry takes the very next numbers.
+    const auto [shown, stayed] = post(QStringLiteral("10"));
+    EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+    EXPECT_FALSE(stayed);
+    const int posted = lastEntryID();
+    EXPECT_EQ(posted, entryIDs + 1);
+    EXPECT_EQ(lines(posted), (QStringList{QStringLiteral("41|10|0|double text"), QStringLiteral("1|0|10|double text")}));
+    EXPECT_EQ(rows(QStringLiteral("select Num from TransTitles where EntryID = :E"), {{QStringLiteral("E"), posted}}),
+              QStringList{QString::number(vouchers + 1)});
 }
 
 TEST_F(EntryTemplatesTest, AUserWhoLostTheRightToPostPostsNothingThroughATemplate)

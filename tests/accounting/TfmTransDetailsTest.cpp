@@ -8,6 +8,8 @@
 
 #include "JournalFixture.h"
 #include "TfmAddTrans.h"
+#include "TfmDocumentsMod.h"
+#include "TSecurityClass.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -368,6 +370,35 @@ TEST_F(TfmTransDetailsTest, AnAttachedPictureIsPrintedAtItsSizeOrAtHalfWhenWide)
     const auto printed = print();
     ASSERT_NE(printed, nullptr);
     EXPECT_TRUE(printed->ItemsNamed(QStringLiteral("imAttachment")).isEmpty());
+}
+
+TEST_F(TfmTransDetailsTest, TheDocumentLinkRefusesAUserWhoMayNotReadDocuments)
+{
+    const auto setRights = [this](const QString& functions) {
+        journal_test::exec(conn, QStringLiteral("update Roles set Functions = :F where RoleName = 'poster'"),
+                           {{QStringLiteral("F"), functions}});
+        conn->transaction()->commit();
+        dmData->Commit();
+        fmMain->Security->LoadRights(dmData->sqGeneral);
+    };
+    setRights(QStringLiteral("acc, docrdr"));
+    Entry e;
+    const int id = addEntry(e);
+    linkDocument(id, addDocument(QStringLiteral("receipt"), QStringLiteral("receipt.txt"), QByteArray("r")));
+    fmTransDetails->ShowEntry(id);
+    fmTransDetails->show();
+    ASSERT_TRUE(fmTransDetails->laAttachment->isVisible());
+    ASSERT_TRUE(fmTransDetails->laAttachment->isEnabled());
+
+    // The right is taken away while the window shows the link.
+    setRights(QStringLiteral("acc"));
+    ScopedScriptedPrompts prompts;
+    QTest::mouseClick(fmTransDetails->laAttachment, Qt::LeftButton);
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+    EXPECT_TRUE(fmMain->findChildren<TfmDocumentsMod*>().isEmpty());
+    EXPECT_TRUE(fmTransDetails->isVisible()) << "the refused link leaves the entry shown";
+    EXPECT_FALSE(fmErrorDlg->isVisible());
 }
 
 TEST_F(TfmTransDetailsTest, ThePrintButtonKeepsTheWindowOpenACallFromCodeClosesIt)

@@ -3,9 +3,13 @@
 #include "FbConnection.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 class ConnFileTest : public ::testing::Test
@@ -64,6 +68,67 @@ TEST_F(ConnFileTest, RefusesATextLongerThanItsLengthByte)
     WriteConnFile(QStringLiteral("a\\b"));
     EXPECT_THROW(WriteConnFile(QString(256, QLatin1Char('x'))), std::runtime_error);
     EXPECT_EQ(ReadConnFile(), QStringLiteral("a\\b")) << "a refused text leaves the old file";
+}
+
+namespace {
+
+// While it lives, no file of the process may grow past Bytes: a write that
+// would is cut short, as on a full disk (the signal it raises is ignored).
+// Root is bound by it too, unlike a folder's permissions.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t Bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = Bytes;
+        ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    bool ok = false;
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST_F(ConnFileTest, AWriteThatCannotCompleteKeepsTheOldFileAndAGoodOneReplacesItWhole)
+{
+    WriteConnFile(QStringLiteral("old\\password"));
+    const QByteArray old = rawFile();
+    ASSERT_EQ(old.size(), ConnBlockSize);
+    const QStringList onlyTheFile{QFileInfo(AppPaths::connFile()).fileName()};
+
+    {
+        FileSizeLimit limit(ConnBlockSize / 2);
+        ASSERT_TRUE(limit.ok);
+        EXPECT_THROW(WriteConnFile(QStringLiteral("new\\password")), std::runtime_error);
+    }
+    EXPECT_EQ(rawFile(), old) << "the old file is kept byte for byte";
+    EXPECT_EQ(ReadConnFile(), QStringLiteral("old\\password"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), onlyTheFile)
+        << "no temporary file is left behind";
+
+    // A reader that has the old file open goes on reading it whole: the new
+    // file is put in its place, not written over it.
+    QFile reader(AppPaths::connFile());
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    WriteConnFile(QStringLiteral("new\\password"));
+    EXPECT_EQ(reader.readAll(), old);
+    EXPECT_EQ(ReadConnFile(), QStringLiteral("new\\password"));
+    EXPECT_EQ(rawFile().size(), ConnBlockSize);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(AppPaths::connFile()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), onlyTheFile);
 }
 
 TEST_F(ConnFileTest, ShortAndLongFilesAreReadAsFarAsTheyGo)

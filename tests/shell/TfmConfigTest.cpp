@@ -646,6 +646,44 @@ TEST_F(TfmConfigTest, ATaxRateThatIsNotANumberOrAnUnknownAccountCodeIsNamedAndNo
         << row.value("PARAMLIST").toString().toStdString();
 }
 
+TEST_F(TfmConfigTest, AnAttachmentsBaseNameOnAnotherServerIsRefusedAndNothingIsSaved)
+{
+    setConfigRow(QStringLiteral("PurchaseAccountID=501,TaxAccountID=-1,AttachmentBaseName=/data/Attachments"));
+    ASSERT_TRUE(w->LoadConfig()) << w->LastError.toStdString();
+    showWindow(w.get());
+    const QVariantMap before = configRow();
+    const QString iniBefore = iniText();
+
+    // The main database is on this machine: any host is another server.
+    for (const QString& base : {QStringLiteral("otherhost:/srv/Attachments"),
+                                QStringLiteral("otherhost/3050:/srv/Attachments")}) {
+        SCOPED_TRACE(base.toStdString());
+        w->PageControl1->setCurrentWidget(w->TabSheet1);
+        typeText(w->edAttachmentBaseName, base);
+        prompts->clear();
+        QTest::mouseClick(w->bbSave, Qt::LeftButton);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->lastText(),
+                  SaveErrorText
+                      + QStringLiteral("بادئة إسم قاعدة بيانات الوثائق تشير إلى مخدم غير مخدم قاعدة البيانات الرئيسية: ")
+                      + base);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->edAttachmentBaseName->text(), base) << "what was typed is kept for mending";
+        EXPECT_EQ(configRow(), before);
+        EXPECT_EQ(iniText(), iniBefore);
+        EXPECT_FALSE(dm->stSuperTrans->isActive());
+    }
+
+    // A folder without a host follows the main database and is saved.
+    typeText(w->edAttachmentBaseName, QStringLiteral("/srv/Attachments"));
+    prompts->clear();
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(ParamList::fromCommaText(configRow().value("PARAMLIST").toString()).value(QStringLiteral("AttachmentBaseName")),
+              QStringLiteral("/srv/Attachments"));
+}
+
 TEST_F(TfmConfigTest, TheAdministratorConnectionOpensOnTheFirstSaveAndAFailureToOpenItIsAnError)
 {
     ASSERT_TRUE(w->LoadConfig());

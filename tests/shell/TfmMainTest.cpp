@@ -4,6 +4,7 @@
 
 #include "AppPaths.h"
 #include "AppTest.h"
+#include "FbError.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -18,6 +19,7 @@
 #include "TfmBackground.h"
 #include "TfmAccountsTree.h"
 #include "TfmConfig.h"
+#include "TfmDocumentsMod.h"
 #include "TfmErrorDlg.h"
 #include "ZelkafApplication.h"
 
@@ -715,6 +717,118 @@ TEST_F(TfmMainTest, AModuleWindowFillsTheHostAndComesBackUntilClosed)
     DummyModule* second = m->OpenModuleWindow<DummyModule>();
     EXPECT_NE(second, nullptr);
     EXPECT_EQ(m->paYard->findChildren<DummyModule*>().size(), 1);
+}
+
+TEST_F(TfmMainTest, TheDocumentsModuleOpensOnlyWhileTheUserMayReadDocuments)
+{
+    ScopedScriptedPrompts prompts;
+    setConfig(QStringLiteral("PurchaseAccountID=0,TaxAccountID=0"));
+    setRole(QStringLiteral("accrdr, docrdr"));
+    TfmMain* m = login();
+    m->show();
+    const auto setRights = [this, m](const QString& functions) {
+        exec(conn, QStringLiteral("update Roles set Functions = :F where RoleName = :R"),
+             {{QStringLiteral("F"), functions}, {QStringLiteral("R"), role}});
+        conn->transaction()->commit();
+        dmData->Commit();
+        m->Security->LoadRights(dmData->sqGeneral);
+    };
+    const auto documentsWindows = [m] { return m->paYard->findChildren<TfmDocumentsMod*>(); };
+
+    // The right is taken away while the button is still offered.
+    setRights(QStringLiteral("accrdr"));
+    ASSERT_TRUE(m->sbDocuments->isEnabled());
+    QTest::mouseClick(m->sbDocuments, Qt::LeftButton);
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+    // Another module asking for a document is refused alike.
+    prompts->clear();
+    EXPECT_EQ(m->ShowDocumentsModule(1), nullptr);
+    ASSERT_EQ(prompts->recorded().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
+    EXPECT_TRUE(documentsWindows().isEmpty());
+
+    // Given back, the same button opens the module.
+    setRights(QStringLiteral("accrdr, docrdr"));
+    prompts->clear();
+    QTest::mouseClick(m->sbDocuments, Qt::LeftButton);
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    ASSERT_EQ(documentsWindows().size(), 1);
+    EXPECT_TRUE(documentsWindows().first()->isVisible());
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace {
+
+// An object whose user event throws the database error Text.
+class FailingObject : public QObject
+{
+public:
+    explicit FailingObject(const QString& Text) : text(Text) {}
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw FbError(text);
+        return QObject::event(e);
+    }
+
+private:
+    QString text;
+};
+
+} // namespace
+
+TEST_F(TfmMainTest, NoErrorShowsOrReportsAConnectionsPasswordWhicheverWayItComes)
+{
+    const QString user = dmData->IBConnection1->userName();
+    const QString password = dmData->IBConnection1->password();
+    ASSERT_FALSE(password.isEmpty());
+    const QString admin = QStringLiteral("Adm1n-Secret");
+    dmData->ibcSuper->setPassword(admin);
+    setRole(QStringLiteral("accrdr"));
+    login();
+    // As the start-up wires them.
+    TfmMain::InstallAppException();
+    dmData->onShowError = [](const QString& module, const QString& title, const QString& detail, bool warning) {
+        TfmMain::ShowError(module, title, detail, warning);
+    };
+
+    struct Case {
+        const char* path;
+        std::function<void()> fail;
+        QString title, detail;   // as shown
+    };
+    const std::vector<Case> cases = {
+        {"the global handler",
+         [&] {
+             FailingObject failing(QStringLiteral("login ") + user + QLatin1Char('/') + password + QStringLiteral(" refused"));
+             QEvent event(QEvent::User);
+             QCoreApplication::sendEvent(&failing, &event);
+         },
+         QStringLiteral("خطأ عام"), QStringLiteral("login ") + user + QStringLiteral("/*** refused")},
+        {"a data routine showing its own failure",
+         [&] { dmData->SetDocumentAttachment(1, QStringLiteral("/x/") + password + QStringLiteral("/a.fdb"), 1); },
+         QString(), QStringLiteral("إسم قاعدة بيانات المرفقات غير صالح: /x/***/a.fdb")},
+        {"a window showing the data module's last error",
+         [&] {
+             TfmMain::ShowError(QStringLiteral("accounting"), QStringLiteral("failed as ") + admin,
+                                admin + QLatin1Char(' ') + password + QLatin1Char(' ') + user);
+         },
+         QStringLiteral("failed as ***"), QStringLiteral("*** *** ") + user},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        fmErrorDlg->hide();
+        errors.clear();
+        c.fail();
+        ASSERT_TRUE(fmErrorDlg->isVisible());
+        if (!c.title.isEmpty()) {
+            EXPECT_EQ(fmErrorDlg->stTitle->text(), c.title);
+        }
+        EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), c.detail);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].title, fmErrorDlg->stTitle->text()) << "the usage report quotes no password either";
+    }
 }
 
 TEST(TfmMainRoutines, IsDigits)
