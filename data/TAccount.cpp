@@ -8,6 +8,7 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -594,26 +595,14 @@ QString TAccount::VisibleAccountsSql()
 
 QList<int> TAccount::HiddenAccountIDs(int UserID)
 {
-    // Every account less the visible ones: two plain reads, never a
-    // subquery per row.
-    QSet<int> visible;
-    Query->close();
-    Query->clearParams();
-    Query->setSql(VisibleSql);
-    Query->setParam(QStringLiteral("UserID"), UserID);
-    Query->open();
-    for (Query->first(); !Query->eof(); Query->next())
-        visible.insert(Query->field(QStringLiteral("AccountID")).asInteger());
-    Query->close();
+    // Every account less the visible ones: two plain reads, the rule walked
+    // here, never a subquery per row.
+    const Visibility chart = Visibility::Read(Query, UserID);
     QList<int> hidden;
-    Query->setSql(QStringLiteral("select AccountID from Accounts order by AccountID"));
-    Query->open();
-    for (Query->first(); !Query->eof(); Query->next()) {
-        const int id = Query->field(0).asInteger();
-        if (!visible.contains(id))
-            hidden.append(id);
-    }
-    Query->close();
+    for (const Visibility::Row& r : chart.Rows())
+        if (!chart.Visible(r.AccountID))
+            hidden.append(r.AccountID);
+    std::sort(hidden.begin(), hidden.end());
     return hidden;
 }
 
