@@ -248,8 +248,8 @@ public:
     // UserName := the login name. Credit and Debit are stored rounded to
     // PostingAmountDecimals() (halves away from zero as written in decimal).
     // A branch account, a line dated before the open date, an amount that is
-    // not a finite number or whose magnitude reaches 10^(15 - decimals), or a
-    // database error: False, rolled back.
+    // not a finite number or whose smallest units reach Money::UnitLimit
+    // (2^53) in magnitude, or a database error: False, rolled back.
     bool AddTrans(int AccountID, int EntryID, int TransType, const QString& Details, double Credit,
                   double Debit, const QDateTime& TransTime = QDateTime());
     // Why AddTrans would refuse Amount as a line's debit or credit; empty
