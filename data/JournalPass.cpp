@@ -2,6 +2,8 @@
 
 #include "FbQuery.h"
 
+#include <QSet>
+
 namespace JournalPass {
 
 namespace {
@@ -15,20 +17,23 @@ constexpr int FewToLeaveOut = 3;
 QList<int> WithLines(FbQuery* Query, const QList<int>& IDs)
 {
     QList<int> posted;
-    for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
-        IdLists::Params params;
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select a.AccountID from Accounts a where (")
-                      + IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("W"),
-                                         IDs.mid(from, IdLists::MaxInList), params)
-                      + QStringLiteral(") and exists (select 1 from Trans w where w.AccountID = a.AccountID)"));
-        IdLists::Bind(Query, params);
-        Query->open();
-        for (Query->first(); !Query->eof(); Query->next())
-            posted.append(Query->field(0).asInteger());
-        Query->close();
+    if (IDs.isEmpty())
+        return posted;
+    // The accounts of the chart that have lines, one indexed look-up each,
+    // kept here when asked about: a long in-list of ids would cost the engine
+    // more than the chart.
+    const QSet<int> asked(IDs.cbegin(), IDs.cend());
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select a.AccountID from Accounts a where exists (select 1 from Trans w where w.AccountID = a.AccountID)"));
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const int id = Query->field(0).asInteger();
+        if (asked.contains(id))
+            posted.append(id);
     }
+    Query->close();
     return posted;
 }
 
@@ -42,14 +47,17 @@ std::optional<Selection> Lines(FbQuery* Query, const QList<int>& Chosen, const Q
     }
     // The accounts side is hashed once; each line finds its account there.
     const QString join = QStringLiteral(" inner join Accounts pa on pa.AccountID + 0 = t.AccountID + 0");
-    if (Chosen.size() <= IdLists::MaxInList) {
+    // The shorter list of the two that fits in one names the accounts hashed.
+    const bool chosenFits = Chosen.size() <= IdLists::MaxInList;
+    const bool postedFits = posted.size() <= IdLists::MaxInList;
+    if (chosenFits && (!postedFits || Chosen.size() <= posted.size())) {
         s.Join = join;
         s.Where = QStringLiteral(" and (")
                   + IdLists::InLists(QStringLiteral("pa.AccountID"), QStringLiteral("PA"), Chosen, s.Params)
                   + QLatin1Char(')');
         return s;
     }
-    if (posted.size() <= IdLists::MaxInList) {
+    if (postedFits) {
         s.Join = join;
         s.Where = IdLists::AndNotIn(QStringLiteral("pa.AccountID"), QStringLiteral("PA"), posted, s.Params);
         return s;

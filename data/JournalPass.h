@@ -31,8 +31,8 @@ struct Selection
 // then groups the lines by account. Query looks up which others have lines.
 std::optional<Selection> Lines(FbQuery* Query, const QList<int>& Chosen, const QList<int>& Others);
 
-// The accounts among IDs that have at least one line, one indexed look-up
-// each.
+// The accounts among IDs that have at least one line: one indexed look-up
+// for each account of the chart, in one statement.
 QList<int> WithLines(FbQuery* Query, const QList<int>& IDs);
 
 } // namespace JournalPass

@@ -290,6 +290,52 @@ TEST_F(BalanceTest, SelectionsLongerThanTheInListLimit)
     EXPECT_TRUE(shown.isEmpty());
 }
 
+TEST_F(BalanceTest, AGoodPartOfALargeChartIsSummedInOnePassWhicheverListIsShorter)
+{
+    // 3,200 accounts under two branches (1,600 each), one line each with
+    // debit = the account's number: more accounts than one list of ids
+    // holds on either side of a selection.
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                              "values (20, 0, 2, '20', 'Big A')"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                              "values (21, 0, 2, '21', 'Big B')"));
+    FbQuery acc(conn);
+    acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                              "values (:ID, :P, 1, :ID2, 'n')"));
+    FbQuery tr(conn);
+    tr.setSql(QStringLiteral("insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, UserName, "
+                             "TransType) values (0, :T, :A, :D, 0, 1, 'u', 1)"));
+    QStringList allButTen;
+    for (int i = 0; i < 3200; ++i) {
+        const int id = 100000 + i;
+        acc.setParam(QStringLiteral("ID"), id);
+        acc.setParam(QStringLiteral("ID2"), QString::number(id));
+        acc.setParam(QStringLiteral("P"), i < 1600 ? 20 : 21);
+        acc.execSql();
+        tr.setParam(QStringLiteral("T"), at("2024-06-01T10:00:00"));
+        tr.setParam(QStringLiteral("A"), id);
+        tr.setParam(QStringLiteral("D"), double(i + 1));
+        tr.execSql();
+        if (i < 3190)
+            allButTen.append(QString::number(id));
+    }
+    conn->transaction()->commit();
+
+    double debit = 0, credit = 0;
+    // 1,600 chosen and 1,600 others with lines: summed by account.
+    ASSERT_TRUE(dm->GetBalance(QString(), debit, credit, QDateTime(), QDateTime(), true, QStringLiteral("20")));
+    EXPECT_EQ(debit, 1600.0 * 1601 / 2);
+    // 3,190 chosen and ten others with lines: those ten left out.
+    ASSERT_TRUE(dm->GetBalance(allButTen.join(QLatin1Char(',')), debit, credit, QDateTime(), QDateTime(), true,
+                               QString()));
+    EXPECT_EQ(debit, 3190.0 * 3191 / 2);
+    // The other branch, with the first's lines out of its date window.
+    ASSERT_TRUE(dm->GetBalance(QString(), debit, credit, at("2024-05-31T00:00:00"), QDateTime(), true,
+                               QStringLiteral("21")));
+    EXPECT_EQ(debit, 0);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
 TEST_F(BalanceTest, BalancesAreExactSumsOfTheStoredAmountsInSmallestUnits)
 {
     // Twelve lines around 10^12 under branch 7: as doubles they add up to
