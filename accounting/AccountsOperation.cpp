@@ -58,7 +58,7 @@ double balanceOf(int AccountID)
     return debit - credit;
 }
 
-// The ids among IDs that the user may see, in one statement.
+// The ids among IDs that the user may see, checked all at once.
 QSet<int> visibleAmong(const QList<int>& IDs)
 {
     if (IDs.isEmpty() || !dmData)

@@ -1,7 +1,5 @@
 #include "TfmSelectEditor.h"
 
-#include "IdLists.h"
-
 #include "ApplicationTitle.h"
 #include "Calculator.h"
 #include "EntryEditing.h"

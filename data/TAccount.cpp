@@ -116,6 +116,14 @@ struct TAccount::ChainWalk
     QList<Row> Rows;             // the account first, then its parents
     int Top = -1;                // index of the top-level row; -1 when not reached
 
+    // The next row up the chain.
+    void append(const Row& Next)
+    {
+        if (Top < 0 && Next.Info.ParentAccountID == 0)
+            Top = int(Rows.size());
+        Rows.append(Next);
+    }
+
     bool exists() const { return !Rows.isEmpty(); }
     bool walkable() const
     {
@@ -308,9 +316,7 @@ void TAccount::walkChainFor(int AccountID, int UserID, ChainWalk& Walk)
         ReadAccount(row.Info, *Query);
         row.Private = isPrivateValue(Query->field(QStringLiteral("IsPrivate")));
         row.Member = Query->field(QStringLiteral("CHAIN_MEMBER")).asInteger() > 0;
-        if (Walk.Top < 0 && row.Info.ParentAccountID == 0)
-            Walk.Top = int(Walk.Rows.size());
-        Walk.Rows.append(row);
+        Walk.append(row);
     }
     Query->close();
 }
@@ -565,9 +571,7 @@ bool TAccount::Visibility::Visible(int AccountID) const
         row.Info.ParentAccountID = node->Parent;
         row.Private = node->Private;
         row.Member = node->Member;
-        if (walk.Top < 0 && node->Parent == 0)
-            walk.Top = int(walk.Rows.size());
-        walk.Rows.append(row);
+        walk.append(row);
         if (node->Parent == 0 || steps > MaxBranchSteps)
             break;
         current = node->Parent;
@@ -591,7 +595,6 @@ QString TAccount::VisibleAccountsSql()
 {
     return VisibleSql;
 }
-
 
 QList<int> TAccount::HiddenAccountIDs(int UserID)
 {

@@ -98,6 +98,34 @@ struct Closer
     ~Closer() { q->close(); }
 };
 
+// An item's row, as the look-ups by id and by code read it.
+const QString ItemRowSql = QStringLiteral(
+    "select ItemID, ItemCode, ItemName, Location, Info, MinCount, HasExpiary, DefaultExpiaryDays from Items where ");
+
+struct ItemRow
+{
+    int ItemID = 0;
+    QString Code, Name, Location, Info;
+    int MinCount = -1;   // -1: none set
+    bool HasExpiary = false;
+    int DefaultExpiaryDays = 0;
+};
+
+ItemRow readItemRow(const FbQuery& Query)
+{
+    ItemRow r;
+    r.ItemID = Query.field(QStringLiteral("ItemID")).asInteger();
+    r.Code = Query.field(QStringLiteral("ItemCode")).asString();
+    r.Name = Query.field(QStringLiteral("ItemName")).asString();
+    r.Location = Query.field(QStringLiteral("Location")).asString();
+    r.Info = Query.field(QStringLiteral("Info")).asString();
+    const FbField minCount = Query.field(QStringLiteral("MinCount"));
+    r.MinCount = minCount.isNull() ? -1 : minCount.asInteger();
+    r.HasExpiary = Query.field(QStringLiteral("HasExpiary")).asInteger() == 1;
+    r.DefaultExpiaryDays = Query.field(QStringLiteral("DefaultExpiaryDays")).asInteger();
+    return r;
+}
+
 } // namespace
 
 TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject* parent)
@@ -713,36 +741,27 @@ bool TdmStock::FindItemByCode(const QString& ItemCode, int& ItemID, QString& Ite
         if (m_transaction->isActive())
             m_transaction->commitRetaining();
         Closer c{sqGeneral};
-        work(QStringLiteral(
-            "select ItemID, ItemName, Location, Info, MinCount, HasExpiary, DefaultExpiaryDays "
-            "from Items where ItemCode = :ItemCode"));
+        work(ItemRowSql + QStringLiteral("ItemCode = :ItemCode"));
         sqGeneral->setParam(QStringLiteral("ItemCode"), ItemCode);
         sqGeneral->open();
         if (sqGeneral->isEmpty())
             return fail(NoItemText);
-        const int itemID = sqGeneral->field(QStringLiteral("ItemID")).asInteger();
-        const QString itemName = sqGeneral->field(QStringLiteral("ItemName")).asString();
-        const QString location = sqGeneral->field(QStringLiteral("Location")).asString();
-        const QString info = sqGeneral->field(QStringLiteral("Info")).asString();
-        const FbField minCount = sqGeneral->field(QStringLiteral("MinCount"));
-        const int min = minCount.isNull() ? -1 : minCount.asInteger();
-        const bool hasExpiary = sqGeneral->field(QStringLiteral("HasExpiary")).asInteger() == 1;
-        const int days = sqGeneral->field(QStringLiteral("DefaultExpiaryDays")).asInteger();
+        const ItemRow item = readItemRow(*sqGeneral);
         work(QStringLiteral(
             "select first 1 UnitID, UnitName, Location, UnitPrice, SalesPrice, UnitCount from SubUnits "
             "where ItemID = :ItemID order by UnitID"));
-        sqGeneral->setParam(QStringLiteral("ItemID"), itemID);
+        sqGeneral->setParam(QStringLiteral("ItemID"), item.ItemID);
         sqGeneral->open();
         if (sqGeneral->isEmpty())
             return fail(NoUnitsText);
-        ItemID = itemID;
-        ItemName = itemName;
-        Location = location;
-        Info = info;
-        MinCount = min;
-        HasExpiary = hasExpiary;
-        if (hasExpiary)
-            DefaultExpiaryDays = days;
+        ItemID = item.ItemID;
+        ItemName = item.Name;
+        Location = item.Location;
+        Info = item.Info;
+        MinCount = item.MinCount;
+        HasExpiary = item.HasExpiary;
+        if (item.HasExpiary)
+            DefaultExpiaryDays = item.DefaultExpiaryDays;
         UnitID = sqGeneral->field(QStringLiteral("UnitID")).asInteger();
         UnitName = sqGeneral->field(QStringLiteral("UnitName")).asString();
         UnitLocation = sqGeneral->field(QStringLiteral("Location")).asString();
@@ -762,22 +781,20 @@ bool TdmStock::GetItem(int ItemID, QString& ItemCode, QString& ItemName, QString
         if (m_transaction->isActive())
             m_transaction->commitRetaining();
         Closer c{sqGeneral};
-        work(QStringLiteral(
-            "select ItemCode, ItemName, Location, Info, MinCount, HasExpiary, DefaultExpiaryDays "
-            "from Items where ItemID = :ItemID"));
+        work(ItemRowSql + QStringLiteral("ItemID = :ItemID"));
         sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
         sqGeneral->open();
         if (sqGeneral->isEmpty())
             return fail(NoItemText);
-        ItemCode = sqGeneral->field(QStringLiteral("ItemCode")).asString();
-        ItemName = sqGeneral->field(QStringLiteral("ItemName")).asString();
-        Location = sqGeneral->field(QStringLiteral("Location")).asString();
-        Info = sqGeneral->field(QStringLiteral("Info")).asString();
-        const FbField minCount = sqGeneral->field(QStringLiteral("MinCount"));
-        MinCount = minCount.isNull() ? -1 : minCount.asInteger();
-        HasExpiary = sqGeneral->field(QStringLiteral("HasExpiary")).asInteger() == 1;
-        if (HasExpiary)
-            DefaultExpiaryDays = sqGeneral->field(QStringLiteral("DefaultExpiaryDays")).asInteger();
+        const ItemRow item = readItemRow(*sqGeneral);
+        ItemCode = item.Code;
+        ItemName = item.Name;
+        Location = item.Location;
+        Info = item.Info;
+        MinCount = item.MinCount;
+        HasExpiary = item.HasExpiary;
+        if (item.HasExpiary)
+            DefaultExpiaryDays = item.DefaultExpiaryDays;
         return true;
     } catch (const std::exception& e) {
         return failWith(e);
