@@ -8,9 +8,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -71,12 +75,117 @@ QString isolateLtrRuns(const QString& s)
     return out;
 }
 
+// Texts laid out once for a painter and kept while it paints: a statement
+// prints the same code, user name and "0.00" on every line, and shaping a
+// text costs more than painting it. Only texts of one line that Qt would
+// place the simple way are kept (no spaces at either end, no breaks or tabs,
+// no decorations, a plain alignment); a text that wraps to more lines, and
+// every other, is left to QPainter::drawText. A kept text is placed and cut
+// exactly as drawText places and cuts it.
+class TextCache
+{
+public:
+    struct Shaped
+    {
+        std::unique_ptr<QTextLayout> Layout;   // null: more than one line
+        double Width = 0;                      // the line's natural width
+        double Advance = 0;                    // its advance (where it is aligned from)
+        double Height = 0;
+    };
+
+    // The font's place among the fonts met so far (texts are keyed by it).
+    int fontIndex(const QFont& font)
+    {
+        for (size_t i = 0; i < m_fonts.size(); ++i)
+            if (m_fonts[i] == font)
+                return int(i);
+        m_fonts.push_back(font);
+        return int(m_fonts.size() - 1);
+    }
+
+    static bool keepable(const QString& text, const QFont& font, Qt::Alignment alignment)
+    {
+        if (text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+            return false;
+        if (font.underline() || font.overline() || font.strikeOut())
+            return false;
+        const Qt::Alignment horizontal = alignment & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
+        if (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight && horizontal != Qt::AlignHCenter)
+            return false;
+        for (QChar c : text)
+            if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                return false;
+        return true;
+    }
+
+    // The text laid out in Font (the painter's) as one line, wrapped at
+    // WrapWidth when it is not negative.
+    const Shaped& shaped(const QString& text, int font, bool rtl, double wrapWidth)
+    {
+        Key key{text, font, rtl, wrapWidth};
+        const auto found = m_texts.find(key);
+        if (found != m_texts.end())
+            return found->second;
+        // Bounded: a long report's unique texts (numbers, balances) would
+        // otherwise all stay; the repeated ones come back at once.
+        if (m_texts.size() >= MaxTexts)
+            m_texts.clear();
+        Shaped shaped;
+        auto layout = std::make_unique<QTextLayout>(text, m_fonts[size_t(font)]);
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(wrapWidth >= 0 ? QTextOption::WordWrap : QTextOption::NoWrap);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLineWidth(wrapWidth >= 0 ? wrapWidth : double(0x01000000));
+        line.setPosition(QPointF(0, 0));
+        const bool oneLine = !layout->createLine().isValid();
+        layout->endLayout();
+        if (oneLine) {
+            shaped.Width = line.naturalTextWidth();
+            shaped.Advance = line.horizontalAdvance();
+            // drawText places by the line's exact height; QTextLine::height()
+            // is rounded up to a whole unit.
+            shaped.Height = line.ascent() + line.descent();
+            shaped.Layout = std::move(layout);
+        }
+        return m_texts.emplace(std::move(key), std::move(shaped)).first->second;
+    }
+
+private:
+    static constexpr size_t MaxTexts = 4096;
+
+    struct Key
+    {
+        QString Text;
+        int Font;
+        bool Rtl;
+        double WrapWidth;
+        bool operator==(const Key& o) const
+        {
+            return Font == o.Font && Rtl == o.Rtl && WrapWidth == o.WrapWidth && Text == o.Text;
+        }
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key& k) const
+        {
+            return qHashMulti(0, k.Text, k.Font, k.Rtl, k.WrapWidth);
+        }
+    };
+
+    std::vector<QFont> m_fonts;
+    std::unordered_map<Key, Shaped, KeyHash> m_texts;
+};
+
 // Paints the texts of a page, keeping what it set on the painter so that a
 // run of texts in one font does not set it again for each.
 class TextPainter
 {
 public:
-    explicit TextPainter(QPainter& painter) : m_painter(painter) {}
+    TextPainter(QPainter& painter, TextCache& cache) : m_painter(painter), m_cache(cache) {}
 
     void paint(const Primitive& p, const QRectF& rect)
     {
@@ -91,31 +200,71 @@ public:
                     rtl = true;
                     break;
                 }
+        if (!m_hasFont || !(p.Font == m_font)) {
+            m_painter.setFont(p.Font);
+            m_font = p.Font;
+            m_hasFont = true;
+            m_lineHeight = QFontMetricsF(m_painter.font(), m_painter.device()).height();
+            m_fontIndex = m_cache.fontIndex(m_painter.font());
+        }
+        m_painter.setPen(p.Color.isValid() ? p.Color : QColor(Qt::black));
+        const QRectF box = lineBox(rect, p.Alignment);
+        const QString text = rtl ? isolateLtrRuns(p.String) : p.String;
+        if (TextCache::keepable(text, m_painter.font(), p.Alignment)) {
+            const TextCache::Shaped& shaped =
+                m_cache.shaped(text, m_fontIndex, rtl, p.WordWrap ? std::max(0.0, box.width()) : -1);
+            if (shaped.Layout) {
+                paintLine(shaped, box, p.Alignment);
+                return;
+            }
+        }
         QTextOption option(p.Alignment | Qt::AlignAbsolute);
         // A text without right-to-left letters (an amount, a date) is laid
         // out left to right whatever the paragraph direction, so that its
         // parts keep their order; it still sits where the alignment puts it.
         option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         option.setWrapMode(p.WordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-        if (!m_hasFont || !(p.Font == m_font)) {
-            m_painter.setFont(p.Font);
-            m_font = p.Font;
-            m_hasFont = true;
-            m_lineHeight = QFontMetricsF(m_painter.font(), m_painter.device()).height();
-        }
-        m_painter.setPen(p.Color.isValid() ? p.Color : QColor(Qt::black));
-        m_painter.drawText(p.WordWrap ? rect : lineBox(rect, p.Alignment),
-                           rtl ? isolateLtrRuns(p.String) : p.String, option);
+        m_painter.drawText(box, text, option);
     }
 
 private:
+    // A kept line placed in Rect as drawText places a line: the block
+    // aligned by its natural width, the line by its advance, and cut at
+    // Rect only when it does not fit in it.
+    void paintLine(const TextCache::Shaped& shaped, const QRectF& rect, Qt::Alignment alignment)
+    {
+        double y = 0;
+        if (alignment & Qt::AlignBottom)
+            y = rect.height() - shaped.Height;
+        else if (alignment & Qt::AlignVCenter)
+            y = (rect.height() - shaped.Height) / 2;
+        double blockX = 0;
+        double lineX = 0;
+        if (alignment & Qt::AlignRight) {
+            blockX = rect.width() - shaped.Width;
+            lineX = rect.width() - shaped.Advance;
+        } else if (alignment & Qt::AlignHCenter) {
+            blockX = (rect.width() - shaped.Width) / 2;
+            lineX = (rect.width() - shaped.Advance) / 2;
+        }
+        const bool clip = !rect.contains(QRectF(rect.x() + blockX, rect.y() + y, shaped.Width, shaped.Height));
+        if (clip) {
+            m_painter.save();
+            m_painter.setClipRect(rect, Qt::IntersectClip);
+        }
+        shaped.Layout->lineAt(0).draw(&m_painter, QPointF(rect.x() + lineX, rect.y() + y));
+        if (clip)
+            m_painter.restore();
+    }
+
     // A line of an Arabic font is taller than its glyphs (room for the
     // marks above and below): in a cell lower than that line the painter
     // would clip every text to its cell, and a clip on a PDF page costs a
     // saved and restored state each time. The cell is grown to the line's
     // height on the side its alignment leaves free, so the text stands
     // where it stood; a text wider than its cell is still cut at the
-    // cell's sides.
+    // cell's sides, and a wrapped text taller than the grown cell at its
+    // bottom.
     QRectF lineBox(const QRectF& rect, Qt::Alignment alignment) const
     {
         const double missing = m_lineHeight + 1 - rect.height();
@@ -129,9 +278,11 @@ private:
     }
 
     QPainter& m_painter;
+    TextCache& m_cache;
     QFont m_font;
     bool m_hasFont = false;
     double m_lineHeight = 0;
+    int m_fontIndex = 0;
 };
 
 QPen linePen(const Primitive& p, double unit)
@@ -147,7 +298,8 @@ QPen linePen(const Primitive& p, double unit)
 
 namespace {
 
-void paintItems(const PageSetup& Setup, const LaidOutPage& Page, QPainter& Painter, const QRectF& Target)
+void paintItems(const PageSetup& Setup, const LaidOutPage& Page, QPainter& Painter, const QRectF& Target,
+                TextCache& Texts)
 {
     if (!Painter.device())
         return;
@@ -171,7 +323,7 @@ void paintItems(const PageSetup& Setup, const LaidOutPage& Page, QPainter& Paint
     Painter.scale(Target.width() / (pageMm.width() * ux), Target.height() / (pageMm.height() * uy));
     Painter.setClipRect(QRectF(0, 0, pageMm.width() * ux, pageMm.height() * uy));
 
-    TextPainter texts(Painter);
+    TextPainter texts(Painter, Texts);
     for (const Primitive& p : Page.Items) {
         const QRectF r = toUnits(p.RectMm);
         switch (p.Kind) {
@@ -252,7 +404,7 @@ public:
     {
         if (m_pages++ > 0)
             m_device.newPage();
-        paintItems(setup, page, m_painter, m_target);
+        paintItems(setup, page, m_painter, m_target, m_texts);
     }
 
     void end() { m_painter.end(); }
@@ -260,6 +412,7 @@ public:
 private:
     QPagedPaintDevice& m_device;
     QPainter m_painter;
+    TextCache m_texts;
     QRectF m_target;
     int m_pages = 0;
 };
@@ -372,7 +525,8 @@ void PaintPage(const LaidOutDocument& Document, int PageIndex, QPainter& Painter
 {
     if (PageIndex < 0 || PageIndex >= Document.PageCount())
         return;
-    paintItems(Document.Page, Document.Pages[PageIndex], Painter, Target);
+    TextCache texts;
+    paintItems(Document.Page, Document.Pages[PageIndex], Painter, Target, texts);
 }
 
 void PaintDocument(const LaidOutDocument& Document, QPagedPaintDevice& Device)

@@ -1,0 +1,164 @@
+#include "Report.h"
+#include "ReportRenderer.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QTextOption>
+#include <gtest/gtest.h>
+
+using namespace rpt;
+
+namespace {
+
+constexpr double Dpi = 254;   // ten dots a millimetre: the page is a whole number of dots
+constexpr QChar LRI(0x2066);
+constexpr QChar PDI(0x2069);
+
+struct TextCase
+{
+    QString String;     // as the report gives it
+    QString Drawn;      // as Qt must be given it (digit runs isolated inside Arabic)
+    QRectF RectMm;
+    Qt::Alignment Alignment;
+    bool WordWrap;
+    int PointSize;
+};
+
+QImage blankPage(const QSizeF& pageMm)
+{
+    QImage image(qRound(pageMm.width() * Dpi / 25.4), qRound(pageMm.height() * Dpi / 25.4),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(qRound(Dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(Dpi / 0.0254));
+    image.fill(Qt::white);
+    return image;
+}
+
+// What QPainter::drawText paints for each text, the cell grown to the
+// font's line on the side the alignment leaves free.
+QImage drawnByQt(const QList<TextCase>& cases, const QSizeF& pageMm)
+{
+    QImage image = blankPage(pageMm);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const double unit = Dpi / 25.4;
+    painter.setClipRect(QRectF(0, 0, pageMm.width() * unit, pageMm.height() * unit));
+    for (const TextCase& c : cases) {
+        QFont font = Primitive().Font;
+        font.setPointSize(c.PointSize);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        QRectF cell(c.RectMm.left() * unit, c.RectMm.top() * unit, c.RectMm.width() * unit, c.RectMm.height() * unit);
+        const double missing = QFontMetricsF(painter.font(), painter.device()).height() + 1 - cell.height();
+        if (missing > 0) {
+            if (c.Alignment & Qt::AlignBottom)
+                cell.adjust(0, -missing, 0, 0);
+            else if (c.Alignment & Qt::AlignVCenter)
+                cell.adjust(0, -missing / 2, 0, missing / 2);
+            else
+                cell.adjust(0, 0, 0, missing);
+        }
+        bool rtl = false;
+        for (QChar ch : c.Drawn)
+            rtl = rtl || ch.direction() == QChar::DirAL || ch.direction() == QChar::DirR;
+        QTextOption option(c.Alignment | Qt::AlignAbsolute);
+        option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(c.WordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        painter.drawText(cell, c.Drawn, option);
+    }
+    return image;
+}
+
+QImage paintedByRenderer(const QList<TextCase>& cases, const QSizeF& pageMm)
+{
+    LaidOutDocument doc;
+    doc.Page = PageSetup::Custom(pageMm.width(), pageMm.height(), QPageLayout::Portrait);
+    LaidOutPage page;
+    for (const TextCase& c : cases) {
+        Primitive p;
+        p.Kind = Primitive::Text;
+        p.String = c.String;
+        p.RectMm = c.RectMm;
+        p.Alignment = c.Alignment;
+        p.WordWrap = c.WordWrap;
+        p.Font.setPointSize(c.PointSize);
+        page.Items.append(p);
+    }
+    doc.Pages.append(page);
+    QImage image = blankPage(pageMm);
+    QPainter painter(&image);
+    PaintPage(doc, 0, painter, QRectF(QPointF(0, 0), image.size()));
+    return image;
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+} // namespace
+
+// The painter lays a one-line text out once and paints it again wherever it
+// recurs; each text must still come out exactly where, and as far, as
+// QPainter::drawText would paint it: every alignment, both directions,
+// wrapped and not, texts wider than their cell (cut at its sides), a wrapped
+// text that takes two lines, and the same texts many times over.
+TEST(ReportPaint, TextsComeOutPixelForPixelAsQtDrawsThem)
+{
+    const QString arabic = QStringLiteral("قيد رقم");
+    const QList<std::pair<QString, QString>> strings = {
+        {QStringLiteral("0.00"), QStringLiteral("0.00")},
+        {QStringLiteral("1,365.00"), QStringLiteral("1,365.00")},
+        {QStringLiteral("2021-01-02 01:45"), QStringLiteral("2021-01-02 01:45")},
+        {QStringLiteral("الرصيد"), QStringLiteral("الرصيد")},
+        {arabic + QStringLiteral(" 50072"), arabic + QStringLiteral(" ") + LRI + QStringLiteral("50072") + PDI},
+        {QStringLiteral("admin"), QStringLiteral("admin")},
+    };
+    const QList<Qt::Alignment> alignments = {
+        Qt::AlignRight | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignTop, Qt::AlignHCenter | Qt::AlignBottom,
+        Qt::AlignRight | Qt::AlignBottom,  Qt::AlignLeft | Qt::AlignVCenter,
+    };
+    QList<TextCase> cases;
+    double y = 2;
+    for (int round = 0; round < 2; ++round)   // the second round is painted from what the first laid out
+        for (const Qt::Alignment alignment : alignments) {
+            double x = 2;
+            for (const auto& [string, drawn] : strings) {
+                // 6 mm cells are lower than a 9-point line; 10 mm cells are not.
+                cases.append({string, drawn, QRectF(x, y, 30, round == 0 ? 6 : 10), alignment, false, 9});
+                cases.append({string, drawn, QRectF(x, y + 11, 30, 6), alignment, true, 9});
+                x += 32;
+            }
+            y += 19;
+        }
+    // Wider than the cell: cut at the cell's sides.
+    cases.append({QStringLiteral("123,456,789,012.00"), QStringLiteral("123,456,789,012.00"), QRectF(2, y, 8, 6),
+                  Qt::AlignRight | Qt::AlignVCenter, false, 9});
+    cases.append({QStringLiteral("التفاصيل الطويلة"), QStringLiteral("التفاصيل الطويلة"), QRectF(20, y, 8, 6),
+                  Qt::AlignLeft | Qt::AlignVCenter, false, 12});
+    // Wrapped to two lines in a cell of one.
+    cases.append({QStringLiteral("دفعة من حساب الصندوق الرئيسي"), QStringLiteral("دفعة من حساب الصندوق الرئيسي"),
+                  QRectF(40, y, 20, 6), Qt::AlignRight | Qt::AlignTop, true, 9});
+    // Spaces at its end and a larger font.
+    cases.append({QStringLiteral("مدين  "), QStringLiteral("مدين  "), QRectF(70, y, 30, 8), Qt::AlignRight | Qt::AlignVCenter,
+                  false, 14});
+    cases.append({QStringLiteral("0.00"), QStringLiteral("0.00"), QRectF(110, y, 30, 8), Qt::AlignHCenter | Qt::AlignVCenter,
+                  false, 14});
+
+    const QSizeF pageMm(200, y + 12);
+    const QImage expected = drawnByQt(cases, pageMm);
+    const QImage painted = paintedByRenderer(cases, pageMm);
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(differingPixels(expected, painted), 0);
+    // The comparison sees the texts: the page is not blank.
+    EXPECT_GT(differingPixels(expected, blankPage(pageMm)), 10000);
+}
