@@ -235,13 +235,27 @@ QString BracketCode(const QString& Text)
     return Text.mid(1, std::max<qsizetype>(close - 1, 0));
 }
 
+namespace {
+
+// The code a cell names: "[code] name" as a pick leaves it, or a code typed
+// alone and never resolved (the editor left with Tab or a click): it counts
+// only when it is exactly an account's code, never as a name.
+QString cellCode(const QString& Text)
+{
+    if (Text.contains(QLatin1Char('[')))
+        return BracketCode(Text);
+    return Text.trimmed();
+}
+
+} // namespace
+
 QList<GridAccount> GridAccounts(EntryGrid* Grid, int Col)
 {
     QList<GridAccount> result(Grid->rowCount());
     QStringList codes;
     QSet<QString> seen;
     for (int row = 0; row < Grid->rowCount(); ++row) {
-        const QString code = BracketCode(Grid->cellText(Col, row));
+        const QString code = cellCode(Grid->cellText(Col, row));
         if (!code.isEmpty() && !seen.contains(code)) {
             seen.insert(code);
             codes.append(code);
@@ -267,13 +281,13 @@ QList<GridAccount> GridAccounts(EntryGrid* Grid, int Col)
         byCode.insert(r.Code, GridAccount{r.AccountID, r.AccountType == 2});
     }
     for (int row = 0; row < Grid->rowCount(); ++row)
-        result[row] = byCode.value(BracketCode(Grid->cellText(Col, row)));
+        result[row] = byCode.value(cellCode(Grid->cellText(Col, row)));
     return result;
 }
 
 int GridAccountID(EntryGrid* Grid, int Col, int Row)
 {
-    const QString code = TAccount::GetCodeFromTitle(Grid->cellText(Col, Row));
+    const QString code = cellCode(Grid->cellText(Col, Row));
     if (code.isEmpty() || !fmMain || !fmMain->Accounts)
         return -1;
     const int id = fmMain->Accounts->GetAccountIDByCode(code, true, false);

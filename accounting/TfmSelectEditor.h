@@ -73,7 +73,8 @@ void GridSelectAccount(EntryGrid* Grid, const QString& Caption, int Col);
 // becomes the first; the current cell takes Text. True then; False (nothing
 // done) when Text already holds "[".
 bool GridPickAccount(EntryGrid* Grid, int Col, QString& Text);
-// The account of the cell; -1 for an empty, unknown or hidden one.
+// The account of the cell ("[code] name", or an exact code typed alone and
+// never resolved); -1 for an empty, unknown or hidden one.
 int GridAccountID(EntryGrid* Grid, int Col, int Row);
 // The accounts of column Col of every row, in one read: element r is that of
 // row r as GridAccountID gives it, with whether it is a branch.

@@ -208,6 +208,43 @@ TEST_F(TfmVerticalEntryTest, EachRuleRefusesWithItsTextAndWritesNothing)
     EXPECT_EQ(everything(), before);
 }
 
+// A code typed alone in the account cell and left with Tab (the cell keeps
+// the bare code) posts to that account; a name typed alone, or the code of
+// an account the user may not see, is still refused by what the cell shows.
+TEST_F(TfmVerticalEntryTest, ACodeLeftWithTabPostsToItsAccount)
+{
+    for (const auto& [typed, refusal] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("Cash"), QStringLiteral("الحساب: Cash غير موجود")},
+             {QStringLiteral("21"), QStringLiteral("الحساب: 21 غير موجود")},
+             {QStringLiteral("11"), QString()}}) {
+        SCOPED_TRACE(typed.toStdString());
+        start();
+        typeLines();
+        EntryGrid* g = editor->sgEntry;
+        const QModelIndex index = g->model()->index(2, 2);   // Cash's row
+        g->setCurrentIndex(index);
+        g->edit(index);
+        QWidget* cell = g->indexWidget(index);
+        ASSERT_NE(cell, nullptr);
+        QTest::keyClicks(cell, typed);
+        QTest::keyClick(cell, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(g->cellText(2, 2), typed);
+        prompts->clear();
+        QSignalSpy accepted(editor.data(), &QDialog::accepted);
+        post();
+        if (!refusal.isEmpty()) {
+            ASSERT_FALSE(prompts->messages().empty());
+            EXPECT_EQ(prompts->messages().back().text, refusal);
+            EXPECT_EQ(accepted.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(accepted.count(), 1) << prompts->lastText().toStdString();
+        EXPECT_EQ(lines(lastEntryID()), (QStringList{QStringLiteral("4|400|0|rent line"), QStringLiteral("41|100.5|0|فاتورة"),
+                                                     QStringLiteral("1|0|500.5|فاتورة")}));
+    }
+}
+
 // An amount the ledger would not take, on either side, is refused with its
 // reason: never posted as 0, and no number is used.
 TEST_F(TfmVerticalEntryTest, AmountsThatAreNoneNegativeZeroOrTooLargeAreRefused)
