@@ -55,6 +55,13 @@ bool WritePdf(Report& Report, const QString& FileName, QString* Error = nullptr,
 double TextWidthMm(const QString& Text, const QFont& Font);
 double TextHeightMm(const QString& Text, const QFont& Font, double WidthMm);
 
+// Whether a kept document's pages have their texts shaped by a second
+// thread ahead of the painter (on by default). The pages come out the same
+// either way; tests compare the two.
+void SetShapingAheadForTest(bool On);
+// The texts drawn from glyphs shaped ahead since the last call above.
+int TextsDrawnAheadForTest();
+
 // Sends the document to a printer the caller has made (and set up).
 void Print(const LaidOutDocument& Document, QPrinter& Printer);
 // The same, laying the report out page by page as WritePdf(Report&) does.

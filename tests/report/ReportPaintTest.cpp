@@ -1,9 +1,11 @@
 #include "Report.h"
 #include "ReportRenderer.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTextOption>
 #include <gtest/gtest.h>
 
@@ -161,4 +163,83 @@ TEST(ReportPaint, TextsComeOutPixelForPixelAsQtDrawsThem)
     EXPECT_EQ(differingPixels(expected, painted), 0);
     // The comparison sees the texts: the page is not blank.
     EXPECT_GT(differingPixels(expected, blankPage(pageMm)), 10000);
+}
+
+namespace {
+
+// A PDF file's bytes without its creation date (the one part that changes
+// from one writing to the next).
+QByteArray pdfWithoutDate(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf("/CreationDate");
+    if (at >= 0)
+        bytes.remove(at, bytes.indexOf('\n', at) - at);
+    return bytes;
+}
+
+} // namespace
+
+// A long document's texts are shaped by a second thread ahead of the
+// painter; the file must come out byte for byte as the painter alone writes
+// it: the same glyphs in the same order at the same places, in the same
+// fonts (Arabic and Latin, two sizes, bold), the same clips. Each page has
+// numbers of its own and texts every page repeats.
+TEST(ReportPaint, ShapingAheadWritesTheSamePdf)
+{
+    LaidOutDocument doc;
+    doc.Title = QStringLiteral("كشف حساب");
+    doc.Page = PageSetup::Custom(210, 297, QPageLayout::Portrait);
+    const QList<Qt::Alignment> alignments = {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignTop,
+                                             Qt::AlignHCenter | Qt::AlignBottom};
+    for (int pageNo = 0; pageNo < 7; ++pageNo) {
+        LaidOutPage page;
+        for (int row = 0; row < 40; ++row) {
+            const int n = pageNo * 40 + row;
+            const QStringList texts = {
+                QStringLiteral("قيد رقم %1").arg(n + 50000),
+                QString::number(1234.5 * n, 'f', 2),
+                QStringLiteral("2021-01-%1 01:45").arg(row % 28 + 1, 2, 10, QLatin1Char('0')),
+                QStringLiteral("الصندوق"),
+                QStringLiteral("admin"),
+                n % 3 ? QStringLiteral("0.00") : QStringLiteral("دفعة من حساب الصندوق الرئيسي إلى البنك"),
+            };
+            for (int col = 0; col < texts.size(); ++col) {
+                Primitive p;
+                p.Kind = Primitive::Text;
+                p.String = texts[col];
+                p.RectMm = QRectF(5 + col * 33, 5 + row * 7, col == 5 ? 20 : 32, 6);
+                p.Alignment = alignments[(row + col) % alignments.size()];
+                p.WordWrap = col == 5 || col == 0;
+                p.Font.setPointSize(col == 1 ? 11 : 9);
+                p.Font.setBold(col == 3);
+                page.Items.append(p);
+            }
+            Primitive rule;
+            rule.Kind = Primitive::Line;
+            rule.RectMm = QRectF(5, 11.5 + row * 7, 200, 0);
+            page.Items.append(rule);
+        }
+        doc.Pages.append(page);
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString alone = dir.filePath(QStringLiteral("alone.pdf"));
+    const QString ahead = dir.filePath(QStringLiteral("ahead.pdf"));
+    QString error;
+    SetShapingAheadForTest(false);
+    const bool aloneWritten = WritePdf(doc, alone, &error);
+    SetShapingAheadForTest(true);
+    ASSERT_TRUE(aloneWritten) << error.toStdString();
+    ASSERT_TRUE(WritePdf(doc, ahead, &error)) << error.toStdString();
+    // Nearly every text came from the other thread (not those that wrap to
+    // two lines, nor the first of each font, laid out by the painter too).
+    EXPECT_GT(TextsDrawnAheadForTest(), 7 * 40 * 6 * 8 / 10);
+    const QByteArray expected = pdfWithoutDate(alone);
+    ASSERT_GT(expected.size(), 10000);
+    EXPECT_TRUE(pdfWithoutDate(ahead) == expected);
 }
