@@ -142,6 +142,16 @@ struct TextKey
 // at once after the kept ones are dropped.
 constexpr size_t MaxKeptTexts = 4096;
 
+// An image of one pixel to measure and lay texts out on: a paint device of
+// DpiX by DpiY dots per inch.
+QImage deviceAt(double dpiX, double dpiY)
+{
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.setDotsPerMeterX(qRound(dpiX / 0.0254));
+    image.setDotsPerMeterY(qRound(dpiY / 0.0254));
+    return image;
+}
+
 // Texts laid out once for a painter and kept while it paints: a statement
 // prints the same code, user name and "0.00" on every line, and shaping a
 // text costs more than painting it. Only texts of one line that Qt would
@@ -609,7 +619,6 @@ private:
     int m_pages = 0;
 };
 
-
 // Shapes the texts of a laid-out document's pages ahead of the painter, in
 // a thread of its own with fonts of its own, a few pages at a time: the
 // texts a report prints once (amounts, dates, balances) cost as much to
@@ -698,14 +707,10 @@ private:
     void shape()
     {
         // A device of the painter's resolution, for this thread's fonts.
-        QImage device(1, 1, QImage::Format_ARGB32);
-        device.setDotsPerMeterX(qRound(m_dpiX / 0.0254));
-        device.setDotsPerMeterY(qRound(m_dpiY / 0.0254));
+        const QImage device = deviceAt(m_dpiX, m_dpiY);
         if (device.logicalDpiX() != m_dpiX || device.logicalDpiY() != m_dpiY)
             return;
-        QImage other(1, 1, QImage::Format_ARGB32);
-        other.setDotsPerMeterX(qRound((m_dpiX + 1) / 0.0254));
-        other.setDotsPerMeterY(qRound((m_dpiY + 1) / 0.0254));
+        const QImage other = deviceAt(m_dpiX + 1, m_dpiY + 1);
         const double ux = m_dpiX / 25.4;
         const double uy = m_dpiY / 25.4;
 
@@ -967,12 +972,7 @@ constexpr double MeasureDpi = 600.0;
 
 const QImage& measureDevice()
 {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        image.setDotsPerMeterX(qRound(MeasureDpi / 0.0254));
-        image.setDotsPerMeterY(qRound(MeasureDpi / 0.0254));
-        return image;
-    }();
+    static const QImage device = deviceAt(MeasureDpi, MeasureDpi);
     return device;
 }
 
