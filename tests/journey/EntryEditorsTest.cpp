@@ -18,6 +18,7 @@
 #include "TfmAddTrans.h"
 #include "TfmEditEntryForms.h"
 #include "TfmEntryForm.h"
+#include "TfmGeneralReport.h"
 #include "TfmMultiEntry.h"
 #include "TfmSelectEditor.h"
 #include "TfmTransDetails.h"
@@ -254,6 +255,52 @@ TEST_P(JourneyTest, TheGridEditorsPostManyLineEntriesFromTheAccountingWindow)
     ASSERT_TRUE(*vertical);
     ASSERT_TRUE(noErrorShown());
     expectNewestEntry(2, QStringLiteral("مبيعات اليوم|2,000"), SalesLines);
+    EXPECT_TRUE(noErrorShown());
+}
+
+// A long entry from the vertical editor makes a ledger statement of several
+// pages; saved as a PDF from the preview's own button, every line of every
+// page reads back, the first and the last amount and the total included.
+TEST_P(JourneyTest, ALongEntrysStatementIsSavedAsAPdfOfSeveralPages)
+{
+    prompts->strictMessages = true;
+    TfmAccountingMod* module = startAtAccounting();
+    ASSERT_NE(module, nullptr);
+
+    constexpr int Lines = 60;
+    auto vertical = inDialog<TfmVerticalEntry>([](TfmVerticalEntry* v) {
+        // The first dialog over the accounting window: typed into once the
+        // user has it in front (before that, the chart's search holds the
+        // keyboard).
+        ASSERT_TRUE(QTest::qWaitFor([v] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->window() == v;
+        }));
+        Road::typeText(v->edDetails, QStringLiteral("مقبوضات الشهر"));
+        EntryGrid* g = v->sgEntry;
+        for (int row = 0; row < Lines; ++row) {
+            typeInCell(g, row, 0, QString::number(101 + row));
+            typeInCell(g, row, 2, QStringLiteral("11"));
+            typeInCell(g, row, 3, QStringLiteral("دفعة %1").arg(row + 1));   // Enter on the last row adds one
+        }
+        typeInCell(g, Lines, 1, QStringLiteral("7830"));
+        typeInCell(g, Lines, 2, QStringLiteral("41"));
+        EXPECT_EQ(v->edDebitTotal->text(), QStringLiteral("7,830"));
+        EXPECT_EQ(v->edCreditTotal->text(), QStringLiteral("7,830"));
+        click(v->bbInsertEntry);
+    });
+    click(module->sbVertical);
+    ASSERT_TRUE(*vertical);
+    ASSERT_TRUE(noErrorShown());
+
+    const QDate today = QDate::currentDate();
+    showLedgerStatement(module, QStringLiteral("11"), today.addDays(-1), today);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(fmGeneralReport->laDebitTotal->Text.trimmed(), QStringLiteral("7,830.00 د.أ"));
+    const QString text = saveShownReportAsPdfText(QStringLiteral("long-statement.pdf"));
+    EXPECT_GE(text.count(QLatin1Char('\f')), 3) << text.toStdString();   // one form feed a page
+    for (int row = 0; row < Lines; ++row)
+        EXPECT_TRUE(text.contains(QStringLiteral("%1.00").arg(101 + row))) << row << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("7,830.00"))) << text.toStdString();
     EXPECT_TRUE(noErrorShown());
 }
 
