@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -255,8 +256,11 @@ private:
     struct CalcDef { QString name; std::function<QVariant(const FbQuery&)> fn; };
     std::vector<CalcDef> m_calcDefs;
 
-    // Cache: row-major values of the database columns.
-    std::vector<QVariant> m_values;
+    // Cache: row-major values of the database columns, in blocks: a long
+    // result grows without moving what it holds, and holds no more than it
+    // needs (one contiguous array doubles and is copied as it grows).
+    using ValueCache = std::deque<QVariant>;
+    ValueCache m_values;
     int m_rowCount = 0;
     std::vector<int> m_rowIds;
     std::vector<RowStatus> m_status;
@@ -283,7 +287,7 @@ private:
     QStringList fieldNames;
     QHash<QString, int> fieldIndex;
     int dbFieldCount = 0;
-    std::vector<QVariant> values;
+    ValueCache values;
     int rowCount = 0;
     std::vector<int> rowIds;
     std::vector<RowStatus> status;
