@@ -210,6 +210,53 @@ TEST_F(TChequeTest, EditingABookKeepsItsExcludedNumbers)
     EXPECT_FALSE(store->GetLastError().isEmpty());
 }
 
+TEST_F(TChequeTest, TwoUsersCannotGiveOneBankOverlappingBooks)
+{
+    TdmData* first = dmData;
+    auto second = std::make_unique<TdmData>();
+    connectMain(second.get());
+    TCheque theirs(second->IBConnection1, second->SQLTransaction1);
+    TChequeBook book;
+    book.BankID = bankID;
+    book.Enabled = true;
+
+    // Both start before either has written.
+    TBooks seen;
+    ASSERT_TRUE(theirs.GetBooks(bankID, seen));
+    ASSERT_TRUE(seen.isEmpty());
+    book.FromChequeNo = 1001;
+    book.ToChequeNo = 1050;
+    ASSERT_TRUE(store->InsertBook(book)) << store->GetLastError().toStdString();
+
+    // The second user's book meets the first's, still uncommitted: refused.
+    dmData = second.get();
+    book.FromChequeNo = 1040;
+    book.ToChequeNo = 1060;
+    EXPECT_FALSE(theirs.InsertBook(book));
+    EXPECT_TRUE(theirs.GetLastError().startsWith(QStringLiteral("دفاتر شيكات هذا البنك يعدّلها مستخدم آخر الآن")))
+        << theirs.GetLastError().toStdString();
+    dmData = first;
+    dmData->Commit();
+
+    // Tried again once the first is committed: refused, naming that book.
+    dmData = second.get();
+    EXPECT_FALSE(theirs.InsertBook(book));
+    const int firstBook = value(QStringLiteral("select BookID from ChequeBooks")).toInt();
+    EXPECT_EQ(theirs.GetLastError(),
+              QStringLiteral("أرقام هذا الدفتر (1040 - 1060) تتداخل مع أرقام دفتر الشيكات رقم %1 (من 1001 إلى 1050) "
+                             "لنفس البنك، فقد يُقترح الرقم نفسه مرتين")
+                  .arg(firstBook));
+    // A book beside it is taken.
+    book.FromChequeNo = 1051;
+    EXPECT_TRUE(theirs.InsertBook(book)) << theirs.GetLastError().toStdString();
+    second->Commit();
+    dmData = first;
+    theirs.Query->close();
+    EXPECT_EQ(value(QStringLiteral("select list(FromChequeNo || '-' || ToChequeNo) from "
+                                   "(select * from ChequeBooks order by FromChequeNo)")).toString(),
+              QStringLiteral("1001-1050,1051-1060"));
+}
+
 TEST_F(TChequeTest, BanksAreNumberedByTheDatabaseAndFilteredByGroup)
 {
     TBankInfo missing;
