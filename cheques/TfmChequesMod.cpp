@@ -667,15 +667,17 @@ void TfmChequesMod::bbAddOrigChequeClick()
     bbGetChequesClick(false);
 }
 
-void TfmChequesMod::runOperation(bool (*Operation)(QWidget*, TCheque&, int))
+void TfmChequesMod::runOperation(ChequeOperations::Handled (*Operation)(QWidget*, TCheque&, int))
 {
     if (!HasRight(this, {&TSecurityClass::CanUseChq}))
         return;
     const int id = selectedChequeID();
     if (id <= 0 || !Cheque)
         return;
-    Operation(this, *Cheque, id);
-    bbGetChequesClick(false);
+    // Once its dialog has been shown the list is read again; a refusal
+    // leaves it as it is.
+    if (Operation(this, *Cheque, id) != ChequeOperations::Handled::Stopped)
+        bbGetChequesClick(false);
 }
 
 void TfmChequesMod::bbPayChequeClick()
@@ -705,7 +707,7 @@ void TfmChequesMod::bbRevClick()
     const int id = selectedChequeID();
     if (id <= 0 || !Cheque)
         return;
-    if (ChequeOperations::ReverseCheque(this, *Cheque, id))
+    if (ChequeOperations::ReverseCheque(this, *Cheque, id) == ChequeOperations::Handled::Written)
         bbGetChequesClick(false);
 }
 
@@ -726,12 +728,13 @@ void TfmChequesMod::bbDeleteClick()
     const QString refusal =
         ChequeOperations::DeleteRefusal(info, fmMain->UserID, dmData->GetServerTime());
     if (!refusal.isEmpty()) {
+        // The list stays; the button follows the cheque as it now stands.
         prompts().message(this, ApplicationTitle::get(), refusal, Prompts::Icon::Warning);
-        bbGetChequesClick(false);
+        UpdateDeleteButton();
         return;
     }
-    ChequeOperations::DeleteCheque(this, *Cheque, info.ChequeID);
-    bbGetChequesClick(false);
+    if (ChequeOperations::DeleteCheque(this, *Cheque, info.ChequeID) != ChequeOperations::Handled::Stopped)
+        bbGetChequesClick(false);
 }
 
 void TfmChequesMod::bbChangeDetailsClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChequeOperations.h"
 #include "TCheque.h"
 #include "TdmData.h"
 
@@ -156,7 +157,7 @@ private:
     // The ChequeID of the grid's current data row; 0 when none.
     int selectedChequeID() const;
     // Runs one of the operations on the selected cheque, then refreshes.
-    void runOperation(bool (*Operation)(QWidget*, TCheque&, int));
+    void runOperation(ChequeOperations::Handled (*Operation)(QWidget*, TCheque&, int));
     bool mayWrite() const;
     // The newest cheques of every direction in the state of StateIndex (0:
     // all), whatever the client and the search.
