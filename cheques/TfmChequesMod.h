@@ -50,9 +50,16 @@ public:
     // The bank balances report: made by the first request, kept while the
     // window is open (owned).
     TfmBankBalances* BankBalances = nullptr;
-    // The list's statement and parameters at its last refresh.
+    // The list at its last refresh: its columns and conditions (after
+    // "select "), its order and parameters; whether it is a search, read a
+    // page at a time, with more rows behind the last page read; the oldest
+    // cheque listed.
     QString ListSql;
+    QString ListOrder;
     QList<QPair<QString, QVariant>> ListParams;
+    bool ListPaged = false;
+    bool MoreRows = false;
+    int OldestListed = 0;
 
     // Top bar and pages.
     QToolButton* sbMain;
@@ -102,10 +109,13 @@ public:
 
     // Methods of the window.
     void SearchCheques();
+    // Reads the list's first page into the grid, or (More) the page after
+    // the oldest cheque listed below the rows already there.
+    void FetchRows(bool More);
     // Opens Query on the statement and parameters of the last refresh: the
     // rows of the list, unless the data changed since.
     void OpenList(class FbQuery& Query) const;
-    void FillGrid(class FbQuery* Query);
+    void FillGrid(class FbQuery* Query, bool Append = false);
     bool GetSelectedCheque(TChequeInfo& Info);
     bool CanDeleteCheque(const TChequeInfo& Info);
     void UpdateDeleteButton();
@@ -126,6 +136,8 @@ public:
     void bbSelectAccountClick();
     void edSearchChange();
     void sgChequesClick();
+    // The grid scrolled to Value: at its end, a search's next page.
+    void sgChequesScrolled(int Value);
     void bbAddOrigChequeClick();
     void bbPayChequeClick();
     void bbChequeRDClick();

@@ -7,6 +7,7 @@
 #include "ChequeFixture.h"
 
 #include "ChequeOperations.h"
+#include "FbTransaction.h"
 #include "Formatting.h"
 #include "RightCheck.h"
 #include "ScriptedPrompts.h"
@@ -29,6 +30,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -640,6 +642,27 @@ TEST_F(TfmChequesModTest, DeletingAChequeTakesItsDocumentLinksOrIsRefusedBeforeT
     EXPECT_FALSE(dmData->IsDocumentLinked(40));
     EXPECT_FALSE(dmData->IsDocumentLinked(41));
     EXPECT_EQ(value(QStringLiteral("select count(*) from Documents")).toInt(), 2);
+}
+
+TEST_F(TfmChequesModTest, TheWindowListsOnceWhenTheMainWindowOpensIt)
+{
+    add(701, QStringLiteral("rent"));
+    fmMain->show();
+    // Every list first ends the shared transaction.
+    int ends = 0;
+    const auto connection = QObject::connect(dmData->SQLTransaction1, &FbTransaction::ended, [&ends] { ++ends; });
+    fmMain->sbCheques->click();
+    QCoreApplication::processEvents();
+    const int opening = ends;
+    window = fmMain->findChild<TfmChequesMod*>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(shown(), "701");
+    ends = 0;
+    QTest::mouseClick(window->bbGetCheques, Qt::LeftButton);
+    QObject::disconnect(connection);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(opening, 1);
 }
 
 } // namespace
