@@ -44,6 +44,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -298,6 +299,7 @@ void TfmChequesMod::buildWindow()
     connect(edSearch, &QLineEdit::textChanged, this, [this] { edSearchChange(); });
     connect(sgCheques, &QTableWidget::itemSelectionChanged, this, [this] { sgChequesClick(); });
     connect(sgCheques->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { sgChequesScrolled(v); });
+    connect(sgCheques->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { moreWhileAllShown(); });
     connect(bbAddOrigCheque, &QPushButton::clicked, this, [this] { bbAddOrigChequeClick(); });
     connect(bbPayCheque, &QPushButton::clicked, this, [this] { bbPayChequeClick(); });
     connect(bbChequeRD, &QPushButton::clicked, this, [this] { bbChequeRDClick(); });
@@ -518,12 +520,22 @@ void TfmChequesMod::FetchRows(bool More)
         OldestListed = q.field(QStringLiteral("ChequeID")).asInteger();
     }
     q.close();
+    // Once laid out, a grid tall enough to show every row has nothing to
+    // scroll: it reads on by itself.
+    if (MoreRows)
+        QTimer::singleShot(0, this, [this] { moreWhileAllShown(); });
 }
 
 void TfmChequesMod::sgChequesScrolled(int Value)
 {
     // The last rows come into sight: the next page of the search.
     if (MoreRows && Value >= sgCheques->verticalScrollBar()->maximum())
+        FetchRows(true);
+}
+
+void TfmChequesMod::moreWhileAllShown()
+{
+    if (MoreRows && sgCheques->isVisible() && sgCheques->verticalScrollBar()->maximum() == 0)
         FetchRows(true);
 }
 

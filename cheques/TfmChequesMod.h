@@ -171,6 +171,9 @@ private:
     // Runs one of the operations on the selected cheque, then refreshes.
     void runOperation(ChequeOperations::Handled (*Operation)(QWidget*, TCheque&, int));
     bool mayWrite() const;
+    // A search with more rows while the grid shows every row it has (and
+    // so cannot be scrolled): its next page.
+    void moreWhileAllShown();
     // The newest cheques of every direction in the state of StateIndex (0:
     // all), whatever the client and the search.
     void showNewest(int StateIndex);

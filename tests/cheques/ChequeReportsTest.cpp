@@ -300,6 +300,15 @@ TEST_F(ChequeReportsTest, ASearchListsEveryChequeFoundAPageAtATimeAndPrintsTheRo
     EXPECT_EQ(printed(), expected(120));
     EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("1,200 JD"));
 
+    // A grid tall enough to show every row it has reads on by itself.
+    window->resize(900, 8000);
+    typeText(window->edSearch, QStringLiteral("rent"));
+    QTest::keyClick(window->edSearch, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(numbers(), expected(120));
+    window->resize(900, 500);
+
     // Without a search the newest 50 are the list, as before.
     QTest::mouseClick(window->bbLastCheques, Qt::LeftButton);
     EXPECT_EQ(window->sgCheques->rowCount(), 50);
