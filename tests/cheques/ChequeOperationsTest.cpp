@@ -335,8 +335,11 @@ TEST_F(ChequeOperationsTest, AFailingStepLeavesNothing)
         d->rbOld->setChecked(true);
         d->deOldDate->SetDate(QDate::currentDate().addDays(-10));
     }));
+    // One error dialog: the title the step's failure gives, the data
+    // module's error first in its detail.
     EXPECT_TRUE(fmErrorDlg->isVisible());
-    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().contains(QStringLiteral("المعاملات في هذا التاريخ مغلقة")));
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء عكس الشيك"));
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(QStringLiteral("المعاملات في هذا التاريخ مغلقة")));
     dmData->Commit();
     EXPECT_EQ(read(id).StateID, 1);
     EXPECT_EQ(history(id).size(), 1);

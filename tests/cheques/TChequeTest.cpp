@@ -6,6 +6,7 @@
 
 #include "FbQuery.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -295,6 +296,47 @@ TEST_F(TChequeTest, BanksAreNumberedByTheDatabaseAndFilteredByGroup)
 
     bank.BankName = QString(101, QLatin1Char('b'));
     EXPECT_FALSE(store->UpdateBank(bank));
+}
+
+TEST_F(TChequeTest, ABankWithoutNameOrAccountAndABackwardBookAreRefused)
+{
+    TBankInfo good;
+    ASSERT_TRUE(store->GetBank(bankID, good));
+    good.BankID = 0;
+    struct Case {
+        const char* name;
+        std::function<void(TBankInfo&)> change;
+        QString text;
+    };
+    const Case banks[] = {
+        {"blank name", [](TBankInfo& b) { b.BankName = QStringLiteral("  "); }, QStringLiteral("لابد من كتابة اسم البنك")},
+        {"no ledger account", [](TBankInfo& b) { b.AccountID = -1; }, QStringLiteral("لابد من اختيار حساب البنك")},
+    };
+    for (const Case& c : banks) {
+        SCOPED_TRACE(c.name);
+        TBankInfo bank = good;
+        c.change(bank);
+        EXPECT_FALSE(store->InsertBank(bank));
+        EXPECT_EQ(store->GetLastError(), c.text);
+        bank.BankID = bankID;
+        EXPECT_FALSE(store->UpdateBank(bank));
+        EXPECT_EQ(store->GetLastError(), c.text);
+    }
+    dmData->Commit();
+    ASSERT_TRUE(store->GetBank(bankID, good));
+    EXPECT_EQ(good.AccountID, BankAcc);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from Banks")).toInt(), 1);
+
+    TChequeBook book;
+    book.BankID = bankID;
+    book.FromChequeNo = 50;
+    book.ToChequeNo = 49;
+    book.Enabled = true;
+    EXPECT_FALSE(store->InsertBook(book));
+    EXPECT_EQ(store->GetLastError(),
+              QStringLiteral("أرقام دفتر الشيكات غير صحيحة: لابد أن يكون الرقم الأول أصغر من الرقم الأخير أو مساوياً له"));
+    dmData->Commit();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ChequeBooks")).toInt(), 0);
 }
 
 TEST_F(TChequeTest, WaitingSumsAndBalanceAreExact)

@@ -625,6 +625,7 @@ TEST_F(TfmChequesModTest, DeletingAChequeTakesItsDocumentLinksOrIsRefusedBeforeT
     QTest::mouseClick(window->bbDelete, Qt::LeftButton);
     ASSERT_TRUE(fmErrorDlg->isVisible());
     EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("لم يتم الحذف"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("هذا التاريخ مغلق"));
     fmErrorDlg->close();
     EXPECT_EQ(count(QStringLiteral("select count(*) from Cheques where ChequeID = :C"), closed), 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from ChequeTrans where ChequeID = :C"), closed), 1);

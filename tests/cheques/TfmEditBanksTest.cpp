@@ -221,8 +221,8 @@ TEST_F(TfmEditBanksTest, BanksAreAddedChangedAndDeletedThroughTheEditor)
     prompts->answerQuestion(true);
     QTest::mouseClick(editor->bbDelete, Qt::LeftButton);
     EXPECT_TRUE(fmErrorDlg->isVisible());
-    EXPECT_EQ(fmErrorDlg->stTitle->text(), TfmEditBanks::DeleteFailedTitle);
-    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), TfmEditBanks::ChequesReferText);
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("لم يتم حذف البنك"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("تمت إضافة شيكات لهذا البنك، لذلك يتعذر حذفه"));
     EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColName).size(), 2);
     EXPECT_EQ(value(QStringLiteral("select count(*) from Banks where BankID = :B"), {{QStringLiteral("B"), bankID}}).toInt(), 1);
 
