@@ -570,7 +570,10 @@ void TfmProcMod::bbApproveClick()
         return;
     bbApprove->setEnabled(false);
     if (!m_store->ApproveProcHistory(row.ProcHID, dialog.edTitle->text(), dialog.edDetails->text(), row.GroupID))
-        TfmMain::ShowError(ModuleKey, QStringLiteral("حدث خطأ أثناء حفظ اﻹجراء"), m_store->LastError);
+        TfmMain::ShowError(ModuleKey,
+                           m_store->FailedInDatabase ? QStringLiteral("حدث خطأ أثناء إعتماد الإجراء")
+                                                     : QStringLiteral("حدث خطأ أثناء حفظ اﻹجراء"),
+                           m_store->LastError);
     bbSearchClick();
 }
 

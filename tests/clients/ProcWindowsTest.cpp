@@ -196,6 +196,11 @@ TEST_F(ProcWindowsTest, DefinitionFormChecksItsRowsAndSavesTheProcedure)
          QStringLiteral("الحساب :[41] Hidden غير صحيح")},
         {"variable without value", etVariable, {{"v", "", " #CA ", "[3] Revenue"}}, {}},
         {"percent 60 40", etPercent, {{"p", "60", "#ca", "[31] Fees"}, {"q", "40", "#ca", "[32] Stamps"}}, {}},
+        {"formula beyond the items", etFormula,
+         {{"f", "0", "#ca", "[31] Fees", "#"}, {"g", "0", "#ca", "[31] Fees", "sum(-2147483648)"}},
+         QStringLiteral("صيغة اﻹجراء رقم 2 غير صحيحة: لا يوجد إجراء رقم 2147483648")},
+        {"formula of no kind", etFormula, {{"f", "0", "#ca", "[31] Fees", "1+2"}},
+         QStringLiteral("صيغة اﻹجراء رقم 1 غير صحيحة: الصيغة لابد أن تكون # أو sum(...) أو نسبة مثل 10%(...)")},
     };
     for (const Case& c : cases) {
         NewProcForm f(true);
@@ -344,6 +349,97 @@ TEST_F(ProcWindowsTest, FormulaProcedureForAClientPostsExactValuesAndPrintsItsRe
     EXPECT_TRUE(texts.contains(QStringLiteral("399.99 JD")));
     EXPECT_FALSE(texts.contains(QStringLiteral("Hidden sum")));
     EXPECT_EQ(historyIDs(), QStringList{parts[0]});
+}
+
+TEST_F(ProcWindowsTest, AFormulaWithoutAnAmountForAResultIsOneMessageAndNoValue)
+{
+    const int huge = define(QStringLiteral("Huge"), QStringLiteral("Fo"),
+                            {item("Typed", CashID, FeesID, 0, "#"), item("Share", CashID, FeesID, 0, "1e308%(1,1,1)")});
+    // A reference beyond every item, stored as an older version could.
+    const int old = define(QStringLiteral("Old"), QStringLiteral("Fo"),
+                           {item("Typed", CashID, FeesID, 0, "#"), item("Share", CashID, FeesID, 0, "10%(1,1,1)"),
+                            item("Old", CashID, FeesID, 0, "sum(1)")});
+    execAll({"update ProcItems set Formula = 'sum(-2147483648)' where ItemName = 'Old'"});
+    conn->transaction()->commit();
+
+    TfmProcEntry* w = run(huge);
+    ASSERT_NE(w, nullptr);
+    // Typed into the cell's editor and ended with Enter, as a user does.
+    w->StringGrid1->setFocus();
+    w->StringGrid1->setCurrentCell(0, TfmProcEntry::ColValue);
+    prompts->clear();
+    QTest::keyClick(w->StringGrid1, Qt::Key_7);
+    auto* editor = w->StringGrid1->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->StringGrid1->item(0, TfmProcEntry::ColValue)->text(), QStringLiteral("7"));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("خطأ حسابي: ناتج صيغة اﻹجراء رقم 2 ليس مبلغاً يمكن حسابه"));
+    EXPECT_TRUE(w->StringGrid1->item(1, TfmProcEntry::ColValue)->text().isEmpty());
+    // Enter again on the unchanged cell evaluates once more.
+    prompts->clear();
+    QTest::keyClick(w->StringGrid1, Qt::Key_Return);
+    EXPECT_EQ(prompts->messages().size(), 1u);
+    w->close();
+
+    // A smaller share computes; the reference beyond every item is an error,
+    // not a read out of range.
+    w = run(old);
+    ASSERT_NE(w, nullptr);
+    prompts->clear();
+    typeValue(w, 0, QStringLiteral("7"));
+    EXPECT_EQ(w->StringGrid1->item(1, TfmProcEntry::ColValue)->text(), QStringLiteral("2.1"));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("خطأ حسابي: لا يوجد إجراء رقم 2147483648"));
+    EXPECT_TRUE(w->StringGrid1->item(2, TfmProcEntry::ColValue)->text().isEmpty());
+}
+
+TEST_F(ProcWindowsTest, AFailedExecutionOrApprovalIsShownUnderTheTitleOfItsStep)
+{
+    // The database refuses a history row titled "Boom" and an item named
+    // "Bad".
+    execAll({"alter table ProcHistory add constraint TEST_NO_BOOM check (Title <> 'Boom')",
+             "alter table ProcItemsHistory add constraint TEST_NO_BAD check (Title <> 'Bad')"});
+    conn->transaction()->commit();
+    const int good = define(QStringLiteral("Good"), QStringLiteral("Fx"), {item("Fee", CashID, FeesID, 5)});
+    const int bad = define(QStringLiteral("Bad"), QStringLiteral("Fx"), {item("Bad", CashID, FeesID, 5)});
+    const std::tuple<int, QString, QString> cases[] = {
+        {good, QStringLiteral("Boom"), QStringLiteral("حدثت مشكلة أثناء إدراج اﻹجراء: ")},
+        {bad, QStringLiteral("Fine"), QStringLiteral("حدث خطأأثناء اﻹضافة")},
+    };
+    for (const auto& [procID, title, shown] : cases) {
+        TfmProcEntry* w = run(procID);
+        ASSERT_NE(w, nullptr);
+        typeText(w->edTitle, title);
+        prompts->answerQuestion(true);
+        fmErrorDlg->close();
+        w->bbApply->click();
+        EXPECT_EQ(fmErrorDlg->stTitle->text(), shown) << title.toStdString();
+        EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().contains(QStringLiteral("TEST_NO_"))) << title.toStdString();
+        EXPECT_TRUE(w->isVisible());
+        w->close();
+    }
+    EXPECT_TRUE(everything().isEmpty());
+
+    // Another user holds the row being approved: the database refuses the
+    // approval.
+    const int h = store->Execute(good, ClientID, TProcedure::StateAwaiting, QStringLiteral("Visit"), QString(), GroupID,
+                                 {{QStringLiteral("Fee"), ClientAccID, FeesID, 5, true, true}});
+    ASSERT_GT(h, 0);
+    openModule();
+    module->DBGrid1->setCurrentCell(historyRow(h), 0);
+    execAll({"update ProcHistory set Details = 'other user'"});
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<TfmApproveProc*>(QApplication::activeModalWidget()))
+            d->bbOk->click();
+    });
+    fmErrorDlg->close();
+    module->bbApprove->click();
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("حدث خطأ أثناء إعتماد الإجراء"));
+    conn->transaction()->rollback();
+    EXPECT_EQ(committed("select StateID from ProcHistory"), QStringList{"2"});
+    EXPECT_EQ(committed("select count(*) from Trans"), QStringList{"0"});
 }
 
 TEST_F(ProcWindowsTest, ExecutionChecksItsInputAndStatesFollowApprovalAndPreliminaryBill)
