@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -422,6 +423,17 @@ TEST_F(TfmClientsModTest, DeletingAPlanOrAClientAsksFirst)
     EXPECT_EQ(committed("select count(*) from Clients where ClientID = 3").value(0).toInt(), 0);
     EXPECT_EQ(rowOf(module->sgClients, TfmClientsMod::ccID, QStringLiteral("3")), -1);
     EXPECT_EQ(module->sgClients->rowCount(), 3);
+
+    // A client with a plan stays, and so does its account.
+    selectClient(OtherClientID);
+    prompts->answerQuestion(true);
+    module->bbDeleteClient->click();
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("حدثت مشكلة أثناء الحذف"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("لا يُمكن حذف هذا العميل: له أقساط"));
+    fmErrorDlg->close();
+    EXPECT_EQ(committed("select count(*) from Clients where ClientID = 2").value(0).toInt(), 1);
+    EXPECT_EQ(committed("select count(*) from Accounts where AccountID = 3").value(0).toInt(), 1);
 
     // A client that went meanwhile is reported, and nothing is kept pending.
     selectClient(OtherClientID);
