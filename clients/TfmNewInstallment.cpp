@@ -1,5 +1,6 @@
 #include "TfmNewInstallment.h"
 
+#include "ApplicationTitle.h"
 #include "ColumnLengths.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
@@ -275,7 +276,7 @@ bool TfmNewInstallment::ValidateInstallmentInput()
         refusal = QStringLiteral("لابد أن تكون القيمة أكبر من صفر");
     if (refusal.isEmpty())
         return true;
-    Prompts::instance().message(this, QString(), refusal);
+    Prompts::instance().message(this, ApplicationTitle::get(), refusal);
     return false;
 }
 
@@ -288,7 +289,7 @@ void TfmNewInstallment::bbInstallmentsClick()
     const int n = seParts->value();
     const TypedDecimal total = *inUnits(totalText(edTotalValue));
     if (total.Digits < n) {
-        Prompts::instance().message(this, QString(),
+        Prompts::instance().message(this, ApplicationTitle::get(),
                                     QStringLiteral("القيمة الكلية أقل من أن تقسم على %1 أقساط").arg(n));
         return;
     }
@@ -367,13 +368,13 @@ void TfmNewInstallment::bbApplyClick()
         const QTableWidgetItem* cell = StringGrid1->item(row, colAmount);
         const QString text = cell ? cell->text() : QString();
         if (TypedDecimal::Read(text) && !inUnits(text)) {
-            Prompts::instance().message(this, QString(),
+            Prompts::instance().message(this, ApplicationTitle::get(),
                                         QStringLiteral("القسط رقم %1: ").arg(row + 1) + TInstallment::FinerThanUnitText());
             return;
         }
     }
     if (StringGrid1->rowCount() == 0 || !CheckPartsTotal()) {
-        Prompts::instance().message(this, QString(), QStringLiteral("مجموع قيمة التقسيط غير صحيحة"));
+        Prompts::instance().message(this, ApplicationTitle::get(), QStringLiteral("مجموع قيمة التقسيط غير صحيحة"));
         return;
     }
     if (!Prompts::instance().question(this, QStringLiteral("تقسيط"), QStringLiteral("هل تمت مراجعة المُدخلات")))
@@ -424,6 +425,6 @@ void TfmNewInstallment::bbApplyClick()
         failed(ExceptionText(e));
         return;
     }
-    Prompts::instance().message(this, QString(), QStringLiteral("تم إعتماد التقسيط بنجاح"));
+    Prompts::instance().message(this, ApplicationTitle::get(), QStringLiteral("تم إعتماد التقسيط بنجاح"));
     close();
 }

@@ -1,6 +1,7 @@
 #include "TfmNewProc.h"
 
 #include "AccountsOperation.h"
+#include "ApplicationTitle.h"
 #include "PlainLabel.h"
 #include "ProcFormula.h"
 #include "Prompts.h"
@@ -409,7 +410,7 @@ void TfmNewProc::bbAddClick()
         return;
     const QString invalid = ValidateProc();
     if (!invalid.isEmpty()) {
-        Prompts::instance().message(this, windowTitle(), invalid);
+        Prompts::instance().message(this, ApplicationTitle::get(), invalid);
         return;
     }
     TProcInfo info;
@@ -423,12 +424,12 @@ void TfmNewProc::bbAddClick()
     TProcItems items;
     QString error;
     if (!readItems(items, error)) {
-        Prompts::instance().message(this, windowTitle(), error);
+        Prompts::instance().message(this, ApplicationTitle::get(), error);
         return;
     }
     const QString refusal = m_store->DefinitionRefusal(info, items);
     if (!refusal.isEmpty()) {
-        Prompts::instance().message(this, windowTitle(), refusal);
+        Prompts::instance().message(this, ApplicationTitle::get(), refusal);
         return;
     }
     if (AddMode) {

@@ -5,6 +5,7 @@
 
 #include "ProcFixture.h"
 
+#include "ApplicationTitle.h"
 #include "ReportPreview.h"
 #include "RightCheck.h"
 #include "TProcedure.h"
@@ -214,6 +215,7 @@ TEST_F(ProcWindowsTest, DefinitionFormChecksItsRowsAndSavesTheProcedure)
             EXPECT_FALSE(f.form.isVisible()) << c.name;
         } else {
             EXPECT_EQ(prompts->lastText(), c.message) << c.name;
+            EXPECT_EQ(prompts->recorded().back().caption, ApplicationTitle::get()) << c.name;
             EXPECT_TRUE(f.form.isVisible()) << c.name;
         }
     }

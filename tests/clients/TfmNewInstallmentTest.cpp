@@ -2,6 +2,7 @@
 // their schedule, the grid's amounts, saving.
 
 #include "InstallmentsFixture.h"
+#include "ApplicationTitle.h"
 #include "Formatting.h"
 #include "Hijri.h"
 #include "RightCheck.h"
@@ -108,6 +109,9 @@ TEST_F(TfmNewInstallmentTest, PartsAreWholeUnitsThatAddUpToTheTotal)
     EXPECT_EQ(window->laTotal->text(), QStringLiteral("100"));
     window->bbApply->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("القسط رقم 1: القيمة أدق من أصغر وحدة للعملة (0.01)"));
+    // Captioned with the program's title, not its file name.
+    EXPECT_EQ(prompts->recorded().back().caption, ApplicationTitle::get());
+    EXPECT_FALSE(ApplicationTitle::get().isEmpty());
     EXPECT_EQ(plans(), 0);
     // A part one unit short is refused; a cell that is not a number leaves
     // the sum as it was.
