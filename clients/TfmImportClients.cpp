@@ -3,6 +3,7 @@
 #include "ApplicationTitle.h"
 #include "ArabicCodePage.h"
 #include "Formatting.h"
+#include "LeftToRightColumn.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "ReadOnlyCell.h"
@@ -111,8 +112,9 @@ void TfmImportClients::buildWindow()
     sgClients->setColumnWidth(colNumber, 100);
     sgClients->setColumnWidth(colName, 350);
     LimitColumnText(sgClients, colName, TClient::ClientNameLength);
-    LimitColumnText(sgClients, colCardID, TClient::CardIDLength);
-    LimitColumnText(sgClients, colPhone, TClient::PhoneLength);
+    // Card ids and phone numbers read left to right ("0795 123").
+    LeftToRightColumn(sgClients, colCardID, TClient::CardIDLength);
+    LeftToRightColumn(sgClients, colPhone, TClient::PhoneLength);
 
     auto* top = new QHBoxLayout;
     top->addWidget(laTitle, 1);

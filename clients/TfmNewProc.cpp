@@ -2,6 +2,7 @@
 
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
+#include "LeftToRightColumn.h"
 #include "PlainLabel.h"
 #include "ProcFormula.h"
 #include "Prompts.h"
@@ -87,6 +88,7 @@ void TfmNewProc::buildWindow()
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     StringGrid1->setColumnHidden(ColFormula, true);
+    LeftToRightColumn(StringGrid1, ColFormula, TProcedure::FormulaLength);
     StringGrid1->installEventFilter(this);
     connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {

@@ -14,6 +14,7 @@
 #include "TfmEditTable.h"
 #include "TfmNewClient.h"
 #include "DBNavigator.h"
+#include "LeftToRightColumn.h"
 #include "TfmNewProc.h"
 #include "TfmProcEntry.h"
 #include "TfmProcMod.h"
@@ -528,6 +529,52 @@ TEST_F(ProcWindowsTest, ExecutionChecksItsInputAndStatesFollowApprovalAndPrelimi
 }
 
 // ---- The procedures window -------------------------------------------------
+
+TEST_F(ProcWindowsTest, TheHistoryKeepsItsHeightItsTimesWholeAndTheButtonsTheRestOfThePage)
+{
+    for (int i = 1; i <= 7; ++i)
+        define(QStringLiteral("P%1").arg(i), QStringLiteral("Na"), {});
+    const int procID = define(QStringLiteral("Visit"), QStringLiteral("Na"), {});
+    ASSERT_GT(store->Execute(procID, -1, TProcedure::StateApproved, QStringLiteral("Visit"), QString(), GroupID, {}), 0);
+    openModule();
+    QApplication::processEvents();
+    const int page = module->tsProcedures->height();
+    EXPECT_LE(module->paHistory->height(), 240);
+    EXPECT_GE(module->paEntry->height(), page - 250);
+    ASSERT_EQ(module->ProcButtons.size(), 8);
+    for (QToolButton* b : module->ProcButtons)
+        EXPECT_TRUE(module->paEntry->rect().contains(b->geometry())) << b->text().toStdString();
+    // "2026-12-15 09:30" whole in its column.
+    ASSERT_EQ(module->DBGrid1->rowCount(), 1);
+    const QString time = module->DBGrid1->item(0, TfmProcMod::ColProcTime)->text();
+    EXPECT_EQ(time.size(), 16);
+    EXPECT_GE(module->DBGrid1->columnWidth(TfmProcMod::ColProcTime),
+              module->DBGrid1->fontMetrics().horizontalAdvance(time) + 8);
+}
+
+TEST_F(ProcWindowsTest, FormulaCellsReadLeftToRight)
+{
+    NewProcForm f(true);
+    f.fill(QStringLiteral("Tax"), etFormula);
+    f.row(0, {"tax", "0", "#ca", "[31] Fees", "16%(1)"});
+    QTableWidget* grid = f.form.StringGrid1;
+    ASSERT_EQ(grid->layoutDirection(), Qt::RightToLeft);
+    auto* delegate = dynamic_cast<LeftToRightDelegate*>(grid->itemDelegateForColumn(TfmNewProc::ColFormula));
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    const QModelIndex index = grid->model()->index(0, TfmNewProc::ColFormula);
+    delegate->initStyleOption(&option, index);
+    EXPECT_EQ(option.text, QStringLiteral("16%(1)"));
+    EXPECT_EQ(option.direction, Qt::LeftToRight);
+    EXPECT_TRUE(option.displayAlignment & Qt::AlignRight);
+    grid->setCurrentCell(0, TfmNewProc::ColFormula);
+    grid->editItem(grid->item(0, TfmNewProc::ColFormula));
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(editor->maxLength(), TProcedure::FormulaLength);
+}
 
 TEST_F(ProcWindowsTest, ButtonsRunRightToLeftAndWrapToANewRow)
 {

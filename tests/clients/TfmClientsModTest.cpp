@@ -3,6 +3,7 @@
 
 #include "InstallmentsFixture.h"
 #include "DataSetModel.h"
+#include "LeftToRightColumn.h"
 #include "RightCheck.h"
 #include "TfmAccountsTree.h"
 #include "TfmCancelInstallmentPart.h"
@@ -518,3 +519,31 @@ TEST_F(TfmClientsModTest, TheGroupsEditorIsMadeOnceAndOffersOnlyBranchesTheUserM
 }
 
 } // namespace
+
+TEST_F(TfmClientsModTest, TheClientButtonsStayInPlaceWhenARowIsChosen)
+{
+    ASSERT_TRUE(open());
+    fmMain->resize(1000, 700);
+    fmMain->show();
+    module->sgClients->clearSelection();
+    QApplication::processEvents();
+    ASSERT_TRUE(module->bbClientReport->isVisible());
+    ASSERT_TRUE(module->bbEdit->isHidden());
+    QList<QRect> before;
+    for (QPushButton* b : {module->bbAdd, module->bbDeleteClient, module->bbClientReport, module->bbInstallments,
+                           module->bbViewInstallments})
+        before << b->geometry();
+    selectClient(ClientID);
+    QApplication::processEvents();
+    ASSERT_FALSE(module->bbEdit->isHidden());
+    QList<QRect> after;
+    for (QPushButton* b : {module->bbAdd, module->bbDeleteClient, module->bbClientReport, module->bbInstallments,
+                           module->bbViewInstallments})
+        after << b->geometry();
+    EXPECT_EQ(after, before);
+    // "تعديل" stands in its own place, clear of "حذف".
+    EXPECT_FALSE(module->bbEdit->geometry().intersects(module->bbDeleteClient->geometry()));
+    // Phones and card ids read left to right.
+    for (int column : {int(TfmClientsMod::ccPhone), int(TfmClientsMod::ccCardID)})
+        EXPECT_NE(dynamic_cast<LeftToRightDelegate*>(module->sgClients->itemDelegateForColumn(column)), nullptr);
+}

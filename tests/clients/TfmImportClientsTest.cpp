@@ -2,6 +2,7 @@
 
 #include "InstallmentsFixture.h"
 #include "ApplicationTitle.h"
+#include "LeftToRightColumn.h"
 #include "RightCheck.h"
 #include "TfmImportClients.h"
 
@@ -146,12 +147,21 @@ TEST_F(TfmImportClientsTest, AFileInTheArabicCodePageIsImportedWithAnAccountPerC
 
 TEST_F(TfmImportClientsTest, AUtf8FileLoadsAsWrittenAndAnUnreadableFileKeepsTheGrid)
 {
-    load(QByteArray("\xEF\xBB\xBF") + QStringLiteral("سالم، ٤٤١١، ٠٧٩٦\n").toUtf8(), false);
-    EXPECT_EQ(grid(), QStringList{QStringLiteral("1|1|سالم|4411|0796")});
+    load(QByteArray("\xEF\xBB\xBF") + QStringLiteral("سالم، ٤٤١١، ٠٧٩٦ ١٢٣\n").toUtf8(), false);
+    EXPECT_EQ(grid(), QStringList{QStringLiteral("1|1|سالم|4411|0796 123")});
+    // The phone reads left to right in the right-to-left grid.
+    for (int column : {int(TfmImportClients::colCardID), int(TfmImportClients::colPhone)}) {
+        auto* delegate = dynamic_cast<LeftToRightDelegate*>(window->sgClients->itemDelegateForColumn(column));
+        ASSERT_NE(delegate, nullptr);
+        QStyleOptionViewItem option;
+        option.initFrom(window->sgClients);
+        delegate->initStyleOption(&option, window->sgClients->model()->index(0, column));
+        EXPECT_EQ(option.direction, Qt::LeftToRight);
+    }
     prompts->answerOpenFile(db->folder() + QStringLiteral("/missing.txt"));
     window->bbLoad->click();
     EXPECT_TRUE(fmErrorDlg->isVisible());
-    EXPECT_EQ(grid(), QStringList{QStringLiteral("1|1|سالم|4411|0796")});
+    EXPECT_EQ(grid(), QStringList{QStringLiteral("1|1|سالم|4411|0796 123")});
 }
 
 TEST_F(TfmImportClientsTest, NothingIsAddedWithoutAGroupWithABranchOrWithoutTheRight)
