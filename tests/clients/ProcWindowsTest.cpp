@@ -14,6 +14,7 @@
 #include "TfmEditTable.h"
 #include "TfmNewClient.h"
 #include "DBNavigator.h"
+#include "Formatting.h"
 #include "LeftToRightColumn.h"
 #include "TfmNewProc.h"
 #include "TfmProcEntry.h"
@@ -526,6 +527,89 @@ TEST_F(ProcWindowsTest, ExecutionChecksItsInputAndStatesFollowApprovalAndPrelimi
     w->bbApply->click();
     EXPECT_EQ(committed("select AccountID, Debit, Credit from Trans order by TransID"),
               (QStringList{"1|5|0", "32|0|5"}));
+}
+
+TEST_F(ProcWindowsTest, TheReceiptShowsTheExecutionAndItsVisibleCalculatedItems)
+{
+    const int procID = define(QStringLiteral("Visit"), QStringLiteral("Fx"), {});
+    auto done = [](const char* title, double value, bool visible, bool calculated) {
+        return TProcHistoryItem{QString::fromUtf8(title), ClientAccID, FeesID, value, visible, calculated};
+    };
+    TProcHistoryItems many;
+    for (int i = 1; i <= 60; ++i)
+        many << done("Line", 1.01, true, true);
+    const int approved = store->Execute(procID, ClientID, TProcedure::StateApproved, QStringLiteral("Check-up"),
+                                        QStringLiteral("room 4"), GroupID,
+                                        {done("Shown", 12.5, true, true), done("Unseen", 7.25, false, true),
+                                         done("Apart", 3, true, false)});
+    const int awaiting = store->Execute(procID, -1, TProcedure::StateAwaiting, QStringLiteral("Later"), QString(),
+                                        GroupID, {done("Shown", 1000, true, true)});
+    const int hidden = store->Execute(procID, -1, TProcedure::StatePreliminary, QStringLiteral("Hidden"), QString(),
+                                      GroupID, {done("Unseen", 5, false, true)});
+    const int apart = store->Execute(procID, -1, TProcedure::StatePreliminary, QStringLiteral("Apart"), QString(),
+                                     GroupID, {done("Apart", 5, true, false)});
+    const int longOne = store->Execute(procID, -1, TProcedure::StatePreliminary, QStringLiteral("Long"), QString(),
+                                     GroupID, many);
+    for (int h : {approved, awaiting, hidden, apart, longOne})
+        ASSERT_GT(h, 0) << store->LastError.toStdString();
+    openModule();
+    auto receipt = [this](int procHID) -> std::shared_ptr<const rpt::LaidOutDocument> {
+        printed.clear();
+        module->DBGrid1->setCurrentCell(historyRow(procHID), TfmProcMod::ColTitle);
+        module->bbReport->click();
+        return printed.empty() ? nullptr : printed.back();
+    };
+    auto text = [](const rpt::LaidOutDocument& d, const char* item) {
+        QStringList r;
+        for (const rpt::Primitive& p : d.ItemsNamed(QString::fromLatin1(item)))
+            r << p.String;
+        return r;
+    };
+
+    // Approved, for a client: its heading, state and people; the visible
+    // calculated item alone, the total of both calculated ones.
+    const auto first = receipt(approved);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->PageCount(), 1);
+    TProcHistoryInfo info;
+    ASSERT_TRUE(store->GetHistory(approved, info));
+    const std::pair<const char*, QString> heading[] = {
+        {"rlTitle", QStringLiteral("Check-up")},  {"laProcHID", QString::number(approved)},
+        {"laProcTime", FormatDateAndTime(info.ProcTime)}, {"laDetails", QStringLiteral("room 4")},
+        {"laUserName", info.UserName},            {"laApprovedBy", QStringLiteral("Clerk")},
+        {"laType", QStringLiteral("معتمدة")},      {"laClient", QStringLiteral("(7) Client A")},
+        {"lbClient", QStringLiteral("العميل")},    {"laTotal", QStringLiteral("19.75 JD")},
+    };
+    for (const auto& [item, value] : heading)
+        EXPECT_EQ(text(*first, item), QStringList{value}) << item;
+    EXPECT_FALSE(info.UserName.isEmpty());
+    EXPECT_EQ(text(*first, "dfTitle"), QStringList{QStringLiteral("Shown")});
+    EXPECT_EQ(text(*first, "dfValue"), QStringList{QStringLiteral("12.50")});
+    EXPECT_EQ(text(*first, "lbItem"), QStringList{QStringLiteral("الإجراء")});
+
+    // Awaiting approval, without a client: no client line, nobody approved.
+    const auto second = receipt(awaiting);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(text(*second, "laType"), QStringList{QStringLiteral("مطلوبة")});
+    EXPECT_TRUE(text(*second, "laClient").isEmpty());
+    EXPECT_TRUE(text(*second, "lbClient").isEmpty());
+    EXPECT_EQ(text(*second, "laApprovedBy"), QStringList{QString()});
+    EXPECT_EQ(text(*second, "laTotal"), QStringList{QStringLiteral("1,000.00 JD")});
+
+    // No line to print, whether the calculated item is hidden or there is
+    // none: no receipt.
+    EXPECT_EQ(receipt(hidden), nullptr);
+    EXPECT_EQ(receipt(apart), nullptr);
+
+    // Sixty lines run over two pages; the total comes once, at the end.
+    const auto third = receipt(longOne);
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(third->PageCount(), 2);
+    EXPECT_EQ(text(*third, "dfValue").size(), 60);
+    EXPECT_EQ(third->ItemsNamed(QStringLiteral("laTotal"), 0).size(), 0);
+    EXPECT_EQ(text(*third, "laTotal"), QStringList{QStringLiteral("60.60 JD")});
+    EXPECT_EQ(text(*third, "laType"), QStringList{QStringLiteral("فاتورة مبدئية")});
+    EXPECT_EQ(text(*third, "sfPages"), (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
 }
 
 // ---- The procedures window -------------------------------------------------
