@@ -192,7 +192,7 @@ Outcome approve(QWidget* Parent, int BatchID, int& TaxAccountID)
     const std::optional<qint64> payed = Money::AmountToUnits(batch.Payed, decimals);
     const std::optional<qint64> tax = Money::AmountToUnits(batch.Tax, decimals);
     if (!payed || !tax) {
-        TfmMain::ShowError(QStringLiteral("stock"), QString(), BadAmountText);
+        TfmMain::ShowError(QStringLiteral("stock"), WithdrawalErrorTitle, BadAmountText);
         return Outcome::Failed;
     }
     const qint64 total = Money::Sum(*payed, *tax);
@@ -227,7 +227,7 @@ Outcome approve(QWidget* Parent, int BatchID, int& TaxAccountID)
         if (taxLine)
             lines.append({batch.TaxAccID, *tax, 0});
         lines.append({*chosen, 0, total});
-        return post(Parent, batch, purchases, *chosen, lines, total, decimals, QString());
+        return post(Parent, batch, purchases, *chosen, lines, total, decimals, SaleErrorTitle);
     }
     case StockAction::Sale: {
         QString storeName;

@@ -23,8 +23,10 @@ namespace {
 const QString NoItemText = QStringLiteral("رقم الصنف غير موجود");
 const QString NoUnitsText = QStringLiteral("لاتوجد وحدات لهذا الصنف");
 const QString NoStockText = QStringLiteral("هذا المخزن غير موجود");
-const QString NotFoundText = QStringLiteral("Not found");
-const QString NoBatchIDText = QStringLiteral("Unable to get BatchID");
+// The Arabic for a stock action that is not there (the one English text of
+// these routines that reached the user).
+const QString NotFoundText = QStringLiteral("هذا اﻹجراء غير موجود");
+const QString NoBatchIDText = QStringLiteral("تعذر الحصول على رقم إجراء جديد");
 const QString BadKindText = QStringLiteral("نوع اﻹجراء غير معروف");
 const QString BadStateText = QStringLiteral("حالة اﻹجراء غير معروفة");
 const QString KindMismatchText = QStringLiteral("نوع الحركة لا يطابق نوع اﻹجراء");

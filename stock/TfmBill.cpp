@@ -211,7 +211,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmBill::Prepare(int BatchID)
         header.setParam(QStringLiteral("BatchID"), BatchID);
         header.open();
         if (header.isEmpty()) {
-            TfmMain::ShowError(ModuleKey, ReadErrorText, QStringLiteral("Not found"));
+            TfmMain::ShowError(ModuleKey, ReadErrorText, QStringLiteral("لم يعد هذا اﻹجراء موجوداً"));
             return nullptr;
         }
         TStockBatch batch;

@@ -59,6 +59,9 @@ const QString ReturnTitle = QStringLiteral("ارجاع مبيعات");
 const QString ReturnLabel = QStringLiteral(", ايصال # ");
 const QString SalesModule = QStringLiteral("sales");
 const QString EntryErrorTitle = QStringLiteral("خطأ أثناء إدراج القيد المحاسبي");
+// What a failure of the bill's own rows is shown under (the engine's text is
+// its detail).
+const QString BillErrorTitle = QStringLiteral("حدث خطأ أثناء حفظ الفاتورة");
 const QString BillNotReachedText = QStringLiteral("تعذر الوصول للفاتورة رقم ");
 const QString NotASaleText = QStringLiteral("هذه الفاتورة ليست فاتورة مبيعات");
 const QString NotPaidText = QStringLiteral("هذه الفاتورة ملغية أو غير مدفوعة");
@@ -1012,7 +1015,7 @@ bool TfmSales::PaySales()
     try {
         billTime = dmData->GetServerTime();
     } catch (const std::exception& e) {
-        TfmMain::ShowError(SalesModule, QString(), ExceptionText(e));
+        TfmMain::ShowError(SalesModule, BillErrorTitle, ExceptionText(e));
         return false;
     }
 
@@ -1058,7 +1061,7 @@ bool TfmSales::PaySales()
                                fmMain->SalesAccountID, Tax, TaxAccountID, entryID, QString(), GroupID, batchID)
             || !dmStock->LoadBatch(batchID, stored)) {
             rollBack();
-            TfmMain::ShowError(SalesModule, QString(), dmStock->LastError);
+            TfmMain::ShowError(SalesModule, BillErrorTitle, dmStock->LastError);
             return false;
         }
         BatchID = batchID;
@@ -1097,7 +1100,7 @@ bool TfmSales::PaySales()
                 refusal = dmStock->LastError;
             if (!refusal.isEmpty()) {
                 rollBack();
-                TfmMain::ShowError(SalesModule, QString(), refusal);
+                TfmMain::ShowError(SalesModule, BillErrorTitle, refusal);
                 return false;
             }
         }
@@ -1112,7 +1115,7 @@ bool TfmSales::PaySales()
         }
     } catch (const std::exception& e) {
         rollBack();
-        TfmMain::ShowError(SalesModule, QString(), ExceptionText(e));
+        TfmMain::ShowError(SalesModule, BillErrorTitle, ExceptionText(e));
         return false;
     }
 
@@ -1164,7 +1167,7 @@ bool TfmSales::UndoPreviousBill(TStockBatch& Batch)
     }
     if (!failure.isEmpty()) {
         rollBack();
-        TfmMain::ShowError(SalesModule, QString(), failure);
+        TfmMain::ShowError(SalesModule, BillErrorTitle, failure);
         return false;
     }
     return true;

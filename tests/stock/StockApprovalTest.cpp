@@ -302,7 +302,7 @@ TEST_F(StockApprovalTest, AFailureAtAnyStepLeavesNothing)
     };
     const Case cases[] = {
         {"a line refused: the chosen account is a branch", StockAction::Supply, 1,
-         [this] { execAll({"update Accounts set AccountType = 2 where AccountID = 3"}); }, ""},
+         [this] { execAll({"update Accounts set AccountType = 2 where AccountID = 3"}); }, "خطأ في إجراء المخزن"},
         {"the period is closed", StockAction::Sale, 0,
          [] { CurrentPostingOptions().OpenDate = QDateTime(QDate(2100, 1, 1), QTime(0, 0)); },
          "خطأ في إجراء المخزن"},
