@@ -8,6 +8,7 @@
 #include "Money.h"
 #include "PostingOptions.h"
 #include "TCheque.h"
+#include "TUser.h"
 #include "TdmData.h"
 #include "TfmConfig.h"
 
@@ -210,7 +211,9 @@ TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject
 
 QString TdmStock::BatchListSql(const QString& Where)
 {
-    return QStringLiteral("select b.*, s.StateName, st.StockName, a.ActionName from StockBatches b "
+    return QStringLiteral("select b.*, s.StateName, st.StockName, a.ActionName, ")
+           + TUser::RecorderSql(QStringLiteral("b.UserID"), QStringLiteral("b.UserName"))
+           + QStringLiteral(" as Recorder from StockBatches b "
                           "left join StockStatuses s on s.StateID = b.StateID "
                           "left join Stocks st on st.StockID = b.StockID "
                           "left join StockActions a on a.ActionID = b.ActionID where ")
