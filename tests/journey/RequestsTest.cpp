@@ -58,6 +58,9 @@ TEST_P(JourneyTest, RequestsOfAnotherProgramArePostedFromTheRequestsPage)
     EXPECT_EQ(cell(accounting->sgRequests, first, 1), QStringLiteral("فاتورة 7"));
     EXPECT_EQ(cell(accounting->sgRequests, first, 4), QStringLiteral("admin"));
     EXPECT_EQ(cell(accounting->sgRequests, first, 5), QStringLiteral("مطلوبة"));
+    // The time is not cut.
+    EXPECT_GE(accounting->sgRequests->columnWidth(3),
+              accounting->sgRequests->fontMetrics().horizontalAdvance(cell(accounting->sgRequests, first, 3)));
 
     // ---- The first, both accounts named: executed at once ----
     clickRow(accounting->sgRequests, first, 1);
