@@ -265,7 +265,7 @@ QString AmountWithSide(double Value)
 
 QString CsvText(const QString& Text)
 {
-    static const QString formulaStarts = QStringLiteral("=+-@");
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
     if (!Text.isEmpty() && formulaStarts.contains(Text.front()))
         return QLatin1Char('\'') + Text;
     return Text;

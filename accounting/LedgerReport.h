@@ -95,7 +95,7 @@ int AmountSign(double Value);
 // followed by a comma.
 QByteArray CsvField(const QString& Text);
 // Text that a spreadsheet would run as a formula (it begins with "=", "+",
-// "-" or "@") gets an apostrophe before it; anything else is kept. For text
+// "-", "@", a tab or a carriage return) gets an apostrophe before it; anything else is kept. For text
 // values only: numbers are written as they are.
 QString CsvText(const QString& Text);
 

@@ -986,6 +986,10 @@ void TfmAccountingMod::bbSearchRequestsClick()
         for (int c = 0; c < 6; ++c)
             sgRequests->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    // The request's time is read whole.
+    const int width = sgRequests->columnWidth(3);
+    sgRequests->resizeColumnToContents(3);
+    sgRequests->setColumnWidth(3, qMax(width, sgRequests->columnWidth(3)));
 }
 
 void TfmAccountingMod::cbRequestStateChange()

@@ -11,6 +11,7 @@
 #include "LinkClick.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
+#include "NumberRefusal.h"
 #include "Prompts.h"
 #include "TLogClass.h"
 #include "RightCheck.h"
@@ -321,8 +322,11 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
         } else if (search.startsWith(QLatin1Char('*'))) {
             bool ok = false;
             const double value = search.mid(1).trimmed().toDouble(&ok);
-            if (!ok)
-                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(search.mid(1)));
+            if (!ok) {
+                // "*" searches by an entry's amount: what follows must be one.
+                RefuseNotANumber(this, SearchLabel, search.mid(1));
+                return;
+            }
             sql += QStringLiteral(" and tt.TransValue = :TransValue");
             params.insert(QStringLiteral("TransValue"), value);
         } else {
@@ -669,7 +673,12 @@ void TfmTransactions::bbReverseClick()
 
     TTrans trans(dmData->IBConnection1, dmData->SQLTransaction1);
     TTransTitleInfo info;
-    trans.GetTransTitle(entryID, info);
+    if (!trans.GetTransTitle(entryID, info)) {
+        // Deleted by another user since the list was read.
+        TfmMain::ShowError(ModuleKey, PostingErrorTitle, TdmData::EntryGoneText());
+        bbSearchClick();
+        return;
+    }
     QString title = ReversePrefix + info.Title;
     if (!prompts().inputText(this, ReverseCaption, ReversePrompt, title))
         return;

@@ -3,6 +3,7 @@
 #include "ApplicationTitle.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
+#include "PostingAccounts.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TAccount.h"
@@ -264,6 +265,13 @@ Outcome Apply(TCheque& Store, const Request& R)
                 debit = R.SelectedAccountID;
             } else {
                 debit = cheque.Direction == TChequeDirection::cdOutgoing ? cheque.CreditAccID : bank.AccountID;
+            }
+            // The bank's own account takes a side of every payment but an
+            // incoming cheque's paid in cash.
+            if (!(cheque.Direction == TChequeDirection::cdIncoming && R.Cash)) {
+                const QString missing = PostingAccounts::Refusal({PostingAccounts::BankAccount(bank.BankName, bank.AccountID)});
+                if (!missing.isEmpty())
+                    return refused(missing);
             }
         }
         text = entryText(bank, cheque, R.Details);

@@ -5,6 +5,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Money.h"
+#include "PostingAccounts.h"
 #include "PostingOptions.h"
 #include "TAccount.h"
 #include "TCheque.h"
@@ -59,10 +60,8 @@ const QString TVoucher::ReceiptPrefix = QStringLiteral("سند استلام: ");
 const QString TVoucher::PaymentPrefix = QStringLiteral("سند صرف :");
 const QString TVoucher::NegativeAmountText = QStringLiteral("لايمكن إدخال قيمة سالبة");
 const QString TVoucher::ZeroAmountText = QStringLiteral("لا يُمكن إدخال قيمة صفر، لابد أن تكون القيمة أكبر من صفر");
-const QString TVoucher::NoCashAccountText =
-    QStringLiteral("لم يُحدد حساب صندوق لهذا المستخدم، لا يمكن إدراج سند نقدي");
 const QString TVoucher::HiddenAccountText = QStringLiteral("الحساب غير موجود أو غير متاح لك");
-const QString TVoucher::VoucherMissingText = QStringLiteral("Voucher does not exist");
+const QString TVoucher::VoucherMissingText = QStringLiteral("السند غير موجود");
 const QString TVoucher::DuplicateChequeText = QStringLiteral("هذا الشيك تم إدراجه في مسبقاً في النظام");
 
 int TVoucher::MaxDetailsLength(TVoucherType VoucherType, TVoucherMethod Method)
@@ -279,11 +278,14 @@ int TVoucher::InsertCashVoucher(const QString& Details, int AccountID, TVoucherT
 {
     if (!checkInput(Details, AccountID, VoucherType, vmCash, Amount))
         return -1;
-    const int cashAccID = fmMain ? fmMain->UserInfo.CashAccID : -1;
-    if (cashAccID <= 0) {
-        LastError = NoCashAccountText;
+    // The user's cash box as the user's row holds it now: one set since the
+    // login counts at once, and one that is gone is named.
+    const QString noCashBox = PostingAccounts::Refusal({PostingAccounts::CashBox()});
+    if (!noCashBox.isEmpty()) {
+        LastError = noCashBox;
         return -1;
     }
+    const int cashAccID = fmMain->UserInfo.CashAccID;
     try {
         // The entry is checked without a commit: it and the voucher's row
         // are one unit of work.
@@ -384,6 +386,11 @@ int TVoucher::InsertChequeVoucher(const QString& Title, const QString& Details, 
         TBankInfo bank;
         if (!cheque.GetBank(BankID, bank))
             return fail(cheque.GetLastError());
+        const QString missing = PostingAccounts::Refusal(
+            {receipt ? PostingAccounts::BankIncoming(bank.BankName, bank.ReceivedAccountID)
+                     : PostingAccounts::BankOutgoing(bank.BankName, bank.OrigAccountID)});
+        if (!missing.isEmpty())
+            return fail(missing);
         const QString bankName = receipt ? BankName : bank.BankName;
         if (cheque.ChequeExists(direction, BankID, bankName, AccountNo, ChequeNum))
             return fail(DuplicateChequeText);

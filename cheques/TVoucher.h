@@ -60,7 +60,6 @@ public:
     static QString AmountRefusal(double Amount);
     static const QString NegativeAmountText;
     static const QString ZeroAmountText;
-    static const QString NoCashAccountText;
     static const QString HiddenAccountText;
     static const QString VoucherMissingText;
     static const QString DuplicateChequeText;

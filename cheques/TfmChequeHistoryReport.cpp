@@ -6,6 +6,7 @@
 #include "ReportPreview.h"
 #include "TAccount.h"
 #include "TGroup.h"
+#include "TUser.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
@@ -142,8 +143,13 @@ void TfmChequeHistoryReport::LoadHistory(int ChequeID)
     frChequeHistoryReport.Source = nullptr;
     rows.reset();
     sqChequeTransHistory = std::make_unique<FbQuery>(dmData->IBConnection1, dmData->SQLTransaction1);
-    sqChequeTransHistory->setSql(QStringLiteral(
-        "select t.TransID, s.StateName, t.TransTime, t.Details, t.UserName from ChequeTrans t "
+    // A history row keeps no user of its own: the user of the entry it
+    // posted names it, the stored database login where it posted none.
+    sqChequeTransHistory->setSql(
+        QStringLiteral("select t.TransID, s.StateName, t.TransTime, t.Details, ")
+        + TUser::RecorderSql(QStringLiteral("(select first 1 tt.UserID from TransTitles tt where tt.EntryID = t.EntryID)"),
+                             QStringLiteral("t.UserName"))
+        + QStringLiteral(" as UserName from ChequeTrans t "
         "inner join ChequeStates s on s.StateID = t.StateID where t.ChequeID = :ChequeID order by t.TransID"));
     sqChequeTransHistory->setParam(QStringLiteral("ChequeID"), ChequeID);
     sqChequeTransHistory->open();

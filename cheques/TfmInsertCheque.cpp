@@ -11,6 +11,7 @@
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "PostingOptions.h"
+#include "PostingAccounts.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "THejriDatePicker.h"
@@ -688,8 +689,6 @@ void TfmInsertCheque::insertCheque()
         failInsert(QStringLiteral("حدث خطأ أثناء إدراج الشيك"), ExceptionText(e));
         return;
     }
-    if (!ConfirmBankBalance())
-        return;
     const int groupID = SingleGroup ? GroupID : Groups.value(cbGroups->currentIndex()).GroupID;
 
     if (!Cheque->GetBank(bankID, Bank)) {
@@ -711,6 +710,16 @@ void TfmInsertCheque::insertCheque()
         creditAccID = Bank.AccountID;
         break;
     }
+    // The bank's account that the entry takes, before anything is stored.
+    const PostingAccounts::Need bankAccount =
+        chequeDirection == TChequeDirection::cdOutgoing   ? PostingAccounts::BankOutgoing(Bank.BankName, creditAccID)
+        : chequeDirection == TChequeDirection::cdIncoming ? PostingAccounts::BankIncoming(Bank.BankName, debitAccID)
+                                                          : PostingAccounts::BankAccount(Bank.BankName, creditAccID);
+    if (!PostingAccounts::Check(this, {bankAccount}))
+        return;
+
+    if (!ConfirmBankBalance())
+        return;
 
     // The document, the cheque with its entry and the links are one unit of
     // work: nothing is committed before the last of them is written.

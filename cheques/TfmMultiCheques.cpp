@@ -9,6 +9,7 @@
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "PostingOptions.h"
+#include "PostingAccounts.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TAccount.h"
@@ -764,6 +765,18 @@ bool TfmMultiCheques::insertRows()
     if (!HasRight(this, {&TSecurityClass::CanUseChq}))
         return false;
     const int groupID = SingleGroup ? GroupID : Groups.value(cbGroups->currentIndex()).GroupID;
+    // Every row's bank account is named before the first cheque is drawn.
+    for (int r = 0; r < sgCheques->rowCount(); ++r) {
+        TBankInfo bank;
+        if (IsRowEmpty(r) || GetRowBank(r) < 0 || !Cheque->GetBank(GetRowBank(r), bank))
+            continue;
+        const PostingAccounts::Need need =
+            Direction == TChequeDirection::cdOutgoing   ? PostingAccounts::BankOutgoing(bank.BankName, bank.OrigAccountID)
+            : Direction == TChequeDirection::cdIncoming ? PostingAccounts::BankIncoming(bank.BankName, bank.ReceivedAccountID)
+                                                        : PostingAccounts::BankAccount(bank.BankName, bank.AccountID);
+        if (!PostingAccounts::Check(this, {need}))
+            return false;
+    }
     TAccount* accounts = fmMain->Accounts;
     for (int r = 0; r < sgCheques->rowCount(); ++r) {
         if (IsRowEmpty(r))

@@ -8,6 +8,7 @@
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "PostingOptions.h"
+#include "PostingAccounts.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "THejriDatePicker.h"
@@ -270,7 +271,7 @@ bool TfmNewCashVoucher::ShowNew(TVoucherMethod AMethod, TVoucherType AVoucherTyp
         deChequeDate->SetDate(QDate::currentDate());
         showBankFields();
     }
-    laCurrency->setText(fmMain && fmMain->UserInfo.CashAccID != -1 ? fmMain->CurrencyUnit : QString());
+    laCurrency->setText(fmMain && PostingAccounts::CurrentCashBox() != -1 ? fmMain->CurrencyUnit : QString());
 
     if (!CheckEntryGroups(userID(), laGroupTitle, cbGroups, SingleGroup, Groups, GroupID))
         return false;
@@ -475,10 +476,14 @@ bool TfmNewCashVoucher::Validate()
             return false;
         }
     }
-    // A cash voucher posts to the user's own cash account.
-    if (Method == vmCash && (!fmMain || fmMain->UserInfo.CashAccID <= 0)) {
-        refuse(TVoucher::NoCashAccountText);
-        return false;
+    // A cash voucher posts to the user's own cash account, as the user's row
+    // holds it now.
+    if (Method == vmCash) {
+        const QString noCashBox = PostingAccounts::Refusal({PostingAccounts::CashBox()});
+        if (!noCashBox.isEmpty()) {
+            refuse(noCashBox);
+            return false;
+        }
     }
     if (Method != vmCheque)
         return true;

@@ -7,6 +7,7 @@
 #include "Money.h"
 #include "PostingOptions.h"
 #include "TAccount.h"
+#include "TUser.h"
 #include "TdmData.h"
 
 #include <cmath>
@@ -24,9 +25,14 @@ const char* const PartSelect =
     "inner join Installments i on i.InstallmentID = p.InstallmentID "
     "left join Clients c on c.ClientID = i.ClientID ";
 
-const char* const PlanSelect =
-    "select i.InstallmentID, i.Title, i.Number, i.ClientID, i.InstallmentTime, i.TotalValue, i.UserName, i.UserID, "
-    "c.ClientName, c.AccountID from Installments i left join Clients c on c.ClientID = i.ClientID ";
+// UserName: the program user who made the plan (TUser::RecorderSql).
+QString planSelect()
+{
+    return QStringLiteral("select i.InstallmentID, i.Title, i.Number, i.ClientID, i.InstallmentTime, i.TotalValue, ")
+           + TUser::RecorderSql(QStringLiteral("i.UserID"), QStringLiteral("i.UserName"))
+           + QStringLiteral(" as UserName, i.UserID, c.ClientName, c.AccountID from Installments i "
+                            "left join Clients c on c.ClientID = i.ClientID ");
+}
 
 QVariant idOrNull(int ID)
 {
@@ -327,7 +333,7 @@ bool TInstallment::readPlans(TInstallments& Installments, const QString& Where,
     try {
         Query->close();
         Query->clearParams();
-        QString sql = QString::fromLatin1(PlanSelect) + QStringLiteral("where ") + Where
+        QString sql = planSelect() + QStringLiteral("where ") + Where
                       + QStringLiteral(" order by i.InstallmentID desc");
         if (Limit > 0)
             sql += QStringLiteral(" rows %1").arg(Limit);

@@ -6,6 +6,7 @@
 #include "Money.h"
 #include "PostingOptions.h"
 #include "ProcFormula.h"
+#include "TUser.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
@@ -521,7 +522,9 @@ bool TProcedure::GetHistory(int ProcHID, TProcHistoryInfo& Info)
     try {
         Query->close();
         Query->clearParams();
-        Query->setSql(QStringLiteral("select * from ProcHistory where ProcHID = :ProcHID"));
+        Query->setSql(QStringLiteral("select h.*, ")
+                      + TUser::RecorderSql(QStringLiteral("h.UserID"), QStringLiteral("h.UserName"))
+                      + QStringLiteral(" as Recorder from ProcHistory h where h.ProcHID = :ProcHID"));
         Query->setParam(QStringLiteral("ProcHID"), ProcHID);
         Query->open();
         if (Query->isEmpty()) {
@@ -540,7 +543,7 @@ bool TProcedure::GetHistory(int ProcHID, TProcHistoryInfo& Info)
         Info.Title = Query->field(QStringLiteral("Title")).asString();
         Info.Details = Query->field(QStringLiteral("Details")).asString();
         Info.StateID = id("StateID");
-        Info.UserName = Query->field(QStringLiteral("UserName")).asString();
+        Info.UserName = Query->field(QStringLiteral("Recorder")).asString().trimmed();
         Info.ApprovedBy = Query->field(QStringLiteral("ApprovedBy")).asString();
         Info.UserID = id("UserID");
         Info.GroupID = id("GroupID");

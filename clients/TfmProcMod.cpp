@@ -10,6 +10,7 @@
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
+#include "TUser.h"
 #include "TfmAccountsTree.h"
 #include "TfmApproveProc.h"
 #include "TfmEditTable.h"
@@ -364,8 +365,9 @@ TfmProcEntry* TfmProcMod::ProcButtonClick(int ProcID)
 
 void TfmProcMod::runHistory(const QString& Condition, const QVariantMap& Params, bool Newest)
 {
-    QString sql = QStringLiteral(
-        "select h.ProcHID, h.ProcTime, h.Title, s.StateName, h.UserName, h.ApprovedBy, h.Details, h.ClientID, "
+    QString sql = QStringLiteral("select h.ProcHID, h.ProcTime, h.Title, s.StateName, ")
+                  + TUser::RecorderSql(QStringLiteral("h.UserID"), QStringLiteral("h.UserName"))
+                  + QStringLiteral(" as UserName, h.ApprovedBy, h.Details, h.ClientID, "
         "h.ProcID, h.StateID, h.GroupID, h.EntryID, h.UserID from ProcHistory h left join ProcStates s on "
         "s.StateID = h.StateID where (h.UserID is null or exists (select 1 from UserGroups a join UserGroups b "
         "on b.GroupID = a.GroupID where a.UserID = h.UserID and b.UserID = :Viewer))");

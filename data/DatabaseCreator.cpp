@@ -21,6 +21,9 @@ namespace DatabaseCreator {
 
 namespace {
 
+// The store of the demo, which the point of sale sells from.
+constexpr int DemoStockID = 1;
+
 int nextId(FbConnection& c, const char* generator)
 {
     FbQuery q(&c);
@@ -29,7 +32,10 @@ int nextId(FbConnection& c, const char* generator)
     return q.field(0).asInteger();
 }
 
-// The demo chart; the ids of its accounts by code.
+// The demo chart; the ids of its accounts by code. Besides the usual
+// branches it holds what the modules post to: the cash box, the bank and its
+// two cheque accounts, the sales, purchases and tax accounts, and the branch
+// under which the clients' own accounts are made.
 QHash<QString, int> addDemoChart(FbConnection& c)
 {
     struct Node { const char* code; const char* name; int type; int parent; };
@@ -39,15 +45,20 @@ QHash<QString, int> addDemoChart(FbConnection& c)
         {"11", "الصندوق", 1, 0},
         {"12", "البنك", 1, 0},
         {"13", "الذمم المدينة", 1, 0},
+        {"14", "شيكات تحت التحصيل", 1, 0},
+        {"15", "العملاء", 2, 0},
         {"2", "الخصوم", 2, -1},
-        {"21", "الذمم الدائنة", 1, 4},
+        {"21", "الذمم الدائنة", 1, 6},
+        {"22", "شيكات صادرة", 1, 6},
+        {"23", "ضريبة المبيعات", 1, 6},
         {"3", "حقوق الملكية", 2, -1},
-        {"31", "رأس المال", 1, 6},
+        {"31", "رأس المال", 1, 10},
         {"4", "الإيرادات", 2, -1},
-        {"41", "المبيعات", 1, 8},
+        {"41", "المبيعات", 1, 12},
         {"5", "المصروفات", 2, -1},
-        {"51", "الرواتب", 1, 10},
-        {"52", "الإيجار", 1, 10},
+        {"51", "الرواتب", 1, 14},
+        {"52", "الإيجار", 1, 14},
+        {"53", "المشتريات", 1, 14},
     };
     std::vector<int> ids;
     QHash<QString, int> byCode;
@@ -70,7 +81,9 @@ QHash<QString, int> addDemoChart(FbConnection& c)
 }
 
 // The settings row of the demo, as the settings window would save it for a
-// new organisation: the cash box and the sales account of the demo chart.
+// new organisation that uses every module: the cash box, the sales,
+// purchases and tax accounts with a tax rate, the two cheque accounts and the
+// point of sale's store.
 void addDemoSettings(FbConnection& c, const NewDatabaseOptions& o, const QHash<QString, int>& accounts)
 {
     FbQuery q(&c);
@@ -85,21 +98,76 @@ void addDemoSettings(FbConnection& c, const NewDatabaseOptions& o, const QHash<Q
     if (FbConnection::isRemoteName(path) && colon >= 0)
         path = path.mid(colon + 1);
 
+    const auto account = [&accounts](const char* code) { return accounts.value(QString::fromLatin1(code), -1); };
     ConfigParams params;
     params.AttachmentBaseName = GetAttachmentsBaseName(path);
+    params.PurchaseAccountID = account("53");
+    params.SalesStockID = QString::number(DemoStockID);
+    params.Tax = QStringLiteral("16");
+    params.TaxAccountID = account("23");
 
     q.setSql(QStringLiteral(
         "insert into Config (ID, Title, Unit, UnitName, Description, Enabled, OpenDate, RecChequesAccID, "
         "OrigChequesAccID, SalesAccountID, CashAccountID, ParamList) values (1, :Title, :Unit, :UnitName, "
-        "'', -1, :OpenDate, -1, -1, :SalesAccountID, :CashAccountID, :ParamList)"));
+        "'', -1, :OpenDate, :RecChequesAccID, :OrigChequesAccID, :SalesAccountID, :CashAccountID, :ParamList)"));
     q.setParam(QStringLiteral("Title"), o.organisationTitle);
     q.setParam(QStringLiteral("Unit"), QStringLiteral("د.أ"));
     q.setParam(QStringLiteral("UnitName"), QStringLiteral("دينار"));
     // Entries may be dated from 1 January of last year on.
     q.setParam(QStringLiteral("OpenDate"), QDateTime(QDate(today.year() - 1, 1, 1), QTime(0, 0)));
-    q.setParam(QStringLiteral("SalesAccountID"), accounts.value(QStringLiteral("41"), -1));
-    q.setParam(QStringLiteral("CashAccountID"), accounts.value(QStringLiteral("11"), -1));
+    q.setParam(QStringLiteral("RecChequesAccID"), account("14"));
+    q.setParam(QStringLiteral("OrigChequesAccID"), account("22"));
+    q.setParam(QStringLiteral("SalesAccountID"), account("41"));
+    q.setParam(QStringLiteral("CashAccountID"), account("11"));
     q.setParam(QStringLiteral("ParamList"), params.toParamList().commaText());
+    q.execSql();
+}
+
+// What the modules need beside the settings: the administrator's cash box,
+// a bank with its three accounts, the store the point of sale sells from, a
+// client group whose clients' accounts stand under the clients' branch and a
+// group of procedures.
+void addDemoModules(FbConnection& c, int AdminID, const QHash<QString, int>& accounts)
+{
+    const auto account = [&accounts](const char* code) { return accounts.value(QString::fromLatin1(code), -1); };
+    FbQuery q(&c);
+    q.setSql(QStringLiteral("update Users set CashAccID = :CashAccID where UserID = :UserID"));
+    q.setParam(QStringLiteral("CashAccID"), account("11"));
+    q.setParam(QStringLiteral("UserID"), AdminID);
+    q.execSql();
+
+    q.setSql(QStringLiteral(
+        "insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, AccountNo, GroupID, "
+        "BookManagement) values (:BankID, :BankName, :AccountID, :OrigAccountID, :ReceivedAccountID, :AccountNo, "
+        "null, 0)"));
+    q.clearParams();
+    q.setParam(QStringLiteral("BankID"), nextId(c, "BANKS_BANKID_GEN"));
+    q.setParam(QStringLiteral("BankName"), QStringLiteral("البنك التجريبي"));
+    q.setParam(QStringLiteral("AccountID"), account("12"));
+    q.setParam(QStringLiteral("OrigAccountID"), account("22"));
+    q.setParam(QStringLiteral("ReceivedAccountID"), account("14"));
+    q.setParam(QStringLiteral("AccountNo"), QStringLiteral("100-1"));
+    q.execSql();
+
+    q.setSql(QStringLiteral("insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) "
+                            "values (:StockID, :StockName, :DebitAccID, :CreditAccID)"));
+    q.clearParams();
+    q.setParam(QStringLiteral("StockID"), DemoStockID);
+    q.setParam(QStringLiteral("StockName"), QStringLiteral("المخزن الرئيسي"));
+    q.setParam(QStringLiteral("DebitAccID"), account("53"));
+    q.setParam(QStringLiteral("CreditAccID"), account("41"));
+    q.execSql();
+
+    q.setSql(QStringLiteral("insert into ClientGroups (GroupID, GroupName, BranchAccountID) "
+                            "values (1, :GroupName, :BranchAccountID)"));
+    q.clearParams();
+    q.setParam(QStringLiteral("GroupName"), QStringLiteral("عملاء"));
+    q.setParam(QStringLiteral("BranchAccountID"), account("15"));
+    q.execSql();
+
+    q.setSql(QStringLiteral("insert into ProcGroups (GroupID, GroupName) values (1, :GroupName)"));
+    q.clearParams();
+    q.setParam(QStringLiteral("GroupName"), QStringLiteral("خدمات"));
     q.execSql();
 }
 
@@ -255,8 +323,11 @@ void createSchema(const NewDatabaseOptions& o)
         q.setParam(QStringLiteral("UserID"), userId);
         q.execSql();
 
-        if (o.demoChart)
-            addDemoSettings(c, o, addDemoChart(c));
+        if (o.demoChart) {
+            const QHash<QString, int> accounts = addDemoChart(c);
+            addDemoSettings(c, o, accounts);
+            addDemoModules(c, userId, accounts);
+        }
         t->commit();
     } catch (...) {
         try {

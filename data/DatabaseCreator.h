@@ -25,8 +25,12 @@ struct NewDatabaseOptions
     // A handful of Arabic branches and accounts, and the settings row that the
     // settings window would write for them: the organisation title below, the
     // currency "د.أ" / "دينار", two decimals, entries allowed, every key of
-    // the parameter list, and the cash and sales accounts set to demo
-    // accounts. Without it the database has no settings row.
+    // the parameter list, the cash, sales, purchases and tax accounts with a
+    // 16 % tax, the two cheque accounts and the point of sale's store; the
+    // administrator's cash box, a bank with its accounts, that store with
+    // its accounts, a client group with the clients' branch and a group of
+    // procedures. No items, clients or entries. Without it the database has
+    // no settings row.
     bool demoChart = false;
     QString organisationTitle;     // Config.Title of the demo settings
 };

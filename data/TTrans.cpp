@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString NoTitle = QStringLiteral("No transaction title");
+const QString NoTitle = QStringLiteral("القيد غير موجود");
 const QString ReversedPrefix = QStringLiteral("عكس: ");
 const QString NoLines = QStringLiteral("لاتوجد مدخلات في القيد");
 
@@ -115,6 +115,8 @@ bool TTrans::ReverseEntry(int EntryID, const QString& Title, bool Commit)
         const bool read = GetTransTitle(EntryID, info) && GetTransParts(EntryID, parts);
         if (read && parts.isEmpty())
             LastError = NoLines;
+        else if (!read && LastError == NoTitle)
+            LastError = TdmData::EntryGoneText();
         if (!read || parts.isEmpty()) {
             dmData->SQLTransaction1->rollbackQuietly();
             return false;

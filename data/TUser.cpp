@@ -172,3 +172,9 @@ bool TUser::UpdateUser(int UserID, const QString& FullName, const QString& Role,
         return false;
     }
 }
+
+QString TUser::RecorderSql(const QString& UserIDColumn, const QString& NameColumn)
+{
+    return QStringLiteral("coalesce((select first 1 trim(ru.Login) from Users ru where ru.UserID = %1), %2)")
+        .arg(UserIDColumn, NameColumn);
+}

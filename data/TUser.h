@@ -47,6 +47,13 @@ public:
     // characters are left as they are.
     static QString LowerLogin(const QString& Login);
 
+    // SQL: who recorded a row, as lists and printed forms name them: the
+    // login of the program user whose id is in UserIDColumn, or, where that
+    // id names nobody, the name stored in NameColumn (the database login
+    // the row was written under, the same for every program user). The
+    // columns are the program's own, never input.
+    static QString RecorderSql(const QString& UserIDColumn, const QString& NameColumn);
+
 private:
     bool readAll(TUsers& Users);
 };

@@ -666,7 +666,7 @@ bool TdmData::SetConfigClientID(const QString& ClientID)
 namespace {
 
 const QString NewEntryIDError = QStringLiteral("تعذر الحصول على رقم قيد جديد: ");
-const QString CurrentEntryIDError = QStringLiteral("Error in GetCurrentEntryID: ");
+const QString CurrentEntryIDError = QStringLiteral("تعذرت قراءة رقم القيد الحالي: ");
 const QString NewTransNumError = QStringLiteral("تعذر الحصول على رقم سند جديد: ");
 const QString BranchLineBefore = QStringLiteral("لا يُمكن استخدام الفرع: ");
 const QString BranchLineAfter = QStringLiteral(" كطرف في القيد المحاسبي ");

@@ -630,10 +630,38 @@ void TfmPass::loginFailed(const QString& Event, int UserID)
     } catch (...) {
         dmData->SQLTransaction1->rollbackQuietly();
     }
-    ++FailedLogins;
+    // The count outlives the form: the audit log's recent failures of this
+    // login since its last success count too, so that starting the program
+    // again does not buy new attempts.
+    FailedLogins = qMax(FailedLogins + 1, recentFailures(Event));
     if (FailedLogins >= 3) {
         bbLogin->setEnabled(false);
         tmLoginDelay->start(LoginDelayUnitMs * (1 << qMin(FailedLogins - 3, 6)));
+    }
+}
+
+int TfmPass::recentFailures(const QString& Login)
+{
+    FbConnection* connection = dmData->IBConnection1;
+    try {
+        if (!connection->isOpen())
+            return 0;
+        FbQuery q(connection, dmData->SQLTransaction1);
+        q.setSql(QStringLiteral(
+            "select count(*) from Log f where f.LogType = 'LoginFailed' and lower(trim(f.Event)) = :Login "
+            "and f.LogTime > dateadd(minute, :Minutes, current_timestamp) "
+            "and not exists (select 1 from Log s where s.LogType = 'Login' and lower(trim(s.Event)) = :Login "
+            "and s.LogTime >= f.LogTime)"));
+        q.setParam(QStringLiteral("Login"), TUser::LowerLogin(Login.trimmed()));
+        q.setParam(QStringLiteral("Minutes"), -FailureMemoryMinutes);
+        q.open();
+        const int count = q.isEmpty() ? 0 : q.field(0).asInteger();
+        q.close();
+        dmData->Commit();
+        return count;
+    } catch (...) {
+        dmData->SQLTransaction1->rollbackQuietly();
+        return 0;
     }
 }
 

@@ -41,8 +41,11 @@ public:
     // the next attempt: this many milliseconds after the third failure,
     // twice as long after each further one (up to 64 times). Tests shorten it.
     static int LoginDelayUnitMs;
-    // Failed logins (unknown login, wrong password) since the last success.
+    // Failed logins (unknown login, wrong password) since the last success:
+    // on this form, or of the login just tried within the last
+    // FailureMemoryMinutes as the audit log holds them, whichever is more.
     int FailedLogins = 0;
+    static constexpr int FailureMemoryMinutes = 15;
 
     // Event handlers.
     void FormCreate();
@@ -94,6 +97,9 @@ private:
     // cannot take it does not change the answer), counts it and, from the
     // third on, lets the login button rest.
     void loginFailed(const QString& Event, int UserID);
+    // The audit log's failed logins of Login (compared as the login query
+    // compares it) within FailureMemoryMinutes and after its last success.
+    int recentFailures(const QString& Login);
 
     QPointer<TfmEditEntities> m_dialog;   // the connection dialog while it is open
 };

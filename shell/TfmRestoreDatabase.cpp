@@ -16,12 +16,15 @@
 #include "TAttachment.h"
 #include "TFirebirdServices.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -38,7 +41,10 @@ const QString AttachmentsFailedText = QStringLiteral("لم يتم إسترجاع
 // The names stand in isolates of their own, so that their slashes and colons
 // keep their order inside the Arabic text.
 const QString ReplaceQuestion = QStringLiteral(
-    "سيتم استبدال قاعدة البيانات:\n\u2066%1\u2069\nبالنسخة اﻹحتياطية:\n\u2066%2\u2069\nهل تريد اﻹستمرار؟");
+    "سيتم استبدال قاعدة البيانات:\n\u2066%1\u2069\nبالنسخة اﻹحتياطية:\n\u2066%2\u2069\n%3هل تريد اﻹستمرار؟");
+// The attachments databases the restore writes over, named in the same
+// question.
+const QString ReplaceAttachmentsPart = QStringLiteral("وقواعد بيانات المرفقات:\n%1\n");
 const QString WrongPasswordText = QStringLiteral("كلمة المرور غير صحيحة");
 const QString EmptyPasswordText = QStringLiteral("الرجاء إدخال كلمة مرور قاعدة البيانات");
 
@@ -51,6 +57,9 @@ const QString CheckLine = QStringLiteral("فحص قاعدة البيانات ا�
 const QString AttachmentsLine = QStringLiteral("إسترجاع قاعدة بيانات المرفقات %1 من الملف: %2");
 const QString AttachmentFailedLine = QStringLiteral("لم يتم إسترجاع قاعدة بيانات المرفقات %1 من الملف %2: %3");
 const QString UntouchedLine = QStringLiteral("لم يتم تغيير قاعدة البيانات: ");
+const QString NotRestoredLine = QStringLiteral("لم يتم إسترجاع قاعدة البيانات، وحذفت قاعدة البيانات الجديدة: ");
+const QString SettingsLine = QStringLiteral("قواعد بيانات المرفقات تُسترجع إلى: %1");
+const QString LongNameText = QStringLiteral("إسم قاعدة بيانات المرفقات أطول مما يتسع له: ");
 const QString ScratchLeftLine = QStringLiteral("تعذر حذف قاعدة البيانات المؤقتة: ");
 const QString NotWholeText = QStringLiteral(
     "النسخة اﻹحتياطية غير مكتملة أو تالفة: لم يكتمل إسترجاعها");
@@ -87,6 +96,33 @@ bool savedPassword(QString& Password)
         return false;
     }
 }
+
+const QString AttachmentBaseKey = QStringLiteral("AttachmentBaseName");
+// Documents.AttachmentDatabase.
+constexpr int DocumentFileNameLength = 50;
+
+// A database or base name without its host, as a clean path.
+QString plainPath(const QString& Name)
+{
+    QString host, path = Name.trimmed();
+    if (FbConnection::isRemoteName(path))
+        ServiceLog::SplitDatabase(Name, host, path);
+    return QDir::cleanPath(path);
+}
+
+bool sameFile(const QString& A, const QString& B)
+{
+    return plainPath(A) == plainPath(B);
+}
+
+// The database the program works on (the ini's), as its server names it,
+// and the base name of its attachments databases; empty when it cannot be
+// read.
+struct LiveDatabase
+{
+    QString File;
+    QString BaseName;
+};
 
 bool isLocalHost(const QString& Host)
 {
@@ -126,6 +162,41 @@ public:
         c->setPassword(m_password);
         c->open();
         return c;
+    }
+
+    // The live database (see LiveDatabase), read with the restore's account.
+    LiveDatabase liveDatabase() const
+    {
+        LiveDatabase live;
+        const QString name =
+            IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Database")).trimmed();
+        if (name.isEmpty())
+            return live;
+        try {
+            FbConnection c;
+            c.setDatabaseName(name);
+            c.setUserName(m_user);
+            c.setPassword(m_password);
+            if (!c.isRemote() && !QFileInfo::exists(name))
+                return live;
+            c.open();
+            FbQuery q(&c, QStringLiteral("select MON$DATABASE_NAME from MON$DATABASE"));
+            q.open();
+            live.File = q.field(0).asString().trimmed();
+            q.close();
+            FbQuery p(&c, QStringLiteral("select first 1 ParamList from Config"));
+            p.open();
+            if (!p.isEmpty())
+                live.BaseName = ParamList::fromCommaText(p.field(0).asString()).value(AttachmentBaseKey).trimmed();
+            p.close();
+            c.transaction()->rollback();
+            c.close();
+        } catch (const std::exception&) {
+            return LiveDatabase();
+        }
+        if (live.BaseName.isEmpty())
+            live.BaseName = GetAttachmentsBaseName(live.File);
+        return live;
     }
 
     // Whether Database exists, and its file as the server sees it. Any
@@ -211,6 +282,19 @@ public:
         }
     }
 
+    // A new database's name beside ServerFile, named after it.
+    static QString scratchBeside(const QString& ServerFile)
+    {
+        const qsizetype cut = std::max(ServerFile.lastIndexOf(QLatin1Char('/')),
+                                       ServerFile.lastIndexOf(QLatin1Char('\\'))) + 1;
+        QString stem = ServerFile.mid(cut);
+        const qsizetype point = stem.lastIndexOf(QLatin1Char('.'));
+        if (point > 0)
+            stem.truncate(point);
+        return ServerFile.left(cut) + stem + QStringLiteral("-restore-")
+               + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".fdb");
+    }
+
     // The whole safe restore of Backup over Database (see the class).
     void run(const QString& Backup, const QString& Database, const QStringList& Tables)
     {
@@ -226,15 +310,7 @@ public:
             return;
         }
 
-        const qsizetype cut = std::max(serverFile.lastIndexOf(QLatin1Char('/')),
-                                       serverFile.lastIndexOf(QLatin1Char('\\'))) + 1;
-        QString stem = serverFile.mid(cut);
-        const qsizetype point = stem.lastIndexOf(QLatin1Char('.'));
-        if (point > 0)
-            stem.truncate(point);
-        const QString scratch = serverFile.left(cut) + stem + QStringLiteral("-restore-")
-                                + QString::number(QRandomGenerator::global()->generate(), 16)
-                                + QStringLiteral(".fdb");
+        const QString scratch = scratchBeside(serverFile);
         m_memo->appendPlainText(ProofLine + scratch);
         try {
             restore(Backup, scratch, false, Tables);
@@ -252,50 +328,231 @@ public:
         restore(Backup, Database, true, Tables);
     }
 
-    // The attachments databases that the restored database's documents name,
-    // each restored safely from its backup beside Backup into the folder of
-    // the attachments base name of the restored settings. Failures are
-    // written to the log by name; false when there was one.
-    bool restoreAttachments(const QString& Backup, const QString& Database)
+    // The backup restored whole into a database of its own, a scratch beside
+    // the existing target or the new target itself: raises as restore does.
+    void prove(const QString& Backup, const QString& Database, const QStringList& Tables)
     {
-        QStringList names;
-        QString baseName;
+        try {
+            restore(Backup, Database, false, Tables);
+        } catch (...) {
+            if (!drop(Database))
+                m_memo->appendPlainText(ScratchLeftLine + Database);
+            throw;
+        }
+    }
+
+    // The base name of the attachments databases that Database uses now:
+    // its settings' one, or the one the program derives from its file.
+    QString currentBaseName(const QString& Database, const QString& ServerFile) const
+    {
+        QString base;
         try {
             auto c = connect(Database);
-            FbQuery q(c.get(), QStringLiteral(
-                "select distinct AttachmentDatabase from Documents where AttachmentDatabase is not null"));
-            q.open();
-            for (q.first(); !q.eof(); q.next())
-                names << q.field(0).asString().trimmed();
-            q.close();
             FbQuery p(c.get(), QStringLiteral("select first 1 ParamList from Config"));
             p.open();
             if (!p.isEmpty())
-                baseName = ParamList::fromCommaText(p.field(0).asString())
-                               .value(QStringLiteral("AttachmentBaseName")).trimmed();
+                base = ParamList::fromCommaText(p.field(0).asString()).value(AttachmentBaseKey).trimmed();
             p.close();
             c->transaction()->rollback();
             c->close();
         } catch (const std::exception&) {
-            // A database of a release without documents: nothing to bring.
-            return true;
         }
-        if (baseName.isEmpty())
-            baseName = GetAttachmentsBaseName(Database);
-        QString host, folder;
-        ServiceLog::SplitDatabase(baseName, host, folder);
-        folder = folder.left(std::max(folder.lastIndexOf(QLatin1Char('/')), folder.lastIndexOf(QLatin1Char('\\'))) + 1);
+        return base.isEmpty() ? GetAttachmentsBaseName(ServerFile) : base;
+    }
 
-        bool all = true;
-        for (const QString& name : std::as_const(names)) {
-            if (!TAttachment::IsBareFileName(name))
-                continue;
-            const QString backup = ServiceLog::AttachmentsBackupFile(Backup, name);
-            m_memo->appendPlainText(AttachmentsLine.arg(name, backup));
+    // The file of Database as its server names it (its path when it cannot
+    // be read).
+    QString serverFile(const QString& Database) const
+    {
+        QString file;
+        try {
+            exists(Database, file);
+        } catch (const std::exception&) {
+        }
+        return file.isEmpty() ? Database : file;
+    }
+
+    // Where the attachments databases of a restore go. They always follow
+    // the database they belong to: an existing target's own, replaced with
+    // it; beside a new database, named after it. Never another database's:
+    // a target whose settings name the live database's attachments (or that
+    // keeps no settings row) gets them beside it, named after it. The
+    // backup's documents name their files after the database they came
+    // from, so each name is given the new base's name; the restored
+    // documents and settings are rewritten to match.
+    struct AttachmentsPlan
+    {
+        QString BaseName;        // where they go: folder and name
+        bool HasSettings = false;
+        bool SettingsChange = false;
+        struct File
+        {
+            QString Name;        // as the backup's documents name it
+            QString Target;      // the file name it is restored under
+        };
+        QList<File> Files;
+
+        QString folder() const
+        {
+            QString host, path;
+            ServiceLog::SplitDatabase(BaseName, host, path);
+            if (!FbConnection::isRemoteName(BaseName))
+                path = BaseName;
+            return path.left(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+        }
+        bool renames() const
+        {
+            for (const File& f : Files)
+                if (f.Name != f.Target)
+                    return true;
+            return false;
+        }
+    };
+
+    // The plan for the restored database Restored, which will become the
+    // target (ServerFile, its file as the server names it; TargetBase, the
+    // base an existing target used, empty for a new one).
+    AttachmentsPlan plan(const QString& Restored, const QString& ServerFile, const QString& TargetBase) const
+    {
+        AttachmentsPlan result;
+        QStringList names;
+        QString stored;
+        {
+            auto c = connect(Restored);
+            FbQuery q(c.get(), QStringLiteral(
+                "select distinct AttachmentDatabase from Documents where AttachmentDatabase is not null"));
             try {
-                run(backup, folder + name, {QStringLiteral("ATTACHMENTS")});
+                q.open();
+                for (q.first(); !q.eof(); q.next()) {
+                    const QString name = q.field(0).asString().trimmed();
+                    if (TAttachment::IsBareFileName(name))
+                        names << name;
+                }
+                q.close();
+            } catch (const std::exception&) {
+                // A database of a release without documents: nothing to bring.
+            }
+            FbQuery p(c.get(), QStringLiteral("select first 1 ParamList from Config"));
+            p.open();
+            result.HasSettings = !p.isEmpty();
+            if (result.HasSettings)
+                stored = ParamList::fromCommaText(p.field(0).asString()).value(AttachmentBaseKey).trimmed();
+            p.close();
+            c->transaction()->rollback();
+            c->close();
+        }
+
+        const QString beside = GetAttachmentsBaseName(ServerFile);
+        result.BaseName = !TargetBase.isEmpty() && result.HasSettings ? TargetBase : beside;
+        // Never the files of the database the program works on, unless that
+        // is the target.
+        const LiveDatabase live = liveDatabase();
+        if (!live.File.isEmpty() && !sameFile(live.File, ServerFile) && sameFile(live.BaseName, result.BaseName))
+            result.BaseName = beside;
+        if (result.HasSettings) {
+            const QString effective = stored.isEmpty() ? beside : stored;
+            result.SettingsChange = !sameFile(effective, result.BaseName);
+        }
+
+        // Each file takes the base's name with its year; a name without a
+        // year, or one whose year another took, keeps its own after a "-".
+        const QString namePart =
+            result.BaseName.mid(std::max(result.BaseName.lastIndexOf(QLatin1Char('/')),
+                                         result.BaseName.lastIndexOf(QLatin1Char('\\')))
+                                + 1);
+        static const QRegularExpression year(QStringLiteral("_([0-9]{4})\\.fdb$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        names.sort();
+        QSet<QString> taken;
+        for (const QString& name : std::as_const(names)) {
+            QString target;
+            const QRegularExpressionMatch m = year.match(name);
+            if (m.hasMatch())
+                target = namePart + QLatin1Char('_') + m.captured(1) + QStringLiteral(".fdb");
+            if (target.isEmpty() || taken.contains(target))
+                target = namePart + QLatin1Char('-') + name;
+            if (target.size() > DocumentFileNameLength)
+                throw FbError(LongNameText + target);
+            taken.insert(target);
+            result.Files.append({name, target});
+        }
+        return result;
+    }
+
+    // The files of Plan that exist already and are replaced.
+    QStringList replaced(const AttachmentsPlan& Plan) const
+    {
+        QStringList files;
+        for (const AttachmentsPlan::File& f : Plan.Files) {
+            QString ignored;
+            const QString target = Plan.folder() + f.Target;
+            try {
+                if (exists(target, ignored))
+                    files << target;
+            } catch (const std::exception&) {
+                files << target;
+            }
+        }
+        return files;
+    }
+
+    // The restored documents and settings name what Plan restores.
+    void rewrite(const QString& Database, const AttachmentsPlan& Plan)
+    {
+        if (!Plan.renames() && !Plan.SettingsChange)
+            return;
+        auto c = connect(Database);
+        FbQuery u(c.get(), QStringLiteral("update Documents set AttachmentDatabase = :Target "
+                                          "where AttachmentDatabase = :Name"));
+        for (const AttachmentsPlan::File& f : Plan.Files) {
+            if (f.Name == f.Target)
+                continue;
+            u.setParam(QStringLiteral("Target"), f.Target);
+            u.setParam(QStringLiteral("Name"), f.Name);
+            u.execSql();
+        }
+        if (Plan.SettingsChange) {
+            FbQuery p(c.get(), QStringLiteral("select first 1 ID, ParamList from Config"));
+            p.open();
+            const int id = p.field(0).asInteger();
+            const ParamList old = ParamList::fromCommaText(p.field(1).asString());
+            p.close();
+            ParamList params;
+            bool set = false;
+            for (const QString& entry : old.entries()) {
+                if (entry.section(QLatin1Char('='), 0, 0).trimmed().compare(AttachmentBaseKey, Qt::CaseInsensitive) == 0) {
+                    if (!set)
+                        params.add(AttachmentBaseKey, Plan.BaseName);
+                    set = true;
+                } else {
+                    params.add(entry);
+                }
+            }
+            if (!set)
+                params.add(AttachmentBaseKey, Plan.BaseName);
+            FbQuery w(c.get(), QStringLiteral("update Config set ParamList = :ParamList where ID = :ID"));
+            w.setParam(QStringLiteral("ParamList"), params.commaText());
+            w.setParam(QStringLiteral("ID"), id);
+            w.execSql();
+        }
+        c->transaction()->commit();
+        c->close();
+    }
+
+    // The attachments databases of Plan, each restored safely from its
+    // backup beside Backup. Failures are written to the log by name; false
+    // when there was one.
+    bool restoreAttachments(const QString& Backup, const AttachmentsPlan& Plan)
+    {
+        bool all = true;
+        for (const AttachmentsPlan::File& f : Plan.Files) {
+            const QString backup = ServiceLog::AttachmentsBackupFile(Backup, f.Name);
+            const QString target = Plan.folder() + f.Target;
+            m_memo->appendPlainText(AttachmentsLine.arg(target, backup));
+            try {
+                run(backup, target, {QStringLiteral("ATTACHMENTS")});
             } catch (const std::exception& e) {
-                m_memo->appendPlainText(AttachmentFailedLine.arg(name, backup, ExceptionText(e)));
+                m_memo->appendPlainText(AttachmentFailedLine.arg(target, backup, ExceptionText(e)));
                 all = false;
             }
         }
@@ -352,19 +609,16 @@ TfmRestoreDatabase::~TfmRestoreDatabase()
         fmRestoreDatabase = nullptr;
 }
 
-bool TfmRestoreDatabase::confirmed(bool Embedded)
+bool TfmRestoreDatabase::confirmed(const QStringList& Attachments)
 {
-    // The embedded engine takes any password: the saved one proves the user.
-    if (Embedded) {
-        QString saved;
-        if (!savedPassword(saved) || edPassword->text() != saved) {
-            prompts().message(this, windowTitle(), WrongPasswordText, Prompts::Icon::Warning);
-            return false;
-        }
-    }
     const QString host = edHost->text().trimmed();
     const QString target = (host.isEmpty() ? QString() : host + QLatin1Char(':')) + edDatabase->text().trimmed();
-    return prompts().question(this, windowTitle(), ReplaceQuestion.arg(target, edBackup->text().trimmed()));
+    QStringList files;
+    for (const QString& f : Attachments)
+        files << QChar(0x2066) + f + QChar(0x2069);
+    const QString attachments = files.isEmpty() ? QString() : ReplaceAttachmentsPart.arg(files.join(QLatin1Char('\n')));
+    return prompts().question(this, windowTitle(),
+                              ReplaceQuestion.arg(target, edBackup->text().trimmed(), attachments));
 }
 
 void TfmRestoreDatabase::bbRestoreClick()
@@ -375,28 +629,78 @@ void TfmRestoreDatabase::bbRestoreClick()
         prompts().message(this, windowTitle(), EmptyPasswordText, Prompts::Icon::Warning);
         return;
     }
-    if (!confirmed(embedded))
-        return;
+    // The embedded engine takes any password: the saved one proves the user.
+    if (embedded) {
+        QString saved;
+        if (!savedPassword(saved) || edPassword->text() != saved) {
+            prompts().message(this, windowTitle(), WrongPasswordText, Prompts::Icon::Warning);
+            return;
+        }
+    }
 
     ServiceLog::setColour(Memo1, Qt::black);
     Memo1->clear();
     const QString database = edDatabase->text().trimmed();
     const QString backup = edBackup->text().trimmed();
     SafeRestore restore(Memo1, embedded, edHost->text(), edUser->text(), edPassword->text());
+    const QStringList tables{QStringLiteral("ACCOUNTS"), QStringLiteral("TRANS"), QStringLiteral("USERS")};
 
     // Nothing is restored before the account is proven (the attachment that
     // looks for the target checks it): a refusal here is the red log alone.
     QString serverFile;
+    bool existed = false;
     try {
-        restore.exists(database, serverFile);
+        existed = restore.exists(database, serverFile);
     } catch (const std::exception& e) {
         Memo1->appendPlainText(ExceptionText(e));
         ServiceLog::setColour(Memo1, Qt::red);
         return;
     }
 
+    // The backup proven whole first, in a scratch database beside an
+    // existing target or in the new target itself; then it is known which
+    // attachments databases it brings and where they go, and the question
+    // names every file the restore replaces.
+    const QString proven = existed ? SafeRestore::scratchBeside(serverFile) : database;
+    SafeRestore::AttachmentsPlan plan;
     try {
-        restore.run(backup, database, {QStringLiteral("ACCOUNTS"), QStringLiteral("TRANS"), QStringLiteral("USERS")});
+        const QString targetBase = existed ? restore.currentBaseName(database, serverFile) : QString();
+        Memo1->appendPlainText((existed ? ProofLine : NewLine) + proven);
+        restore.prove(backup, proven, tables);
+        plan = restore.plan(proven, existed ? serverFile : restore.serverFile(database), targetBase);
+    } catch (const std::exception& e) {
+        restore.drop(proven);
+        Memo1->appendPlainText(ExceptionText(e));
+        if (existed)
+            Memo1->appendPlainText(UntouchedLine + database);
+        ServiceLog::setColour(Memo1, Qt::red);
+        prompts().message(this, windowTitle(), FailedText, Prompts::Icon::Critical);
+        return;
+    }
+    if (existed) {
+        if (!restore.drop(proven))
+            Memo1->appendPlainText(ScratchLeftLine + proven);
+        Memo1->appendPlainText(ProofDoneLine);
+    }
+    if (!confirmed(restore.replaced(plan))) {
+        if (existed) {
+            Memo1->appendPlainText(UntouchedLine + database);
+        } else {
+            restore.drop(database);
+            Memo1->appendPlainText(NotRestoredLine + database);
+        }
+        return;
+    }
+
+    try {
+        if (existed) {
+            Memo1->appendPlainText(ReplaceLine + database);
+            restore.Replacing = true;
+            restore.restore(backup, database, true, tables);
+        }
+        if (!plan.Files.isEmpty())
+            Memo1->appendPlainText(SettingsLine.arg(plan.BaseName));
+        restore.rewrite(database, plan);
     } catch (const std::exception& e) {
         Memo1->appendPlainText(ExceptionText(e));
         if (!restore.Replacing)
@@ -405,7 +709,7 @@ void TfmRestoreDatabase::bbRestoreClick()
         prompts().message(this, windowTitle(), FailedText, Prompts::Icon::Critical);
         return;
     }
-    if (restore.restoreAttachments(backup, database))
+    if (restore.restoreAttachments(backup, plan))
         prompts().message(this, windowTitle(), DoneText, Prompts::Icon::Information);
     else
         prompts().message(this, windowTitle(), DoneText + QLatin1Char('\n') + AttachmentsFailedText,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -11,10 +12,11 @@ class QPushButton;
 //
 // It needs no login: the service manager of the server named in the dialog
 // restores a backup file on that server into a database there, replacing an
-// existing one, under the server account typed into the dialog. Before that
-// the user confirms which database is replaced; on an embedded installation,
-// whose engine checks no password, the typed password must be the saved
-// database password.
+// existing one, under the server account typed into the dialog. Once the
+// backup has proven whole the user confirms every file that is replaced: the
+// database and the attachments databases that follow it; on an embedded
+// installation, whose engine checks no password, the typed password must be
+// the saved database password.
 class TfmRestoreDatabase : public QDialog
 {
     Q_OBJECT
@@ -34,7 +36,9 @@ public:
     QPushButton* BitBtn1;
 
 private:
-    bool confirmed(bool Embedded);
+    // The question before a restore, naming the database and the
+    // attachments databases it replaces.
+    bool confirmed(const QStringList& Attachments);
 };
 
 extern TfmRestoreDatabase* fmRestoreDatabase;

@@ -5,6 +5,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Money.h"
+#include "PostingAccounts.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
 #include "RightCheck.h"
@@ -191,11 +192,21 @@ Outcome approve(QWidget* Parent, int BatchID, int& TaxAccountID)
     const std::optional<qint64> payed = Money::AmountToUnits(batch.Payed, decimals);
     const std::optional<qint64> tax = Money::AmountToUnits(batch.Tax, decimals);
     if (!payed || !tax) {
-        TfmMain::ShowError(QStringLiteral("stock"), QString(), BadAmountText);
+        TfmMain::ShowError(QStringLiteral("stock"), WithdrawalErrorTitle, BadAmountText);
         return Outcome::Failed;
     }
     const qint64 total = Money::Sum(*payed, *tax);
     const bool taxLine = *tax != 0 && batch.TaxAccID > 0;
+    // An entry's accounts are named before its number is drawn: the tax
+    // account the action was recorded with, whenever it carries tax.
+    const auto accountsReady = [&](QList<PostingAccounts::Need> Needs) {
+        if (*tax != 0) {
+            PostingAccounts::Need taxAccount = PostingAccounts::Tax();
+            taxAccount.AccountID = batch.TaxAccID;
+            Needs << taxAccount;
+        }
+        return PostingAccounts::Check(Parent, Needs);
+    };
 
     switch (batch.ActionID) {
     case StockAction::Supply:
@@ -204,6 +215,8 @@ Outcome approve(QWidget* Parent, int BatchID, int& TaxAccountID)
         if (!fmMain->PricedStock || purchases <= 0)
             return approveWithoutEntry(Parent, BatchID, accountOrNull(batch.DebitAccID),
                                        accountOrNull(batch.CreditAccID));
+        if (!accountsReady({PostingAccounts::Purchases()}))
+            return Outcome::Refused;
         const QString details = batch.ActionID == StockAction::Supply ? QStringLiteral("فاتورة توريد رقم ")
                                                                        : QStringLiteral("فاتورة إرجاع بضاعة رقم ");
         const std::optional<int> chosen = askAccount(batch, QStringLiteral("الحساب الدائن (مُعطي)"), details, *payed,
@@ -214,7 +227,7 @@ Outcome approve(QWidget* Parent, int BatchID, int& TaxAccountID)
         if (taxLine)
             lines.append({batch.TaxAccID, *tax, 0});
         lines.append({*chosen, 0, total});
-        return post(Parent, batch, purchases, *chosen, lines, total, decimals, QString());
+        return post(Parent, batch, purchases, *chosen, lines, total, decimals, SaleErrorTitle);
     }
     case StockAction::Sale: {
         QString storeName;
@@ -224,6 +237,8 @@ Outcome approve(QWidget* Parent, int BatchID, int& TaxAccountID)
         if (!fmMain->PricedStock || storeSales == 0)
             return approveWithoutEntry(Parent, BatchID, accountOrNull(batch.DebitAccID),
                                        accountOrNull(batch.CreditAccID));
+        if (!accountsReady({PostingAccounts::StoreSales(storeName, storeSales)}))
+            return Outcome::Refused;
         const std::optional<int> chosen = askAccount(batch, QStringLiteral("الحساب المدين (آخذ)"),
                                                      QStringLiteral("دفع فاتورة رقم "), *payed, storePurchases,
                                                      decimals);

@@ -8,6 +8,7 @@
 #include "Money.h"
 #include "PostingOptions.h"
 #include "TCheque.h"
+#include "TUser.h"
 #include "TdmData.h"
 #include "TfmConfig.h"
 
@@ -23,8 +24,10 @@ namespace {
 const QString NoItemText = QStringLiteral("رقم الصنف غير موجود");
 const QString NoUnitsText = QStringLiteral("لاتوجد وحدات لهذا الصنف");
 const QString NoStockText = QStringLiteral("هذا المخزن غير موجود");
-const QString NotFoundText = QStringLiteral("Not found");
-const QString NoBatchIDText = QStringLiteral("Unable to get BatchID");
+// The Arabic for a stock action that is not there (the one English text of
+// these routines that reached the user).
+const QString NotFoundText = QStringLiteral("هذا اﻹجراء غير موجود");
+const QString NoBatchIDText = QStringLiteral("تعذر الحصول على رقم إجراء جديد");
 const QString BadKindText = QStringLiteral("نوع اﻹجراء غير معروف");
 const QString BadStateText = QStringLiteral("حالة اﻹجراء غير معروفة");
 const QString KindMismatchText = QStringLiteral("نوع الحركة لا يطابق نوع اﻹجراء");
@@ -208,7 +211,9 @@ TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject
 
 QString TdmStock::BatchListSql(const QString& Where)
 {
-    return QStringLiteral("select b.*, s.StateName, st.StockName, a.ActionName from StockBatches b "
+    return QStringLiteral("select b.*, s.StateName, st.StockName, a.ActionName, ")
+           + TUser::RecorderSql(QStringLiteral("b.UserID"), QStringLiteral("b.UserName"))
+           + QStringLiteral(" as Recorder from StockBatches b "
                           "left join StockStatuses s on s.StateID = b.StateID "
                           "left join Stocks st on st.StockID = b.StockID "
                           "left join StockActions a on a.ActionID = b.ActionID where ")

@@ -8,6 +8,7 @@
 #include "Money.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
+#include "PostingAccounts.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
 #include "RightCheck.h"
@@ -1103,6 +1104,32 @@ void TfmBatchInsert::recordAction()
     // The detail of a failure tells of this action only.
     dmStock->LastError.clear();
     dmData->LastError.clear();
+
+    // The accounts the entry will take, named before a document, an action
+    // or an entry number is drawn.
+    const int kind = ActionKind();
+    if (Priced && !cxDraftBill->isChecked() && kind != Transfer) {
+        QString storeName;
+        int storePurchases = 0, storeSales = 0;
+        if (!dmStock->GetStock(StockIDs.at(cbStock->currentIndex()), storeName, storePurchases, storeSales)) {
+            failAction();
+            return;
+        }
+        QList<PostingAccounts::Need> needs;
+        if (kind == Supply)
+            needs << PostingAccounts::StorePurchases(storeName, storePurchases);
+        else if (kind == Sale || kind == Return)
+            needs << PostingAccounts::StoreSales(storeName, storeSales);
+        else if (kind == Withdrawal)
+            needs << PostingAccounts::Purchases();
+        if (kind != Withdrawal && TaxRate != 0) {
+            PostingAccounts::Need tax = PostingAccounts::Tax();
+            tax.AccountID = TaxAccountID;
+            needs << tax;
+        }
+        if (!PostingAccounts::Check(this, needs))
+            return;
+    }
 
     QDateTime batchTime;
     if (cxOldDate->isChecked())

@@ -5,6 +5,7 @@
 #include "ReportLayout.h"
 #include "StockReportLayout.h"
 #include "ReportPreview.h"
+#include "TUser.h"
 #include "TdmData.h"
 #include "TfmDateDialog.h"
 #include "THejriDatePicker.h"
@@ -103,8 +104,9 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmBatchesReport::Prepare(int StockI
     rlReport.Item(QStringLiteral("dbPayed"))->Visible = priced;
 
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(QStringLiteral(
-        "select b.BatchID, a.ActionName, b.BatchTime, b.UserName, b.Title, s.StateName, b.Payed "
+    q.setSql(QStringLiteral("select b.BatchID, a.ActionName, b.BatchTime, ")
+             + TUser::RecorderSql(QStringLiteral("b.UserID"), QStringLiteral("b.UserName"))
+             + QStringLiteral(" as UserName, b.Title, s.StateName, b.Payed "
         "from StockBatches b left join StockActions a on a.ActionID = b.ActionID "
         "left join StockStatuses s on s.StateID = b.StateID "
         "where b.StockID = :StockID and b.BatchTime > :FromDate and b.BatchTime <= :ToDate order by b.BatchID"));

@@ -211,7 +211,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmBill::Prepare(int BatchID)
         header.setParam(QStringLiteral("BatchID"), BatchID);
         header.open();
         if (header.isEmpty()) {
-            TfmMain::ShowError(ModuleKey, ReadErrorText, QStringLiteral("Not found"));
+            TfmMain::ShowError(ModuleKey, ReadErrorText, QStringLiteral("لم يعد هذا اﻹجراء موجوداً"));
             return nullptr;
         }
         TStockBatch batch;
@@ -224,7 +224,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmBill::Prepare(int BatchID)
         setText("rlBatchTitle", batch.Title);
         setText("rlAction", header.field(QStringLiteral("ActionName")).asString());
         setText("rlTime", FormatDateAndTime(batch.BatchTime));
-        setText("rlUser", batch.UserName);
+        setText("rlUser", header.field(QStringLiteral("Recorder")).asString().trimmed());
         setText("rlPrintTime", FormatDateAndTime(dmData->GetServerTime()));
         setText("rlState", header.field(QStringLiteral("StateName")).asString());
         setText("rlStore", header.field(QStringLiteral("StockName")).asString());

@@ -4,6 +4,8 @@
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "Money.h"
+#include "NumberRefusal.h"
+#include "PostingAccounts.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
 #include "RightCheck.h"
@@ -57,9 +59,14 @@ const QString ReturnTitle = QStringLiteral("ارجاع مبيعات");
 const QString ReturnLabel = QStringLiteral(", ايصال # ");
 const QString SalesModule = QStringLiteral("sales");
 const QString EntryErrorTitle = QStringLiteral("خطأ أثناء إدراج القيد المحاسبي");
+// What a failure of the bill's own rows is shown under (the engine's text is
+// its detail).
+const QString BillErrorTitle = QStringLiteral("حدث خطأ أثناء حفظ الفاتورة");
 const QString BillNotReachedText = QStringLiteral("تعذر الوصول للفاتورة رقم ");
 const QString NotASaleText = QStringLiteral("هذه الفاتورة ليست فاتورة مبيعات");
 const QString NotPaidText = QStringLiteral("هذه الفاتورة ملغية أو غير مدفوعة");
+const QString NoSalesStoreText =
+    QStringLiteral("رقم مخزن البيع المباشر %1 المحدد في إعدادات النظام، صفحة المخازن، لا يطابق مخزناً موجوداً");
 
 // A plain decimal number, as the grid and the input boxes write them.
 QString plain(double Value)
@@ -75,16 +82,21 @@ bool readNumber(const QString& Text, double& Value)
     return ok && std::isfinite(Value);
 }
 
-QString notANumberText(const QString& Text)
+// The captions of the number fields, as the screen shows them.
+const QString CountField = QStringLiteral("العدد");
+const QString PriceField = QStringLiteral("السعر");
+const QString TotalField = QStringLiteral("السعر الكلي");
+const QString DiscountField = QStringLiteral("نسبة التخفيض");
+const QString BillValueField = QStringLiteral("قيمة الفاتورة");
+
+// A grid cell's or an input box's text that is no number: said in a message
+// that names the field.
+void notANumber(QWidget* Screen, const QString& Field, const QString& Text)
 {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(Text);
+    RefuseNotANumber(Screen, Field, Text);
 }
 
-// The general error report of a text that is no number.
-void notANumber(const QString& Text)
-{
-    TfmMain::AppException(notANumberText(Text));
-}
+const QString BadExpiryText = QStringLiteral("تاريخ اﻹنتهاء غير صالح: \u2066%1\u2069");
 
 // Whatever the unit of work of a bill has written goes.
 void rollBack()
@@ -680,7 +692,7 @@ void TfmSales::RecalcRow(int Row)
         SetCell(Row, ColTotal, ErrorText);
         CalcSalesTotals(*this, true);
         if (!read)
-            notANumber(Cell(Row, ColCount));
+            notANumber(this, CountField, Cell(Row, ColCount));
         return;
     }
     SetCell(Row, ColTotal, plain(amount(unitsOf(total))));
@@ -722,7 +734,7 @@ void TfmSales::StepCurrentCount(bool Up)
         return;
     double value = 0;
     if (!readNumber(Cell(CurrentRow, ColCount), value)) {
-        notANumber(Cell(CurrentRow, ColCount));
+        notANumber(this, CountField, Cell(CurrentRow, ColCount));
         return;
     }
     qint64 count = qint64(std::trunc(value));
@@ -810,7 +822,7 @@ void TfmSales::EditDiscount()
         return;
     double value = 0;
     if (!readNumber(text, value)) {
-        notANumber(text);
+        notANumber(this, DiscountField, text);
         return;
     }
     laDiscount->setText(text);
@@ -826,7 +838,7 @@ void TfmSales::EditTargetTotal()
     CalcSalesTotals(*this, false);
     double target = 0;
     if (!readNumber(text, target)) {
-        notANumber(text);
+        notANumber(this, BillValueField, text);
         return;
     }
     if (RealTotal != 0) {
@@ -927,7 +939,10 @@ void PrintSalesReceipt(TfmSales& Screen, int BillNo, bool Preview, double Paid)
         for (auto [column, value] : {std::pair{TfmSales::ColPrice, &price}, std::pair{TfmSales::ColCount, &count},
                                      std::pair{TfmSales::ColTotal, &total}}) {
             if (!readNumber(Screen.Cell(row, column), *value)) {
-                notANumber(Screen.Cell(row, column));
+                notANumber(&Screen, column == TfmSales::ColPrice   ? PriceField
+                                    : column == TfmSales::ColCount ? CountField
+                                                                   : TotalField,
+                           Screen.Cell(row, column));
                 return;
             }
         }
@@ -974,6 +989,24 @@ bool TfmSales::PaySales()
         prompts().message(this, QString(), QStringLiteral("لابد من إدخال رقم حساب ضريبة المبيعات والمشتروات"));
         return false;
     }
+    // The store and the accounts of the entry, before a number is drawn.
+    if (priced) {
+        QString storeName;
+        int storePurchases = 0, storeSales = 0;
+        if (!dmStock->GetStock(StockID, storeName, storePurchases, storeSales)) {
+            prompts().message(this, QString(), NoSalesStoreText.arg(StockID), Prompts::Icon::Warning);
+            return false;
+        }
+        QList<PostingAccounts::Need> needs{PostingAccounts::Sales()};
+        needs << (PostingAccounts::CurrentCashBox() != -1 ? PostingAccounts::CashBox() : PostingAccounts::Cash());
+        if (TaxRate != 0) {
+            PostingAccounts::Need tax = PostingAccounts::Tax();
+            tax.AccountID = TaxAccountID;
+            needs << tax;
+        }
+        if (!PostingAccounts::Check(this, needs))
+            return false;
+    }
     CalcSalesTotals(*this, false);
     if (!CheckBill())
         return false;
@@ -982,7 +1015,7 @@ bool TfmSales::PaySales()
     try {
         billTime = dmData->GetServerTime();
     } catch (const std::exception& e) {
-        TfmMain::ShowError(SalesModule, QString(), ExceptionText(e));
+        TfmMain::ShowError(SalesModule, BillErrorTitle, ExceptionText(e));
         return false;
     }
 
@@ -991,7 +1024,7 @@ bool TfmSales::PaySales()
         return false;
     double paid = 0;
     if (!readNumber(text, paid)) {
-        notANumber(text.trimmed());
+        notANumber(this, PaidPrompt, text);
         return false;
     }
     Payed = paid;
@@ -1028,7 +1061,7 @@ bool TfmSales::PaySales()
                                fmMain->SalesAccountID, Tax, TaxAccountID, entryID, QString(), GroupID, batchID)
             || !dmStock->LoadBatch(batchID, stored)) {
             rollBack();
-            TfmMain::ShowError(SalesModule, QString(), dmStock->LastError);
+            TfmMain::ShowError(SalesModule, BillErrorTitle, dmStock->LastError);
             return false;
         }
         BatchID = batchID;
@@ -1056,18 +1089,18 @@ bool TfmSales::PaySales()
             double count = 0, total = 0;
             QString refusal;
             if (!readNumber(Cell(row, ColCount), count))
-                refusal = notANumberText(Cell(row, ColCount));
+                refusal = NotANumberText(CountField, Cell(row, ColCount));
             else if (!readNumber(Cell(row, ColTotal), total))
-                refusal = notANumberText(Cell(row, ColTotal));
+                refusal = NotANumberText(TotalField, Cell(row, ColTotal));
             else if (!Cell(row, ColExpiry).trimmed().isEmpty() && !ExpiryOf(row).isValid())
-                refusal = QStringLiteral("'%1' is not a valid date").arg(Cell(row, ColExpiry));
+                refusal = BadExpiryText.arg(Cell(row, ColExpiry));
             if (refusal.isEmpty()
                 && !dmStock->AddStockTrans(ActionID, BatchID, Cell(row, ColUnitID).toInt(), ExpiryOf(row),
                                            double(float(count)), billTime, total))
                 refusal = dmStock->LastError;
             if (!refusal.isEmpty()) {
                 rollBack();
-                TfmMain::ShowError(SalesModule, QString(), refusal);
+                TfmMain::ShowError(SalesModule, BillErrorTitle, refusal);
                 return false;
             }
         }
@@ -1082,7 +1115,7 @@ bool TfmSales::PaySales()
         }
     } catch (const std::exception& e) {
         rollBack();
-        TfmMain::ShowError(SalesModule, QString(), ExceptionText(e));
+        TfmMain::ShowError(SalesModule, BillErrorTitle, ExceptionText(e));
         return false;
     }
 
@@ -1134,7 +1167,7 @@ bool TfmSales::UndoPreviousBill(TStockBatch& Batch)
     }
     if (!failure.isEmpty()) {
         rollBack();
-        TfmMain::ShowError(SalesModule, QString(), failure);
+        TfmMain::ShowError(SalesModule, BillErrorTitle, failure);
         return false;
     }
     return true;
@@ -1163,7 +1196,7 @@ void TfmSales::LoadPreviousBill()
             bool ok = false;
             billID = text.toInt(&ok);
             if (!ok) {
-                TfmMain::AppException(QStringLiteral("'%1' is not a valid integer value").arg(text));
+                notANumber(this, QStringLiteral("رقم الفاتورة"), text);
                 return;
             }
         }
@@ -1221,7 +1254,7 @@ void TfmSales::PrintCurrentBill()
         return;
     double paid = 0;
     if (!readNumber(text, paid)) {
-        notANumber(text.trimmed());
+        notANumber(this, PaidPrompt, text);
         return;
     }
     Payed = paid;

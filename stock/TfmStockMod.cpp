@@ -13,6 +13,7 @@
 #include "StockApproval.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
+#include "TUser.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmBatchInsert.h"
@@ -75,8 +76,9 @@ QString listSql(int Limit)
     if (Limit > 0)
         sql += QStringLiteral("first %1 ").arg(Limit);
     sql += QStringLiteral(
-               "b.BatchID, b.BillID, a.ActionName, b.Title, b.BatchTime, b.TotalCost, b.Payed, s.StateName, "
-               "b.UserName, b.Tax, st.StockName, b.StateID "
+               "b.BatchID, b.BillID, a.ActionName, b.Title, b.BatchTime, b.TotalCost, b.Payed, s.StateName, ")
+           + TUser::RecorderSql(QStringLiteral("b.UserID"), QStringLiteral("b.UserName"))
+           + QStringLiteral(" as UserName, b.Tax, st.StockName, b.StateID "
                "from StockBatches b "
                "left join StockActions a on a.ActionID = b.ActionID "
                "left join StockStatuses s on s.StateID = b.StateID "

@@ -282,6 +282,10 @@ TEST(CsvExportTest, NumbersStayNumbersAndFormulaTextIsKeptAsText)
     table.AddRow({QStringLiteral("@sum"), 90071992547409.91, 5});
     table.AddRow({QStringLiteral("-7"), 1e13, 6});
     table.AddRow({QStringLiteral("a=b"), 0.0, 7});
+    // A tab or carriage return first is skipped by spreadsheets, which then
+    // run what follows.
+    table.AddRow({QStringLiteral("\t=1+2"), 1.0, 8});
+    table.AddRow({QStringLiteral("\r@sum"), 2.0, 9});
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString error;
@@ -294,7 +298,9 @@ TEST(CsvExportTest, NumbersStayNumbersAndFormulaTextIsKeptAsText)
                              "\"'+x\",\"0.30\",\"-4\",\n"
                              "\"'@sum\",\"90071992547409.91\",\"5\",\n"
                              "\"'-7\",\"10000000000000.00\",\"6\",\n"
-                             "\"a=b\",\"0.00\",\"7\",\n"));
+                             "\"a=b\",\"0.00\",\"7\",\n"
+                             "\"'\t=1+2\",\"1.00\",\"8\",\n"
+                             "\"'\r@sum\",\"2.00\",\"9\",\n"));
 }
 
 

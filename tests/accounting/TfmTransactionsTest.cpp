@@ -260,10 +260,14 @@ TEST_F(TfmTransactionsTest, SearchByNumbersValueManualNumberAndLiteralText)
     search(QStringLiteral("  rent "));
     EXPECT_EQ(journal->edSearch->text(), QStringLiteral("rent"));
 
-    // An amount that is no number stops the load and leaves the grid.
+    // An amount that is no number stops the search with a message that
+    // names the field, and leaves the grid.
     const std::set<QString> before = shownTitles();
-    journal->edSearch->setText(QStringLiteral("*abc"));
-    EXPECT_THROW(journal->LoadPage(-1), EConvertError);
+    {
+        ScopedScriptedPrompts prompts;
+        search(QStringLiteral("*abc"));
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("القيمة المدخلة في خانة \"بحث\" ليست رقماً: \u2066abc\u2069"));
+    }
     EXPECT_EQ(shownTitles(), before);
 
     // The refresh empties the search.
@@ -626,6 +630,32 @@ TEST_F(TfmTransactionsTest, AFailedReversalShowsTheErrorAndWritesNothing)
                               + rows(QStringLiteral("select EntryID, Title from TransTitles order by EntryID"));
     EXPECT_EQ(after, before);
     EXPECT_EQ(shownIDs(), QList<int>{id});
+}
+
+// An entry another user deleted after the list was read: its reversal says
+// so in Arabic, writes nothing and the list shows what is left.
+TEST_F(TfmTransactionsTest, ReversingAVanishedEntrySaysItIsGone)
+{
+    Entry e;
+    e.Title = QStringLiteral("rent");
+    const int id = addEntry(e);
+    Entry kept;
+    kept.Title = QStringLiteral("kept");
+    const int other = addEntry(kept);
+    journal->bbLastClick();
+    select(id);
+    journal_test::exec(conn, QStringLiteral("delete from Trans where EntryID = :E"), {{"E", id}});
+    journal_test::exec(conn, QStringLiteral("delete from TransTitles where EntryID = :E"), {{"E", id}});
+    conn->transaction()->commit();
+    dmData->Commit();
+
+    ScopedScriptedPrompts prompts;
+    QTest::mouseClick(journal->bbReverse, Qt::LeftButton);
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("لم يعد هذا القيد موجوداً، فقد حذفه مستخدم آخر"));
+    fmErrorDlg->close();
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TransTitles")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(shownIDs(), QList<int>{other});
 }
 
 TEST_F(TfmTransactionsTest, AnEntryPostedInTheDoubleEntryDialogShowsAfterTheRefresh)

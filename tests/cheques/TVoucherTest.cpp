@@ -139,7 +139,8 @@ TEST_F(TVoucherTest, RefusedVouchersWriteNothing)
 
     login(502, QStringLiteral("NoCash"));
     EXPECT_EQ(cash(vtReceipt, 5), -1);
-    EXPECT_EQ(voucher->LastError, TVoucher::NoCashAccountText);
+    EXPECT_EQ(voucher->LastError,
+              QStringLiteral("لم يُحدد حساب الخزنة أو الصندوق في إدارة المستخدمين، معلومات المستخدم NoCash"));
 }
 
 TEST_F(TVoucherTest, ListsShowTheNewestOfTheUsersGroupsAndNoHiddenAccount)

@@ -246,6 +246,14 @@ TEST_F(TfmInsertChequeTest, ChecksStopAtTheFirstFaultWithTheirMessage)
          TfmInsertCheque::InvalidNumberText},
         {"number below one", [&] { typeText(dlg->edChequeNo, QStringLiteral("-7")); },
          TfmInsertCheque::InvalidNumberText},
+        // The bank's account the entry takes is named before anything is drawn.
+        {"the bank's outgoing cheques account never chosen",
+         [&] {
+             testdb::exec(conn, QStringLiteral("update Banks set OrigAccountID = null"));
+             conn->transaction()->commit();
+             dmData->Commit();
+         },
+         QStringLiteral("لم يُحدد حساب الشيكات الصادرة في وحدة الشيكات، صفحة اﻹعدادات، البنوك، البنك \"Arab Bank\"")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +262,8 @@ TEST_F(TfmInsertChequeTest, ChecksStopAtTheFirstFaultWithTheirMessage)
         c.spoil();
         expectRefused(c.text);
         fmMain->DaysLimit = 31;
+        testdb::exec(conn, QStringLiteral("update Banks set OrigAccountID = %1").arg(OrigID));
+        conn->transaction()->commit();
     }
 
     // The details box takes no more than a journal line holds.

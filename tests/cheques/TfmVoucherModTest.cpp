@@ -349,7 +349,8 @@ TEST_F(TfmVoucherModTest, ACashVoucherNeedsTheUsersCashAccountAndTheDialogAGroup
     EXPECT_TRUE(dlg->laCurrency->text().isEmpty());
     fill(dlg, QStringLiteral("5"), QStringLiteral("d"));
     pressOk(dlg);
-    EXPECT_EQ(prompts->lastText(), TVoucher::NoCashAccountText);
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral("لم يُحدد حساب الخزنة أو الصندوق في إدارة المستخدمين، معلومات المستخدم NoCash"));
     EXPECT_FALSE(fmErrorDlg->isVisible());
     EXPECT_EQ(committed("select (select count(*) from Trans) || '|' || (select count(*) from Vouchers) "
                         "from RDB$Database"),

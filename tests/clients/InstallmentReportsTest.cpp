@@ -35,6 +35,7 @@ TEST_F(InstallmentReportsTest, APlanPrintsItsClientBalanceAndEveryPartWithItsSta
     EXPECT_EQ(text(d, QStringLiteral("laClientName")), QStringLiteral("Client one"));
     EXPECT_EQ(text(d, QStringLiteral("laValue")), QStringLiteral("1,000.50"));
     EXPECT_EQ(text(d, QStringLiteral("laTitle")), QStringLiteral("<b>سيارة</b>"));
+    EXPECT_EQ(text(d, QStringLiteral("laUser")), QStringLiteral("Clerk")) << "the program's user who made the plan";
     // The payment of 500 credited the client.
     EXPECT_EQ(text(d, QStringLiteral("laClientBalance")), QStringLiteral("500 دائن"));
     EXPECT_EQ(text(d, QStringLiteral("laCurrency")), QStringLiteral("JD"));

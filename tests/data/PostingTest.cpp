@@ -38,7 +38,7 @@ const QString TitleClosed = QStringLiteral("هذا التاريخ مغلق ");
 const QString TitleError = QStringLiteral("خطأ أثناء إضافة عنوان القيد");
 const QString EntryClosed = QStringLiteral("هذا التاريخ مغلق");
 const QString NewEntryIDError = QStringLiteral("تعذر الحصول على رقم قيد جديد: ");
-const QString NoTitle = QStringLiteral("No transaction title");
+const QString NoTitle = QStringLiteral("القيد غير موجود");
 const QString Reversed = QStringLiteral("عكس: ");
 const QString WithoutTitle = QStringLiteral("لا يوجد عنوان للقيد");
 const QString AmountRefused = QStringLiteral("المبلغ غير صالح: ");
@@ -977,7 +977,7 @@ TEST_F(PostingTest, ReverseEntryStopsAtTheFirstFailedStepAndLeavesNothing)
     conn->transaction()->commit();
     before = journal();
     EXPECT_FALSE(trans.ReverseEntry(source, QStringLiteral("r")));
-    EXPECT_EQ(trans.LastError, NoTitle);
+    EXPECT_EQ(trans.LastError, QStringLiteral("لم يعد هذا القيد موجوداً، فقد حذفه مستخدم آخر"));
     unrelatedCommit(dm.get());
     EXPECT_EQ(journal(), before);
 }

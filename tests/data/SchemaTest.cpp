@@ -514,8 +514,10 @@ TEST(SchemaCreator, OnAServerTheDatabaseBelongsToAProgramUserThatCannotManageThe
                                                        o.dbUser, o.dbPassword, bad.appUser));
 }
 
-// The demo is ready for entries: the settings row the settings window would
-// write, with every key of the parameter list, pointing at demo accounts.
+// The demo is ready for every module: the settings row the settings window
+// would write, with every key of the parameter list, pointing at demo
+// accounts; the administrator's cash box, a bank and the point of sale's
+// store with their accounts.
 TEST(SchemaCreator, TheDemoHasTheSettingsRowOfANewOrganisation)
 {
     QTemporaryDir dir;
@@ -546,8 +548,15 @@ TEST(SchemaCreator, TheDemoHasTheSettingsRowOfANewOrganisation)
     EXPECT_EQ(q.field(QStringLiteral("Enabled")).asInteger(), -1);
     EXPECT_EQ(q.field(QStringLiteral("CashCode")).asString(), QStringLiteral("11"));
     EXPECT_EQ(q.field(QStringLiteral("SalesCode")).asString(), QStringLiteral("41"));
-    EXPECT_EQ(q.field(QStringLiteral("RecChequesAccID")).asInteger(), -1);
-    EXPECT_EQ(q.field(QStringLiteral("OrigChequesAccID")).asInteger(), -1);
+    const auto code = [&c](int AccountID) {
+        FbQuery a(&c);
+        a.setSql(QStringLiteral("select Code from Accounts where AccountID = :ID and AccountType = 1"));
+        a.setParam(QStringLiteral("ID"), AccountID);
+        a.open();
+        return a.isEmpty() ? QString() : a.field(0).asString();
+    };
+    EXPECT_EQ(code(q.field(QStringLiteral("RecChequesAccID")).asInteger()), QStringLiteral("14"));
+    EXPECT_EQ(code(q.field(QStringLiteral("OrigChequesAccID")).asInteger()), QStringLiteral("22"));
     const QDate today = q.field(QStringLiteral("Today")).asDateTime().date();
     EXPECT_EQ(q.field(QStringLiteral("OpenDate")).asDateTime(), QDateTime(QDate(today.year() - 1, 1, 1), QTime(0, 0)));
 
@@ -560,9 +569,47 @@ TEST(SchemaCreator, TheDemoHasTheSettingsRowOfANewOrganisation)
               "EntryIDVisible,DaysLimit,NumName,EntryIDName,ResetBillID,ResetBillIDLimit,Calender,AttachmentBaseName");
     EXPECT_EQ(params.value(QStringLiteral("Precision")).toStdString(), "2");
     EXPECT_EQ(params.value(QStringLiteral("TransNumType")).toStdString(), "0");
-    EXPECT_EQ(params.value(QStringLiteral("PurchaseAccountID")).toStdString(), "-1");
-    EXPECT_EQ(params.value(QStringLiteral("TaxAccountID")).toStdString(), "-1");
+    EXPECT_EQ(code(params.value(QStringLiteral("PurchaseAccountID")).toInt()), QStringLiteral("53"));
+    EXPECT_EQ(code(params.value(QStringLiteral("TaxAccountID")).toInt()), QStringLiteral("23"));
+    EXPECT_EQ(params.value(QStringLiteral("Tax")).toStdString(), "16");
+    EXPECT_EQ(params.value(QStringLiteral("SalesStockID")).toStdString(), "1");
     EXPECT_EQ(params.value(QStringLiteral("NumName")), QStringLiteral("رقم القيد"));
     EXPECT_EQ(params.value(QStringLiteral("EntryIDName")), QStringLiteral("رقم مسلسل"));
     EXPECT_EQ(params.value(QStringLiteral("AttachmentBaseName")), dir.filePath(QStringLiteral("demoAttachments")));
+    q.close();
+
+    const auto rows = [&c](const QString& Sql) {
+        FbQuery r(&c);
+        r.setSql(Sql);
+        r.open();
+        QStringList out;
+        for (r.first(); !r.eof(); r.next()) {
+            QStringList cells;
+            for (int i = 0; i < r.fieldCount(); ++i)
+                cells << r.field(i).asString().trimmed();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(QStringLiteral("select u.Login, a.Code from Users u join Accounts a on a.AccountID = u.CashAccID")),
+              QStringList{QStringLiteral("admin|11")});
+    EXPECT_EQ(rows(QStringLiteral("select b.BankName, b.AccountNo, a.Code, o.Code, r.Code, coalesce(b.GroupID, -1) "
+                                  "from Banks b join Accounts a on a.AccountID = b.AccountID "
+                                  "join Accounts o on o.AccountID = b.OrigAccountID "
+                                  "join Accounts r on r.AccountID = b.ReceivedAccountID")),
+              QStringList{QStringLiteral("البنك التجريبي|100-1|12|22|14|-1")});
+    EXPECT_EQ(rows(QStringLiteral("select s.StockID, s.StockName, d.Code, c.Code from Stocks s "
+                                  "join Accounts d on d.AccountID = s.DebitAccID "
+                                  "join Accounts c on c.AccountID = s.CreditAccID")),
+              QStringList{QStringLiteral("1|المخزن الرئيسي|53|41")});
+    EXPECT_EQ(rows(QStringLiteral("select g.GroupName, a.Code, a.AccountType from ClientGroups g "
+                                  "join Accounts a on a.AccountID = g.BranchAccountID")),
+              QStringList{QStringLiteral("عملاء|15|2")});
+    EXPECT_EQ(rows(QStringLiteral("select GroupName from ProcGroups")), QStringList{QStringLiteral("خدمات")});
+    // A demo, not a ledger: no items, clients or entries.
+    EXPECT_EQ(rows(QStringLiteral("select (select count(*) from Items), (select count(*) from Clients), "
+                                  "(select count(*) from Trans), (select count(*) from TransTitles) "
+                                  "from RDB$Database")),
+              QStringList{QStringLiteral("0|0|0|0")});
+    c.transaction()->rollback();
 }

@@ -144,6 +144,23 @@ TEST_F(FoldersTest, AFolderIsAddedWithItsFilesAndBrowsedInAWindowOfItsOwn)
     folderWindow->bbAddDocClick();
     EXPECT_EQ(listed(folderWindow.get()).size(), 3);
     EXPECT_EQ(folderWindow->FolderID, folderID.toInt());
+
+    // After a deletion a folder window lists what is left of its folder,
+    // under the folder's name, never the loose documents of the main window.
+    prompts->answerOpenFile(a);
+    QTimer::singleShot(0, [] {
+        fmNewDocument->edTitle->setText(QStringLiteral("loose"));
+        QTest::mouseClick(fmNewDocument->bbAdd, Qt::LeftButton);
+    });
+    w->bbAddDocClick();
+    ASSERT_EQ(rows(QStringLiteral("select count(*) from Documents where FolderID is null")), QStringList{"1"});
+    const QStringList before = listed(folderWindow.get());
+    selectDocument(folderWindow.get(), before.front().toInt());
+    prompts->answerQuestion(true);
+    QTest::mouseClick(folderWindow->bbDelete, Qt::LeftButton);
+    EXPECT_EQ(listed(folderWindow.get()), before.mid(1));
+    EXPECT_EQ(folderWindow->laTitle->text(), QStringLiteral("المُجلد: Lease 2024"));
+    EXPECT_TRUE(prompts->allAnswersUsed());
 }
 
 TEST_F(FoldersTest, AFolderWhoseFileFailsIsNotStoredAtAll)

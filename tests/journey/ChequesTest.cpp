@@ -14,7 +14,6 @@
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
 #include "TfmChequesMod.h"
-#include "TfmConfig.h"
 #include "TfmDocumentsMod.h"
 #include "TfmEditBanks.h"
 #include "TfmInsertCheque.h"
@@ -45,25 +44,7 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     TfmAccountingMod* accounting = startAtAccounting();
     ASSERT_NE(accounting, nullptr);
 
-    // ---- The cheque accounts of the settings, picked from the chart ----
-    clickTab(fmMain->PageControl1, fmMain->tsManage);
-    auto saved = whenShown<TfmConfig>([](TfmConfig* w) {
-        clickTab(w->PageControl1, w->tsCheques);
-        auto received = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("13")); });
-        click(w->bbRecCheques);
-        EXPECT_TRUE(*received);
-        auto outgoing = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("21")); });
-        click(w->bbOrigCheques);
-        EXPECT_TRUE(*outgoing);
-        click(w->bbSave);
-        if (w->isVisible()) {
-            ADD_FAILURE() << "the settings were not saved";
-            click(w->bbCancel);
-        }
-    });
-    click(fmMain->sbConfig);
-    ASSERT_TRUE(*saved);
-    ASSERT_TRUE(noErrorShown());
+    // The demo's settings name the cheque accounts.
     ASSERT_GT(fmMain->RecChequesAccID, 0);
     ASSERT_GT(fmMain->OrigChequesAccID, 0);
 
@@ -101,9 +82,14 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     click(banks->bbNew);
     ASSERT_TRUE(*added);
     ASSERT_TRUE(noErrorShown());
-    ASSERT_EQ(banks->sgBanks->rowCount(), 1);
-    EXPECT_EQ(cell(banks->sgBanks, 0, TfmEditBanks::ColGroup), QStringLiteral("كل المجموعات"));
-    EXPECT_EQ(storedRows(QStringLiteral("select b.BankName, a.Code from Banks b join Accounts a on a.AccountID = b.AccountID")),
+    // Beside the demo's own bank.
+    ASSERT_EQ(banks->sgBanks->rowCount(), 2);
+    const int arabBank = rowOf(banks->sgBanks, 1, QStringLiteral("البنك العربي"));
+    ASSERT_GE(arabBank, 0);
+    EXPECT_EQ(cell(banks->sgBanks, arabBank, TfmEditBanks::ColGroup), QStringLiteral("كل المجموعات"));
+    EXPECT_EQ(storedRows(QStringLiteral("select b.BankName, a.Code from Banks b join Accounts a on a.AccountID = b.AccountID "
+                                        "where b.BankName = :N"),
+                         {{QStringLiteral("N"), QStringLiteral("البنك العربي")}}),
               QStringList{QStringLiteral("البنك العربي|12")});
     click(banks->BitBtn3);
     click(cheques->sbMain);
@@ -122,7 +108,7 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
             prompts->answerQuestion(true);
         auto entered = whenShown<TfmInsertCheque>([&k, this](TfmInsertCheque* d) {
             chooseFromList(d->cbDirection, int(k.direction));
-            chooseFromList(d->cbBank, 0);
+            chooseFromList(d->cbBank, d->cbBank->findText(QStringLiteral("البنك العربي")));
             if (k.direction == TChequeDirection::cdIncoming)
                 typeText(d->cbBankName, QStringLiteral("بنك الإسكان"));
             // What the dialog leaves empty, the user types.

@@ -51,7 +51,8 @@ TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFrom
     DataSetModel* groups = editor->Datasource1;
     ASSERT_TRUE(groups->insertRows(groups->rowCount(), 1));
     const int row = groups->rowCount() - 1;
-    ASSERT_TRUE(groups->setData(groups->index(row, groups->columnOf(QStringLiteral("GroupID"))), 1));
+    // Beside the demo's own group 1.
+    ASSERT_TRUE(groups->setData(groups->index(row, groups->columnOf(QStringLiteral("GroupID"))), 2));
     ASSERT_TRUE(groups->setData(groups->index(row, groups->columnOf(QStringLiteral("GroupName"))),
                                 QStringLiteral("التجزئة")));
     ASSERT_TRUE(groups->submit());
@@ -65,7 +66,7 @@ TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFrom
     click(editor->bbSave);
     ASSERT_TRUE(noErrorShown());
     const QString branchID = storedRows(QStringLiteral("select AccountID from Accounts where Code = '1'")).value(0);
-    ASSERT_EQ(storedRows(QStringLiteral("select GroupName, BranchAccountID from ClientGroups")),
+    ASSERT_EQ(storedRows(QStringLiteral("select GroupName, BranchAccountID from ClientGroups where GroupID = 2")),
               QStringList{QStringLiteral("التجزئة|") + branchID});
 
     // ---- A client with an account of his own ----

@@ -451,7 +451,7 @@ TEST_P(JourneyTest, ATemplateAddedInTheListPostsFromItsButton)
         for (int i = 0; i < f->cbDebitAccount->count(); ++i)
             debits << f->cbDebitAccount->itemText(i);
         EXPECT_EQ(debits, (QStringList{QStringLiteral("[5] المصروفات"), QStringLiteral("[51] الرواتب"),
-                                       QStringLiteral("[52] الإيجار")}));
+                                       QStringLiteral("[52] الإيجار"), QStringLiteral("[53] المشتريات")}));
         EXPECT_EQ(f->cbDebitAccount->currentIndex(), 0);
         EXPECT_EQ(f->cbCreditAccount->count(), 1);
         chooseFromList(f->cbDebitAccount, 2);

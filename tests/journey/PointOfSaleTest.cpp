@@ -1,16 +1,18 @@
 // The point of sale on the user's road: the receipt shown after a sale ticked
-// in the settings, a screen opened from the main window, two items sold by
-// keyboard and paid, the receipt saved as PDF, and one item taken back on a
-// return screen.
+// in the settings, two items added in the stock window, a screen opened from
+// the main window selling from the demo's store, the items sold by keyboard
+// and paid with the demo's tax, the receipt saved as PDF, and one item taken
+// back on a return screen.
 
 #include "Journey.h"
 
 #include "TdmData.h"
-#include "TdmStock.h"
 #include "TfmAccountingMod.h"
+#include "TfmAddStockItem.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
 #include "TfmSales.h"
+#include "TfmStockMod.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +25,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <tuple>
 
 TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBack)
 {
@@ -46,17 +50,28 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
     ASSERT_TRUE(noErrorShown());
     ASSERT_GT(fmMain->SalesStockID, 0);
 
-    // The sales store and two items, stored as the stock window's editors
-    // store them (that window is not part of the program yet).
-    ASSERT_TRUE(dmStock->AddStock(fmMain->SalesStockID, QStringLiteral("المعرض"), -1, -1))
-        << dmStock->LastError.toStdString();
-    dmData->Commit();
-    ASSERT_TRUE(dmStock->AddItem(QStringLiteral("101"), QStringLiteral("قلم"), QStringLiteral("قلم"), QString(), 0,
-                                 1, 2.5, false, 0))
-        << dmStock->LastError.toStdString();
-    ASSERT_TRUE(dmStock->AddItem(QStringLiteral("102"), QStringLiteral("دفتر"), QStringLiteral("دفتر"), QString(), 0,
-                                 3, 7.25, false, 0))
-        << dmStock->LastError.toStdString();
+    // The demo sells from its main store; two items added in the stock
+    // window.
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbStock);
+    auto* stock = fmMain->findChild<TfmStockMod*>();
+    ASSERT_NE(stock, nullptr);
+    click(stock->sbMain);
+    for (const auto& [code, name, cost, price] :
+         {std::tuple{"101", "قلم", "1", "2.5"}, std::tuple{"102", "دفتر", "3", "7.25"}}) {
+        click(stock->bbNewItem);
+        auto* item = shownWindow<TfmAddStockItem>();
+        ASSERT_NE(item, nullptr);
+        typeText(item->edItemCode, QString::fromLatin1(code));
+        typeText(item->edItemName, QString::fromUtf8(name));
+        typeText(item->edUnitPrice, QString::fromLatin1(cost));
+        typeText(item->edSalesPrice, QString::fromLatin1(price));
+        click(item->bbAdd);
+        ASSERT_TRUE(noErrorShown());
+        if (item->isVisible())
+            item->close();
+    }
+    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from Items")), QStringList{QStringLiteral("2")});
 
     // ---- The point of sale, from the main window ----
     clickTab(fmMain->PageControl1, fmMain->tsMain);
@@ -73,7 +88,8 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
     }
     ASSERT_EQ(screen->RowCount(), 3);
     EXPECT_EQ(screen->Cell(1, TfmSales::ColCount), QStringLiteral("2"));
-    EXPECT_EQ(screen->Required, 12.25);
+    // 12.25 and the demo's 16 % tax.
+    EXPECT_EQ(screen->Required, 14.21);
 
     // ---- Payment, and the receipt saved as PDF from its preview ----
     const QString pdf = programDir->filePath(QStringLiteral("receipt.pdf"));
@@ -97,9 +113,10 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
     EXPECT_EQ(screen->RowCount(), 1);
     // The demo prices its stock: the sale is posted.
     ASSERT_TRUE(fmMain->PricedStock);
-    EXPECT_EQ(storedRows(QStringLiteral("select sum(Debit), sum(Credit) from Trans where EntryID = %1")
+    EXPECT_EQ(storedRows(QStringLiteral("select a.Code, t.Debit, t.Credit from Trans t join Accounts a "
+                                        "on a.AccountID = t.AccountID where t.EntryID = %1 order by t.TransID")
                              .arg(sale[0].section(QLatin1Char('|'), 3, 3))),
-              QStringList{QStringLiteral("12.25|12.25")});
+              (QStringList{QStringLiteral("11|14.21|0"), QStringLiteral("41|0|12.25"), QStringLiteral("23|0|1.96")}));
 
     // ---- One pen taken back on a return screen ----
     QTest::keyClick(screen->edItemCode, Qt::Key_F9);

@@ -57,17 +57,19 @@ TEST_P(JourneyTest, AProcedureIsDefinedRunForAClientApprovedAndFoundInTheJournal
     auto* groups = procedures->findChild<TfmEditTable*>();
     ASSERT_NE(groups, nullptr);
     EXPECT_EQ(groups->laTitle->text(), QStringLiteral("تعديل المجموعات"));
-    appendRow(groups, {{QStringLiteral("GROUPID"), 1}, {QStringLiteral("GROUPNAME"), QStringLiteral("خدمات")}});
+    // Beside the demo's own groups numbered 1.
+    appendRow(groups, {{QStringLiteral("GROUPID"), 2}, {QStringLiteral("GROUPNAME"), QStringLiteral("رسوم")}});
     click(procedures->sbClientGroups);
     TfmEditTable* clientGroups = nullptr;
     for (auto* e : procedures->findChildren<TfmEditTable*>())
         if (e->windowTitle() == QStringLiteral("Edit Client Groups"))
             clientGroups = e;
     ASSERT_NE(clientGroups, nullptr);
-    appendRow(clientGroups, {{QStringLiteral("GROUPID"), 1}, {QStringLiteral("GROUPNAME"), QStringLiteral("أفراد")}});
+    appendRow(clientGroups, {{QStringLiteral("GROUPID"), 2}, {QStringLiteral("GROUPNAME"), QStringLiteral("أفراد")}});
     ASSERT_TRUE(noErrorShown());
-    EXPECT_EQ(storedRows(QStringLiteral("select GroupName from ProcGroups union all select GroupName from ClientGroups")),
-              (QStringList{QStringLiteral("خدمات"), QStringLiteral("أفراد")}));
+    EXPECT_EQ(storedRows(QStringLiteral("select GroupName from ProcGroups where GroupID = 2 union all "
+                                        "select GroupName from ClientGroups where GroupID = 2")),
+              (QStringList{QStringLiteral("رسوم"), QStringLiteral("أفراد")}));
     click(procedures->sbClients);
     TfmEditTable* clients = nullptr;
     for (auto* e : procedures->findChildren<TfmEditTable*>())

@@ -1,5 +1,5 @@
 // The stock module on the user's road: the stock window opened from the main
-// window, a store with its accounts and an item added from it, a purchase
+// window, a second store with its accounts and an item added from it, a purchase
 // recorded through the action dialog, a preliminary sale approved through the
 // pay-bill dialog and its invoice printed, their entries stored, and the
 // store's report shown.
@@ -33,13 +33,13 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
     ASSERT_NE(stock, nullptr);
     ASSERT_TRUE(stock->isVisible());
 
-    // ---- A store on the demo chart: purchases 52, sales 41 ----
+    // ---- A second store beside the demo's: purchases 53, sales 41 ----
     click(stock->sbSettings);
     auto stored = whenShown<TfmEditStocks>([](TfmEditStocks* e) {
         click(e->bbAdd);
-        typeText(e->edStockID, QStringLiteral("1"));
-        typeText(e->edStockName, QStringLiteral("المخزن الرئيسي"));
-        auto debit = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("52")); });
+        typeText(e->edStockID, QStringLiteral("2"));
+        typeText(e->edStockName, QStringLiteral("مخزن الفرع"));
+        auto debit = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("53")); });
         click(e->bbDebitAcc);
         EXPECT_TRUE(*debit);
         auto credit = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("41")); });
@@ -51,6 +51,10 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
     click(stock->bbEditStocks);
     ASSERT_TRUE(*stored);
     ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(storedRows(QStringLiteral("select s.StockName, d.Code, c.Code from Stocks s "
+                                        "join Accounts d on d.AccountID = s.DebitAccID "
+                                        "join Accounts c on c.AccountID = s.CreditAccID where s.StockID = 2")),
+              QStringList{QStringLiteral("مخزن الفرع|53|41")});
     EXPECT_EQ(stock->cbStock->currentText(), QStringLiteral("المخزن الرئيسي"));
 
     // ---- An item with its first unit ----
@@ -121,14 +125,15 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(cell(stock->DBGrid2, 0, TfmStockMod::ColStateName), QStringLiteral("معتمد"));
 
-    // Both entries stand: the purchase at 1.5 a piece, the sale at 2.
+    // Both entries stand, in the demo's main store with its 16 % tax: the
+    // purchase at 1.5 a piece, tax inside, the sale at 2, tax on top.
     const QString entryLines = QStringLiteral(
         "select a.Code, t.Debit, t.Credit from Trans t join Accounts a on a.AccountID = t.AccountID "
-        "join StockBatches b on b.EntryID = t.EntryID where b.Title = :T order by t.Debit desc");
+        "join StockBatches b on b.EntryID = t.EntryID where b.Title = :T order by t.Debit desc, t.Credit");
     EXPECT_EQ(storedRows(entryLines, {{QStringLiteral("T"), QStringLiteral("شراء حليب")}}),
-              (QStringList{QStringLiteral("52|15|0"), QStringLiteral("21|0|15")}));
+              (QStringList{QStringLiteral("53|12.6|0"), QStringLiteral("23|2.4|0"), QStringLiteral("21|0|15")}));
     EXPECT_EQ(storedRows(entryLines, {{QStringLiteral("T"), QStringLiteral("بيع حليب")}}),
-              (QStringList{QStringLiteral("13|8|0"), QStringLiteral("41|0|8")}));
+              (QStringList{QStringLiteral("13|9.28|0"), QStringLiteral("23|0|1.28"), QStringLiteral("41|0|8")}));
 
     // ---- The sale's printed invoice ----
     clickRow(stock->DBGrid2, 0, TfmStockMod::ColTitle);

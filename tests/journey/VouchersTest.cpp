@@ -6,7 +6,6 @@
 #include "Journey.h"
 
 #include "DatePickerInput.h"
-#include "TCheque.h"
 #include "TdmData.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
@@ -45,27 +44,7 @@ TEST_P(JourneyTest, AClerkWritesPrintsAndFindsVouchersInTheJournal)
     ASSERT_FALSE(HasFatalFailure());
     click(users->SpeedButton1);
 
-    // The bank of the cheque, stored by the cheque store as the banks
-    // editor of the cheques module stores it.
-    {
-        TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
-        auto idOf = [this](const char* code) {
-            return storedRows(QStringLiteral("select AccountID from Accounts where Code = :C"),
-                              {{QStringLiteral("C"), QString::fromLatin1(code)}})
-                .value(0)
-                .toInt();
-        };
-        TBankInfo bank;
-        bank.BankName = QStringLiteral("البنك الأهلي");
-        bank.AccountID = idOf("12");
-        bank.OrigAccountID = idOf("21");
-        bank.ReceivedAccountID = idOf("13");
-        bank.AccountNo = QStringLiteral("300-1");
-        bank.GroupID = -1;
-        ASSERT_TRUE(store.InsertBank(bank)) << store.GetLastError().toStdString();
-        dmData->Commit();
-    }
-
+    // The cheque is written on the demo's bank.
     restartProgram();
     ASSERT_FALSE(HasFatalFailure());
     typeText(fmPass->edUser, ClerkLogin);
@@ -106,7 +85,7 @@ TEST_P(JourneyTest, AClerkWritesPrintsAndFindsVouchersInTheJournal)
     ASSERT_NE(dialog, nullptr);
     chooseFromList(dialog->cbType, 1);
     ASSERT_TRUE(dialog->gbCheque->isVisible());
-    EXPECT_EQ(dialog->cbBank->currentText(), QStringLiteral("البنك الأهلي"));
+    EXPECT_EQ(dialog->cbBank->currentText(), QStringLiteral("البنك التجريبي"));
     typeText(dialog->cbAccount, QStringLiteral("51"));
     pressEnter(dialog->cbAccount);
     typeText(dialog->edAmount, QStringLiteral("400"));

@@ -1,7 +1,7 @@
 // Backup and restore through the service manager: the backup dialog from the
 // main window's button (repairs, schema pass, the server's log under Arabic
 // phase lines, the attachments databases beside the backup), the restore
-// dialog's question and proof, and a round trip that keeps every row and the
+// dialog's proof and the question that follows it, and a round trip that keeps every row and the
 // trial balance; a truncated or damaged backup never touches the database it
 // would replace; failures end in the red log, never in a success box; the
 // right and the password are looked at where the work is done. Each runs on
@@ -384,7 +384,7 @@ TEST_P(BackupRestoreTest, TruncatedOrDamagedBackupLeavesTheDatabaseUnchanged)
         SCOPED_TRACE(bad.toStdString());
         prompts->clear();
         fillRestore(bad, db->path());
-        prompts->answerQuestion(true);
+        // The backup fails its proof before the question could be asked.
         fmRestoreDatabase->bbRestore->click();
         const QString log = fmRestoreDatabase->Memo1->toPlainText();
         EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1)) << log.toStdString();
@@ -420,7 +420,6 @@ TEST_P(BackupRestoreTest, FailuresEndInTheRedLogNotInASuccessBox)
                                     | QFileDevice::ReadOther);
     const QString target = inFolder(QStringLiteral("never.fdb"));
     fillRestore(junk, target);
-    prompts->answerQuestion(true);
     fmRestoreDatabase->bbRestore->click();
     EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1));
     EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().contains(QStringLiteral("Error: ")));
@@ -428,13 +427,19 @@ TEST_P(BackupRestoreTest, FailuresEndInTheRedLogNotInASuccessBox)
     EXPECT_EQ(prompts->lastText(), RestoreFailed);
     EXPECT_FALSE(QFileInfo::exists(target));
 
-    // No: nothing is done.
+    // No to the question, once a sound backup has proven whole in the new
+    // database: that database goes again and nothing else is done.
+    backupTo(inFolder(QStringLiteral("sound")));
+    ASSERT_EQ(prompts->lastText(), BackupDone);
     prompts->clear();
-    fmRestoreDatabase->Memo1->clear();
+    fillRestore(inFolder(QStringLiteral("sound.bkp")), target);
     prompts->answerQuestion(false);
     fmRestoreDatabase->bbRestore->click();
-    EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().isEmpty());
     EXPECT_TRUE(prompts->messages().empty());
+    EXPECT_TRUE(prompts->allAnswersUsed());
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().endsWith(
+        QStringLiteral("لم يتم إسترجاع قاعدة البيانات، وحذفت قاعدة البيانات الجديدة: ") + target));
 }
 
 // Whoever restores must prove the password: the server checks it; on an
@@ -460,7 +465,6 @@ TEST_P(BackupRestoreTest, WrongPasswordRestoresNothing)
         ASSERT_EQ(prompts->recorded().size(), 2u);
         EXPECT_EQ(prompts->lastText(), QStringLiteral("كلمة المرور غير صحيحة"));
     } else {
-        prompts->answerQuestion(true);
         fmRestoreDatabase->bbRestore->click();
         EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1));
         EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().contains(QStringLiteral("user name and password")))
@@ -506,7 +510,9 @@ TEST_P(BackupRestoreTest, BackupWithoutTheRightIsRefusedAndDoesNothing)
 }
 
 // The yearly attachments databases go beside the backup, one file each named
-// after it, and come back with the restore.
+// after it, and come back with the restore: beside a new database and named
+// after it, never over the files of the database in use; over the database's
+// own when it is the one replaced, which the question names.
 TEST_P(BackupRestoreTest, AttachmentsDatabasesAreBackedUpAndRestoredWithIt)
 {
     const QString document = inFolder(QStringLiteral("scan.txt"));
@@ -533,31 +539,70 @@ TEST_P(BackupRestoreTest, AttachmentsDatabasesAreBackedUpAndRestoredWithIt)
                     .contains(QStringLiteral("نسخ قاعدة بيانات المرفقات %1 إلى الملف: %2")
                                   .arg(inFolder(attachments), attachmentsBackup)));
 
-    // The attachments database is lost; the restore of the main backup into
-    // a new database brings it back beside it.
+    // A document added after the backup lives only in the live attachments
+    // database.
     {
-        FbConnection lost;
-        lost.setDatabaseName(connectionText(inFolder(attachments)));
-        lost.setUserName(db->userName());
-        lost.setPassword(db->password());
-        lost.open();
-        dmData->ibAttachments->close();
-        lost.dropDatabase();
+        const QString later = inFolder(QStringLiteral("later.txt"));
+        QFile f(later);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the later receipt");
+        f.close();
+        ASSERT_GT(dmData->AddDocument(QStringLiteral("later"), later, 1, -1), 0) << dmData->LastError.toStdString();
+        dmData->Commit();
     }
+    const auto contents = [this](const QString& path) {
+        FbConnection c;
+        c.setDatabaseName(connectionText(path));
+        c.setUserName(db->userName());
+        c.setPassword(db->password());
+        c.open();
+        const QStringList texts = rows(&c, QStringLiteral("select cast(Contents as varchar(100)) from Attachments "
+                                                           "order by AttachmentID"));
+        c.close();
+        return texts;
+    };
+    const QStringList live = {QStringLiteral("the scanned receipt"), QStringLiteral("the later receipt")};
+    ASSERT_EQ(contents(inFolder(attachments)), live);
+
+    // Restored into a new database: its attachments come back beside it,
+    // named after it, and its documents and settings name them there; the
+    // live attachments database is not touched.
+    const QString year = attachments.section(QLatin1Char('_'), -1);   // "2026.fdb"
+    const QString besideCopy = QStringLiteral("copyAttachments_") + year;
     prompts->clear();
+    detachAll();
     fillRestore(inFolder(QStringLiteral("with-docs.bkp")), inFolder(QStringLiteral("copy.fdb")));
     prompts->answerQuestion(true);
     fmRestoreDatabase->bbRestore->click();
     EXPECT_EQ(prompts->lastText(), RestoreDone) << fmRestoreDatabase->Memo1->toPlainText().toStdString();
     EXPECT_FALSE(logIsRed(fmRestoreDatabase->Memo1));
-    FbConnection back;
-    back.setDatabaseName(connectionText(inFolder(attachments)));
-    back.setUserName(db->userName());
-    back.setPassword(db->password());
-    back.open();
-    EXPECT_EQ(rows(&back, QStringLiteral("select cast(Contents as varchar(100)) from Attachments")),
-              QStringList{QStringLiteral("the scanned receipt")});
-    back.close();
+    EXPECT_FALSE(prompts->recorded().front().text.contains(attachments)) << "a new database replaces no attachments";
+    EXPECT_EQ(contents(inFolder(attachments)), live);
+    EXPECT_EQ(contents(inFolder(besideCopy)), QStringList{QStringLiteral("the scanned receipt")});
+    {
+        FbConnection copy;
+        copy.setDatabaseName(connectionText(inFolder(QStringLiteral("copy.fdb"))));
+        copy.setUserName(db->userName());
+        copy.setPassword(db->password());
+        copy.open();
+        EXPECT_EQ(rows(&copy, QStringLiteral("select AttachmentDatabase from Documents where DocumentID = :D"),
+                       {{"D", documentID}}),
+                  QStringList{besideCopy});
+        copy.close();
+    }
+
+    // Restored over the live database itself: the question names its
+    // attachments database too, and both go back to the backup.
+    prompts->clear();
+    fillRestore(inFolder(QStringLiteral("with-docs.bkp")), db->path());
+    prompts->answerQuestion(true);
+    fmRestoreDatabase->bbRestore->click();
+    EXPECT_EQ(prompts->lastText(), RestoreDone) << fmRestoreDatabase->Memo1->toPlainText().toStdString();
+    ASSERT_GE(prompts->recorded().size(), 2u);
+    EXPECT_TRUE(prompts->recorded().front().text.contains(inFolder(attachments)))
+        << prompts->recorded().front().text.toStdString();
+    EXPECT_EQ(contents(inFolder(attachments)), QStringList{QStringLiteral("the scanned receipt")});
+    conn->open();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BackupRestoreTest, ::testing::Values(Mode::Embedded, Mode::Server),

@@ -609,6 +609,27 @@ TEST_F(LoginTest, AnOldDigestLogsInAndIsReplacedBySaltedOneAtThatLogin)
     EXPECT_EQ(storedPassword(clerk), QVariant(renewed));
 }
 
+TEST_F(LoginTest, ADigestBelowTheProgramsCostIsRenewedAtTheNextLogin)
+{
+    ASSERT_TRUE(prepare());
+    // The published PBKDF2-HMAC-SHA256 vector for "password", "salt" and
+    // 2 iterations.
+    const QString cheap = QStringLiteral("pbkdf2-sha256$2$") + QString::fromLatin1(QByteArray("salt").toBase64())
+                          + QLatin1Char('$')
+                          + QString::fromLatin1(QByteArray::fromHex(
+                                                    "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43")
+                                                    .toBase64());
+    const int clerk = addUser(QStringLiteral("clerk"), cheap);
+    showLogin();
+    typeLogin(QStringLiteral("clerk"), QStringLiteral("password"));
+    EXPECT_FALSE(takeError().shown);
+    expectLoggedIn(QStringLiteral("clerk"), clerk);
+    const QString renewed = storedPassword(clerk).toString();
+    EXPECT_TRUE(renewed.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(PasswordDigest::Iterations)))
+        << renewed.toStdString();
+    EXPECT_TRUE(PasswordDigest::matches(renewed, QStringLiteral("password")));
+}
+
 TEST_F(LoginTest, FailedLoginsAreAuditedAndFromTheThirdOnTheFormRestsLongerEachTime)
 {
     ASSERT_TRUE(prepare());
@@ -649,6 +670,50 @@ TEST_F(LoginTest, FailedLoginsAreAuditedAndFromTheThirdOnTheFormRestsLongerEachT
     typeLogin(Admin, AdminPassword);
     expectLoggedIn(Admin, adminID);
     EXPECT_EQ(fmPass->FailedLogins, 0);
+}
+
+TEST_F(LoginTest, TheRestAfterFailedLoginsOutlivesAProgramStartUntilTheNextSuccess)
+{
+    ASSERT_TRUE(prepare());
+    TfmPass::LoginDelayUnitMs = 40;
+    showLogin();
+    for (int i = 1; i <= 3; ++i) {
+        waitForLoginButton();
+        typeLogin(QStringLiteral("ADMIN"), QStringLiteral("wrong %1").arg(i));
+        takeError();
+    }
+    EXPECT_EQ(fmPass->tmLoginDelay->interval(), 40);
+
+    // The program starts again: the audit log still holds three failures of
+    // this login, so the next one rests as the fourth would have.
+    newBackground();
+    showLogin();
+    EXPECT_EQ(fmPass->FailedLogins, 0);
+    EXPECT_TRUE(fmPass->bbLogin->isEnabled());
+    typeLogin(Admin, QStringLiteral("wrong 4"));
+    takeError();
+    EXPECT_EQ(fmPass->FailedLogins, 4);
+    EXPECT_FALSE(fmPass->bbLogin->isEnabled());
+    EXPECT_EQ(fmPass->tmLoginDelay->interval(), 80);
+
+    // Another login's failures are its own.
+    waitForLoginButton();
+    newBackground();
+    showLogin();
+    typeLogin(QStringLiteral("ghost"), AdminPassword);
+    EXPECT_EQ(prompts->lastText(), NoSuchUserText);
+    EXPECT_EQ(fmPass->FailedLogins, 1);
+    EXPECT_TRUE(fmPass->bbLogin->isEnabled());
+
+    // A success clears the account's past failures.
+    typeLogin(Admin, AdminPassword);
+    expectLoggedIn(Admin, adminID);
+    newBackground();
+    showLogin();
+    typeLogin(Admin, QStringLiteral("wrong 5"));
+    takeError();
+    EXPECT_EQ(fmPass->FailedLogins, 1);
+    EXPECT_TRUE(fmPass->bbLogin->isEnabled());
 }
 
 TEST_F(LoginTest, AnUnreadableCredentialsFileIsAMessageNotACrash)

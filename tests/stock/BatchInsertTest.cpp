@@ -364,6 +364,56 @@ TEST_F(BatchInsertTest, ChecksRefuseInTheirOrderAndWriteNothing)
         EXPECT_EQ(written(), before);
     }
 
+    // The accounts the entry would take are named before anything is drawn:
+    // no document, action, bill or entry number is used up.
+    const QString numbers = QStringLiteral(
+        "select gen_id(EntryIDGen, 0) || ' ' || gen_id(STOCKBATCHES_BATCHID_GEN, 0) from RDB$Database");
+    const QString drawn = committed(numbers).value(0);
+    struct Missing {
+        const char* name;
+        int kind;
+        std::function<void()> cause;
+        QString text;
+    };
+    const Missing missing[] = {
+        {"a tax rate without a tax account", Supply, [this] { dlg->TaxAccountID = -1; },
+         QStringLiteral("لم يُحدد حساب الضريبة في إعدادات النظام، صفحة المخازن")},
+        {"a tax account that is a branch", Sale, [this] { dlg->TaxAccountID = 9; },
+         QStringLiteral("حساب الضريبة المحدد في إعدادات النظام، صفحة المخازن ليس حساباً موجوداً يقبل القيود")},
+        {"a store without its purchases account", Supply,
+         [this] { testdb::exec(conn, QStringLiteral("update Stocks set DebitAccID = null")); },
+         QStringLiteral("لم يُحدد حساب المشتروات في وحدة المخازن، صفحة إعدادات، إعدادات المخازن، المخزن "
+                        "\"المخزن الرئيسي\"")},
+        {"a store whose sales account is gone", Return,
+         [this] { testdb::exec(conn, QStringLiteral("update Stocks set CreditAccID = 77")); },
+         QStringLiteral("حساب المبيعات المحدد في وحدة المخازن، صفحة إعدادات، إعدادات المخازن، المخزن "
+                        "\"المخزن الرئيسي\" ليس حساباً موجوداً يقبل القيود")},
+        {"a withdrawal without the purchases account", Withdrawal,
+         [] { fmMain->PurchaseAccountID = -1; },
+         QStringLiteral("لم يُحدد حساب المشتروات في إعدادات النظام، صفحة المخازن")},
+    };
+    for (const Missing& m : missing) {
+        SCOPED_TRACE(m.name);
+        start();
+        base(this, m.kind);
+        if (m.kind != Withdrawal)
+            pickAccount(CustomerID);
+        m.cause();
+        conn->transaction()->commit();
+        dmData->Commit();   // as a later look at the store sees it
+        prompts->clear();
+        confirm();
+        EXPECT_EQ(prompts->lastText(), m.text);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(written(), before);
+        EXPECT_EQ(committed(numbers).value(0), drawn);
+        testdb::exec(conn, QStringLiteral("update Stocks set DebitAccID = %1, CreditAccID = %2")
+                               .arg(PurchasesID)
+                               .arg(SalesID));
+        conn->transaction()->commit();
+        fmMain->PurchaseAccountID = PurchasesID;
+    }
+
     // In unpriced stock an account is still needed, but not for a transfer.
     settings(false, 14);
     start();
@@ -391,8 +441,6 @@ TEST_F(BatchInsertTest, AFailureAtEachStepLeavesNothingAndASecondTryRecordsOnce)
         {"a movement row", Sale, "rows", {}, {}},
         {"an entry line", Supply, "line", {}, {}},
         {"the entry title", Sale, "title", {}, {}},
-        {"the entry check: tax without a tax account", Sale, nullptr,
-         [](BatchInsertTest* t) { t->dlg->TaxAccountID = 0; }, [](BatchInsertTest* t) { t->dlg->TaxAccountID = TaxID; }},
         {"the receiving supply", Transfer, "target", {}, {}},
         {"a closed date", Withdrawal, nullptr,
          [](BatchInsertTest* t) {

@@ -263,11 +263,19 @@ TEST_F(SalesPaymentTest, ABillThatCannotBePaidStoresNothing)
          QStringLiteral("لابد من إدخال رقم مخزن البيع المباشر في اﻹعدادات")},
         {"no tax account", [this](TfmSales* s) { typeFiveBoxes(s); s->TaxAccountID = 0; }, QString(),
          QStringLiteral("لابد من إدخال رقم حساب ضريبة المبيعات والمشتروات")},
+        // The accounts of the entry are named before any number is drawn.
+        {"tax account saved as none", [this](TfmSales* s) { typeFiveBoxes(s); s->TaxAccountID = -1; }, QString(),
+         QStringLiteral("لم يُحدد حساب الضريبة في إعدادات النظام، صفحة المخازن")},
+        {"sales account is a branch", [this](TfmSales* s) { typeFiveBoxes(s); fmMain->SalesAccountID = 9; },
+         QString(), QStringLiteral("حساب المبيعات المحدد في إعدادات النظام، صفحة المخازن ليس حساباً موجوداً يقبل القيود")},
+        {"the sales store is gone", [this](TfmSales* s) { typeFiveBoxes(s); s->StockID = 7; }, QString(),
+         QStringLiteral("رقم مخزن البيع المباشر 7 المحدد في إعدادات النظام، صفحة المخازن، لا يطابق مخزناً موجوداً")},
         {"negative due", [this](TfmSales* s) { typeFiveBoxes(s); key(s, Qt::Key_F6, QStringLiteral("200")); },
          QString(), QStringLiteral("لايمكن إدخال قيمة سالبة")},
         {"cancelled", [this](TfmSales* s) { typeFiveBoxes(s); prompts->answerInput(QString(), false); }, QString(),
          QString()},
-        {"paid is no number", [this](TfmSales* s) { typeFiveBoxes(s); }, QStringLiteral("abc"), QString()},
+        {"paid is no number", [this](TfmSales* s) { typeFiveBoxes(s); }, QStringLiteral("abc"),
+         QStringLiteral("القيمة المدخلة في خانة \"المبلغ المدفوع\" ليست رقماً: \u2066abc\u2069")},
         // A line the store refuses: the action already written goes too.
         {"bad count", [this](TfmSales* s) { typeFiveBoxes(s); s->SetCell(1, TfmSales::ColCount, QStringLiteral("-1")); },
          QStringLiteral("100"), QString()},
@@ -290,6 +298,7 @@ TEST_F(SalesPaymentTest, ABillThatCannotBePaidStoresNothing)
             EXPECT_EQ(s->RowCount(), 2);   // the bill stays to be paid again
         fmErrorDlg->close();
         s->close();
+        fmMain->SalesAccountID = SalesID;
     }
 }
 

@@ -301,20 +301,18 @@ TEST_F(StockApprovalTest, AFailureAtAnyStepLeavesNothing)
         const char* title;
     };
     const Case cases[] = {
-        {"a line refused: the tax account is a branch", StockAction::Supply, 1,
-         [this] { execAll({"update Accounts set AccountType = 2 where AccountID = 6"}); }, ""},
+        {"a line refused: the chosen account is a branch", StockAction::Supply, 1,
+         [this] { execAll({"update Accounts set AccountType = 2 where AccountID = 3"}); }, "خطأ في إجراء المخزن"},
         {"the period is closed", StockAction::Sale, 0,
          [] { CurrentPostingOptions().OpenDate = QDateTime(QDate(2100, 1, 1), QTime(0, 0)); },
          "خطأ في إجراء المخزن"},
-        {"the entry does not balance: tax without account", StockAction::Supply, 1,
-         [this] { execAll({"update StockBatches set TaxAccID = 0"}); }, ""},
         {"a transfer row's unit is gone", StockAction::Transfer, 0,
          [this] { execAll({"update StockTrans set UnitID = 999 where ItemsCount = 2"}); }, "خطأ في اﻹجراء"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         execAll({"delete from StockTrans", "delete from StockBatches",
-                 "update Accounts set AccountType = 1 where AccountID = 6"});
+                 "update Accounts set AccountType = 1 where AccountID = 3"});
         conn->transaction()->commit();
         CurrentPostingOptions().OpenDate = OpenDate;
         const int batch = record(c.action, StockState::Awaiting, {{PieceID, 1, 2}, {PieceID, 2, 4}}, MainStore, 6,
@@ -331,6 +329,52 @@ TEST_F(StockApprovalTest, AFailureAtAnyStepLeavesNothing)
         EXPECT_EQ(state(batch).section(QLatin1Char('|'), 0, 0), QStringLiteral("0"));
         EXPECT_EQ(count("StockBatches"), 1);
         EXPECT_EQ(count("StockTrans"), 2);
+        expectNothingPosted();
+    }
+}
+
+// The accounts of an approval's entry are named before its number is drawn
+// or the pay-bill dialog asks anything.
+TEST_F(StockApprovalTest, AMissingAccountIsNamedBeforeTheEntryNumberIsDrawn)
+{
+    const QString numbers = QStringLiteral("select gen_id(EntryIDGen, 0) from RDB$Database");
+    struct Case {
+        const char* name;
+        int action;
+        std::function<void()> cause;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a supply whose tax account is a branch", StockAction::Supply,
+         [this] { execAll({"update Accounts set AccountType = 2 where AccountID = 6"}); },
+         QStringLiteral("حساب الضريبة المحدد في إعدادات النظام، صفحة المخازن ليس حساباً موجوداً يقبل القيود")},
+        {"a supply recorded with tax but no tax account", StockAction::Supply,
+         [this] { execAll({"update StockBatches set TaxAccID = 0"}); },
+         QStringLiteral("لم يُحدد حساب الضريبة في إعدادات النظام، صفحة المخازن")},
+        {"a sale whose store's sales account is gone", StockAction::Sale,
+         [this] { execAll({"update Stocks set CreditAccID = 77"}); },
+         QStringLiteral("حساب المبيعات المحدد في وحدة المخازن، صفحة إعدادات، إعدادات المخازن، المخزن "
+                        "\"المخزن الرئيسي\" ليس حساباً موجوداً يقبل القيود")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execAll({"delete from StockTrans", "delete from StockBatches",
+                 "update Accounts set AccountType = 1 where AccountID = 6", "update Stocks set CreditAccID = 5"});
+        conn->transaction()->commit();
+        const int batch = record(c.action, c.action == StockAction::Sale ? StockState::Preliminary : StockState::Awaiting,
+                                 {{PieceID, 1, 2}}, MainStore, 2, 1);
+        c.cause();
+        conn->transaction()->commit();
+        dmData->Commit();
+        const QString drawn = committed(numbers).value(0);
+        Dialog seen;
+        prompts->clear();
+        EXPECT_EQ(approve(batch, CustomerID, &seen), Outcome::Refused);
+        EXPECT_FALSE(seen.shown);
+        EXPECT_EQ(prompts->lastText(), c.text);
+        EXPECT_EQ(committed(numbers).value(0), drawn);
+        EXPECT_EQ(state(batch).section(QLatin1Char('|'), 0, 0),
+                  QString::number(c.action == StockAction::Sale ? StockState::Preliminary : StockState::Awaiting));
         expectNothingPosted();
     }
 }

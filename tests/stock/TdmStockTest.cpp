@@ -155,7 +155,7 @@ TEST_F(TdmStockTest, BillNumbersRestartByThePolicyAgainstTheNewestSale)
     EXPECT_EQ(userBill, 2);
     EXPECT_FALSE(dmStock->LastBillIDOfUser(601, userBill));
     EXPECT_FALSE(dmStock->LoadBatchByBill(99, byBill));
-    EXPECT_EQ(dmStock->LastError, QStringLiteral("Not found"));
+    EXPECT_EQ(dmStock->LastError, QStringLiteral("هذا اﻹجراء غير موجود"));
 }
 
 TEST_F(TdmStockTest, TheFirstSaleEverKeepsCounting)

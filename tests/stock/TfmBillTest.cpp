@@ -65,6 +65,7 @@ TEST_F(TfmBillTest, ASaleIsAnInvoiceWithItsRowsPricesAndExactSums)
     EXPECT_EQ(text("rlAction"), QStringLiteral("صرف/بيع بضاعة"));
     EXPECT_EQ(text("rlStore"), QStringLiteral("المخزن الرئيسي"));
     EXPECT_EQ(text("rlState"), QStringLiteral("معتمد"));
+    EXPECT_EQ(text("rlUser"), QStringLiteral("Keeper")) << "the program's user, not the database login";
     EXPECT_EQ(text("rlPayed"), QStringLiteral("1,234.50 JD"));
     EXPECT_EQ(text("rlDue"), QStringLiteral("1,234.50"));
     EXPECT_TRUE(texts("lbTax").isEmpty()) << "a tax of 0 is not printed";

@@ -190,14 +190,14 @@ TEST_F(TfmSalesTest, UnitsCycleByDoubleClickAndTheSameNumberThenAddsTheFirstUnit
     EXPECT_EQ(s->Cell(2, TfmSales::ColUnitName), QStringLiteral("حبة"));
 
     // A count typed into its cell recalculates the line; text that is no
-    // number shows "Error" and the general error report.
+    // number shows "Error" and a message naming the field.
     s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("3"));
     EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("6"));
     s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("x"));
     EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("Error"));
-    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_FALSE(fmErrorDlg->isVisible());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("القيمة المدخلة في خانة \"العدد\" ليست رقماً: \u2066x\u2069"));
     EXPECT_EQ(s->laTotal->text(), QStringLiteral("Error"));
-    fmErrorDlg->close();
 }
 
 TEST_F(TfmSalesTest, OtherScreensReturnScreensClearingAndTheTimer)

@@ -131,6 +131,15 @@ TEST_F(TfmStockModTest, TheListShowsWhatTheUserMaySeeAndFindsByNumberTitleOrAcco
     };
     // The other group's action and the one on a private account are not listed.
     EXPECT_EQ(shownIDs(), ids({sale, customer, anonymous, mine}));
+    // The user column names the program's user who recorded the action, not
+    // the database login every action is written under; an action without
+    // a recorder shows the stored name.
+    const auto userOf = [this](int row) { return window->DBGrid2->item(row, TfmStockMod::ColUserName)->text(); };
+    EXPECT_EQ(userOf(3), QStringLiteral("Keeper"));
+    EXPECT_EQ(userOf(2), committed(QStringLiteral("select UserName from StockBatches where BatchID = %1").arg(anonymous))
+                             .value(0)
+                             .trimmed());
+    EXPECT_NE(userOf(2), QStringLiteral("Keeper"));
     EXPECT_TRUE(window->DBGrid2->isColumnHidden(TfmStockMod::ColPayed) == !fmMain->PricedStock);
 
     // By number: the BatchID, and a sale also by its bill number.
