@@ -633,7 +633,8 @@ bool TfmConfig::LoadConfig()
     edPrinterPort->setText(ini.readString(Settings, QStringLiteral("PrinterPort")));
     AutoDisplayBill = readIniBool(ini, QStringLiteral("AutoDisplayBill"));
     cxAutoDisplayBill->setChecked(AutoDisplayBill);
-    cxAlwaysDisplayZero->setChecked(readIniBool(ini, QStringLiteral("DisplayZero")));
+    // Whole amounts show their decimals unless the option was saved off.
+    cxAlwaysDisplayZero->setChecked(!ini.readString(Settings, QStringLiteral("DisplayZero")).startsWith(QLatin1Char('0')));
     cbDatabaseType->setCurrentIndex(ini.readInteger(Settings, QStringLiteral("embedded"), 0) == 1 ? 1 : 0);
     SetAlwaysDisplayZero(AlwaysDisplayZero());
 

@@ -236,26 +236,27 @@ TEST_F(TfmTransDetailsTest, ThePrintedEntryCarriesTheHeaderLinesAndTotals)
     EXPECT_EQ(text(*doc, QStringLiteral("sfPage")), QStringLiteral("1"));
     EXPECT_EQ(text(*doc, QStringLiteral("sfPages")), QStringLiteral("1"));
 
-    // Lines: whole amounts without decimals, fractions with the configured
-    // decimals; the totals in the shared amount format.
+    // Lines and totals in the shared amount format: whole amounts show their
+    // decimals as the fractions beside them do.
     EXPECT_EQ(column(*doc, QStringLiteral("fdCode")),
               (QStringList{QStringLiteral("11"), QStringLiteral("13"), QStringLiteral("12")}));
     EXPECT_EQ(column(*doc, QStringLiteral("fdDebit")),
-              (QStringList{QStringLiteral("1,234"), QStringLiteral("0.50"), QStringLiteral("0")}));
+              (QStringList{QStringLiteral("1,234.00"), QStringLiteral("0.50"), QStringLiteral("0.00")}));
     EXPECT_EQ(column(*doc, QStringLiteral("fdCredit")),
-              (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1,234.50")}));
+              (QStringList{QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("1,234.50")}));
     EXPECT_EQ(column(*doc, QStringLiteral("fdDetails")),
               (QStringList{QStringLiteral("cash part"), QStringLiteral("sales part"), QStringLiteral("bank part")}));
     EXPECT_EQ(doc->ItemsNamed(QStringLiteral("lnDots")).size(), 3);
     EXPECT_EQ(text(*doc, QStringLiteral("laDebitTotal")), QStringLiteral("1,234.50"));
     EXPECT_EQ(text(*doc, QStringLiteral("laCreditTotal")), QStringLiteral("1,234.50"));
 
-    // Three decimals and whole amounts shown with decimals too.
+    // Three decimals, and whole amounts without decimals when the settings
+    // say so.
     fmMain->Precision = QStringLiteral("3");
     SetAmountPrecision(QStringLiteral("3"));
-    SetAlwaysDisplayZero(true);
-    const auto precise = print();
     SetAlwaysDisplayZero(false);
+    const auto precise = print();
+    SetAlwaysDisplayZero(true);
     ASSERT_NE(precise, nullptr);
     EXPECT_EQ(column(*precise, QStringLiteral("fdDebit")),
               (QStringList{QStringLiteral("1,234"), QStringLiteral("0.500"), QStringLiteral("0")}));
@@ -447,8 +448,8 @@ TEST_F(TfmTransDetailsTest, TheReportOptionPreviewsANewEntryRightAfterPosting)
     ASSERT_EQ(previews.size(), 1u);
     const rpt::LaidOutDocument& doc = *previews.front();
     EXPECT_EQ(text(doc, QStringLiteral("laDetails")), QStringLiteral("printed at once"));
-    EXPECT_EQ(column(doc, QStringLiteral("fdDebit")), (QStringList{QStringLiteral("60"), QStringLiteral("0")}));
-    EXPECT_EQ(text(doc, QStringLiteral("laCreditTotal")), QStringLiteral("60"));
+    EXPECT_EQ(column(doc, QStringLiteral("fdDebit")), (QStringList{QStringLiteral("60.00"), QStringLiteral("0.00")}));
+    EXPECT_EQ(text(doc, QStringLiteral("laCreditTotal")), QStringLiteral("60.00"));
     // The entry was committed before it was shown.
     EXPECT_EQ(rows(QStringLiteral("select Title from TransTitles")), QStringList{QStringLiteral("printed at once")});
     EXPECT_FALSE(fmTransDetails->isVisible());

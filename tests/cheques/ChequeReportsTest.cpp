@@ -154,13 +154,13 @@ TEST_F(ChequeReportsTest, BankBalancesAreExactWithTheirSidesAndColours)
     EXPECT_EQ(column(QStringLiteral("rdBankName")),
               QStringList({QStringLiteral("البنك العربي"), QStringLiteral("Credit bank"), QStringLiteral("Empty bank")}));
     EXPECT_EQ(column(QStringLiteral("laBalance")),
-              QStringList({QStringLiteral("10,000  مدين"), QStringLiteral("2,000  دائن"), QStringLiteral("0")}));
+              QStringList({QStringLiteral("10,000.00  مدين"), QStringLiteral("2,000.00  دائن"), QStringLiteral("0.00")}));
     EXPECT_EQ(column(QStringLiteral("laOriginPendingBalance")),
-              QStringList({QStringLiteral("4,000"), QStringLiteral("0"), QStringLiteral("0")}));
+              QStringList({QStringLiteral("4,000.00"), QStringLiteral("0.00"), QStringLiteral("0.00")}));
     EXPECT_EQ(column(QStringLiteral("laReceivedPendingBalance1")),
-              QStringList({QStringLiteral("1,500"), QStringLiteral("0"), QStringLiteral("0")}));
+              QStringList({QStringLiteral("1,500.00"), QStringLiteral("0.00"), QStringLiteral("0.00")}));
     EXPECT_EQ(column(QStringLiteral("laTotal")),
-              QStringList({QStringLiteral("7,500  مدين"), QStringLiteral("2,000  دائن"), QStringLiteral("0")}));
+              QStringList({QStringLiteral("7,500.00  مدين"), QStringLiteral("2,000.00  دائن"), QStringLiteral("0.00")}));
     EXPECT_EQ(column(QStringLiteral("laCurrency")).value(0), QStringLiteral("JD"));
 
     // Debit green and bold, credit red, bold and underlined, and a zero total
@@ -179,7 +179,7 @@ TEST_F(ChequeReportsTest, BankBalancesAreExactWithTheirSidesAndColours)
     EXPECT_FALSE(zero.Font.underline());
 
     // The summary, and rows white, grey, white.
-    EXPECT_EQ(item(QStringLiteral("laSummary")).String, QStringLiteral("5,500 مدين"));
+    EXPECT_EQ(item(QStringLiteral("laSummary")).String, QStringLiteral("5,500.00 مدين"));
     EXPECT_EQ(item(QStringLiteral("laSummary")).Color, QColor(0, 128, 0));
     EXPECT_EQ(window->BankBalances->Total, 550000);
     EXPECT_EQ(rowColours(), QList<QColor>({Qt::white, QColor(221, 221, 221), Qt::white}));
@@ -190,7 +190,7 @@ TEST_F(ChequeReportsTest, BankBalancesAreExactWithTheirSidesAndColours)
     QTest::mouseClick(window->bbInsertMultiCheques1, Qt::LeftButton);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(window->BankBalances, form);
-    EXPECT_EQ(item(QStringLiteral("laSummary")).String, QStringLiteral("5,500 مدين"));
+    EXPECT_EQ(item(QStringLiteral("laSummary")).String, QStringLiteral("5,500.00 مدين"));
 
     // Written as a PDF.
     QTemporaryDir dir;
