@@ -146,6 +146,11 @@ QString FormatQuantity(double Value)
     return r;
 }
 
+QString FormatPercent(double Rate)
+{
+    return FormatQuantity(QString::number(Rate, 'f', 2).toDouble()) + QStringLiteral(" %");
+}
+
 QString FormatDebitCredit(double Value)
 {
     QString r = FormatAmount(std::fabs(Value));

@@ -216,10 +216,10 @@ TEST_F(ChequeReportsTest, TheChequeListPrintsTheWindowsRowsWithTheirExactTotal)
     EXPECT_EQ(text(QStringLiteral("laState")), QStringLiteral("الشيكات المنتظرة"));
     EXPECT_EQ(column(QStringLiteral("rdChequeID")),
               QStringList({QString::number(third), QString::number(third - 1), QString::number(first)}));
-    EXPECT_EQ(column(QStringLiteral("RLDBText7")), QStringList({"1,000", "1,000", "1,000"}));
+    EXPECT_EQ(column(QStringLiteral("RLDBText7")), QStringList({"1,000.40", "1,000.40", "1,000.40"}));
     EXPECT_EQ(column(QStringLiteral("RLDBText6")).last(), FormatDate(day(2031, 5, 2)));
     EXPECT_EQ(column(QStringLiteral("rdDetails")), QStringList({"sale", "fees", "rent"}));
-    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("3,001 JD"));
+    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("3,001.20 JD"));
     EXPECT_EQ(rowColours(), QList<QColor>({Qt::white, QColor(221, 221, 221), Qt::white}));
     EXPECT_EQ(last().Page.Orientation, QPageLayout::Landscape);
     EXPECT_EQ(text(QStringLiteral("lrPage")), QStringLiteral("1"));
@@ -231,7 +231,7 @@ TEST_F(ChequeReportsTest, TheChequeListPrintsTheWindowsRowsWithTheirExactTotal)
     QTest::mouseClick(window->bbChequesReport, Qt::LeftButton);
     EXPECT_EQ(column(QStringLiteral("rdDetails")), QStringList({"fees"}));
     EXPECT_EQ(text(QStringLiteral("laState")), QStringLiteral("كل الحالات"));
-    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("1,000 JD"));
+    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("1,000.40 JD"));
 
     // A client's cheques: the account in the title.
     window->cxClient->setChecked(true);
@@ -277,7 +277,7 @@ TEST_F(ChequeReportsTest, AChequesHistoryPrintsItsParticularsOperationsAndPictur
                                   text(QStringLiteral("laDebit")),      text(QStringLiteral("laCredit"))};
     EXPECT_EQ(particulars,
               QStringList({QStringLiteral("صادر محلي"), "31", QStringLiteral("البنك العربي"), QString::number(local),
-                           "456", FormatDate(day(2031, 7, 1)), "2,501 JD", "wages", "Payee", "Main",
+                           "456", FormatDate(day(2031, 7, 1)), "2,500.50 JD", "wages", "Payee", "Main",
                            QStringLiteral("غير محدد"), "Bank"}));
     EXPECT_EQ(item(QStringLiteral("laValue")).Color, QColor(46, 75, 46));
     // Every operation in order, the delay under its state's name.

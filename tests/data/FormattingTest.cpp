@@ -178,6 +178,10 @@ TEST_F(FormattingTest, QuantitiesShowTheDecimalsTheyHaveWhateverTheAmountSetting
         for (const auto& [value, text] : cases)
             EXPECT_EQ(FormatQuantity(value), QString::fromLatin1(text)) << value;
     }
+    const std::pair<double, const char*> rates[] = {
+        {16, "16 %"}, {0, "0 %"}, {double(1.45f), "1.45 %"}, {12.345678, "12.35 %"}, {16.5, "16.5 %"}};
+    for (const auto& [value, text] : rates)
+        EXPECT_EQ(FormatPercent(value), QString::fromLatin1(text)) << value;
 }
 
 TEST_F(FormattingTest, DatesInTheGregorianSetting)
