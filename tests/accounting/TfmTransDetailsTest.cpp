@@ -95,12 +95,31 @@ TEST_F(TfmTransDetailsTest, ShowsTheHeaderAndTheLinesOfTheEntry)
     EXPECT_EQ(fmTransDetails->laNum->text(), QStringLiteral("41"));
     EXPECT_EQ(fmTransDetails->laDetails->text(), e.Title);
     EXPECT_EQ(fmTransDetails->laDetails->textFormat(), Qt::PlainText);
-    EXPECT_EQ(fmTransDetails->edTransValue->text(), QStringLiteral("1234.5"));
+    EXPECT_EQ(fmTransDetails->edTransValue->text(), QStringLiteral("1,234.50"));
     EXPECT_EQ(fmTransDetails->laGroup->text(), QStringLiteral("Main group"));
     EXPECT_EQ(fmTransDetails->laTransType->text(), QStringLiteral("يدوي"));
     EXPECT_EQ(fmTransDetails->laTransTime->text(), FormatDateAndTime(e.TransTime));
     EXPECT_EQ(fmTransDetails->laInsertionTime->text(), FormatDateAndTime(e.InsertionTime));
     EXPECT_TRUE(fmTransDetails->laAttachment->isHidden());
+
+    // Each value stands at its own caption, not beside the next one: in the
+    // right-to-left header its text begins at the right edge of its cell,
+    // next to the caption on its right.
+    fmTransDetails->show();
+    QCoreApplication::processEvents();
+    const std::pair<QWidget*, QWidget*> pairs[] = {
+        {fmTransDetails->laNumName, fmTransDetails->laNum},
+        {fmTransDetails->laEntryIDName, fmTransDetails->laEntryID},
+        {fmTransDetails->laTransTimeName, fmTransDetails->laTransTime},
+        {fmTransDetails->laInsertionTimeName, fmTransDetails->laInsertionTime},
+        {fmTransDetails->laTransValueName, fmTransDetails->edTransValue},
+    };
+    for (const auto& [caption, value] : pairs) {
+        EXPECT_LE(caption->geometry().left() - value->geometry().right(), 12) << value->objectName().toStdString();
+        const Qt::Alignment a = value->property("alignment").value<Qt::Alignment>();
+        EXPECT_EQ(a & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute)
+            << value->objectName().toStdString();
+    }
 
     ASSERT_EQ(fmTransDetails->StringGrid1->rowCount(), 3);
     const QStringList expected[] = {

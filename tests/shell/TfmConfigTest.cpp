@@ -243,6 +243,11 @@ TEST_F(TfmConfigTest, SaveInsertsTheMissingRowAndTheParameterListRoundTrips)
     typeIntoSpin(w->seBillLimit, QStringLiteral("500"));
 
     w->PageControl1->setCurrentWidget(w->TabSheet1);
+    // The caption's first line ends in no blank (Qt drops the first letter of
+    // a right-to-left line that does) and is drawn whole.
+    EXPECT_EQ(w->laAttachmentBaseName->text(), QStringLiteral("بادئة إسم\nقاعدة بيانات الوثائق"));
+    EXPECT_GE(w->laAttachmentBaseName->width(),
+              w->laAttachmentBaseName->fontMetrics().horizontalAdvance(QStringLiteral("قاعدة بيانات الوثائق")));
     typeText(w->edAttachmentBaseName, base);
 
     prompts->strictMessages = true;

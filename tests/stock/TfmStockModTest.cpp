@@ -11,6 +11,8 @@
 #include "TfmStockMod.h"
 #include "TfmViewItems.h"
 
+#include <QHeaderView>
+#include <QCoreApplication>
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
@@ -131,6 +133,15 @@ TEST_F(TfmStockModTest, TheListShowsWhatTheUserMaySeeAndFindsByNumberTitleOrAcco
     };
     // The other group's action and the one on a private account are not listed.
     EXPECT_EQ(shownIDs(), ids({sale, customer, anonymous, mine}));
+    // The time column is read whole, its caption too.
+    QCoreApplication::processEvents();
+    {
+        QTableWidget* g = window->DBGrid2;
+        const int width = g->columnWidth(TfmStockMod::ColBatchTime);
+        EXPECT_GE(width, g->horizontalHeader()->sectionSizeHint(TfmStockMod::ColBatchTime));
+        for (int r = 0; r < g->rowCount(); ++r)
+            EXPECT_GE(width, g->fontMetrics().horizontalAdvance(g->item(r, TfmStockMod::ColBatchTime)->text())) << r;
+    }
     EXPECT_TRUE(window->DBGrid2->isColumnHidden(TfmStockMod::ColPayed) == !fmMain->PricedStock);
 
     // By number: the BatchID, and a sale also by its bill number.
