@@ -980,7 +980,7 @@ void TfmAccountingMod::bbSearchRequestsClick()
     for (int r = 0; r < list.size(); ++r) {
         const TRequestInfo& info = list.at(r);
         const QString cells[6] = {
-            QString::number(info.RequestID), info.Title, FloatToStr(info.TransValue),
+            QString::number(info.RequestID), info.Title, FormatAmount(info.TransValue).trimmed(),
             FormatDateAndTime(info.RequestTime), info.Login, info.StateName,
         };
         for (int c = 0; c < 6; ++c)

@@ -163,6 +163,16 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     head->addWidget(laTransValueName, 2, 0);
     head->addWidget(edTransValue, 2, 1);
     head->addWidget(laDetails, 3, 0, 1, 6);
+    // Each caption hugs its value; the room left over goes after the values,
+    // between one pair and the next.
+    head->setHorizontalSpacing(8);
+    for (int column : {1, 3, 5})
+        head->setColumnStretch(column, 1);
+    // A value starts at its caption, whatever it holds (numbers and dates
+    // would otherwise stand at the far side, beside the next caption).
+    for (QLabel* value : {laNum, laEntryID, laTransType, laTransTime, laInsertionTime, laGroup})
+        value->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    edTransValue->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
 
     auto* account = new QHBoxLayout;
     account->addWidget(laAccount, 1);
@@ -257,7 +267,7 @@ void TfmTransDetails::ShowEntry(int EntryID)
     double transValue = 0;
     if (dmData->GetEntryTitle(EntryID, title, num, manualID, transValue)) {
         laDetails->setText(title);
-        edTransValue->setText(QString::number(transValue, 'g', 15));
+        edTransValue->setText(FormatAmount(transValue).trimmed());
         const bool automatic = fmMain == nullptr || fmMain->AutoTransNum;
         laNum->setText(automatic ? QString() : manualID);
         if (automatic || laNum->text().isEmpty())

@@ -200,10 +200,8 @@ QString TfmTransReport::lineAmount(const QString& FieldName) const
 {
     if (m_source == nullptr)
         return QString();
-    const double value = m_source->Value(FieldName).toDouble();
-    const bool fraction = std::fabs(value - std::trunc(value)) > 0;
-    const int decimals = fraction ? ParsePrecision(fmMain != nullptr ? fmMain->Precision : QString()) : 0;
-    return FormatNumber(value, decimals);
+    // Lines read as the totals under them do.
+    return FormatAmount(m_source->Value(FieldName).toDouble());
 }
 
 void TfmTransReport::SetLines(FbQuery* Lines)

@@ -6,14 +6,14 @@
 
 namespace ChequeReportBands {
 
-QString WholeUnits(qint64 Units)
+QString UnitsText(qint64 Units)
 {
-    return Money::FormatUnits(Units, PostingAmountDecimals(), 0).trimmed();
+    return Money::FormatAmountUnits(Units, PostingAmountDecimals()).trimmed();
 }
 
-QString WholeAmount(double Stored)
+QString AmountText(double Stored)
 {
-    return WholeUnits(Money::StoredUnits(Stored, PostingAmountDecimals()));
+    return UnitsText(Money::StoredUnits(Stored, PostingAmountDecimals()));
 }
 
 double PrintableWidth(const rpt::Report& Report)

@@ -27,10 +27,11 @@ struct Column
     bool LeftToRight = false;   // numbers, dates and codes
 };
 
-// Money written as the cheque reports write it: whole units with thousands
-// separators ("%3.0n"), from the stored amount's exact units.
-QString WholeAmount(double Stored);
-QString WholeUnits(qint64 Units);
+// Money as the cheque reports print it: the shared amount format (thousands
+// separators and the currency's decimals), from the stored amount's exact
+// units.
+QString AmountText(double Stored);
+QString UnitsText(qint64 Units);
 
 // The printable width of the report's page.
 double PrintableWidth(const rpt::Report& Report);

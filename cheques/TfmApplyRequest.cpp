@@ -149,7 +149,7 @@ void TfmApplyRequest::ShowRequest(int ARequestID)
         edState->setText(Info.StateName);
         edTitle->setText(Info.Title);
         edUser->setText(Info.Login);
-        edTransValue->setText(FloatToStr(Info.TransValue));
+        edTransValue->setText(FormatAmount(Info.TransValue).trimmed());
         edRequestTime->setText(FormatDateTimePattern(QStringLiteral("yyyy-mm-dd hh:nn:ss"), Info.RequestTime));
         // The other program may name any number: an account that is missing,
         // disabled, a branch or hidden from this user counts as not chosen.

@@ -183,7 +183,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmChequeHistoryReport::Prepare(cons
     rpt::Report& r = frChequeHistoryReport;
     SetText(r, QStringLiteral("rlEntity"), fmMain ? fmMain->Title : QString());
     SetText(r, QStringLiteral("laDetails"), Cheque.Details);
-    SetText(r, QStringLiteral("laValue"), ChequeReportBands::WholeAmount(Cheque.ChequeValue) + QStringLiteral(" ")
+    SetText(r, QStringLiteral("laValue"), ChequeReportBands::AmountText(Cheque.ChequeValue) + QStringLiteral(" ")
                                               + (fmMain ? fmMain->CurrencyUnit : QString()));
     SetText(r, QStringLiteral("laBank"), Cheque.BankName);
     SetText(r, QStringLiteral("laAccountNo"), Cheque.AccountNo);

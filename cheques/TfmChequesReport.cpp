@@ -81,7 +81,7 @@ void TfmChequesReport::build()
         Band.Item(QStringLiteral("RLDBText6"))->Text =
             FormatDate(rows->Value(QStringLiteral("ChequeDate")).toDateTime());
         Band.Item(QStringLiteral("RLDBText7"))->Text =
-            ChequeReportBands::WholeAmount(rows->Value(QStringLiteral("ChequeValue")).toDouble());
+            ChequeReportBands::AmountText(rows->Value(QStringLiteral("ChequeValue")).toDouble());
     };
 
     rpt::ReportBand* summary = frChequesReport.AddBand(rpt::BandKind::Summary, QStringLiteral("Summary"), 9);
@@ -119,7 +119,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmChequesReport::Prepare(const TfmC
         Money::Add(Total, Money::StoredUnits(sqCheques->field(QStringLiteral("ChequeValue")).asDouble(), decimals));
     sqCheques->first();
     SetText(frChequesReport, QStringLiteral("laTotal"),
-            ChequeReportBands::WholeUnits(Total) + QStringLiteral(" ") + (fmMain ? fmMain->CurrencyUnit : QString()));
+            ChequeReportBands::UnitsText(Total) + QStringLiteral(" ") + (fmMain ? fmMain->CurrencyUnit : QString()));
     SetText(frChequesReport, QStringLiteral("lrDate"), FormatDateAndTime(dmData->GetServerTime()));
 
     rows = std::make_unique<rpt::QueryRowSource>(sqCheques.get());

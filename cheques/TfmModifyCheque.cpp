@@ -3,6 +3,7 @@
 #include "ChequeOperations.h"
 #include "Money.h"
 #include "PlainLabel.h"
+#include "PostingOptions.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
 #include "TdmData.h"
@@ -192,7 +193,9 @@ bool TfmModifyCheque::ShowOperation(int ChequeID, int AOperation, const QString&
     edBankAccount->setText(accounts != nullptr && accounts->IsVisibleToUser(BankInfo.AccountID, fmMain->UserID)
                                ? accounts->GetAccountTitle(BankInfo.AccountID)
                                : QString());
-    laChequeValue->setText(Money::PlainUnits(Money::StoredUnits(ChequeInfo.ChequeValue, 2), 2) + QLatin1Char(' ')
+    const int decimals = PostingAmountDecimals();
+    laChequeValue->setText(Money::FormatAmountUnits(Money::StoredUnits(ChequeInfo.ChequeValue, decimals), decimals).trimmed()
+                           + QLatin1Char(' ')
                            + (fmMain != nullptr ? fmMain->CurrencyUnit : QString()));
     laChequeDetails->setText(ChequeInfo.Details);
     edDetails->setText(ChequeInfo.Details);

@@ -8,6 +8,7 @@
 #include "Money.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
+#include "ShownTextDelegate.h"
 #include "PostingOptions.h"
 #include "PostingAccounts.h"
 #include "Prompts.h"
@@ -168,6 +169,8 @@ void TfmMultiCheques::buildWindow()
     sgCheques->verticalHeader()->hide();
     sgCheques->setSelectionMode(QAbstractItemView::SingleSelection);
     sgCheques->setItemDelegate(new ChequeGridDelegate(this));
+    // The amounts keep what was typed and show it formatted.
+    ShowAmounts(sgCheques, {ColValue});
     sgCheques->horizontalHeader()->setStretchLastSection(true);
     sgCheques->installEventFilter(this);
     sgCheques->viewport()->installEventFilter(this);
@@ -362,8 +365,12 @@ void TfmMultiCheques::cbDirectionChange()
     sgCheques->setColumnHidden(ColAccount, isLocal());
     if (sgCheques->rowCount() == 0)
         addRow();
-    if (!isLocal())
+    if (!isLocal()) {
         sgCheques->horizontalHeaderItem(ColAccount)->setText(isIncoming() ? IncomingAccountTitle : OutgoingAccountTitle);
+        // Wide enough for the caption it now has.
+        QHeaderView* header = sgCheques->horizontalHeader();
+        header->resizeSection(ColAccount, std::max(header->sectionSize(ColAccount), header->sectionSizeHint(ColAccount)));
+    }
     cbBank->setVisible(isIncoming());
     laReceiveIn->setVisible(isIncoming());
 }

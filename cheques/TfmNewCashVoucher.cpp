@@ -184,8 +184,10 @@ void TfmNewCashVoucher::buildWindow()
     grid->addWidget(cbGroups, row++, 1);
     grid->addWidget(laType, row, 0);
     grid->addWidget(cbType, row, 1);
-    grid->addWidget(imCash, row, 2, 2, 2);
-    grid->addWidget(imCheque, row++, 2, 2, 2);
+    // The picture beside the type and the account, clear of the account's
+    // "..." button.
+    grid->addWidget(imCash, row, 3, 2, 1);
+    grid->addWidget(imCheque, row++, 3, 2, 1);
     grid->addWidget(laAccountLabel, row, 0);
     grid->addWidget(cbAccount, row, 1);
     grid->addWidget(bbSelAccount, row++, 2);

@@ -198,7 +198,7 @@ void TfmVoucherMod::bbSearchClick()
             kind,
             v.AccountName,
             v.Details,
-            Money::PlainUnits(Money::StoredUnits(v.Amount, decimals), decimals),
+            Money::FormatAmountUnits(Money::StoredUnits(v.Amount, decimals), decimals).trimmed(),
             FormatDate(v.VoucherDate),
         };
         for (int column = 0; column < ColumnCount; ++column)

@@ -12,7 +12,10 @@
 struct FormatOptions
 {
     int AmountDecimals = 2;         // decimals of amounts, 0..6
-    bool AlwaysDisplayZero = false; // whole amounts show their decimals too
+    // Whole amounts show their decimals too, so that amounts one under
+    // another line up (1,250.00 over 13.92); on unless the settings turn it
+    // off.
+    bool AlwaysDisplayZero = true;
     bool HijriMode = false;         // dates are written in the Hijri calendar
     // Names of the date patterns' "mmm" (months 1 to 12) and "ddd" (days,
     // Sunday first), and the pattern of "ddddd"; set by the main window when

@@ -134,6 +134,23 @@ QString FormatValue(double Value)
     return FormatAmount(Value);
 }
 
+QString FormatQuantity(double Value)
+{
+    QString r = FormatNumber(Value, 6).trimmed();
+    if (r.contains(QLatin1Char('.'))) {
+        while (r.endsWith(QLatin1Char('0')))
+            r.chop(1);
+        if (r.endsWith(QLatin1Char('.')))
+            r.chop(1);
+    }
+    return r;
+}
+
+QString FormatPercent(double Rate)
+{
+    return FormatQuantity(QString::number(Rate, 'f', 2).toDouble()) + QStringLiteral(" %");
+}
+
 QString FormatDebitCredit(double Value)
 {
     QString r = FormatAmount(std::fabs(Value));

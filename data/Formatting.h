@@ -44,6 +44,13 @@ QString FormatNumber(double Value, int Decimals);
 QString FormatAmount(double Value);
 // The same under the name the entry editors and grids use.
 QString FormatValue(double Value);
+// A count, a quantity or a rate: "," between thousands and the decimals it
+// has, at most six, without trailing zeros ("1,250", "2.5", "16.5"); never
+// padded. Amounts of money are written by FormatAmount instead.
+QString FormatQuantity(double Value);
+// A percentage as FormatQuantity writes it, at most two decimals ("16",
+// "16.5", "12.35"), followed by a blank and "%".
+QString FormatPercent(double Rate);
 // FormatAmount of the absolute value, followed by the debit word when Value is
 // above 0 and by the credit word when it is below 0.
 QString FormatDebitCredit(double Value);

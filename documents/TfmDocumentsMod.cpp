@@ -156,6 +156,9 @@ void TfmDocumentsMod::buildWindow()
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
+    // The times are read whole.
+    for (int column : {ColFileTime, ColInsertTime})
+        DBGrid1->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     bbAddDoc = button(tsDocuments, "bbAddDoc", QStringLiteral("إضافة"));
     bbOpen = button(tsDocuments, "bbOpen", QStringLiteral("فتح"));
     bbOpenForPrint = button(tsDocuments, "bbOpenForPrint", QStringLiteral("للطباعة"));

@@ -29,12 +29,16 @@ namespace {
 const QString SaveErrorTitle = QStringLiteral("تعذر حفظ الصورة");
 const QString ExportErrorText = QStringLiteral("تعذر حفظ الصورة في الملف: ");
 
-QToolButton* topButton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon)
+// A button of the top panel: its picture with its word beside it.
+QToolButton* topButton(QWidget* parent, const char* name, const QString& text, const QString& hint,
+                       QStyle::StandardPixmap icon)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
     b->setToolTip(hint);
     b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
     return b;
 }
@@ -71,14 +75,21 @@ TfmImageForm::TfmImageForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Image"));
     paTop = new QFrame(this);
     paTop->setFixedHeight(TopHeight);
-    bbLeft = topButton(paTop, "bbLeft", QStringLiteral("Rotate left"), QStyle::SP_ArrowLeft);
-    bbRight = topButton(paTop, "bbRight", QStringLiteral("Rotate right"), QStyle::SP_ArrowRight);
-    bbSave = topButton(paTop, "bbSave", QStringLiteral("Save image"), QStyle::SP_DialogSaveButton);
-    sbSaveAs = topButton(paTop, "sbSaveAs", QStringLiteral("حفظ في ملف خارجي"), QStyle::SP_DriveFDIcon);
+    bbLeft = topButton(paTop, "bbLeft", QStringLiteral("تدوير لليسار"), QStringLiteral("Rotate left"),
+                       QStyle::SP_ArrowLeft);
+    bbRight = topButton(paTop, "bbRight", QStringLiteral("تدوير لليمين"), QStringLiteral("Rotate right"),
+                        QStyle::SP_ArrowRight);
+    bbSave = topButton(paTop, "bbSave", QStringLiteral("حفظ"), QStringLiteral("Save image"),
+                       QStyle::SP_DialogSaveButton);
+    sbSaveAs = topButton(paTop, "sbSaveAs", QStringLiteral("حفظ في ملف"), QStringLiteral("حفظ في ملف خارجي"),
+                         QStyle::SP_DriveFDIcon);
+    bbClose = topButton(paTop, "bbClose", QStringLiteral("إغلاق"), QStringLiteral("إغلاق"),
+                        QStyle::SP_DialogCloseButton);
     auto* top = new QHBoxLayout(paTop);
     for (QToolButton* b : {bbLeft, bbRight, bbSave, sbSaveAs})
         top->addWidget(b);
     top->addStretch();
+    top->addWidget(bbClose);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop | Qt::AlignAbsolute);
@@ -93,6 +104,7 @@ TfmImageForm::TfmImageForm(QWidget* parent)
     connect(bbRight, &QToolButton::clicked, this, &TfmImageForm::bbRightClick);
     connect(bbSave, &QToolButton::clicked, this, &TfmImageForm::bbSaveClick);
     connect(sbSaveAs, &QToolButton::clicked, this, &TfmImageForm::sbSaveAsClick);
+    connect(bbClose, &QToolButton::clicked, this, &QWidget::close);
 }
 
 TfmImageForm::~TfmImageForm() = default;

@@ -66,6 +66,8 @@ public:
     QToolButton* bbRight;
     QToolButton* bbSave;
     QToolButton* sbSaveAs;
+    // Closes the viewer.
+    QToolButton* bbClose;
     QLabel* Image1;
 
     // The panel above the picture, in pixels.

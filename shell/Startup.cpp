@@ -5,9 +5,11 @@
 #include "FbLibrary.h"
 #include "IniFile.h"
 #include "Prompts.h"
+#include "ShownTextDelegate.h"
 #include "TerminationSignals.h"
 #include "TdmData.h"
 #include "UsageReport.h"
+#include "WindowPolish.h"
 
 #include "TfmAbout.h"
 #include "TfmBackground.h"
@@ -225,10 +227,19 @@ void destroyForms()
 // far edge, past it when the button is narrow. Here the icon stands on the
 // right with the word at its left, the pair centred. Standard dialog buttons
 // (message boxes, questions, the text box) show their words without icons.
+//
+// Texts drawn by the style (a combo box's chosen item among them) keep an
+// account caption's code in the order it is written (CodeInOrder).
 class RightToLeftButtonsStyle : public QProxyStyle
 {
 public:
     using QProxyStyle::QProxyStyle;
+
+    void drawItemText(QPainter* Painter, const QRect& Rect, int Flags, const QPalette& Palette, bool Enabled,
+                      const QString& Text, QPalette::ColorRole TextRole) const override
+    {
+        QProxyStyle::drawItemText(Painter, Rect, Flags, Palette, Enabled, CodeInOrder(Text), TextRole);
+    }
 
     int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
                   QStyleHintReturn* Return) const override
@@ -286,6 +297,7 @@ void setUpApplication()
     ApplicationTitle::set(applicationTitle());
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setStyle(new RightToLeftButtonsStyle);
+    WindowPolish::Install();
     installTranslations();
 
     // A font that shapes Arabic, when one is installed; the default family

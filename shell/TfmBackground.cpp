@@ -116,13 +116,26 @@ TfmBackground::~TfmBackground()
 void TfmBackground::ShowLogin()
 {
     fmPass = new TfmPass(Panel2);
+    placeLogin();
+    fmPass->show();
+}
+
+void TfmBackground::placeLogin()
+{
+    if (!fmPass || fmPass->parentWidget() != Panel2)
+        return;
     const int W = width();
     const int H = height();
     const int w = fmPass->width();
     const int h = fmPass->height();
     // C++ integer division truncates toward zero.
     fmPass->move(W / 2 - w / 2 - 50, H / 2 - h / 2 - 50);
-    fmPass->show();
+}
+
+void TfmBackground::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeLogin();
 }
 
 QString TfmBackground::makerWebSite()

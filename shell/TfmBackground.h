@@ -42,9 +42,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keeps the login form where ShowLogin puts it when the window grows
+    // (it is maximised after it shows) or shrinks.
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeLogin();
+
     void imNarfClick();
 };
 

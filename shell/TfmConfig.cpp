@@ -379,7 +379,12 @@ void TfmConfig::buildForm()
     TabSheet1 = named(new QWidget, "TabSheet1");
     edAttachmentBaseName = named(new QLineEdit(TabSheet1), "edAttachmentBaseName");
     auto* docForm = new QFormLayout(TabSheet1);
-    docForm->addRow(plainLabel(QStringLiteral("بادئة إسم \nقاعدة بيانات الوثائق"), TabSheet1), edAttachmentBaseName);
+    // The caption on two lines. Qt loses the first letter of a right-to-left
+    // line that ends in a blank before its line break, so the blank, which
+    // shows nothing, is left out.
+    laAttachmentBaseName = named(plainLabel(QStringLiteral("بادئة إسم\nقاعدة بيانات الوثائق"), TabSheet1),
+                                 "laAttachmentBaseName");
+    docForm->addRow(laAttachmentBaseName, edAttachmentBaseName);
 
     PageControl1->addTab(tsMain, QStringLiteral("عام"));
     PageControl1->addTab(tsAccounting, QStringLiteral("الحسابات"));
@@ -633,7 +638,8 @@ bool TfmConfig::LoadConfig()
     edPrinterPort->setText(ini.readString(Settings, QStringLiteral("PrinterPort")));
     AutoDisplayBill = readIniBool(ini, QStringLiteral("AutoDisplayBill"));
     cxAutoDisplayBill->setChecked(AutoDisplayBill);
-    cxAlwaysDisplayZero->setChecked(readIniBool(ini, QStringLiteral("DisplayZero")));
+    // Whole amounts show their decimals unless the option was saved off.
+    cxAlwaysDisplayZero->setChecked(!ini.readString(Settings, QStringLiteral("DisplayZero")).startsWith(QLatin1Char('0')));
     cbDatabaseType->setCurrentIndex(ini.readInteger(Settings, QStringLiteral("embedded"), 0) == 1 ? 1 : 0);
     SetAlwaysDisplayZero(AlwaysDisplayZero());
 

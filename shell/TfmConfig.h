@@ -143,6 +143,7 @@ public:
     QCheckBox* cxAutoDisplayBill;
 
     // TabSheet1
+    QLabel* laAttachmentBaseName;
     QLineEdit* edAttachmentBaseName;
 
     QPushButton* bbSave;

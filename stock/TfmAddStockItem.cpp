@@ -157,6 +157,7 @@ void TfmAddStockItem::bbAddClick()
     const bool added = dmStock->AddItem(edItemCode->text().trimmed(), name, name, edInfo->text(), seMinCount->value(),
                                         unitPrice, salesPrice, cbHasExpiary->isChecked(), seDays->value());
     if (added) {
+        emit itemAdded(edItemCode->text().trimmed());
         close();
         return;
     }

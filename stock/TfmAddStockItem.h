@@ -40,6 +40,10 @@ public:
     QPushButton* bbAdd = nullptr;
     QPushButton* bbCancel = nullptr;
 
+signals:
+    // An item was stored (before the dialog closes).
+    void itemAdded(const QString& ItemCode);
+
 protected:
     void showEvent(QShowEvent* event) override;
 };

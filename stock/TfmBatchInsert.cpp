@@ -12,6 +12,7 @@
 #include "PostingOptions.h"
 #include "Prompts.h"
 #include "RightCheck.h"
+#include "ShownTextDelegate.h"
 #include "TAccount.h"
 #include "TClient.h"
 #include "THejriDatePicker.h"
@@ -223,6 +224,9 @@ void TfmBatchInsert::buildWindow()
     StringGrid1->setMinimumHeight(180);
     StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  | QAbstractItemView::AnyKeyPressed);
+    // The cells keep the plain numbers typed and read; they show formatted.
+    ShowAmounts(StringGrid1, {ColPrice, ColTotal});
+    ShowQuantities(StringGrid1, {ColCount});
 
     cxTax = new QCheckBox(QStringLiteral("ضريبة المبيعات"), this);
     cxTax->setObjectName(QStringLiteral("cxTax"));
@@ -359,7 +363,7 @@ bool TfmBatchInsert::InitBatchInsert(bool APriced)
     TaxAccountID = fmMain ? fmMain->TaxAccountID : 0;
     const float settingsRate = fmMain ? fmMain->TaxRate : 0;
     TaxRate = settingsRate;
-    laTax->setText(QString::number(double(settingsRate), 'f', 1));
+    laTax->setText(FormatQuantity(settingsRate));
 
     StringGrid1->setRowCount(0);
     cxDraftBill->setChecked(false);
@@ -706,8 +710,7 @@ void TfmBatchInsert::showCounterpart(const QString& AmountText)
         return;
     }
     splitTax(amount);
-    const bool fraction = CounterpartAmount != std::floor(CounterpartAmount);
-    laStaticTotal->setText(FormatNumber(CounterpartAmount, fraction ? 1 : 0).trimmed());
+    laStaticTotal->setText(FormatAmount(CounterpartAmount).trimmed());
 }
 
 double TfmBatchInsert::RecalcTotals(bool Show)

@@ -7,6 +7,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "PlainLabel.h"
+#include "ShownTextDelegate.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "StockItemChecks.h"
@@ -230,7 +231,11 @@ void TfmEditItems::createDataSets()
     dgSubUnits->setModel(dsSubUnits);
     bindCurrentRow(dgSubUnits, sqSubUnits);
     nvSubUnits->setDataSet(sqSubUnits);
-    LimitColumnText(dgSubUnits, 2, ColumnLengths::UnitName);
+    // The columns set by sqItemsAfterScroll: the unit's name, its count, its two
+    // prices (the cells keep their numbers and show them formatted).
+    LimitColumnText(dgSubUnits, 1, ColumnLengths::UnitName);
+    ShowQuantities(dgSubUnits, {2});
+    ShowAmounts(dgSubUnits, {3, 4});
     connect(dsSubUnits, &DataSetModel::writeFailed, this, [](const QString& message) { TfmMain::AppException(message); });
 }
 
@@ -373,8 +378,33 @@ void TfmEditItems::bbSearchClick()
 void TfmEditItems::bbNewItemClick()
 {
     auto* dialog = new TfmAddStockItem(nullptr);
+    connect(dialog, &TfmAddStockItem::itemAdded, this, &TfmEditItems::ShowNewItem);
     dialog->Prepare(PricedStock);
     dialog->show();
+}
+
+void TfmEditItems::ShowNewItem(const QString& ItemCode)
+{
+    // The list may stand closed: the new item's commit closes the queries
+    // open on the shared transaction.
+    if (!sqItems)
+        return;
+    const auto pending = [](const FbQuery* q) {
+        return q && q->isOpen() && (q->state() != FbQuery::State::Browse || q->hasPendingUpdates());
+    };
+    if (pending(sqItems) || pending(sqSubUnits) || !m_deletedItems.isEmpty() || !m_deletedUnits.isEmpty())
+        return;
+    try {
+        edSearch->clear();
+        OpenItems(QString());
+        // The newest item is the last one; the code finds it among any
+        // stored at the same time.
+        if (sqItems->recordCount() > 0)
+            sqItems->last();
+        sqItems->locate(QStringLiteral("ItemCode"), ItemCode);
+    } catch (const FbError& e) {
+        TfmMain::AppException(e.message());
+    }
 }
 
 void TfmEditItems::bbDeleteItemClick()

@@ -32,6 +32,10 @@ public:
     void bbDeleteItemClick();
     void bbDeleteUnitClick();
     void bbNewItemClick();
+    // A new item, stored by the new item dialog, joins the list and becomes
+    // the current one, unless the list holds changes not saved yet (they are
+    // kept; the item shows after the save or a search).
+    void ShowNewItem(const QString& ItemCode);
 
     bool PricedStock = false;
 

@@ -35,7 +35,7 @@ namespace {
 
 const QString Caption = QStringLiteral("المخازن");
 
-// "[code] name" of an account the user may see; "[] " for none, and for one
+// "[code] name" of an account the user may see; empty for none, and for one
 // under a branch private to groups the user is not in.
 QString accountLine(const QVariant& AccountID)
 {
@@ -46,6 +46,9 @@ QString accountLine(const QVariant& AccountID)
         code = fmMain->Accounts->GetAccountCode(id);
         name = fmMain->Accounts->GetAccountName(id);
     }
+    // No account, or one the user may not see: nothing to show.
+    if (code.isEmpty() && name.isEmpty())
+        return QString();
     return QStringLiteral("[") + code + QStringLiteral("] ") + name;
 }
 
@@ -61,7 +64,7 @@ TfmEditStocks::TfmEditStocks(QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Caption);
-    resize(720, 420);
+    resize(960, 420);
 
     dgStocks = new QTableView(this);
     dgStocks->setObjectName(QStringLiteral("dgStocks"));
@@ -69,6 +72,8 @@ TfmEditStocks::TfmEditStocks(QWidget* parent)
     dgStocks->setSelectionBehavior(QAbstractItemView::SelectRows);
     dgStocks->setSelectionMode(QAbstractItemView::SingleSelection);
     dgStocks->horizontalHeader()->setStretchLastSection(true);
+    // Every column as wide as what it shows, the accounts' captions too.
+    dgStocks->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(dgStocks, &QTableView::clicked, this, [this] { ShowAccounts(); });
 
     edStockID = new QLineEdit(this);

@@ -44,13 +44,9 @@ void setVisible(rpt::Report& Report, const char* Name, bool Visible)
 
 QString ReceiptAmountText(double Value)
 {
-    // The settings' decimals only when the amount has a fraction at them.
+    // The shared amount format, written from the stored amount's units.
     const int decimals = PostingAmountDecimals();
-    const qint64 units = Money::StoredUnits(Value, decimals);
-    qint64 scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    return Money::FormatUnits(units, decimals, units % scale == 0 ? 0 : decimals).trimmed();
+    return Money::FormatAmountUnits(Money::StoredUnits(Value, decimals), decimals).trimmed();
 }
 
 TfmReceipt::TfmReceipt() : MemDataset1({QStringLiteral("ItemName"), QStringLiteral("Price"), QStringLiteral("Count"),
@@ -102,8 +98,10 @@ void TfmReceipt::build()
             c->Text = text;
             c->Font = rpt::SizedFont(Report.Font, size);
             c->RightToLeft = rtl;
+            // Figures stand under their captions, at the column's right
+            // edge, their points one under another.
             if (!rtl)
-                c->Alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
+                c->Alignment = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
             right -= width;
         };
         // A long name prints smaller.
@@ -173,8 +171,8 @@ void SetupReceipt(TfmReceipt& Receipt, int BillNo, double RealTotal, double Disc
 
     setVisible(r, "laTax", TaxRate != 0);
     setVisible(r, "laTaxLabel", TaxRate != 0);
-    setText(r, "laTax", FormatNumber(TaxRate, 1).trimmed() + QStringLiteral(" %"));
-    setText(r, "laDiscount", FormatNumber(Discount, 1).trimmed() + QStringLiteral(" %"));
+    setText(r, "laTax", FormatPercent(TaxRate));
+    setText(r, "laDiscount", FormatPercent(Discount));
 
     Receipt.MemDataset1.Clear();
     Receipt.CountSum = 0;

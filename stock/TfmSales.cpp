@@ -9,6 +9,7 @@
 #include "PostingOptions.h"
 #include "Prompts.h"
 #include "RightCheck.h"
+#include "ShownTextDelegate.h"
 #include "TGroup.h"
 #include "TSecurityClass.h"
 #include "TTrans.h"
@@ -170,7 +171,7 @@ double CalcSalesTotals(TfmSales& Screen, bool ShowTotal)
     // Exact in smallest units: the tax is worked out in double and rounded
     // to the settings' precision; the net and the amount due follow from it.
     Screen.RealTotal = amount(sum);
-    Screen.laRealTotal->setText(plain(Screen.RealTotal));
+    Screen.laRealTotal->setText(FormatAmount(Screen.RealTotal).trimmed());
     const qint64 net = unitsOf(Screen.RealTotal - Screen.RealTotal * Screen.Discount / 100.0);
     Screen.Net = amount(net);
     const qint64 tax = unitsOf(Screen.TaxRate * Screen.Net / 100.0);
@@ -280,6 +281,9 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
     StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  | QAbstractItemView::AnyKeyPressed);
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The cells keep the plain numbers the screen reads; they show formatted.
+    ShowAmounts(StringGrid1, {ColPrice, ColTotal});
+    ShowQuantities(StringGrid1, {ColCount});
     StringGrid1->setColumnWidth(ColItemID, 100);
     StringGrid1->setColumnHidden(ColUnitID, true);
     StringGrid1->setColumnWidth(ColUnitName, 200);
@@ -428,7 +432,7 @@ void TfmSales::Init(bool ReturnMode_)
             w->hide();
         cxTax->setChecked(false);
     } else {
-        laTax->setText(QString::number(rate, 'f', 1));
+        laTax->setText(FormatQuantity(rate));
         cxTax->setChecked(true);
         cxTaxClick();
         cxTax->show();

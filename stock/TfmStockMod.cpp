@@ -212,6 +212,8 @@ void TfmStockMod::buildWindow()
                                         QStringLiteral("الحالة"), QStringLiteral("المستخدم"),
                                         QStringLiteral("الضريبة"), QStringLiteral("المخزن")});
     DBGrid2->horizontalHeader()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
+    // The time is read whole, under a caption read whole.
+    DBGrid2->horizontalHeader()->setSectionResizeMode(ColBatchTime, QHeaderView::ResizeToContents);
     DBGrid2->installEventFilter(this);
     main->addWidget(DBGrid2, 1);
     body->addLayout(main, 1);
@@ -664,6 +666,8 @@ void TfmStockMod::bbViewItemsClick()
     auto* items = new TfmViewItems(tsStock);
     items->setAttribute(Qt::WA_DeleteOnClose);
     items->setWindowFlags(Qt::Widget);
+    // A panel over the page: nothing of the actions list shows through it.
+    items->setAutoFillBackground(true);
     items->setGeometry(tsStock->rect());
     items->ResetList();
     items->bbSelect->hide();
@@ -676,6 +680,14 @@ void TfmStockMod::bbNewItemClick()
     auto* dialog = new TfmAddStockItem(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowFlag(Qt::Window);
+    // The item lists standing open show the new item at once.
+    connect(dialog, &TfmAddStockItem::itemAdded, this, [this](const QString& ItemCode) {
+        if (fmEditItems && fmEditItems->isVisible())
+            fmEditItems->ShowNewItem(ItemCode);
+        for (TfmViewItems* items : tsStock->findChildren<TfmViewItems*>())
+            if (items->isVisible())
+                items->ResetList();
+    });
     dialog->Prepare(fmMain && fmMain->PricedStock);
     dialog->show();
 }

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QMessageBox>
 
@@ -18,6 +19,10 @@ std::unique_ptr<Prompts>& slot()
     static std::unique_ptr<Prompts> p = std::make_unique<QtPrompts>();
     return p;
 }
+
+const QString CancelText = QStringLiteral("إلغاء");
+const QString SaveText = QStringLiteral("حفظ");
+const QString OpenText = QStringLiteral("فتح");
 
 QMessageBox::Icon toQt(Prompts::Icon icon)
 {
@@ -119,6 +124,7 @@ bool QtPrompts::inputText(QWidget* parent, const QString& caption, const QString
     auto* field = new QLineEdit(value, &dialog);
     field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 50);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(CancelText);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
@@ -143,6 +149,9 @@ std::unique_ptr<QFileDialog> QtPrompts::createFileDialog(QWidget* parent, const 
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog->setProxyModel(new FileColumns(dialog.get()));
+    // The program's own words: Qt's Arabic cancel reads "ألغِ".
+    dialog->setLabelText(QFileDialog::Accept, mode == QFileDialog::AcceptOpen ? OpenText : SaveText);
+    dialog->setLabelText(QFileDialog::Reject, CancelText);
     return dialog;
 }
 

@@ -401,7 +401,7 @@ TEST_F(TfmAccountingModTest, RequestsPageAppearsOnlyWithRequestsAndListsThem)
     QStringList row;
     for (int c = 0; c < 6; ++c)
         row.append(w->sgRequests->item(1, c)->text());
-    EXPECT_EQ(row, (QStringList{"3", "Rent <b>May</b>", "1550.5",
+    EXPECT_EQ(row, (QStringList{"3", "Rent <b>May</b>", "1,550.50",
                                 FormatDateAndTime(QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9))), "Clerk",
                                 "مطلوبة"}));
     EXPECT_EQ(w->sgRequests->item(0, 0)->text(), QStringLiteral("4"));

@@ -407,7 +407,7 @@ TEST_F(TfmMultiEntryTest, ADraftIsSavedReloadedAndPostedAndADamagedOneRefused)
     EXPECT_EQ(saved.mid(0, 13), (QStringList{QStringLiteral("رواتب الشهر"), QStringLiteral("TRUE"), QStringLiteral("TRUE"),
                                              QStringLiteral("TRUE"), QStringLiteral("TRUE"), QStringLiteral("-1"),
                                              QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1"),
-                                             QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("750"),
+                                             QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("750.00"),
                                              QStringLiteral("rent")}));
     // The empty last row: -1, an empty line and an empty line.
     EXPECT_EQ(saved.mid(19, 3), (QStringList{QStringLiteral("-1"), QString(), QString()}));

@@ -95,12 +95,31 @@ TEST_F(TfmTransDetailsTest, ShowsTheHeaderAndTheLinesOfTheEntry)
     EXPECT_EQ(fmTransDetails->laNum->text(), QStringLiteral("41"));
     EXPECT_EQ(fmTransDetails->laDetails->text(), e.Title);
     EXPECT_EQ(fmTransDetails->laDetails->textFormat(), Qt::PlainText);
-    EXPECT_EQ(fmTransDetails->edTransValue->text(), QStringLiteral("1234.5"));
+    EXPECT_EQ(fmTransDetails->edTransValue->text(), QStringLiteral("1,234.50"));
     EXPECT_EQ(fmTransDetails->laGroup->text(), QStringLiteral("Main group"));
     EXPECT_EQ(fmTransDetails->laTransType->text(), QStringLiteral("يدوي"));
     EXPECT_EQ(fmTransDetails->laTransTime->text(), FormatDateAndTime(e.TransTime));
     EXPECT_EQ(fmTransDetails->laInsertionTime->text(), FormatDateAndTime(e.InsertionTime));
     EXPECT_TRUE(fmTransDetails->laAttachment->isHidden());
+
+    // Each value stands at its own caption, not beside the next one: in the
+    // right-to-left header its text begins at the right edge of its cell,
+    // next to the caption on its right.
+    fmTransDetails->show();
+    QCoreApplication::processEvents();
+    const std::pair<QWidget*, QWidget*> pairs[] = {
+        {fmTransDetails->laNumName, fmTransDetails->laNum},
+        {fmTransDetails->laEntryIDName, fmTransDetails->laEntryID},
+        {fmTransDetails->laTransTimeName, fmTransDetails->laTransTime},
+        {fmTransDetails->laInsertionTimeName, fmTransDetails->laInsertionTime},
+        {fmTransDetails->laTransValueName, fmTransDetails->edTransValue},
+    };
+    for (const auto& [caption, value] : pairs) {
+        EXPECT_LE(caption->geometry().left() - value->geometry().right(), 12) << value->objectName().toStdString();
+        const Qt::Alignment a = value->property("alignment").value<Qt::Alignment>();
+        EXPECT_EQ(a & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute)
+            << value->objectName().toStdString();
+    }
 
     ASSERT_EQ(fmTransDetails->StringGrid1->rowCount(), 3);
     const QStringList expected[] = {
@@ -236,26 +255,27 @@ TEST_F(TfmTransDetailsTest, ThePrintedEntryCarriesTheHeaderLinesAndTotals)
     EXPECT_EQ(text(*doc, QStringLiteral("sfPage")), QStringLiteral("1"));
     EXPECT_EQ(text(*doc, QStringLiteral("sfPages")), QStringLiteral("1"));
 
-    // Lines: whole amounts without decimals, fractions with the configured
-    // decimals; the totals in the shared amount format.
+    // Lines and totals in the shared amount format: whole amounts show their
+    // decimals as the fractions beside them do.
     EXPECT_EQ(column(*doc, QStringLiteral("fdCode")),
               (QStringList{QStringLiteral("11"), QStringLiteral("13"), QStringLiteral("12")}));
     EXPECT_EQ(column(*doc, QStringLiteral("fdDebit")),
-              (QStringList{QStringLiteral("1,234"), QStringLiteral("0.50"), QStringLiteral("0")}));
+              (QStringList{QStringLiteral("1,234.00"), QStringLiteral("0.50"), QStringLiteral("0.00")}));
     EXPECT_EQ(column(*doc, QStringLiteral("fdCredit")),
-              (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1,234.50")}));
+              (QStringList{QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("1,234.50")}));
     EXPECT_EQ(column(*doc, QStringLiteral("fdDetails")),
               (QStringList{QStringLiteral("cash part"), QStringLiteral("sales part"), QStringLiteral("bank part")}));
     EXPECT_EQ(doc->ItemsNamed(QStringLiteral("lnDots")).size(), 3);
     EXPECT_EQ(text(*doc, QStringLiteral("laDebitTotal")), QStringLiteral("1,234.50"));
     EXPECT_EQ(text(*doc, QStringLiteral("laCreditTotal")), QStringLiteral("1,234.50"));
 
-    // Three decimals and whole amounts shown with decimals too.
+    // Three decimals, and whole amounts without decimals when the settings
+    // say so.
     fmMain->Precision = QStringLiteral("3");
     SetAmountPrecision(QStringLiteral("3"));
-    SetAlwaysDisplayZero(true);
-    const auto precise = print();
     SetAlwaysDisplayZero(false);
+    const auto precise = print();
+    SetAlwaysDisplayZero(true);
     ASSERT_NE(precise, nullptr);
     EXPECT_EQ(column(*precise, QStringLiteral("fdDebit")),
               (QStringList{QStringLiteral("1,234"), QStringLiteral("0.500"), QStringLiteral("0")}));
@@ -447,8 +467,8 @@ TEST_F(TfmTransDetailsTest, TheReportOptionPreviewsANewEntryRightAfterPosting)
     ASSERT_EQ(previews.size(), 1u);
     const rpt::LaidOutDocument& doc = *previews.front();
     EXPECT_EQ(text(doc, QStringLiteral("laDetails")), QStringLiteral("printed at once"));
-    EXPECT_EQ(column(doc, QStringLiteral("fdDebit")), (QStringList{QStringLiteral("60"), QStringLiteral("0")}));
-    EXPECT_EQ(text(doc, QStringLiteral("laCreditTotal")), QStringLiteral("60"));
+    EXPECT_EQ(column(doc, QStringLiteral("fdDebit")), (QStringList{QStringLiteral("60.00"), QStringLiteral("0.00")}));
+    EXPECT_EQ(text(doc, QStringLiteral("laCreditTotal")), QStringLiteral("60.00"));
     // The entry was committed before it was shown.
     EXPECT_EQ(rows(QStringLiteral("select Title from TransTitles")), QStringList{QStringLiteral("printed at once")});
     EXPECT_FALSE(fmTransDetails->isVisible());

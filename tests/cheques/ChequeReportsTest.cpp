@@ -155,13 +155,13 @@ TEST_F(ChequeReportsTest, BankBalancesAreExactWithTheirSidesAndColours)
     EXPECT_EQ(column(QStringLiteral("rdBankName")),
               QStringList({QStringLiteral("البنك العربي"), QStringLiteral("Credit bank"), QStringLiteral("Empty bank")}));
     EXPECT_EQ(column(QStringLiteral("laBalance")),
-              QStringList({QStringLiteral("10,000  مدين"), QStringLiteral("2,000  دائن"), QStringLiteral("0")}));
+              QStringList({QStringLiteral("10,000.00  مدين"), QStringLiteral("2,000.00  دائن"), QStringLiteral("0.00")}));
     EXPECT_EQ(column(QStringLiteral("laOriginPendingBalance")),
-              QStringList({QStringLiteral("4,000"), QStringLiteral("0"), QStringLiteral("0")}));
+              QStringList({QStringLiteral("4,000.00"), QStringLiteral("0.00"), QStringLiteral("0.00")}));
     EXPECT_EQ(column(QStringLiteral("laReceivedPendingBalance1")),
-              QStringList({QStringLiteral("1,500"), QStringLiteral("0"), QStringLiteral("0")}));
+              QStringList({QStringLiteral("1,500.00"), QStringLiteral("0.00"), QStringLiteral("0.00")}));
     EXPECT_EQ(column(QStringLiteral("laTotal")),
-              QStringList({QStringLiteral("7,500  مدين"), QStringLiteral("2,000  دائن"), QStringLiteral("0")}));
+              QStringList({QStringLiteral("7,500.00  مدين"), QStringLiteral("2,000.00  دائن"), QStringLiteral("0.00")}));
     EXPECT_EQ(column(QStringLiteral("laCurrency")).value(0), QStringLiteral("JD"));
 
     // Debit green and bold, credit red, bold and underlined, and a zero total
@@ -180,7 +180,7 @@ TEST_F(ChequeReportsTest, BankBalancesAreExactWithTheirSidesAndColours)
     EXPECT_FALSE(zero.Font.underline());
 
     // The summary, and rows white, grey, white.
-    EXPECT_EQ(item(QStringLiteral("laSummary")).String, QStringLiteral("5,500 مدين"));
+    EXPECT_EQ(item(QStringLiteral("laSummary")).String, QStringLiteral("5,500.00 مدين"));
     EXPECT_EQ(item(QStringLiteral("laSummary")).Color, QColor(0, 128, 0));
     EXPECT_EQ(window->BankBalances->Total, 550000);
     EXPECT_EQ(rowColours(), QList<QColor>({Qt::white, QColor(221, 221, 221), Qt::white}));
@@ -191,7 +191,7 @@ TEST_F(ChequeReportsTest, BankBalancesAreExactWithTheirSidesAndColours)
     QTest::mouseClick(window->bbInsertMultiCheques1, Qt::LeftButton);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(window->BankBalances, form);
-    EXPECT_EQ(item(QStringLiteral("laSummary")).String, QStringLiteral("5,500 مدين"));
+    EXPECT_EQ(item(QStringLiteral("laSummary")).String, QStringLiteral("5,500.00 مدين"));
 
     // Written as a PDF.
     QTemporaryDir dir;
@@ -217,10 +217,10 @@ TEST_F(ChequeReportsTest, TheChequeListPrintsTheWindowsRowsWithTheirExactTotal)
     EXPECT_EQ(text(QStringLiteral("laState")), QStringLiteral("الشيكات المنتظرة"));
     EXPECT_EQ(column(QStringLiteral("rdChequeID")),
               QStringList({QString::number(third), QString::number(third - 1), QString::number(first)}));
-    EXPECT_EQ(column(QStringLiteral("RLDBText7")), QStringList({"1,000", "1,000", "1,000"}));
+    EXPECT_EQ(column(QStringLiteral("RLDBText7")), QStringList({"1,000.40", "1,000.40", "1,000.40"}));
     EXPECT_EQ(column(QStringLiteral("RLDBText6")).last(), FormatDate(day(2031, 5, 2)));
     EXPECT_EQ(column(QStringLiteral("rdDetails")), QStringList({"sale", "fees", "rent"}));
-    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("3,001 JD"));
+    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("3,001.20 JD"));
     EXPECT_EQ(rowColours(), QList<QColor>({Qt::white, QColor(221, 221, 221), Qt::white}));
     EXPECT_EQ(last().Page.Orientation, QPageLayout::Landscape);
     EXPECT_EQ(text(QStringLiteral("lrPage")), QStringLiteral("1"));
@@ -232,7 +232,7 @@ TEST_F(ChequeReportsTest, TheChequeListPrintsTheWindowsRowsWithTheirExactTotal)
     QTest::mouseClick(window->bbChequesReport, Qt::LeftButton);
     EXPECT_EQ(column(QStringLiteral("rdDetails")), QStringList({"fees"}));
     EXPECT_EQ(text(QStringLiteral("laState")), QStringLiteral("كل الحالات"));
-    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("1,000 JD"));
+    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("1,000.40 JD"));
 
     // A client's cheques: the account in the title.
     window->cxClient->setChecked(true);
@@ -347,7 +347,7 @@ TEST_F(ChequeReportsTest, AChequesHistoryPrintsItsParticularsOperationsAndPictur
                                   text(QStringLiteral("laDebit")),      text(QStringLiteral("laCredit"))};
     EXPECT_EQ(particulars,
               QStringList({QStringLiteral("صادر محلي"), "31", QStringLiteral("البنك العربي"), QString::number(local),
-                           "456", FormatDate(day(2031, 7, 1)), "2,501 JD", "wages", "Payee", "Main",
+                           "456", FormatDate(day(2031, 7, 1)), "2,500.50 JD", "wages", "Payee", "Main",
                            QStringLiteral("غير محدد"), "Bank"}));
     EXPECT_EQ(item(QStringLiteral("laValue")).Color, QColor(46, 75, 46));
     // Every operation in order, the delay under its state's name.

@@ -209,7 +209,7 @@ TEST_F(TfmApplyRequestTest, PendingRequestWithBothAccountsIsExecutedAtOnce)
         d->bbOk->click();
     }));
     EXPECT_EQ(shownAccounts, QStringLiteral("[11] Cash/[12] Bank"));
-    EXPECT_EQ(shownValue, QStringLiteral("250.5"));
+    EXPECT_EQ(shownValue, QStringLiteral("250.50"));
     EXPECT_EQ(shownUser, QStringLiteral("Shop"));
     EXPECT_EQ(shownTime, QStringLiteral("2026-02-03 04:05:06"));
     EXPECT_EQ(shownState, QStringLiteral("مطلوبة"));

@@ -18,6 +18,7 @@
 #include "THejriDatePicker.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -460,6 +461,11 @@ TEST_F(TfmMultiChequesTest, IncomingAndLocalRowsTakeTheirBanksAccounts)
     EXPECT_TRUE(window->sgCheques->isColumnHidden(M::ColBank));
     EXPECT_EQ(window->sgCheques->horizontalHeaderItem(M::ColAccount)->text(),
               QStringLiteral("الحساب الدائن (مُعطي/كاتب الشيك)"));
+    // The caption is read whole.
+    {
+        const QHeaderView* header = window->sgCheques->horizontalHeader();
+        EXPECT_GE(header->sectionSize(M::ColAccount), header->sectionSizeHint(M::ColAccount));
+    }
     chooseFromList(window->cbBank, 0);
     fill(0, {"501", nullptr, "Drawer bank", "55", "Us", "70.25", later.c_str(), "[16] Customer", "sale"});
     add();

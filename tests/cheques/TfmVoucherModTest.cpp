@@ -172,7 +172,7 @@ TEST_F(TfmVoucherModTest, ACashReceiptIsPostedPrintedAndListed)
     // The list shows it at once, and its print button prints it again.
     ASSERT_EQ(window->sgVouchers->rowCount(), 1);
     EXPECT_EQ(listed(TfmVoucherMod::ColType), QStringList{QStringLiteral("إستلام نقدي")});
-    EXPECT_EQ(listed(TfmVoucherMod::ColAmount), QStringList{QStringLiteral("1250.50")});
+    EXPECT_EQ(listed(TfmVoucherMod::ColAmount), QStringList{QStringLiteral("1,250.50")});
     clickRow(0);
     QTest::mouseClick(window->bbReport, Qt::LeftButton);
     ASSERT_EQ(printed.size(), 2u);

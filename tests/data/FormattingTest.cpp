@@ -97,6 +97,10 @@ TEST_F(FormattingTest, IsNumberAndParseAmount)
 TEST_F(FormattingTest, FormatAmountWithPrecisionTwo)
 {
     SetAmountPrecision(QStringLiteral("2"));
+    // Whole amounts show the decimals unless the settings turn that off.
+    EXPECT_EQ(FormatAmount(1234), QStringLiteral("1,234.00"));
+    EXPECT_EQ(FormatAmount(400), QStringLiteral("400.00"));
+    SetAlwaysDisplayZero(false);
     const std::pair<double, const char*> whole[] = {
         {1234, "1,234"},
         {1234.5, "1,234.50"},
@@ -152,12 +156,32 @@ TEST_F(FormattingTest, PrecisionTextIsClampedAndNeverUsedAsAFormat)
 TEST_F(FormattingTest, FormatDebitCreditAddsTheSideWord)
 {
     SetAmountPrecision(QStringLiteral("2"));
+    EXPECT_EQ(FormatDebitCredit(-50), QStringLiteral("50.00") + Credit);
+    SetAlwaysDisplayZero(false);
     EXPECT_EQ(FormatDebitCredit(-50), FormatAmount(50) + Credit);
     EXPECT_EQ(FormatDebitCredit(-50), QStringLiteral(" 50") + Credit);
     EXPECT_EQ(FormatDebitCredit(1234.5), QStringLiteral("1,234.50") + Debit);
     EXPECT_EQ(FormatDebitCredit(0), FormatAmount(0));
     EXPECT_EQ(FormatDebitCredit(0), QStringLiteral("  0"));
     EXPECT_EQ(FormatDebitCredit(-0.25), QStringLiteral("0.25") + Credit);
+}
+
+TEST_F(FormattingTest, QuantitiesShowTheDecimalsTheyHaveWhateverTheAmountSettings)
+{
+    for (bool always : {true, false}) {
+        SetAlwaysDisplayZero(always);
+        SetAmountPrecision(QStringLiteral("2"));
+        const std::pair<double, const char*> cases[] = {
+            {43, "43"}, {0, "0"}, {2.5, "2.5"}, {0.125, "0.125"}, {1000000, "1,000,000"}, {-1234.5, "-1,234.5"},
+            {1.0 / 3, "0.333333"}, {0.0000001, "0"}, {-0.0000001, "0"}, {double(1.45f), "1.45"}, {16.5, "16.5"},
+        };
+        for (const auto& [value, text] : cases)
+            EXPECT_EQ(FormatQuantity(value), QString::fromLatin1(text)) << value;
+    }
+    const std::pair<double, const char*> rates[] = {
+        {16, "16 %"}, {0, "0 %"}, {double(1.45f), "1.45 %"}, {12.345678, "12.35 %"}, {16.5, "16.5 %"}};
+    for (const auto& [value, text] : rates)
+        EXPECT_EQ(FormatPercent(value), QString::fromLatin1(text)) << value;
 }
 
 TEST_F(FormattingTest, DatesInTheGregorianSetting)

@@ -101,12 +101,20 @@ TEST_F(ImageTest, ATurnedPictureIsSavedBackInTheFormatItsNameSays)
         TfmImageForm* viewer = view(w.get(), id);
         ASSERT_NE(viewer, nullptr);
         EXPECT_EQ(viewer->Picture().size(), QSize(40, 20));
+        // Every button says in words what it does.
+        for (QToolButton* b : {viewer->bbLeft, viewer->bbRight, viewer->bbSave, viewer->sbSaveAs, viewer->bbClose}) {
+            EXPECT_FALSE(b->text().isEmpty()) << b->objectName().toStdString();
+            EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << b->objectName().toStdString();
+        }
         QTest::mouseClick(viewer->bbRight, Qt::LeftButton);
         EXPECT_TRUE(viewer->bbSave->isEnabled());
         QTest::mouseClick(viewer->bbSave, Qt::LeftButton);
         EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
         EXPECT_FALSE(viewer->bbSave->isEnabled());
-        viewer->close();
+        // Its own button closes it.
+        ASSERT_TRUE(viewer->isVisible());
+        QTest::mouseClick(viewer->bbClose, Qt::LeftButton);
+        EXPECT_FALSE(viewer->isVisible());
 
         const QByteArray stored = storedBytes(id);
         EXPECT_EQ(formatOf(stored), format);

@@ -596,9 +596,9 @@ TEST_P(ChartJourney, TheYearIsClosedAndCarriedIntoTheNewYearAndTheVoucherNumberI
     ASSERT_TRUE(fmTransDetails->isVisible());
     // Only last year's sales are closed: today's sale lies in the new year.
     EXPECT_EQ(detailLines(), (QStringList{
-                                 QStringLiteral("[41] المبيعات|800|0|إغلاق المبيعات"),
-                                 QStringLiteral("[52] الإيجار|0|300|إغلاق الإيجار"),
-                                 QStringLiteral("[32] ملخص الدخل|0|500|إغلاق في الحساب:  ملخص الدخل"),
+                                 QStringLiteral("[41] المبيعات|800.00|0.00|إغلاق المبيعات"),
+                                 QStringLiteral("[52] الإيجار|0.00|300.00|إغلاق الإيجار"),
+                                 QStringLiteral("[32] ملخص الدخل|0.00|500.00|إغلاق في الحساب:  ملخص الدخل"),
                              }));
     click(fmTransDetails->bbCancel);
 
@@ -870,7 +870,7 @@ TEST_P(ChartJourney, ANewInstallationReachesItsFirstEntryThroughTheProgramAlone)
     QTableWidget* journal = fmTransactions->StringGrid1;
     ASSERT_EQ(journal->rowCount(), 1);
     EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTitle), QStringLiteral("أتعاب إشراف شهر"));
-    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColValue).trimmed(), QStringLiteral("2,500"));
+    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColValue).trimmed(), QStringLiteral("2,500.00"));
     EXPECT_EQ(readRows(QStringLiteral("select a.Code, t.Debit, t.Credit from Trans t join Accounts a on "
                                       "a.AccountID = t.AccountID order by t.TransID")),
               (QStringList{QStringLiteral("11|2500|0"), QStringLiteral("22|0|2500")}));

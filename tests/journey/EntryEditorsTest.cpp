@@ -194,8 +194,8 @@ void typePayroll(TfmMultiEntry* m)
 }
 
 const QStringList PayrollLines = {
-    QStringLiteral("[51] الرواتب|700|0|رواتب الموظفين"), QStringLiteral("[52] الإيجار|300|0|رواتب وإيجار"),
-    QStringLiteral("[11] الصندوق|0|600|نقداً"), QStringLiteral("[12] البنك|0|400|رواتب وإيجار")};
+    QStringLiteral("[51] الرواتب|700.00|0.00|رواتب الموظفين"), QStringLiteral("[52] الإيجار|300.00|0.00|رواتب وإيجار"),
+    QStringLiteral("[11] الصندوق|0.00|600.00|نقداً"), QStringLiteral("[12] البنك|0.00|400.00|رواتب وإيجار")};
 
 // Sales of 2,000 received in cash and at the bank: three rows of the
 // vertical editor.
@@ -214,9 +214,9 @@ void typeSales(TfmVerticalEntry* v)
     typeInCell(g, 2, 2, QStringLiteral("41"));
 }
 
-const QStringList SalesLines = {QStringLiteral("[11] الصندوق|1,500|0|مقبوض نقداً"),
-                                QStringLiteral("[12] البنك|500|0|إيداع"),
-                                QStringLiteral("[41] المبيعات|0|2,000|مبيعات اليوم")};
+const QStringList SalesLines = {QStringLiteral("[11] الصندوق|1,500.00|0.00|مقبوض نقداً"),
+                                QStringLiteral("[12] البنك|500.00|0.00|إيداع"),
+                                QStringLiteral("[41] المبيعات|0.00|2,000.00|مبيعات اليوم")};
 
 } // namespace
 
@@ -232,8 +232,8 @@ TEST_P(JourneyTest, TheGridEditorsPostManyLineEntriesFromTheAccountingWindow)
         EXPECT_EQ(m->laTitle->text(), QStringLiteral(" إدراج قيد متعدد - عام"));
         EXPECT_EQ(m->laCurrency->text(), QStringLiteral("د.أ"));
         typePayroll(m);
-        EXPECT_EQ(m->edDebitTotal->text(), QStringLiteral("1,000"));
-        EXPECT_EQ(m->edCreditTotal->text(), QStringLiteral("1,000"));
+        EXPECT_EQ(m->edDebitTotal->text(), QStringLiteral("1,000.00"));
+        EXPECT_EQ(m->edCreditTotal->text(), QStringLiteral("1,000.00"));
         prompts->answerQuestion(true);   // "هل قمت بمراجعة هذا القيد"
         click(m->bbInsertEntry);
     });
@@ -242,19 +242,19 @@ TEST_P(JourneyTest, TheGridEditorsPostManyLineEntriesFromTheAccountingWindow)
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(fmMultiEntry->result(), QDialog::Accepted);
     EXPECT_EQ(prompts->recorded().back().text, QStringLiteral("هل قمت بمراجعة هذا القيد"));
-    expectNewestEntry(1, QStringLiteral("رواتب وإيجار|1,000"), PayrollLines);
+    expectNewestEntry(1, QStringLiteral("رواتب وإيجار|1,000.00"), PayrollLines);
 
     auto vertical = inDialog<TfmVerticalEntry>([](TfmVerticalEntry* v) {
         EXPECT_EQ(v->laTitle->text(), QStringLiteral(" إدراج قيد عمودي- عام"));
         typeSales(v);
-        EXPECT_EQ(v->edDebitTotal->text(), QStringLiteral("2,000"));
-        EXPECT_EQ(v->edCreditTotal->text(), QStringLiteral("2,000"));
+        EXPECT_EQ(v->edDebitTotal->text(), QStringLiteral("2,000.00"));
+        EXPECT_EQ(v->edCreditTotal->text(), QStringLiteral("2,000.00"));
         click(v->bbInsertEntry);
     });
     click(module->sbVertical);
     ASSERT_TRUE(*vertical);
     ASSERT_TRUE(noErrorShown());
-    expectNewestEntry(2, QStringLiteral("مبيعات اليوم|2,000"), SalesLines);
+    expectNewestEntry(2, QStringLiteral("مبيعات اليوم|2,000.00"), SalesLines);
     EXPECT_TRUE(noErrorShown());
 }
 
@@ -284,8 +284,8 @@ TEST_P(JourneyTest, ALongEntrysStatementIsSavedAsAPdfOfSeveralPages)
         }
         typeInCell(g, Lines, 1, QStringLiteral("7830"));
         typeInCell(g, Lines, 2, QStringLiteral("41"));
-        EXPECT_EQ(v->edDebitTotal->text(), QStringLiteral("7,830"));
-        EXPECT_EQ(v->edCreditTotal->text(), QStringLiteral("7,830"));
+        EXPECT_EQ(v->edDebitTotal->text(), QStringLiteral("7,830.00"));
+        EXPECT_EQ(v->edCreditTotal->text(), QStringLiteral("7,830.00"));
         click(v->bbInsertEntry);
     });
     click(module->sbVertical);
@@ -344,12 +344,12 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
     ASSERT_EQ(journal->rowCount(), 1);
     EXPECT_EQ(journalEntryID(0), entryID);
     EXPECT_EQ(cell(journal, 0, TfmTransactions::ColNum), number);
-    EXPECT_EQ(journalRow(0), QStringLiteral("مبيعات نقدية مع عمولة|300|") + AdminLogin);
+    EXPECT_EQ(journalRow(0), QStringLiteral("مبيعات نقدية مع عمولة|300.00|") + AdminLogin);
     // Posted again at the entry's day and hour.
     EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTime).left(13), time.left(13)) << time.toStdString();
-    const QStringList changedLines = {QStringLiteral("[11] الصندوق|300|0|مبيعات نقدية"),
-                                      QStringLiteral("[41] المبيعات|0|250|مبيعات نقدية"),
-                                      QStringLiteral("[21] الذمم الدائنة|0|50|عمولة مستحقة")};
+    const QStringList changedLines = {QStringLiteral("[11] الصندوق|300.00|0.00|مبيعات نقدية"),
+                                      QStringLiteral("[41] المبيعات|0.00|250.00|مبيعات نقدية"),
+                                      QStringLiteral("[21] الذمم الدائنة|0.00|50.00|عمولة مستحقة")};
     EXPECT_EQ(openDetails(0), changedLines);
     closeDetails();
 
@@ -368,14 +368,14 @@ TEST_P(JourneyTest, TheJournalModifiesAnEntryAndStartsANewOneFromIt)
     ASSERT_EQ(journal->rowCount(), 2);
     EXPECT_NE(journalEntryID(0), entryID);
     EXPECT_NE(cell(journal, 0, TfmTransactions::ColNum), number);
-    EXPECT_EQ(journalRow(0), QStringLiteral("مبيعات الفرع|300|") + AdminLogin);
-    EXPECT_EQ(openDetails(0), (QStringList{QStringLiteral("[11] الصندوق|300|0|مبيعات نقدية"),
-                                           QStringLiteral("[41] المبيعات|0|250|مبيعات نقدية"),
-                                           QStringLiteral("[13] الذمم المدينة|0|50|عمولة مستحقة")}));
+    EXPECT_EQ(journalRow(0), QStringLiteral("مبيعات الفرع|300.00|") + AdminLogin);
+    EXPECT_EQ(openDetails(0), (QStringList{QStringLiteral("[11] الصندوق|300.00|0.00|مبيعات نقدية"),
+                                           QStringLiteral("[41] المبيعات|0.00|250.00|مبيعات نقدية"),
+                                           QStringLiteral("[13] الذمم المدينة|0.00|50.00|عمولة مستحقة")}));
     closeDetails();
     // The entry it came from is as it was.
     EXPECT_EQ(journalEntryID(1), entryID);
-    EXPECT_EQ(journalRow(1), QStringLiteral("مبيعات نقدية مع عمولة|300|") + AdminLogin);
+    EXPECT_EQ(journalRow(1), QStringLiteral("مبيعات نقدية مع عمولة|300.00|") + AdminLogin);
     EXPECT_EQ(openDetails(1), changedLines);
     closeDetails();
     EXPECT_TRUE(noErrorShown());
@@ -463,8 +463,8 @@ TEST_P(JourneyTest, ATemplateAddedInTheListPostsFromItsButton)
     ASSERT_TRUE(*form);
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(fmEntryForm->result(), QDialog::Accepted);
-    expectNewestEntry(1, QStringLiteral("مصروفات نقدية|120"),
-                      {QStringLiteral("[52] الإيجار|120|0|مصروفات نقدية"), QStringLiteral("[11] الصندوق|0|120|مصروفات نقدية")});
+    expectNewestEntry(1, QStringLiteral("مصروفات نقدية|120.00"),
+                      {QStringLiteral("[52] الإيجار|120.00|0.00|مصروفات نقدية"), QStringLiteral("[11] الصندوق|0.00|120.00|مصروفات نقدية")});
 
     // The vertical template: its branches head the two sides.
     auto vertical = inDialog<TfmVerticalEntry>([](TfmVerticalEntry* v) {
@@ -483,8 +483,8 @@ TEST_P(JourneyTest, ATemplateAddedInTheListPostsFromItsButton)
     click(module->TemplateButtons[1]);
     ASSERT_TRUE(*vertical);
     ASSERT_TRUE(noErrorShown());
-    expectNewestEntry(2, QStringLiteral("رسوم بنكية|15"),
-                      {QStringLiteral("[52] الإيجار|15|0|عمولة"), QStringLiteral("[12] البنك|0|15|رسوم بنكية")});
+    expectNewestEntry(2, QStringLiteral("رسوم بنكية|15.00"),
+                      {QStringLiteral("[52] الإيجار|15.00|0.00|عمولة"), QStringLiteral("[12] البنك|0.00|15.00|رسوم بنكية")});
     EXPECT_TRUE(noErrorShown());
 }
 
@@ -516,15 +516,15 @@ TEST_P(JourneyTest, DraftsAreSavedAndLoadedBackInBothGridEditors)
         click(m->bbLoad);
         EXPECT_EQ(m->edDetails->text(), QStringLiteral("رواتب وإيجار"));
         EXPECT_EQ(m->sgDebit->cellText(0, 1), QStringLiteral("[52] الإيجار"));
-        EXPECT_EQ(m->edDebitTotal->text(), QStringLiteral("1,000"));
-        EXPECT_EQ(m->edCreditTotal->text(), QStringLiteral("1,000"));
+        EXPECT_EQ(m->edDebitTotal->text(), QStringLiteral("1,000.00"));
+        EXPECT_EQ(m->edCreditTotal->text(), QStringLiteral("1,000.00"));
         prompts->answerQuestion(true);
         click(m->bbInsertEntry);
     });
     click(module->sbMultiEntry);
     ASSERT_TRUE(*loaded);
     ASSERT_TRUE(noErrorShown());
-    expectNewestEntry(1, QStringLiteral("رواتب وإيجار|1,000"), PayrollLines);
+    expectNewestEntry(1, QStringLiteral("رواتب وإيجار|1,000.00"), PayrollLines);
 
     // ---- ".vlt" ----
     const QString vlt = programDir->filePath(QStringLiteral("مبيعات.vlt"));
@@ -545,13 +545,13 @@ TEST_P(JourneyTest, DraftsAreSavedAndLoadedBackInBothGridEditors)
         click(v->bbLoad);
         EXPECT_EQ(v->edDetails->text(), QStringLiteral("مبيعات اليوم"));
         EXPECT_EQ(v->sgEntry->cellText(2, 2), QStringLiteral("[41] المبيعات"));
-        EXPECT_EQ(v->edDebitTotal->text(), QStringLiteral("2,000"));
+        EXPECT_EQ(v->edDebitTotal->text(), QStringLiteral("2,000.00"));
         click(v->bbInsertEntry);
     });
     click(module->sbVertical);
     ASSERT_TRUE(*loaded2);
     ASSERT_TRUE(noErrorShown());
-    expectNewestEntry(2, QStringLiteral("مبيعات اليوم|2,000"), SalesLines);
+    expectNewestEntry(2, QStringLiteral("مبيعات اليوم|2,000.00"), SalesLines);
     EXPECT_TRUE(noErrorShown());
 }
 
@@ -628,8 +628,8 @@ TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
     }
 
     // The details name the attached file.
-    EXPECT_EQ(openDetails(0), (QStringList{QStringLiteral("[52] الإيجار|75|0|صيانة المكتب"),
-                                           QStringLiteral("[11] الصندوق|0|75|صيانة المكتب")}));
+    EXPECT_EQ(openDetails(0), (QStringList{QStringLiteral("[52] الإيجار|75.00|0.00|صيانة المكتب"),
+                                           QStringLiteral("[11] الصندوق|0.00|75.00|صيانة المكتب")}));
     EXPECT_TRUE(fmTransDetails->laAttachment->isVisible());
     EXPECT_EQ(fmTransDetails->laAttachment->text(), QStringLiteral("إيصال الصيانة"));
     EXPECT_TRUE(fmTransDetails->imAttachment->isVisible());
@@ -657,9 +657,9 @@ TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 1);
     EXPECT_EQ(journalEntryID(0), entryID);
-    EXPECT_EQ(journalRow(0), QStringLiteral("صيانة المكتب|80|") + AdminLogin);
-    EXPECT_EQ(openDetails(0), (QStringList{QStringLiteral("[52] الإيجار|80|0|صيانة المكتب"),
-                                           QStringLiteral("[11] الصندوق|0|80|صيانة المكتب")}));
+    EXPECT_EQ(journalRow(0), QStringLiteral("صيانة المكتب|80.00|") + AdminLogin);
+    EXPECT_EQ(openDetails(0), (QStringList{QStringLiteral("[52] الإيجار|80.00|0.00|صيانة المكتب"),
+                                           QStringLiteral("[11] الصندوق|0.00|80.00|صيانة المكتب")}));
     EXPECT_TRUE(fmTransDetails->laAttachment->isVisible());
     EXPECT_EQ(fmTransDetails->laAttachment->text(), QStringLiteral("إيصال الصيانة"));
     closeDetails();

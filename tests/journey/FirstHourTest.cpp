@@ -132,7 +132,7 @@ TEST_P(JourneyTest, FromTheRunCommandToAPostedPrintedEntryAndTheLedgerStatement)
     QTableWidget* journal = fmTransactions->StringGrid1;
     ASSERT_EQ(journal->rowCount(), 2);
     EXPECT_EQ(cell(journal, 0, TfmTransactions::ColTitle), QStringLiteral("مبيعات نقدية"));
-    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColValue).trimmed(), QStringLiteral("1,250"));
+    EXPECT_EQ(cell(journal, 0, TfmTransactions::ColValue).trimmed(), QStringLiteral("1,250.00"));
     EXPECT_EQ(cell(journal, 0, TfmTransactions::ColUser), AdminLogin);
     EXPECT_EQ(cell(journal, 1, TfmTransactions::ColTitle), QStringLiteral("رأس المال الافتتاحي"));
     EXPECT_TRUE(cell(journal, 1, TfmTransactions::ColTime).startsWith(earlier.toString(QStringLiteral("yyyy-MM-dd"))))
@@ -145,9 +145,9 @@ TEST_P(JourneyTest, FromTheRunCommandToAPostedPrintedEntryAndTheLedgerStatement)
     QTableWidget* lines = fmTransDetails->StringGrid1;
     ASSERT_EQ(lines->rowCount(), 2);
     EXPECT_EQ(cell(lines, 0, TfmTransDetails::ColAccount), QStringLiteral("[11] الصندوق"));
-    EXPECT_EQ(cell(lines, 0, TfmTransDetails::ColDebit).trimmed(), QStringLiteral("1,250"));
+    EXPECT_EQ(cell(lines, 0, TfmTransDetails::ColDebit).trimmed(), QStringLiteral("1,250.00"));
     EXPECT_EQ(cell(lines, 1, TfmTransDetails::ColAccount), QStringLiteral("[41] المبيعات"));
-    EXPECT_EQ(cell(lines, 1, TfmTransDetails::ColCredit).trimmed(), QStringLiteral("1,250"));
+    EXPECT_EQ(cell(lines, 1, TfmTransDetails::ColCredit).trimmed(), QStringLiteral("1,250.00"));
 
     // ---- Its printed form, laid out to PDF ----
     click(fmTransDetails->bbReport);

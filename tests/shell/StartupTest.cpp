@@ -59,6 +59,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHash>
 #include <QRegularExpression>
@@ -280,6 +281,18 @@ TEST(StartupForms, LoginFormSitsAboveAndLeftOfTheCentre)
         EXPECT_EQ(fmPass->pos(), QPoint(c.left, c.top));
     }
     EXPECT_EQ(fmPass, nullptr); // freed with its background window
+
+    // The window grows after the form is placed (it is maximised once it
+    // shows): the form moves with its centre.
+    TfmBackground background;
+    background.resize(1118, 618);
+    background.show();
+    background.ShowLogin();
+    ASSERT_NE(fmPass, nullptr);
+    EXPECT_EQ(fmPass->pos(), QPoint(187, 17));
+    background.resize(1920, 1050);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fmPass->pos(), QPoint(588, 233));
 }
 
 TEST(StartupForms, ClosingTheBackgroundClosesTheMainWindowAndEndsTheEventLoop)
@@ -539,6 +552,15 @@ TEST(StartupTranslations, FileDialogReadsInArabic)
         }
         for (const QString& t : texts)
             EXPECT_FALSE(t.contains(latin)) << t.toStdString();
+        // Its buttons in the program's words (Qt's cancel reads "ألغِ").
+        auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("إلغاء"));
+        const QString accept = mode == QFileDialog::AcceptOpen ? QStringLiteral("فتح") : QStringLiteral("حفظ");
+        const QAbstractButton* acceptButton = box->button(mode == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                                         : QDialogButtonBox::Save);
+        ASSERT_NE(acceptButton, nullptr);
+        EXPECT_EQ(acceptButton->text(), accept);
         EXPECT_EQ(rows.value(QStringLiteral("sub")).value(1), QStringLiteral("مجلد"));
         EXPECT_EQ(rows.value(QStringLiteral("notes")).value(0), QStringLiteral("2.4 ك.بايت"));
         EXPECT_EQ(rows.value(QStringLiteral("notes")).value(1), QStringLiteral("ملف"));

@@ -115,7 +115,7 @@ protected:
         dm.reset();
         AppPaths::setForTest(QString());
         SetHijriMode(false);
-        SetAlwaysDisplayZero(false);
+        CurrentFormatOptions() = FormatOptions();
         DbTest::TearDown();
     }
 
@@ -243,6 +243,11 @@ TEST_F(TfmConfigTest, SaveInsertsTheMissingRowAndTheParameterListRoundTrips)
     typeIntoSpin(w->seBillLimit, QStringLiteral("500"));
 
     w->PageControl1->setCurrentWidget(w->TabSheet1);
+    // The caption's first line ends in no blank (Qt drops the first letter of
+    // a right-to-left line that does) and is drawn whole.
+    EXPECT_EQ(w->laAttachmentBaseName->text(), QStringLiteral("بادئة إسم\nقاعدة بيانات الوثائق"));
+    EXPECT_GE(w->laAttachmentBaseName->width(),
+              w->laAttachmentBaseName->fontMetrics().horizontalAdvance(QStringLiteral("قاعدة بيانات الوثائق")));
     typeText(w->edAttachmentBaseName, base);
 
     prompts->strictMessages = true;
@@ -312,6 +317,8 @@ TEST_F(TfmConfigTest, SaveUpdatesTheExistingRowAndWritesTheLocalOptionsToTheIniF
     ASSERT_TRUE(w->LoadConfig()) << w->LastError.toStdString();
     EXPECT_TRUE(w->cxAutoReport->isChecked());
     EXPECT_FALSE(w->cxAutoPrintBill->isChecked());
+    // Whole amounts show their decimals unless the ini turns it off.
+    EXPECT_TRUE(w->cxAlwaysDisplayZero->isChecked());
     EXPECT_EQ(w->cbDatabaseType->currentIndex(), 0);
     // The engine kinds in Arabic, as the login form names them.
     EXPECT_EQ(w->cbDatabaseType->itemText(0), QStringLiteral("عميل ومخدم"));
@@ -345,12 +352,12 @@ TEST_F(TfmConfigTest, SaveUpdatesTheExistingRowAndWritesTheLocalOptionsToTheIniF
     EXPECT_FALSE(ini.startsWith(QChar(0xFEFF)));
     for (const char* line : {"Database=host:/data/books.fdb", "showautotrans=1", "PrinterPort=COM 3",
                              "AutoPrintBill=1", "AutoReport=0", "Embedded=1", "AutoDisplayBill=1",
-                             "DisplayZero=1"})
+                             "DisplayZero=0"})
         EXPECT_TRUE(ini.contains(QString::fromLatin1(line))) << line << " in\n" << ini.toStdString();
     EXPECT_EQ(ini.count(QStringLiteral("[Settings]")), 1);
 
     EXPECT_TRUE(w->AutoDisplayBill);
-    EXPECT_TRUE(CurrentFormatOptions().AlwaysDisplayZero);
+    EXPECT_FALSE(CurrentFormatOptions().AlwaysDisplayZero);
 
     TfmConfig other;
     ASSERT_TRUE(other.LoadConfig()) << other.LastError.toStdString();
@@ -359,7 +366,7 @@ TEST_F(TfmConfigTest, SaveUpdatesTheExistingRowAndWritesTheLocalOptionsToTheIniF
     EXPECT_FALSE(other.cxAutoReport->isChecked());
     EXPECT_TRUE(other.cxAutoDisplayBill->isChecked());
     EXPECT_TRUE(other.AutoDisplayBill);
-    EXPECT_TRUE(other.AlwaysDisplayZero());
+    EXPECT_FALSE(other.AlwaysDisplayZero());
     EXPECT_EQ(other.cbDatabaseType->currentIndex(), 1);
 }
 

@@ -56,7 +56,7 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
              t->editCell(0, TfmBatchInsert::ColTotal, QStringLiteral("114"));
              EXPECT_EQ(t->cell(0, TfmBatchInsert::ColPrice), QStringLiteral("114"));
              EXPECT_EQ(t->dlg->edTotal->text(), QStringLiteral("114"));
-             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("98.0"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("98.04"));
              t->pickAccount(SupplierID);
          },
          QStringLiteral("1|1|1|114|98.04|15.96|4|2"),
@@ -81,7 +81,7 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
              EXPECT_EQ(t->cell(0, TfmBatchInsert::ColPrice), QStringLiteral("2"));
              EXPECT_TRUE(t->cell(0, TfmBatchInsert::ColExpiry).isEmpty());
              t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("50"));
-             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("114"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("114.00"));
              t->pickAccount(CustomerID);
          },
          QStringLiteral("1|2|1|100|100|14|3|5"),
@@ -92,7 +92,7 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
              t->chooseKind(Sale);
              t->addCode(QStringLiteral("A-1"));
              t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("45"));
-             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("94.5"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("94.50"));
              t->pickAccount(CustomerID);
          },
          QStringLiteral("1|2|1|90|90|4.5|3|5"),
@@ -252,10 +252,10 @@ TEST_F(BatchInsertTest, TheGridFollowsItsUnitsPricesAndTheAmountBox)
     EXPECT_EQ(dlg->gbAccount->title(), QStringLiteral("اختيار الحساب المدين (آخذ)"));
     addCode(QStringLiteral("A-1"));
     typeText(dlg->edTotal, QStringLiteral("50"));
-    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("57"));
+    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("57.00"));
     addCode(QStringLiteral("A-1"));
     EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("4"));
-    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("4.6"));
+    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("4.56"));
 
     // A negative quantity gives "Error" and the amount box follows.
     editCell(0, TfmBatchInsert::ColCount, QStringLiteral("-3"));
@@ -285,7 +285,7 @@ TEST_F(BatchInsertTest, TheGridFollowsItsUnitsPricesAndTheAmountBox)
     EXPECT_FALSE(dlg->laTax->isVisible());
     chooseKind(Sale);
     addCode(QStringLiteral("A-1"));
-    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("2"));
+    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("2.00"));
 }
 
 TEST_F(BatchInsertTest, ExpiryCellsKeepTheirDayInTheHijriSetting)

@@ -79,6 +79,8 @@ TEST_F(EditItemsTest, AddsAnItemWithTwoUnitsThenEditsIt)
     EXPECT_EQ(openedDialog(), nullptr);
     EXPECT_EQ(committed("select ItemCode, ItemName, HasExpiary, DefaultExpiaryDays from Items"),
               QStringList({QStringLiteral("T-1|Tea|1|30")}));
+    // The list standing open shows the new item at once, as the current one.
+    EXPECT_EQ(fmEditItems->edItemName->text(), QStringLiteral("Tea"));
 
     // The editor opens on the newest item; a second unit goes in through
     // the units grid.

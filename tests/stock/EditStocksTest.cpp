@@ -10,6 +10,7 @@
 #include "TfmEditStocks.h"
 #include "UserInput.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,10 @@ TEST_F(EditStocksTest, AddsAStoreWithItsAccountsRenumbersOneAndKeepsChangesUntil
     e->show();
     EXPECT_TRUE(e->gbAccounts->isVisible());
     e->bbAdd->click();
+    // A new store has no accounts yet, and says nothing of them.
+    EXPECT_EQ(e->laDebitAcc->text(), QString());
+    EXPECT_EQ(e->laCreditAcc->text(), QString());
+    EXPECT_EQ(e->dgStocks->model()->index(0, 3).data().toString(), QString());
     typeText(e->edStockID, QStringLiteral("3"));
     typeText(e->edStockName, QStringLiteral("Harbour"));
     QString title;
@@ -72,6 +77,16 @@ TEST_F(EditStocksTest, AddsAStoreWithItsAccountsRenumbersOneAndKeepsChangesUntil
     EXPECT_EQ(e->laCreditAcc->text(), QStringLiteral("[12] Sales"));
     e->bbSave->click();
     EXPECT_EQ(stores(), QStringList({QStringLiteral("3|Harbour|1|2")}));
+    // Both account columns are read whole, within the grid.
+    QCoreApplication::processEvents();
+    for (int column : {2, 3}) {
+        const QString caption = e->dgStocks->model()->index(0, column).data().toString();
+        EXPECT_GE(e->dgStocks->columnWidth(column), e->dgStocks->fontMetrics().horizontalAdvance(caption)) << column;
+        EXPECT_GE(e->dgStocks->columnViewportPosition(column), 0) << column;
+        EXPECT_LE(e->dgStocks->columnViewportPosition(column) + e->dgStocks->columnWidth(column),
+                  e->dgStocks->viewport()->width())
+            << column;
+    }
 
     e->bbAdd->click();
     typeText(e->edStockID, QStringLiteral("5"));
@@ -99,7 +114,7 @@ TEST_F(EditStocksTest, AddsAStoreWithItsAccountsRenumbersOneAndKeepsChangesUntil
     typeText(e->edStockID, QStringLiteral("4"));
     // Removing the sales account shows at once and is stored only by the save.
     e->bbNoCreditAcc->click();
-    EXPECT_EQ(e->laCreditAcc->text(), QStringLiteral("[] "));
+    EXPECT_EQ(e->laCreditAcc->text(), QString());
     EXPECT_EQ(stores().first(), QStringLiteral("3|Harbour|1|2"));
     e->bbSave->click();
     EXPECT_EQ(stores(), QStringList({QStringLiteral("4|Harbour|1|0"), QStringLiteral("5|Yard|NULL|NULL")}));
@@ -142,7 +157,7 @@ TEST_F(EditStocksTest, AStoresAccountUnderAnotherGroupsPrivateBranchIsNotShownAn
     auto* e = new TfmEditStocks();
     e->Prepare();
     e->show();
-    EXPECT_EQ(e->laDebitAcc->text(), QStringLiteral("[] "));
+    EXPECT_EQ(e->laDebitAcc->text(), QString());
     EXPECT_EQ(e->laCreditAcc->text(), QStringLiteral("[12] Sales"));
     const QAbstractItemModel* m = e->dgStocks->model();
     for (int c = 0; c < m->columnCount(); ++c)

@@ -86,24 +86,32 @@ TEST_F(ReceiptTest, AReceiptIsEightyMillimetresWideAndGrowsByEightPerLine)
     EXPECT_EQ(textOf(doc, "laBillID"), QStringLiteral("17"));
     EXPECT_EQ(textOf(doc, "laTotalPrice"), QStringLiteral("62.50"));
     EXPECT_EQ(textOf(doc, "laTotal"), QStringLiteral("59.05"));
-    EXPECT_EQ(textOf(doc, "laDiscount"), QStringLiteral("10.0 %"));
-    EXPECT_EQ(textOf(doc, "laTax"), QStringLiteral("5.0 %"));
+    EXPECT_EQ(textOf(doc, "laDiscount"), QStringLiteral("10 %"));
+    EXPECT_EQ(textOf(doc, "laTax"), QStringLiteral("5 %"));
     EXPECT_TRUE(shown(doc, "laTaxLabel"));
     EXPECT_EQ(textOf(doc, "laPayed"), FormatAmount(100));
     EXPECT_EQ(textOf(doc, "laRemaining"), QStringLiteral("40.95"));
     // 1.5 + 2 + 2 is no whole number: no total count.
     EXPECT_FALSE(shown(doc, "laTotalCount"));
 
-    // The lines: a fraction shows the settings' decimals, a whole amount none;
-    // a long name prints smaller.
+    // The lines in the shared amount format, a whole amount with its
+    // decimals as the fractions beside it, each figure at the right edge of
+    // its column under its caption; a long name prints smaller.
     const QList<rpt::Primitive> prices = doc.ItemsNamed(QStringLiteral("Price"));
     ASSERT_EQ(prices.size(), 3);
     EXPECT_EQ(prices[0].String, QStringLiteral("12.50"));
-    EXPECT_EQ(prices[1].String, QStringLiteral("12"));
+    EXPECT_EQ(prices[1].String, QStringLiteral("12.00"));
     EXPECT_EQ(prices[2].String, QStringLiteral("9.88"));
     const QList<rpt::Primitive> totals = doc.ItemsNamed(QStringLiteral("Total"));
     ASSERT_EQ(totals.size(), 3);
-    EXPECT_EQ(totals[1].String, QStringLiteral("24"));
+    EXPECT_EQ(totals[1].String, QStringLiteral("24.00"));
+    for (const char* column : {"Price", "Total"}) {
+        const rpt::Primitive caption = doc.ItemsNamed(QStringLiteral("lb") + QLatin1String(column)).value(0);
+        for (const rpt::Primitive& figure : doc.ItemsNamed(QLatin1String(column))) {
+            EXPECT_DOUBLE_EQ(figure.RectMm.right(), caption.RectMm.right()) << column;
+            EXPECT_EQ(figure.Alignment & (Qt::AlignRight | Qt::AlignAbsolute), Qt::AlignRight | Qt::AlignAbsolute);
+        }
+    }
     const QList<rpt::Primitive> names = doc.ItemsNamed(QStringLiteral("ItemName"));
     ASSERT_EQ(names.size(), 3);
     EXPECT_EQ(names[0].Font.pointSizeF(), 8);

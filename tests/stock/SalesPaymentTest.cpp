@@ -195,7 +195,7 @@ TEST_F(SalesPaymentTest, ABillTypedAtTheKeyboardIsStoredWithItsEntryAndItsReceip
     EXPECT_DOUBLE_EQ(printed[0]->Page.PageSizeMm().width(), 80.0);
     EXPECT_EQ(textOf(*printed[0], "laBillID"), QString::number(bill));
     EXPECT_EQ(textOf(*printed[0], "laTotal"), QStringLiteral("94.50"));
-    EXPECT_EQ(printed[0]->ItemsNamed(QStringLiteral("Total")).value(0).String, QStringLiteral("100"));
+    EXPECT_EQ(printed[0]->ItemsNamed(QStringLiteral("Total")).value(0).String, QStringLiteral("100.00"));
 
     // Screen 1 waits for the next bill.
     EXPECT_TRUE(s->isVisible());

@@ -76,8 +76,8 @@ TEST_F(TfmBillTest, ASaleIsAnInvoiceWithItsRowsPricesAndExactSums)
     EXPECT_EQ(texts("rlSerial"), (QStringList{"1", "2", "3", "4"}));
     EXPECT_EQ(texts("rlUnit"), (QStringList{"كرتونة", "حبة", "حبة", "حبة"}));
     EXPECT_EQ(texts("rlCount"), (QStringList{"1", "3", "0", "1.5"}));
-    EXPECT_EQ(texts("rlPrice"), (QStringList{"20.10", "2.10", "", "2"}));
-    EXPECT_EQ(texts("rlTotal"), (QStringList{"20.10", "6.30", "0", "3"}));
+    EXPECT_EQ(texts("rlPrice"), (QStringList{"20.10", "2.10", "", "2.00"}));
+    EXPECT_EQ(texts("rlTotal"), (QStringList{"20.10", "6.30", "0.00", "3.00"}));
     // 20.1 + 6.3 + 3 summed in cents, not as doubles.
     EXPECT_EQ(text("rlTotalSum"), QStringLiteral("29.40 JD"));
     EXPECT_EQ(text("rlCountSum"), QStringLiteral("5.5"));
@@ -108,7 +108,7 @@ TEST_F(TfmBillTest, AnUnpricedReceiptShowsCountsAndTaxButNoAmountsNorHiddenAccou
     EXPECT_EQ(text("rlTitle"), QStringLiteral("إيصال"));
     EXPECT_EQ(text("rlNumber"), QString::number(supply));
     EXPECT_EQ(text("rlState"), QStringLiteral("بانتظار الاعتماد"));
-    EXPECT_EQ(text("rlTax"), QStringLiteral("5"));
+    EXPECT_EQ(text("rlTax"), QStringLiteral("5.00"));
     EXPECT_EQ(text("lbTax"), QStringLiteral("الضريبة"));
     EXPECT_EQ(text("rlDebit"), QString()) << "no account";
     EXPECT_EQ(text("rlCredit"), QString()) << "an account the user may not see";

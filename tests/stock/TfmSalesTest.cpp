@@ -131,7 +131,7 @@ TEST_F(TfmSalesTest, DiscountTargetTotalAndTaxGiveTheAmountDueExactly)
     fmMain->TaxAccountID = TaxID;
     TfmSales* s = open();
     EXPECT_TRUE(s->cxTax->isChecked());
-    EXPECT_EQ(s->laTax->text(), QStringLiteral("5.0"));
+    EXPECT_EQ(s->laTax->text(), QStringLiteral("5"));
 
     // Ten boxes: 200.
     type(s, QStringLiteral("A-1"));

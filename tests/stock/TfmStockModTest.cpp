@@ -11,6 +11,8 @@
 #include "TfmStockMod.h"
 #include "TfmViewItems.h"
 
+#include <QHeaderView>
+#include <QCoreApplication>
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
@@ -140,6 +142,15 @@ TEST_F(TfmStockModTest, TheListShowsWhatTheUserMaySeeAndFindsByNumberTitleOrAcco
                              .value(0)
                              .trimmed());
     EXPECT_NE(userOf(2), QStringLiteral("Keeper"));
+    // The time column is read whole, its caption too.
+    QCoreApplication::processEvents();
+    {
+        QTableWidget* g = window->DBGrid2;
+        const int width = g->columnWidth(TfmStockMod::ColBatchTime);
+        EXPECT_GE(width, g->horizontalHeader()->sectionSizeHint(TfmStockMod::ColBatchTime));
+        for (int r = 0; r < g->rowCount(); ++r)
+            EXPECT_GE(width, g->fontMetrics().horizontalAdvance(g->item(r, TfmStockMod::ColBatchTime)->text())) << r;
+    }
     EXPECT_TRUE(window->DBGrid2->isColumnHidden(TfmStockMod::ColPayed) == !fmMain->PricedStock);
 
     // By number: the BatchID, and a sale also by its bill number.

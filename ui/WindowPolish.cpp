@@ -1,0 +1,92 @@
+#include "WindowPolish.h"
+
+#include "ShownTextDelegate.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+// The delegates Qt gives a view or a combo box's list by default.
+bool isStandardDelegate(const QAbstractItemDelegate* Delegate)
+{
+    if (!Delegate)
+        return false;
+    const QByteArray name = Delegate->metaObject()->className();
+    return name == "QStyledItemDelegate" || name == "QComboBoxDelegate" || name == "QComboMenuDelegate";
+}
+
+QWidget* anchorOf(QWidget* Window)
+{
+    if (QWidget* parent = Window->parentWidget(); parent && parent->window()->isVisible())
+        return parent->window();
+    if (QWidget* active = QApplication::activeWindow(); active && active != Window && active->isVisible())
+        return active;
+    QWidget* largest = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == Window || !w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        if (!largest || w->width() * w->height() > largest->width() * largest->height())
+            largest = w;
+    }
+    return largest;
+}
+
+} // namespace
+
+void WindowPolish::Install()
+{
+    static WindowPolish* installed = nullptr;
+    if (installed || !qApp)
+        return;
+    installed = new WindowPolish(qApp);
+    qApp->installEventFilter(installed);
+}
+
+void WindowPolish::Place(QWidget* Window)
+{
+    const Qt::WindowType type = Window->windowType();
+    if (!Window->isWindow() || (type != Qt::Dialog && type != Qt::Window))
+        return;
+    // Placed by the program itself, or filling the screen.
+    if (Window->testAttribute(Qt::WA_Moved) || (Window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    QWidget* anchor = anchorOf(Window);
+    if (!anchor)
+        return;
+    QRect frame = Window->frameGeometry();
+    frame.moveCenter(anchor->frameGeometry().center());
+    if (QScreen* screen = anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        frame.moveRight(std::min(frame.right(), area.right()));
+        frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+        frame.moveLeft(std::max(frame.left(), area.left()));
+        frame.moveTop(std::max(frame.top(), area.top()));
+    }
+    Window->move(frame.topLeft());
+    // Centred again each time it shows. A dialog would place itself once
+    // more when it sees its show event unless it counts as moved; it counts
+    // so only until the show is through.
+    if (qobject_cast<QDialog*>(Window))
+        QMetaObject::invokeMethod(
+            Window, [Window] { Window->setAttribute(Qt::WA_Moved, false); }, Qt::QueuedConnection);
+    else
+        Window->setAttribute(Qt::WA_Moved, false);
+}
+
+bool WindowPolish::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::Show && Watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(Watched);
+        if (w->isWindow())
+            Place(w);
+    } else if (Event->type() == QEvent::Polish) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(Watched); view && isStandardDelegate(view->itemDelegate()))
+            ShowCodesInOrder(view);
+    }
+    return QObject::eventFilter(Watched, Event);
+}
