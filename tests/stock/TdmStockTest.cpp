@@ -197,6 +197,7 @@ TEST_F(TdmStockTest, WritersRefuseNonsenseBeforeWritingAnything)
         {"row of no action", [&] { return dmStock->AddStockTrans(1, 999, PieceID, {}, 1, t, 0); }},
         {"row of no unit", [&] { return dmStock->AddStockTrans(1, batch, 999, {}, 1, t, 0); }},
         {"negative count", [&] { return dmStock->AddStockTrans(1, batch, PieceID, {}, -1, t, 0); }},
+        {"no goods: a count of 0", [&] { return dmStock->AddStockTrans(1, batch, PieceID, {}, 0, t, 0); }},
         {"state 9", [&] { return dmStock->SetBatchState(batch, 9, -1, -1, 0); }},
         {"state of no action", [&] { return dmStock->SetBatchState(999, 1, -1, -1, 0); }},
         {"item without code", [&] { return dmStock->AddItem(" ", "n", "u", {}, 0, 1, 1, false, 0); }},
