@@ -237,6 +237,7 @@ void TfmStockMod::buildWindow()
     // The reports page.
     tsReports = new QWidget;
     tsReports->setObjectName(QStringLiteral("tsReports"));
+    tsReports->installEventFilter(this);
     auto* reports = new QVBoxLayout(tsReports);
     cbStock = new QComboBox(tsReports);
     cbStock->setObjectName(QStringLiteral("cbStock"));
@@ -287,7 +288,8 @@ void TfmStockMod::buildWindow()
             ItemsMovement = new TfmItemsMovement(this);
         ItemsMovement->Execute(this);
     });
-    connect(bbExpiary, &QPushButton::clicked, this, [this] { TfmDiscoverExpiary::Open(cbStock->currentIndex()); });
+    connect(bbExpiary, &QPushButton::clicked, this,
+            [this] { TfmDiscoverExpiary::Open(tsReports, cbStock->currentIndex()); });
 }
 
 bool TfmStockMod::mayWrite() const
@@ -769,6 +771,10 @@ bool TfmStockMod::eventFilter(QObject* Watched, QEvent* Event)
         // An items browser embedded in the page fills it.
         for (TfmViewItems* items : tsStock->findChildren<TfmViewItems*>(Qt::FindDirectChildrenOnly))
             items->setGeometry(tsStock->rect());
+    } else if (Event->type() == QEvent::Resize && Watched == tsReports) {
+        // So does an expiry watch over the reports page.
+        for (TfmDiscoverExpiary* watch : tsReports->findChildren<TfmDiscoverExpiary*>(Qt::FindDirectChildrenOnly))
+            watch->setGeometry(tsReports->rect());
     }
     return QWidget::eventFilter(Watched, Event);
 }

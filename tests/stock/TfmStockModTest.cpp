@@ -6,6 +6,7 @@
 #include "BatchFixture.h"
 
 #include "RightCheck.h"
+#include "TfmDiscoverExpiary.h"
 #include "TfmDocumentsMod.h"
 #include "TfmNewDocument.h"
 #include "TfmStockMod.h"
@@ -16,7 +17,9 @@
 #include <QPointer>
 
 #include <QGroupBox>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTableWidget>
 
 namespace {
@@ -266,6 +269,35 @@ TEST_F(TfmStockModTest, AnActionWhoseEntryIsInAClosedPeriodIsNotDeleted)
     EXPECT_EQ(shownIDs(), ids({supply}));
     EXPECT_EQ(written(), before);
     EXPECT_EQ(before, QStringLiteral("1 batches, 1 rows, 3 lines, 1 titles"));
+}
+
+// The expiry watch opens over the stock window's reports page and stays
+// with the stock module, not over every module: it is no window of its own,
+// it fills the page as the window is resized, its close button gives the
+// page back, and it goes with the stock window.
+TEST_F(TfmStockModTest, TheExpiryWatchStaysWithTheStockWindow)
+{
+    open();
+    QTest::mouseClick(window->sbReports, Qt::LeftButton);
+    QTest::mouseClick(window->bbExpiary, Qt::LeftButton);
+    QPointer<TfmDiscoverExpiary> watch = window->tsReports->findChild<TfmDiscoverExpiary*>();
+    ASSERT_FALSE(watch.isNull());
+    EXPECT_FALSE(watch->isWindow());
+    EXPECT_TRUE(watch->isVisible());
+    window->resize(window->width() + 40, window->height() + 30);
+    QApplication::processEvents();
+    EXPECT_EQ(watch->geometry(), window->tsReports->rect());
+
+    QTest::mouseClick(watch->bbClose, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+
+    QTest::mouseClick(window->bbExpiary, Qt::LeftButton);
+    watch = window->tsReports->findChild<TfmDiscoverExpiary*>();
+    ASSERT_FALSE(watch.isNull());
+    delete window;
+    window = nullptr;
+    EXPECT_TRUE(watch.isNull());
 }
 
 // A search over more actions than a page shows the newest page at once and
