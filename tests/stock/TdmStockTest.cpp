@@ -327,6 +327,38 @@ TEST_F(TdmStockTest, SalesSumsAreExactAndCountOnlyAppliedActions)
     EXPECT_EQ(sum, 0);
 }
 
+// Two users delete the same transfer, each on a connection of their own:
+// one deletes it whole with its receiving supply; the other is refused and
+// leaves nothing half deleted, whether the first has committed yet or not.
+TEST_F(TdmStockTest, OfTwoUsersDeletingTheSameTransferOneDeletesItWhole)
+{
+    record(StockAction::Supply, StockState::Applied, {{PieceID, 10, 15}});
+    TdmStock other(conn, conn->transaction());
+    for (bool committedFirst : {false, true}) {
+        SCOPED_TRACE(committedFirst ? "after the other's commit" : "before the other's commit");
+        const int transfer = record(StockAction::Transfer, StockState::Applied, {{PieceID, 2, 3}}, MainStore, 3, 0,
+                                    TdmStock::TransferParam(OtherStore));
+        int supply = -1;
+        ASSERT_TRUE(dmStock->AddReceivingSupply(transfer, QDateTime(QDate(2026, 3, 1), QTime(10, 0)), supply));
+        dmData->Commit();
+        ASSERT_EQ(dmStock->GetItemStockCount(ItemID, OtherStore, false, QDate()), 2);
+
+        TStockBatch seen;
+        ASSERT_TRUE(dmStock->LoadBatch(transfer, seen));
+        ASSERT_TRUE(other.DeleteBatch(transfer, false)) << other.LastError.toStdString();
+        if (committedFirst)
+            conn->transaction()->commit();
+        EXPECT_FALSE(dmStock->DeleteBatch(transfer));
+        EXPECT_FALSE(dmStock->LastError.isEmpty());
+        if (!committedFirst)
+            conn->transaction()->commit();
+        dmData->Commit();
+        EXPECT_EQ(count("StockBatches"), 1);
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 10);
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, OtherStore, false, QDate()), 0);
+    }
+}
+
 TEST_F(TdmStockServerTest, BillNumbersRestartOnAServer)
 {
     fmConfig->ResetBillID = BillReset::ByLimit;
