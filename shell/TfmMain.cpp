@@ -449,6 +449,8 @@ void TfmMain::ShowToday()
     if (!DayTimer) {
         DayTimer = new QTimer(this);
         DayTimer->setSingleShot(true);
+        // A coarse timer may miss by 5 %: over a day, more than an hour.
+        DayTimer->setTimerType(Qt::PreciseTimer);
         connect(DayTimer, &QTimer::timeout, this, &TfmMain::ShowToday);
     }
     DayTimer->start(int(std::clamp<qint64>(clock.msecsTo(QDateTime(today.addDays(1), QTime(0, 0))) + 1000, 1000,

@@ -470,8 +470,14 @@ void TfmStockMod::fetchRows(int Rows)
 void TfmStockMod::gridScrolled(int Value)
 {
     // The next page comes when the last rows come into view.
-    if (listing.More && Value >= DBGrid2->verticalScrollBar()->maximum() - 2)
+    if (!listing.More || Value < DBGrid2->verticalScrollBar()->maximum() - 2)
+        return;
+    try {
         fetchRows(PageRows);
+    } catch (const std::exception& e) {
+        listing.More = false;
+        TfmMain::AppException(ExceptionText(e));
+    }
 }
 
 void TfmStockMod::RefreshBatches()
@@ -618,15 +624,9 @@ void TfmStockMod::bbAddBatchClick()
 
 bool TfmStockMod::DeleteBatchWithEntry(int BatchID)
 {
-    const int entryID = dmStock->GetBatchEntryID(BatchID);
-    // An entry the ledger will not delete (dated before the open date) stays;
-    // the action goes all the same.
-    if (entryID > 0)
-        dmData->DeleteEntry(entryID);
-    if (!dmStock->DeleteBatch(BatchID))
-        return false;
-    dmData->Commit();
-    return true;
+    // The stock data module takes the entry with the action, or neither
+    // when the ledger refuses the entry (dated before the open date).
+    return dmStock->DeleteBatch(BatchID);
 }
 
 void TfmStockMod::bbDeleteClick()

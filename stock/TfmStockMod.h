@@ -61,7 +61,8 @@ public:
     void RefreshBatches();
     void ShowPricedColumns();
     void UpdateBatchButtons();
-    // Deletes the action and its journal entry (committed).
+    // Deletes the action with its journal entry and what hangs on them, or
+    // nothing (committed; LastError of the stock data module on a failure).
     bool DeleteBatchWithEntry(int BatchID);
 
     // The current row's action; 0 when none.
