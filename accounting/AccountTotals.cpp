@@ -332,6 +332,16 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             Query->close();
         }
     };
+    // Less than half of the chart in a few runs of ids (a branch's
+    // accounts): only their lines are read, found through the account index
+    // and the time index together, which costs the lines of the selection
+    // and not those of the journal.
+    if (qint64(ids.size()) * 2 <= chart) {
+        if (const std::optional<JournalPass::Selection> ranges = JournalPass::Ranges(ids, others)) {
+            read(QString(), ranges->Where, ranges->Params);
+            return days;
+        }
+    }
     const bool goodPart = qint64(ids.size()) * 8 > chart;
     std::optional<JournalPass::Selection> pass;
     if (goodPart)

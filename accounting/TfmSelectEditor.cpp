@@ -264,12 +264,12 @@ QList<GridAccount> GridAccounts(EntryGrid* Grid, int Col)
     if (codes.isEmpty() || !dmData)
         return result;
 
-    // The chart is read once, with what the privacy rule needs, and the
-    // distinct codes are matched here: the cost does not grow with the lines
-    // times the codes. The first visible enabled account of a code (the
-    // lowest AccountID) wins.
+    // The accounts of the distinct codes are read with the accounts above
+    // them, what the privacy rule needs, and matched here: the cost follows
+    // the entry's codes, not the lines times the codes nor the chart. The
+    // first visible enabled account of a code (the lowest AccountID) wins.
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    const TAccount::Visibility chart = TAccount::Visibility::Read(&q, loggedInUser());
+    const TAccount::Visibility chart = TAccount::Visibility::ReadCodes(&q, loggedInUser(), codes);
     QHash<QString, GridAccount> byCode;
     byCode.reserve(codes.size());
     for (const TAccount::Visibility::Row& r : chart.Rows()) {

@@ -57,6 +57,10 @@ const QString ModuleKey = QStringLiteral("accounting");
 const QString SettingsSection = QStringLiteral("settings");
 const QString ShowAutoTransKey = QStringLiteral("showautotrans");
 
+// How many of the newest entries (by number) a year's page looks through
+// before it reads the year through the time index; see LoadPage.
+constexpr int YearWindow = 1000;
+
 const QString DocumentAddedText = QStringLiteral("تمت إضافة الوثيقة");
 const QString DocumentAddErrorTitle = QStringLiteral("حدث خطأ");
 const QString DocumentLinkErrorTitle = QStringLiteral("حدثت مشكلة في الربط بالوثيقة");
@@ -291,8 +295,8 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     QVariantMap params;
     params.insert(QStringLiteral("UserID"), fmMain != nullptr ? fmMain->UserID : -1);
 
-    if (cxYear->isChecked()) {
-        sql += QStringLiteral(" and tt.TransTime >= :FromDate and tt.TransTime < :ToDate");
+    const bool byYear = cxYear->isChecked();
+    if (byYear) {
         const int year = seYear->value();
         params.insert(QStringLiteral("FromDate"), QDateTime(QDate(year, 1, 1), QTime(0, 0)));
         params.insert(QStringLiteral("ToDate"), QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)));
@@ -335,13 +339,45 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     }
     if (!cxShowAutoTrans->isChecked())
         sql += QStringLiteral(" and tt.TransType = 1");
-    sql += QStringLiteral(" order by tt.EntryID desc");
 
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.setParam(it.key(), it.value());
-    q.open();
+    // Conditions (fixed text) added to the statement, then its order.
+    const auto run = [&](const QString& More, int Floor) {
+        q.close();
+        q.clearParams();
+        q.setSql(sql + More + QStringLiteral(" order by tt.EntryID desc"));
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.setParam(it.key(), it.value());
+        if (Floor > 0)
+            q.setParam(QStringLiteral("Floor"), Floor);
+        q.open();
+    };
+    const QString yearIndexed = QStringLiteral(" and tt.TransTime >= :FromDate and tt.TransTime < :ToDate");
+    bool read = false;
+    if (byYear) {
+        // The page of a year is read first from the newest entries down,
+        // testing each one's time (the time index left aside): a busy year's
+        // newest entries are among the journal's newest, so that costs what
+        // the page shows. Reading the year through the time index marks every
+        // entry of the year first, which grows with the year. Only when
+        // YearWindow entries below the page's start do not fill the page is
+        // the year read that way.
+        int top = BeforeEntryID;
+        if (top == -1) {
+            FbQuery newest(dmData->IBConnection1, dmData->SQLTransaction1);
+            newest.setSql(QStringLiteral("select max(EntryID) from TransTitles"));
+            newest.open();
+            top = newest.field(0).isNull() ? 0 : newest.field(0).asInteger() + 1;
+            newest.close();
+        }
+        const int floor = top - YearWindow;
+        run(QStringLiteral(" and tt.TransTime + 0 >= :FromDate and tt.TransTime + 0 < :ToDate")
+                + (floor > 0 ? QStringLiteral(" and tt.EntryID >= :Floor") : QString()),
+            floor);
+        read = floor <= 0 || q.recordCount() >= PageRows;
+    }
+    if (!read)
+        run(byYear ? yearIndexed : QString(), 0);
 
     const bool manualNumbers = fmMain != nullptr && !fmMain->AutoTransNum;
     StringGrid1->setRowCount(0);

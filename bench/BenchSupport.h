@@ -58,6 +58,10 @@ inline benchmark::ConsoleReporter::OutputOptions consoleOptions()
                                   : benchmark::ConsoleReporter::OO_Tabular;
 }
 
+// Repetitions of the layer's and the posting's runs: at 5 to 7 their medians
+// swung by 20 points from one run to the next on this machine.
+constexpr int SteadyRepetitions = 11;
+
 // The median of the figures (0 when there are none).
 inline double median(std::vector<double> v)
 {
@@ -75,17 +79,25 @@ inline void printRatio(double Ratio, double Goal)
     std::printf("%8.2f  (goal <= %.2f)%s\n", Ratio, Goal, Ratio > Goal ? "  MISSED" : "");
 }
 
-// The process's peak resident memory in MB (VmHWM), and the same after
-// setting the peak back to what is resident now (Linux; 0 elsewhere).
-inline double peakMemoryMB()
+// A figure of the process's memory in MB, by its name in /proc/self/status
+// ("VmHWM", "VmRSS"; Linux; 0 elsewhere).
+inline double statusMB(const QByteArray& Name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray key = Name + ':';
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// The process's peak resident memory in MB (VmHWM), and the same after
+// setting the peak back to what is resident now.
+inline double peakMemoryMB()
+{
+    return statusMB("VmHWM");
 }
 
 inline double resetPeakMemoryMB()

@@ -1,8 +1,10 @@
 // Posting one journal entry of 50 to 2,000 lines through the vertical entry
 // editor, as its button does: the totals, the input rules, the accounts of
-// the rows and the posting with its entry check and commit. The time per line
-// should stay flat as the entry grows: the editor reads the accounts of all
-// rows in one statement, and each line costs its insert.
+// the rows and the posting with its entry check and commit, over a chart of
+// 2,000 and of 20,000 postable accounts. The time per line should stay flat
+// as the entry grows (each line costs its insert), and the input rules
+// should not grow with the chart: they read the entry's accounts and those
+// above them, not the chart.
 //
 // After the table the program prints, for each size, the time per line and
 // the records the database read and inserted per line (Firebird's own
@@ -11,9 +13,11 @@
 // alone (the editor's Validate) on the same rows, for their share of a
 // posting.
 //
-// The chart (2,000 postable accounts) is built once into a database file that
-// later runs reuse (ZELKAF_BENCH_DIR, default /tmp); every iteration posts
-// one more entry into it.
+// Each chart is built once into a database file that later runs reuse
+// (zelkaf-bench-entry-editor-N-v3.fdb in ZELKAF_BENCH_DIR, default /tmp): 20
+// top branches (the first private to the administrator's group) of 10
+// branches each, the N postable accounts spread evenly under those 200
+// branches. Every iteration posts one more entry into it.
 
 #include "BenchWindows.h"
 #include "EntryGrid.h"
@@ -30,12 +34,14 @@
 
 namespace {
 
-constexpr int Accounts = 2000;
-constexpr int HalfChart = Accounts / 2;
+constexpr int TopBranches = 20;
+constexpr int SubBranches = 10;   // under each top branch
+constexpr int FirstPostable = 1000;
+constexpr int Charts[] = {2000, 20000};
 
-QString databasePath()
+QString databasePath(int accounts)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-entry-editor-v2.fdb"));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-entry-editor-%1-v3.fdb").arg(accounts));
 }
 
 void exec(FbConnection* c, const QString& sql)
@@ -45,33 +51,48 @@ void exec(FbConnection* c, const QString& sql)
     q.execSql();
 }
 
-void buildChart(const QString& path)
+// Top branch t (1 to 20) has AccountID t; its branch s (0 to 9) has
+// AccountID 100 + 10 (t - 1) + s; postable account n (1 to N) has AccountID
+// FirstPostable + n, code "9" followed by n in six digits, and hangs under
+// branch 100 + (n - 1) % 200.
+void buildChart(const QString& path, int accounts)
 {
     const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building a chart of %d accounts in %s ...\n", Accounts, qPrintable(path));
+    std::fprintf(stderr, "building a chart of %d accounts in %s ...\n", accounts, qPrintable(path));
     FbConnection c;
     bench::attach(c, part, bench::Owner);
     exec(&c, QStringLiteral("delete from Config"));
     exec(&c, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
                             "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')"));
-    exec(&c, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled) "
-                            "values (1, 0, 'Branch', '1', 2, 1)"));
     FbQuery acc(&c);
     acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, "
-                              "Enabled) values (:ID, 1, :Name, :Code, 1, 1)"));
-    for (int i = 1; i <= Accounts; ++i) {
-        acc.setParam(QStringLiteral("ID"), 1 + i);
-        acc.setParam(QStringLiteral("Name"), QStringLiteral("حساب %1").arg(i));
-        acc.setParam(QStringLiteral("Code"), QStringLiteral("1%1").arg(i, 4, 10, QLatin1Char('0')));
+                              "Enabled, IsPrivate, GroupID) values (:ID, :Parent, :Name, :Code, :Type, 1, :Private, "
+                              ":GroupID)"));
+    auto add = [&acc](int id, int parent, const QString& code, int type, bool isPrivate) {
+        acc.setParam(QStringLiteral("ID"), id);
+        acc.setParam(QStringLiteral("Parent"), parent);
+        acc.setParam(QStringLiteral("Name"), QStringLiteral("حساب ") + code);
+        acc.setParam(QStringLiteral("Code"), code);
+        acc.setParam(QStringLiteral("Type"), type);
+        acc.setParam(QStringLiteral("Private"), isPrivate ? 1 : 0);
+        acc.setParam(QStringLiteral("GroupID"), isPrivate ? QVariant(1) : QVariant());
         acc.execSql();
+    };
+    for (int t = 1; t <= TopBranches; ++t) {
+        add(t, 0, QString::number(t), 2, t == 1);
+        for (int b = 0; b < SubBranches; ++b)
+            add(100 + 10 * (t - 1) + b, t, QStringLiteral("%1%2").arg(t).arg(b), 2, false);
     }
+    for (int n = 1; n <= accounts; ++n)
+        add(FirstPostable + n, 100 + (n - 1) % (TopBranches * SubBranches),
+            QStringLiteral("9%1").arg(n, 6, 10, QLatin1Char('0')), 1, false);
     bench::refreshIndexStatistics(c, "('ACCOUNTS', 'TRANS')");
     bench::finishBuild(c, part, path, "chart");
 }
 
 QString caption(int n)
 {
-    return QStringLiteral("[1%1] حساب %2").arg(n, 4, 10, QLatin1Char('0')).arg(n);
+    return QStringLiteral("[9%1] حساب 9%1").arg(n, 6, 10, QLatin1Char('0'));
 }
 
 // Records read and inserted so far by the program's attachment.
@@ -98,11 +119,12 @@ RecordStats recordStats()
 
 struct Session
 {
-    Session()
+    explicit Session(int Accounts)
+        : accounts(Accounts)
     {
-        const QString path = databasePath();
+        const QString path = databasePath(accounts);
         if (!QFile::exists(path))
-            buildChart(path);
+            buildChart(path, accounts);
         bench::openDataModule(path);
         QString role;
         const int userID = bench::adminUser(role);
@@ -111,18 +133,25 @@ struct Session
     }
 
     ~Session() { bench::closeWindows(); }
+
+    int accounts;
 };
 
-std::unique_ptr<Session> g_session;
-std::map<int, std::vector<double>> g_perLine;   // posting, per repetition
-std::map<int, std::vector<double>> g_checkPerLine;
-std::map<int, RecordStats> g_statsPerLine;
+// Figures by chart and lines.
+using Size = std::pair<int, int>;
 
-bool startSession(benchmark::State& state)
+std::unique_ptr<Session> g_session;
+std::map<Size, std::vector<double>> g_perLine;   // posting, per repetition
+std::map<Size, std::vector<double>> g_checkPerLine;
+std::map<Size, RecordStats> g_statsPerLine;
+
+bool startSession(benchmark::State& state, int accounts)
 {
     try {
-        if (!g_session)
-            g_session = std::make_unique<Session>();
+        if (!g_session || g_session->accounts != accounts) {
+            g_session.reset();
+            g_session = std::make_unique<Session>(accounts);
+        }
         return true;
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -131,9 +160,11 @@ bool startSession(benchmark::State& state)
 }
 
 // An editor holding an entry of Lines lines: half debit lines of 10 on
-// distinct accounts, half credit lines on other accounts balancing them.
-TfmVerticalEntry* filledEditor(int lines)
+// distinct accounts of the chart's first half, half credit lines on
+// accounts of its second half balancing them, spread over the chart.
+TfmVerticalEntry* filledEditor(int accounts, int lines)
 {
+    const int half = accounts / 2;
     auto* editor = new TfmVerticalEntry();
     editor->Setup(false, -1, -1);
     editor->edDetails->setText(QStringLiteral("قيد الاختبار"));
@@ -142,20 +173,21 @@ TfmVerticalEntry* filledEditor(int lines)
     for (int r = 0; r < lines; ++r) {
         const bool debit = r < lines / 2;
         g->setCellText(debit ? 0 : 1, r, QStringLiteral("10"));
-        g->setCellText(2, r, caption(debit ? 1 + r % HalfChart : HalfChart + 1 + r % HalfChart));
+        g->setCellText(2, r, caption((debit ? 1 : half + 1) + (r * 7) % half));
     }
     return editor;
 }
 
 void BM_PostVerticalEntry(benchmark::State& state)
 {
-    const int lines = int(state.range(0));
-    if (!startSession(state))
+    const int accounts = int(state.range(0));
+    const int lines = int(state.range(1));
+    if (!startSession(state, accounts))
         return;
     RecordStats totals;
     for (auto _ : state) {
         state.PauseTiming();
-        auto* editor = filledEditor(lines);
+        auto* editor = filledEditor(accounts, lines);
         const RecordStats before = recordStats();
         state.ResumeTiming();
 
@@ -176,18 +208,19 @@ void BM_PostVerticalEntry(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * lines);
     state.SetComplexityN(lines);
     const double n = double(state.iterations()) * lines;
-    g_statsPerLine[lines] = RecordStats{totals.reads / n, totals.inserts / n};
+    g_statsPerLine[{accounts, lines}] = RecordStats{totals.reads / n, totals.inserts / n};
 }
 
 // The input rules alone, on the rows the posting run posts.
 void BM_CheckVerticalEntry(benchmark::State& state)
 {
-    const int lines = int(state.range(0));
-    if (!startSession(state))
+    const int accounts = int(state.range(0));
+    const int lines = int(state.range(1));
+    if (!startSession(state, accounts))
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        auto* editor = filledEditor(lines);
+        auto* editor = filledEditor(accounts, lines);
         state.ResumeTiming();
 
         const bool valid = editor->Validate();
@@ -212,29 +245,33 @@ public:
         ConsoleReporter::Finalize();
         // Medians of the repetitions. Goals: ten times the lines cost at
         // most eleven times the time, and the input rules under half of a
-        // posting.
-        std::printf("\nlines   us per line   check us per line   check / posting   records read per line   "
+        // posting, whatever the chart.
+        std::printf("\nchart   lines   us per line   check us per line   check / posting   records read per line   "
                     "records inserted per line\n");
-        for (const auto& [lines, perLine] : g_perLine) {
-            const RecordStats s = g_statsPerLine[lines];
+        for (const auto& [size, perLine] : g_perLine) {
+            const RecordStats s = g_statsPerLine[size];
             const double post = bench::median(perLine);
-            const double check = bench::median(g_checkPerLine[lines]);
-            std::printf("%5d   %11.1f   %17.1f   %15.2f   %21.2f   %25.2f\n", lines, post, check,
-                        post > 0 ? check / post : 0.0, s.reads, s.inserts);
+            const double check = bench::median(g_checkPerLine[size]);
+            std::printf("%5d   %5d   %11.1f   %17.1f   %15.2f   %21.2f   %25.2f\n", size.first, size.second, post,
+                        check, post > 0 ? check / post : 0.0, s.reads, s.inserts);
         }
-        const auto perLine = [](int lines) {
-            const auto it = g_perLine.find(lines);
+        const auto perLine = [](int accounts, int lines) {
+            const auto it = g_perLine.find({accounts, lines});
             return it == g_perLine.end() ? 0.0 : bench::median(it->second);
         };
-        if (perLine(200) > 0 && perLine(2000) > 0) {
-            std::printf("\nposting 2000 lines / posting 200 lines:");
-            bench::printRatio(perLine(2000) * 2000 / (perLine(200) * 200), 11);
+        for (int accounts : Charts) {
+            if (perLine(accounts, 200) > 0 && perLine(accounts, 2000) > 0) {
+                std::printf("\nchart of %d, posting 2000 lines / posting 200 lines:", accounts);
+                bench::printRatio(perLine(accounts, 2000) * 2000 / (perLine(accounts, 200) * 200), 11);
+            }
         }
-        for (int lines : {200, 2000}) {
-            const auto check = g_checkPerLine.find(lines);
-            if (perLine(lines) > 0 && check != g_checkPerLine.end()) {
-                std::printf("check / posting at %d lines:", lines);
-                bench::printRatio(bench::median(check->second) / perLine(lines), 0.5);
+        for (int accounts : Charts) {
+            for (int lines : {200, 2000}) {
+                const auto check = g_checkPerLine.find({accounts, lines});
+                if (perLine(accounts, lines) > 0 && check != g_checkPerLine.end()) {
+                    std::printf("chart of %d, check / posting at %d lines:", accounts, lines);
+                    bench::printRatio(bench::median(check->second) / perLine(accounts, lines), 0.5);
+                }
             }
         }
         std::fflush(stdout);
@@ -243,9 +280,11 @@ public:
 private:
     void keep(const Run& r) override
     {
-        const int lines = std::stoi(r.run_name.args);
+        // args: "chart/lines"
+        const int accounts = std::stoi(r.run_name.args);
+        const int lines = std::stoi(r.run_name.args.substr(r.run_name.args.find('/') + 1));
         auto& times = r.run_name.function_name.find("Check") != std::string::npos ? g_checkPerLine : g_perLine;
-        times[lines].push_back(r.GetAdjustedRealTime() / lines);
+        times[{accounts, lines}].push_back(r.GetAdjustedRealTime() / lines);
     }
 };
 
@@ -259,13 +298,14 @@ int main(int argc, char** argv)
     using Run = void (*)(benchmark::State&);
     for (auto [name, run] : {std::pair<const char*, Run>{"EntryEditor/PostVerticalEntry", BM_PostVerticalEntry},
                              std::pair<const char*, Run>{"EntryEditor/Check", BM_CheckVerticalEntry}})
-        benchmark::RegisterBenchmark(name, run)
-            ->Arg(50)
-            ->Arg(200)
-            ->Arg(400)
-            ->Arg(2000)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime();
+        for (int accounts : Charts)
+            benchmark::RegisterBenchmark(name, run)
+                ->Args({accounts, 50})
+                ->Args({accounts, 200})
+                ->Args({accounts, 400})
+                ->Args({accounts, 2000})
+                ->Unit(benchmark::kMicrosecond)
+                ->UseRealTime();
     PerLineReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

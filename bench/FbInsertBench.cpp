@@ -459,8 +459,8 @@ int main(int argc, char** argv)
     Templates templates;
     g_templates = &templates;
 
-    // Each iteration inserts the whole batch; a few iterations per run keep
-    // the figures steady (--benchmark_repetitions adds more runs).
+    // Each iteration inserts the whole batch; a few iterations per run and
+    // SteadyRepetitions runs keep the figures steady.
     const int iterations = qEnvironmentVariableIsSet("ZELKAF_BENCH_ITERATIONS")
                                ? std::max(1, qEnvironmentVariableIntValue("ZELKAF_BENCH_ITERATIONS"))
                                : 3;
@@ -470,7 +470,8 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(name.c_str(), layer ? BM_LayerInsert : BM_RawInsert, m)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->Iterations(iterations);
+                ->Iterations(iterations)
+                ->Repetitions(bench::SteadyRepetitions);
         }
     }
     OverheadReporter reporter;

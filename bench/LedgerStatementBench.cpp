@@ -14,6 +14,12 @@
 // The PDF files are written into ZELKAF_BENCH_DIR (default /tmp) and removed
 // afterwards.
 //
+// PreviewMemory shows the statement in the preview window, as the user runs
+// it, in a process of its own: the process's peak memory (VmHWM) over what it
+// held before the statement, once the journal had been read through once
+// (the engine's page cache is in the process too). Goal: within 100 MB at
+// 50,000 lines.
+//
 // The journal is built once into a database file that later runs reuse
 // (zelkaf-bench-ledger-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): account
 // 101 with 50,000 lines and account 102 with 5,000, one entry each, from
@@ -41,9 +47,15 @@
 #include <memory>
 #include <string>
 
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+
 #include <unistd.h>
 
 namespace {
+
+const char* const PreviewChildOption = "--zelkaf-preview-child=";
 
 constexpr int BigAccount = 101;
 constexpr int SmallAccount = 102;
@@ -324,6 +336,89 @@ void BM_StatementPdf(benchmark::State& state)
     runStatement(state, true);
 }
 
+// The child process of PreviewMemory: the statement of Lines lines shown in
+// the preview window; prints "memory <before> <peak> shown" (MB; "empty" when
+// no page shows).
+int runPreviewChild(int Lines, int argc, char** argv)
+{
+    const auto app = bench::startWithWindows(argc, argv);
+    if (!app)
+        return 1;
+    const QString path = databasePath();
+    if (!QFile::exists(path))
+        buildJournal(path);
+    bench::openAsAdministrator(path);
+    fmMain->EntryIDVisible = true;
+    const QString account = QString::number(Lines == BigLines ? BigAccount : SmallAccount);
+    {
+        // The account's lines read through once, so that the engine's cache
+        // holds them before the figure is taken.
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        q.setSql(QStringLiteral("select count(*), sum(Debit) from Trans where AccountID = :A"));
+        q.setParam(QStringLiteral("A"), account.toInt());
+        q.open();
+        q.close();
+        dmData->Commit();
+    }
+    const double before = bench::statusMB("VmRSS");
+    bench::resetPeakMemoryMB();
+    TfmAccountingMod::RunReport(account, QString(), QStringLiteral("[x]"), statementOf(Lines));
+    // The preview painted as the screen shows it (into its backing store).
+    QWidget* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ReportPreview") && w->isVisible())
+            preview = w;
+    if (!preview) {
+        std::fprintf(stderr, "no preview window\n");
+        return 1;
+    }
+    QCoreApplication::processEvents();
+    preview->repaint();
+    QCoreApplication::processEvents();
+    const double peak = bench::peakMemoryMB();
+
+    std::printf("memory %.1f %.1f %s\n", before, peak,
+                qPrintable(preview->findChild<QWidget*>(QStringLiteral("page1")) ? QStringLiteral("shown")
+                                                                                 : QStringLiteral("empty")));
+    std::fflush(stdout);
+    preview->close();
+    QCoreApplication::processEvents();
+    delete fmGeneralReport;
+    fmGeneralReport = nullptr;
+    bench::closeWindows();
+    return 0;
+}
+
+QString g_self;
+std::map<int, std::vector<double>> g_previewRise;   // by lines, per iteration
+
+// One process per iteration; the rise of its peak over what it held before
+// the statement, as the counter rise_MB.
+void BM_PreviewMemory(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    double rise = 0, peak = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(g_self, {QString::fromLatin1(PreviewChildOption) + QString::number(lines)});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            state.SkipWithError("the preview process failed");
+            return;
+        }
+        const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+        if (parts.size() != 4 || parts[0] != "memory" || parts[3] != "shown") {
+            state.SkipWithError("the preview process said nothing");
+            return;
+        }
+        peak = parts[2].toDouble();
+        rise = peak - parts[1].toDouble();
+        g_previewRise[lines].push_back(rise);
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["rise_MB"] = rise;
+}
+
 // The table, then the medians: the time at 50,000 lines over the time at
 // 5,000 (goal: under 12), and the PDF's time over the layout's (goal: 2.6).
 class RatioReporter : public bench::TableReporter
@@ -350,6 +445,11 @@ public:
             std::printf("PDF / layout at %d lines:", lines);
             bench::printRatio(pdf / layout, 2.6);
         }
+        for (const auto& [lines, rises] : g_previewRise) {
+            const double rise = bench::median(rises);
+            std::printf("preview of %d lines, the process's peak over what it held before: %.1f MB  (goal <= 100 MB)%s\n",
+                        lines, rise, lines == BigLines && rise > 100 ? "  MISSED" : "");
+        }
         std::fflush(stdout);
     }
 
@@ -358,7 +458,9 @@ private:
 
     void keep(const Run& r) override
     {
-        m_times[r.run_name.function_name][r.run_name.args].push_back(r.GetAdjustedRealTime());
+        // The preview's run is a figure of memory, printed apart.
+        if (r.run_name.function_name.find("PreviewMemory") == std::string::npos)
+            m_times[r.run_name.function_name][r.run_name.args].push_back(r.GetAdjustedRealTime());
     }
 
     static double median(const Times& byArgs, const std::string& args)
@@ -374,9 +476,15 @@ private:
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(PreviewChildOption, 0) == 0)
+            return runPreviewChild(std::stoi(arg.substr(std::string(PreviewChildOption).size())), 1, argv);
+    }
     const auto app = bench::startWithWindows(argc, argv);
     if (!app)
         return 1;
+    g_self = QCoreApplication::applicationFilePath();
     for (auto* b : {benchmark::RegisterBenchmark("LedgerStatement/Layout", BM_StatementLayout),
                     benchmark::RegisterBenchmark("LedgerStatement/Pdf", BM_StatementPdf)})
         b->Arg(SmallLines)->Arg(BigLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -386,6 +494,12 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(3);
+    benchmark::RegisterBenchmark("LedgerStatement/PreviewMemory", BM_PreviewMemory)
+        ->Arg(SmallLines)
+        ->Arg(BigLines)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -245,8 +245,9 @@ int main(int argc, char** argv)
     try {
         Template tpl;
         g_template = &tpl;
-        benchmark::RegisterBenchmark("Posting/LayerAlone", BM_LayerAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
-        benchmark::RegisterBenchmark("Posting/Protocol", BM_Protocol)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        for (auto* b : {benchmark::RegisterBenchmark("Posting/LayerAlone", BM_LayerAlone),
+                        benchmark::RegisterBenchmark("Posting/Protocol", BM_Protocol)})
+            b->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(bench::SteadyRepetitions);
         ShareReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const std::exception& e) {

@@ -14,8 +14,14 @@
 //   over the same lines.
 //
 // - the movement by months and the daily balances of the whole chart over
-//   2024: the laid-out report, against the sum by month (by day) over the
-//   same lines.
+//   2024, and the daily balances of one top branch over 2024 (a fifth of
+//   the chart: a row a day, as a user runs it): the laid-out report, against
+//   the sum by month (by day) over the same lines of the year.
+//
+// The bare sums read the journal the fastest way a hand-written statement
+// can: grouped by "AccountID + 0" (grouping by the indexed column makes the
+// engine walk the account index line by line), a range of ids through the
+// account index where the accounts' ids follow each other.
 //
 // Each runs cold first (every iteration on new attachments, so that the
 // engine's page cache starts empty; the files stay in the system's cache),
@@ -277,20 +283,31 @@ int runSummary(Summary s)
     return fmSummaryData ? fmSummaryData->AccountRowCount : -1;
 }
 
-enum class Period { MonthsWholeChart, DaysWholeChart };
+enum class Period { MonthsWholeChart, DaysWholeChart, DaysTopBranch };
 
 const char* periodName(Period p)
 {
-    return p == Period::MonthsWholeChart ? "MonthsWholeChart" : "DaysWholeChart";
+    switch (p) {
+    case Period::MonthsWholeChart: return "MonthsWholeChart";
+    case Period::DaysWholeChart: return "DaysWholeChart";
+    case Period::DaysTopBranch: return "DaysTopBranch";
+    }
+    return "";
 }
 
+// The first top branch and its sub-branches, as the parameters dialog hands
+// a chosen top branch on.
+const QString TopBranch = QStringLiteral("1,11,12,13,14,15,16,17,18,19");
+
 // The movement by months (type 6) or the daily balances (type 5) of every
-// top branch over 2024, laid out; the number of its rows.
+// top branch over 2024, or the daily balances of the first top branch (as a
+// user runs them: its balance moves every day, a row a day), laid out; the
+// number of its rows.
 int runPeriod(Period p)
 {
     g_session->document.reset();
-    TfmAccountingMod::RunReport(QString(), topBranches(), QStringLiteral("x"),
-                                summary(p == Period::MonthsWholeChart ? 6 : 5, true));
+    TfmAccountingMod::RunReport(QString(), p == Period::DaysTopBranch ? TopBranch : topBranches(),
+                                QStringLiteral("x"), summary(p == Period::MonthsWholeChart ? 6 : 5, true));
     const QString dateItem = p == Period::MonthsWholeChart ? QStringLiteral("laDate") : QStringLiteral("RLDBText1");
     return g_session->document ? int(g_session->document->ItemsNamed(dateItem).size()) : -1;
 }
@@ -300,9 +317,9 @@ int runPeriod(Period p)
 std::unique_ptr<FbQuery> bareTrialBalance(const QDateTime& Limit)
 {
     auto q = std::make_unique<FbQuery>(&g_session->bare);
-    q->setSql(QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans")
+    q->setSql(QStringLiteral("select AccountID + 0, sum(Debit), sum(Credit) from Trans")
               + (Limit.isValid() ? QStringLiteral(" where TransTime < :Limit") : QString())
-              + QStringLiteral(" group by AccountID"));
+              + QStringLiteral(" group by 1"));
     if (Limit.isValid())
         q->setParam(QStringLiteral("Limit"), Limit);
     q->prepare();
@@ -314,9 +331,9 @@ std::unique_ptr<FbQuery> bareSummary(Summary s)
     auto q = std::make_unique<FbQuery>(&g_session->bare);
     if (s == Summary::SubBranchOneYear) {
         // The 110 accounts of the sub-branch have consecutive ids.
-        q->setSql(QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans "
+        q->setSql(QStringLiteral("select AccountID + 0, sum(Debit), sum(Credit) from Trans "
                                  "where AccountID between :First and :Last and TransType in (1, 2) "
-                                 "and TransTime >= :FromTime and TransTime < :ToTime group by AccountID"));
+                                 "and TransTime >= :FromTime and TransTime < :ToTime group by 1"));
         q->setParam(QStringLiteral("First"), FirstPostable);
         q->setParam(QStringLiteral("Last"), FirstPostable + PostablePerSubBranch - 1);
         q->setParam(QStringLiteral("FromTime"), QDateTime(YearFrom, QTime(0, 0)));
@@ -324,14 +341,14 @@ std::unique_ptr<FbQuery> bareSummary(Summary s)
     } else if (s == Summary::TwoTopBranches || s == Summary::ThreeTopBranches) {
         // The accounts of the first top branches have consecutive ids too.
         const int top = s == Summary::TwoTopBranches ? 2 : 3;
-        q->setSql(QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans "
+        q->setSql(QStringLiteral("select AccountID + 0, sum(Debit), sum(Credit) from Trans "
                                  "where AccountID between :First and :Last and TransType in (1, 2) "
-                                 "group by AccountID"));
+                                 "group by 1"));
         q->setParam(QStringLiteral("First"), FirstPostable);
         q->setParam(QStringLiteral("Last"), FirstPostable + top * 9 * PostablePerSubBranch - 1);
     } else {
-        q->setSql(QStringLiteral("select AccountID, sum(Debit), sum(Credit) from Trans "
-                                 "where TransType in (1, 2) group by AccountID"));
+        q->setSql(QStringLiteral("select AccountID + 0, sum(Debit), sum(Credit) from Trans "
+                                 "where TransType in (1, 2) group by 1"));
     }
     q->prepare();
     return q;
@@ -340,13 +357,28 @@ std::unique_ptr<FbQuery> bareSummary(Summary s)
 std::unique_ptr<FbQuery> barePeriod(Period p)
 {
     auto q = std::make_unique<FbQuery>(&g_session->bare);
-    q->setSql(p == Period::MonthsWholeChart
-                  ? QStringLiteral("select extract(year from TransTime), extract(month from TransTime), "
-                                   "sum(Debit), sum(Credit) from Trans where TransType in (1, 2) "
-                                   "and TransTime >= :FromTime and TransTime < :ToTime group by 1, 2")
-                  : QStringLiteral("select cast(TransTime as date), sum(Debit), sum(Credit) from Trans "
-                                   "where TransType in (1, 2) and TransTime >= :FromTime and TransTime < :ToTime "
-                                   "group by 1"));
+    // The daily balances count every type of entry, the movement by months
+    // (without the archive) types 1 and 2. The top branch's accounts have
+    // consecutive ids: a range of them, through the account index and the
+    // time index together, the fastest way to its lines.
+    switch (p) {
+    case Period::MonthsWholeChart:
+        q->setSql(QStringLiteral("select extract(year from TransTime), extract(month from TransTime), "
+                                 "sum(Debit), sum(Credit) from Trans where TransType in (1, 2) "
+                                 "and TransTime >= :FromTime and TransTime < :ToTime group by 1, 2"));
+        break;
+    case Period::DaysWholeChart:
+        q->setSql(QStringLiteral("select cast(TransTime as date), sum(Debit), sum(Credit) from Trans "
+                                 "where TransTime >= :FromTime and TransTime < :ToTime group by 1"));
+        break;
+    case Period::DaysTopBranch:
+        q->setSql(QStringLiteral("select cast(TransTime as date), sum(Debit), sum(Credit) from Trans "
+                                 "where AccountID between :First and :Last "
+                                 "and TransTime >= :FromTime and TransTime < :ToTime group by 1"));
+        q->setParam(QStringLiteral("First"), FirstPostable);
+        q->setParam(QStringLiteral("Last"), FirstPostable + 9 * PostablePerSubBranch - 1);
+        break;
+    }
     q->setParam(QStringLiteral("FromTime"), QDateTime(YearFrom, QTime(0, 0)));
     q->setParam(QStringLiteral("ToTime"), QDateTime(YearTo.addDays(1), QTime(0, 0)));
     q->prepare();
@@ -596,7 +628,7 @@ int main(int argc, char** argv)
             if (!cold)
                 g_measured.push_back(what);
         }
-        for (Period p : {Period::MonthsWholeChart, Period::DaysWholeChart}) {
+        for (Period p : {Period::MonthsWholeChart, Period::DaysWholeChart, Period::DaysTopBranch}) {
             const std::string what = std::string("Period/") + periodName(p);
             all.push_back(benchmark::RegisterBenchmark(runName(true, cold, what).c_str(), BM_BarePeriod, p, cold));
             all.push_back(benchmark::RegisterBenchmark(runName(false, cold, what).c_str(), BM_Period, p, cold));

@@ -37,6 +37,9 @@ TAccounts readAccountRows(FbQuery& Query)
 // to its branch is free). A longer chain is taken to be broken.
 constexpr int MaxBranchSteps = 50;
 
+// Accounts.Code holds at most this many characters.
+constexpr int CodeLength = 50;
+
 // The row filter of the lists: the row itself is public, or private to one of
 // the user's groups. (The lists only show children of a branch the user may
 // see, so together with that test the whole chain is checked.)
@@ -524,9 +527,9 @@ bool TAccount::IsVisibleToUser(int AccountID, int UserID)
     }
 }
 
-TAccount::Visibility TAccount::Visibility::Read(FbQuery* Query, int UserID)
+
+void TAccount::Visibility::readGroups(FbQuery* Query, int UserID)
 {
-    QSet<int> groups;
     Query->close();
     Query->clearParams();
     Query->setSql(QStringLiteral("select GroupID from UserGroups where UserID = :UserID"));
@@ -534,26 +537,101 @@ TAccount::Visibility TAccount::Visibility::Read(FbQuery* Query, int UserID)
     Query->open();
     for (Query->first(); !Query->eof(); Query->next())
         if (!Query->field(0).isNull())
-            groups.insert(Query->field(0).asInteger());
+            m_groups.insert(Query->field(0).asInteger());
     Query->close();
+}
 
+TAccount::Visibility::Node TAccount::Visibility::node(const FbQuery& Row) const
+{
+    Node n;
+    n.Parent = Row.field(1).asInteger();
+    n.Type = Row.field(2).asInteger();
+    n.Private = isPrivateValue(Row.field(3));
+    n.Member = !Row.field(4).isNull() && m_groups.contains(Row.field(4).asInteger());
+    return n;
+}
+
+TAccount::Visibility TAccount::Visibility::Read(FbQuery* Query, int UserID)
+{
     Visibility v;
+    v.readGroups(Query, UserID);
     Query->clearParams();
     Query->setSql(QStringLiteral("select AccountID, coalesce(ParentAccountID, 0), AccountType, IsPrivate, GroupID, "
                                  "Code, Enabled from Accounts"));
     Query->open();
     for (Query->first(); !Query->eof(); Query->next()) {
-        Node n;
-        n.Parent = Query->field(1).asInteger();
-        n.Type = Query->field(2).asInteger();
-        n.Private = isPrivateValue(Query->field(3));
-        n.Member = !Query->field(4).isNull() && groups.contains(Query->field(4).asInteger());
+        const Node n = v.node(*Query);
         const int id = Query->field(0).asInteger();
         v.m_nodes.insert(id, n);
         v.m_rows.append({id, Query->field(5).asString(), n.Type,
                          !Query->field(6).isNull() && Query->field(6).asInteger() == 1});
     }
     Query->close();
+    return v;
+}
+
+TAccount::Visibility TAccount::Visibility::ReadCodes(FbQuery* Query, int UserID, const QStringList& Codes)
+{
+    Visibility v;
+    v.readGroups(Query, UserID);
+    QStringList codes;
+    QSet<QString> asked;
+    for (const QString& code : Codes)
+        if (!code.isEmpty() && code.size() <= CodeLength && !asked.contains(code)) {
+            asked.insert(code);
+            codes.append(code);
+        }
+    if (codes.isEmpty())
+        return v;
+
+    // The accounts of the codes, then their parents a level at a time, as
+    // far as the walk of Visible goes: one indexed look-up each, the two
+    // statements prepared once. (An in-list of codes or ids, or the engine
+    // walking each chain itself, costs it more per account.) The engine
+    // compares as SQL does (trailing blanks do not count), so only the
+    // accounts of exactly an asked code are kept.
+    const QString columns = QStringLiteral(
+        "select AccountID, coalesce(ParentAccountID, 0), AccountType, IsPrivate, GroupID, Code, Enabled "
+        "from Accounts where ");
+    Query->clearParams();
+    Query->setSql(columns + QStringLiteral("Code = :V"));
+    for (const QString& code : std::as_const(codes)) {
+        Query->setParam(QStringLiteral("V"), code);
+        Query->open();
+        for (Query->first(); !Query->eof(); Query->next()) {
+            const int id = Query->field(0).asInteger();
+            if (Query->field(5).asString() != code || v.m_nodes.contains(id))
+                continue;
+            const Node n = v.node(*Query);
+            v.m_nodes.insert(id, n);
+            v.m_rows.append({id, code, n.Type, !Query->field(6).isNull() && Query->field(6).asInteger() == 1});
+        }
+        Query->close();
+    }
+
+    // A parent asked for once is not asked again, so a cycle ends.
+    Query->clearParams();
+    Query->setSql(columns + QStringLiteral("AccountID = :V"));
+    QSet<int> askedIDs(v.m_nodes.keyBegin(), v.m_nodes.keyEnd());
+    QList<int> level = askedIDs.values();
+    for (int step = 0; step <= MaxBranchSteps + 1 && !level.isEmpty(); ++step) {
+        QList<int> next;
+        for (int id : std::as_const(level)) {
+            const int parent = v.m_nodes.value(id).Parent;
+            if (parent == 0 || askedIDs.contains(parent))
+                continue;
+            askedIDs.insert(parent);
+            Query->setParam(QStringLiteral("V"), parent);
+            Query->open();
+            if (!Query->isEmpty()) {
+                Query->first();
+                v.m_nodes.insert(parent, v.node(*Query));
+                next.append(parent);
+            }
+            Query->close();
+        }
+        level = next;
+    }
     return v;
 }
 

@@ -151,6 +151,13 @@ public:
             bool Enabled = false;
         };
         static Visibility Read(FbQuery* Query, int UserID);
+        // Only what the rule needs for the accounts of Codes: those accounts
+        // (Rows(), whatever their Enabled) and every account above them, read
+        // by one statement prepared once and run for each code, so that the
+        // cost follows the codes, never the size of the chart. Codes are
+        // matched exactly (case and blanks); a code longer than the column
+        // matches nothing.
+        static Visibility ReadCodes(FbQuery* Query, int UserID, const QStringList& Codes);
         // Whether the user may see the account, by the rule of
         // IsVisibleToUser.
         bool Visible(int AccountID) const;
@@ -167,6 +174,14 @@ public:
         };
         QList<Row> m_rows;
         QHash<int, Node> m_nodes;
+        QSet<int> m_groups;
+
+        // The user's groups.
+        void readGroups(FbQuery* Query, int UserID);
+        // The node of the current row of a query whose first columns are
+        // AccountID, ParentAccountID (0 for none), AccountType, IsPrivate
+        // and GroupID.
+        Node node(const FbQuery& Row) const;
     };
     // The accounts among IDs that the user may see (Visibility). Errors pass.
     static QSet<int> VisibleAmong(FbQuery* Query, const QList<int>& IDs, int UserID);

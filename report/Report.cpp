@@ -224,7 +224,8 @@ QStringList LaidOutDocument::TextsOnPage(int PageIndex) const
     QStringList texts;
     if (PageIndex < 0 || PageIndex >= Pages.size())
         return texts;
-    for (const Primitive& p : Pages[PageIndex].Items)
+    const LaidOutPage page = Pages[PageIndex];
+    for (const Primitive& p : page.Items)
         if (p.Kind == Primitive::Text)
             texts.append(p.String);
     return texts;
@@ -236,7 +237,8 @@ QList<Primitive> LaidOutDocument::ItemsNamed(const QString& ItemName, int PageIn
     for (int i = 0; i < Pages.size(); ++i) {
         if (PageIndex >= 0 && i != PageIndex)
             continue;
-        for (const Primitive& p : Pages[i].Items)
+        const LaidOutPage page = Pages[i];
+        for (const Primitive& p : page.Items)
             if (p.ItemName == ItemName)
                 found.append(p);
     }
@@ -350,7 +352,8 @@ private:
     double m_bodyStart = 0;    // where the current page's body began
     double m_footerHeight = 0; // reserved at the bottom of the current page
     bool m_firstPage = true;
-    QList<SystemFix> m_fixes;   // page: index into m_doc.Pages
+    LaidOutPage m_page;         // the page being made; kept in m_doc once whole
+    QList<SystemFix> m_fixes;   // page: index into m_doc.Pages (the one being made: its size)
     const PageSink* m_sink = nullptr;
     int m_pageTotal = -1;
     int m_pagesDone = 0;        // pages already handed to the sink
@@ -509,7 +512,7 @@ void Layout::Stretch(PreparedBand& out, const QList<int>& stretched)
 
 void Layout::Emit(PreparedBand& prepared, double top, int record)
 {
-    LaidOutPage& page = m_doc.Pages.last();
+    LaidOutPage& page = m_page;
     const QRectF bandRect(m_printable.left(), top, m_printable.width(), prepared.height);
     page.Bands.append(PlacedBand{prepared.band->Name, prepared.band->Kind, bandRect, record});
     if (prepared.color.isValid()) {
@@ -530,7 +533,7 @@ void Layout::Emit(PreparedBand& prepared, double top, int record)
         page.Items.append(std::move(p));
     }
     for (int i = 0; i < prepared.systemItems.size(); ++i)
-        m_fixes.append(SystemFix{int(m_doc.Pages.size()) - 1, first + prepared.systemItems[i], prepared.systemKinds[i]});
+        m_fixes.append(SystemFix{int(m_doc.Pages.size()), first + prepared.systemItems[i], prepared.systemKinds[i]});
 }
 
 // Whether Band would leave its space blank: no background, and every item
@@ -551,7 +554,7 @@ static bool printsNothing(const ReportBand& Band)
 
 void Layout::StartPage()
 {
-    m_doc.Pages.append(LaidOutPage{});
+    m_page = LaidOutPage{};
     m_cursor = m_printable.top();
     m_footerHeight = 0;
     // A footer that prints nothing keeps no space from the body, so that
@@ -602,8 +605,12 @@ void Layout::FinishPage()
         // One page as long as its content.
         m_doc.Page.SizeMm.setHeight(std::max(m_cursor + m_report.Page.MarginsMm.bottom(), 10.0));
     }
-    if (m_sink)
+    if (m_sink) {
         HandOver();
+    } else {
+        m_doc.Pages.append(m_page);
+        m_page = LaidOutPage{};
+    }
 }
 
 // Writes the page numbers into the pages held, counting from the pages
@@ -611,8 +618,11 @@ void Layout::FinishPage()
 void Layout::NumberPages(int total)
 {
     for (const SystemFix& fix : m_fixes) {
-        Primitive& p = m_doc.Pages[fix.page].Items[fix.item];
-        p.String += QString::number(fix.kind == SystemValue::PageNumber ? m_pagesDone + fix.page + 1 : total);
+        const QString number = QString::number(fix.kind == SystemValue::PageNumber ? m_pagesDone + fix.page + 1 : total);
+        if (fix.page < m_doc.Pages.size())
+            m_doc.Pages.appendToText(fix.page, fix.item, number);
+        else
+            m_page.Items[fix.item].String += number;
     }
     m_fixes.clear();
 }
@@ -621,7 +631,8 @@ void Layout::HandOver()
 {
     NumberPages(m_pageTotal);
     const int index = m_pagesDone;
-    const LaidOutPage page = m_doc.Pages.takeLast();
+    const LaidOutPage page = std::move(m_page);
+    m_page = LaidOutPage{};
     ++m_pagesDone;
     if (!(*m_sink)(m_doc, page, index))
         m_stopped = true;

@@ -25,6 +25,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -265,12 +266,83 @@ struct LaidOutPage
     QList<Primitive> Items;
 };
 
+// The pages of a laid-out document, kept compactly: a long report holds
+// hundreds of thousands of primitives, most of them alike but for their text
+// and their height on the page. Each page is kept as its texts in one buffer
+// and, per primitive, its top, its text's place in the buffer and indexes
+// into the document's tables of the rest (the width, height and left edge;
+// the font, colours, alignment, names and picture); its bands the same way
+// (their top and record, and the rest in a table). A page is made whole
+// again, exactly as it was given, whenever it is asked for; it is then a
+// copy, and changing it changes nothing here. Reading from several threads
+// at once is safe; appending is not.
+class PageList
+{
+public:
+    PageList();
+    ~PageList();
+    PageList(const PageList& Other);
+    PageList& operator=(const PageList& Other);
+
+    qsizetype size() const;
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return size() == 0; }
+    bool empty() const { return isEmpty(); }
+
+    // The page made whole again.
+    const LaidOutPage at(qsizetype Index) const;
+    const LaidOutPage operator[](qsizetype Index) const { return at(Index); }
+    const LaidOutPage front() const { return at(0); }
+    const LaidOutPage first() const { return at(0); }
+    const LaidOutPage back() const { return at(size() - 1); }
+    const LaidOutPage last() const { return at(size() - 1); }
+
+    void append(const LaidOutPage& Page);
+    LaidOutPage takeLast();
+    void clear();
+
+    // Appends Suffix to the text of one primitive (the page numbers, once
+    // the pages are counted).
+    void appendToText(qsizetype PageIndex, qsizetype ItemIndex, const QString& Suffix);
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = LaidOutPage;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = const LaidOutPage;
+
+        const_iterator(const PageList* List, qsizetype Index) : m_list(List), m_index(Index) {}
+        const LaidOutPage operator*() const { return m_list->at(m_index); }
+        const_iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const const_iterator& Other) const { return m_index == Other.m_index; }
+        bool operator!=(const const_iterator& Other) const { return m_index != Other.m_index; }
+
+    private:
+        const PageList* m_list;
+        qsizetype m_index;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+private:
+    struct Store;
+    std::shared_ptr<Store> d;
+    void detach();
+};
+
 class LaidOutDocument
 {
 public:
     PageSetup Page;
     QString Title;                     // document title (PDF metadata, preview caption)
-    QList<LaidOutPage> Pages;
+    PageList Pages;
 
     int PageCount() const { return int(Pages.size()); }
     // Every text on a page, in placement order.

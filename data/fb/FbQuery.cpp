@@ -877,7 +877,24 @@ void FbQuery::fetchRows()
 {
     const FbStatement& s = *m_stmt;
     const unsigned char* buf = s.outBuf.data();
-    for (const Column& c : s.out) {
+    // A text the same as its column's in the row before shares that one's
+    // memory: an account's name or a user's on every line of a statement.
+    const size_t before = m_rowCount > 0 ? m_values.size() - size_t(m_dbFieldCount) : 0;
+    size_t column = 0;
+    const auto text = [&](QString value) {
+        if (m_rowCount > 0) {
+            const QVariant& above = m_values[before + column];
+            if (above.metaType() == QMetaType::fromType<QString>()
+                && *static_cast<const QString*>(above.constData()) == value) {
+                QVariant shared = above;
+                m_values.push_back(std::move(shared));
+                return;
+            }
+        }
+        m_values.emplace_back(std::move(value));
+    };
+    for (; column < s.out.size(); ++column) {
+        const Column& c = s.out[column];
         const short nullFlag = *reinterpret_cast<const short*>(buf + c.nullOffset);
         const unsigned char* p = buf + c.offset;
         if (nullFlag) {
@@ -945,7 +962,7 @@ void FbQuery::fetchRows()
             if (c.charset == CharsetOctets)
                 m_values.emplace_back(QByteArray(cp, int(c.length)));
             else
-                m_values.emplace_back(QString::fromUtf8(cp, len));
+                text(QString::fromUtf8(cp, len));
             break;
         }
         case SQL_VARYING: {
@@ -955,7 +972,7 @@ void FbQuery::fetchRows()
             if (c.charset == CharsetOctets)
                 m_values.emplace_back(QByteArray(cp, len));
             else
-                m_values.emplace_back(QString::fromUtf8(cp, len));
+                text(QString::fromUtf8(cp, len));
             break;
         }
         case SQL_BLOB: {
@@ -1023,8 +1040,18 @@ void FbQuery::close()
     emit rowsReset();
 }
 
-void FbQuery::closeFromTransaction()
+void FbQuery::closeFromTransaction(bool Ended)
 {
+    const bool editing = m_state == State::Edit || m_state == State::Insert;
+    if (Ended && m_keepEdits && (editing || hasPendingUpdates())) {
+        const Cache kept = saveCache();
+        try {
+            restoreCache(kept);
+            return;
+        } catch (const std::exception&) {
+            // No connection to keep them for.
+        }
+    }
     close();
 }
 
@@ -1595,6 +1622,9 @@ void FbQuery::restoreCache(const Cache& c)
     if (c.state == State::Edit || c.state == State::Insert) {
         m_editBuffer = c.editBuffer;
         m_state = c.state;
+        // What is being typed is shown again.
+        emit rowChanged(m_cur);
+        emit currentRowChanged(m_cur);
     }
 }
 
@@ -1615,8 +1645,7 @@ void FbQuery::sortRows(int column)
     });
     const int currentId = m_cur >= 0 && m_cur < m_rowCount ? m_rowIds[size_t(m_cur)] : -1;
     const size_t width = size_t(m_dbFieldCount);
-    std::vector<QVariant> values;
-    values.reserve(m_values.size());
+    ValueCache values;
     std::vector<int> rowIds;
     std::vector<RowStatus> status;
     std::vector<std::vector<QVariant>> original;

@@ -6,6 +6,7 @@
 
 #include "AppTest.h"
 #include "EntryGrid.h"
+#include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "NumberText.h"
@@ -203,6 +204,90 @@ TEST_F(EntryGridTest, AccountsOfCellsAreEnabledVisibleAndReadInOneGo)
     text = QStringLiteral("kept");
     EXPECT_FALSE(GridFindAccountRow(grid.get(), 0, text));
     EXPECT_EQ(text, QStringLiteral("kept"));
+}
+
+// Records read so far by the data module's attachment (the monitoring tables
+// are read in a transaction of their own, so that they are fresh).
+qint64 recordsRead()
+{
+    dmData->Commit();
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    q.setSql(QStringLiteral("select r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS "
+                            "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                            "where a.MON$ATTACHMENT_ID = current_connection"));
+    q.open();
+    const qint64 reads = q.field(0).asInt64();
+    q.close();
+    dmData->Commit();
+    return reads;
+}
+
+// The entry's accounts are found with what the privacy rule needs (the
+// accounts above them), not by reading the chart: a chart of 3,000 more
+// accounts costs nothing, and an entry of 120 accounts is read in a few
+// short statements.
+TEST_F(EntryGridTest, AccountsOfCellsAreReadWithoutTheChart)
+{
+    for (int i = 1; i <= 3000; ++i)
+        testdb::addAccount(conn, 1000 + i, 30, 1, QStringLiteral("3%1").arg(i, 4, 10, QLatin1Char('0')),
+                           QStringLiteral("Many %1").arg(i));
+    conn->transaction()->commit();
+    dmData->Commit();
+
+    fill({{QStringLiteral("[11] Cash"), QString()}, {QStringLiteral("[151] Petty"), QString()}});
+    const qint64 before = recordsRead();
+    const QList<GridAccount> two = GridAccounts(grid.get(), 0);
+    const qint64 read = recordsRead() - before;
+    EXPECT_EQ(two[0].AccountID, 1);
+    EXPECT_EQ(two[1].AccountID, 5);
+    EXPECT_LT(read, 100) << "records read for two accounts";
+
+    // More codes than one statement asks for, each found.
+    QList<QPair<QString, QString>> rows;
+    for (int i = 1; i <= 120; ++i)
+        rows.append({QStringLiteral("[3%1] Many %2").arg(i * 7, 4, 10, QLatin1Char('0')).arg(i * 7), QString()});
+    fill(rows);
+    const QList<GridAccount> many = GridAccounts(grid.get(), 0);
+    ASSERT_EQ(many.size(), 120);
+    for (int i = 1; i <= 120; ++i)
+        EXPECT_EQ(many[i - 1].AccountID, 1000 + i * 7) << "row " << i;
+}
+
+// The privacy rule over the accounts read: a private branch of the user's
+// group anywhere above is seen, one of another group hides everything below
+// it, a chain that loops or leads to a missing parent hides its accounts; a
+// code matches exactly, and of two accounts with one code the first the
+// user may see is taken.
+TEST_F(EntryGridTest, AccountsOfCellsFollowThePrivacyOfEveryBranchAbove)
+{
+    using testdb::addAccount;
+    addAccount(conn, 40, 0, 2, QStringLiteral("4"), QStringLiteral("Ours"), 1, 10);
+    addAccount(conn, 41, 40, 2, QStringLiteral("41"), QStringLiteral("Mid"));
+    addAccount(conn, 42, 41, 2, QStringLiteral("42"), QStringLiteral("Theirs"), 1, 40);
+    addAccount(conn, 43, 42, 1, QStringLiteral("43"), QStringLiteral("Deep hidden"));
+    addAccount(conn, 44, 41, 1, QStringLiteral("44"), QStringLiteral("Deep seen"));
+    addAccount(conn, 50, 51, 2, QStringLiteral("50"), QStringLiteral("Loop a"));
+    addAccount(conn, 51, 50, 2, QStringLiteral("51"), QStringLiteral("Loop b"));
+    addAccount(conn, 52, 51, 1, QStringLiteral("52"), QStringLiteral("In a loop"));
+    addAccount(conn, 53, 999, 1, QStringLiteral("53"), QStringLiteral("Orphan"));
+    // Code 77 twice: the first is under the other group's branch.
+    addAccount(conn, 60, 20, 1, QStringLiteral("77"), QStringLiteral("Twin hidden"));
+    addAccount(conn, 61, 9, 1, QStringLiteral("77"), QStringLiteral("Twin seen"));
+    conn->transaction()->commit();
+    dmData->Commit();
+
+    fill({{QStringLiteral("[44] Deep seen"), QString()},
+          {QStringLiteral("[43] Deep hidden"), QString()},
+          {QStringLiteral("[52] In a loop"), QString()},
+          {QStringLiteral("[53] Orphan"), QString()},
+          {QStringLiteral("[77] Twin"), QString()},
+          {QStringLiteral("[11 ] Cash"), QString()},
+          {QStringLiteral("[41] Mid"), QString()}});
+    const QList<GridAccount> accounts = GridAccounts(grid.get(), 0);
+    const int expected[] = {44, -1, -1, -1, 61, -1, 41};
+    for (int r = 0; r < 7; ++r)
+        EXPECT_EQ(accounts[r].AccountID, expected[r]) << "row " << r;
+    EXPECT_TRUE(accounts[6].IsBranch);
 }
 
 TEST_F(EntryGridTest, TypedCodesBecomeCaptionsAndCaptionsAreLeftAlone)

@@ -313,6 +313,60 @@ TEST_F(TfmTransactionsTest, YearAndAutomaticEntriesFilters)
     EXPECT_EQ(shownTitles().size(), 4u);
 }
 
+// A year's page comes from the newest entries when they fill it, and from
+// the whole year when the year lies further back: either way the newest of
+// the year, page after page, and nothing of another year.
+TEST_F(TfmTransactionsTest, AYearsPagesAreItsNewestEntriesWhereverTheyLie)
+{
+    // Entries 1 to 1,300: the first 30 and the last 25 of 2019, those
+    // between of 2020 (every tenth of another group).
+    {
+        FbQuery q(conn);
+        q.setSql(QStringLiteral("insert into TransTitles (EntryID, Title, Num, UserID, TransType, InsertionTime, "
+                                "TransTime, TransValue, GroupID) values (:E, :Title, :E, 500, 1, current_timestamp, "
+                                ":TransTime, 1, :GroupID)"));
+        for (int e = 1; e <= 1300; ++e) {
+            q.setParam(QStringLiteral("E"), e);
+            q.setParam(QStringLiteral("Title"), QStringLiteral("entry %1").arg(e));
+            q.setParam(QStringLiteral("TransTime"),
+                       QDateTime(QDate(e <= 30 || e > 1275 ? 2019 : 2020, 3, 1), QTime(10, 0)));
+            q.setParam(QStringLiteral("GroupID"), e % 10 == 0 ? 20 : 10);
+            q.execSql();
+        }
+    }
+    conn->transaction()->commit();
+    dmData->Commit();
+
+    journal->cxYear->setChecked(true);
+    journal->seYear->setValue(2019);
+    journal->bbSearchClick();
+    // 1300 down to 1276 without the tenths: 22 entries, 19 on the first page.
+    QList<int> expected;
+    for (int e = 1300; expected.size() < 19; --e)
+        if (e % 10 != 0)
+            expected << e;
+    EXPECT_EQ(shownIDs(), expected);
+    // The next page: the last three of the end of the year, then the
+    // beginning of the year, far below.
+    journal->sbNextClick();
+    expected = {1278, 1277, 1276};
+    for (int e = 30; expected.size() < 19; --e)
+        if (e % 10 != 0)
+            expected << e;
+    EXPECT_EQ(shownIDs(), expected);
+    journal->sbNextClick();
+    EXPECT_EQ(shownIDs(), (QList<int>{12, 11, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+
+    // 2020 fills its pages from the newest of its entries.
+    journal->seYear->setValue(2020);
+    journal->bbSearchClick();
+    expected.clear();
+    for (int e = 1275; expected.size() < 19; --e)
+        if (e % 10 != 0)
+            expected << e;
+    EXPECT_EQ(shownIDs(), expected);
+}
+
 TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)
 {
     Entry own;

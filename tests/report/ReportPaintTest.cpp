@@ -243,3 +243,56 @@ TEST(ReportPaint, ShapingAheadWritesTheSamePdf)
     ASSERT_GT(expected.size(), 10000);
     EXPECT_TRUE(pdfWithoutDate(ahead) == expected);
 }
+
+// The pages a document keeps are written exactly as the pages the layout
+// made: a report written from its kept document (its pages made whole again,
+// their texts shaped ahead) and written while it is laid out (each page
+// painted as it is made, never kept) give the same file byte for byte, the
+// creation date aside.
+TEST(ReportPaint, AKeptDocumentIsWrittenAsThePagesItWasGiven)
+{
+    Report report;
+    report.Title = QStringLiteral("كشف حساب");
+    TableRowSource rows{{QStringLiteral("Details"), QStringLiteral("Debit")}};
+    for (int i = 0; i < 150; ++i)
+        rows.AddRow({i % 9 ? QStringLiteral("دفعة رقم %1 من حساب الصندوق").arg(i + 1) : QString(),
+                     1500.0 + i * 1000.25});
+    report.Source = &rows;
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(QColor(20, 90, 160));
+    ReportBand* title = report.AddBand(BandKind::Title, QStringLiteral("RLBand1"), 20);
+    title->AddLabel(QStringLiteral("rlTitle"), QRectF(0, 0, 150, 15), QStringLiteral("تقرير اليومية"));
+    ReportItem* image = title->AddItem(ItemKind::Image, QStringLiteral("imLogo"), QRectF(155, 0, 30, 15));
+    image->Image = logo;
+    ReportBand* header = report.AddBand(BandKind::ColumnHeader, QStringLiteral("RLBand2"), 8);
+    header->Color = QColor(217, 207, 207);
+    header->AddLabel(QStringLiteral("laDetails"), QRectF(60, 0, 130, 8), QStringLiteral("التفاصيل"));
+    ReportBand* detail = report.AddBand(BandKind::Detail, QStringLiteral("RLBand3"), 6.3);
+    ReportItem* details = detail->AddField(QStringLiteral("dbDetails"), QRectF(60, 0.15, 130, 6), QStringLiteral("Details"));
+    details->WordWrap = true;
+    details->Stretch = true;
+    ReportItem* amount = detail->AddField(QStringLiteral("dbDebit"), QRectF(0, 0.15, 55, 6), QStringLiteral("Debit"),
+                                          QStringLiteral(",0.00"));
+    amount->BeforePrint = [](ReportItem& Item, QString& Text, bool&) {
+        Item.Color = Text.endsWith(QLatin1String(".25")) ? QColor(Qt::darkRed) : QColor(Qt::black);
+    };
+    detail->AddItem(ItemKind::Line, QStringLiteral("lnDots"), QRectF(0, 6.3, 190, 0))->LineStyle = Qt::DotLine;
+    ReportBand* footer = report.AddBand(BandKind::PageFooter, QStringLiteral("RLBand6"), 8);
+    footer->AddItem(ItemKind::SystemField, QStringLiteral("lrPage"), QRectF(150, 0, 30, 8))->Text = QStringLiteral("صفحة ");
+    ReportItem* last = footer->AddItem(ItemKind::SystemField, QStringLiteral("lrLast"), QRectF(100, 0, 30, 8));
+    last->Text = QStringLiteral("من ");
+    last->System = SystemValue::LastPageNumber;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString kept = dir.filePath(QStringLiteral("kept.pdf"));
+    const QString streamed = dir.filePath(QStringLiteral("streamed.pdf"));
+    QString error;
+    const LaidOutDocument document = report.Prepare();
+    ASSERT_GT(document.PageCount(), 3);
+    ASSERT_TRUE(WritePdf(document, kept, &error)) << error.toStdString();
+    ASSERT_TRUE(WritePdf(report, streamed, &error)) << error.toStdString();
+    const QByteArray expected = pdfWithoutDate(streamed);
+    ASSERT_GT(expected.size(), 10000);
+    EXPECT_TRUE(pdfWithoutDate(kept) == expected);
+}

@@ -1,0 +1,229 @@
+// The first screen of the journal (the accounting module's list of entries,
+// newest first, a page of 19) at 1,000, 10,000 and 100,000 entries, the way
+// the user brings it up: opening it (the newest entries), the next page, the
+// entries of the year, a search of the titles, and the manual entries alone.
+// Every entry matches each of them, so the rows that match grow with the
+// journal; the first screen should not. After the table the program prints
+// each case's median time at 100,000 entries over its time at 1,000 (goal: at
+// most 2).
+//
+// Each journal is built once into a database file that later runs reuse
+// (zelkaf-bench-journal-N-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): N
+// entries of the administrator's group from 2023-01-01 five minutes apart,
+// every seventh an automatic one.
+
+#include "BenchWindows.h"
+
+#include "AppPaths.h"
+#include "IniFile.h"
+#include "TfmTransactions.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int Sizes[] = {1000, 10000, 100000};
+
+QString databasePath(int entries)
+{
+    return bench::benchFile(QStringLiteral("zelkaf-bench-journal-%1-v1.fdb").arg(entries));
+}
+
+void buildJournal(const QString& path, int entries)
+{
+    const QString part = bench::startBuild(path);
+    std::fprintf(stderr, "building a journal of %d entries in %s ...\n", entries, qPrintable(path));
+    FbConnection c;
+    bench::attach(c, part, bench::Owner);
+    c.executeImmediate(QStringLiteral(
+        "execute block as "
+        "declare e integer = 1; declare t timestamp; declare u integer; "
+        "begin "
+        "  select UserID from Users where Login = 'admin' into :u; "
+        "  while (e <= %1) do begin "
+        "    t = dateadd(cast(:e as bigint) * 5 minute to timestamp '2023-01-01 00:00:00'); "
+        "    insert into TransTitles (EntryID, Title, Num, ManualID, UserID, TransType, InsertionTime, TransTime, "
+        "                             TransValue, GroupID) "
+        "    values (:e, 'قيد رقم ' || :e, :e, :e, :u, iif(mod(:e, 7) = 0, 2, 1), :t, :t, 10 + mod(:e, 997), 1); "
+        "    e = e + 1; "
+        "  end "
+        "end").arg(entries));
+    bench::refreshIndexStatistics(c, "('TRANSTITLES', 'USERS', 'USERGROUPS', 'TRANSDOCUMENTS')");
+    bench::finishBuild(c, part, path, "journal");
+}
+
+enum class Screen { Open, NextPage, Year, Search, ManualOnly };
+
+const char* screenName(Screen s)
+{
+    switch (s) {
+    case Screen::Open: return "Open";
+    case Screen::NextPage: return "NextPage";
+    case Screen::Year: return "Year";
+    case Screen::Search: return "Search";
+    case Screen::ManualOnly: return "ManualOnly";
+    }
+    return "";
+}
+
+// The journal of one size, as the accounting module holds it.
+struct Session
+{
+    explicit Session(int entries)
+        : size(entries)
+    {
+        const QString path = databasePath(entries);
+        if (!QFile::exists(path))
+            buildJournal(path, entries);
+        AppPaths::setForTest(settings.path(), QStringLiteral("zelkaf"));
+        bench::openAsAdministrator(path);
+        fmMain->EntryIDVisible = true;
+        journal = new TfmTransactions();
+        fmTransactions = journal;
+    }
+
+    ~Session()
+    {
+        delete journal;
+        bench::closeWindows();
+        AppPaths::setForTest(QString());
+    }
+
+    void setManualOnly(bool on)
+    {
+        IniFile ini(AppPaths::iniFile());
+        ini.setValue(QStringLiteral("settings"), QStringLiteral("showautotrans"), on ? 0 : 1);
+        ini.save();
+    }
+
+    int size;
+    QTemporaryDir settings;
+    TfmTransactions* journal = nullptr;
+};
+
+std::unique_ptr<Session> g_session;
+
+bool sessionOf(benchmark::State& state, int entries)
+{
+    try {
+        if (!g_session || g_session->size != entries) {
+            g_session.reset();
+            g_session = std::make_unique<Session>(entries);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return false;
+    }
+}
+
+void BM_Journal(benchmark::State& state, Screen s)
+{
+    const int entries = int(state.range(0));
+    if (!sessionOf(state, entries))
+        return;
+    TfmTransactions* j = g_session->journal;
+    g_session->setManualOnly(s == Screen::ManualOnly);
+    j->cxYear->setChecked(s == Screen::Year);
+    j->seYear->setValue(2023);
+    int first = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (s == Screen::NextPage)
+            j->bbLastClick();
+        state.ResumeTiming();
+        switch (s) {
+        case Screen::Open:
+        case Screen::ManualOnly:
+        case Screen::Year:
+            j->bbLastClick();
+            break;
+        case Screen::NextPage:
+            j->sbNextClick();
+            break;
+        case Screen::Search:
+            j->edSearch->setText(QStringLiteral("قيد"));
+            j->bbSearchClick();
+            break;
+        }
+        first = j->StringGrid1->rowCount() > 0 ? j->StringGrid1->item(0, TfmTransactions::ColEntryID)->text().toInt()
+                                               : 0;
+    }
+    j->cxYear->setChecked(false);
+    g_session->setManualOnly(false);
+    const int rows = j->StringGrid1->rowCount();
+    // The newest entry of the screen: the last of the journal (a manual one
+    // at every size), or the first of the page below.
+    const int expected = s == Screen::NextPage ? entries - TfmTransactions::PageRows : entries;
+    if (rows != TfmTransactions::PageRows || first != expected) {
+        state.SkipWithError("the screen does not show the newest entries");
+        return;
+    }
+    state.counters["rows"] = rows;
+}
+
+class RatioReporter : public bench::TableReporter
+{
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-22s %12s %12s %12s   100,000 / 1,000\n", "first screen", "1,000", "10,000", "100,000");
+        for (const auto& [name, bySize] : m_times) {
+            const double small = median(bySize, 1000);
+            const double large = median(bySize, 100000);
+            std::printf("%-22s %9.2f ms %9.2f ms %9.2f ms", name.c_str(), small, median(bySize, 10000), large);
+            if (small > 0 && large > 0)
+                bench::printRatio(large / small, 2);
+            else
+                std::printf("\n");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    void keep(const Run& r) override
+    {
+        m_times[r.run_name.function_name][std::stoi(r.run_name.args)].push_back(r.GetAdjustedRealTime());
+    }
+
+    static double median(const std::map<int, std::vector<double>>& bySize, int size)
+    {
+        const auto it = bySize.find(size);
+        return it == bySize.end() ? 0 : bench::median(it->second);
+    }
+
+    std::map<std::string, std::map<int, std::vector<double>>> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto app = bench::startWithWindows(argc, argv);
+    if (!app)
+        return 1;
+    // One journal open at a time: every case of a size, then the next size.
+    for (int size : Sizes)
+        for (Screen s : {Screen::Open, Screen::NextPage, Screen::Year, Screen::Search, Screen::ManualOnly})
+            benchmark::RegisterBenchmark((std::string("Journal/") + screenName(s)).c_str(), BM_Journal, s)
+                ->Arg(size)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.5);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_session.reset();
+    return 0;
+}
