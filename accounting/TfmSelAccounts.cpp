@@ -3,6 +3,7 @@
 #include "SelectButtons.h"
 #include "THejriDatePicker.h"
 #include "TfmConfig.h"
+#include "TodayDefault.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,7 +71,7 @@ void TfmSelAccounts::SetBranchChooserVisible(bool Visible)
 
 void TfmSelAccounts::FormCreate()
 {
-    deToDate->SetDate(QDate::currentDate().addDays(-1));
+    toDefault = std::make_unique<TodayDefault>(deToDate, -1);
     cxDateChange();
 }
 
@@ -82,6 +83,7 @@ void TfmSelAccounts::showEvent(QShowEvent* event)
 
 void TfmSelAccounts::FormShow()
 {
+    toDefault->Refresh();
     deToDate->SetCalenderType(fmConfig && fmConfig->IsHijri() ? ctHejriCalen : ctGregorianCalen);
 }
 

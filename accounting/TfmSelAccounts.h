@@ -2,18 +2,22 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class THejriDatePicker;
+class TodayDefault;
 
 // The trial-balance options: all time, or the balances up to the end of a
 // chosen day. It also holds a branch chooser, which the trial balance hides
 // while it asks, so that its report always covers the whole chart.
 // One instance lives in fmSelAccounts from start-up until the program ends;
-// the date stays as the user left it.
+// the date stays as the user left it (a date left at its default moves on
+// with the days).
 class TfmSelAccounts : public QDialog
 {
     Q_OBJECT
@@ -42,6 +46,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    std::unique_ptr<TodayDefault> toDefault;
 };
 
 extern TfmSelAccounts* fmSelAccounts;

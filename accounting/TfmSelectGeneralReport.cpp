@@ -8,6 +8,7 @@
 #include "Prompts.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
+#include "TodayDefault.h"
 #include "TdmData.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
@@ -70,10 +71,10 @@ TfmSelectGeneralReport::TfmSelectGeneralReport(QWidget* parent)
     cxDate->setChecked(true);
     laFromDate = new QLabel(QStringLiteral("من"), this);
     deFromDate = new THejriDatePicker(this);
-    deFromDate->SetDate(QDate::currentDate());
+    fromDefault = std::make_unique<TodayDefault>(deFromDate);
     laToDate = new QLabel(QStringLiteral("إلى"), this);
     deToDate = new THejriDatePicker(this);
-    deToDate->SetDate(QDate::currentDate());
+    toDefault = std::make_unique<TodayDefault>(deToDate);
 
     cxAccount = new QCheckBox(QStringLiteral("إختيار حسابات"), this);
     lbAccounts = new QListWidget(this);
@@ -159,6 +160,13 @@ TfmSelectGeneralReport::~TfmSelectGeneralReport()
 {
     if (fmSelectGeneralReport == this)
         fmSelectGeneralReport = nullptr;
+}
+
+void TfmSelectGeneralReport::showEvent(QShowEvent* event)
+{
+    fromDefault->Refresh();
+    toDefault->Refresh();
+    QDialog::showEvent(event);
 }
 
 void TfmSelectGeneralReport::Reset()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -13,6 +15,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class THejriDatePicker;
+class TodayDefault;
 
 // The report parameters dialog: the report type, the accounts or branches,
 // the dates and the options of one report run.
@@ -77,6 +80,13 @@ public:
     void bbBrowseClick();
     void bbRemoveClick();
     void bbSelectClick();
+
+protected:
+    // Dates left at their default move on to the day the dialog comes up.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::unique_ptr<TodayDefault> fromDefault, toDefault;
 };
 
 extern TfmSelectGeneralReport* fmSelectGeneralReport;

@@ -13,6 +13,7 @@
 #include "THejriDatePicker.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
+#include "TodayDefault.h"
 
 TfmDateDialog* fmDateDialog = nullptr;
 
@@ -67,9 +68,15 @@ TfmDateDialog::~TfmDateDialog()
 
 void TfmDateDialog::FormCreate()
 {
-    const QDate today = QDate::currentDate();
-    deFromDate->SetDate(today);
-    deToDate->SetDate(today);
+    fromDefault = std::make_unique<TodayDefault>(deFromDate);
+    toDefault = std::make_unique<TodayDefault>(deToDate);
+}
+
+void TfmDateDialog::showEvent(QShowEvent* event)
+{
+    fromDefault->Refresh();
+    toDefault->Refresh();
+    QDialog::showEvent(event);
 }
 
 void TfmDateDialog::Prepare(bool ShowAccount)

@@ -2,10 +2,13 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
 class THejriDatePicker;
+class TodayDefault;
 
 // The period dialog: a first and a last day.
 // One instance lives in fmDateDialog from start-up until the program ends.
@@ -42,8 +45,13 @@ public:
     void bbBrowseClick();
     void bbSelectClick();
 
+protected:
+    // A default left as it was moves on to the day the dialog comes up.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
+    std::unique_ptr<TodayDefault> fromDefault, toDefault;
 };
 
 extern TfmDateDialog* fmDateDialog;

@@ -62,10 +62,12 @@
 #include <QPixmap>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -413,30 +415,46 @@ void TfmMain::FormCreate()
     // The journal browser does not exist yet: nothing to forget here.
     InstallAppException();
 
-    const QDate today = QDate::currentDate();
-    quint16 hYear = 0, hMonth = 0, hDay = 0;
-    GregorianToHijri(today, hYear, hMonth, hDay);
-    if (hMonth == 9) {
-        QFont f = laHejri->font();
-        f.setBold(true);
-        laHejri->setFont(f);
-        QPalette pal = laHejri->palette();
-        pal.setColor(QPalette::WindowText, HijriRamadanColour);
-        laHejri->setPalette(pal);
-    }
     // The program-wide date names, then the dates of the strip.
     SetDateNames(ShortMonthNames, ShortDayNames, QStringLiteral("yyyy-mm-dd"));
-    const QDateTime now(today, QTime(0, 0));
-    laDate->setText(FormatDateTimePattern(QStringLiteral("d mmm yyy"), now));
-    const QString hMonthName = (hMonth >= 1 && hMonth <= 12) ? HijriMonthNames[hMonth - 1] : QString();
-    laHejri->setText(QStringLiteral("%1 %2 %3").arg(hDay).arg(hMonthName).arg(hYear));
-    laWeekDay->setText(FormatDateTimePattern(QStringLiteral("ddd"), now));
+    ShowToday();
 
     const QFileInfo exe(AppPaths::besideExecutable(QString()));
     const QDateTime modified = exe.exists() ? exe.lastModified() : QDateTime();
     laUpdate->setVisible(modified.isValid()
                          && modified.msecsTo(QDateTime::currentDateTime()) > qint64(90) * 24 * 3600 * 1000);
     FormResize();
+}
+
+void TfmMain::ShowToday()
+{
+    const QDateTime clock = Clock();
+    const QDate today = clock.date();
+    quint16 hYear = 0, hMonth = 0, hDay = 0;
+    GregorianToHijri(today, hYear, hMonth, hDay);
+    // Ramadan stands out.
+    QFont f = laHejri->font();
+    f.setBold(hMonth == 9);
+    laHejri->setFont(f);
+    QPalette pal = laHejri->palette();
+    pal.setColor(QPalette::WindowText, hMonth == 9 ? HijriRamadanColour : palette().color(QPalette::WindowText));
+    laHejri->setPalette(pal);
+    const QDateTime now(today, QTime(0, 0));
+    laDate->setText(FormatDateTimePattern(QStringLiteral("d mmm yyy"), now));
+    const QString hMonthName = (hMonth >= 1 && hMonth <= 12) ? HijriMonthNames[hMonth - 1] : QString();
+    laHejri->setText(QStringLiteral("%1 %2 %3").arg(hDay).arg(hMonthName).arg(hYear));
+    laWeekDay->setText(FormatDateTimePattern(QStringLiteral("ddd"), now));
+
+    // Again a second after the next midnight.
+    if (!DayTimer) {
+        DayTimer = new QTimer(this);
+        DayTimer->setSingleShot(true);
+        // A coarse timer may miss by 5 %: over a day, more than an hour.
+        DayTimer->setTimerType(Qt::PreciseTimer);
+        connect(DayTimer, &QTimer::timeout, this, &TfmMain::ShowToday);
+    }
+    DayTimer->start(int(std::clamp<qint64>(clock.msecsTo(QDateTime(today.addDays(1), QTime(0, 0))) + 1000, 1000,
+                                           qint64(25) * 3600 * 1000)));
 }
 
 void TfmMain::ApplySettings()

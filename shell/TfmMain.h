@@ -26,11 +26,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QButtonGroup;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class TAccount;
 class TLogClass;
@@ -188,6 +191,13 @@ public:
     QLabel* imLogo;
     QLabel* Image1;
     QLabel* laUpdate;
+
+    // The date strip (day of the week, Hijri and Gregorian date) shows the
+    // local day, and moves on at each local midnight (DayTimer).
+    void ShowToday();
+    QTimer* DayTimer = nullptr;
+    // The local clock; tests set their own.
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 
     // Event handlers.
     void FormCreate();

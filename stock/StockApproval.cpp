@@ -75,13 +75,14 @@ struct Line
     qint64 Credit;
 };
 
-// Asks for the paying or receiving account and the entry's text; the chosen
-// account, or none when the dialog was cancelled.
+// Asks for the paying or receiving account and the entry's text, showing
+// the amount the entry posts; the chosen account, or none when the dialog
+// was cancelled.
 std::optional<int> askAccount(const TStockBatch& Batch, const QString& Role, const QString& Details,
-                              qint64 PayedUnits, int Preselect, int Decimals)
+                              qint64 TotalUnits, int Preselect, int Decimals)
 {
     fmPayBill->laTitle->setText(Batch.Title);
-    fmPayBill->laTotal->setText(Money::PlainUnits(PayedUnits, Decimals));
+    fmPayBill->laTotal->setText(Money::PlainUnits(TotalUnits, Decimals));
     fmPayBill->edDetails->setText(Details + QString::number(Batch.BatchID));
     fmPayBill->laType->setText(Role);
     fmPayBill->LoadAccounts(Preselect);
@@ -128,41 +129,17 @@ Outcome post(QWidget* Parent, const TStockBatch& Batch, int DebitAccID, int Cred
 Outcome approveWithoutAccounts(QWidget* Parent, int BatchID, const TStockBatch& Batch, const QString& Title)
 {
     const bool transfer = Batch.ActionID == StockAction::Transfer;
-    if (!dmStock->ApproveBatchState(BatchID, transfer ? 0 : -1, transfer ? 0 : -1, 0)) {
+    if (!dmStock->ApproveBatchState(BatchID, -1, -1, 0)) {
         if (toldAlreadyApproved(Parent))
             return Outcome::Refused;
         rollback();
         TfmMain::ShowError(QStringLiteral("stock"), Title, dmStock->LastError);
         return Outcome::Failed;
     }
-    if (!transfer) {
-        dmData->Commit();
-        return Outcome::Approved;
-    }
-    const int target = TdmStock::TransferTarget(Batch.ExtraParam);
-    const QDateTime now = dmData->GetServerTime();
-    int newBatch = -1;
-    bool done = dmStock->AddBatch(Batch.Title, now, target, StockAction::Supply, StockState::Applied,
-                                  Batch.TotalCost, Batch.Payed, 0, 0, 0, 0, 0, QString(), Batch.GroupID, newBatch)
-                && dmStock->OpenBatchTrans(BatchID, dmStock->sqTrans);
-    if (done) {
-        FbQuery* rows = dmStock->sqTrans;
-        for (rows->first(); done && !rows->eof(); rows->next()) {
-            // A row without an expiry date keeps none.
-            const QDate expiry = rows->field(QStringLiteral("ExpiaryDate")).isNull()
-                                     ? QDate()
-                                     : rows->field(QStringLiteral("ExpiaryDate")).asDateTime().date();
-            done = dmStock->AddStockTrans(StockAction::Supply, newBatch,
-                                          rows->field(QStringLiteral("UnitID")).asInteger(), expiry,
-                                          rows->field(QStringLiteral("ItemsCount")).asDouble(), now,
-                                          rows->field(QStringLiteral("ItemsTotal")).asDouble());
-        }
-        rows->close();
-    }
-    if (!done) {
+    int supplyID = -1;
+    if (transfer && !dmStock->AddReceivingSupply(BatchID, dmData->GetServerTime(), supplyID)) {
         rollback();
-        const QString reason = dmStock->LastError;
-        TfmMain::ShowError(QStringLiteral("stock"), Title, reason);
+        TfmMain::ShowError(QStringLiteral("stock"), Title, dmStock->LastError);
         return Outcome::Failed;
     }
     dmData->Commit();
@@ -219,7 +196,7 @@ Outcome approve(QWidget* Parent, int BatchID, int& TaxAccountID)
             return Outcome::Refused;
         const QString details = batch.ActionID == StockAction::Supply ? QStringLiteral("فاتورة توريد رقم ")
                                                                        : QStringLiteral("فاتورة إرجاع بضاعة رقم ");
-        const std::optional<int> chosen = askAccount(batch, QStringLiteral("الحساب الدائن (مُعطي)"), details, *payed,
+        const std::optional<int> chosen = askAccount(batch, QStringLiteral("الحساب الدائن (مُعطي)"), details, total,
                                                      fmMain->CashAccountID, decimals);
         if (!chosen)
             return Outcome::Cancelled;
@@ -239,9 +216,11 @@ Outcome approve(QWidget* Parent, int BatchID, int& TaxAccountID)
                                        accountOrNull(batch.CreditAccID));
         if (!accountsReady({PostingAccounts::StoreSales(storeName, storeSales)}))
             return Outcome::Refused;
-        const std::optional<int> chosen = askAccount(batch, QStringLiteral("الحساب المدين (آخذ)"),
-                                                     QStringLiteral("دفع فاتورة رقم "), *payed, storePurchases,
-                                                     decimals);
+        // The account or client chosen when the sale was recorded pays it;
+        // without one, the cash.
+        const std::optional<int> chosen =
+            askAccount(batch, QStringLiteral("الحساب المدين (آخذ)"), QStringLiteral("دفع فاتورة رقم "), total,
+                       batch.DebitAccID > 0 ? batch.DebitAccID : fmMain->CashAccountID, decimals);
         if (!chosen)
             return Outcome::Cancelled;
         QList<Line> lines{{*chosen, total, 0}, {storeSales, 0, *payed}};

@@ -37,6 +37,13 @@ bool UnitHasMovements(int UnitID)
            > 0;
 }
 
+bool StockHasActions(int StockID)
+{
+    return count(QStringLiteral("select count(*) from StockBatches where StockID = :StockID"),
+                 QStringLiteral("StockID"), StockID)
+           > 0;
+}
+
 void DeleteUnitsOfItem(int ItemID)
 {
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
@@ -79,6 +86,16 @@ QString ItemMovedText()
 QString UnitMovedText()
 {
     return QStringLiteral("لا يمكن حذف وحدة لها حركات في المخازن");
+}
+
+QString StockUsedText()
+{
+    return QStringLiteral("لا يمكن حذف مخزن له إجراءات");
+}
+
+QString StockRenumberedText()
+{
+    return QStringLiteral("لا يمكن تغيير رقم مخزن له إجراءات");
 }
 
 } // namespace StockItemChecks

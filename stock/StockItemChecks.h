@@ -3,14 +3,16 @@
 #include <QString>
 #include <QVariant>
 
-// What the items editors check before they write: goods that have moved keep
-// their item and unit, and a unit holds what its table requires. They run on
+// What the items and stores editors check before they write: goods that
+// have moved keep their item and unit, a store with actions keeps its number
+// and its row, and a unit holds what its table requires. They run on
 // the main connection in the shared transaction; database failures reach the
 // caller as FbError.
 namespace StockItemChecks {
 
 bool ItemHasMovements(int ItemID);
 bool UnitHasMovements(int UnitID);
+bool StockHasActions(int StockID);
 
 // Deletes the units of an item that has no movement rows, and fails (FbError)
 // when any unit of it is left. No commit.
@@ -23,5 +25,7 @@ QString UnitError(const QVariant& UnitName, const QVariant& UnitCount, const QVa
 
 QString ItemMovedText();
 QString UnitMovedText();
+QString StockUsedText();
+QString StockRenumberedText();
 
 } // namespace StockItemChecks

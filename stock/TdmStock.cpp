@@ -56,6 +56,27 @@ QVariant nullableID(int ID)
     return ID == -1 ? nullInt() : QVariant(ID);
 }
 
+// An account column: no account (-1, 0) is NULL, never 0, which would join
+// no account and drop the row out of every list that joins.
+QVariant nullableAccount(int AccountID)
+{
+    return AccountID <= 0 ? nullInt() : QVariant(AccountID);
+}
+
+// The value of Name in a parameter text of Name=Value lines; empty when the
+// text names none.
+QString paramValue(const QString& ExtraParam, QLatin1String Name)
+{
+    const QStringList lines = ExtraParam.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(Name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return QString();
+}
+
+
 // A number written plainly: "2.5", "12", "0.1" (no exponent, no trailing zeros).
 QString plainNumber(double Value)
 {
@@ -367,21 +388,19 @@ int TdmStock::Direction(int ActionID)
 
 int TdmStock::TransferTarget(const QString& ExtraParam)
 {
-    const QStringList lines = ExtraParam.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (const QString& line : lines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || line.left(eq).trimmed().compare(QLatin1String("ToStock"), Qt::CaseInsensitive) != 0)
-            continue;
-        bool ok = false;
-        const int id = line.mid(eq + 1).trimmed().toInt(&ok);
-        return ok ? id : -1;
-    }
-    return -1;
+    bool ok = false;
+    const int id = paramValue(ExtraParam, QLatin1String("ToStock")).toInt(&ok);
+    return ok ? id : -1;
 }
 
 QString TdmStock::TransferParam(int StockID)
 {
     return QStringLiteral("ToStock=") + QString::number(StockID);
+}
+
+QString TdmStock::ReceivingParam(int TransferID)
+{
+    return QStringLiteral("FromBatch=") + QString::number(TransferID);
 }
 
 bool TdmStock::AddBatch(const QString& Title, const QDateTime& BatchTime, int StockID, int ActionID, int StateID,
@@ -452,10 +471,10 @@ bool TdmStock::AddBatch(const QString& Title, const QDateTime& BatchTime, int St
         sqGeneral->setParam(QStringLiteral("TotalCost"), TotalCost);
         sqGeneral->setParam(QStringLiteral("Payed"), Payed);
         sqGeneral->setParam(QStringLiteral("ExtraParam"), ExtraParam);
-        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableID(DebitAccID));
-        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableID(CreditAccID));
+        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableAccount(DebitAccID));
+        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableAccount(CreditAccID));
         sqGeneral->setParam(QStringLiteral("Tax"), Tax);
-        sqGeneral->setParam(QStringLiteral("TaxAccID"), TaxAccID);
+        sqGeneral->setParam(QStringLiteral("TaxAccID"), nullableAccount(TaxAccID));
         sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
         sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
         sqGeneral->setParam(QStringLiteral("GroupID"), nullableID(GroupID));
@@ -474,7 +493,7 @@ bool TdmStock::AddStockTrans(int ActionID, int BatchID, int UnitID, const QDate&
     const int dir = Direction(ActionID);
     if (dir == 0)
         return fail(BadKindText);
-    if (!std::isfinite(ItemsCount) || ItemsCount < 0 || ItemsCount > 1e12)
+    if (!std::isfinite(ItemsCount) || ItemsCount <= 0 || ItemsCount > 1e12)
         return fail(BadCountText);
     if (!TransTime.isValid())
         return fail(BadTimeText);
@@ -545,8 +564,8 @@ bool TdmStock::SetBatchState(int BatchID, int StateID, int DebitAccID, int Credi
                                          "CreditAccID = :CreditAccID%1 where BatchID = :BatchID")
                               .arg(entry ? QStringLiteral(", EntryID = :EntryID") : QString()));
         sqGeneral->setParam(QStringLiteral("StateID"), StateID);
-        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableID(DebitAccID));
-        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableID(CreditAccID));
+        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableAccount(DebitAccID));
+        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableAccount(CreditAccID));
         if (entry)
             sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
         sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
@@ -573,8 +592,8 @@ bool TdmStock::ApproveBatchState(int BatchID, int DebitAccID, int CreditAccID, i
                                          "CreditAccID = :CreditAccID%1 where BatchID = :BatchID "
                                          "and StateID in (0, 3)")
                               .arg(entry ? QStringLiteral(", EntryID = :EntryID") : QString()));
-        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableID(DebitAccID));
-        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableID(CreditAccID));
+        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableAccount(DebitAccID));
+        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableAccount(CreditAccID));
         if (entry)
             sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
         sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
@@ -591,19 +610,59 @@ bool TdmStock::ApproveBatchState(int BatchID, int DebitAccID, int CreditAccID, i
     }
 }
 
+bool TdmStock::deleteBatchEntry(int EntryID)
+{
+    qint64 rows = 0;
+    {
+        Closer c{sqGeneral};
+        work(QStringLiteral("select (select count(*) from TransTitles where EntryID = :EntryID) "
+                            "+ (select count(*) from Trans where EntryID = :EntryID) from rdb$database"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->open();
+        rows = sqGeneral->field(0).asInt64();
+    }
+    // An entry already gone (the caller's unit of work deleted it) leaves
+    // only its document links. DeleteEntry refuses an entry dated before
+    // the open date; it and UnlinkEntryDocuments roll back on a failure.
+    if ((rows > 0 && !dmData->DeleteEntry(EntryID)) || !dmData->UnlinkEntryDocuments(EntryID))
+        return fail(dmData->LastError);
+    return true;
+}
+
 bool TdmStock::DeleteBatch(int BatchID, bool Commit)
 {
     try {
-        Closer c{sqGeneral};
-        work(QStringLiteral("delete from StockTrans where BatchID = :BatchID"));
-        sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
-        sqGeneral->execSql();
-        work(QStringLiteral("delete from StockBatches where BatchID = :BatchID"));
-        sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
-        sqGeneral->execSql();
-        if (sqGeneral->rowsAffected() != 1) {
+        TStockBatch batch;
+        if (!LoadBatch(BatchID, batch)) {
             m_transaction->rollbackQuietly();
-            return fail(NotFoundText);
+            return false;
+        }
+        // A transfer takes the supply that received its goods.
+        QList<int> batches{BatchID};
+        if (batch.ActionID == StockAction::Transfer) {
+            Closer c{sqGeneral};
+            work(QStringLiteral("select BatchID from StockBatches where BatchID > :BatchID and ActionID = 1 "
+                                "and ExtraParam = :Param"));
+            sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
+            sqGeneral->setParam(QStringLiteral("Param"), ReceivingParam(BatchID));
+            sqGeneral->open();
+            for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
+                batches.append(sqGeneral->field(0).asInteger());
+        }
+        if (batch.EntryID > 0 && !deleteBatchEntry(batch.EntryID))
+            return false;
+        Closer c{sqGeneral};
+        for (int id : std::as_const(batches)) {
+            for (const char* table : {"StockBatchDocuments", "StockTrans", "StockBatches"}) {
+                work(QStringLiteral("delete from %1 where BatchID = :BatchID").arg(QLatin1String(table)));
+                sqGeneral->setParam(QStringLiteral("BatchID"), id);
+                sqGeneral->execSql();
+            }
+            // Deleted meanwhile by another user.
+            if (sqGeneral->rowsAffected() != 1) {
+                m_transaction->rollbackQuietly();
+                return fail(NotFoundText);
+            }
         }
         if (Commit)
             m_transaction->commit();
@@ -613,6 +672,39 @@ bool TdmStock::DeleteBatch(int BatchID, bool Commit)
         m_transaction->rollbackQuietly();
         return false;
     }
+}
+
+bool TdmStock::AddReceivingSupply(int TransferID, const QDateTime& BatchTime, int& BatchID)
+{
+    TStockBatch transfer;
+    if (!LoadBatch(TransferID, transfer))
+        return false;
+    if (transfer.ActionID != StockAction::Transfer)
+        return fail(BadKindText);
+    // Every row as stored, also one whose unit is gone (its copy is then
+    // refused).
+    FbQuery rows(m_connection, m_transaction);
+    if (!OpenBatchTrans(TransferID, &rows))
+        return false;
+    int supplyID = -1;
+    if (!AddBatch(transfer.Title, BatchTime, TransferTarget(transfer.ExtraParam), StockAction::Supply,
+                  StockState::Applied, transfer.TotalCost, transfer.Payed, -1, -1, 0, -1, 0,
+                  ReceivingParam(TransferID), transfer.GroupID, supplyID))
+        return false;
+    try {
+        for (rows.first(); !rows.eof(); rows.next()) {
+            const FbField expiry = rows.field(QStringLiteral("ExpiaryDate"));
+            if (!AddStockTrans(StockAction::Supply, supplyID, rows.field(QStringLiteral("UnitID")).asInteger(),
+                               expiry.isNull() ? QDate() : expiry.asDateTime().date(),
+                               rows.field(QStringLiteral("ItemsCount")).asDouble(), BatchTime,
+                               rows.field(QStringLiteral("ItemsTotal")).asDouble()))
+                return false;
+        }
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+    BatchID = supplyID;
+    return true;
 }
 
 // ------------------------------------------------ items, units and stores
@@ -728,8 +820,8 @@ bool TdmStock::AddStock(int StockID, const QString& StockName, int DebitAccID, i
                                          "values (:StockID, :StockName, :DebitAccID, :CreditAccID)"));
         sqGeneral->setParam(QStringLiteral("StockID"), StockID);
         sqGeneral->setParam(QStringLiteral("StockName"), StockName);
-        sqGeneral->setParam(QStringLiteral("DebitAccID"), DebitAccID > 0 ? QVariant(DebitAccID) : nullInt());
-        sqGeneral->setParam(QStringLiteral("CreditAccID"), CreditAccID > 0 ? QVariant(CreditAccID) : nullInt());
+        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableAccount(DebitAccID));
+        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableAccount(CreditAccID));
         sqGeneral->execSql();
         return true;
     } catch (const std::exception& e) {
@@ -800,6 +892,25 @@ bool TdmStock::GetItem(int ItemID, QString& ItemCode, QString& ItemName, QString
         HasExpiary = item.HasExpiary;
         if (item.HasExpiary)
             DefaultExpiaryDays = item.DefaultExpiaryDays;
+        return true;
+    } catch (const std::exception& e) {
+        return failWith(e);
+    }
+}
+
+bool TdmStock::GetUnit(int UnitID, int& ItemID, QString& ItemName, int& UnitCount)
+{
+    try {
+        Closer c{sqGeneral};
+        work(QStringLiteral("select u.ItemID, i.ItemName, u.UnitCount from SubUnits u "
+                            "join Items i on i.ItemID = u.ItemID where u.UnitID = :UnitID"));
+        sqGeneral->setParam(QStringLiteral("UnitID"), UnitID);
+        sqGeneral->open();
+        if (sqGeneral->isEmpty())
+            return fail(NoUnitText);
+        ItemID = sqGeneral->field(0).asInteger();
+        ItemName = sqGeneral->field(1).asString();
+        UnitCount = sqGeneral->field(2).asInteger();
         return true;
     } catch (const std::exception& e) {
         return failWith(e);

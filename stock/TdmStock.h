@@ -149,15 +149,15 @@ public:
 
     // Inserts one action (a sale also takes the next bill number) and gives
     // its BatchID. UserName is the database's login, UserID the logged-in
-    // user. DebitAccID and CreditAccID of -1 are stored as NULL, GroupID -1
-    // too. A transfer's ExtraParam is "ToStock=" with an existing other
-    // store. No commit.
+    // user. No account (DebitAccID, CreditAccID or TaxAccID of -1 or 0) is
+    // stored as NULL, GroupID -1 too. A transfer's ExtraParam is "ToStock="
+    // with an existing other store. No commit.
     bool AddBatch(const QString& Title, const QDateTime& BatchTime, int StockID, int ActionID, int StateID,
                   double TotalCost, double Payed, int DebitAccID, int CreditAccID, double Tax, int TaxAccID,
                   int EntryID, const QString& ExtraParam, int GroupID, int& BatchID);
     // Inserts one movement row of the action: the direction comes from the
     // kind, which must be the action's own; an invalid ExpiaryDate stores
-    // NULL. The count must be a finite number not below 0. No commit.
+    // NULL. The count must be a finite number above 0. No commit.
     bool AddStockTrans(int ActionID, int BatchID, int UnitID, const QDate& ExpiaryDate, double ItemsCount,
                        const QDateTime& TransTime, double ItemsTotal);
     // Sets state, accounts (-1 or 0 stored as NULL) and, where the table has
@@ -169,10 +169,18 @@ public:
     // AlreadyApprovedText(). No commit.
     bool ApproveBatchState(int BatchID, int DebitAccID, int CreditAccID, int EntryID);
     static QString AlreadyApprovedText();
-    // Deletes the action's rows and the action, and commits (unless asked
-    // not to, for a caller's unit of work); on a failure (also an action
-    // that is gone) rolls back.
+    // Deletes the action with everything that hangs on it, in one unit of
+    // work: its journal entry with that entry's document links, its own
+    // document links, its rows, and for a transfer the supply that received
+    // its goods (with that one's links and rows). Refused when the entry is
+    // dated before the open date. Commits (unless asked not to, for a
+    // caller's unit of work); on a failure (also an action that is gone)
+    // rolls back.
     bool DeleteBatch(int BatchID, bool Commit = true);
+    // The applied supply that takes a transfer's goods into its target store
+    // at BatchTime: the transfer's title, totals, group and rows, marked with
+    // ReceivingParam(TransferID). No commit.
+    bool AddReceivingSupply(int TransferID, const QDateTime& BatchTime, int& BatchID);
 
     // ---- Items, units and stores ----
 
@@ -195,6 +203,8 @@ public:
                         int& DefaultExpiaryDays);
     bool GetItem(int ItemID, QString& ItemCode, QString& ItemName, QString& Location, QString& Info, int& MinCount,
                  bool& HasExpiary, int& DefaultExpiaryDays);
+    // The unit's item, that item's name and the unit's size in base units.
+    bool GetUnit(int UnitID, int& ItemID, QString& ItemName, int& UnitCount);
     // One line per unit: "UnitID,UnitPrice,SalesPrice,UnitName".
     bool GetItemUnits(int ItemID, QStringList& List);
     // MinCount; -1 when NULL, when there is no such item or on a failure.
@@ -251,6 +261,8 @@ public:
     static int TransferTarget(const QString& ExtraParam);
     // The parameter text of a transfer to StockID.
     static QString TransferParam(int StockID);
+    // The parameter text of the supply that received a transfer's goods.
+    static QString ReceivingParam(int TransferID);
     // +1 for supplies and returns, -1 for sales, withdrawals and transfers,
     // 0 for anything else.
     static int Direction(int ActionID);
@@ -267,6 +279,8 @@ private:
     bool loadBatchWhere(const QString& Where, const QString& Param, int Value, TStockBatch& Batch);
     int generatorValue(const QString& Generator, int Step);
     bool batchHasEntryColumn();
+    // The entry of an action being deleted, with its document links.
+    bool deleteBatchEntry(int EntryID);
 
     FbConnection* m_connection;
     FbTransaction* m_transaction;

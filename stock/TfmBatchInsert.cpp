@@ -33,6 +33,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -136,6 +137,8 @@ const QString TfmBatchInsert::BadAmountText =
 const QString TfmBatchInsert::BadRowText =
     QStringLiteral("في الصف %1 عدد أو سعر غير صحيح: لابد أن يكون العدد أكبر من صفر والسعر الكلي رقماً غير سالب");
 const QString TfmBatchInsert::ErrorText = QStringLiteral("Error");
+const QString TfmBatchInsert::AboveLevelText =
+    QStringLiteral("المتوفر من الصنف «%1» في هذا المخزن %2 بالوحدة اﻷساسية، والمطلوب %3.\nهل تريد تسجيل اﻹجراء؟");
 
 TfmBatchInsert::TfmBatchInsert(QWidget* parent)
     : QDialog(parent)
@@ -842,6 +845,7 @@ void TfmBatchInsert::chooseExpiry(int Row)
             const QSignalBlocker block(StringGrid1);
             setRowExpiry(Row, fmSelectDay->SelectedDate.date());
         }
+        return;
     }
     // Sale, withdrawal and transfer rows take an expiry day that still has
     // stock in the chosen store.
@@ -875,6 +879,39 @@ bool TfmBatchInsert::checkRows()
             prompts().message(this, windowTitle(), BadRowText.arg(r + 1), Prompts::Icon::Warning);
             return false;
         }
+    }
+    return true;
+}
+
+bool TfmBatchInsert::confirmLevels()
+{
+    if (TdmStock::Direction(ActionKind()) >= 0)
+        return true;
+    const int store = StockIDs.at(cbStock->currentIndex());
+    // Each item's rows in base units, in the order the grid first names it.
+    QList<int> items;
+    QHash<int, double> wanted;
+    QHash<int, QString> names;
+    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+        double count = 0;
+        int itemID = 0, unitCount = 0;
+        QString name;
+        if (!readNumber(cellText(r, ColCount), count)
+            || !dmStock->GetUnit(cellText(r, ColUnitID).toInt(), itemID, name, unitCount))
+            continue;
+        if (!wanted.contains(itemID))
+            items.append(itemID);
+        wanted[itemID] += count * unitCount;
+        names.insert(itemID, name);
+    }
+    for (int itemID : std::as_const(items)) {
+        const int level = dmStock->GetItemStockCount(itemID, store, false, QDate());
+        if (wanted.value(itemID) <= level)
+            continue;
+        if (!prompts().question(this, windowTitle(),
+                                AboveLevelText.arg(names.value(itemID), QString::number(level),
+                                                   numberText(wanted.value(itemID)))))
+            return false;
     }
     return true;
 }
@@ -978,6 +1015,10 @@ bool TfmBatchInsert::ComputeBatchAmounts(bool DoPost, int StockDebitAcc, int Sto
         break;
     }
     StateID = ActionID == Sale && Priced && cxDraftBill->isChecked() ? 3 : 1;
+    // A preliminary bill keeps the account or client it is sold to, which
+    // its approval offers to pay it.
+    if (StateID == 3)
+        DebitAccID = AccountID;
     if (!DoPost)
         return true;
     switch (ActionID) {
@@ -1061,19 +1102,10 @@ bool TfmBatchInsert::PostBatchEntry(int EntryID, int DebitAccID, int CreditAccID
     return dmData->CheckEntry(EntryID, false);
 }
 
-bool TfmBatchInsert::TransferToStock(int AGroupID, const QString& ExtraParam, double Payed,
-                                     const QDateTime& BatchTime, double TotalCost)
+bool TfmBatchInsert::TransferToStock(int TransferID, const QDateTime& BatchTime)
 {
-    const int target = TdmStock::TransferTarget(ExtraParam);
-    if (target < 0) {
-        dmStock->LastError = NoTargetText;
-        return false;
-    }
-    int batchID = 0;
-    if (!dmStock->AddBatch(edTitle->text(), BatchTime, target, Supply, 1, TotalCost, Payed, -1, -1, 0, -1, 0,
-                           QString(), AGroupID, batchID))
-        return false;
-    return writeRows(Supply, batchID, BatchTime);
+    int supplyID = 0;
+    return dmStock->AddReceivingSupply(TransferID, BatchTime, supplyID);
 }
 
 void TfmBatchInsert::failAction()
@@ -1102,7 +1134,7 @@ void TfmBatchInsert::recordAction()
 {
     if (!HasRight(this, {&TSecurityClass::CanUseStk}))
         return;
-    if (!ValidateBatch())
+    if (!ValidateBatch() || !confirmLevels())
         return;
     // The detail of a failure tells of this action only.
     dmStock->LastError.clear();
@@ -1165,7 +1197,7 @@ void TfmBatchInsert::recordAction()
     if (ok && doPost)
         ok = PostBatchEntry(entryID, debitAccID, creditAccID, groupID, actionID, batchTime, tax, payed);
     if (ok && actionID == Transfer)
-        ok = TransferToStock(groupID, extraParam, payed, batchTime, totalCost);
+        ok = TransferToStock(batchID, batchTime);
     if (ok) {
         try {
             dmData->Commit();

@@ -64,8 +64,9 @@ public:
     bool InsertBatchRows(int ActionID, int BatchID, const QDateTime& BatchTime);
     bool PostBatchEntry(int EntryID, int DebitAccID, int CreditAccID, int GroupID, int ActionID,
                         const QDateTime& BatchTime, double Tax, double Payed);
-    bool TransferToStock(int GroupID, const QString& ExtraParam, double Payed, const QDateTime& BatchTime,
-                         double TotalCost);
+    // The supply that takes the transfer's goods into its target store, at
+    // the transfer's time.
+    bool TransferToStock(int TransferID, const QDateTime& BatchTime);
 
     // Event handlers.
     void bbAddProductClick();
@@ -100,6 +101,9 @@ public:
     static const QString BadAmountText;
     static const QString BadRowText;
     static const QString ErrorText;
+    // Asked before goods leave a store that holds fewer of them: the item,
+    // the level and the quantity asked for, in base units.
+    static const QString AboveLevelText;
 
     TStockIDs StockIDs;
     TIDs ActionIDs;
@@ -177,6 +181,9 @@ private:
     // The rows checked for recording: a message and False for a row that
     // cannot be recorded.
     bool checkRows();
+    // For goods that leave the store: whether the user goes on when an item
+    // is asked for beyond the store's level.
+    bool confirmLevels();
     bool writeRows(int ActionID, int BatchID, const QDateTime& BatchTime);
     void failAction();
     void recordAction();

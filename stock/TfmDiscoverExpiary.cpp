@@ -48,6 +48,8 @@ TfmDiscoverExpiary::TfmDiscoverExpiary(QWidget* parent)
     seDays->setValue(5);
     bbDiscover = new QPushButton(QStringLiteral("إبحث"), this);
     connect(bbDiscover, &QPushButton::clicked, this, &TfmDiscoverExpiary::bbDiscoverClick);
+    bbClose = new QPushButton(QStringLiteral("إغلاق"), this);
+    connect(bbClose, &QPushButton::clicked, this, &QWidget::close);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
 
@@ -68,6 +70,8 @@ TfmDiscoverExpiary::TfmDiscoverExpiary(QWidget* parent)
     top->addWidget(seDays);
     top->addWidget(plainLabel(QStringLiteral("أيام"), this));
     top->addWidget(bbDiscover);
+    top->addStretch(1);
+    top->addWidget(bbClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(sgItems, 1);
@@ -80,7 +84,7 @@ TfmDiscoverExpiary::~TfmDiscoverExpiary()
         fmDiscoverExpiary = nullptr;
 }
 
-TfmDiscoverExpiary* TfmDiscoverExpiary::Open(int StoreIndex)
+TfmDiscoverExpiary* TfmDiscoverExpiary::Open(QWidget* Page, int StoreIndex)
 {
     try {
         dmData->Commit();
@@ -88,9 +92,13 @@ TfmDiscoverExpiary* TfmDiscoverExpiary::Open(int StoreIndex)
         TfmMain::AppException(QString::fromUtf8(e.what()));
         return nullptr;
     }
-    auto* window = new TfmDiscoverExpiary(nullptr);
+    auto* window = new TfmDiscoverExpiary(Page);
+    window->setWindowFlags(Qt::Widget);
+    window->setAutoFillBackground(true);
+    window->setGeometry(Page->rect());
     window->Prepare(StoreIndex);
     window->show();
+    window->raise();
     return window;
 }
 

@@ -13,8 +13,10 @@ class QStatusBar;
 class QTableWidget;
 
 // The expiry watch: the lots of a store that expire within a number of days,
-// with the quantity left and the days left. A new instance for each use; it
-// frees itself when closed. (fmDiscoverExpiary is the one made at start-up.)
+// with the quantity left and the days left. A new instance for each use,
+// laid over the stock window's reports page so that it stays with the stock
+// module; it frees itself when closed, and goes with the stock window.
+// (fmDiscoverExpiary is the one made at start-up.)
 class TfmDiscoverExpiary : public QWidget
 {
     Q_OBJECT
@@ -23,8 +25,8 @@ public:
     ~TfmDiscoverExpiary() override;
 
     // The stock window's button: commits the shared transaction and shows a
-    // new expiry watch, without an owner, on the store at StoreIndex.
-    static TfmDiscoverExpiary* Open(int StoreIndex);
+    // new expiry watch over Page, filling it, on the store at StoreIndex.
+    static TfmDiscoverExpiary* Open(QWidget* Page, int StoreIndex);
 
     // Fills the store list and selects the entry at StoreIndex (the index
     // selected in the stock window, whose list has the same order).
@@ -39,6 +41,7 @@ public:
     QComboBox* cbStock = nullptr;
     QSpinBox* seDays = nullptr;
     QPushButton* bbDiscover = nullptr;
+    QPushButton* bbClose = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QTableWidget* sgItems = nullptr;
 };

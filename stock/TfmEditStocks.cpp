@@ -9,6 +9,7 @@
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "RightCheck.h"
+#include "StockItemChecks.h"
 #include "StockRights.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
@@ -160,10 +161,14 @@ void TfmEditStocks::Prepare()
                                           "values (:StockID, :StockName, :DebitAccID, :CreditAccID)"));
     // A store is addressed by the number it had when it was read, so that
     // its number can be changed.
+    // A store with actions keeps its number and its row (the save tells
+    // why before it writes).
     sqStocks->setUpdateSql(QStringLiteral("update Stocks set StockID = :StockID, StockName = :StockName, "
                                           "DebitAccID = :DebitAccID, CreditAccID = :CreditAccID "
-                                          "where StockID = :OLD_StockID"));
-    sqStocks->setDeleteSql(QStringLiteral("delete from Stocks where StockID = :OLD_StockID"));
+                                          "where StockID = :OLD_StockID and (StockID = cast(:StockID as smallint) "
+                                          "or not exists (select 1 from StockBatches b where b.StockID = :OLD_StockID))"));
+    sqStocks->setDeleteSql(QStringLiteral("delete from Stocks where StockID = :OLD_StockID and not exists "
+                                          "(select 1 from StockBatches b where b.StockID = :OLD_StockID)"));
     if (!dsStocks) {
         dsStocks = new DataSetModel(sqStocks, this);
         dgStocks->setModel(dsStocks);
@@ -255,13 +260,22 @@ void TfmEditStocks::bbDeleteClick()
 {
     if (!HasRight(this, {&TSecurityClass::IsStkAdm}) || !sqStocks || sqStocks->recordCount() == 0)
         return;
-    if (!prompts().question(this, Caption, QStringLiteral("هل تريد حذف السجل؟")))
-        return;
     try {
+        const bool inserted = sqStocks->state() == FbQuery::State::Insert
+                              || sqStocks->rowStatus(sqStocks->recNo()) == FbQuery::RowStatus::Inserted;
+        const QVariant stored = sqStocks->originalValueAt(sqStocks->recNo(), sqStocks->fieldIndex(QStringLiteral("StockID")));
+        if (!inserted && !stored.isNull() && StockItemChecks::StockHasActions(stored.toInt())) {
+            prompts().message(this, Caption, StockItemChecks::StockUsedText(), Prompts::Icon::Warning);
+            return;
+        }
+        if (!prompts().question(this, Caption, QStringLiteral("هل تريد حذف السجل؟")))
+            return;
         if (sqStocks->state() == FbQuery::State::Insert)
             sqStocks->cancel();
         else
             sqStocks->deleteRow();
+        if (!inserted && !stored.isNull())
+            m_deletedStores.append(stored.toInt());
     } catch (const std::exception& e) {
         TfmMain::AppException(QString::fromUtf8(e.what()));
     }
@@ -291,7 +305,7 @@ void TfmEditStocks::bbCreditAccClick()
 
 void TfmEditStocks::bbNoDebitAccClick()
 {
-    SetAccount(QStringLiteral("DebitAccID"), 0);
+    SetAccount(QStringLiteral("DebitAccID"), QVariant());
     try {
         if (sqStocks && sqStocks->state() != FbQuery::State::Browse)
             sqStocks->post();
@@ -303,7 +317,7 @@ void TfmEditStocks::bbNoDebitAccClick()
 
 void TfmEditStocks::bbNoCreditAccClick()
 {
-    SetAccount(QStringLiteral("CreditAccID"), 0);
+    SetAccount(QStringLiteral("CreditAccID"), QVariant());
     ShowAccounts();
 }
 
@@ -345,7 +359,26 @@ void TfmEditStocks::Save()
     }
     if (current >= 0)
         sqStocks->setRecNo(current);
+    // A store that has actions keeps its number and its row: they would
+    // belong to whatever store later takes that number.
+    const int stockID = sqStocks->fieldIndex(QStringLiteral("StockID"));
+    for (int row = 0; row < sqStocks->recordCount(); ++row) {
+        if (sqStocks->rowStatus(row) != FbQuery::RowStatus::Modified)
+            continue;
+        const int before = sqStocks->originalValueAt(row, stockID).toInt();
+        if (before != sqStocks->valueAt(row, stockID).toInt() && StockItemChecks::StockHasActions(before)) {
+            prompts().message(this, Caption, StockItemChecks::StockRenumberedText(), Prompts::Icon::Warning);
+            return;
+        }
+    }
+    for (int id : std::as_const(m_deletedStores)) {
+        if (StockItemChecks::StockHasActions(id)) {
+            prompts().message(this, Caption, StockItemChecks::StockUsedText(), Prompts::Icon::Warning);
+            return;
+        }
+    }
     SaveCachedEdits(sqStocks, [] { dmData->Commit(); });
+    m_deletedStores.clear();
 }
 
 void TfmEditStocks::closeEvent(QCloseEvent* event)

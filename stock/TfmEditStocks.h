@@ -62,4 +62,6 @@ private:
     void PickAccount(const QString& Title, const QString& Field);
     void Save();
     bool m_showing = false;
+    // The stores read from the database that the save is to delete.
+    QList<int> m_deletedStores;
 };

@@ -41,12 +41,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,32 +72,36 @@ int viewerID()
     return fmMain ? fmMain->UserID : 0;
 }
 
-// An action is listed when its recorder is unknown or shares a group with
-// the viewer (:Viewer), and when the viewer may see its accounts.
-QString listSql(int Limit)
+// One page of a listing, newest first: at most PageRows actions of
+// Where (conditions on alias b, after "and") below :Before when After is
+// set, of those whose recorder is unknown or shares a group with the viewer
+// (:Viewer). Whether the viewer may see an action's accounts is decided for
+// the page as a whole. Read along the descending index on BatchID, a page
+// costs the same however many actions there are.
+QString pageSql(const QString& Where, bool After)
 {
-    QString sql = QStringLiteral("select ");
-    if (Limit > 0)
-        sql += QStringLiteral("first %1 ").arg(Limit);
-    sql += QStringLiteral(
-               "b.BatchID, b.BillID, a.ActionName, b.Title, b.BatchTime, b.TotalCost, b.Payed, s.StateName, ")
+    return QStringLiteral(
+               "select first %1 b.BatchID, b.BillID, a.ActionName, b.Title, b.BatchTime, b.TotalCost, b.Payed, "
+               "s.StateName, ")
+               .arg(TfmStockMod::PageRows)
            + TUser::RecorderSql(QStringLiteral("b.UserID"), QStringLiteral("b.UserName"))
-           + QStringLiteral(" as UserName, b.Tax, st.StockName, b.StateID "
+           + QStringLiteral(" as UserName, b.Tax, st.StockName, b.StateID, b.DebitAccID, b.CreditAccID "
                "from StockBatches b "
                "left join StockActions a on a.ActionID = b.ActionID "
                "left join StockStatuses s on s.StateID = b.StateID "
                "left join Stocks st on st.StockID = b.StockID "
-               "left join (")
-           + TAccount::VisibleAccountsSql()
-           + QStringLiteral(") da on da.AccountID = b.DebitAccID left join (")
-           + TAccount::VisibleAccountsSql()
-           + QStringLiteral(") ca on ca.AccountID = b.CreditAccID "
-                            "where (b.UserID is null or exists (select 1 from UserGroups g1 "
-                            "inner join UserGroups g2 on g2.GroupID = g1.GroupID "
-                            "where g1.UserID = b.UserID and g2.UserID = :Viewer)) "
-                            "and (b.DebitAccID is null or da.AccountID is not null) "
-                            "and (b.CreditAccID is null or ca.AccountID is not null) ");
-    return sql;
+               "where (b.UserID is null or exists (select 1 from UserGroups g1 "
+               "inner join UserGroups g2 on g2.GroupID = g1.GroupID "
+               "where g1.UserID = b.UserID and g2.UserID = :Viewer)) ")
+           + Where + (After ? QStringLiteral(" and b.BatchID < :Before") : QString())
+           + QStringLiteral(" order by b.BatchID desc");
+}
+
+// An account column's id; 0 for none (NULL, or 0 as older versions stored it).
+int accountOf(const FbQuery& Query, const QString& Field)
+{
+    const FbField f = Query.field(Field);
+    return f.isNull() ? 0 : std::max(0, f.asInteger());
 }
 
 // A LIKE pattern that finds Text literally anywhere.
@@ -215,6 +223,7 @@ void TfmStockMod::buildWindow()
     // The time is read whole, under a caption read whole.
     DBGrid2->horizontalHeader()->setSectionResizeMode(ColBatchTime, QHeaderView::ResizeToContents);
     DBGrid2->installEventFilter(this);
+    connect(DBGrid2->verticalScrollBar(), &QScrollBar::valueChanged, this, &TfmStockMod::gridScrolled);
     main->addWidget(DBGrid2, 1);
     body->addLayout(main, 1);
     PageControl1->addTab(tsStock, QStringLiteral("المخازن"));
@@ -233,6 +242,7 @@ void TfmStockMod::buildWindow()
     // The reports page.
     tsReports = new QWidget;
     tsReports->setObjectName(QStringLiteral("tsReports"));
+    tsReports->installEventFilter(this);
     auto* reports = new QVBoxLayout(tsReports);
     cbStock = new QComboBox(tsReports);
     cbStock->setObjectName(QStringLiteral("cbStock"));
@@ -283,7 +293,8 @@ void TfmStockMod::buildWindow()
             ItemsMovement = new TfmItemsMovement(this);
         ItemsMovement->Execute(this);
     });
-    connect(bbExpiary, &QPushButton::clicked, this, [this] { TfmDiscoverExpiary::Open(cbStock->currentIndex()); });
+    connect(bbExpiary, &QPushButton::clicked, this,
+            [this] { TfmDiscoverExpiary::Open(tsReports, cbStock->currentIndex()); });
 }
 
 bool TfmStockMod::mayWrite() const
@@ -385,41 +396,93 @@ void TfmStockMod::ShowPricedColumns()
 
 int TfmStockMod::fillList(const QString& Where, const QList<QPair<QString, QVariant>>& Params, int Limit)
 {
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(listSql(Limit) + Where + QStringLiteral(" order by b.BatchID desc"));
-    q.setParam(QStringLiteral("Viewer"), viewerID());
-    for (const auto& p : Params)
-        q.setParam(p.first, p.second);
-    q.open();
-    const QSignalBlocker block(DBGrid2);
-    DBGrid2->clearContents();
-    DBGrid2->setRowCount(0);
-    for (q.first(); !q.eof(); q.next()) {
-        const int row = DBGrid2->rowCount();
-        DBGrid2->insertRow(row);
-        const auto put = [&](int Col, const QString& Text) { DBGrid2->setItem(row, Col, new QTableWidgetItem(Text)); };
-        put(ColBatchID, QString::number(q.field(QStringLiteral("BatchID")).asInteger()));
-        put(ColBillID, q.field(QStringLiteral("BillID")).isNull()
-                           ? QString()
-                           : QString::number(q.field(QStringLiteral("BillID")).asInteger()));
-        put(ColActionName, q.field(QStringLiteral("ActionName")).asString());
-        put(ColTitle, q.field(QStringLiteral("Title")).asString());
-        const QDateTime time = q.field(QStringLiteral("BatchTime")).asDateTime();
-        put(ColBatchTime, FormatDateAndTime(time));
-        put(ColTotalCost, FormatAmount(q.field(QStringLiteral("TotalCost")).asDouble()).trimmed());
-        put(ColPayed, FormatAmount(q.field(QStringLiteral("Payed")).asDouble()).trimmed());
-        put(ColStateName, q.field(QStringLiteral("StateName")).asString());
-        put(ColUserName, q.field(QStringLiteral("UserName")).asString());
-        put(ColTax, FormatAmount(q.field(QStringLiteral("Tax")).asDouble()).trimmed());
-        put(ColStockName, q.field(QStringLiteral("StockName")).asString());
-        QTableWidgetItem* first = DBGrid2->item(row, ColBatchID);
-        first->setData(StateRole, q.field(QStringLiteral("StateID")).asInteger());
-        first->setData(TimeRole, time);
+    listing = Listing{Where, Params, Limit, 0, true};
+    {
+        const QSignalBlocker block(DBGrid2);
+        DBGrid2->clearContents();
+        DBGrid2->setRowCount(0);
     }
-    q.close();
+    fetchRows(PageRows);
     if (DBGrid2->rowCount() > 0)
         DBGrid2->setCurrentCell(0, ColTitle);
     return DBGrid2->rowCount();
+}
+
+void TfmStockMod::fetchRows(int Rows)
+{
+    if (fetching)
+        return;
+    fetching = true;
+    const auto done = qScopeGuard([this] { fetching = false; });
+    const int target = listing.Limit > 0 ? std::min(listing.Limit, DBGrid2->rowCount() + Rows)
+                                         : DBGrid2->rowCount() + Rows;
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    FbQuery accounts(dmData->IBConnection1, dmData->SQLTransaction1);
+    const QSignalBlocker block(DBGrid2);
+    while (listing.More && DBGrid2->rowCount() < target) {
+        q.setSql(pageSql(listing.Where, listing.Before > 0));
+        q.setParam(QStringLiteral("Viewer"), viewerID());
+        for (const auto& p : std::as_const(listing.Params))
+            q.setParam(p.first, p.second);
+        if (listing.Before > 0)
+            q.setParam(QStringLiteral("Before"), listing.Before);
+        q.open();
+        listing.More = q.recordCount() == PageRows;
+        QList<int> ids;
+        for (q.first(); !q.eof(); q.next())
+            for (const QString& field : {QStringLiteral("DebitAccID"), QStringLiteral("CreditAccID")})
+                if (const int id = accountOf(q, field); id > 0 && !ids.contains(id))
+                    ids.append(id);
+        const QSet<int> visible = TAccount::VisibleAmong(&accounts, ids, viewerID());
+        for (q.first(); !q.eof(); q.next()) {
+            const int batchID = q.field(QStringLiteral("BatchID")).asInteger();
+            listing.Before = batchID;
+            const int debit = accountOf(q, QStringLiteral("DebitAccID"));
+            const int credit = accountOf(q, QStringLiteral("CreditAccID"));
+            if ((debit > 0 && !visible.contains(debit)) || (credit > 0 && !visible.contains(credit)))
+                continue;
+            if (listing.Limit > 0 && DBGrid2->rowCount() >= listing.Limit) {
+                listing.More = false;
+                break;
+            }
+            const int row = DBGrid2->rowCount();
+            DBGrid2->insertRow(row);
+            const auto put = [&](int Col, const QString& Text) { DBGrid2->setItem(row, Col, new QTableWidgetItem(Text)); };
+            put(ColBatchID, QString::number(batchID));
+            put(ColBillID, q.field(QStringLiteral("BillID")).isNull()
+                               ? QString()
+                               : QString::number(q.field(QStringLiteral("BillID")).asInteger()));
+            put(ColActionName, q.field(QStringLiteral("ActionName")).asString());
+            put(ColTitle, q.field(QStringLiteral("Title")).asString());
+            const QDateTime time = q.field(QStringLiteral("BatchTime")).asDateTime();
+            put(ColBatchTime, FormatDateAndTime(time));
+            put(ColTotalCost, FormatAmount(q.field(QStringLiteral("TotalCost")).asDouble()).trimmed());
+            put(ColPayed, FormatAmount(q.field(QStringLiteral("Payed")).asDouble()).trimmed());
+            put(ColStateName, q.field(QStringLiteral("StateName")).asString());
+            put(ColUserName, q.field(QStringLiteral("UserName")).asString());
+            put(ColTax, FormatAmount(q.field(QStringLiteral("Tax")).asDouble()).trimmed());
+            put(ColStockName, q.field(QStringLiteral("StockName")).asString());
+            QTableWidgetItem* first = DBGrid2->item(row, ColBatchID);
+            first->setData(StateRole, q.field(QStringLiteral("StateID")).asInteger());
+            first->setData(TimeRole, time);
+        }
+        q.close();
+        if (listing.Limit > 0 && DBGrid2->rowCount() >= listing.Limit)
+            listing.More = false;
+    }
+}
+
+void TfmStockMod::gridScrolled(int Value)
+{
+    // The next page comes when the last rows come into view.
+    if (!listing.More || Value < DBGrid2->verticalScrollBar()->maximum() - 2)
+        return;
+    try {
+        fetchRows(PageRows);
+    } catch (const std::exception& e) {
+        listing.More = false;
+        TfmMain::AppException(ExceptionText(e));
+    }
 }
 
 void TfmStockMod::RefreshBatches()
@@ -566,15 +629,9 @@ void TfmStockMod::bbAddBatchClick()
 
 bool TfmStockMod::DeleteBatchWithEntry(int BatchID)
 {
-    const int entryID = dmStock->GetBatchEntryID(BatchID);
-    // An entry the ledger will not delete (dated before the open date) stays;
-    // the action goes all the same.
-    if (entryID > 0)
-        dmData->DeleteEntry(entryID);
-    if (!dmStock->DeleteBatch(BatchID))
-        return false;
-    dmData->Commit();
-    return true;
+    // The stock data module takes the entry with the action, or neither
+    // when the ledger refuses the entry (dated before the open date).
+    return dmStock->DeleteBatch(BatchID);
 }
 
 void TfmStockMod::bbDeleteClick()
@@ -729,6 +786,10 @@ bool TfmStockMod::eventFilter(QObject* Watched, QEvent* Event)
         // An items browser embedded in the page fills it.
         for (TfmViewItems* items : tsStock->findChildren<TfmViewItems*>(Qt::FindDirectChildrenOnly))
             items->setGeometry(tsStock->rect());
+    } else if (Event->type() == QEvent::Resize && Watched == tsReports) {
+        // So does an expiry watch over the reports page.
+        for (TfmDiscoverExpiary* watch : tsReports->findChildren<TfmDiscoverExpiary*>(Qt::FindDirectChildrenOnly))
+            watch->setGeometry(tsReports->rect());
     }
     return QWidget::eventFilter(Watched, Event);
 }

@@ -37,6 +37,9 @@ public:
     };
     // The most rows the list shows when nothing is searched.
     static constexpr int ListLimit = 100;
+    // The rows read at a time; the next ones come as the grid is scrolled
+    // to its end.
+    static constexpr int PageRows = 100;
     // The hours during which an action may be deleted.
     static constexpr int DeleteHours = 12;
 
@@ -58,7 +61,8 @@ public:
     void RefreshBatches();
     void ShowPricedColumns();
     void UpdateBatchButtons();
-    // Deletes the action and its journal entry (committed).
+    // Deletes the action with its journal entry and what hangs on them, or
+    // nothing (committed; LastError of the stock data module on a failure).
     bool DeleteBatchWithEntry(int BatchID);
 
     // The current row's action; 0 when none.
@@ -138,6 +142,25 @@ private:
     int selectedStore() const;
     bool mayWrite() const;
     // The visible actions of Where (conditions on alias b, after "and"),
-    // newest first, at most Limit rows (0: all); the number of rows.
+    // newest first, at most Limit rows (0: all): the first page of them;
+    // the number of rows shown.
     int fillList(const QString& Where, const QList<QPair<QString, QVariant>>& Params, int Limit);
+    // Adds the listing's next visible rows, at least Rows of them unless it
+    // ends first.
+    void fetchRows(int Rows);
+    void gridScrolled(int Value);
+
+    // The listing the grid shows: its conditions, the most rows it may
+    // show (0: all), the BatchID its next page starts below (0: from the
+    // newest) and whether it may have more.
+    struct Listing
+    {
+        QString Where;
+        QList<QPair<QString, QVariant>> Params;
+        int Limit = 0;
+        int Before = 0;
+        bool More = false;
+    };
+    Listing listing;
+    bool fetching = false;
 };

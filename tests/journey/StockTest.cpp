@@ -10,6 +10,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmAddStockItem.h"
 #include "TfmBatchInsert.h"
+#include "TfmDiscoverExpiary.h"
 #include "TfmEditStocks.h"
 #include "TfmMain.h"
 #include "TfmPayBill.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -109,10 +111,14 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
     ASSERT_EQ(stock->DBGrid2->rowCount(), 2);
     EXPECT_EQ(cell(stock->DBGrid2, 0, TfmStockMod::ColTitle), QStringLiteral("بيع حليب"));
 
-    // ---- The preliminary sale approved, paid by the debtors ----
+    // ---- The preliminary sale approved, paid by the debtors it was sold
+    // to, whom the dialog offers, with the amount the entry posts ----
     clickRow(stock->DBGrid2, 0, TfmStockMod::ColTitle);
     ASSERT_TRUE(stock->bbApplyBill->isEnabled());
-    auto paid = whenShown<TfmPayBill>([](TfmPayBill* p) {
+    QString offered, shownTotal;
+    auto paid = whenShown<TfmPayBill>([&](TfmPayBill* p) {
+        offered = p->cbAccount->currentText();
+        shownTotal = p->laTotal->text();
         const int index = p->cbAccount->findText(QStringLiteral("[13]"), Qt::MatchStartsWith);
         ASSERT_GE(index, 0);
         chooseFromList(p->cbAccount, index);
@@ -134,6 +140,34 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
               (QStringList{QStringLiteral("53|12.6|0"), QStringLiteral("23|2.4|0"), QStringLiteral("21|0|15")}));
     EXPECT_EQ(storedRows(entryLines, {{QStringLiteral("T"), QStringLiteral("بيع حليب")}}),
               (QStringList{QStringLiteral("13|9.28|0"), QStringLiteral("23|0|1.28"), QStringLiteral("41|0|8")}));
+    EXPECT_TRUE(offered.startsWith(QStringLiteral("[13]"))) << offered.toStdString();
+    EXPECT_EQ(shownTotal, QStringLiteral("9.28"));
+
+    // ---- A withdrawal of more than the store holds is asked about first;
+    // "no" records nothing ----
+    {
+        const int before = stock->DBGrid2->rowCount();
+        bool stayed = false;
+        auto shown = whenShown<TfmBatchInsert>([&](TfmBatchInsert* d) {
+            chooseFromList(d->cbActionType, d->ActionIDs.indexOf(4));
+            typeText(d->edItemCode, QStringLiteral("M-1"));
+            pressEnter(d->edItemCode);
+            d->StringGrid1->setCurrentCell(0, TfmBatchInsert::ColCount);
+            d->StringGrid1->item(0, TfmBatchInsert::ColCount)->setText(QStringLiteral("100"));
+            typeText(d->edTitle, QStringLiteral("سحب كبير"));
+            prompts->answerQuestion(false);
+            click(d->bbDoAction);
+            stayed = d->isVisible();
+            if (d->isVisible())
+                d->reject();
+        });
+        click(stock->bbAddBatch);
+        EXPECT_TRUE(*shown);
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("المتوفر من الصنف «حليب» في هذا المخزن 6 ")))
+            << prompts->lastText().toStdString();
+        EXPECT_EQ(stock->DBGrid2->rowCount(), before);
+    }
 
     // ---- The sale's printed invoice ----
     clickRow(stock->DBGrid2, 0, TfmStockMod::ColTitle);
@@ -155,4 +189,25 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
     EXPECT_TRUE(containsArabic(reportText, QStringLiteral("حليب"))) << reportText.toStdString();
     EXPECT_TRUE(reportText.contains(QStringLiteral("M-1"))) << reportText.toStdString();
     EXPECT_TRUE(noErrorShown());
+
+    // ---- The expiry watch opens over the reports page and closes back ----
+    click(stock->bbExpiary);
+    auto* watch = stock->tsReports->findChild<TfmDiscoverExpiary*>();
+    ASSERT_NE(watch, nullptr);
+    EXPECT_TRUE(watch->isVisible());
+    click(watch->bbDiscover);
+    EXPECT_TRUE(noErrorShown());
+    click(watch->bbClose);
+
+    // ---- The sale deleted through the window goes with its entry ----
+    click(stock->sbMain);
+    clickRow(stock->DBGrid2, 0, TfmStockMod::ColTitle);
+    ASSERT_EQ(cell(stock->DBGrid2, 0, TfmStockMod::ColTitle), QStringLiteral("بيع حليب"));
+    prompts->answerQuestion(true);
+    click(stock->bbDelete);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(stock->DBGrid2->rowCount(), 1);
+    EXPECT_TRUE(storedRows(entryLines, {{QStringLiteral("T"), QStringLiteral("بيع حليب")}}).isEmpty());
+    EXPECT_TRUE(storedRows(QStringLiteral("select Title from TransTitles where Title starting with 'دفع فاتورة'"))
+                    .isEmpty());
 }

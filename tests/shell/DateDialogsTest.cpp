@@ -1,5 +1,8 @@
 #include "TfmDateDialog.h"
+#include "TfmSelAccounts.h"
 #include "TfmSelectDay.h"
+#include "TfmSelectGeneralReport.h"
+#include "TodayDefault.h"
 
 #include "DatePickerInput.h"
 #include "Formatting.h"
@@ -196,4 +199,37 @@ TEST_F(DateDialogsTest, SingleDayDialogReturnsTheDay)
     QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.SelectedDate, midnight(2023, 8, 9));
+}
+
+// The period dialogs live from start-up to exit. One opened on a later day
+// with its dates as they were preset shows the new day (the day before for
+// the balances' end date); a date the user chose stays.
+TEST_F(DateDialogsTest, PeriodDefaultsMoveOnWithTheDay)
+{
+    QDate today(2026, 3, 4);
+    TodayDefault::Today = [&today] { return today; };
+    TfmDateDialog period;
+    TfmSelectGeneralReport general;
+    TfmSelAccounts balances;
+    const auto opened = [](QDialog& d) {
+        d.show();
+        d.hide();
+    };
+    const auto day = [](THejriDatePicker* p) { return p->GetDate().date(); };
+    for (QDialog* d : {static_cast<QDialog*>(&period), static_cast<QDialog*>(&general), static_cast<QDialog*>(&balances)})
+        opened(*d);
+    EXPECT_EQ(day(period.deFromDate), today);
+    EXPECT_EQ(day(general.deToDate), today);
+    EXPECT_EQ(day(balances.deToDate), today.addDays(-1));
+
+    today = QDate(2026, 3, 5);
+    period.deFromDate->SetDate(QDate(2026, 1, 1));
+    for (QDialog* d : {static_cast<QDialog*>(&period), static_cast<QDialog*>(&general), static_cast<QDialog*>(&balances)})
+        opened(*d);
+    EXPECT_EQ(day(period.deFromDate), QDate(2026, 1, 1)) << "chosen by the user";
+    EXPECT_EQ(day(period.deToDate), today);
+    EXPECT_EQ(day(general.deFromDate), today);
+    EXPECT_EQ(day(general.deToDate), today);
+    EXPECT_EQ(day(balances.deToDate), today.addDays(-1));
+    TodayDefault::Today = [] { return QDate::currentDate(); };
 }

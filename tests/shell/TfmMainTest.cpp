@@ -250,6 +250,29 @@ TEST_F(TfmMainTest, ModuleButtonsStandFromTheRightAndCloseUpOverHiddenOnes)
     }
 }
 
+// The date strip shows the local day and moves on at midnight by itself,
+// so that the program left open overnight shows the new day.
+TEST_F(TfmMainTest, TheDateStripMovesOnAtMidnight)
+{
+    setRole(QStringLiteral("sysadm"));
+    TfmMain* m = login();
+    QDateTime now(QDate(2026, 3, 4), QTime(23, 59, 59));
+    m->Clock = [&now] { return now; };
+    m->ShowToday();
+    const auto strip = [m] { return QStringList{m->laWeekDay->text(), m->laHejri->text(), m->laDate->text()}; };
+    const QStringList evening = strip();
+    EXPECT_EQ(m->laDate->text(), FormatDateTimePattern(QStringLiteral("d mmm yyy"), QDateTime(now.date(), QTime(0, 0))));
+    ASSERT_TRUE(m->DayTimer->isActive());
+    EXPECT_LE(m->DayTimer->remainingTime(), 2000);
+
+    now = QDateTime(QDate(2026, 3, 5), QTime(0, 0, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip() != evening; }, 5000));
+    EXPECT_EQ(m->laDate->text(), FormatDateTimePattern(QStringLiteral("d mmm yyy"), QDateTime(now.date(), QTime(0, 0))));
+    EXPECT_NE(m->laWeekDay->text(), evening.value(0));
+    EXPECT_NE(m->laHejri->text(), evening.value(1));
+    EXPECT_GT(m->DayTimer->remainingTime(), 23 * 3600 * 1000);
+}
+
 TEST_F(TfmMainTest, CloseAsksAndWritesLogoutOnYesOnly)
 {
     setConfig(QStringLiteral("PurchaseAccountID=0,TaxAccountID=0"));

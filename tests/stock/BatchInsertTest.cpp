@@ -14,6 +14,7 @@
 #include "THejriDatePicker.h"
 #include "TClient.h"
 #include "TfmSelectClient.h"
+#include "TfmSelectDay.h"
 #include "TfmSelectExpiary.h"
 #include "TfmSelectItem.h"
 
@@ -37,6 +38,8 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
 {
     const QDate today = dmData->GetServerTime().date();
     const QString lot = today.addDays(29).toString(Qt::ISODate);
+    // Goods enough for every sale, withdrawal and transfer below.
+    record(Supply, StockState::Applied, {{PieceID, 500, 750}});
     struct Case {
         const char* name;
         bool priced;
@@ -107,7 +110,7 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
              t->pickAccount(CustomerID);
              QTest::mouseClick(t->dlg->cxDraftBill, Qt::LeftButton);
          },
-         QStringLiteral("1|2|3|100|100|14|-1|-1"), {}, {QStringLiteral("%1|50|-1|100|-")}, 0, 0, true},
+         QStringLiteral("1|2|3|100|100|14|3|-1"), {}, {QStringLiteral("%1|50|-1|100|-")}, 0, 0, true},
         {"return without tax, to the cash box", true, 14,
          [](BatchInsertTest* t) {
              t->chooseKind(Return);
@@ -197,14 +200,15 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
         EXPECT_EQ(level(OtherStore) - otherBefore, c.otherChange);
         if (c.otherChange > 0) {
             // The transfer names its target; the target receives the same
-            // rows as an applied supply without an entry.
+            // rows as an applied supply without an entry, marked as the
+            // transfer's.
             EXPECT_EQ(committed(QStringLiteral("select ExtraParam from StockBatches where BatchID = :B"),
                                 {{QStringLiteral("B"), batchID}}).value(0), QStringLiteral("ToStock=2"));
             EXPECT_EQ(committed(QStringLiteral("select StockID, ActionID, StateID, TotalCost, Payed, Tax, "
                                                "coalesce(DebitAccID, -1), coalesce(EntryID, 0), "
                                                "coalesce(ExtraParam, '') from StockBatches where BatchID = :B"),
                                 {{QStringLiteral("B"), transferID}}).value(0),
-                      QStringLiteral("2|1|1|4.5|4.5|0|-1|0|"));
+                      QStringLiteral("2|1|1|4.5|4.5|0|-1|0|FromBatch=%1").arg(batchID));
             EXPECT_EQ(rowsOf(transferID), QStringList{QStringLiteral("%1|3|1|4.5|-").arg(PieceID)});
         }
     }
@@ -351,6 +355,12 @@ TEST_F(BatchInsertTest, ChecksRefuseInTheirOrderAndWriteNothing)
              t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("-2"));
              typeText(t->dlg->edTotal, QStringLiteral("3"));
          }, TfmBatchInsert::BadRowText.arg(1)},
+        {"no goods: a count of 0", [base](BatchInsertTest* t) {
+             base(t, Withdrawal);
+             t->pickAccount(CustomerID);
+             t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("0"));
+             t->dlg->RecalcRow(0);
+         }, TfmBatchInsert::BadRowText.arg(1)},
     };
     const QString before = written();
     for (const Case& c : cases) {
@@ -425,6 +435,109 @@ TEST_F(BatchInsertTest, ChecksRefuseInTheirOrderAndWriteNothing)
     EXPECT_EQ(written(), before);
 }
 
+// Goods that leave a store holding fewer of them: before anything is
+// recorded the user is asked, with the store's level and the quantity in
+// base units; "no" records nothing, "yes" records the action. Within the
+// level nothing is asked.
+TEST_F(BatchInsertTest, TakingMoreThanTheStoreHoldsIsAskedFirst)
+{
+    record(Supply, StockState::Applied, {{PieceID, 43, 64.5}});
+    const auto prepare = [this](int kind, const QString& count, bool box) {
+        start();
+        chooseKind(kind);
+        addCode(QStringLiteral("A-1"));
+        if (box) {
+            dlg->StringGrid1->setCurrentCell(0, TfmBatchInsert::ColName);
+            dlg->StringGrid1DblClick();
+            ASSERT_EQ(cell(0, TfmBatchInsert::ColUnitID), QString::number(BoxID));
+        }
+        editCell(0, TfmBatchInsert::ColCount, count);
+        dlg->RecalcRow(0);
+        if (kind == Transfer)
+            chooseStore(dlg->cbToStock, OtherStore);
+        else
+            pickAccount(CustomerID);
+        typeText(dlg->edTitle, Title);
+    };
+    const QString milk = QStringLiteral("حليب");
+
+    // Four boxes are 48 pieces: asked, and "no" leaves the dialog as it was.
+    prepare(Sale, QStringLiteral("4"), true);
+    const QString before = written();
+    prompts->answerQuestion(false);
+    confirm();
+    EXPECT_EQ(prompts->lastText(), TfmBatchInsert::AboveLevelText.arg(milk, QStringLiteral("43"), QStringLiteral("48")));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(written(), before);
+
+    // Three boxes are within the level: recorded without a question.
+    prepare(Transfer, QStringLiteral("3"), true);
+    prompts->clear();
+    confirm();
+    EXPECT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+    EXPECT_TRUE(prompts->recorded().empty());
+    EXPECT_EQ(level(MainStore), 7);
+
+    // A million pieces withdrawn from 7: asked, and recorded on "yes".
+    prepare(Withdrawal, QStringLiteral("1000000"), false);
+    prompts->answerQuestion(true);
+    confirm();
+    EXPECT_EQ(prompts->lastText(),
+              TfmBatchInsert::AboveLevelText.arg(milk, QStringLiteral("7"), QStringLiteral("1000000")));
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(level(MainStore), 7 - 1000000);
+}
+
+// The day chosen for a supply's or a return's row is its expiry date: no
+// lot picker follows to put an existing lot's date in its place.
+TEST_F(BatchInsertTest, ASupplyOrReturnKeepsTheExpiryDayChosen)
+{
+    fmSelectDay = new TfmSelectDay();
+    fmSelectExpiary = new TfmSelectExpiary();
+    // A lot the lot picker would offer.
+    record(Supply, StockState::Applied, {{PieceID, 4, 6, QDate(2027, 5, 1)}});
+    bool lotPickerShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&lotPickerShown] {
+        if (!fmSelectExpiary->isVisible())
+            return;
+        lotPickerShown = true;
+        fmSelectExpiary->sgDates->setCurrentCell(0, 0);
+        QTest::mouseClick(fmSelectExpiary->bbSelect, Qt::LeftButton);
+        if (fmSelectExpiary->isVisible())
+            fmSelectExpiary->reject();
+    });
+    poll.start(10);
+    const QDate chosen(2028, 2, 29);
+    for (int kind : {Return, Supply}) {
+        SCOPED_TRACE(kind);
+        start();
+        chooseKind(kind);
+        addCode(QStringLiteral("A-1"));
+        QTimer::singleShot(0, fmSelectDay, [chosen] {
+            fmSelectDay->deDay->SetDate(QDateTime(chosen, QTime(0, 0)));
+            QTest::mouseClick(fmSelectDay->bbSelect, Qt::LeftButton);
+            if (fmSelectDay->isVisible())
+                fmSelectDay->reject();
+        });
+        dlg->StringGrid1->setCurrentCell(0, TfmBatchInsert::ColExpiry);
+        dlg->StringGrid1DblClick();
+        QApplication::processEvents();
+        EXPECT_FALSE(lotPickerShown);
+        EXPECT_EQ(cell(0, TfmBatchInsert::ColExpiry), FormatDate(chosen));
+    }
+    pickAccount(SupplierID);
+    typeText(dlg->edTitle, Title);
+    confirm();
+    ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+    EXPECT_EQ(rowsOf(lastBatchID()), QStringList{QStringLiteral("%1|1|1|1.5|2028-02-29").arg(PieceID)});
+    poll.stop();
+    delete fmSelectExpiary;
+    fmSelectExpiary = nullptr;
+    delete fmSelectDay;
+    fmSelectDay = nullptr;
+}
+
 // A failure at each step of the recording, made by the database or by the
 // ledger's own checks, rolls everything back and is reported; confirming
 // again once the cause has gone records the action once.
@@ -466,6 +579,8 @@ TEST_F(BatchInsertTest, AFailureAtEachStepLeavesNothingAndASecondTryRecordsOnce)
                                           "if (%2) then exception StockTestRefusal; end")
                                .arg(QLatin1String(t[0]), QLatin1String(t[1])));
     conn->transaction()->commit();
+    // Goods enough for every sale, withdrawal and transfer below.
+    record(Supply, StockState::Applied, {{PieceID, 500, 750}});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -570,6 +685,7 @@ TEST_F(BatchInsertTest, AClientGivesItsAccountAndOneWithoutIsRefused)
 {
     execAll({"insert into ClientGroups (GroupID, GroupName) values (1, 'retail')"});
     conn->transaction()->commit();
+    record(Supply, StockState::Applied, {{PieceID, 5, 7.5}});
     TClient clients(dmData->IBConnection1, dmData->SQLTransaction1);
     ASSERT_TRUE(clients.InsertClient(QStringLiteral("سالم"), QString(), QStringLiteral("7"), QString(), QString(),
                                      QString(), QString(), 1, CustomerID))

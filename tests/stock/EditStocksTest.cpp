@@ -117,12 +117,55 @@ TEST_F(EditStocksTest, AddsAStoreWithItsAccountsRenumbersOneAndKeepsChangesUntil
     EXPECT_EQ(e->laCreditAcc->text(), QString());
     EXPECT_EQ(stores().first(), QStringLiteral("3|Harbour|1|2"));
     e->bbSave->click();
-    EXPECT_EQ(stores(), QStringList({QStringLiteral("4|Harbour|1|0"), QStringLiteral("5|Yard|NULL|NULL")}));
+    EXPECT_EQ(stores(), QStringList({QStringLiteral("4|Harbour|1|NULL"), QStringLiteral("5|Yard|NULL|NULL")}));
 
     // Closing drops what was not saved.
     typeText(e->edStockName, QStringLiteral("Lost"));
     e->close();
-    EXPECT_EQ(stores().first(), QStringLiteral("4|Harbour|1|0"));
+    EXPECT_EQ(stores().first(), QStringLiteral("4|Harbour|1|NULL"));
+}
+
+// A store that has actions keeps its row and its number: its actions and
+// levels would otherwise belong to whatever store takes the number later.
+// Deleting it is refused at once; renumbering it is refused by the save,
+// which writes nothing and keeps the edits to be mended.
+TEST_F(EditStocksTest, AStoreWithActionsIsNeitherDeletedNorRenumbered)
+{
+    addStock(1, QStringLiteral("Main"));
+    addStock(2, QStringLiteral("Empty"));
+    const int item = addItem(QStringLiteral("A-1"), QStringLiteral("Milk"));
+    record(1, StockAction::Supply, {{firstUnit(item), 4}}, QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    auto* e = new TfmEditStocks();
+    e->Prepare();
+    e->show();
+
+    ASSERT_TRUE(e->sqStocks->locate(QStringLiteral("StockID"), 1));
+    prompts->clear();
+    e->bbDelete->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لا يمكن حذف مخزن له إجراءات"));
+    EXPECT_EQ(e->sqStocks->recordCount(), 2);
+    e->bbSave->click();
+    EXPECT_EQ(stores().size(), 2);
+
+    typeText(e->edStockID, QStringLiteral("7"));
+    typeText(e->edStockName, QStringLiteral("Main store"));
+    e->bbSave->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لا يمكن تغيير رقم مخزن له إجراءات"));
+    EXPECT_EQ(stores(), (QStringList{QStringLiteral("1|Main|NULL|NULL"), QStringLiteral("2|Empty|NULL|NULL")}));
+    EXPECT_EQ(e->edStockID->text(), QStringLiteral("7"));
+    // Its old number back, the new name is saved.
+    typeText(e->edStockID, QStringLiteral("1"));
+    e->bbSave->click();
+    EXPECT_EQ(stores().first(), QStringLiteral("1|Main store|NULL|NULL"));
+
+    // The store without actions may still go.
+    ASSERT_TRUE(e->sqStocks->locate(QStringLiteral("StockID"), 2));
+    prompts->answerQuestion(true);
+    e->bbDelete->click();
+    e->bbSave->click();
+    EXPECT_EQ(stores(), QStringList{QStringLiteral("1|Main store|NULL|NULL")});
+    EXPECT_EQ(committed("select count(*) from StockBatches where StockID = 1"), QStringList{QStringLiteral("1")});
+    e->close();
 }
 
 TEST_F(EditStocksTest, AStoreBeingAddedOutlivesThePickersCommit)

@@ -249,6 +249,31 @@ TEST_F(SalesPaymentTest, WithoutTaxOrPricedStockTheEntryShrinksOrGoes)
               QStringList{QStringLiteral("1")});
 }
 
+// In unpriced stock a bill may have no sales or cash account: it is stored
+// with none (NULL, never 0, which would join no account and drop out of the
+// stock list), and keeps none when it is recalled on a later day and
+// cancelled.
+TEST_F(SalesPaymentTest, ABillWithoutAccountsIsStoredWithNone)
+{
+    fmMain->PricedStock = false;
+    fmMain->SalesAccountID = 0;
+    fmMain->CashAccountID = 0;
+    fmMain->UserInfo.CashAccID = -1;
+    const int old = payFiveBoxes();
+    ASSERT_EQ(errorShown(), QString());
+    EXPECT_EQ(batch(old).section(QLatin1Char('|'), 7, 8), QStringLiteral("NULL|NULL"));
+
+    committed(QStringLiteral("update StockBatches set BatchTime = BatchTime - 1 where BatchID = %1").arg(old));
+    TfmSales* s = open();
+    key(s, Qt::Key_F8, QString::number(billOf(old)));
+    ASSERT_TRUE(s->PreviousBill);
+    key(s, Qt::Key_F2, QStringLiteral("94.5"));
+    ASSERT_EQ(errorShown(), QString());
+    EXPECT_EQ(batch(old).section(QLatin1Char('|'), 1, 2), QStringLiteral("2|2"));
+    EXPECT_EQ(batch(old).section(QLatin1Char('|'), 7, 8), QStringLiteral("NULL|NULL"));
+    EXPECT_EQ(batch(s->BatchID).section(QLatin1Char('|'), 7, 8), QStringLiteral("NULL|NULL"));
+}
+
 TEST_F(SalesPaymentTest, ABillThatCannotBePaidStoresNothing)
 {
     struct Case {

@@ -163,7 +163,7 @@ TEST_F(StockApprovalTest, APricedSupplyOrReturnDebitsPurchasesAndTaxAgainstTheCh
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ(seen.preselected, CashID);
     EXPECT_EQ(seen.details, QStringLiteral("فاتورة توريد رقم %1").arg(supply));
-    EXPECT_EQ(seen.amount, QStringLiteral("98.04"));
+    EXPECT_EQ(seen.amount, QStringLiteral("114.00")) << "the amount the entry posts, tax included";
     EXPECT_EQ(seen.role, QStringLiteral("الحساب الدائن (مُعطي)"));
     const int entry = entryOf(supply);
     ASSERT_GT(entry, 0);
@@ -187,9 +187,14 @@ TEST_F(StockApprovalTest, APreliminarySaleCreditsTheStoresSalesAndTax)
     const int sale = record(StockAction::Sale, StockState::Preliminary, {{PieceID, 45, 94.5}}, MainStore, 90, 4.5);
     record(StockAction::Supply, StockState::Applied, {{BoxID, 5, 75}});
     EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 60) << "a preliminary bill counts not";
+    // The bill keeps the account it was sold to, as the action dialog
+    // stores it.
+    committed(QStringLiteral("update StockBatches set DebitAccID = %1 where BatchID = %2").arg(CustomerID).arg(sale));
+    dmData->Commit();
     Dialog seen;
     ASSERT_EQ(approve(sale, CustomerID, &seen), Outcome::Approved);
-    EXPECT_EQ(seen.preselected, PurchasesID) << "the store's purchases account is offered";
+    EXPECT_EQ(seen.preselected, CustomerID) << "the account the bill was sold to is offered";
+    EXPECT_EQ(seen.amount, QStringLiteral("94.50"));
     EXPECT_EQ(seen.role, QStringLiteral("الحساب المدين (آخذ)"));
     const int entry = entryOf(sale);
     const QString text = QStringLiteral("دفع فاتورة رقم %1").arg(sale);
@@ -244,7 +249,7 @@ TEST_F(StockApprovalTest, ATransferEntersItsTargetStoreWithTheSameRows)
         "select Title, ActionID, StateID, StockID, TotalCost, Payed, Tax, ExtraParam, GroupID, UserID, BillID "
         "from StockBatches where BatchID > %1").arg(transfer));
     ASSERT_EQ(supply.size(), 1);
-    EXPECT_EQ(supply[0], QStringLiteral("إجراء|1|1|2|19.5|19.5|0||10|600|NULL"));
+    EXPECT_EQ(supply[0], QStringLiteral("إجراء|1|1|2|19.5|19.5|0|FromBatch=%1|10|600|NULL").arg(transfer));
     EXPECT_EQ(committed(QStringLiteral("select UnitID, ItemsCount, ItemsTotal, Dir, ExpiaryDate from StockTrans "
                                        "where BatchID > %1 order by TransID").arg(transfer)),
               (QStringList{QStringLiteral("%1|1|15|1|2026-06-30 00:00:00").arg(BoxID),

@@ -190,7 +190,10 @@ TEST_F(StockReportsTest, ExpiryWatchListsTheLotsExpiringWithinTheDaysWithTheDays
     record(1, 2, {{unit, 3, QDate(2025, 6, 12)}}, now.addDays(-4));
     record(2, 1, {{unit, 3, QDate(2025, 6, 13)}}, now.addDays(-4));
 
-    TfmDiscoverExpiary* w = TfmDiscoverExpiary::Open(0);
+    QWidget page;
+    page.resize(800, 500);
+    page.show();
+    TfmDiscoverExpiary* w = TfmDiscoverExpiary::Open(&page, 0);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     w->Now = [now] { return now; };

@@ -197,6 +197,7 @@ TEST_F(TdmStockTest, WritersRefuseNonsenseBeforeWritingAnything)
         {"row of no action", [&] { return dmStock->AddStockTrans(1, 999, PieceID, {}, 1, t, 0); }},
         {"row of no unit", [&] { return dmStock->AddStockTrans(1, batch, 999, {}, 1, t, 0); }},
         {"negative count", [&] { return dmStock->AddStockTrans(1, batch, PieceID, {}, -1, t, 0); }},
+        {"no goods: a count of 0", [&] { return dmStock->AddStockTrans(1, batch, PieceID, {}, 0, t, 0); }},
         {"state 9", [&] { return dmStock->SetBatchState(batch, 9, -1, -1, 0); }},
         {"state of no action", [&] { return dmStock->SetBatchState(999, 1, -1, -1, 0); }},
         {"item without code", [&] { return dmStock->AddItem(" ", "n", "u", {}, 0, 1, 1, false, 0); }},
@@ -324,6 +325,38 @@ TEST_F(TdmStockTest, SalesSumsAreExactAndCountOnlyAppliedActions)
     EXPECT_EQ(sum, 3);
     ASSERT_TRUE(dmStock->SumPayed(StockAction::Supply, sum, from, to));
     EXPECT_EQ(sum, 0);
+}
+
+// Two users delete the same transfer, each on a connection of their own:
+// one deletes it whole with its receiving supply; the other is refused and
+// leaves nothing half deleted, whether the first has committed yet or not.
+TEST_F(TdmStockTest, OfTwoUsersDeletingTheSameTransferOneDeletesItWhole)
+{
+    record(StockAction::Supply, StockState::Applied, {{PieceID, 10, 15}});
+    TdmStock other(conn, conn->transaction());
+    for (bool committedFirst : {false, true}) {
+        SCOPED_TRACE(committedFirst ? "after the other's commit" : "before the other's commit");
+        const int transfer = record(StockAction::Transfer, StockState::Applied, {{PieceID, 2, 3}}, MainStore, 3, 0,
+                                    TdmStock::TransferParam(OtherStore));
+        int supply = -1;
+        ASSERT_TRUE(dmStock->AddReceivingSupply(transfer, QDateTime(QDate(2026, 3, 1), QTime(10, 0)), supply));
+        dmData->Commit();
+        ASSERT_EQ(dmStock->GetItemStockCount(ItemID, OtherStore, false, QDate()), 2);
+
+        TStockBatch seen;
+        ASSERT_TRUE(dmStock->LoadBatch(transfer, seen));
+        ASSERT_TRUE(other.DeleteBatch(transfer, false)) << other.LastError.toStdString();
+        if (committedFirst)
+            conn->transaction()->commit();
+        EXPECT_FALSE(dmStock->DeleteBatch(transfer));
+        EXPECT_FALSE(dmStock->LastError.isEmpty());
+        if (!committedFirst)
+            conn->transaction()->commit();
+        dmData->Commit();
+        EXPECT_EQ(count("StockBatches"), 1);
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 10);
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, OtherStore, false, QDate()), 0);
+    }
 }
 
 TEST_F(TdmStockServerTest, BillNumbersRestartOnAServer)

@@ -52,8 +52,10 @@ protected:
 TEST_F(TfmBillTest, ASaleIsAnInvoiceWithItsRowsPricesAndExactSums)
 {
     const int sale = record(StockAction::Sale, StockState::Applied,
-                            {{BoxID, 1, 20.1}, {PieceID, 3, 6.3}, {PieceID, 0, 0}, {PieceID, 1.5, 3}}, MainStore,
+                            {{BoxID, 1, 20.1}, {PieceID, 3, 6.3}, {PieceID, 7, 0}, {PieceID, 1.5, 3}}, MainStore,
                             1234.5);
+    // A row of no goods, as older versions stored one (the program now refuses it).
+    committed(QStringLiteral("update StockTrans set ItemsCount = 0 where BatchID = %1 and ItemsCount = 7").arg(sale));
     ASSERT_TRUE(dmStock->SetBatchState(sale, StockState::Applied, CustomerID, SalesID, 0));
     dmData->Commit();
     ASSERT_TRUE(fmBill->ShowBill(sale));

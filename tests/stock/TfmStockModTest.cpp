@@ -6,6 +6,7 @@
 #include "BatchFixture.h"
 
 #include "RightCheck.h"
+#include "TfmDiscoverExpiary.h"
 #include "TfmDocumentsMod.h"
 #include "TfmNewDocument.h"
 #include "TfmStockMod.h"
@@ -18,6 +19,9 @@
 #include <QPointer>
 
 #include <QGroupBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTableWidget>
 
 namespace {
@@ -103,8 +107,241 @@ public:
         QTest::mouseClick(window->bbSearchBatch, Qt::LeftButton);
     }
 
+    // The ids as the grid shows them.
+    static QStringList ids(std::initializer_list<int> l)
+    {
+        QStringList r;
+        for (int i : l)
+            r << QString::number(i);
+        return r;
+    }
+
+    // An action recorded now through the window's "إجراء" as the user does:
+    // the kind, the item, a count, the account and a title.
+    void recordThroughWindow(int kind, const QString& count, const QString& title, int account = CashID,
+                             int target = OtherStore)
+    {
+        QTimer::singleShot(0, [=, this] {
+            auto* dialog = window->findChild<TfmBatchInsert*>();
+            ASSERT_NE(dialog, nullptr);
+            dlg = dialog;
+            chooseKind(kind);
+            if (kind == Transfer)
+                chooseStore(dialog->cbToStock, target);
+            addCode(QStringLiteral("A-1"));
+            editCell(0, TfmBatchInsert::ColCount, count);
+            dialog->RecalcRow(0);
+            if (kind != Transfer)
+                pickAccount(account);
+            typeText(dialog->edTitle, title);
+            confirm();
+            dlg = nullptr;
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        QTest::mouseClick(window->bbAddBatch, Qt::LeftButton);
+    }
+
+    bool noErrorShown() const { return !fmErrorDlg->isVisible(); }
+
+    void deleteRow(int row)
+    {
+        clickRow(row);
+        ASSERT_TRUE(window->bbDelete->isEnabled());
+        prompts->answerQuestion(true);
+        QTest::mouseClick(window->bbDelete, Qt::LeftButton);
+    }
+
     TfmStockMod* window = nullptr;
 };
+
+// An action on an account under a private branch is listed for the
+// branch's group, and for nobody else, even one who shares the recorder's
+// group.
+TEST_F(TfmStockModTest, AnActionOnAPrivateBranchIsListedForItsGroupOnly)
+{
+    const int common = add(QStringLiteral("عام"));
+    const int secret = add(QStringLiteral("حساب خاص"));
+    sql(QStringLiteral("update StockBatches set CreditAccID = 21 where BatchID = %1").arg(secret));
+    sql(QStringLiteral("insert into UserGroups (UserID, GroupID) values (600, 30)"));
+    open();
+    EXPECT_EQ(shownIDs(), ids({secret, common}));
+    search(QString(), QStringLiteral("خاص"));
+    EXPECT_EQ(shownIDs(), ids({secret}));
+    search(QString::number(secret), QString());
+    EXPECT_EQ(shownIDs(), ids({secret}));
+
+    login(601, QStringLiteral("Reader"), QStringLiteral("readers"));
+    open();
+    EXPECT_EQ(shownIDs(), ids({common}));
+    search(QString::number(secret), QString());
+    EXPECT_EQ(prompts->lastText(), TfmStockMod::NumberNotFoundText);
+}
+
+// An approved transfer and the supply that receives its goods have no
+// accounts: both are stored with none (NULL, not 0) and listed, as is an
+// action stored with account 0 by an older version.
+TEST_F(TfmStockModTest, ActionsWithoutAccountsAreStoredWithNoneAndListed)
+{
+    const QDateTime now = dmData->GetServerTime();
+    const int stocked = add(QStringLiteral("توريد"), Supply, StockState::Applied, now.addSecs(-60));
+    int transfer = -1;
+    ASSERT_TRUE(dmStock->AddBatch(QStringLiteral("تحويل منتظر"), now.addSecs(-30), MainStore, Transfer,
+                                  StockState::Awaiting, 1.5, 1.5, -1, -1, 0, 0, 0, TdmStock::TransferParam(OtherStore),
+                                  GroupID, transfer));
+    ASSERT_TRUE(dmStock->AddStockTrans(Transfer, transfer, PieceID, QDate(), 1, now, 1.5));
+    dmData->Commit();
+    open();
+    clickRow(0);
+    QTest::mouseClick(window->bbApplyBill, Qt::LeftButton);
+    ASSERT_TRUE(noErrorShown());
+    const int received = lastBatchID();
+    EXPECT_EQ(shownIDs(), ids({received, transfer, stocked}));
+    EXPECT_EQ(committed("select count(*) from StockBatches where DebitAccID = 0 or CreditAccID = 0 or TaxAccID <= 0"),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(committed(QStringLiteral("select coalesce(DebitAccID, -1), coalesce(CreditAccID, -1), "
+                                       "coalesce(TaxAccID, -1) from StockBatches where BatchID in (%1, %2)")
+                            .arg(transfer)
+                            .arg(received)),
+              (QStringList{QStringLiteral("-1|-1|-1"), QStringLiteral("-1|-1|-1")}));
+    EXPECT_EQ(level(OtherStore), 1);
+
+    sql(QStringLiteral("update StockBatches set DebitAccID = 0, CreditAccID = 0 where BatchID = %1").arg(stocked));
+    open();
+    EXPECT_EQ(shownIDs(), ids({received, transfer, stocked}));
+}
+
+// Deleting a transfer takes the supply that received its goods; deleting
+// an action takes its document links and those of its entry, so that the
+// documents can be deleted after it.
+TEST_F(TfmStockModTest, DeletingAnActionTakesWhatHangsOnIt)
+{
+    open();
+    recordThroughWindow(Supply, QStringLiteral("5"), QStringLiteral("توريد"), SupplierID);
+    recordThroughWindow(Transfer, QStringLiteral("2"), QStringLiteral("تحويل للفرع"));
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_EQ(window->DBGrid2->rowCount(), 3);
+    EXPECT_EQ(level(MainStore), 3);
+    EXPECT_EQ(level(OtherStore), 2);
+    const int supply = lastBatchID() - 2;
+
+    // The transfer goes with its receiving supply (the newest row).
+    ASSERT_EQ(window->DBGrid2->item(1, TfmStockMod::ColTitle)->text(), QStringLiteral("تحويل للفرع"));
+    deleteRow(1);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(shownIDs(), ids({supply}));
+    EXPECT_EQ(level(MainStore), 5);
+    EXPECT_EQ(level(OtherStore), 0);
+
+    // Documents linked to the supply and to its entry are free again.
+    const int entryID = dmStock->GetBatchEntryID(supply);
+    ASSERT_GT(entryID, 0);
+    execAll({"insert into Documents (DocumentID, Title) values (71, 'bill')",
+             "insert into Documents (DocumentID, Title) values (72, 'receipt')"});
+    conn->transaction()->commit();
+    dmData->Commit();
+    ASSERT_TRUE(dmData->LinkBatchDocument(supply, 71));
+    ASSERT_TRUE(dmData->LinkEntryDocument(entryID, 72));
+    dmData->Commit();
+    open();
+    deleteRow(0);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(written(), QStringLiteral("0 batches, 0 rows, 0 lines, 0 titles"));
+    EXPECT_EQ(count("StockBatchDocuments"), 0);
+    EXPECT_EQ(count("TransDocuments"), 0);
+    EXPECT_FALSE(dmData->IsDocumentLinked(71));
+    EXPECT_FALSE(dmData->IsDocumentLinked(72));
+}
+
+// An action whose entry is dated before the open date is not deleted: the
+// entry would stay.
+TEST_F(TfmStockModTest, AnActionWhoseEntryIsInAClosedPeriodIsNotDeleted)
+{
+    open();
+    recordThroughWindow(Supply, QStringLiteral("5"), QStringLiteral("توريد"), SupplierID);
+    ASSERT_TRUE(noErrorShown());
+    const int supply = lastBatchID();
+    const QDateTime now = dmData->GetServerTime();
+    CurrentPostingOptions().OpenDate = now.addSecs(3600);
+    fmConfig->OpenDate = now.addSecs(3600);
+    open();
+    const QString before = written();
+    deleteRow(0);
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(shownIDs(), ids({supply}));
+    EXPECT_EQ(written(), before);
+    EXPECT_EQ(before, QStringLiteral("1 batches, 1 rows, 3 lines, 1 titles"));
+}
+
+// The expiry watch opens over the stock window's reports page and stays
+// with the stock module, not over every module: it is no window of its own,
+// it fills the page as the window is resized, its close button gives the
+// page back, and it goes with the stock window.
+TEST_F(TfmStockModTest, TheExpiryWatchStaysWithTheStockWindow)
+{
+    open();
+    QTest::mouseClick(window->sbReports, Qt::LeftButton);
+    QTest::mouseClick(window->bbExpiary, Qt::LeftButton);
+    QPointer<TfmDiscoverExpiary> watch = window->tsReports->findChild<TfmDiscoverExpiary*>();
+    ASSERT_FALSE(watch.isNull());
+    EXPECT_FALSE(watch->isWindow());
+    EXPECT_TRUE(watch->isVisible());
+    window->resize(window->width() + 40, window->height() + 30);
+    QApplication::processEvents();
+    EXPECT_EQ(watch->geometry(), window->tsReports->rect());
+
+    QTest::mouseClick(watch->bbClose, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+
+    QTest::mouseClick(window->bbExpiary, Qt::LeftButton);
+    watch = window->tsReports->findChild<TfmDiscoverExpiary*>();
+    ASSERT_FALSE(watch.isNull());
+    delete window;
+    window = nullptr;
+    EXPECT_TRUE(watch.isNull());
+}
+
+// A search over more actions than a page shows the newest page at once and
+// the next ones as the grid is scrolled to its end, leaving out what the
+// user may not see on every page.
+TEST_F(TfmStockModTest, ALongSearchComesAPageAtATimeAsTheGridIsScrolled)
+{
+    const int total = 2 * TfmStockMod::PageRows + 30;
+    execAll({"insert into Users (UserID, Login, FullName, Role) values (604, 'Other', 'Other', 'keepers')",
+             "insert into UserGroups (UserID, GroupID) values (604, 10)"});
+    for (int i = 1; i <= total; ++i) {
+        // Every seventh on the hidden account, every eleventh by another
+        // group's user.
+        const QString debit = i % 7 == 0 ? QStringLiteral("21") : QStringLiteral("null");
+        const QString user = i % 11 == 0 ? QStringLiteral("602") : QStringLiteral("604");
+        testdb::exec(conn, QStringLiteral("insert into StockBatches (BatchID, Title, BatchTime, ActionID, StateID, "
+                                          "TotalCost, Payed, StockID, DebitAccID, UserID, GroupID) values "
+                                          "(%1, 'بند %1', '2026-03-01 10:00', 1, 1, 1, 1, 1, %2, %3, 10)")
+                                  .arg(i)
+                                  .arg(debit, user));
+    }
+    conn->transaction()->commit();
+    QStringList expected;
+    for (int i = total; i >= 1; --i)
+        if (i % 7 != 0 && i % 11 != 0)
+            expected << QString::number(i);
+
+    open();
+    EXPECT_EQ(shownIDs(), expected.mid(0, TfmStockMod::ListLimit));
+    window->resize(900, 500);
+    search(QString(), QStringLiteral("بند"));
+    EXPECT_EQ(window->laStockGrid->text(), QStringLiteral("بحث عن: بند"));
+    EXPECT_GE(window->DBGrid2->rowCount(), TfmStockMod::PageRows);
+    EXPECT_LT(window->DBGrid2->rowCount(), expected.size());
+    EXPECT_EQ(shownIDs(), expected.mid(0, window->DBGrid2->rowCount()));
+    QScrollBar* bar = window->DBGrid2->verticalScrollBar();
+    for (int i = 0; i < 10 && window->DBGrid2->rowCount() < expected.size(); ++i) {
+        QApplication::processEvents();
+        bar->setValue(bar->maximum());
+    }
+    EXPECT_EQ(shownIDs(), expected);
+}
 
 TEST_F(TfmStockModTest, TheListShowsWhatTheUserMaySeeAndFindsByNumberTitleOrAccount)
 {
@@ -256,6 +493,8 @@ TEST_F(TfmStockModTest, AnActionAddedThroughTheWindowIsDeletedWithItsEntry)
         addCode(QStringLiteral("A-1"));
         pickAccount(CustomerID);
         typeText(dialog->edTitle, QStringLiteral("بيع نقدي"));
+        // The store is empty: the sale goes on when the user says so.
+        prompts->answerQuestion(true);
         confirm();
         dlg = nullptr;
         if (dialog->isVisible())
