@@ -6,6 +6,7 @@
 
 #include "BatchFixture.h"
 
+#include "JournalList.h"
 #include "RightCheck.h"
 #include "TfmErrorDlg.h"
 
@@ -185,6 +186,8 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
                                                 {{QStringLiteral("E"), entryID}});
             EXPECT_EQ(title.size(), 1);
             EXPECT_TRUE(title.value(0).startsWith(Title + QStringLiteral("|2|"))) << title.value(0).toStdString();
+            // The journal of the user who recorded it lists it.
+            EXPECT_TRUE(JournalEntryIDs().contains(entryID));
         }
         QStringList rows;
         for (const QString& r : c.rows)
