@@ -257,7 +257,7 @@ void TfmTransDetails::ShowEntry(int EntryID)
     double transValue = 0;
     if (dmData->GetEntryTitle(EntryID, title, num, manualID, transValue)) {
         laDetails->setText(title);
-        edTransValue->setText(QString::number(transValue, 'g', 15));
+        edTransValue->setText(PlainAmountText(transValue));
         const bool automatic = fmMain == nullptr || fmMain->AutoTransNum;
         laNum->setText(automatic ? QString() : manualID);
         if (automatic || laNum->text().isEmpty())

@@ -531,7 +531,7 @@ bool TfmMultiCheques::ReadTotals(int& Count, qint64& Units)
         double value = 0;
         std::optional<qint64> units;
         if (!text.isEmpty()) {
-            if (!TryStrToFloat(text, value) || !(units = Money::AmountToUnits(value, decimals))) {
+            if (!TryStrToAmount(text, value) || !(units = Money::AmountToUnits(value, decimals))) {
                 TfmMain::ShowError(ModuleKey, TotalsErrorTitle,
                                    QStringLiteral("\"") + CellText(r, ColValue) + QStringLiteral("\" ليست قيمة صحيحة"),
                                    true);
@@ -578,7 +578,7 @@ qint64 TfmMultiCheques::GetBankRowsTotal(int BankID)
         if (IsRowEmpty(r) || GetRowBank(r) != BankID)
             continue;
         double value = 0;
-        if (!TryStrToFloat(ArabicDigitsToLatin(CellText(r, ColValue)).trimmed(), value))
+        if (!TryStrToAmount(ArabicDigitsToLatin(CellText(r, ColValue)).trimmed(), value))
             continue;   // counts 0
         if (const std::optional<qint64> units = Money::AmountToUnits(value, decimals))
             total = Money::Sum(total, *units);
@@ -591,7 +591,6 @@ void TfmMultiCheques::CheckBalances()
     if (isIncoming() || !Cheque)
         return;
     laBalanceWarning->hide();
-    const int decimals = PostingAmountDecimals();
     try {
         for (int r = 0; r < sgCheques->rowCount(); ++r) {
             if (IsRowEmpty(r))
@@ -600,11 +599,10 @@ void TfmMultiCheques::CheckBalances()
             if (bankID < 0)
                 continue;
             const qint64 sum = GetBankRowsTotal(bankID);
-            double balance = 0, outgoing = 0, incoming = 0;
-            if (!Cheque->GetBankBalance(bankID, balance, outgoing, incoming))
+            qint64 balance = 0, outgoing = 0, incoming = 0;
+            if (!Cheque->GetBankBalanceUnits(bankID, balance, outgoing, incoming))
                 continue;
-            const qint64 covered =
-                Money::Difference(Money::StoredUnits(balance, decimals), Money::StoredUnits(outgoing, decimals));
+            const qint64 covered = Money::Difference(balance, outgoing);
             if (covered < sum) {
                 TBankInfo bank;
                 Cheque->GetBank(bankID, bank);
@@ -751,7 +749,7 @@ bool TfmMultiCheques::insertRows()
         const int number = ArabicDigitsToLatin(CellText(r, ColNum)).trimmed().toInt(&numberOk);
         double value = 0;
         if (!ReadDate(CellText(r, ColDate), date) || !numberOk
-            || !TryStrToFloat(ArabicDigitsToLatin(CellText(r, ColValue)).trimmed(), value)) {
+            || !TryStrToAmount(ArabicDigitsToLatin(CellText(r, ColValue)).trimmed(), value)) {
             fail(QStringLiteral("لا يُمكن قراءة رقم أو تاريخ أو قيمة الشيك في السطر ") + QString::number(r + 1));
             return false;
         }
