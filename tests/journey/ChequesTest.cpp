@@ -269,4 +269,24 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     EXPECT_TRUE(payEntry);
     // The local cheque posts nothing until it is paid.
     EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"5"});
+
+    // ---- The paid cheque is reversed: its entry stands in the journal too ----
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the closed window is gone
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbCheques);
+    cheques = fmMain->findChild<TfmChequesMod*>();
+    ASSERT_NE(cheques, nullptr);
+    ASSERT_TRUE(cheques->isVisible());
+    click(cheques->bbLastCheques);
+    const int paidRow = rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("5005"));
+    ASSERT_GE(paidRow, 0);
+    clickRow(cheques->sgCheques, paidRow, TfmChequesMod::ColNum);
+    prompts->answerQuestion(true);
+    click(cheques->bbRev);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(storedRows(QStringLiteral("select StateID from Cheques where ChequeNum = 5005")), QStringList{"5"});
+    click(cheques->sbClose);
+    ASSERT_NE(openAccounting(), nullptr);
+    click(fmTransactions->bbLast);
+    EXPECT_GE(rowOf(fmTransactions->StringGrid1, TfmTransactions::ColTitle, QStringLiteral("عكس شيك: دفعة مبيعات")), 0);
 }

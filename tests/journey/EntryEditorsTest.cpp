@@ -555,10 +555,6 @@ TEST_P(JourneyTest, DraftsAreSavedAndLoadedBackInBothGridEditors)
     EXPECT_TRUE(noErrorShown());
 }
 
-// A picture attached in the double-entry dialog: its bytes go to this year's
-// attachments database beside the main one, the entry's details name it, the
-// printed entry shows it, read back from there, and the entry keeps it when
-// it is modified.
 // Amounts to the cent up to where a stored double still holds every cent:
 // an amount at the bound is refused, quoting what was typed; a half cent
 // typed is rounded from the digits as written, not from a double below it.
@@ -598,6 +594,10 @@ TEST_P(JourneyTest, TheDoubleEntryDialogTakesAmountsToTheCentAndRefusesThemFromT
               (QStringList{QStringLiteral("2000000000000.01"), QStringLiteral("2000000000000.01")}));
 }
 
+// A picture attached in the double-entry dialog: its bytes go to this year's
+// attachments database beside the main one, the entry's details name it, the
+// printed entry shows it, read back from there, and the entry keeps it when
+// it is modified.
 TEST_P(JourneyTest, TheDoubleEntryDialogsAttachedFileIsStoredWithTheEntry)
 {
     prompts->strictMessages = true;
