@@ -75,26 +75,22 @@ int decimals()
 }
 
 // A typed or stored number with "." as its point; Arabic-Indic digits are
-// read as digits.
-bool readNumber(const QString& Text, double& Value)
+// read as digits. An amount (Amount) has its decimal digits rounded to the
+// smallest unit before they become a double (TryStrToAmount), so that a half
+// unit typed rounds as written.
+bool readNumber(const QString& Text, double& Value, bool Amount = false)
 {
     double v = 0;
-    if (!TryStrToFloat(ArabicDigitsToLatin(Text).trimmed(), v) || !std::isfinite(v))
+    const QString text = ArabicDigitsToLatin(Text).trimmed();
+    if (!(Amount ? TryStrToAmount(text, v) : TryStrToFloat(text, v)) || !std::isfinite(v))
         return false;
     Value = v;
     return true;
 }
 
-// A typed amount: its decimal digits rounded to the smallest unit before
-// they become a double (TryStrToAmount), so that a half unit typed rounds as
-// written.
 bool readAmount(const QString& Text, double& Value)
 {
-    double v = 0;
-    if (!TryStrToAmount(ArabicDigitsToLatin(Text).trimmed(), v) || !std::isfinite(v))
-        return false;
-    Value = v;
-    return true;
+    return readNumber(Text, Value, true);
 }
 
 // An amount as exact units at the amount precision; none when it is no
