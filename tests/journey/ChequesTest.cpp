@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -255,28 +256,11 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
                                         "order by ChequeNum")),
               (QStringList{QStringLiteral("1003|125.5|إيجار الربع الثاني"), QStringLiteral("1004|125.5|إيجار الربع الثاني")}));
 
-    // ---- The journal: the insertion entries and the pay entry ----
-    click(cheques->sbClose);
-    TfmAccountingMod* module = openAccounting();
-    ASSERT_NE(module, nullptr);
-    QTableWidget* journal = fmTransactions->StringGrid1;
-    for (const QString& title : {QStringLiteral("شيك: إيجار المكتب"), QStringLiteral("شيك: دفعة مبيعات"),
-                                 QStringLiteral("شيك: إيجار الربع الثاني")})
-        EXPECT_GE(rowOf(journal, TfmTransactions::ColTitle, title), 0) << title.toStdString();
-    bool payEntry = false;
-    for (int row = 0; row < journal->rowCount(); ++row)
-        payEntry = payEntry || cell(journal, row, TfmTransactions::ColTitle).startsWith(QStringLiteral("صرف شيك: "));
-    EXPECT_TRUE(payEntry);
-    // The local cheque posts nothing until it is paid.
-    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"5"});
-
-    // ---- The paid cheque is reversed: its entry stands in the journal too ----
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the closed window is gone
-    clickTab(fmMain->PageControl1, fmMain->tsMain);
-    click(fmMain->sbCheques);
-    cheques = fmMain->findChild<TfmChequesMod*>();
-    ASSERT_NE(cheques, nullptr);
-    ASSERT_TRUE(cheques->isVisible());
+    // ---- A search finds the two; the paid incoming cheque is reversed ----
+    typeText(cheques->edSearch, QStringLiteral("الربع"));
+    QTest::keyClick(cheques->edSearch, Qt::Key_Return);
+    ASSERT_EQ(cheques->sgCheques->rowCount(), 2);
+    EXPECT_EQ(cell(cheques->sgCheques, 0, TfmChequesMod::ColNum), QStringLiteral("1004"));
     click(cheques->bbLastCheques);
     const int paidRow = rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("5005"));
     ASSERT_GE(paidRow, 0);
@@ -284,9 +268,22 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     prompts->answerQuestion(true);
     click(cheques->bbRev);
     ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم عكس القيد المزدوج للشيك"));
     EXPECT_EQ(storedRows(QStringLiteral("select StateID from Cheques where ChequeNum = 5005")), QStringList{"5"});
+
+    // ---- The journal: the insertion entries and the pay entry ----
     click(cheques->sbClose);
-    ASSERT_NE(openAccounting(), nullptr);
-    click(fmTransactions->bbLast);
-    EXPECT_GE(rowOf(fmTransactions->StringGrid1, TfmTransactions::ColTitle, QStringLiteral("عكس شيك: دفعة مبيعات")), 0);
+    TfmAccountingMod* module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    QTableWidget* journal = fmTransactions->StringGrid1;
+    // The reversal is in the cheque's group: the journal lists it too.
+    for (const QString& title : {QStringLiteral("شيك: إيجار المكتب"), QStringLiteral("شيك: دفعة مبيعات"),
+                                 QStringLiteral("شيك: إيجار الربع الثاني"), QStringLiteral("عكس شيك: دفعة مبيعات")})
+        EXPECT_GE(rowOf(journal, TfmTransactions::ColTitle, title), 0) << title.toStdString();
+    bool payEntry = false;
+    for (int row = 0; row < journal->rowCount(); ++row)
+        payEntry = payEntry || cell(journal, row, TfmTransactions::ColTitle).startsWith(QStringLiteral("صرف شيك: "));
+    EXPECT_TRUE(payEntry);
+    // The local cheque posts nothing until it is paid; the reversal posts one.
+    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"6"});
 }
