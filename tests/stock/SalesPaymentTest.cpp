@@ -5,6 +5,7 @@
 #include "StockFixture.h"
 
 #include "Formatting.h"
+#include "JournalList.h"
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
 #include "RightCheck.h"
@@ -188,6 +189,8 @@ TEST_F(SalesPaymentTest, ABillTypedAtTheKeyboardIsStoredWithItsEntryAndItsReceip
     EXPECT_EQ(lines(entry), (QStringList{QStringLiteral("1|94.5|0|") + text, QStringLiteral("5|0|90|") + text,
                                          QStringLiteral("6|0|4.5|") + text}));
     EXPECT_EQ(title(entry), text + QStringLiteral("|2|94.5|10"));
+    // The journal of the seller lists it.
+    EXPECT_TRUE(JournalEntryIDs().contains(entry));
 
     // The receipt on roll paper, printed as the settings say, numbered.
     ASSERT_EQ(printed.size(), 1u);
