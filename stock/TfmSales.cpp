@@ -4,6 +4,7 @@
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "Money.h"
+#include "MoneyProduct.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
 #include "RightCheck.h"
@@ -107,6 +108,13 @@ double amount(qint64 Units)
     return Money::UnitsToAmount(Units, PostingAmountDecimals());
 }
 
+// Count × price of a line in exact units, rounded once; nothing when it
+// cannot be had.
+std::optional<qint64> lineUnits(double Count, double Price)
+{
+    return Money::ProductUnits(Count, Money::DoubleDigits, Price, Money::DoubleDigits, 0, PostingAmountDecimals());
+}
+
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint = QString())
 {
     auto* b = new QToolButton(parent);
@@ -155,15 +163,24 @@ double CalcSalesTotals(TfmSales& Screen, bool ShowTotal)
         }
         sum += unitsOf(total);
     }
-    // Exact in smallest units: the tax is worked out in double and rounded
-    // to the settings' precision; the net and the amount due follow from it.
+    // Exact in smallest units, each figure rounded once: the net (the lines'
+    // sum less the discount), then the tax on the net (the rate as the
+    // settings keep it, a float).
     Screen.RealTotal = amount(sum);
     Screen.laRealTotal->setText(plain(Screen.RealTotal));
-    const qint64 net = unitsOf(Screen.RealTotal - Screen.RealTotal * Screen.Discount / 100.0);
-    Screen.Net = amount(net);
-    const qint64 tax = unitsOf(Screen.TaxRate * Screen.Net / 100.0);
-    Screen.Tax = amount(tax);
-    Screen.Required = amount(net + tax);
+    auto held = [](const std::optional<qint64>& Units) {
+        return Units && *Units < Money::UnitLimit && *Units > -Money::UnitLimit;
+    };
+    const std::optional<qint64> net = held(sum) ? Money::LessPercentUnits(sum, Screen.Discount) : std::nullopt;
+    const std::optional<qint64> tax =
+        held(net) ? Money::PercentOfUnits(*net, Screen.TaxRate, Money::FloatDigits) : std::nullopt;
+    if (!held(tax) || !held(*net + *tax)) {
+        Screen.laTotal->setText(ErrorText);
+        return Screen.RealTotal;
+    }
+    Screen.Net = amount(*net);
+    Screen.Tax = amount(*tax);
+    Screen.Required = amount(*net + *tax);
     if (ShowTotal)
         Screen.laTotal->setText(FormatAmount(Screen.Required));
     return Screen.RealTotal;
@@ -675,15 +692,15 @@ void TfmSales::RecalcRow(int Row)
         return;
     double price = 0, count = 0;
     const bool read = readNumber(Cell(Row, ColPrice), price) && readNumber(Cell(Row, ColCount), count);
-    const double total = count * price;
-    if (!read || !(total >= 0)) {
+    const std::optional<qint64> total = read ? lineUnits(count, price) : std::nullopt;
+    if (!total || *total < 0 || *total >= Money::UnitLimit) {
         SetCell(Row, ColTotal, ErrorText);
         CalcSalesTotals(*this, true);
         if (!read)
             notANumber(Cell(Row, ColCount));
         return;
     }
-    SetCell(Row, ColTotal, plain(amount(unitsOf(total))));
+    SetCell(Row, ColTotal, plain(amount(*total)));
     CalcSalesTotals(*this, true);
 }
 
@@ -780,7 +797,8 @@ void TfmSales::StringGrid1DblClick(int Row, int Column)
         SetCell(Row, ColUnitID, next[0]);
         SetCell(Row, ColUnitName, next.mid(3).join(QLatin1Char(',')));
         SetCell(Row, ColPrice, plain(price));
-        SetCell(Row, ColTotal, plain(amount(unitsOf(std::trunc(Cell(Row, ColCount).toDouble()) * price))));
+        const std::optional<qint64> total = lineUnits(std::trunc(Cell(Row, ColCount).toDouble()), price);
+        SetCell(Row, ColTotal, total && *total >= 0 && *total < Money::UnitLimit ? plain(amount(*total)) : ErrorText);
         CalcSalesTotals(*this, true);
     } else if (Column == ColExpiry) {
         QString code, name, location, info;

@@ -456,3 +456,50 @@ TEST_F(SalesPaymentTest, AUserWithoutTheSalesRightIsRefusedInEveryWriter)
     EXPECT_FALSE(s->PreviousBill);
     EXPECT_EQ(batch(old).section(QLatin1Char('|'), 2, 2), QStringLiteral("1"));
 }
+
+TEST_F(SalesPaymentTest, FiguresAreWorkedOutInUnitsAndRoundedOnceHalfAwayFromZero)
+{
+    // Each figure lies on an exact half cent: worked out in doubles it fell
+    // either way.
+    struct Case {
+        const char* name;
+        double price;
+        QString count;
+        QString discount;   // null: none
+        float rate;
+        QString stored;     // TotalCost|Payed|Tax
+        QString due;
+    };
+    const Case cases[] = {
+        {"a line's total", 2.675, QStringLiteral("3"), QString(), 0, QStringLiteral("8.03|8.03|0"),
+         QStringLiteral("8.03")},
+        {"the discount", 78.75, QStringLiteral("1"), QStringLiteral("14"), 0, QStringLiteral("78.75|67.73|0"),
+         QStringLiteral("67.73")},
+        {"the other way already right", 63, QStringLiteral("1"), QStringLiteral("13.5"), 0,
+         QStringLiteral("63|54.5|0"), QStringLiteral("54.50")},
+        {"the tax", 15.25, QStringLiteral("1"), QString(), 14, QStringLiteral("15.25|15.25|2.14"),
+         QStringLiteral("17.39")},
+        {"discount and tax", 35, QStringLiteral("1"), QStringLiteral("11.4285714285714"), 14,
+         QStringLiteral("35|31|4.34"), QStringLiteral("35.34")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString code = QStringLiteral("P-%1").arg(++n);
+        ASSERT_TRUE(dmStock->AddItem(code, QStringLiteral("صنف"), QStringLiteral("حبة"), QString(), 0, 1, c.price,
+                                     false, 0));
+        fmMain->TaxRate = c.rate;
+        TfmSales* s = open();
+        type(s, code);
+        key(s, Qt::Key_F3, c.count);
+        if (!c.discount.isNull())
+            key(s, Qt::Key_F6, c.discount);
+        EXPECT_EQ(s->laTotal->text(), c.due);
+        key(s, Qt::Key_F2, c.due);
+        ASSERT_EQ(errorShown(), QString());
+        EXPECT_EQ(batch(s->BatchID).section(QLatin1Char('|'), 4, 6), c.stored);
+        EXPECT_EQ(lines(entryOf(s->BatchID)).value(0).section(QLatin1Char('|'), 0, 1),
+                  QStringLiteral("1|") + QString::number(c.due.toDouble()));
+        s->close();
+    }
+}
