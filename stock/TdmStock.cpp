@@ -279,9 +279,13 @@ int TdmStock::NewBillID()
 
 void TdmStock::ResetBillIDGen()
 {
+    // Stepped back by its own value rather than set: a generator's steps
+    // stand whatever becomes of the transaction, as the number drawn right
+    // after the reset does, while a set generator would be undone by the
+    // rollback of a refused sale and the same numbers issued again.
     Closer c{sqGeneral};
-    work(QStringLiteral("set generator BillID_Gen to 0"));
-    sqGeneral->execSql();
+    work(QStringLiteral("select gen_id(BillID_Gen, -gen_id(BillID_Gen, 0)) from rdb$database"));
+    sqGeneral->open();
 }
 
 void TdmStock::ApplyBillIDReset()

@@ -136,7 +136,10 @@ public:
     // The reset rule of the settings' policy, compared with the newest sale.
     // Failures pass to the caller.
     void ApplyBillIDReset();
-    // Sets the bill-number generator to 0. Failures pass to the caller.
+    // Sets the bill-number generator to 0, outside the transaction like
+    // every step of a generator: the reset stands with the number drawn
+    // after it even when the sale is rolled back. Failures pass to the
+    // caller.
     void ResetBillIDGen();
     // BatchTime of the sale with the highest BatchID, in any state; False
     // when there is none. Failures pass to the caller.

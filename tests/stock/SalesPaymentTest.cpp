@@ -503,3 +503,33 @@ TEST_F(SalesPaymentTest, FiguresAreWorkedOutInUnitsAndRoundedOnceHalfAwayFromZer
         s->close();
     }
 }
+
+TEST_F(SalesPaymentTest, ARefusedSaleKeepsTheBillNumberResetWithTheNumberItDrew)
+{
+    fmConfig->ResetBillID = BillReset::ByLimit;
+    fmConfig->ResetBillIDLimit = 2;
+    dmStock->ResetBillIDGen();
+    EXPECT_EQ(billOf(payFiveBoxes()), 1);
+    EXPECT_EQ(billOf(payFiveBoxes()), 2);
+
+    // At the limit: the next sale restarts the numbers and draws 1, then is
+    // refused (dated before the open date) and rolled back.
+    const QDateTime tomorrow = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0));
+    CurrentPostingOptions().OpenDate = tomorrow;
+    fmConfig->OpenDate = tomorrow;
+    const int batches = count("StockBatches");
+    TfmSales* s = open();
+    typeFiveBoxes(s);
+    key(s, Qt::Key_F2, QStringLiteral("100"));
+    EXPECT_NE(errorShown(), QString());
+    fmErrorDlg->close();
+    EXPECT_EQ(count("StockBatches"), batches);
+
+    // Bill 1 is not issued a second time: the numbering goes on from it.
+    CurrentPostingOptions().OpenDate = OpenDate;
+    fmConfig->OpenDate = OpenDate;
+    key(s, Qt::Key_F2, QStringLiteral("100"));
+    ASSERT_EQ(errorShown(), QString());
+    EXPECT_EQ(billOf(s->BatchID), 2);
+    EXPECT_EQ(committed("select count(*) from StockBatches where BillID = 1"), QStringList{QStringLiteral("1")});
+}
