@@ -1004,6 +1004,9 @@ bool TfmSales::PaySales()
         return false;
     }
 
+    if (PreviousBill && !ConfirmReplacingPreviousBill(billTime))
+        return false;
+
     QString text = plain(Required);
     if (!prompts().inputText(this, PaidCaption, PaidPrompt, text))
         return false;
@@ -1213,6 +1216,8 @@ void TfmSales::LoadPreviousBill()
     PrevBatchID = batch.BatchID;
     PrevEntryID = batch.EntryID;
     PrevBillText = text;
+    PrevBatchTime = batch.BatchTime;
+    PrevPayed = amount(unitsOf(batch.Payed) + unitsOf(batch.Tax));
     // Today's prices; the expiry dates are chosen anew.
     for (const TStockTrans& t : rows) {
         StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
@@ -1229,6 +1234,22 @@ void TfmSales::LoadPreviousBill()
     Discount = batch.TotalCost == 0 ? 0 : DiscountFromTotal(batch.Payed, batch.TotalCost);
     CalcSalesTotals(*this, true);
     ShowDiscount();
+    // What the stored bill took in, and what that leaves against the bill
+    // as it stands now at today's prices.
+    laPayed->setText(FormatAmount(PrevPayed));
+    laRemaining->setText(FormatAmount(amount(unitsOf(PrevPayed) - unitsOf(Required))));
+}
+
+bool TfmSales::ConfirmReplacingPreviousBill(const QDateTime& Now)
+{
+    const bool sameDay = !IsDifferentDay(PrevBatchTime, Now);
+    const bool entry = PrevEntryID > 0;
+    QString text = (sameDay ? QStringLiteral("سيتم حذف الفاتورة رقم ") : QStringLiteral("سيتم إلغاء الفاتورة رقم "))
+                   + PrevBillText + QStringLiteral(" المدفوعة بمبلغ ") + FormatAmount(PrevPayed).trimmed();
+    if (entry)
+        text += sameDay ? QStringLiteral(" مع قيدها") : QStringLiteral(" وعكس قيدها");
+    text += QStringLiteral(" وتسجيل فاتورة جديدة مكانها برقم جديد، هل تريد المتابعة؟");
+    return prompts().question(this, QStringLiteral("فاتورة سابقة"), text);
 }
 
 void TfmSales::PrintCurrentBill()

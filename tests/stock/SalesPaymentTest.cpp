@@ -327,7 +327,25 @@ TEST_F(SalesPaymentTest, ABillRecalledTheSameDayIsReplacedUnderANewNumber)
     EXPECT_EQ(s->Cell(1, TfmSales::ColTotal), QStringLiteral("125"));
     EXPECT_EQ(s->Discount, 10);
     EXPECT_EQ(s->laDiscount->text(), FormatAmount(10));
+    // What the stored bill took in, and what it leaves at today's prices
+    // (125 less 10 % and 5 % tax: 118.13).
+    EXPECT_EQ(s->laPayed->text(), FormatAmount(94.5));
+    EXPECT_EQ(s->laRemaining->text(), FormatAmount(-23.63));
 
+    // Before paying again the cashier is told what becomes of the stored
+    // bill; saying no stores nothing and keeps the bill recalled.
+    const int batches = count("StockBatches");
+    prompts->answerQuestion(false);
+    key(s, Qt::Key_F2);
+    EXPECT_EQ(prompts->recorded().back().caption, QStringLiteral("فاتورة سابقة"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("سيتم حذف الفاتورة رقم %1 المدفوعة بمبلغ %2 مع قيدها وتسجيل "
+                                                  "فاتورة جديدة مكانها برقم جديد، هل تريد المتابعة؟")
+                                       .arg(oldBill)
+                                       .arg(FormatAmount(94.5).trimmed()));
+    EXPECT_TRUE(s->PreviousBill);
+    EXPECT_EQ(count("StockBatches"), batches);
+
+    prompts->answerQuestion(true);
     key(s, Qt::Key_F2, QStringLiteral("120"));
     ASSERT_EQ(errorShown(), QString());
     EXPECT_FALSE(s->PreviousBill);
@@ -351,7 +369,14 @@ TEST_F(SalesPaymentTest, ABillOfAnEarlierDayIsReversedAndCancelled)
     TfmSales* s = open();
     key(s, Qt::Key_F8, QString::number(oldBill));
     ASSERT_TRUE(s->PreviousBill);
+    EXPECT_EQ(s->laRemaining->text(), FormatAmount(0));
+    prompts->answerQuestion(true);
     key(s, Qt::Key_F2, QStringLiteral("94.5"));
+    EXPECT_EQ(prompts->recorded().at(prompts->recorded().size() - 2).text,
+              QStringLiteral("سيتم إلغاء الفاتورة رقم %1 المدفوعة بمبلغ %2 وعكس قيدها وتسجيل "
+                             "فاتورة جديدة مكانها برقم جديد، هل تريد المتابعة؟")
+                  .arg(oldBill)
+                  .arg(FormatAmount(94.5).trimmed()));
     ASSERT_EQ(errorShown(), QString());
 
     // The old bill stays, cancelled, with its accounts and entry; a
@@ -391,6 +416,7 @@ TEST_F(SalesPaymentTest, AFailureWhileUndoingOrAfterItLeavesTheRecalledBillIntac
     conn->transaction()->commit();
     TfmSales* s = open();
     key(s, Qt::Key_F8, QString::number(oldBill));
+    prompts->answerQuestion(true);
     key(s, Qt::Key_F2, QStringLiteral("94.5"));
     EXPECT_NE(errorShown(), QString());
     fmErrorDlg->close();
@@ -403,6 +429,7 @@ TEST_F(SalesPaymentTest, AFailureWhileUndoingOrAfterItLeavesTheRecalledBillIntac
     // The old bill is undone, then a line of the new one is refused: the
     // undoing goes with the new bill.
     s->SetCell(1, TfmSales::ColCount, QStringLiteral("-1"));
+    prompts->answerQuestion(true);
     key(s, Qt::Key_F2, QStringLiteral("94.5"));
     EXPECT_NE(errorShown(), QString());
     fmErrorDlg->close();
@@ -412,6 +439,7 @@ TEST_F(SalesPaymentTest, AFailureWhileUndoingOrAfterItLeavesTheRecalledBillIntac
     s->SetCell(1, TfmSales::ColCount, QStringLiteral("5"));
     committed(QStringLiteral("update StockBatches set StateID = 2 where BatchID = %1").arg(old));
     prompts->clear();
+    prompts->answerQuestion(true);
     key(s, Qt::Key_F2, QStringLiteral("94.5"));
     EXPECT_EQ(prompts->lastText(), QStringLiteral("هذه الفاتورة ملغية أو غير مدفوعة"));
     EXPECT_EQ(count("StockBatches"), batches);
