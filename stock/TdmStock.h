@@ -204,9 +204,11 @@ public:
     int GetMinCount(int ItemID);
     // The level of the item in the store in base units: the applied
     // actions' rows, each count times its unit's size and its direction,
-    // summed in one query and rounded half to even. With ByExpiry only the
-    // rows of that expiry date (invalid: the rows without one). -1 on a
-    // failure.
+    // rounded half to even. With ByExpiry only the rows of that expiry date
+    // (invalid: the rows without one). Read from the levels the database
+    // keeps per unit, store and expiry date beside every movement (table
+    // StockLevels), so that it costs the same however many movements the
+    // item has had. -1 on a failure.
     int GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QDate& ExpiaryDate);
     // The item's level in every store (as GetItemStockCount), in StockID
     // order, with the stores' names: one query. False on a failure.
@@ -218,8 +220,9 @@ public:
     };
     bool GetItemLevels(int ItemID, QList<TStoreLevel>& Levels);
     // The expiry dates later than After at which the item still has stock in
-    // the store, ascending, with their levels: one grouped query (an invalid
-    // After: every date). True when at least one was found.
+    // the store, ascending, with their levels: one grouped query of the kept
+    // levels (an invalid After: every date). True when at least one was
+    // found.
     bool GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TIntegerArray& Counts, const QDateTime& After);
     // Every store's name and id in StockID order. Failures pass to the caller.
     void FillStocks(QStringList& Items, TStockIDs& IDs);
