@@ -10,6 +10,7 @@
 #include "TTrans.h"
 #include "TVoucher.h"
 #include "TdmData.h"
+#include "TextCut.h"
 #include "TfmMain.h"
 #include "TfmModifyCheque.h"
 
@@ -354,10 +355,10 @@ Outcome Reverse(TCheque& Store, int ChequeID)
     const QString refusal = ReverseRefusal(cheque, now, allowedHours());
     if (!refusal.isEmpty())
         return refused(refusal);
-    const QString lineText = QStringLiteral("عكس شيك: ") + cheque.Details;
-    const QString tooLong = lineTooLong(lineText);
-    if (!tooLong.isEmpty())
-        return refused(tooLong);
+    // The title holds the whole text; the lines take as much of it as their
+    // column holds, as the ledger's own reversal does.
+    const QString title = QStringLiteral("عكس شيك: ") + cheque.Details;
+    const QString lineText = LeftWholeCharacters(title, LineDetails);
 
     if (!Store.ChangeState(ChequeID, ChequeState::Cashed, ChequeState::Reversed, QString()))
         return failed(Store, ReverseStepErrorTitle, Store.GetLastError());
@@ -368,7 +369,7 @@ Outcome Reverse(TCheque& Store, int ChequeID)
                                  QStringLiteral("عكس الشيك:") + cheque.Details, entryID))
         return failed(Store, ReverseStepErrorTitle, Store.GetLastError());
     const double amount = cheque.ChequeValue;
-    if (!dmData->AddTransTitle(entryID, -1, lineText, 2, 0, amount, QDateTime(), QString())
+    if (!dmData->AddTransTitle(entryID, -1, title, 2, 0, amount, QDateTime(), QString())
         || !dmData->AddTrans(cheque.DebitAccID, entryID, 2, lineText, amount, 0)
         || !dmData->AddTrans(cheque.CreditAccID, entryID, 2, lineText, 0, amount)
         || !dmData->CheckEntry(entryID, true))
@@ -482,73 +483,79 @@ QColor operationColor(int Operation)
     return QColor(Qt::gray);
 }
 
-bool runDialog(QWidget* Parent, TCheque& Store, int ChequeID, int Operation)
+Handled handled(const Outcome& Result)
+{
+    return Result.done() ? Handled::Written : Handled::Ran;
+}
+
+Handled runDialog(QWidget* Parent, TCheque& Store, int ChequeID, int Operation)
 {
     TChequeInfo cheque;
     if (!guarded(Parent, Store, ChequeID, Operation, cheque))
-        return false;
+        return Handled::Stopped;
     if (!fmModifyCheque)
         fmModifyCheque = new TfmModifyCheque();
+    // A bank that cannot be read is told by the dialog, which is not shown.
     if (!fmModifyCheque->ShowOperation(ChequeID, Operation, OperationCaption(Operation), operationColor(Operation)))
-        return false;
-    return fmModifyCheque->exec() == QDialog::Accepted;
+        return Handled::Ran;
+    return fmModifyCheque->exec() == QDialog::Accepted ? Handled::Written : Handled::Ran;
 }
 
-bool askDelete(QWidget* Parent, TCheque& Store, int ChequeID, bool AsWithdrawal)
+Handled askDelete(QWidget* Parent, TCheque& Store, int ChequeID, bool AsWithdrawal)
 {
     TChequeInfo cheque;
     if (!Store.GetCheque(ChequeID, cheque))
-        return false;
+        return Handled::Stopped;
     if (!prompts().question(Parent, QStringLiteral("حذف شيك"),
                             QStringLiteral("هل تريد حذف الشيك رقم: ") + QString::number(cheque.ChequeNum)
                                 + QStringLiteral(" مع القيود")))
-        return false;
+        return Handled::Stopped;
     const Outcome result = deleteCheque(Store, ChequeID, AsWithdrawal);
     ShowOutcome(Parent, result);
-    return result.done();
+    return handled(result);
 }
 
 } // namespace
 
-bool PayCheque(QWidget* Parent, TCheque& Store, int ChequeID)
+Handled PayCheque(QWidget* Parent, TCheque& Store, int ChequeID)
 {
     return runDialog(Parent, Store, ChequeID, ChequeOperation::Pay);
 }
 
-bool ReturnCheque(QWidget* Parent, TCheque& Store, int ChequeID)
+Handled ReturnCheque(QWidget* Parent, TCheque& Store, int ChequeID)
 {
     return runDialog(Parent, Store, ChequeID, ChequeOperation::Return);
 }
 
-bool WithdrawCheque(QWidget* Parent, TCheque& Store, int ChequeID)
+Handled WithdrawCheque(QWidget* Parent, TCheque& Store, int ChequeID)
 {
     TChequeInfo cheque;
     if (!guarded(Parent, Store, ChequeID, ChequeOperation::Withdraw, cheque))
-        return false;
+        return Handled::Stopped;
     // A local cheque has posted nothing: withdrawing it deletes it.
     if (isLocal(cheque))
         return askDelete(Parent, Store, ChequeID, true);
     return runDialog(Parent, Store, ChequeID, ChequeOperation::Withdraw);
 }
 
-bool DelayCheque(QWidget* Parent, TCheque& Store, int ChequeID)
+Handled DelayCheque(QWidget* Parent, TCheque& Store, int ChequeID)
 {
     return runDialog(Parent, Store, ChequeID, ChequeOperation::Delay);
 }
 
-bool ReverseCheque(QWidget* Parent, TCheque& Store, int ChequeID)
+Handled ReverseCheque(QWidget* Parent, TCheque& Store, int ChequeID)
 {
     TChequeInfo cheque;
     if (!guarded(Parent, Store, ChequeID, ChequeOperation::Reverse, cheque))
-        return false;
+        return Handled::Stopped;
     if (!prompts().question(Parent, ModuleKey, QStringLiteral("هل تريد عكس الشيك\n") + cheque.Details))
-        return false;
+        return Handled::Stopped;
     const Outcome result = Reverse(Store, ChequeID);
     ShowOutcome(Parent, result);
-    return result.done();
+    return handled(result);
 }
 
-bool DeleteCheque(QWidget* Parent, TCheque& Store, int ChequeID)
+Handled DeleteCheque(QWidget* Parent, TCheque& Store, int ChequeID)
 {
     return askDelete(Parent, Store, ChequeID, false);
 }

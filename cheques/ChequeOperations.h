@@ -83,14 +83,19 @@ Outcome ChangeDetails(TCheque& Store, int ChequeID, const QString& Details);
 //
 // Each reads the cheque afresh, refuses in a plain message when its guard
 // does, asks its question or shows the operation dialog, and shows the
-// outcome. True when something was written.
+// outcome; it tells the window what it came to.
+enum class Handled {
+    Stopped,    // refused by its guard, the cheque not read, or the question answered no
+    Ran,        // its dialog shown or its write tried, and nothing written
+    Written,    // written and committed
+};
 
-bool PayCheque(QWidget* Parent, TCheque& Store, int ChequeID);
-bool ReturnCheque(QWidget* Parent, TCheque& Store, int ChequeID);
-bool WithdrawCheque(QWidget* Parent, TCheque& Store, int ChequeID);
-bool DelayCheque(QWidget* Parent, TCheque& Store, int ChequeID);
-bool ReverseCheque(QWidget* Parent, TCheque& Store, int ChequeID);
-bool DeleteCheque(QWidget* Parent, TCheque& Store, int ChequeID);
+Handled PayCheque(QWidget* Parent, TCheque& Store, int ChequeID);
+Handled ReturnCheque(QWidget* Parent, TCheque& Store, int ChequeID);
+Handled WithdrawCheque(QWidget* Parent, TCheque& Store, int ChequeID);
+Handled DelayCheque(QWidget* Parent, TCheque& Store, int ChequeID);
+Handled ReverseCheque(QWidget* Parent, TCheque& Store, int ChequeID);
+Handled DeleteCheque(QWidget* Parent, TCheque& Store, int ChequeID);
 
 // Shows an outcome: the message box of a refusal or of a success with a
 // message, the error dialog (module "cheques") of a failure.

@@ -345,7 +345,8 @@ bool TVoucher::DeleteVoucher(int VoucherID)
         if (info.Method == vmCheque) {
             done = deleteCheque(info.ChequeID);
         } else {
-            done = dmData->DeleteEntry(info.EntryID);
+            // The entry goes with its document links.
+            done = dmData->DeleteEntry(info.EntryID) && dmData->UnlinkEntryDocuments(info.EntryID);
             if (!done)
                 LastError = dmData->LastError;
         }
@@ -390,7 +391,7 @@ int TVoucher::InsertChequeVoucher(const QString& Title, const QString& Details, 
         const int creditAccID = receipt ? AccountID : bank.OrigAccountID;
         int entryID = 0;
         const int chequeID = cheque.InsertCheque(GroupID, BankID, ChequeNum, AccountNo, Title, Amount, ChequeDate,
-                                                 dateOnly(VoucherDate), creditAccID, debitAccID, direction, Details,
+                                                 VoucherDate, creditAccID, debitAccID, direction, Details,
                                                  bankName, entryID, false);
         if (chequeID < 1)
             return fail(cheque.GetLastError());

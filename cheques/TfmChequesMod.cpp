@@ -7,6 +7,7 @@
 #include "ChequeOperations.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
+#include "IdLists.h"
 #include "LinkClick.h"
 #include "Formatting.h"
 #include "Prompts.h"
@@ -40,8 +41,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,31 +63,30 @@ const QString DocumentAddedText = QStringLiteral("تمت إضافة الوثيق
 const QString DocumentAddErrorTitle = QStringLiteral("حدث خطأ");
 const QString DocumentLinkErrorTitle = QStringLiteral("حدثت مشكلة في الربط بالوثيقة");
 
-// The cheque's own columns, its credit account's name and its state's name.
-// Only cheques of the viewer's groups (:UserID) whose accounts the viewer
-// may see are listed; a cheque without a group, bank, credit account or
-// state row never is.
-QString listSql()
-{
-    return QStringLiteral(
-               "select first %1 c.ChequeID, c.ChequeNum, c.BankID, c.AccountNo, ca.AccountName as CreditAccount, "
-               "c.BankName, c.EntryDate, c.ChequeDate, c.ChequeValue, c.Title, c.StateID, c.UpdatedTime, "
-               "c.Details, s.StateName, c.UserName, c.CreditAccID, c.DebitAccID, c.Direction "
-               "from Cheques c "
-               "inner join Banks b on b.BankID = c.BankID "
-               "inner join (")
-               .arg(TfmChequesMod::ListLimit)
-           + TAccount::VisibleAccountsSql()
-           + QStringLiteral(
-               ") ca on ca.AccountID = c.CreditAccID "
-               "inner join ChequeStates s on s.StateID = c.StateID "
-               "left join (")
-           + TAccount::VisibleAccountsSql()
-           + QStringLiteral(
-               ") da on da.AccountID = c.DebitAccID "
-               "where c.GroupID in (select GroupID from UserGroups where UserID = :UserID) "
-               "and (c.DebitAccID is null or da.AccountID is not null) ");
-}
+// The cheque's own columns, its credit account's name and its state's name,
+// after "select [first n] ": only cheques of the viewer's groups (:UserID);
+// a cheque without a group, bank, credit account or state row, or whose
+// debit account is gone, never is. The cheques drive the statement (the
+// joins are left joins, their rows required in the where clause), so that
+// the newest cheques are read first through their descending index and
+// reading stops at the last row wanted.
+const QString ListColumns = QStringLiteral(
+    "c.ChequeID, c.ChequeNum, c.BankID, c.AccountNo, ca.AccountName as CreditAccount, "
+    "c.BankName, c.EntryDate, c.ChequeDate, c.ChequeValue, c.Title, c.StateID, c.UpdatedTime, "
+    "c.Details, s.StateName, c.UserName, c.CreditAccID, c.DebitAccID, c.Direction "
+    "from Cheques c "
+    "left join Banks b on b.BankID = c.BankID "
+    "left join Accounts ca on ca.AccountID = c.CreditAccID "
+    "left join ChequeStates s on s.StateID = c.StateID "
+    "left join Accounts da on da.AccountID = c.DebitAccID "
+    "where b.BankID is not null and ca.AccountID is not null and s.StateID is not null "
+    "and (c.DebitAccID is null or da.AccountID is not null) "
+    "and c.GroupID in (select GroupID from UserGroups where UserID = :UserID) ");
+
+// Newest first. A sort of the rows found, where an index finds them (a
+// client's cheques, a number), instead of walking every cheque newest first.
+const QString NewestFirst = QStringLiteral(" order by c.ChequeID desc");
+const QString FoundNewestFirst = QStringLiteral(" order by c.ChequeID + 0 desc");
 
 QString directionName(int Direction)
 {
@@ -296,6 +298,8 @@ void TfmChequesMod::buildWindow()
     connect(bbSelectAccount, &QPushButton::clicked, this, [this] { bbSelectAccountClick(); });
     connect(edSearch, &QLineEdit::textChanged, this, [this] { edSearchChange(); });
     connect(sgCheques, &QTableWidget::itemSelectionChanged, this, [this] { sgChequesClick(); });
+    connect(sgCheques->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { sgChequesScrolled(v); });
+    connect(sgCheques->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { moreWhileAllShown(); });
     connect(bbAddOrigCheque, &QPushButton::clicked, this, [this] { bbAddOrigChequeClick(); });
     connect(bbPayCheque, &QPushButton::clicked, this, [this] { bbPayChequeClick(); });
     connect(bbChequeRD, &QPushButton::clicked, this, [this] { bbChequeRDClick(); });
@@ -356,7 +360,7 @@ void TfmChequesMod::FormCreate()
     cbBanks->setCurrentIndex(-1);
     quiet = false;
 
-    SearchCheques();
+    // The list is read when the window is shown.
     PageControl1->setCurrentWidget(tsCheques);
     PageControl1->tabBar()->hide();
 
@@ -432,24 +436,41 @@ void TfmChequesMod::SearchCheques()
         return;
     dmData->Commit();
 
-    QString sql = listSql();
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    const int userID = fmMain ? fmMain->UserID : 0;
+    QString sql = ListColumns;
+    QList<QPair<QString, QVariant>> params{{QStringLiteral("UserID"), userID}};
+    // Accounts in a branch the user may not see: the cheques on them are
+    // left out (their numbers are parameters).
+    const QList<int> hidden = fmMain && fmMain->Accounts ? fmMain->Accounts->HiddenAccountIDs(userID) : QList<int>();
+    if (!hidden.isEmpty()) {
+        sql += QStringLiteral("and not (") + IdLists::InLists(QStringLiteral("c.CreditAccID"), QStringLiteral("HC"), hidden, params)
+               + QStringLiteral(") and (c.DebitAccID is null or not (")
+               + IdLists::InLists(QStringLiteral("c.DebitAccID"), QStringLiteral("HD"), hidden, params)
+               + QStringLiteral(")) ");
+    }
+    QString order = NewestFirst;
+    ListPaged = false;
     const QString text = edSearch->text();
-    QList<QPair<QString, QVariant>> params{{QStringLiteral("UserID"), fmMain ? fmMain->UserID : 0}};
     if (cxClient->isChecked()) {
         sql += QStringLiteral("and (c.DebitAccID = :ClientID or c.CreditAccID = :ClientID)");
         params.append({QStringLiteral("ClientID"), ClientAccountID});
+        order = FoundNewestFirst;
     } else if (!text.trimmed().isEmpty()) {
+        // Every cheque found, newest first, a page at a time as the grid is
+        // scrolled.
+        ListPaged = true;
         bool whole = false;
         const int number = text.toInt(&whole);
         if (TfmMain::IsDigits(text) && whole) {
             sql += QStringLiteral("and (c.ChequeNum = :Num or c.AccountNo = cast(:Text as varchar(200)))");
             params.append({QStringLiteral("Num"), number});
             params.append({QStringLiteral("Text"), text});
+            order = FoundNewestFirst;
         } else if (TfmMain::IsDigits(text)) {
             // More digits than a cheque number holds: only an account number.
             sql += QStringLiteral("and c.AccountNo = cast(:Text as varchar(200))");
             params.append({QStringLiteral("Text"), text});
+            order = FoundNewestFirst;
         } else {
             sql += QStringLiteral("and position(cast(:Text as varchar(200)) in c.Details) > 0");
             params.append({QStringLiteral("Text"), text});
@@ -458,6 +479,8 @@ void TfmChequesMod::SearchCheques()
         if (cbChequeState->currentIndex() > 0) {
             sql += QStringLiteral("and c.StateID = :StateID ");
             params.append({QStringLiteral("StateID"), cbChequeState->currentIndex()});
+            // The cheques of one state, newest first, from their own index.
+            order = QStringLiteral(" order by c.StateID desc, c.ChequeID desc");
         }
         if (cbChequeTypes->currentIndex() > 0) {
             sql += QStringLiteral("and c.Direction = :Direction ");
@@ -468,29 +491,77 @@ void TfmChequesMod::SearchCheques()
             sql += QStringLiteral("and c.BankID = :BankID ");
             params.append({QStringLiteral("BankID"), BankIDs.at(bank)});
         }
-        sql += QStringLiteral("order by c.ChequeID desc");
     }
     ListSql = sql;
+    ListOrder = order;
     ListParams = params;
-    OpenList(q);
-    FillGrid(&q);
+    OldestListed = 0;
+    MoreRows = false;
+    FetchRows(false);
+}
+
+void TfmChequesMod::FetchRows(bool More)
+{
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    QString sql = QStringLiteral("select first %1 ").arg(ListLimit) + ListSql;
+    if (More)
+        sql += QStringLiteral(" and c.ChequeID < :Before");
+    q.setSql(sql + ListOrder);
+    for (const auto& p : ListParams)
+        q.setParam(p.first, p.second);
+    if (More)
+        q.setParam(QStringLiteral("Before"), OldestListed);
+    q.open();
+    FillGrid(&q, More);
+    // A full page of a search may have more behind it.
+    MoreRows = ListPaged && q.recordCount() == ListLimit;
+    if (q.recordCount() > 0) {
+        q.last();
+        OldestListed = q.field(QStringLiteral("ChequeID")).asInteger();
+    }
     q.close();
+    // Once laid out, a grid tall enough to show every row has nothing to
+    // scroll: it reads on by itself.
+    if (MoreRows)
+        QTimer::singleShot(0, this, [this] { moreWhileAllShown(); });
+}
+
+void TfmChequesMod::sgChequesScrolled(int Value)
+{
+    // The last rows come into sight: the next page of the search.
+    if (MoreRows && Value >= sgCheques->verticalScrollBar()->maximum())
+        FetchRows(true);
+}
+
+void TfmChequesMod::moreWhileAllShown()
+{
+    if (MoreRows && sgCheques->isVisible() && sgCheques->verticalScrollBar()->maximum() == 0)
+        FetchRows(true);
 }
 
 void TfmChequesMod::OpenList(FbQuery& Query) const
 {
     Query.close();
-    Query.setSql(ListSql);
+    // The rows listed: a search's pages down to the oldest one shown.
+    QString sql = QStringLiteral("select ") + (ListPaged ? QString() : QStringLiteral("first %1 ").arg(ListLimit))
+                  + ListSql;
+    if (ListPaged && OldestListed > 0)
+        sql += QStringLiteral(" and c.ChequeID >= :Oldest");
+    Query.setSql(sql + ListOrder);
     for (const auto& p : ListParams)
         Query.setParam(p.first, p.second);
+    if (ListPaged && OldestListed > 0)
+        Query.setParam(QStringLiteral("Oldest"), OldestListed);
     Query.open();
 }
 
-void TfmChequesMod::FillGrid(FbQuery* Query)
+void TfmChequesMod::FillGrid(FbQuery* Query, bool Append)
 {
     const QSignalBlocker block(sgCheques);
-    sgCheques->clearContents();
-    sgCheques->setRowCount(0);
+    if (!Append) {
+        sgCheques->clearContents();
+        sgCheques->setRowCount(0);
+    }
     for (Query->first(); !Query->eof(); Query->next()) {
         const int row = sgCheques->rowCount();
         sgCheques->insertRow(row);
@@ -667,15 +738,17 @@ void TfmChequesMod::bbAddOrigChequeClick()
     bbGetChequesClick(false);
 }
 
-void TfmChequesMod::runOperation(bool (*Operation)(QWidget*, TCheque&, int))
+void TfmChequesMod::runOperation(ChequeOperations::Handled (*Operation)(QWidget*, TCheque&, int))
 {
     if (!HasRight(this, {&TSecurityClass::CanUseChq}))
         return;
     const int id = selectedChequeID();
     if (id <= 0 || !Cheque)
         return;
-    Operation(this, *Cheque, id);
-    bbGetChequesClick(false);
+    // Once its dialog has been shown the list is read again; a refusal
+    // leaves it as it is.
+    if (Operation(this, *Cheque, id) != ChequeOperations::Handled::Stopped)
+        bbGetChequesClick(false);
 }
 
 void TfmChequesMod::bbPayChequeClick()
@@ -705,7 +778,7 @@ void TfmChequesMod::bbRevClick()
     const int id = selectedChequeID();
     if (id <= 0 || !Cheque)
         return;
-    if (ChequeOperations::ReverseCheque(this, *Cheque, id))
+    if (ChequeOperations::ReverseCheque(this, *Cheque, id) == ChequeOperations::Handled::Written)
         bbGetChequesClick(false);
 }
 
@@ -726,12 +799,13 @@ void TfmChequesMod::bbDeleteClick()
     const QString refusal =
         ChequeOperations::DeleteRefusal(info, fmMain->UserID, dmData->GetServerTime());
     if (!refusal.isEmpty()) {
+        // The list stays; the button follows the cheque as it now stands.
         prompts().message(this, ApplicationTitle::get(), refusal, Prompts::Icon::Warning);
-        bbGetChequesClick(false);
+        UpdateDeleteButton();
         return;
     }
-    ChequeOperations::DeleteCheque(this, *Cheque, info.ChequeID);
-    bbGetChequesClick(false);
+    if (ChequeOperations::DeleteCheque(this, *Cheque, info.ChequeID) != ChequeOperations::Handled::Stopped)
+        bbGetChequesClick(false);
 }
 
 void TfmChequesMod::bbChangeDetailsClick()

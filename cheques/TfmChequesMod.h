@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChequeOperations.h"
 #include "TCheque.h"
 #include "TdmData.h"
 
@@ -49,9 +50,16 @@ public:
     // The bank balances report: made by the first request, kept while the
     // window is open (owned).
     TfmBankBalances* BankBalances = nullptr;
-    // The list's statement and parameters at its last refresh.
+    // The list at its last refresh: its columns and conditions (after
+    // "select "), its order and parameters; whether it is a search, read a
+    // page at a time, with more rows behind the last page read; the oldest
+    // cheque listed.
     QString ListSql;
+    QString ListOrder;
     QList<QPair<QString, QVariant>> ListParams;
+    bool ListPaged = false;
+    bool MoreRows = false;
+    int OldestListed = 0;
 
     // Top bar and pages.
     QToolButton* sbMain;
@@ -101,10 +109,13 @@ public:
 
     // Methods of the window.
     void SearchCheques();
+    // Reads the list's first page into the grid, or (More) the page after
+    // the oldest cheque listed below the rows already there.
+    void FetchRows(bool More);
     // Opens Query on the statement and parameters of the last refresh: the
     // rows of the list, unless the data changed since.
     void OpenList(class FbQuery& Query) const;
-    void FillGrid(class FbQuery* Query);
+    void FillGrid(class FbQuery* Query, bool Append = false);
     bool GetSelectedCheque(TChequeInfo& Info);
     bool CanDeleteCheque(const TChequeInfo& Info);
     void UpdateDeleteButton();
@@ -125,6 +136,8 @@ public:
     void bbSelectAccountClick();
     void edSearchChange();
     void sgChequesClick();
+    // The grid scrolled to Value: at its end, a search's next page.
+    void sgChequesScrolled(int Value);
     void bbAddOrigChequeClick();
     void bbPayChequeClick();
     void bbChequeRDClick();
@@ -156,8 +169,11 @@ private:
     // The ChequeID of the grid's current data row; 0 when none.
     int selectedChequeID() const;
     // Runs one of the operations on the selected cheque, then refreshes.
-    void runOperation(bool (*Operation)(QWidget*, TCheque&, int));
+    void runOperation(ChequeOperations::Handled (*Operation)(QWidget*, TCheque&, int));
     bool mayWrite() const;
+    // A search with more rows while the grid shows every row it has (and
+    // so cannot be scrolled): its next page.
+    void moreWhileAllShown();
     // The newest cheques of every direction in the state of StateIndex (0:
     // all), whatever the client and the search.
     void showNewest(int StateIndex);

@@ -187,8 +187,10 @@ bool TfmModifyCheque::ShowOperation(int ChequeID, int AOperation, const QString&
     laChequeNo->setText(QString::number(ChequeInfo.ChequeNum));
     laAccountNo->setText(ChequeInfo.AccountNo);
     laBank->setText(BankInfo.BankName);
-    edBankAccount->setText(fmMain != nullptr && fmMain->Accounts != nullptr
-                               ? fmMain->Accounts->GetAccountTitle(BankInfo.AccountID)
+    // The bank's ledger account, unless it lies in a branch the user may not see.
+    TAccount* accounts = fmMain != nullptr ? fmMain->Accounts : nullptr;
+    edBankAccount->setText(accounts != nullptr && accounts->IsVisibleToUser(BankInfo.AccountID, fmMain->UserID)
+                               ? accounts->GetAccountTitle(BankInfo.AccountID)
                                : QString());
     laChequeValue->setText(Money::PlainUnits(Money::StoredUnits(ChequeInfo.ChequeValue, 2), 2) + QLatin1Char(' ')
                            + (fmMain != nullptr ? fmMain->CurrencyUnit : QString()));

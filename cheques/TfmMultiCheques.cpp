@@ -36,6 +36,8 @@
 const QString TfmMultiCheques::IncompleteText = QStringLiteral("لابد من إدخال كافة بيانات الشيكات");
 const QString TfmMultiCheques::ConfirmText = QStringLiteral("هل قُمت بمراجعة المُدخلات");
 const QString TfmMultiCheques::NoBookNumberText = QStringLiteral("لا توجد شيكات متوفرة في دفتر الشيكات");
+const QString TfmMultiCheques::NoAccountText =
+    QStringLiteral("لم يُحدَّد الحساب: اكتب رمزه أو جزءاً من اسمه ثم Enter، أو انقر الخانة لاختياره من الشجرة");
 
 namespace {
 
@@ -89,6 +91,15 @@ public:
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+protected:
+    // An Enter pressed in a cell's editor belongs to the grid's Enter.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            window->NoteKeyPress(static_cast<QKeyEvent*>(event));
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -212,6 +223,9 @@ void TfmMultiCheques::buildWindow()
     connect(sgCheques, &QTableWidget::cellChanged, this, [this](int row, int col) {
         if (col == ColBank && !filling)
             sgChequesPickListSelect(row);
+        // The count and the total follow the rows as they are typed.
+        if (!filling)
+            ShowTotals(false);
     });
     connect(sgCheques, &QTableWidget::cellDoubleClicked, this, [this] { sgChequesDblClick(); });
     connect(bbAddRowCredit, &QPushButton::clicked, this, [this] { bbAddRowCreditClick(); });
@@ -241,12 +255,25 @@ bool TfmMultiCheques::Prepare()
     return true;
 }
 
+void TfmMultiCheques::NoteKeyPress(const QKeyEvent* Event)
+{
+    const int key = Event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !Event->isAutoRepeat())
+        enterPressed = true;
+}
+
 bool TfmMultiCheques::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == sgCheques && Event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent*>(Event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    if (Watched == sgCheques && Event->type() == QEvent::KeyPress) {
+        NoteKeyPress(static_cast<QKeyEvent*>(Event));
+    } else if (Watched == sgCheques && Event->type() == QEvent::KeyRelease) {
+        // Only the release of an Enter pressed in the grid: the release of
+        // the Enter that closed the day picker also comes here.
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat() && enterPressed) {
+            enterPressed = false;
             sgChequesKeyUp();
+        }
     } else if (Watched == sgCheques->viewport() && Event->type() == QEvent::MouseButtonRelease) {
         sgChequesMouseUp();
     }
@@ -346,6 +373,11 @@ void TfmMultiCheques::sgChequesKeyUp()
     const int col = sgCheques->currentColumn();
     if (row < 0 || col < 0)
         return;
+    if (col == ColAccount && CellText(row, col).trimmed().isEmpty()) {
+        // Nothing to resolve: the account is asked for, not guessed.
+        prompts().message(this, windowTitle(), NoAccountText, Prompts::Icon::Warning);
+        return;
+    }
     if (col == ColAccount && !CellText(row, col).contains(QLatin1Char('['))) {
         QString text = CellText(row, col);
         QStringList items;
@@ -421,6 +453,7 @@ void TfmMultiCheques::PickDate()
     if (!CellText(row, ColDate).trimmed().isEmpty() && ReadDate(CellText(row, ColDate), typed))
         start = typed;
     fmSelectDay->SetDay(QDateTime(start, QTime(0, 0)));
+    enterPressed = false;
     if (fmSelectDay->exec() != QDialog::Accepted)
         return;
     const QDate chosen = fmSelectDay->SelectedDate.date();
@@ -521,38 +554,61 @@ int TfmMultiCheques::NextBookChequeNo(int BankID)
 
 bool TfmMultiCheques::ReadTotals(int& Count, qint64& Units)
 {
+    return readTotals(Count, Units, true);
+}
+
+bool TfmMultiCheques::readTotals(int& Count, qint64& Units, bool Report)
+{
     Count = 0;
     Units = 0;
+    bool read = true;
     const int decimals = PostingAmountDecimals();
     for (int r = 0; r < sgCheques->rowCount(); ++r) {
         if (IsRowEmpty(r))
             continue;
+        ++Count;
         const QString text = ArabicDigitsToLatin(CellText(r, ColValue)).trimmed();
         double value = 0;
         std::optional<qint64> units;
-        if (!text.isEmpty()) {
-            if (!TryStrToFloat(text, value) || !(units = Money::AmountToUnits(value, decimals))) {
+        if (text.isEmpty())
+            continue;
+        if (!TryStrToFloat(text, value) || !(units = Money::AmountToUnits(value, decimals))) {
+            if (Report) {
                 TfmMain::ShowError(ModuleKey, TotalsErrorTitle,
                                    QStringLiteral("\"") + CellText(r, ColValue) + QStringLiteral("\" ليست قيمة صحيحة"),
                                    true);
                 return false;
             }
-            Money::Add(Units, *units);
+            read = false;   // the other rows still count
+            continue;
         }
-        ++Count;
+        Money::Add(Units, *units);
     }
-    return true;
+    return read;
 }
 
 void TfmMultiCheques::UpdateTotals()
 {
+    ShowTotals(true);
+}
+
+void TfmMultiCheques::ShowTotals(bool Report)
+{
     int count = 0;
     qint64 units = 0;
+    bool read = false;
     try {
-        if (!ReadTotals(count, units))
-            return;
+        read = readTotals(count, units, Report);
     } catch (const Money::Overflow&) {
-        TfmMain::ShowError(ModuleKey, TotalsErrorTitle, Money::OverflowText(), true);
+        if (Report)
+            TfmMain::ShowError(ModuleKey, TotalsErrorTitle, Money::OverflowText(), true);
+    }
+    if (!read) {
+        // While typing, a total that cannot be read yet is shown as none.
+        if (!Report) {
+            laCount->setText(QString::number(count));
+            laTotal->setText(QStringLiteral("-"));
+        }
         return;
     }
     laCount->setText(QString::number(count));

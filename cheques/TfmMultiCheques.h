@@ -10,6 +10,7 @@
 #include <memory>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,6 +39,7 @@ public:
     static const QString IncompleteText;
     static const QString ConfirmText;
     static const QString NoBookNumberText;
+    static const QString NoAccountText;
 
     // Fills the bank lists, makes the cheque store, empties the grid and
     // chooses the group; shows the window and returns True, or False (after
@@ -46,6 +48,11 @@ public:
 
     // Operations.
     void UpdateTotals();                 // sets laCount and laTotal
+    // The same; Report false (while the rows are typed) shows no error and
+    // a total that cannot be read yet as "-".
+    void ShowTotals(bool Report);
+    // An Enter pressed in the grid or in a cell's editor: its release acts.
+    void NoteKeyPress(const QKeyEvent* Event);
     bool ReadTotals(int& Count, qint64& Units);
     void CheckBalances();
     bool ValidateRows();
@@ -120,7 +127,10 @@ private:
     void moveTo(int Row, int Col);
     void fail(const QString& Detail);
     bool insertRows();
+    bool readTotals(int& Count, qint64& Units, bool Report);
     bool filling = false;
+    // An Enter was pressed in the grid whose release has not come yet.
+    bool enterPressed = false;
     // The bank balances report when the window stands on its own.
     std::unique_ptr<TfmBankBalances> ownBalances;
 };

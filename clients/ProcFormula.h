@@ -19,9 +19,15 @@ QString CellText(double Value);
 // "#" is typed by the user; "P%(list)" writes P x S / 100 and "sum(list)"
 // writes S, where S adds the cells of the listed items (a negative number
 // subtracts; an empty cell counts nothing); any other text computes nothing.
-// Values are computed in double precision. The first error stops the walk,
-// keeps what was written, and gives the error's text in Error.
+// Values are computed in double precision; a result that is not a finite
+// amount is an error. The first error stops the walk, keeps what was
+// written, and gives the error's text in Error.
 bool Evaluate(const QStringList& Formulas, QStringList& Cells, QString& Error);
+
+// Why a formula of a procedure with ItemCount items can never be worked out;
+// empty when it can: "#", or a sum or a percentage whose factor is a number
+// and whose list names only items 1 to ItemCount (negated or not).
+QString FormulaRefusal(const QString& Formula, int ItemCount);
 
 // The exact total, in hundredths, of the cells that Counted marks (all when
 // Counted is empty); empty cells count nothing. Nothing when a counted cell

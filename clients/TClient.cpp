@@ -4,6 +4,8 @@
 #include "FbError.h"
 #include "FbQuery.h"
 #include "Formatting.h"
+#include "PostingOptions.h"
+#include "TAccount.h"
 #include "TdmData.h"
 
 namespace {
@@ -255,6 +257,21 @@ bool TClient::UpdateClient(int ClientID, const QString& ClientName, const QStrin
                     GoneText());
 }
 
+QString TClient::HiddenAccountText()
+{
+    return QStringLiteral("لا يُمكن حذف هذا العميل: حسابه غير متاح لك");
+}
+
+QString TClient::HasPlansText()
+{
+    return QStringLiteral("لا يُمكن حذف هذا العميل: له أقساط");
+}
+
+QString TClient::HasMovementsText()
+{
+    return QStringLiteral("لا يُمكن حذف هذا العميل: على حسابه حركات");
+}
+
 bool TClient::DeleteClient(int ClientID)
 {
     try {
@@ -265,10 +282,42 @@ bool TClient::DeleteClient(int ClientID)
                 LastError = GoneText();
             return false;
         }
-        // An account with posted lines stays (the journal refers to it): its
-        // statement fails alone and the deletion goes on.
-        if (info.AccountID != -1 && dmData)
-            dmData->DeleteAccount(info.AccountID);
+        auto count = [this](const QString& Sql, int ID) {
+            Query->close();
+            Query->clearParams();
+            Query->setSql(Sql);
+            Query->setParam(QStringLiteral("ID"), ID);
+            Query->open();
+            const int n = Query->field(0).asInteger();
+            Query->close();
+            return n;
+        };
+        // The account goes with the client: one the user may not see, or one
+        // with lines posted to it, keeps the client too.
+        const bool account = info.AccountID != -1
+                             && count(QStringLiteral("select count(*) from Accounts where AccountID = :ID"),
+                                      info.AccountID) > 0;
+        if (account) {
+            TAccount accounts(Connection, Transaction);
+            if (!accounts.IsVisibleToUser(info.AccountID, CurrentPostingOptions().UserID)) {
+                LastError = accounts.LastError.isEmpty() ? HiddenAccountText() : accounts.LastError;
+                return false;
+            }
+        }
+        if (count(QStringLiteral("select count(*) from Installments where ClientID = :ID"), ClientID) > 0) {
+            LastError = HasPlansText();
+            return false;
+        }
+        if (account) {
+            if (count(QStringLiteral("select count(*) from Trans where AccountID = :ID"), info.AccountID) > 0) {
+                LastError = HasMovementsText();
+                return false;
+            }
+            if (!dmData->DeleteAccount(info.AccountID)) {
+                LastError = dmData->LastError;
+                return false;
+            }
+        }
         Query->clearParams();
         Query->setSql(QStringLiteral("delete from Clients where ClientID = :ClientID"));
         Query->setParam(QStringLiteral("ClientID"), ClientID);

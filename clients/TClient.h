@@ -58,10 +58,10 @@ public:
     bool UpdateClient(int ClientID, const QString& ClientName, const QString& Address,
                       const QString& CardID, const QString& Phone1, const QString& Phone2,
                       const QString& Email, const QString& Notes, int GroupID, int AccountID);
-    // Deletes the client's account when it has one (an account that cannot
-    // go, because lines are posted to it, stays without stopping the
-    // deletion), then the row. No commit. A client that is no longer there
-    // is refused.
+    // Deletes the client's account when it has one, then the row. No
+    // commit. Refused, with nothing deleted, for a client that is no longer
+    // there, whose account the logged-in user may not see, that has an
+    // instalment plan, or whose account has lines posted to it.
     bool DeleteClient(int ClientID);
     // Copies the current Clients row of any query.
     static void ReadClientInfo(const FbQuery& DataSet, TClientInfo& Info);
@@ -75,6 +75,9 @@ public:
     static constexpr int NotesLength = ColumnLengths::ClientNotes;
 
     static QString GoneText();
+    static QString HiddenAccountText();
+    static QString HasPlansText();
+    static QString HasMovementsText();
 
 private:
     bool checkRow(const TClientInfo& Row);

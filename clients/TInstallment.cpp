@@ -9,7 +9,6 @@
 #include "TAccount.h"
 #include "TdmData.h"
 
-#include <cfloat>
 #include <cmath>
 #include <exception>
 
@@ -49,45 +48,48 @@ const QString TInstallment::PartMissingText = QStringLiteral("القسط غير 
 const QString TInstallment::PlanMissingText = QStringLiteral("التقسيط غير موجود");
 const QString TInstallment::HiddenAccountText = QStringLiteral("الحساب غير موجود أو غير متاح لك");
 
+QString TInstallment::UnitText()
+{
+    const int decimals = PostingAmountDecimals();
+    return Money::PlainUnits(1, decimals);
+}
+
+QString TInstallment::FinerThanUnitText()
+{
+    return QStringLiteral("القيمة أدق من أصغر وحدة للعملة (%1)").arg(UnitText());
+}
+
 QString TInstallment::AmountRefusal(double Amount)
 {
-    // What a journal line takes, and more than nothing.
+    // What a journal line takes, more than nothing, and whole units of the
+    // currency: a part is paid by an entry of exactly its value.
+    const int decimals = PostingAmountDecimals();
     const QString lineRefusal = TdmData::LineAmountRefusal(Amount);
     const std::optional<qint64> units =
-        std::isfinite(Amount) ? Money::AmountToUnits(Amount, PostingAmountDecimals()) : std::nullopt;
+        std::isfinite(Amount) ? Money::AmountToUnits(Amount, decimals) : std::nullopt;
     if (!units)
         return lineRefusal.isEmpty() ? QStringLiteral("القيمة غير صحيحة") : lineRefusal;
     if (*units <= 0)
         return QStringLiteral("لابد أن تكون القيمة أكبر من صفر");
-    return lineRefusal;
+    if (!lineRefusal.isEmpty())
+        return lineRefusal;
+    if (Money::UnitsToAmount(*units, decimals) != Amount)
+        return FinerThanUnitText();
+    return QString();
 }
 
 bool TInstallment::SameTotal(const QList<double>& Parts, double Total)
 {
-    // Every stored double lies within half a unit in the last place of the
-    // decimal it was written as, so the exact sum of the parts differs from
-    // the exact total by less than DBL_EPSILON times their magnitudes when
-    // the decimals agree; any real difference of what was typed (even at
-    // fifteen significant digits) is larger. The parts are summed with
-    // compensation so that the sum itself adds no error of that size.
-    if (!std::isfinite(Total))
+    // Whole units of the stored amounts, added as 64-bit integers.
+    const int decimals = PostingAmountDecimals();
+    try {
+        qint64 sum = 0;
+        for (double part : Parts)
+            Money::Add(sum, Money::StoredUnits(part, decimals));
+        return sum == Money::StoredUnits(Total, decimals);
+    } catch (const Money::Overflow&) {
         return false;
-    double sum = 0;
-    double compensation = 0;
-    double magnitude = std::fabs(Total);
-    for (double part : Parts) {
-        if (!std::isfinite(part))
-            return false;
-        const double t = sum + part;
-        if (std::fabs(sum) >= std::fabs(part))
-            compensation += (sum - t) + part;
-        else
-            compensation += (part - t) + sum;
-        sum = t;
-        magnitude += std::fabs(part);
     }
-    const double difference = (sum - Total) + compensation;
-    return std::fabs(difference) <= DBL_EPSILON * magnitude;
 }
 
 void TInstallment::Commit()
@@ -521,7 +523,10 @@ bool TInstallment::PayPart(int PartID, int DebitAccountID, int CreditAccountID, 
     if (!SetPartPaid(PartID, Comment, CreditAccountID, DebitAccountID, entryID, true))
         return fail(LastError);
     const QString title = EntryTitlePrefix + Comment;
-    const double value = part.PartValue;
+    // Whole units, the header as its lines (a part stored finer by an
+    // older version is rounded once).
+    const double value = Money::UnitsToAmount(Money::StoredUnits(part.PartValue, PostingAmountDecimals()),
+                                              PostingAmountDecimals());
     const bool posted =
         dmData->AddTransTitle(entryID, -1, title, AutomaticEntryType, 0, value, QDateTime(), QString())
         && dmData->AddTrans(DebitAccountID, entryID, AutomaticEntryType, title, 0, value)

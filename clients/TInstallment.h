@@ -72,8 +72,13 @@ public:
     static const QString HiddenAccountText;
 
     // Why an amount cannot be a plan's total or a part's value; empty when
-    // it can.
+    // it can: a positive amount of whole units of the currency that a
+    // journal line takes.
     static QString AmountRefusal(double Amount);
+    // The currency's smallest unit ("0.01"), and the refusal of an amount
+    // finer than it.
+    static QString UnitText();
+    static QString FinerThanUnitText();
 
     void Commit();
 
@@ -83,10 +88,8 @@ public:
     bool InsertInstallmentPart(const TInstallmentPart& Part);
     // Commits when the plan's parts add up to its total, else rolls back.
     bool CheckInstallmentTotal(int InstallmentID);
-    // True when the parts add up to the total: both are compared as the
-    // decimals they were written as, so that binary noise of the doubles
-    // (3 x 10.1 against 30.3) passes and a real difference, however small
-    // (3 x 33.3333333333333 against 100), does not.
+    // True when the parts add up to the total, both counted in whole units
+    // of the currency as 64-bit integers (3 x 10.1 is 30.3 exactly).
     static bool SameTotal(const QList<double>& Parts, double Total);
 
     bool GetInstallmentInfo(int InstallmentID, TInstallmentInfo& Info);

@@ -5,6 +5,7 @@
 #include "FbTransaction.h"
 #include "Money.h"
 #include "PostingOptions.h"
+#include "ProcFormula.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
@@ -163,7 +164,8 @@ QString TProcedure::DefinitionRefusal(const TProcInfo& Info, const TProcItems& I
         if (groups != 1)
             return QStringLiteral("لابد من إختيار مجموعة");
         double percentages = 0;
-        for (const TProcItem& item : Items) {
+        for (qsizetype i = 0; i < Items.size(); ++i) {
+            const TProcItem& item = Items[i];
             if (item.ItemName.trimmed().isEmpty())
                 return QStringLiteral("يجب مليء كل خانات اﻹجراءات الحسابية");
             if (textLength(item.ItemName) > ItemNameLength)
@@ -172,6 +174,11 @@ QString TProcedure::DefinitionRefusal(const TProcInfo& Info, const TProcItems& I
                 return tooLong(QStringLiteral("الصيغة"), FormulaLength);
             if (!std::isfinite(item.ItemValue))
                 return QStringLiteral("يجب مليء كل خانات اﻹجراءات الحسابية");
+            if (type == etFormula) {
+                const QString formula = ProcFormula::FormulaRefusal(item.Formula, int(Items.size()));
+                if (!formula.isEmpty())
+                    return QStringLiteral("صيغة اﻹجراء رقم %1 غير صحيحة: ").arg(i + 1) + formula;
+            }
             for (int account : {item.DebitAccID, item.CreditAccID}) {
                 if (account == ClientAccountMarker)
                     continue;
@@ -419,6 +426,8 @@ bool TProcedure::postEntries(int ProcHID, const QString& Title, const QString& D
 int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Title, const QString& Details,
                         int GroupID, const TProcHistoryItems& Items)
 {
+    FailedStep = Step::Checks;
+    FailedInDatabase = false;
     QString refusal = executionRefusal(StateID, Title, Details, Items);
     if (refusal.isEmpty()) {
         TProcInfo procedure;
@@ -444,9 +453,12 @@ int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Ti
         LastError = refusal;
         return -1;
     }
+    Step step = Step::HistoryRow;
     try {
         const int procHID = GetNewID(QStringLiteral("PROCHISTORY_PROCHID_GEN"));
         if (procHID == -1) {
+            FailedStep = step;
+            FailedInDatabase = true;
             fail(LastError);
             return -1;
         }
@@ -469,6 +481,7 @@ int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Ti
         Query->setParam(QStringLiteral("GroupID"), idOrNull(GroupID));
         Query->execSql();
 
+        step = Step::Items;
         Query->close();
         Query->clearParams();
         Query->setSql(QStringLiteral(
@@ -486,13 +499,18 @@ int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Ti
             Query->execSql();
         }
         Query->close();
+        step = Step::Entries;
         if (StateID == StateApproved && !postEntries(procHID, Title, Details, GroupID, Items, true)) {
+            FailedStep = step;
             fail(LastError);
             return -1;
         }
         Transaction->commit();
+        FailedStep = Step::None;
         return procHID;
     } catch (const std::exception& e) {
+        FailedStep = step;
+        FailedInDatabase = true;
         fail(ExceptionText(e));
         return -1;
     }
@@ -587,9 +605,12 @@ qint64 TProcedure::GetProcHistoryValueUnits(int ProcHID)
 
 bool TProcedure::ApproveProcHistory(int ProcHID, const QString& Title, const QString& Details, int GroupID)
 {
+    FailedInDatabase = false;
     TProcHistoryItems items;
-    if (!GetHistoryItems(ProcHID, items))
+    if (!GetHistoryItems(ProcHID, items)) {
+        FailedInDatabase = true;
         return fail(LastError);
+    }
     const QString refusal = executionRefusal(StateApproved, Title, Details, items);
     if (!refusal.isEmpty())
         return fail(refusal);
@@ -611,6 +632,7 @@ bool TProcedure::ApproveProcHistory(int ProcHID, const QString& Title, const QSt
         Transaction->commit();
         return true;
     } catch (const std::exception& e) {
+        FailedInDatabase = true;
         return fail(ExceptionText(e));
     }
 }

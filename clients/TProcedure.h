@@ -118,7 +118,8 @@ public:
     bool GetProcItems(int ProcID, TProcItems& Items);
     // Why the definition cannot be stored; empty when it can: lengths, an
     // unknown entry type or group, items without accounts, percentages of a
-    // type "Pc" procedure whose sum is not 100 (within 1e-9).
+    // type "Pc" procedure whose sum is not 100 (within 1e-9), a formula of a
+    // type "Fo" procedure that can never be worked out.
     QString DefinitionRefusal(const TProcInfo& Info, const TProcItems& Items);
     // A new procedure with its items (none for type "Na"); the ProcID, or -1.
     int InsertProc(const TProcInfo& Info, const TProcItems& Items);
@@ -149,6 +150,14 @@ public:
     // Older versions wrote -1 for "no client": such rows get NULL (left
     // pending in the shared transaction).
     bool ClearUnknownClients();
+
+    // Where the last Execute stopped: its checks, the history row, the item
+    // rows, or the entries (and the commit).
+    enum class Step { None, Checks, HistoryRow, Items, Entries };
+    Step FailedStep = Step::None;
+    // The last Execute or ApproveProcHistory failed on an error the database
+    // raised, not on a refusal or a posting rule.
+    bool FailedInDatabase = false;
 
     // For tests: called before each entry of the second pass (the entries of
     // items outside the total); a false answer fails the execution there.

@@ -1,5 +1,6 @@
 #include "TfmCancelInstallmentPart.h"
 
+#include "ApplicationTitle.h"
 #include "ColumnLengths.h"
 #include "Formatting.h"
 #include "PlainLabel.h"
@@ -81,7 +82,7 @@ bool TfmCancelInstallmentPart::FillPart(int APartID)
 void TfmCancelInstallmentPart::SetupCancelPart(int APartID)
 {
     if (!FillPart(APartID)) {
-        Prompts::instance().message(this, QString(), Installment->GetLastError());
+        Prompts::instance().message(this, ApplicationTitle::get(), Installment->GetLastError());
         deleteLater();
         return;
     }
@@ -93,7 +94,7 @@ void TfmCancelInstallmentPart::bbApplyCancelClick()
     if (!HasRight(this, {&TSecurityClass::CanUseClient}))
         return;
     if (edComment->text().trimmed().toUtf8().size() <= 2) {
-        Prompts::instance().message(this, QString(), QStringLiteral("لابد من كتابة تعليق "));
+        Prompts::instance().message(this, ApplicationTitle::get(), QStringLiteral("لابد من كتابة تعليق "));
         return;
     }
     if (!Installment)
@@ -101,5 +102,5 @@ void TfmCancelInstallmentPart::bbApplyCancelClick()
     if (Installment->CancelPart(PartID, edComment->text()))
         accept();
     else
-        Prompts::instance().message(this, QString(), Installment->GetLastError());
+        Prompts::instance().message(this, ApplicationTitle::get(), Installment->GetLastError());
 }

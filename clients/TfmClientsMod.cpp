@@ -5,6 +5,7 @@
 #include "DataSetModel.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
+#include "LeftToRightColumn.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
@@ -160,6 +161,9 @@ void TfmClientsMod::buildWindow()
                      {QStringLiteral("رقم العميل"), QStringLiteral("اﻹسم"), QStringLiteral("العنوان"),
                       QStringLiteral("رقم هاتف"), QStringLiteral("رقم البطاقة")},
                      {100, 200, 150, 100, 120});
+    // Phone numbers and card ids read left to right.
+    LeftToRightColumn(sgClients, ccPhone);
+    LeftToRightColumn(sgClients, ccCardID);
     clientsRow->addWidget(sgClients, 1);
     auto* clientButtons = new QVBoxLayout;
     bbAdd = button(clients, QStringLiteral("bbAdd"), QStringLiteral("إضافة"));
@@ -307,6 +311,11 @@ void TfmClientsMod::Init()
     const bool write = mayWrite();
     for (QPushButton* b : {bbAdd, bbDeleteClient, bbInstallments})
         b->setVisible(write);
+    // "تعديل" comes and goes with the chosen row in a place of its own, so
+    // that the buttons below it stay where the user aims.
+    QSizePolicy editPolicy = bbEdit->sizePolicy();
+    editPolicy.setRetainSizeWhenHidden(write);
+    bbEdit->setSizePolicy(editPolicy);
     const int view = cbType->currentIndex();
     for (QPushButton* b : {bbPay, bbPayAll, bbCancelPart})
         b->setVisible(write && view != vwLastPlans);

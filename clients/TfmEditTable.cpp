@@ -157,6 +157,8 @@ void TfmEditTable::GetTableFields(const QString& TableName, QStringList* List, Q
     if (Computed)
         Computed->clear();
     m_textLengths.clear();
+    m_required.clear();
+    m_filledOnInsert = m_filledOnUpdate = false;
     if (relation.isEmpty())
         return;
     SQLQuery1->close();
@@ -167,7 +169,9 @@ void TfmEditTable::GetTableFields(const QString& TableName, QStringList* List, Q
         "f.RDB$FIELD_SCALE as FIELD_SCALE, rf.RDB$NULL_FLAG as NULL_FLAG, "
         "trim(coll.RDB$COLLATION_NAME) as COLLATION_NAME, trim(cs.RDB$CHARACTER_SET_NAME) as CHARSET_NAME, "
         "iif(f.RDB$COMPUTED_BLR is null, 0, 1) as IS_COMPUTED, "
-        "iif(f.RDB$FIELD_TYPE in (14, 37), f.RDB$CHARACTER_LENGTH, 0) as TEXT_LENGTH "
+        "iif(f.RDB$FIELD_TYPE in (14, 37), f.RDB$CHARACTER_LENGTH, 0) as TEXT_LENGTH, "
+        "iif(coalesce(rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0) = 1 and rf.RDB$DEFAULT_SOURCE is null "
+        "and f.RDB$DEFAULT_SOURCE is null, 1, 0) as REQUIRED "
         "from RDB$RELATION_FIELDS rf "
         "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
         "left join RDB$CHARACTER_SETS cs on cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
@@ -186,8 +190,46 @@ void TfmEditTable::GetTableFields(const QString& TableName, QStringList* List, Q
         const FbField length = SQLQuery1->field(QStringLiteral("TEXT_LENGTH"));
         if (!length.isNull() && length.asInteger() > 0)
             m_textLengths.insert(name.toUpper(), length.asInteger());
+        if (SQLQuery1->field(QStringLiteral("REQUIRED")).asInteger() == 1)
+            m_required.insert(name.toUpper());
     }
     SQLQuery1->close();
+    // A trigger before an insert or an update may fill what the row leaves
+    // empty (types 1, 3 and their combinations 17, 25, 27, 113).
+    SQLQuery1->clearParams();
+    SQLQuery1->setSql(QStringLiteral(
+        "select coalesce(sum(iif(RDB$TRIGGER_TYPE in (1, 17, 25, 113), 1, 0)), 0), "
+        "coalesce(sum(iif(RDB$TRIGGER_TYPE in (3, 17, 27, 113), 1, 0)), 0) from RDB$TRIGGERS "
+        "where RDB$RELATION_NAME = cast(:Relation as varchar(63)) and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0"));
+    SQLQuery1->setParam(QStringLiteral("Relation"), relation);
+    SQLQuery1->open();
+    m_filledOnInsert = SQLQuery1->field(0).asInteger() > 0;
+    m_filledOnUpdate = SQLQuery1->field(1).asInteger() > 0;
+    SQLQuery1->close();
+}
+
+QString TfmEditTable::MissingValueText() const
+{
+    if (!sqEditTable->isOpen() || !Datasource1)
+        return QString();
+    const QList<DataSetModel::Column> columns = Datasource1->columns();
+    for (int row = 0; row < sqEditTable->recordCount(); ++row) {
+        const FbQuery::RowStatus status = sqEditTable->rowStatus(row);
+        if ((status == FbQuery::RowStatus::Inserted && m_filledOnInsert)
+            || (status == FbQuery::RowStatus::Modified && m_filledOnUpdate)
+            || (status != FbQuery::RowStatus::Inserted && status != FbQuery::RowStatus::Modified))
+            continue;
+        for (int i = 0; i < sqEditTable->fieldCount(); ++i) {
+            const QString name = sqEditTable->fieldName(i).toUpper();
+            if (!m_required.contains(name) || !m_writable.contains(name) || !sqEditTable->valueAt(row, i).isNull())
+                continue;
+            const int column = Datasource1->columnOf(sqEditTable->fieldName(i));
+            const QString title = column >= 0 && column < columns.size() ? columns.at(column).title
+                                                                         : sqEditTable->fieldName(i);
+            return QStringLiteral("لابد من كتابة %1 (السجل رقم %2)").arg(title).arg(row + 1);
+        }
+    }
+    return QString();
 }
 
 bool TfmEditTable::BuildUpdateSQL(const QString& TableName, const QString& KeyFields, FbQuery* Query)
@@ -286,7 +328,19 @@ void TfmEditTable::SetupTable(const QString& Title, FbConnection* Connection, co
     QObject::disconnect(DBGrid1->selectionModel(), SIGNAL(currentRowChanged(QModelIndex,QModelIndex)), Datasource1,
                         SLOT(submit()));
     bindCurrentRow(DBGrid1, sqEditTable);
-    DBNavigator1->setDataSet(sqEditTable);
+    // What the user types stays until it is saved, whatever other windows
+    // and pickers commit meanwhile; rows read afresh after such a commit
+    // when nothing is pending.
+    sqEditTable->setKeepsEditsAcrossTransactions(true);
+    connect(sqEditTable, &FbQuery::closed, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && this->Connection && !sqEditTable->isOpen())
+                    openShowingErrors();
+            },
+            Qt::QueuedConnection);
+    });
     connect(sqEditTable, &FbQuery::opened, this, &TfmEditTable::showColumns);
     connect(sqEditTable, &FbQuery::currentRowChanged, this, &TfmEditTable::showPosition);
     connect(sqEditTable, &FbQuery::closed, this, &TfmEditTable::showPosition);
@@ -306,6 +360,8 @@ void TfmEditTable::SetupTable(const QString& Title, FbConnection* Connection, co
     bbSave->setVisible(keyed);
     if (!keyed)
         plainMessage(this, NoKeyText());
+    // The navigator's buttons follow the statements just made.
+    DBNavigator1->setDataSet(sqEditTable);
     showColumns();
 
     this->AddForm = AddForm;
@@ -352,7 +408,7 @@ void TfmEditTable::showPosition()
         laPos->setText(QStringLiteral("0"));
         return;
     }
-    laPos->setText(QString::number(sqEditTable->recNo() + 1) + QStringLiteral(" of ")
+    laPos->setText(QString::number(sqEditTable->recNo() + 1) + QStringLiteral(" من ")
                    + QString::number(sqEditTable->recordCount()));
 }
 
@@ -443,6 +499,12 @@ void TfmEditTable::save()
         sqEditTable->open();
     if (sqEditTable->state() == FbQuery::State::Edit || sqEditTable->state() == FbQuery::State::Insert)
         sqEditTable->post();
+    // A value the table cannot do without is asked for before anything is
+    // written.
+    if (const QString missing = MissingValueText(); !missing.isEmpty()) {
+        plainMessage(this, missing);
+        return;
+    }
     const int row = sqEditTable->recNo();
     if (sqEditTable->isOpen()) {
         // What the user typed, to put back when the save fails.
@@ -486,14 +548,19 @@ void TfmEditTable::bbEditClick()
         EditForm->show();
 }
 
-void TfmEditTable::showEvent(QShowEvent* event)
+void TfmEditTable::openShowingErrors()
 {
-    QWidget::showEvent(event);
     try {
         openTable();
     } catch (const std::exception& e) {
         plainMessage(this, ExceptionText(e));
     }
+}
+
+void TfmEditTable::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    openShowingErrors();
 }
 
 void TfmEditTable::closeEvent(QCloseEvent* event)

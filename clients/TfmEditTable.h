@@ -95,6 +95,10 @@ public:
     void bbEditClick();
 
     static QString NoKeyText();
+    // The first row to be written that leaves empty a column the table
+    // requires (and no trigger of the table fills), named by its title;
+    // empty when there is none.
+    QString MissingValueText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -102,6 +106,7 @@ protected:
 
 private:
     void openTable();
+    void openShowingErrors();
     void showColumns();
     void showPosition();
     void save();
@@ -113,5 +118,8 @@ private:
     QStringList m_writable;   // fields the statements write, upper case
     QSet<QString> m_readOnly; // fields the caller made read-only, upper case
     QHash<QString, int> m_textLengths;   // characters of the text columns, upper case
+    QSet<QString> m_required;            // not null without a default, upper case
+    bool m_filledOnInsert = false;       // a trigger runs before an insert
+    bool m_filledOnUpdate = false;       // a trigger runs before an update
     bool m_settingsSaved = false;
 };

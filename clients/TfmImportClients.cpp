@@ -1,7 +1,9 @@
 #include "TfmImportClients.h"
 
+#include "ApplicationTitle.h"
 #include "ArabicCodePage.h"
 #include "Formatting.h"
+#include "LeftToRightColumn.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "ReadOnlyCell.h"
@@ -22,12 +24,41 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QUtf8StringView>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString ModuleKey = QStringLiteral("clients");
-const QString Ticked = QStringLiteral("1");
+
+void tell(QWidget* Parent, const QString& Text)
+{
+    Prompts::instance().message(Parent, ApplicationTitle::get(), Text, Prompts::Icon::None);
+}
+
+// The tick of a row, a check box ticked at loading.
+QTableWidgetItem* tickCell()
+{
+    auto* item = new QTableWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+    return item;
+}
+
+// Why a line of the file is no text: a control character inside it, or
+// bytes that are no UTF-8 (unless it is read in the code page). Line counts
+// from 1; empty when it is text.
+QString notText(const QByteArray& Line, int Number, bool CodePage)
+{
+    for (const char c : Line) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\t') || b == 0x7F)
+            return QStringLiteral("الملف ليس ملفاً نصياً: في السطر %1 محرف غير مقروء (رمز %2)").arg(Number).arg(b);
+    }
+    if (!CodePage && !QUtf8StringView(Line).isValidUtf8())
+        return QStringLiteral("الملف ليس نصاً بترميز UTF-8: السطر %1 غير مقروء، أو اختر Non-Unicode").arg(Number);
+    return QString();
+}
 
 // A line without the blanks and control characters around it.
 QByteArray trimmedLine(const QByteArray& Line)
@@ -81,8 +112,9 @@ void TfmImportClients::buildWindow()
     sgClients->setColumnWidth(colNumber, 100);
     sgClients->setColumnWidth(colName, 350);
     LimitColumnText(sgClients, colName, TClient::ClientNameLength);
-    LimitColumnText(sgClients, colCardID, TClient::CardIDLength);
-    LimitColumnText(sgClients, colPhone, TClient::PhoneLength);
+    // Card ids and phone numbers read left to right ("0795 123").
+    LeftToRightColumn(sgClients, colCardID, TClient::CardIDLength);
+    LeftToRightColumn(sgClients, colPhone, TClient::PhoneLength);
 
     auto* top = new QHBoxLayout;
     top->addWidget(laTitle, 1);
@@ -147,18 +179,29 @@ bool TfmImportClients::LoadFile(const QString& FileName)
     }
     const QByteArray contents = file.readAll();
     const bool codePage = cxNoUnicode->isChecked();
-    sgClients->setRowCount(0);
-    for (const QByteArray& raw : contents.split('\n')) {
-        QByteArray bytes = trimmedLine(raw);
-        if (!codePage && bytes.startsWith("\xEF\xBB\xBF"))
+    // Every line is read before the grid changes: a file that is not text
+    // is refused whole, naming its first line that is not.
+    QList<TImportedClient> clients;
+    const QList<QByteArray> lines = contents.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QByteArray bytes = trimmedLine(lines[i]);
+        if (i == 0 && !codePage && bytes.startsWith("\xEF\xBB\xBF"))
             bytes = trimmedLine(bytes.mid(3));
+        const QString refusal = notText(bytes, i + 1, codePage);
+        if (!refusal.isEmpty()) {
+            tell(this, refusal);
+            return false;
+        }
         TImportedClient client;
-        if (!ParseLine(codePage ? FromArabicCodePage(bytes) : QString::fromUtf8(bytes), client))
-            continue;
+        if (ParseLine(codePage ? FromArabicCodePage(bytes) : QString::fromUtf8(bytes), client))
+            clients.append(client);
+    }
+    sgClients->setRowCount(0);
+    for (const TImportedClient& client : clients) {
         const int row = sgClients->rowCount();
         sgClients->insertRow(row);
         sgClients->setItem(row, colNumber, ReadOnlyCell(QString::number(row + 1)));
-        sgClients->setItem(row, colSelect, new QTableWidgetItem(Ticked));
+        sgClients->setItem(row, colSelect, tickCell());
         sgClients->setItem(row, colName, new QTableWidgetItem(client.Name));
         sgClients->setItem(row, colCardID, new QTableWidgetItem(client.CardID));
         sgClients->setItem(row, colPhone, new QTableWidgetItem(client.Phone));
@@ -166,10 +209,39 @@ bool TfmImportClients::LoadFile(const QString& FileName)
     return true;
 }
 
+bool TfmImportClients::IsTicked(int Row) const
+{
+    const QTableWidgetItem* tick = sgClients->item(Row, colSelect);
+    return tick && tick->checkState() == Qt::Checked;
+}
+
+QString TfmImportClients::RowRefusal(int Row) const
+{
+    auto cell = [this, Row](int Column) {
+        const QTableWidgetItem* item = sgClients->item(Row, Column);
+        return item ? item->text() : QString();
+    };
+    const QString row = QStringLiteral("العميل رقم %1: ").arg(Row + 1);
+    if (cell(colName).trimmed().isEmpty())
+        return row + QStringLiteral("لابد من كتابة إسم العميل");
+    const std::pair<int, int> limits[] = {{colName, TClient::ClientNameLength},
+                                          {colCardID, TClient::CardIDLength},
+                                          {colPhone, TClient::PhoneLength}};
+    for (const auto& [column, most] : limits) {
+        const int length = int(cell(column).toUcs4().size());
+        if (length > most)
+            return row + QStringLiteral("%1 أطول من %2 حرفاً (%3 حرفاً)")
+                             .arg(sgClients->horizontalHeaderItem(column)->text())
+                             .arg(most)
+                             .arg(length);
+    }
+    return QString();
+}
+
 void TfmImportClients::bbLoadClick()
 {
     const QString fileName = Prompts::instance().openFile(this, QStringLiteral("تحميل الملف"), QString(),
-                                                          QStringLiteral("Text files (*.txt *.csv);;All files (*)"));
+                                                          QStringLiteral("ملفات نصية (*.txt *.csv);;كل الملفات (*)"));
     if (!fileName.isEmpty())
         LoadFile(fileName);
 }
@@ -203,34 +275,39 @@ void TfmImportClients::bbAddClick()
         return;
     const int index = cbGroups->currentIndex();
     if (index < 0 || index >= GroupIDs.size()) {
-        Prompts::instance().message(this, QString(), QStringLiteral("لابد من إختيار مجموعة"));
+        tell(this, QStringLiteral("لابد من إختيار مجموعة"));
         return;
     }
     const int groupID = GroupIDs[index];
     const int branchID = dmData->GetClientGroupBranchID(groupID);
     TAccount accounts(dmData->IBConnection1, dmData->SQLTransaction1);
     if (branchID == -1 || !accounts.IsVisibleToUser(branchID, fmMain ? fmMain->UserID : 0)) {
-        Prompts::instance().message(this, QString(),
-                                    QStringLiteral("لا يوجد حساب فرعي متاح لهذه المجموعة، لا يمكن إنشاء حسابات للعملاء"));
+        tell(this, QStringLiteral("لا يوجد حساب فرعي متاح لهذه المجموعة، لا يمكن إنشاء حسابات للعملاء"));
         return;
+    }
+    // Every ticked row is checked before the first is added.
+    for (int row = 0; row < sgClients->rowCount(); ++row) {
+        const QString refusal = IsTicked(row) ? RowRefusal(row) : QString();
+        if (!refusal.isEmpty()) {
+            tell(this, refusal);
+            return;
+        }
     }
     int added = 0;
     bool failed = false;
     for (int row = 0; row < sgClients->rowCount(); ++row) {
-        QTableWidgetItem* tick = sgClients->item(row, colSelect);
-        if (!tick || tick->text() != Ticked)
+        if (!IsTicked(row))
             continue;
         if (!addRow(row, groupID, branchID)) {
             failed = true;
             break;
         }
         // Stored: a second run does not add it again.
-        tick->setText(QStringLiteral("0"));
+        sgClients->item(row, colSelect)->setCheckState(Qt::Unchecked);
         ++added;
     }
     if (added > 0 || failed)
-        Prompts::instance().message(this, QString(),
-                                    QStringLiteral("تمت إضافة ") + QString::number(added) + QStringLiteral(" عميل"));
+        tell(this, QStringLiteral("تمت إضافة ") + QString::number(added) + QStringLiteral(" عميل"));
     if (added > 0 && !failed)
         close();
 }

@@ -36,11 +36,19 @@ public:
     static bool ParseLine(const QString& Line, TImportedClient& Client);
 
     // Empties the grid and shows the file's lines (read in the Arabic code
-    // page when cxNoUnicode is ticked, else as UTF-8). False, after the error
-    // dialog, when the file cannot be read; the grid then keeps its rows.
+    // page when cxNoUnicode is ticked, else as UTF-8). False when the file
+    // cannot be read (after the error dialog) or is not text (a control
+    // character such as NUL inside a line, or no UTF-8 where UTF-8 is read;
+    // after a message naming the line); the grid then keeps its rows.
     bool LoadFile(const QString& FileName);
     void bbLoadClick();
+    // Adds the ticked rows, after checking every one of them: a row without
+    // a name or with a text longer than its column is named and nothing is
+    // added.
     void bbAddClick();
+    bool IsTicked(int Row) const;
+    // Why the row cannot be added (naming it); empty when it can.
+    QString RowRefusal(int Row) const;
 
     TIDs GroupIDs;   // the GroupID of each entry of cbGroups
 

@@ -1,5 +1,6 @@
 #include "TfmNewInstallment.h"
 
+#include "ApplicationTitle.h"
 #include "ColumnLengths.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
@@ -17,6 +18,7 @@
 #include "TfmMain.h"
 #include "TfmSelectDay.h"
 #include "TdmData.h"
+#include "PostingOptions.h"
 #include "TypedDecimal.h"
 #include "ErrorText.h"
 
@@ -45,6 +47,16 @@ const QString SaveErrorTitle = QStringLiteral("حدثت مشكلة أثناء ا
 QString totalText(const QLineEdit* Edit)
 {
     return ArabicDigitsToLatin(Edit->text().trimmed());
+}
+
+// A typed amount in whole units of the currency: nothing when it is not a
+// number or is finer than the unit.
+std::optional<TypedDecimal> inUnits(const QString& Text)
+{
+    const std::optional<TypedDecimal> typed = TypedDecimal::Read(Text);
+    if (!typed)
+        return std::nullopt;
+    return typed->AtScale(PostingAmountDecimals());
 }
 
 // The day after Date's month by the rule of monthly parts: the same day of
@@ -258,9 +270,13 @@ bool TfmNewInstallment::ValidateInstallmentInput()
         refusal = QStringLiteral("لابد من كتابة تفاصيل");
     else if (!TypedDecimal::Read(totalText(edTotalValue)))
         refusal = QStringLiteral("الرقم غير صحيح");
+    else if (!inUnits(totalText(edTotalValue)))
+        refusal = TInstallment::FinerThanUnitText();
+    else if (inUnits(totalText(edTotalValue))->Digits <= 0)
+        refusal = QStringLiteral("لابد أن تكون القيمة أكبر من صفر");
     if (refusal.isEmpty())
         return true;
-    Prompts::instance().message(this, QString(), refusal);
+    Prompts::instance().message(this, ApplicationTitle::get(), refusal);
     return false;
 }
 
@@ -268,18 +284,29 @@ void TfmNewInstallment::bbInstallmentsClick()
 {
     if (!ValidateInstallmentInput())
         return;
+    // Whole units: where the total does not divide, the first parts take one
+    // unit more, so that the parts add up to the total exactly.
+    const int n = seParts->value();
+    const TypedDecimal total = *inUnits(totalText(edTotalValue));
+    if (total.Digits < n) {
+        Prompts::instance().message(this, ApplicationTitle::get(),
+                                    QStringLiteral("القيمة الكلية أقل من أن تقسم على %1 أقساط").arg(n));
+        return;
+    }
     const QSignalBlocker block(StringGrid1);
     StringGrid1->setRowCount(0);
-    const int n = seParts->value();
-    const double value = TypedDecimal::Read(totalText(edTotalValue))->ToDouble() / n;
-    const QString valueText = QString::number(value, 'g', 15);
+    TypedDecimal part = total;
+    part.Digits = total.Digits / n;
+    const __int128 larger = total.Digits % n;
     QDate date = deFromDate->GetDate().date();
     const int d0 = date.day();
     StringGrid1->setRowCount(n);
     for (int i = 0; i < n; ++i) {
         StringGrid1->setItem(i, colNumber, ReadOnlyCell(QString::number(i + 1)));
         StringGrid1->setItem(i, colDate, ReadOnlyCell(FormatDate(date)));
-        StringGrid1->setItem(i, colAmount, new QTableWidgetItem(valueText));
+        TypedDecimal value = part;
+        value.Digits += i < larger ? 1 : 0;
+        StringGrid1->setItem(i, colAmount, new QTableWidgetItem(value.ToString()));
         StringGrid1->setItem(i, colComment, new QTableWidgetItem(QString()));
         if (rbByDays->isChecked())
             date = date.addDays(seDays->value());
@@ -337,8 +364,17 @@ void TfmNewInstallment::bbApplyClick()
         return;
     if (!ValidateInstallmentInput())
         return;
+    for (int row = 0; row < StringGrid1->rowCount(); ++row) {
+        const QTableWidgetItem* cell = StringGrid1->item(row, colAmount);
+        const QString text = cell ? cell->text() : QString();
+        if (TypedDecimal::Read(text) && !inUnits(text)) {
+            Prompts::instance().message(this, ApplicationTitle::get(),
+                                        QStringLiteral("القسط رقم %1: ").arg(row + 1) + TInstallment::FinerThanUnitText());
+            return;
+        }
+    }
     if (StringGrid1->rowCount() == 0 || !CheckPartsTotal()) {
-        Prompts::instance().message(this, QString(), QStringLiteral("مجموع قيمة التقسيط غير صحيحة"));
+        Prompts::instance().message(this, ApplicationTitle::get(), QStringLiteral("مجموع قيمة التقسيط غير صحيحة"));
         return;
     }
     if (!Prompts::instance().question(this, QStringLiteral("تقسيط"), QStringLiteral("هل تمت مراجعة المُدخلات")))
@@ -389,6 +425,6 @@ void TfmNewInstallment::bbApplyClick()
         failed(ExceptionText(e));
         return;
     }
-    Prompts::instance().message(this, QString(), QStringLiteral("تم إعتماد التقسيط بنجاح"));
+    Prompts::instance().message(this, ApplicationTitle::get(), QStringLiteral("تم إعتماد التقسيط بنجاح"));
     close();
 }

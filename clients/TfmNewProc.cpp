@@ -1,6 +1,8 @@
 #include "TfmNewProc.h"
 
 #include "AccountsOperation.h"
+#include "ApplicationTitle.h"
+#include "LeftToRightColumn.h"
 #include "PlainLabel.h"
 #include "ProcFormula.h"
 #include "Prompts.h"
@@ -86,6 +88,7 @@ void TfmNewProc::buildWindow()
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     StringGrid1->setColumnHidden(ColFormula, true);
+    LeftToRightColumn(StringGrid1, ColFormula, TProcedure::FormulaLength);
     StringGrid1->installEventFilter(this);
     connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
@@ -409,7 +412,7 @@ void TfmNewProc::bbAddClick()
         return;
     const QString invalid = ValidateProc();
     if (!invalid.isEmpty()) {
-        Prompts::instance().message(this, windowTitle(), invalid);
+        Prompts::instance().message(this, ApplicationTitle::get(), invalid);
         return;
     }
     TProcInfo info;
@@ -423,12 +426,12 @@ void TfmNewProc::bbAddClick()
     TProcItems items;
     QString error;
     if (!readItems(items, error)) {
-        Prompts::instance().message(this, windowTitle(), error);
+        Prompts::instance().message(this, ApplicationTitle::get(), error);
         return;
     }
     const QString refusal = m_store->DefinitionRefusal(info, items);
     if (!refusal.isEmpty()) {
-        Prompts::instance().message(this, windowTitle(), refusal);
+        Prompts::instance().message(this, ApplicationTitle::get(), refusal);
         return;
     }
     if (AddMode) {

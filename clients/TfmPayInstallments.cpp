@@ -1,5 +1,6 @@
 #include "TfmPayInstallments.h"
 
+#include "ApplicationTitle.h"
 #include "ColumnLengths.h"
 #include "Formatting.h"
 #include "Money.h"
@@ -214,7 +215,7 @@ void TfmPayInstallments::bbApplyClick()
             TfmMain::ShowError(ModuleKey, QStringLiteral("حدثت مشكلة أثناء سداد القسط:") + part.Title,
                                Installment->GetLastError());
     }
-    Prompts::instance().message(this, QString(), QStringLiteral("عدد الأقساط التي تم سدادها:") + QString::number(paid));
+    Prompts::instance().message(this, ApplicationTitle::get(), QStringLiteral("عدد الأقساط التي تم سدادها:") + QString::number(paid));
     if (paid > 0)
         close();
 }

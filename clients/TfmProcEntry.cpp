@@ -273,6 +273,7 @@ bool TfmProcEntry::ApplyPercentages()
 
 bool TfmProcEntry::EvalFormulas()
 {
+    ++m_evaluations;
     QStringList cells = valueCells();
     QString error;
     const bool ok = ProcFormula::Evaluate(Formulas, cells, error);
@@ -435,7 +436,12 @@ void TfmProcEntry::bbApplyClick()
     ProcHID = m_store->Execute(ProcID, ClientID, state, edTitle->text(), edDetails->text(), GroupID, items);
     if (ProcHID == -1) {
         ErrorText = m_store->LastError;
-        TfmMain::ShowError(ModuleKey, QStringLiteral("تعذر تسجيل اﻹجراء"), ErrorText);
+        QString title = QStringLiteral("تعذر تسجيل اﻹجراء");
+        if (m_store->FailedStep == TProcedure::Step::HistoryRow)
+            title = QStringLiteral("حدثت مشكلة أثناء إدراج اﻹجراء: ");
+        else if (m_store->FailedStep == TProcedure::Step::Items)
+            title = QStringLiteral("حدث خطأأثناء اﻹضافة");
+        TfmMain::ShowError(ModuleKey, title, ErrorText);
         return;
     }
     m_receipt = std::make_unique<TfmProcHistoryReport>();
@@ -464,6 +470,19 @@ bool TfmProcEntry::eventFilter(QObject* Watched, QEvent* Event)
             const int row = StringGrid1->currentRow();
             if (row >= 0 && row < Formulas.size() && Formulas[row] != QStringLiteral("#")) {
                 EvalFormulas();
+                return true;
+            }
+            if (enter && StringGrid1->indexWidget(StringGrid1->currentIndex())) {
+                // The editor writes the cell after this key, and a changed
+                // cell is evaluated then; otherwise evaluate once here.
+                const int before = m_evaluations;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, before] {
+                        if (m_evaluations == before)
+                            EvalFormulas();
+                    },
+                    Qt::QueuedConnection);
                 return true;
             }
             if (enter) {

@@ -114,4 +114,7 @@ private:
     std::unique_ptr<TProcedure> m_store;
     std::unique_ptr<FbQuery> sqSearchClient;
     std::unique_ptr<TfmProcHistoryReport> m_receipt;
+    // Evaluations so far: Enter in a cell's editor evaluates once, after the
+    // editor has written the cell (which may have evaluated already).
+    int m_evaluations = 0;
 };

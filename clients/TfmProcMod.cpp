@@ -180,6 +180,11 @@ void TfmProcMod::buildWindow()
     auto* splitter = new QSplitter(Qt::Vertical, tsProcedures);
     splitter->addWidget(paHistory);
     splitter->addWidget(paEntry);
+    // The history keeps its height; the buttons take the rest of the page.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    splitter->setSizes({236, 10000});
     auto* proceduresLayout = new QVBoxLayout(tsProcedures);
     proceduresLayout->setContentsMargins(0, 0, 0, 0);
     proceduresLayout->addWidget(splitter);
@@ -413,6 +418,8 @@ void TfmProcMod::runHistory(const QString& Condition, const QVariantMap& Params,
             DBGrid1->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
     sqProcHistory->close();
+    // The times whole, never cut short.
+    DBGrid1->resizeColumnToContents(ColProcTime);
     if (!HistoryRows.isEmpty())
         DBGrid1->setCurrentCell(0, 0);
     sqProcHistoryAfterScroll();
@@ -570,7 +577,10 @@ void TfmProcMod::bbApproveClick()
         return;
     bbApprove->setEnabled(false);
     if (!m_store->ApproveProcHistory(row.ProcHID, dialog.edTitle->text(), dialog.edDetails->text(), row.GroupID))
-        TfmMain::ShowError(ModuleKey, QStringLiteral("حدث خطأ أثناء حفظ اﻹجراء"), m_store->LastError);
+        TfmMain::ShowError(ModuleKey,
+                           m_store->FailedInDatabase ? QStringLiteral("حدث خطأ أثناء إعتماد الإجراء")
+                                                     : QStringLiteral("حدث خطأ أثناء حفظ اﻹجراء"),
+                           m_store->LastError);
     bbSearchClick();
 }
 

@@ -85,6 +85,22 @@ std::optional<TypedDecimal> TypedDecimal::Read(const QString& Text)
     return d;
 }
 
+std::optional<TypedDecimal> TypedDecimal::AtScale(int NewScale) const
+{
+    TypedDecimal d = *this;
+    if (NewScale < 0)
+        return std::nullopt;
+    for (; d.Scale > NewScale; --d.Scale) {
+        if (d.Digits % 10 != 0)
+            return std::nullopt;
+        d.Digits /= 10;
+    }
+    if (!timesTen(d.Digits, NewScale - d.Scale))
+        return std::nullopt;
+    d.Scale = NewScale;
+    return d;
+}
+
 std::optional<TypedDecimal> TypedDecimal::Sum(const TypedDecimal& A, const TypedDecimal& B)
 {
     TypedDecimal a = A;

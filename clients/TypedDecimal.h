@@ -15,6 +15,9 @@ struct TypedDecimal
     // "12", "-0.5", "1.25E3", ".5"; blanks around it are ignored. Nothing for
     // any other text or for a number too long to hold.
     static std::optional<TypedDecimal> Read(const QString& Text);
+    // The same number at the given scale (Digits in units of 10^-Scale);
+    // nothing when it has digits finer than that or cannot be held.
+    std::optional<TypedDecimal> AtScale(int NewScale) const;
     // The sum; nothing when it cannot be held.
     static std::optional<TypedDecimal> Sum(const TypedDecimal& A, const TypedDecimal& B);
     bool operator==(const TypedDecimal& Other) const;

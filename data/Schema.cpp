@@ -674,8 +674,15 @@ const char* const kIndexes[] = {
     "CREATE INDEX DOCUMENTS_FOLDERID_IDX ON Documents (FolderID)",
     // The year-end archive deletes old audit rows by time.
     "CREATE INDEX LOG_LOGTIME_IDX ON Log (LogTime)",
-    // Cheques list newest first; history of a cheque; archive by date.
+    // Cheques list newest first, and those of one state newest first; a
+    // client's cheques; the search by number or account number; history
+    // of a cheque; archive by date.
     "CREATE DESCENDING INDEX CHEQUES_CHEQUEID_DESC ON Cheques (ChequeID)",
+    "CREATE DESCENDING INDEX CHEQUES_STATE_DESC ON Cheques (StateID, ChequeID)",
+    "CREATE INDEX CHEQUES_CREDITACCID_IDX ON Cheques (CreditAccID)",
+    "CREATE INDEX CHEQUES_DEBITACCID_IDX ON Cheques (DebitAccID)",
+    "CREATE INDEX CHEQUES_CHEQUENUM_IDX ON Cheques (ChequeNum)",
+    "CREATE INDEX CHEQUES_ACCOUNTNO_IDX ON Cheques (AccountNo)",
     "CREATE INDEX CHEQUES_CHEQUEDATE_IDX ON Cheques (ChequeDate)",
     "CREATE INDEX CHEQUETRANS_CHEQUEID_IDX ON ChequeTrans (ChequeID)",
     "CREATE INDEX CHEQUETRANS_TRANSTIME_IDX ON ChequeTrans (TransTime)",

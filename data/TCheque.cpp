@@ -454,8 +454,10 @@ bool TCheque::DeleteCheque(int ChequeID)
 {
     const QStringList ids = GetChequeEntryIDs(ChequeID);
     bool ok = true;
+    // Each entry goes with its document links, or those documents could
+    // never be deleted.
     for (const QString& id : ids) {
-        if (!dmData->DeleteEntry(id.toInt())) {
+        if (!dmData->DeleteEntry(id.toInt()) || !dmData->UnlinkEntryDocuments(id.toInt())) {
             LastError = dmData->LastError;
             ok = false;
             break;
@@ -793,6 +795,50 @@ bool TCheque::GetBook(int BookID, TChequeBook& Book)
            && found;
 }
 
+bool TCheque::overlapFree(int BankID, const TChequeBook& Book)
+{
+    // The bank's row is taken first: a second user writing a book of the
+    // same bank at the same time waits for nothing and fails here, instead
+    // of both books passing the look below unseen by each other. A snapshot
+    // that began before the other's book was committed fails the same way;
+    // it is ended, so that the next try sees that book.
+    bool found = false;
+    if (!select(QStringLiteral("select BankID from Banks where BankID = :BankID with lock"),
+                {{QStringLiteral("BankID"), BankID}}, [&] { found = true; })) {
+        LastError = QStringLiteral("دفاتر شيكات هذا البنك يعدّلها مستخدم آخر الآن، أعد المحاولة\n") + LastError;
+        rollback(Transaction);
+        return false;
+    }
+    if (!found) {
+        LastError = NoBankText;
+        return false;
+    }
+    // Any other book of the bank, in use or not, whose numbers meet these.
+    TChequeBook other;
+    bool overlaps = false;
+    if (!select(QStringLiteral("select first 1 * from ChequeBooks where BankID = :BankID and BookID <> :BookID "
+                               "and FromChequeNo <= :ToChequeNo and ToChequeNo >= :FromChequeNo "
+                               "order by FromChequeNo"),
+                {{QStringLiteral("BankID"), BankID},
+                 {QStringLiteral("BookID"), Book.BookID},
+                 {QStringLiteral("FromChequeNo"), Book.FromChequeNo},
+                 {QStringLiteral("ToChequeNo"), Book.ToChequeNo}},
+                [&] {
+                    readBook(*Query, other);
+                    overlaps = true;
+                }))
+        return false;
+    if (overlaps)
+        LastError = QStringLiteral("أرقام هذا الدفتر (%1 - %2) تتداخل مع أرقام دفتر الشيكات رقم %3 (من %4 إلى %5) "
+                                   "لنفس البنك، فقد يُقترح الرقم نفسه مرتين")
+                        .arg(Book.FromChequeNo)
+                        .arg(Book.ToChequeNo)
+                        .arg(other.BookID)
+                        .arg(other.FromChequeNo)
+                        .arg(other.ToChequeNo);
+    return !overlaps;
+}
+
 bool TCheque::InsertBook(const TChequeBook& Book)
 {
     if (!passes(bookRefusal(Book)))
@@ -800,14 +846,33 @@ bool TCheque::InsertBook(const TChequeBook& Book)
     TBankInfo bank;
     if (!GetBank(Book.BankID, bank))
         return false;
+    TChequeBook book = Book;
+    book.BookID = 0;   // the database numbers it
+    if (!overlapFree(bank.BankID, book))
+        return false;
     return execute(QStringLiteral("insert into ChequeBooks (BankID, FromChequeNo, ToChequeNo, Enabled) "
                                   "values (:BankID, :FromChequeNo, :ToChequeNo, :Enabled)"),
-                   bookParams(Book));
+                   bookParams(book));
 }
 
 bool TCheque::UpdateBook(const TChequeBook& Book)
 {
     if (!passes(bookRefusal(Book)))
+        return false;
+    // The bank the stored book belongs to, whatever the caller says.
+    TChequeBook stored;
+    bool found = false;
+    if (!select(QStringLiteral("select * from ChequeBooks where BookID = :BookID"),
+                {{QStringLiteral("BookID"), Book.BookID}}, [&] {
+                    readBook(*Query, stored);
+                    found = true;
+                }))
+        return false;
+    if (!found) {
+        LastError = NoBookText;
+        return false;
+    }
+    if (!overlapFree(stored.BankID, Book))
         return false;
     return executeOne(QStringLiteral("update ChequeBooks set FromChequeNo = :FromChequeNo, "
                                      "ToChequeNo = :ToChequeNo, Enabled = :Enabled where BookID = :BookID"),

@@ -144,7 +144,8 @@ public:
     // compared trimmed). Exceptions pass.
     bool ChequeExists(TChequeDirection Direction, int BankID, const QString& BankName,
                       const QString& AccountNo, int ChequeNum);
-    // Deletes the cheque's entries, history rows, document links and row;
+    // Deletes the cheque's entries with their document links, its history
+    // rows, its own document links and its row;
     // commits on success, rolls back on failure. Exceptions of reading the
     // history pass.
     bool DeleteCheque(int ChequeID);
@@ -190,6 +191,9 @@ public:
 
     bool GetBooks(int BankID, TBooks& Books);
     bool GetBook(int BookID, TChequeBook& Book);
+    // A book is refused when its numbers meet those of another book of the
+    // same bank (the message names that book), or when its first number
+    // passes its last.
     bool InsertBook(const TChequeBook& Book);
     // Keeps the book's Exceptions.
     bool UpdateBook(const TChequeBook& Book);
@@ -224,6 +228,10 @@ private:
     bool recentValues(const QString& Column, const QString& Condition, int UserID, int Direction,
                       QStringList& List);
     void readBank(TBankInfo& Bank);
+    // True when no other book of the bank shares a number with Book (its
+    // BookID excluded); takes the bank's row for the rest of the
+    // transaction.
+    bool overlapFree(int BankID, const TChequeBook& Book);
     // IsChequeNoInBook, with the first number of the book that judged.
     bool bookFor(int BankID, int ChequeNo, bool& NoBook, int& FromChequeNo);
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 TfmErrorDlg* fmErrorDlg = nullptr;
 
@@ -23,6 +24,25 @@ const QColor ErrorColour(128, 0, 0);       // maroon
 
 QString errorCaption() { return QStringLiteral("خطأ"); }
 QString warningCaption() { return QStringLiteral("تحذير"); }
+
+// The text with a zero-width space after every 40 characters of a run that
+// has no blank, so that the label can wrap a long name or path too.
+QString wrappable(const QString& Text)
+{
+    constexpr int Run = 40;
+    QString shown;
+    shown.reserve(Text.size() + Text.size() / Run);
+    int run = 0;
+    for (const QChar c : Text) {
+        run = c.isSpace() ? 0 : run + 1;
+        shown.append(c);
+        if (run == Run && !c.isHighSurrogate()) {
+            shown.append(QChar(0x200B));
+            run = 0;
+        }
+    }
+    return shown;
+}
 
 } // namespace
 
@@ -88,8 +108,16 @@ void TfmErrorDlg::ShowError(const QString& Module, const QString& Title, const Q
     // copied or reported, whichever path brought the error here.
     const QString title = dmData ? dmData->WithoutPasswords(Title) : Title;
     const QString detail = dmData ? dmData->WithoutPasswords(Detail) : Detail;
-    stTitle->setText(title);
+    m_title = title;
+    stTitle->setText(wrappable(title));
     meDetail->setPlainText(detail);
+    // Its usual size, grown for what it shows but never past the screen.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QSize most = screen->availableGeometry().size();
+        setMaximumSize(most);
+        resize(QSize(520, 320).expandedTo(minimumSizeHint()).boundedTo(most));
+    }
 
     QPalette pal = stTitle->palette();
     pal.setColor(QPalette::WindowText, IsWarning ? WarningColour : ErrorColour);
@@ -117,7 +145,7 @@ void TfmErrorDlg::ShowError(const QString& Module, const QString& Title, const Q
 
 void TfmErrorDlg::BitBtn1Click()
 {
-    QGuiApplication::clipboard()->setText(stTitle->text() + QLatin1Char('\n')
+    QGuiApplication::clipboard()->setText(m_title + QLatin1Char('\n')
                                           + meDetail->toPlainText());
     close();
 }

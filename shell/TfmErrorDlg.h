@@ -49,6 +49,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // The title as given (the label may show it with wrapping points).
+    QString m_title;
     void BitBtn1Click();
     void BitBtn2Click();
 };

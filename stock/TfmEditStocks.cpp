@@ -138,13 +138,18 @@ TfmEditStocks::TfmEditStocks(QWidget* parent)
 
 TfmEditStocks::~TfmEditStocks()
 {
-    if (sqStocks)
+    if (sqStocks) {
+        sqStocks->setKeepsEditsAcrossTransactions(false);
         sqStocks->close();
+    }
 }
 
 void TfmEditStocks::Prepare()
 {
     sqStocks = dmStock->sqStocks;
+    // A store being typed outlives the commit of a picker that made an
+    // account meanwhile.
+    sqStocks->setKeepsEditsAcrossTransactions(true);
     sqStocks->setSql(QStringLiteral("select StockID, StockName, DebitAccID, CreditAccID from Stocks order by StockID"));
     sqStocks->setInsertSql(QStringLiteral("insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) "
                                           "values (:StockID, :StockName, :DebitAccID, :CreditAccID)"));

@@ -1023,8 +1023,18 @@ void FbQuery::close()
     emit rowsReset();
 }
 
-void FbQuery::closeFromTransaction()
+void FbQuery::closeFromTransaction(bool Ended)
 {
+    const bool editing = m_state == State::Edit || m_state == State::Insert;
+    if (Ended && m_keepEdits && (editing || hasPendingUpdates())) {
+        const Cache kept = saveCache();
+        try {
+            restoreCache(kept);
+            return;
+        } catch (const std::exception&) {
+            // No connection to keep them for.
+        }
+    }
     close();
 }
 
@@ -1595,6 +1605,9 @@ void FbQuery::restoreCache(const Cache& c)
     if (c.state == State::Edit || c.state == State::Insert) {
         m_editBuffer = c.editBuffer;
         m_state = c.state;
+        // What is being typed is shown again.
+        emit rowChanged(m_cur);
+        emit currentRowChanged(m_cur);
     }
 }
 

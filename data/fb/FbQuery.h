@@ -172,6 +172,13 @@ public:
     Cache saveCache() const;
     void restoreCache(const Cache& cache);
 
+    // Edits not yet written outlive the end of the transaction: a commit or
+    // rollback (another window's, a picker's) keeps the rows of a query that
+    // has pending edits or a row being edited, as they are, instead of
+    // closing it. The unchanged rows stay as read. Off by default; meant for
+    // the grids a user edits and saves.
+    void setKeepsEditsAcrossTransactions(bool on) { m_keepEdits = on; }
+
     // A text longer than its column is refused with a message that names
     // the field by this caption of its parameter (by default the name
     // itself) and counts characters. The data module gives the captions the
@@ -215,7 +222,7 @@ private:
     void bindValues(const QVariant* const* values);
     const QVariant* paramSlot(const QString& upperName) const;
     void fetchRows();
-    void closeFromTransaction();
+    void closeFromTransaction(bool Ended);
     void setCurrent(int row, bool force = false);
     QVariant cell(int row, int col) const;
     void setCell(int row, int col, const QVariant& v);
@@ -236,6 +243,7 @@ private:
     quint64 m_appliedSerial = 0;
     QString m_sql;
     bool m_paramCheck = true;
+    bool m_keepEdits = false;
     // Parameters in the order they were first set (upper-case names), with
     // an index by name. Callers set the same names in the same order row
     // after row, so setParam() tries the slot after the last one set first,

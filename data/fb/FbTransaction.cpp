@@ -47,12 +47,12 @@ ITransaction* FbTransaction::handle()
     return m_tra;
 }
 
-void FbTransaction::closeDataSets()
+void FbTransaction::closeDataSets(bool Ended)
 {
     const QList<FbQuery*> sets = m_dataSets.values();
     m_dataSets.clear();
     for (FbQuery* q : sets)
-        q->closeFromTransaction();
+        q->closeFromTransaction(Ended);
 }
 
 void FbTransaction::commit()
@@ -62,7 +62,7 @@ void FbTransaction::commit()
     FbStatus st;
     m_tra->commit(&st);   // a failed commit throws and leaves the transaction active
     m_tra = nullptr;
-    closeDataSets();
+    closeDataSets(true);
     emit ended();
 }
 
@@ -79,7 +79,7 @@ void FbTransaction::rollback()
     if (st.failed())
         tra->release();
     m_tra = nullptr;
-    closeDataSets();
+    closeDataSets(true);
     emit ended();
     if (st.failed())
         FbLibrary::raise(&st);
@@ -107,10 +107,10 @@ void FbTransaction::abandon()
         ITransaction* tra = m_tra;
         m_tra = nullptr;
         fbEndQuietly(tra, [](auto* t, auto* st) { t->rollback(st); });
-        closeDataSets();
+        closeDataSets(false);
         emit ended();
     } else {
-        closeDataSets();
+        closeDataSets(false);
     }
 }
 

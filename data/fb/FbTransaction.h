@@ -51,7 +51,9 @@ signals:
     void ended();
 
 private:
-    void closeDataSets();
+    // Closes the data sets on this transaction; at a commit or rollback
+    // (Ended) those that keep their edits keep them.
+    void closeDataSets(bool Ended);
 
     FbConnection* m_connection;
     Firebird::ITransaction* m_tra = nullptr;

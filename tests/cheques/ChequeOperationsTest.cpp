@@ -191,7 +191,7 @@ TEST_F(ChequeOperationsTest, PayingAnOutgoingChequeMovesItToTheBankAndReversingU
 
     // Within the allowed hours the cashing is reversed: bank debited, payee credited.
     prompts->answerQuestion(true);
-    ASSERT_TRUE(ReverseCheque(nullptr, *store, id));
+    ASSERT_EQ(ReverseCheque(nullptr, *store, id), Handled::Written);
     EXPECT_EQ(lastMessage(), QStringLiteral("تم عكس القيد المزدوج للشيك"));
     const int reverse = lastEntry(id);
     const QString reverseText = QStringLiteral("عكس شيك: rent");
@@ -335,8 +335,11 @@ TEST_F(ChequeOperationsTest, AFailingStepLeavesNothing)
         d->rbOld->setChecked(true);
         d->deOldDate->SetDate(QDate::currentDate().addDays(-10));
     }));
+    // One error dialog: the title the step's failure gives, the data
+    // module's error first in its detail.
     EXPECT_TRUE(fmErrorDlg->isVisible());
-    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().contains(QStringLiteral("المعاملات في هذا التاريخ مغلقة")));
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء عكس الشيك"));
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(QStringLiteral("المعاملات في هذا التاريخ مغلقة")));
     dmData->Commit();
     EXPECT_EQ(read(id).StateID, 1);
     EXPECT_EQ(history(id).size(), 1);
@@ -431,7 +434,7 @@ TEST_F(ChequeOperationsTest, DeleteRemovesEntriesHistoryAndLinksOfItsOwnRecentCh
     // Reversed: final, not deleted.
     prompts->clear();
     prompts->answerQuestion(true);
-    EXPECT_FALSE(DeleteCheque(nullptr, *store, id));
+    EXPECT_EQ(DeleteCheque(nullptr, *store, id), Handled::Ran);
     EXPECT_EQ(prompts->recorded().front().caption, QStringLiteral("حذف شيك"));
     EXPECT_EQ(prompts->recorded().front().text, QStringLiteral("هل تريد حذف الشيك رقم: 70 مع القيود"));
 
@@ -439,7 +442,7 @@ TEST_F(ChequeOperationsTest, DeleteRemovesEntriesHistoryAndLinksOfItsOwnRecentCh
     conn->transaction()->commit();
     dmData->Commit();
     prompts->answerQuestion(true);
-    ASSERT_TRUE(DeleteCheque(nullptr, *store, id));
+    ASSERT_EQ(DeleteCheque(nullptr, *store, id), Handled::Written);
     EXPECT_EQ(count(QStringLiteral("Trans")), 0);
     EXPECT_EQ(count(QStringLiteral("TransTitles")), 0);
     EXPECT_EQ(count(QStringLiteral("ChequeTrans")), 0);
@@ -464,7 +467,7 @@ TEST_F(ChequeOperationsTest, DeleteRemovesEntriesHistoryAndLinksOfItsOwnRecentCh
     const int local = insert(TChequeDirection::cdLocalOutgoing, 5, 73);
     prompts->clear();
     prompts->answerQuestion(true);
-    ASSERT_TRUE(WithdrawCheque(nullptr, *store, local));
+    ASSERT_EQ(WithdrawCheque(nullptr, *store, local), Handled::Written);
     EXPECT_EQ(prompts->recorded().front().text, QStringLiteral("هل تريد حذف الشيك رقم: 73 مع القيود"));
     EXPECT_EQ(count(QStringLiteral("Cheques")), 2);
 }
@@ -574,14 +577,14 @@ TEST_F(ChequeOperationsTest, DeletingAVouchersChequeDeletesTheVoucherWithIt)
 TEST_F(ChequeOperationsTest, TheWindowsHandlersRefuseBeforeOpeningAnything)
 {
     const int id = insert(TChequeDirection::cdOutgoing, 10, 95, today().addDays(3));
-    EXPECT_FALSE(PayCheque(nullptr, *store, id));
+    EXPECT_EQ(PayCheque(nullptr, *store, id), Handled::Stopped);
     EXPECT_EQ(lastMessage(), QStringLiteral("هذا الشيك لايمكن صرفه، حيث أن وقت الصرف لم يحن بعد"));
-    EXPECT_FALSE(ReverseCheque(nullptr, *store, id));   // no question asked
+    EXPECT_EQ(ReverseCheque(nullptr, *store, id), Handled::Stopped);   // no question asked
     EXPECT_EQ(lastMessage(), QStringLiteral("يُمكن فقط عكس الشيك الذي تم صرفه"));
     EXPECT_FALSE(fmModifyCheque->isVisible());
 
     // A cheque that is gone: withdraw alone says so in the error dialog.
-    EXPECT_FALSE(WithdrawCheque(nullptr, *store, id + 100));
+    EXPECT_EQ(WithdrawCheque(nullptr, *store, id + 100), Handled::Stopped);
     EXPECT_TRUE(fmErrorDlg->isVisible());
     EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء السحب"));
     EXPECT_TRUE(prompts->allAnswersUsed());

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -244,6 +245,75 @@ TEST_F(ChequeReportsTest, TheChequeListPrintsTheWindowsRowsWithTheirExactTotal)
     QString error;
     ASSERT_TRUE(rpt::WritePdf(last(), dir.filePath(QStringLiteral("cheques.pdf")), &error)) << error.toStdString();
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("cheques.pdf"))).size(), 1000);
+}
+
+TEST_F(ChequeReportsTest, ASearchListsEveryChequeFoundAPageAtATimeAndPrintsTheRowsShown)
+{
+    execAll({"insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (30, 0, 'Secret', 1, '3', 2, 1, 20)",
+             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (31, 30, 'Hidden', 1, '31', 1)"});
+    conn->transaction()->commit();
+    // 120 cheques found by the search, a few that are not, and one found on
+    // an account the clerk may not see.
+    for (int i = 1; i <= 125; ++i)
+        insert(TChequeDirection::cdOutgoing, 10, 1000 + i, today(),
+               i % 25 == 0 ? QStringLiteral("fees") : QStringLiteral("rent %1").arg(i));
+    const int hidden = insert(TChequeDirection::cdOutgoing, 10, 2000, today(), QStringLiteral("rent hidden"));
+    testdb::exec(conn, QStringLiteral("update Cheques set DebitAccID = 31 where ChequeID = :C"), {{QStringLiteral("C"), hidden}});
+    conn->transaction()->commit();
+
+    open();
+    window->resize(900, 500);
+    const auto numbers = [this] {
+        QStringList n;
+        for (int r = 0; r < window->sgCheques->rowCount(); ++r)
+            n << window->sgCheques->item(r, TfmChequesMod::ColNum)->text();
+        return n.join(QLatin1Char(',')).toStdString();
+    };
+    QStringList found;
+    for (int i = 125; i >= 1; --i)
+        if (i % 25 != 0)
+            found << QString::number(1000 + i);
+    const auto expected = [&found](int Count) { return found.mid(0, Count).join(QLatin1Char(',')).toStdString(); };
+    const auto printed = [this] { return column(QStringLiteral("rdChequeNum")).join(QLatin1Char(',')).toStdString(); };
+
+    typeText(window->edSearch, QStringLiteral("rent"));
+    QTest::keyClick(window->edSearch, Qt::Key_Return);
+    // The first screen: the newest 50 found.
+    EXPECT_EQ(numbers(), expected(50));
+    // Printed: the rows shown.
+    QTest::mouseClick(window->bbChequesReport, Qt::LeftButton);
+    EXPECT_EQ(printed(), expected(50));
+    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("500 JD"));
+    // Scrolled to the end, again and again: the rest, newest first, none twice.
+    QScrollBar* bar = window->sgCheques->verticalScrollBar();
+    const auto scrollToEnd = [bar] {
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum());
+    };
+    scrollToEnd();
+    EXPECT_EQ(numbers(), expected(100));
+    scrollToEnd();
+    EXPECT_EQ(numbers(), expected(120));
+    scrollToEnd();
+    EXPECT_EQ(numbers(), expected(120));
+    QTest::mouseClick(window->bbChequesReport, Qt::LeftButton);
+    EXPECT_EQ(printed(), expected(120));
+    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("1,200 JD"));
+
+    // A grid tall enough to show every row it has reads on by itself.
+    window->resize(900, 8000);
+    typeText(window->edSearch, QStringLiteral("rent"));
+    QTest::keyClick(window->edSearch, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(numbers(), expected(120));
+    window->resize(900, 500);
+
+    // Without a search the newest 50 are the list, as before.
+    QTest::mouseClick(window->bbLastCheques, Qt::LeftButton);
+    EXPECT_EQ(window->sgCheques->rowCount(), 50);
+    scrollToEnd();
+    EXPECT_EQ(window->sgCheques->rowCount(), 50);
 }
 
 TEST_F(ChequeReportsTest, AChequesHistoryPrintsItsParticularsOperationsAndPicture)

@@ -6,6 +6,7 @@
 
 #include "FbQuery.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -210,6 +211,53 @@ TEST_F(TChequeTest, EditingABookKeepsItsExcludedNumbers)
     EXPECT_FALSE(store->GetLastError().isEmpty());
 }
 
+TEST_F(TChequeTest, TwoUsersCannotGiveOneBankOverlappingBooks)
+{
+    TdmData* first = dmData;
+    auto second = std::make_unique<TdmData>();
+    connectMain(second.get());
+    TCheque theirs(second->IBConnection1, second->SQLTransaction1);
+    TChequeBook book;
+    book.BankID = bankID;
+    book.Enabled = true;
+
+    // Both start before either has written.
+    TBooks seen;
+    ASSERT_TRUE(theirs.GetBooks(bankID, seen));
+    ASSERT_TRUE(seen.isEmpty());
+    book.FromChequeNo = 1001;
+    book.ToChequeNo = 1050;
+    ASSERT_TRUE(store->InsertBook(book)) << store->GetLastError().toStdString();
+
+    // The second user's book meets the first's, still uncommitted: refused.
+    dmData = second.get();
+    book.FromChequeNo = 1040;
+    book.ToChequeNo = 1060;
+    EXPECT_FALSE(theirs.InsertBook(book));
+    EXPECT_TRUE(theirs.GetLastError().startsWith(QStringLiteral("دفاتر شيكات هذا البنك يعدّلها مستخدم آخر الآن")))
+        << theirs.GetLastError().toStdString();
+    dmData = first;
+    dmData->Commit();
+
+    // Tried again once the first is committed: refused, naming that book.
+    dmData = second.get();
+    EXPECT_FALSE(theirs.InsertBook(book));
+    const int firstBook = value(QStringLiteral("select BookID from ChequeBooks")).toInt();
+    EXPECT_EQ(theirs.GetLastError(),
+              QStringLiteral("أرقام هذا الدفتر (1040 - 1060) تتداخل مع أرقام دفتر الشيكات رقم %1 (من 1001 إلى 1050) "
+                             "لنفس البنك، فقد يُقترح الرقم نفسه مرتين")
+                  .arg(firstBook));
+    // A book beside it is taken.
+    book.FromChequeNo = 1051;
+    EXPECT_TRUE(theirs.InsertBook(book)) << theirs.GetLastError().toStdString();
+    second->Commit();
+    dmData = first;
+    theirs.Query->close();
+    EXPECT_EQ(value(QStringLiteral("select list(FromChequeNo || '-' || ToChequeNo) from "
+                                   "(select * from ChequeBooks order by FromChequeNo)")).toString(),
+              QStringLiteral("1001-1050,1051-1060"));
+}
+
 TEST_F(TChequeTest, BanksAreNumberedByTheDatabaseAndFilteredByGroup)
 {
     TBankInfo missing;
@@ -248,6 +296,47 @@ TEST_F(TChequeTest, BanksAreNumberedByTheDatabaseAndFilteredByGroup)
 
     bank.BankName = QString(101, QLatin1Char('b'));
     EXPECT_FALSE(store->UpdateBank(bank));
+}
+
+TEST_F(TChequeTest, ABankWithoutNameOrAccountAndABackwardBookAreRefused)
+{
+    TBankInfo good;
+    ASSERT_TRUE(store->GetBank(bankID, good));
+    good.BankID = 0;
+    struct Case {
+        const char* name;
+        std::function<void(TBankInfo&)> change;
+        QString text;
+    };
+    const Case banks[] = {
+        {"blank name", [](TBankInfo& b) { b.BankName = QStringLiteral("  "); }, QStringLiteral("لابد من كتابة اسم البنك")},
+        {"no ledger account", [](TBankInfo& b) { b.AccountID = -1; }, QStringLiteral("لابد من اختيار حساب البنك")},
+    };
+    for (const Case& c : banks) {
+        SCOPED_TRACE(c.name);
+        TBankInfo bank = good;
+        c.change(bank);
+        EXPECT_FALSE(store->InsertBank(bank));
+        EXPECT_EQ(store->GetLastError(), c.text);
+        bank.BankID = bankID;
+        EXPECT_FALSE(store->UpdateBank(bank));
+        EXPECT_EQ(store->GetLastError(), c.text);
+    }
+    dmData->Commit();
+    ASSERT_TRUE(store->GetBank(bankID, good));
+    EXPECT_EQ(good.AccountID, BankAcc);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from Banks")).toInt(), 1);
+
+    TChequeBook book;
+    book.BankID = bankID;
+    book.FromChequeNo = 50;
+    book.ToChequeNo = 49;
+    book.Enabled = true;
+    EXPECT_FALSE(store->InsertBook(book));
+    EXPECT_EQ(store->GetLastError(),
+              QStringLiteral("أرقام دفتر الشيكات غير صحيحة: لابد أن يكون الرقم الأول أصغر من الرقم الأخير أو مساوياً له"));
+    dmData->Commit();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ChequeBooks")).toInt(), 0);
 }
 
 TEST_F(TChequeTest, WaitingSumsAndBalanceAreExact)

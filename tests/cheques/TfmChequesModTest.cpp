@@ -7,6 +7,7 @@
 #include "ChequeFixture.h"
 
 #include "ChequeOperations.h"
+#include "FbTransaction.h"
 #include "Formatting.h"
 #include "RightCheck.h"
 #include "ScriptedPrompts.h"
@@ -15,6 +16,7 @@
 #include "TfmDocumentsMod.h"
 #include "TfmErrorDlg.h"
 #include "TfmInsertCheque.h"
+#include "TfmModifyCheque.h"
 #include "TfmNewDocument.h"
 #include "UserInput.h"
 
@@ -23,10 +25,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -61,6 +65,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete fmInsertCheque;
         fmInsertCheque = nullptr;
+        delete fmModifyCheque;
+        fmModifyCheque = nullptr;
         delete fmAccountsTree;
         fmAccountsTree = nullptr;
         ChequeFixture::TearDown();
@@ -81,6 +87,8 @@ protected:
         if (direction == TChequeDirection::cdIncoming) {
             debit = RecAcc;
             credit = Customer;
+        } else if (direction == TChequeDirection::cdLocalOutgoing) {
+            credit = BankAcc;   // the bank's own account, as the entry dialog gives it
         }
         int entry = 0;
         const int id = store->InsertCheque(Group, bank ? bank : bankID, number, accountNo, QStringLiteral("Payee"), 100,
@@ -115,6 +123,34 @@ protected:
                 return;
             }
         ADD_FAILURE() << "cheque " << chequeID << " is not listed";
+    }
+
+    // Clicks Button, which opens the operation dialog; Steps fill it, then
+    // "إتمام العملية" is pressed (or the dialog cancelled). True when the
+    // dialog came.
+    bool inOperation(QPushButton* Button, const std::function<void(TfmModifyCheque*)>& Steps = {},
+                     bool Confirm = true)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            TfmModifyCheque* d = fmModifyCheque;
+            if (!d || !d->isVisible())
+                return;
+            shown = true;
+            if (Steps)
+                Steps(d);
+            if (Confirm)
+                QTest::mouseClick(d->bbOk, Qt::LeftButton);
+            if (d->isVisible())
+                d->reject();
+        });
+        QTest::mouseClick(Button, Qt::LeftButton);
+        return shown;
+    }
+
+    int count(const QString& sql, int id)
+    {
+        return value(sql, {{QStringLiteral("C"), id}}).toInt();
     }
 
     // A check box toggled from the keyboard.
@@ -256,7 +292,8 @@ TEST_F(TfmChequesModTest, DeleteFollowsTheRowAndLooksAgainWhenPressed)
     exec(conn, QStringLiteral("update Cheques set StateID = 3 where ChequeID = :C"), {{QStringLiteral("C"), id}});
     conn->transaction()->commit();
     QTest::mouseClick(window->bbDelete, Qt::LeftButton);
-    EXPECT_EQ(prompts->lastText(), ChequeOperations::DeleteRefusal(TChequeInfo(), 0, QDateTime()));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لا يمكن حذف هذا الشيك: يُحذف فقط الشيك الذي أدرجه المستخدم نفسه "
+                                                  "قبل أقل من 24 ساعة وهو في الانتظار أو مصروف"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from Cheques where ChequeID = :C"), {{QStringLiteral("C"), id}}).toInt(), 1);
     EXPECT_FALSE(window->bbDelete->isEnabled());
 
@@ -438,6 +475,195 @@ TEST_F(TfmChequesModTest, TheSelectedChequesDocumentsAreAddedLinkedAndBrowsed)
 
     delete fmNewDocument;
     fmNewDocument = nullptr;
+}
+
+TEST_F(TfmChequesModTest, ReversingPaidChequesOfEveryDirectionUndoesThemAndFitsLongDetails)
+{
+    // The details of the outgoing cheque leave fewer than the prefix's nine
+    // characters free in a line of 200.
+    const QString longDetails = QString(196, QChar(0x0634));
+    const int incoming = add(201, QStringLiteral("sale"), QStringLiteral("456"), TChequeDirection::cdIncoming);
+    const int local = add(202, QStringLiteral("wages"), QStringLiteral("456"), TChequeDirection::cdLocalOutgoing, -1);
+    const int outgoing = add(203, longDetails);
+    open();
+
+    // Paid through the window: the incoming cheque into the bank, the local
+    // one to the supplier chosen in the dialog, the outgoing one as it is.
+    select(incoming);
+    ASSERT_TRUE(inOperation(window->bbPayCheque));
+    select(local);
+    ASSERT_TRUE(inOperation(window->bbPayCheque, [](TfmModifyCheque* d) { pickAccount(d->bbSelectAccount, Supplier); }));
+    select(outgoing);
+    ASSERT_TRUE(inOperation(window->bbPayCheque, [](TfmModifyCheque* d) { d->edDetails->setText(QStringLiteral("paid")); }));
+    for (int id : {incoming, local, outgoing})
+        ASSERT_EQ(count(QStringLiteral("select StateID from Cheques where ChequeID = :C"), id), ChequeState::Cashed) << id;
+    // The outgoing cheque's details became the pay's text; give it back its
+    // long details as the details change does.
+    QTest::mouseClick(window->bbLastCheques, Qt::LeftButton);
+    select(outgoing);
+    prompts->answerInput(longDetails);
+    QTest::mouseClick(window->bbChangeDetails, Qt::LeftButton);
+
+    QTest::mouseClick(window->bbLastCheques, Qt::LeftButton);
+    for (int id : {incoming, local, outgoing}) {
+        SCOPED_TRACE(id);
+        select(id);
+        prompts->answerQuestion(true);
+        QTest::mouseClick(window->bbRev, Qt::LeftButton);
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("تم عكس القيد المزدوج للشيك"));
+        EXPECT_EQ(count(QStringLiteral("select StateID from Cheques where ChequeID = :C"), id), ChequeState::Reversed);
+    }
+    EXPECT_FALSE(fmErrorDlg->isVisible());
+
+    // Nothing of the three is left on any account.
+    EXPECT_EQ(value(QStringLiteral("select count(*) from (select AccountID from Trans group by AccountID "
+                                   "having sum(Debit) <> sum(Credit))")).toInt(), 0);
+    // The long details: the title whole, the lines cut to their 200 characters.
+    const QString text = QStringLiteral("عكس شيك: ") + longDetails;
+    const int entry = count(QStringLiteral("select max(EntryID) from ChequeTrans where ChequeID = :C"), outgoing);
+    EXPECT_EQ(value(QStringLiteral("select Title from TransTitles where EntryID = :C"), {{QStringLiteral("C"), entry}}).toString(),
+              text);
+    conn->transaction()->commit();
+    EXPECT_EQ(testdb::rows(conn, QStringLiteral("select AccountID, Debit, Credit, Details from Trans where EntryID = :E "
+                                                "order by TransID"), {{QStringLiteral("E"), entry}}),
+              (QStringList{QStringLiteral("5|0|100|") + text.left(200), QStringLiteral("2|100|0|") + text.left(200)}));
+}
+
+TEST_F(TfmChequesModTest, ARefusedOperationLeavesTheListAsItIs)
+{
+    add(301, QStringLiteral("later"));
+    const int notDue = value(QStringLiteral("select max(ChequeID) from Cheques")).toInt();
+    exec(conn, QStringLiteral("update Cheques set ChequeDate = dateadd(3 day to current_date) where ChequeID = :C"),
+         {{QStringLiteral("C"), notDue}});
+    conn->transaction()->commit();
+    const int due = add(302, QStringLiteral("now"));
+    open();
+    ASSERT_EQ(shown(), "302,301");
+    // Meanwhile another user's cheque is committed; a refresh would show it.
+    add(303, QStringLiteral("theirs"));
+
+    select(notDue);
+    QTest::mouseClick(window->bbPayCheque, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("هذا الشيك لايمكن صرفه، حيث أن وقت الصرف لم يحن بعد"));
+    QTest::mouseClick(window->bbChequeRD, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("هذا الشيك لايمكن تحويله إلى شيك مرتد، حيث أن وقت الصرف لم يحن بعد"));
+    QTest::mouseClick(window->bbRev, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("يُمكن فقط عكس الشيك الذي تم صرفه"));
+    EXPECT_EQ(shown(), "302,301");
+    EXPECT_FALSE(fmModifyCheque && fmModifyCheque->isVisible());
+
+    // A dialog that was shown and cancelled lists again.
+    select(due);
+    ASSERT_TRUE(inOperation(window->bbPayCheque, {}, false));
+    EXPECT_EQ(shown(), "303,302,301");
+    EXPECT_EQ(count(QStringLiteral("select StateID from Cheques where ChequeID = :C"), due), ChequeState::Waiting);
+}
+
+TEST_F(TfmChequesModTest, TheOperationDialogShowsTheBanksAccountOnlyToThoseWhoMaySeeIt)
+{
+    const int hiddenBank = addBank(QStringLiteral("Secret bank"), 31);
+    const int open1 = add(401, QStringLiteral("public bank"));
+    const int secret = add(402, QStringLiteral("secret bank"), QStringLiteral("456"), TChequeDirection::cdOutgoing,
+                           Supplier, hiddenBank);
+    open();
+    QString shownAccount;
+    const auto readAccount = [&](TfmModifyCheque* d) { shownAccount = d->edBankAccount->text(); };
+    select(open1);
+    ASSERT_TRUE(inOperation(window->bbDelayCheque, readAccount, false));
+    EXPECT_EQ(shownAccount, QStringLiteral("[12] Bank"));
+    select(secret);
+    ASSERT_TRUE(inOperation(window->bbDelayCheque, readAccount, false));
+    EXPECT_EQ(shownAccount, QString());
+    EXPECT_EQ(fmModifyCheque->laBank->text(), QStringLiteral("Secret bank"));
+}
+
+TEST_F(TfmChequesModTest, AnOperationOnAChequeWhoseBankIsGoneIsToldAndShowsNoDialog)
+{
+    const int gone = addBank(QStringLiteral("Closed bank"), BankAcc);
+    const int id = add(501, QStringLiteral("closed"), QStringLiteral("456"), TChequeDirection::cdOutgoing, Supplier, gone);
+    open();
+    ASSERT_EQ(shown(), "501");
+    // A database whose cheques do not hold their banks, and the bank deleted
+    // by another user once the list was read.
+    exec(conn, QStringLiteral("alter table Cheques drop constraint FK_CHEQUES_1"));
+    conn->transaction()->commit();
+    exec(conn, QStringLiteral("delete from Banks where BankID = :B"), {{QStringLiteral("B"), gone}});
+    conn->transaction()->commit();
+    dmData->Commit();   // another module of this user ended the shared transaction meanwhile
+
+    select(id);
+    EXPECT_FALSE(inOperation(window->bbPayCheque));
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء قراءة معلومات البنك"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("رقم البنك غير موجود"));
+    // Nothing written; the list read again no longer shows the cheque.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ChequeTrans where ChequeID = :C"), id), 1);
+    EXPECT_EQ(count(QStringLiteral("select StateID from Cheques where ChequeID = :C"), id), ChequeState::Waiting);
+    EXPECT_EQ(shown(), "");
+}
+
+TEST_F(TfmChequesModTest, DeletingAChequeTakesItsDocumentLinksOrIsRefusedBeforeTheOpenDate)
+{
+    const int linked = add(601, QStringLiteral("scanned"));
+    const int closed = add(602, QStringLiteral("closed"));
+    const int entry = count(QStringLiteral("select EntryID from ChequeTrans where ChequeID = :C"), linked);
+    execAll({"insert into Documents (DocumentID, Title, FileName, GroupID, Contents) values (40, 'scan', 'scan.pdf', 10, 'x')",
+             "insert into Documents (DocumentID, Title, FileName, GroupID, Contents) values (41, 'slip', 'slip.pdf', 10, 'x')"});
+    exec(conn, QStringLiteral("insert into TransDocuments (EntryID, DocumentID) values (:E, 40)"), {{QStringLiteral("E"), entry}});
+    exec(conn, QStringLiteral("insert into ChequeDocuments (ChequeID, DocumentID) values (:C, 41)"), {{QStringLiteral("C"), linked}});
+    // The second cheque's entry lies before the open date.
+    exec(conn, QStringLiteral("update Trans set TransTime = '2019-12-31' where EntryID in "
+                              "(select EntryID from ChequeTrans where ChequeID = :C)"), {{QStringLiteral("C"), closed}});
+    exec(conn, QStringLiteral("update TransTitles set TransTime = '2019-12-31' where EntryID in "
+                              "(select EntryID from ChequeTrans where ChequeID = :C)"), {{QStringLiteral("C"), closed}});
+    conn->transaction()->commit();
+    open();
+
+    select(closed);
+    ASSERT_TRUE(window->bbDelete->isEnabled());
+    prompts->answerQuestion(true);
+    QTest::mouseClick(window->bbDelete, Qt::LeftButton);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("لم يتم الحذف"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("هذا التاريخ مغلق"));
+    fmErrorDlg->close();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Cheques where ChequeID = :C"), closed), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ChequeTrans where ChequeID = :C"), closed), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Trans where EntryID in "
+                                   "(select EntryID from ChequeTrans where ChequeID = :C)"), closed), 2);
+
+    select(linked);
+    prompts->answerQuestion(true);
+    QTest::mouseClick(window->bbDelete, Qt::LeftButton);
+    EXPECT_FALSE(fmErrorDlg->isVisible());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Cheques where ChequeID = :C"), linked), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TransDocuments")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ChequeDocuments")).toInt(), 0);
+    // Both documents may now be deleted; they themselves stay.
+    EXPECT_FALSE(dmData->IsDocumentLinked(40));
+    EXPECT_FALSE(dmData->IsDocumentLinked(41));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from Documents")).toInt(), 2);
+}
+
+TEST_F(TfmChequesModTest, TheWindowListsOnceWhenTheMainWindowOpensIt)
+{
+    add(701, QStringLiteral("rent"));
+    fmMain->show();
+    // Every list first ends the shared transaction.
+    int ends = 0;
+    const auto connection = QObject::connect(dmData->SQLTransaction1, &FbTransaction::ended, [&ends] { ++ends; });
+    fmMain->sbCheques->click();
+    QCoreApplication::processEvents();
+    const int opening = ends;
+    window = fmMain->findChild<TfmChequesMod*>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(shown(), "701");
+    ends = 0;
+    QTest::mouseClick(window->bbGetCheques, Qt::LeftButton);
+    QObject::disconnect(connection);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(opening, 1);
 }
 
 } // namespace

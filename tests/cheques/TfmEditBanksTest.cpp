@@ -221,8 +221,8 @@ TEST_F(TfmEditBanksTest, BanksAreAddedChangedAndDeletedThroughTheEditor)
     prompts->answerQuestion(true);
     QTest::mouseClick(editor->bbDelete, Qt::LeftButton);
     EXPECT_TRUE(fmErrorDlg->isVisible());
-    EXPECT_EQ(fmErrorDlg->stTitle->text(), TfmEditBanks::DeleteFailedTitle);
-    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), TfmEditBanks::ChequesReferText);
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("لم يتم حذف البنك"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("تمت إضافة شيكات لهذا البنك، لذلك يتعذر حذفه"));
     EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColName).size(), 2);
     EXPECT_EQ(value(QStringLiteral("select count(*) from Banks where BankID = :B"), {{QStringLiteral("B"), bankID}}).toInt(), 1);
 
@@ -271,6 +271,29 @@ TEST_F(TfmEditBanksTest, ChequeBooksAreListedAddedChangedAndDeletedForOneBank)
     EXPECT_EQ(column(books->sgBooks, TfmEditChequeBooks::ColEnabled),
               QStringList({QStringLiteral("نعم"), QStringLiteral("نعم")}));
     EXPECT_EQ(value(QStringLiteral("select count(*) from ChequeBooks where BankID = :B"), {{QStringLiteral("B"), booked}}).toInt(), 2);
+
+    // A book whose numbers meet another book's of the bank is refused,
+    // naming that book; the dialog stays.
+    const int first = value(QStringLiteral("select BookID from ChequeBooks where FromChequeNo = 100")).toInt();
+    inDialog<TfmAddEditBook>([&] { QTest::mouseClick(books->bbAdd, Qt::LeftButton); }, [&](TfmAddEditBook* dlg) {
+        dlg->seFrom->setValue(140);
+        dlg->seTo->setValue(160);
+        QTest::mouseClick(dlg->bbOk, Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(prompts->lastText(),
+                  QStringLiteral("أرقام هذا الدفتر (140 - 160) تتداخل مع أرقام دفتر الشيكات رقم %1 (من 100 إلى 150) "
+                                 "لنفس البنك، فقد يُقترح الرقم نفسه مرتين")
+                      .arg(first));
+    });
+    selectRow(books->sgBooks, QStringLiteral("1"), TfmEditChequeBooks::ColFrom);
+    inDialog<TfmAddEditBook>([&] { QTest::mouseClick(books->bbEdit, Qt::LeftButton); }, [&](TfmAddEditBook* dlg) {
+        dlg->seTo->setValue(100);
+        QTest::mouseClick(dlg->bbOk, Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("(من 100 إلى 150)")));
+    });
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ChequeBooks where BankID = :B"), {{QStringLiteral("B"), booked}}).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("select ToChequeNo from ChequeBooks where FromChequeNo = 1")).toInt(), 50);
 
     // Changed: out of use. A book whose first number passes its last is
     // refused and the dialog stays.

@@ -7,6 +7,8 @@
 #include "ChequeFixture.h"
 
 #include "DatePickerInput.h"
+#include "Formatting.h"
+#include "Hijri.h"
 #include "RightCheck.h"
 #include "ScriptedPrompts.h"
 #include "TfmChequesMod.h"
@@ -15,6 +17,7 @@
 #include "TfmSelectDay.h"
 #include "THejriDatePicker.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +176,151 @@ TEST_F(TfmMultiChequesTest, EnterMovesAlongTheRowResolvesTheAccountAndOpensTheNe
     EXPECT_EQ(window->sgCheques->rowCount(), 2);
     EXPECT_EQ(window->laCount->text(), QStringLiteral("1"));
     EXPECT_EQ(window->laTotal->text(), QStringLiteral("12.50"));
+}
+
+// Keys as a user types them: each press and each release goes to whichever
+// widget has the focus at that moment (a cell's editor, the grid, a dialog).
+void typeKeys(const QString& Text)
+{
+    for (const QChar c : Text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+// Enter pressed, the events it queued handled (a cell's editor closes), then
+// released.
+void pressEnter()
+{
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+TEST_F(TfmMultiChequesTest, ARowTypedFromTheKeyboardCountsAsItGoesAndAsksForAMissingAccount)
+{
+    fmSelectDay = new TfmSelectDay();
+    open(0);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTableWidget* grid = window->sgCheques;
+    grid->setFocus();
+    grid->setCurrentCell(0, M::ColNum);
+    typeKeys(QStringLiteral("44"));
+    pressEnter();
+    EXPECT_EQ(grid->currentColumn(), int(M::ColBank));
+    window->SetCellText(0, M::ColBank, QStringLiteral("البنك العربي"));
+    grid->setCurrentCell(0, M::ColTitle);
+    typeKeys(QStringLiteral("P"));
+    pressEnter();
+    ASSERT_EQ(grid->currentColumn(), int(M::ColValue));
+    typeKeys(QStringLiteral("12.5"));
+    // The count and the total follow the amount once its cell is left.
+    // Enter on the amount opens the day picker, which Enter confirms; the
+    // release of that Enter comes to the grid once the picker has closed,
+    // and fills in nothing.
+    bool picked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!fmSelectDay->isVisible())
+            return;
+        watch.stop();
+        picked = QTest::qWaitForWindowActive(fmSelectDay);
+        fmSelectDay->deDay->SetDate(QDateTime(QDate::currentDate().addDays(5), QTime(0, 0)));
+        fmSelectDay->bbSelect->setFocus();
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    watch.start(0);
+    pressEnter();
+    watch.stop();
+    if (fmSelectDay->isVisible())
+        fmSelectDay->reject();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(window->laCount->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(window->CellText(0, M::ColDate).toStdString(), due(5));
+    EXPECT_EQ(grid->currentColumn(), int(M::ColAccount));
+    EXPECT_EQ(window->CellText(0, M::ColAccount), QString());
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+
+    // Enter on the empty account cell says so and fills in nothing.
+    grid->setFocus();
+    pressEnter();
+    EXPECT_EQ(prompts->lastText(), M::NoAccountText);
+    EXPECT_EQ(window->CellText(0, M::ColAccount), QString());
+    EXPECT_EQ(grid->currentColumn(), int(M::ColAccount));
+
+    // The first code typed resolves.
+    grid->setFocus();
+    typeKeys(QStringLiteral("15"));
+    pressEnter();
+    EXPECT_EQ(window->CellText(0, M::ColAccount), QStringLiteral("[15] Supplier"));
+    EXPECT_EQ(grid->currentColumn(), int(M::ColDetails));
+
+    // A second row's amount counts as soon as it is typed in.
+    window->bbAddRowCredit->click();
+    grid->setCurrentCell(1, M::ColValue);
+    grid->setFocus();
+    typeKeys(QStringLiteral("7"));
+    grid->setFocus();   // the cell is left
+    grid->setCurrentCell(1, M::ColTitle);
+    EXPECT_EQ(window->laCount->text(), QStringLiteral("2"));
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("19.50"));
+    delete fmSelectDay;
+    fmSelectDay = nullptr;
+}
+
+TEST_F(TfmMultiChequesTest, UnderTheHijriCalendarTheGridWritesAndReadsHijriDates)
+{
+    // The calendar as the settings store it.
+    exec(conn, QStringLiteral("update Config set ParamList = 'PurchaseAccountID=0,TaxAccountID=0,Calender=1'"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    ASSERT_TRUE(fmConfig->LoadConfig());
+    ASSERT_TRUE(fmConfig->IsHijri());
+    struct Gregorian { ~Gregorian() { SetHijriMode(false); } } restore;
+    const auto hijri = [](const QDate& Date) {
+        quint16 y = 0, m = 0, d = 0;
+        ToHijri(Date, y, m, d);
+        return QStringLiteral("%1-%2-%3").arg(d).arg(m).arg(y);
+    };
+
+    fmSelectDay = new TfmSelectDay();
+    open(0);
+    // Picked with the day picker: written as a Hijri day.
+    const QDate picked = QDate::currentDate().addDays(12);
+    QTimer::singleShot(0, fmSelectDay, [picked] {
+        fmSelectDay->deDay->SetDate(QDateTime(picked, QTime(0, 0)));
+        QTest::mouseClick(fmSelectDay->bbSelect, Qt::LeftButton);
+        if (fmSelectDay->isVisible())
+            fmSelectDay->reject();
+    });
+    window->sgCheques->setCurrentCell(0, M::ColDate);
+    window->sgChequesDblClick();
+    EXPECT_EQ(window->CellText(0, M::ColDate), hijri(picked));
+    delete fmSelectDay;
+    fmSelectDay = nullptr;
+    fill(0, {"71", "البنك العربي", nullptr, nullptr, "P", "10", nullptr, "[15] Supplier", "picked"});
+    // Typed as a Hijri day in the second row.
+    const QDate typed = QDate::currentDate().addDays(40);
+    const QByteArray typedText = hijri(typed).toUtf8();
+    fill(1, {"72", "البنك العربي", nullptr, nullptr, "P", "20", typedText.constData(), "[15] Supplier", "typed"});
+    add();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج 2 شيك"));
+    EXPECT_EQ(committed(QStringLiteral("select ChequeNum, cast(ChequeDate as date) from Cheques order by ChequeNum")),
+              (QStringList{QStringLiteral("71|") + picked.toString(Qt::ISODate),
+                           QStringLiteral("72|") + typed.toString(Qt::ISODate)}));
+
+    // The cheques window lists them with their Hijri due days.
+    auto* cheques = new TfmChequesMod();
+    cheques->show();
+    QStringList shown;
+    for (int r = 0; r < cheques->sgCheques->rowCount(); ++r)
+        shown << cheques->sgCheques->item(r, TfmChequesMod::ColDate)->text();
+    EXPECT_EQ(shown, (QStringList{FormatDate(QDateTime(typed, QTime(0, 0))), FormatDate(QDateTime(picked, QTime(0, 0)))}));
+    EXPECT_NE(shown.value(0), typed.toString(Qt::ISODate));
+    cheques->close();
 }
 
 TEST_F(TfmMultiChequesTest, TheDayPickerWritesTheDueDateButNoneTooFarBack)

@@ -182,25 +182,40 @@ TEST_F(TfmVoucherModTest, ACashReceiptIsPostedPrintedAndListed)
 
 TEST_F(TfmVoucherModTest, AnOldDateDatesTheVoucherOnThePickedDay)
 {
-    TfmNewCashVoucher* dlg = startVoucher(vtPayment);
-    ASSERT_NE(dlg, nullptr);
-    EXPECT_FALSE(dlg->deFromDate->isVisible());
-    QTest::mouseClick(dlg->cxOldDate, Qt::LeftButton);
-    ASSERT_TRUE(dlg->deFromDate->isVisible());
-    ASSERT_TRUE(dlg->cbTime->isVisible());
     const QDate day = QDate::currentDate().addDays(-3);
-    typeDate(dlg->deFromDate->DateEdit, day.toString(QStringLiteral("ddMMyyyy")));
-    dlg->cbTime->setFocus();
-    for (int i = 0; i < 3; ++i)   // from "١٢ م" down to "٣ م"
-        QTest::keyClick(dlg->cbTime, Qt::Key_Down);
-    EXPECT_EQ(dlg->cbTime->currentText(), QStringLiteral("٣ م"));
-    fill(dlg, QStringLiteral("5"), QStringLiteral("late"));
-    pressOk(dlg);
-    // The lines at 15:00 of the picked day; the voucher's row keeps the day.
-    EXPECT_EQ(committed("select v.VoucherDate, t.TransTime from Vouchers v "
-                        "join Trans t on t.EntryID = v.EntryID rows 1"),
-              QStringList{day.toString(Qt::ISODate) + QStringLiteral(" 00:00:00|") + day.toString(Qt::ISODate)
-                          + QStringLiteral(" 15:00:00")});
+    for (const TVoucherMethod method : {vmCash, vmCheque}) {
+        SCOPED_TRACE(int(method));
+        TfmNewCashVoucher* dlg = startVoucher(vtPayment, method);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_FALSE(dlg->deFromDate->isVisible());
+        QTest::mouseClick(dlg->cxOldDate, Qt::LeftButton);
+        ASSERT_TRUE(dlg->deFromDate->isVisible());
+        ASSERT_TRUE(dlg->cbTime->isVisible());
+        typeDate(dlg->deFromDate->DateEdit, day.toString(QStringLiteral("ddMMyyyy")));
+        dlg->cbTime->setFocus();
+        for (int i = 0; i < 3; ++i)   // from "١٢ م" down to "٣ م"
+            QTest::keyClick(dlg->cbTime, Qt::Key_Down);
+        EXPECT_EQ(dlg->cbTime->currentText(), QStringLiteral("٣ م"));
+        fill(dlg, QStringLiteral("5"), QStringLiteral("late"));
+        if (method == vmCheque)
+            typeText(dlg->cbTitle, QStringLiteral("Payee"));
+        pressOk(dlg);
+    }
+    // The lines at 15:00 of the picked day, a cheque's entry and the cheque's
+    // date of issue alike; the voucher's row keeps the day.
+    const QString dayOnly = day.toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
+    const QString at3 = day.toString(Qt::ISODate) + QStringLiteral(" 15:00:00");
+    EXPECT_EQ(committed("select v.Method, v.VoucherDate, max(t.TransTime), min(t.TransTime), iif(v.Method = 1, '-', iif(max(c.EntryDate) = max(t.TransTime), 'same', 'other')) "
+                        "from Vouchers v left join Cheques c on c.ChequeID = v.ChequeID "
+                        "join Trans t on t.EntryID = coalesce(v.EntryID, "
+                        "(select EntryID from ChequeTrans h where h.ChequeID = v.ChequeID)) "
+                        "group by v.VoucherID, v.Method, v.VoucherDate order by v.VoucherID")
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              (QStringList{QStringLiteral("1|%1|%2|%2|-").arg(dayOnly, at3),
+                           QStringLiteral("2|%1|%2|%2|same").arg(dayOnly, at3)})
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
 }
 
 TEST_F(TfmVoucherModTest, AChequePaymentTakesTheBooksNumberAndShowsTheNoticeBeforeThePrint)

@@ -5,6 +5,7 @@
 
 #include "ProcFixture.h"
 
+#include "ApplicationTitle.h"
 #include "ReportPreview.h"
 #include "RightCheck.h"
 #include "TProcedure.h"
@@ -13,6 +14,8 @@
 #include "TfmEditTable.h"
 #include "TfmNewClient.h"
 #include "DBNavigator.h"
+#include "Formatting.h"
+#include "LeftToRightColumn.h"
 #include "TfmNewProc.h"
 #include "TfmProcEntry.h"
 #include "TfmProcMod.h"
@@ -196,6 +199,11 @@ TEST_F(ProcWindowsTest, DefinitionFormChecksItsRowsAndSavesTheProcedure)
          QStringLiteral("الحساب :[41] Hidden غير صحيح")},
         {"variable without value", etVariable, {{"v", "", " #CA ", "[3] Revenue"}}, {}},
         {"percent 60 40", etPercent, {{"p", "60", "#ca", "[31] Fees"}, {"q", "40", "#ca", "[32] Stamps"}}, {}},
+        {"formula beyond the items", etFormula,
+         {{"f", "0", "#ca", "[31] Fees", "#"}, {"g", "0", "#ca", "[31] Fees", "sum(-2147483648)"}},
+         QStringLiteral("صيغة اﻹجراء رقم 2 غير صحيحة: لا يوجد إجراء رقم 2147483648")},
+        {"formula of no kind", etFormula, {{"f", "0", "#ca", "[31] Fees", "1+2"}},
+         QStringLiteral("صيغة اﻹجراء رقم 1 غير صحيحة: الصيغة لابد أن تكون # أو sum(...) أو نسبة مثل 10%(...)")},
     };
     for (const Case& c : cases) {
         NewProcForm f(true);
@@ -209,6 +217,7 @@ TEST_F(ProcWindowsTest, DefinitionFormChecksItsRowsAndSavesTheProcedure)
             EXPECT_FALSE(f.form.isVisible()) << c.name;
         } else {
             EXPECT_EQ(prompts->lastText(), c.message) << c.name;
+            EXPECT_EQ(prompts->recorded().back().caption, ApplicationTitle::get()) << c.name;
             EXPECT_TRUE(f.form.isVisible()) << c.name;
         }
     }
@@ -346,6 +355,97 @@ TEST_F(ProcWindowsTest, FormulaProcedureForAClientPostsExactValuesAndPrintsItsRe
     EXPECT_EQ(historyIDs(), QStringList{parts[0]});
 }
 
+TEST_F(ProcWindowsTest, AFormulaWithoutAnAmountForAResultIsOneMessageAndNoValue)
+{
+    const int huge = define(QStringLiteral("Huge"), QStringLiteral("Fo"),
+                            {item("Typed", CashID, FeesID, 0, "#"), item("Share", CashID, FeesID, 0, "1e308%(1,1,1)")});
+    // A reference beyond every item, stored as an older version could.
+    const int old = define(QStringLiteral("Old"), QStringLiteral("Fo"),
+                           {item("Typed", CashID, FeesID, 0, "#"), item("Share", CashID, FeesID, 0, "10%(1,1,1)"),
+                            item("Old", CashID, FeesID, 0, "sum(1)")});
+    execAll({"update ProcItems set Formula = 'sum(-2147483648)' where ItemName = 'Old'"});
+    conn->transaction()->commit();
+
+    TfmProcEntry* w = run(huge);
+    ASSERT_NE(w, nullptr);
+    // Typed into the cell's editor and ended with Enter, as a user does.
+    w->StringGrid1->setFocus();
+    w->StringGrid1->setCurrentCell(0, TfmProcEntry::ColValue);
+    prompts->clear();
+    QTest::keyClick(w->StringGrid1, Qt::Key_7);
+    auto* editor = w->StringGrid1->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->StringGrid1->item(0, TfmProcEntry::ColValue)->text(), QStringLiteral("7"));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("خطأ حسابي: ناتج صيغة اﻹجراء رقم 2 ليس مبلغاً يمكن حسابه"));
+    EXPECT_TRUE(w->StringGrid1->item(1, TfmProcEntry::ColValue)->text().isEmpty());
+    // Enter again on the unchanged cell evaluates once more.
+    prompts->clear();
+    QTest::keyClick(w->StringGrid1, Qt::Key_Return);
+    EXPECT_EQ(prompts->messages().size(), 1u);
+    w->close();
+
+    // A smaller share computes; the reference beyond every item is an error,
+    // not a read out of range.
+    w = run(old);
+    ASSERT_NE(w, nullptr);
+    prompts->clear();
+    typeValue(w, 0, QStringLiteral("7"));
+    EXPECT_EQ(w->StringGrid1->item(1, TfmProcEntry::ColValue)->text(), QStringLiteral("2.1"));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("خطأ حسابي: لا يوجد إجراء رقم 2147483648"));
+    EXPECT_TRUE(w->StringGrid1->item(2, TfmProcEntry::ColValue)->text().isEmpty());
+}
+
+TEST_F(ProcWindowsTest, AFailedExecutionOrApprovalIsShownUnderTheTitleOfItsStep)
+{
+    // The database refuses a history row titled "Boom" and an item named
+    // "Bad".
+    execAll({"alter table ProcHistory add constraint TEST_NO_BOOM check (Title <> 'Boom')",
+             "alter table ProcItemsHistory add constraint TEST_NO_BAD check (Title <> 'Bad')"});
+    conn->transaction()->commit();
+    const int good = define(QStringLiteral("Good"), QStringLiteral("Fx"), {item("Fee", CashID, FeesID, 5)});
+    const int bad = define(QStringLiteral("Bad"), QStringLiteral("Fx"), {item("Bad", CashID, FeesID, 5)});
+    const std::tuple<int, QString, QString> cases[] = {
+        {good, QStringLiteral("Boom"), QStringLiteral("حدثت مشكلة أثناء إدراج اﻹجراء: ")},
+        {bad, QStringLiteral("Fine"), QStringLiteral("حدث خطأأثناء اﻹضافة")},
+    };
+    for (const auto& [procID, title, shown] : cases) {
+        TfmProcEntry* w = run(procID);
+        ASSERT_NE(w, nullptr);
+        typeText(w->edTitle, title);
+        prompts->answerQuestion(true);
+        fmErrorDlg->close();
+        w->bbApply->click();
+        EXPECT_EQ(fmErrorDlg->stTitle->text(), shown) << title.toStdString();
+        EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().contains(QStringLiteral("TEST_NO_"))) << title.toStdString();
+        EXPECT_TRUE(w->isVisible());
+        w->close();
+    }
+    EXPECT_TRUE(everything().isEmpty());
+
+    // Another user holds the row being approved: the database refuses the
+    // approval.
+    const int h = store->Execute(good, ClientID, TProcedure::StateAwaiting, QStringLiteral("Visit"), QString(), GroupID,
+                                 {{QStringLiteral("Fee"), ClientAccID, FeesID, 5, true, true}});
+    ASSERT_GT(h, 0);
+    openModule();
+    module->DBGrid1->setCurrentCell(historyRow(h), 0);
+    execAll({"update ProcHistory set Details = 'other user'"});
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<TfmApproveProc*>(QApplication::activeModalWidget()))
+            d->bbOk->click();
+    });
+    fmErrorDlg->close();
+    module->bbApprove->click();
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("حدث خطأ أثناء إعتماد الإجراء"));
+    conn->transaction()->rollback();
+    EXPECT_EQ(committed("select StateID from ProcHistory"), QStringList{"2"});
+    EXPECT_EQ(committed("select count(*) from Trans"), QStringList{"0"});
+}
+
 TEST_F(ProcWindowsTest, ExecutionChecksItsInputAndStatesFollowApprovalAndPreliminaryBill)
 {
     const int pc = define(QStringLiteral("Split"), QStringLiteral("pc"),
@@ -429,7 +529,136 @@ TEST_F(ProcWindowsTest, ExecutionChecksItsInputAndStatesFollowApprovalAndPrelimi
               (QStringList{"1|5|0", "32|0|5"}));
 }
 
+TEST_F(ProcWindowsTest, TheReceiptShowsTheExecutionAndItsVisibleCalculatedItems)
+{
+    const int procID = define(QStringLiteral("Visit"), QStringLiteral("Fx"), {});
+    auto done = [](const char* title, double value, bool visible, bool calculated) {
+        return TProcHistoryItem{QString::fromUtf8(title), ClientAccID, FeesID, value, visible, calculated};
+    };
+    TProcHistoryItems many;
+    for (int i = 1; i <= 60; ++i)
+        many << done("Line", 1.01, true, true);
+    const int approved = store->Execute(procID, ClientID, TProcedure::StateApproved, QStringLiteral("Check-up"),
+                                        QStringLiteral("room 4"), GroupID,
+                                        {done("Shown", 12.5, true, true), done("Unseen", 7.25, false, true),
+                                         done("Apart", 3, true, false)});
+    const int awaiting = store->Execute(procID, -1, TProcedure::StateAwaiting, QStringLiteral("Later"), QString(),
+                                        GroupID, {done("Shown", 1000, true, true)});
+    const int hidden = store->Execute(procID, -1, TProcedure::StatePreliminary, QStringLiteral("Hidden"), QString(),
+                                      GroupID, {done("Unseen", 5, false, true)});
+    const int apart = store->Execute(procID, -1, TProcedure::StatePreliminary, QStringLiteral("Apart"), QString(),
+                                     GroupID, {done("Apart", 5, true, false)});
+    const int longOne = store->Execute(procID, -1, TProcedure::StatePreliminary, QStringLiteral("Long"), QString(),
+                                     GroupID, many);
+    for (int h : {approved, awaiting, hidden, apart, longOne})
+        ASSERT_GT(h, 0) << store->LastError.toStdString();
+    openModule();
+    auto receipt = [this](int procHID) -> std::shared_ptr<const rpt::LaidOutDocument> {
+        printed.clear();
+        module->DBGrid1->setCurrentCell(historyRow(procHID), TfmProcMod::ColTitle);
+        module->bbReport->click();
+        return printed.empty() ? nullptr : printed.back();
+    };
+    auto text = [](const rpt::LaidOutDocument& d, const char* item) {
+        QStringList r;
+        for (const rpt::Primitive& p : d.ItemsNamed(QString::fromLatin1(item)))
+            r << p.String;
+        return r;
+    };
+
+    // Approved, for a client: its heading, state and people; the visible
+    // calculated item alone, the total of both calculated ones.
+    const auto first = receipt(approved);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->PageCount(), 1);
+    TProcHistoryInfo info;
+    ASSERT_TRUE(store->GetHistory(approved, info));
+    const std::pair<const char*, QString> heading[] = {
+        {"rlTitle", QStringLiteral("Check-up")},  {"laProcHID", QString::number(approved)},
+        {"laProcTime", FormatDateAndTime(info.ProcTime)}, {"laDetails", QStringLiteral("room 4")},
+        {"laUserName", info.UserName},            {"laApprovedBy", QStringLiteral("Clerk")},
+        {"laType", QStringLiteral("معتمدة")},      {"laClient", QStringLiteral("(7) Client A")},
+        {"lbClient", QStringLiteral("العميل")},    {"laTotal", QStringLiteral("19.75 JD")},
+    };
+    for (const auto& [item, value] : heading)
+        EXPECT_EQ(text(*first, item), QStringList{value}) << item;
+    EXPECT_FALSE(info.UserName.isEmpty());
+    EXPECT_EQ(text(*first, "dfTitle"), QStringList{QStringLiteral("Shown")});
+    EXPECT_EQ(text(*first, "dfValue"), QStringList{QStringLiteral("12.50")});
+    EXPECT_EQ(text(*first, "lbItem"), QStringList{QStringLiteral("الإجراء")});
+
+    // Awaiting approval, without a client: no client line, nobody approved.
+    const auto second = receipt(awaiting);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(text(*second, "laType"), QStringList{QStringLiteral("مطلوبة")});
+    EXPECT_TRUE(text(*second, "laClient").isEmpty());
+    EXPECT_TRUE(text(*second, "lbClient").isEmpty());
+    EXPECT_EQ(text(*second, "laApprovedBy"), QStringList{QString()});
+    EXPECT_EQ(text(*second, "laTotal"), QStringList{QStringLiteral("1,000.00 JD")});
+
+    // No line to print, whether the calculated item is hidden or there is
+    // none: no receipt.
+    EXPECT_EQ(receipt(hidden), nullptr);
+    EXPECT_EQ(receipt(apart), nullptr);
+
+    // Sixty lines run over two pages; the total comes once, at the end.
+    const auto third = receipt(longOne);
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(third->PageCount(), 2);
+    EXPECT_EQ(text(*third, "dfValue").size(), 60);
+    EXPECT_EQ(third->ItemsNamed(QStringLiteral("laTotal"), 0).size(), 0);
+    EXPECT_EQ(text(*third, "laTotal"), QStringList{QStringLiteral("60.60 JD")});
+    EXPECT_EQ(text(*third, "laType"), QStringList{QStringLiteral("فاتورة مبدئية")});
+    EXPECT_EQ(text(*third, "sfPages"), (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
+}
+
 // ---- The procedures window -------------------------------------------------
+
+TEST_F(ProcWindowsTest, TheHistoryKeepsItsHeightItsTimesWholeAndTheButtonsTheRestOfThePage)
+{
+    for (int i = 1; i <= 7; ++i)
+        define(QStringLiteral("P%1").arg(i), QStringLiteral("Na"), {});
+    const int procID = define(QStringLiteral("Visit"), QStringLiteral("Na"), {});
+    ASSERT_GT(store->Execute(procID, -1, TProcedure::StateApproved, QStringLiteral("Visit"), QString(), GroupID, {}), 0);
+    openModule();
+    QApplication::processEvents();
+    const int page = module->tsProcedures->height();
+    EXPECT_LE(module->paHistory->height(), 240);
+    EXPECT_GE(module->paEntry->height(), page - 250);
+    ASSERT_EQ(module->ProcButtons.size(), 8);
+    for (QToolButton* b : module->ProcButtons)
+        EXPECT_TRUE(module->paEntry->rect().contains(b->geometry())) << b->text().toStdString();
+    // "2026-12-15 09:30" whole in its column.
+    ASSERT_EQ(module->DBGrid1->rowCount(), 1);
+    const QString time = module->DBGrid1->item(0, TfmProcMod::ColProcTime)->text();
+    EXPECT_EQ(time.size(), 16);
+    EXPECT_GE(module->DBGrid1->columnWidth(TfmProcMod::ColProcTime),
+              module->DBGrid1->fontMetrics().horizontalAdvance(time) + 8);
+}
+
+TEST_F(ProcWindowsTest, FormulaCellsReadLeftToRight)
+{
+    NewProcForm f(true);
+    f.fill(QStringLiteral("Tax"), etFormula);
+    f.row(0, {"tax", "0", "#ca", "[31] Fees", "16%(1)"});
+    QTableWidget* grid = f.form.StringGrid1;
+    ASSERT_EQ(grid->layoutDirection(), Qt::RightToLeft);
+    auto* delegate = dynamic_cast<LeftToRightDelegate*>(grid->itemDelegateForColumn(TfmNewProc::ColFormula));
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    const QModelIndex index = grid->model()->index(0, TfmNewProc::ColFormula);
+    delegate->initStyleOption(&option, index);
+    EXPECT_EQ(option.text, QStringLiteral("16%(1)"));
+    EXPECT_EQ(option.direction, Qt::LeftToRight);
+    EXPECT_TRUE(option.displayAlignment & Qt::AlignRight);
+    grid->setCurrentCell(0, TfmNewProc::ColFormula);
+    grid->editItem(grid->item(0, TfmNewProc::ColFormula));
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(editor->maxLength(), TProcedure::FormulaLength);
+}
 
 TEST_F(ProcWindowsTest, ButtonsRunRightToLeftAndWrapToANewRow)
 {

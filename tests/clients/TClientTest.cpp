@@ -117,11 +117,13 @@ TEST_F(TClientTest, WritesRefuseBadRowsBeforeWriting)
     EXPECT_EQ(store.GetLastError(), TClient::GoneText());
 }
 
-TEST_F(TClientTest, DeleteTakesTheAccountUnlessLinesArePostedToIt)
+TEST_F(TClientTest, DeleteTakesTheAccountAndIsRefusedWhileAnythingHangsOnIt)
 {
     execAll({
         "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (42, 40, 'Free', 1, 'CL-42', 1)",
         "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (43, 40, 'Posted', 1, 'CL-43', 1)",
+        "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (44, 40, 'Planned', 1, 'CL-44', 1)",
+        "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (51, 50, 'Hidden', 1, 'CL-51', 1)",
         "insert into TransTitles (EntryID, Title, TransTime, TransType) values (1, 't', '2024-02-01', 1)",
         "insert into Trans (AccountID, EntryID, Details, Debit, Credit, TransTime, TransType, UserName) values (43, 1, 'd', 5, 0, '2024-02-01', 1, 'u')",
         "insert into Trans (AccountID, EntryID, Details, Debit, Credit, TransTime, TransType, UserName) values (41, 1, 'd', 0, 5, '2024-02-01', 1, 'u')",
@@ -130,16 +132,46 @@ TEST_F(TClientTest, DeleteTakesTheAccountUnlessLinesArePostedToIt)
     const int free = addClientRow(QStringLiteral("Free"), QStringLiteral("1"), RetailGroup, 42);
     const int posted = addClientRow(QStringLiteral("Posted"), QStringLiteral("2"), RetailGroup, 43);
     const int none = addClientRow(QStringLiteral("None"), QStringLiteral("3"), RetailGroup);
+    const int planned = addClientRow(QStringLiteral("Planned"), QStringLiteral("4"), RetailGroup, 44);
+    const int hidden = addClientRow(QStringLiteral("Hidden"), QStringLiteral("5"), SecretGroup, 51);
+    const int lost = addClientRow(QStringLiteral("Lost account"), QStringLiteral("6"), RetailGroup, 999);
+    testdb::exec(conn, QStringLiteral("insert into Installments (InstallmentID, Title, ClientID, Number, TotalValue) "
+                                      "values (1, 'plan', :C, 1, 5)"),
+                 {{QStringLiteral("C"), planned}});
+    conn->transaction()->commit();
+    dmData->Commit();
 
     TClient store(dmData->IBConnection1, dmData->SQLTransaction1);
+    const std::pair<int, QString> refused[] = {
+        {posted, TClient::HasMovementsText()},
+        {planned, TClient::HasPlansText()},
+        {hidden, TClient::HiddenAccountText()},
+    };
+    for (const auto& [client, text] : refused) {
+        EXPECT_FALSE(store.DeleteClient(client)) << text.toStdString();
+        EXPECT_EQ(store.GetLastError(), text);
+        dmData->SQLTransaction1->rollbackQuietly();
+    }
+    EXPECT_EQ(TClient::HasMovementsText(), QStringLiteral("لا يُمكن حذف هذا العميل: على حسابه حركات"));
+    EXPECT_EQ(TClient::HasPlansText(), QStringLiteral("لا يُمكن حذف هذا العميل: له أقساط"));
+    EXPECT_EQ(TClient::HiddenAccountText(), QStringLiteral("لا يُمكن حذف هذا العميل: حسابه غير متاح لك"));
+
     EXPECT_TRUE(store.DeleteClient(free)) << store.GetLastError().toStdString();
-    EXPECT_TRUE(store.DeleteClient(posted)) << store.GetLastError().toStdString();
     EXPECT_TRUE(store.DeleteClient(none)) << store.GetLastError().toStdString();
+    EXPECT_TRUE(store.DeleteClient(lost)) << store.GetLastError().toStdString();
     // Nothing is final before the caller commits.
-    EXPECT_EQ(committed("select count(*) from Clients"), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(committed("select count(*) from Clients"), QStringList{QStringLiteral("6")});
     dmData->Commit();
-    EXPECT_EQ(committed("select count(*) from Clients"), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(committed("select AccountID from Accounts where AccountID in (42, 43)"), QStringList{QStringLiteral("43")});
+    EXPECT_EQ(committed("select ClientName from Clients order by ClientID"),
+              (QStringList{QStringLiteral("Posted"), QStringLiteral("Planned"), QStringLiteral("Hidden")}));
+    EXPECT_EQ(committed("select AccountID from Accounts where AccountID in (42, 43, 44, 51) order by AccountID"),
+              (QStringList{QStringLiteral("43"), QStringLiteral("44"), QStringLiteral("51")}));
+
+    // The keeper of the private branch may delete its client.
+    login(AdminID, QStringLiteral("Keeper"), QStringLiteral("admins"));
+    EXPECT_TRUE(store.DeleteClient(hidden)) << store.GetLastError().toStdString();
+    dmData->Commit();
+    EXPECT_EQ(committed("select count(*) from Accounts where AccountID = 51"), QStringList{QStringLiteral("0")});
 
     EXPECT_FALSE(store.DeleteClient(free));
     EXPECT_EQ(store.GetLastError(), TClient::GoneText());

@@ -23,8 +23,12 @@ TEST_F(TInstallmentTest, APlanIsCommittedOnlyWhenItsPartsAddUpToItsTotal)
         {"four quarters", 100, {25, 25, 25, 25}, true},
         {"binary noise of 10.1", 30.3, {10.1, 10.1, 10.1}, true},
         {"one part of 100.1", 100.1, {100.1}, true},
-        {"fifteen digits short", 100, {33.3333333333333, 33.3333333333333, 33.3333333333333}, false},
         {"one unit short", 100, {50, 49.99}, false},
+        {"1,250 in sixteen whole units", 1250,
+         {78.13, 78.13, 78.13, 78.13, 78.13, 78.13, 78.13, 78.13, 78.12, 78.12, 78.12, 78.12, 78.12, 78.12, 78.12,
+          78.12},
+         true},
+        {"1,000 in thirds of whole units", 1000, {333.34, 333.33, 333.33}, true},
     };
     for (const TotalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,6 +64,49 @@ TEST_F(TInstallmentTest, APlanIsCommittedOnlyWhenItsPartsAddUpToItsTotal)
     ASSERT_GT(id, 0);
     EXPECT_FALSE(s->CheckInstallmentTotal(id));
     EXPECT_EQ(s->GetLastError(), QStringLiteral("قيمة مجموع التقسيط غير مطابق"));
+}
+
+TEST_F(TInstallmentTest, PlansAndPartsFinerThanTheCurrencysUnitAreRefused)
+{
+    auto s = store();
+    TInstallmentInfo info;
+    info.ClientID = ClientID;
+    info.Title = QStringLiteral("plan");
+    info.Number = 16;
+    info.TotalValue = 1250.005;
+    EXPECT_EQ(s->InsertNewInstallment(info), -1);
+    EXPECT_EQ(s->GetLastError(), QStringLiteral("InsertNewInstallment: القيمة أدق من أصغر وحدة للعملة (0.01)"));
+    info.TotalValue = 1250;
+    const int id = s->InsertNewInstallment(info);
+    ASSERT_GT(id, 0);
+    for (double value : {78.125, 333.333333333333, 33.3333333333333, 12.345}) {
+        TInstallmentPart part;
+        part.InstallmentID = id;
+        part.DueDate = QDateTime(QDate(2024, 2, 1), QTime(0, 0));
+        part.PartValue = value;
+        EXPECT_FALSE(s->InsertInstallmentPart(part)) << value;
+        EXPECT_EQ(s->GetLastError(), QStringLiteral("InsertInstallmentPart: القيمة أدق من أصغر وحدة للعملة (0.01)"))
+            << value;
+    }
+    dmData->SQLTransaction1->rollbackQuietly();
+    EXPECT_EQ(committed("select count(*) from Installments").value(0).toInt(), 0);
+}
+
+TEST_F(TInstallmentTest, APartStoredFinerThanTheUnitIsPaidByAnEntryOfWholeUnits)
+{
+    // An older version stored 1,250 in sixteen parts of 78.125.
+    const int id = addPlan(ClientID, 78.13, {78.13}, {});
+    ASSERT_GT(id, 0);
+    execAll({"update InstallmentParts set PartValue = 78.125"});
+    conn->transaction()->commit();
+    auto s = store();
+    const QList<int> parts = partIDs(id);
+    ASSERT_TRUE(s->PayPart(parts[0], CashID, ClientAccID, QStringLiteral("old"), true)) << s->GetLastError().toStdString();
+    const int entryID = partRow(parts[0]).split(QLatin1Char('|')).value(3).toInt();
+    EXPECT_EQ(committed(QStringLiteral("select TransValue from TransTitles where EntryID = :E"),
+                        {{QStringLiteral("E"), entryID}}),
+              QStringList{QStringLiteral("78.13")});
+    EXPECT_EQ(lines(entryID), (QStringList{QStringLiteral("1|78.13|0|أقساط: old"), QStringLiteral("2|0|78.13|أقساط: old")}));
 }
 
 TEST_F(TInstallmentTest, APlanKeepsItsCreatorAndLoginAndItsPartsStartUnpaid)

@@ -191,6 +191,59 @@ TEST_F(TProcedureTest, FormulasFollowTheirItemsInOrder)
     EXPECT_EQ(ProcFormula::TotalUnits({"1", "x"}), std::nullopt);
 }
 
+TEST_F(TProcedureTest, FormulasWithTheLargestNumbersOrNoAmountForAResultAreErrors)
+{
+    // Item numbers at the ends of 32 and 64 bits, and results that are not
+    // finite or no amount a cell can hold.
+    const QString noAmount = QStringLiteral("ناتج صيغة اﻹجراء رقم 2 ليس مبلغاً يمكن حسابه");
+    const std::tuple<QStringList, QStringList, QString> cases[] = {
+        {{"#", "sum(-2147483648)"}, {"7", ""}, QStringLiteral("لا يوجد إجراء رقم 2147483648")},
+        {{"#", "1%(-2147483648)"}, {"7", ""}, QStringLiteral("لا يوجد إجراء رقم 2147483648")},
+        {{"#", "sum(2147483647)"}, {"7", ""}, QStringLiteral("لا يوجد إجراء رقم 2147483647")},
+        {{"#", "sum(-9223372036854775808)"}, {"7", ""}, QStringLiteral("لا يوجد إجراء رقم 9223372036854775808")},
+        {{"#", "sum(1,-4294967297)"}, {"7", ""}, QStringLiteral("لا يوجد إجراء رقم 4294967297")},
+        {{"#", "sum(99999999999999999999)"}, {"7", ""}, QStringLiteral("'99999999999999999999' ليس رقماً صحيحاً")},
+        {{"#", "1e308%(1,1,1)"}, {"1e10", ""}, noAmount},
+        {{"#", "1e308%(1,1,1)"}, {"7", ""}, noAmount},
+        {{"#", "sum(1,1)"}, {"1e308", ""}, noAmount},
+        {{"#", "sum(1,1)"}, {"5e15", ""}, noAmount},
+        {{"#", "sum"}, {"7", ""}, QStringLiteral("'sum' ليس رقماً صحيحاً")},
+    };
+    for (const auto& [formulas, start, text] : cases) {
+        QStringList cells = start;
+        QString error;
+        EXPECT_FALSE(ProcFormula::Evaluate(formulas, cells, error)) << formulas.join(' ').toStdString();
+        EXPECT_EQ(error, text) << formulas.join(' ').toStdString();
+        EXPECT_EQ(cells, start) << formulas.join(' ').toStdString();
+    }
+
+    // The same formulas are refused when a procedure is stored.
+    auto item = [](const char* name, const QString& formula) {
+        TProcItem i = TProcedureTest::item(QString::fromLatin1(name), 1, 31, 0);
+        i.Formula = formula;
+        return i;
+    };
+    const std::pair<QString, QString> stored[] = {
+        {QStringLiteral("sum(-2147483648)"), QStringLiteral("لا يوجد إجراء رقم 2147483648")},
+        {QStringLiteral("1%(3)"), QStringLiteral("لا يوجد إجراء رقم 3")},
+        {QStringLiteral("x%(1)"), QStringLiteral("'x' ليس رقماً صالحاً")},
+        {QStringLiteral("sum(1,a)"), QStringLiteral("'a' ليس رقماً صحيحاً")},
+        {QStringLiteral("sun(1)"), QStringLiteral("الصيغة لابد أن تكون # أو sum(...) أو نسبة مثل 10%(...)")},
+    };
+    for (const auto& [formula, text] : stored) {
+        EXPECT_EQ(store->InsertProc(info(QStringLiteral("Fo")),
+                                    {item("a", "#"), item("b", formula)}),
+                  -1)
+            << formula.toStdString();
+        EXPECT_EQ(store->LastError, QStringLiteral("صيغة اﻹجراء رقم 2 غير صحيحة: ") + text) << formula.toStdString();
+    }
+    EXPECT_GT(store->InsertProc(info(QStringLiteral("Fo")),
+                                {item("a", "#"), item("b", " 12.5 % ( 1 , -1 ) "), item("c", "Sum(-2,1)")}),
+              0)
+        << store->LastError.toStdString();
+    EXPECT_EQ(committed("select count(*) from Procedures"), QStringList{"1"});
+}
+
 TEST_F(TProcedureTest, ApprovedExecutionPostsCombinedAndSeparateEntriesExactly)
 {
     // 33.33 % of 300 is computed in double and posts 99.99.

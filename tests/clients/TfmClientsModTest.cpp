@@ -3,6 +3,7 @@
 
 #include "InstallmentsFixture.h"
 #include "DataSetModel.h"
+#include "LeftToRightColumn.h"
 #include "RightCheck.h"
 #include "TfmAccountsTree.h"
 #include "TfmCancelInstallmentPart.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -423,6 +425,17 @@ TEST_F(TfmClientsModTest, DeletingAPlanOrAClientAsksFirst)
     EXPECT_EQ(rowOf(module->sgClients, TfmClientsMod::ccID, QStringLiteral("3")), -1);
     EXPECT_EQ(module->sgClients->rowCount(), 3);
 
+    // A client with a plan stays, and so does its account.
+    selectClient(OtherClientID);
+    prompts->answerQuestion(true);
+    module->bbDeleteClient->click();
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("حدثت مشكلة أثناء الحذف"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("لا يُمكن حذف هذا العميل: له أقساط"));
+    fmErrorDlg->close();
+    EXPECT_EQ(committed("select count(*) from Clients where ClientID = 2").value(0).toInt(), 1);
+    EXPECT_EQ(committed("select count(*) from Accounts where AccountID = 3").value(0).toInt(), 1);
+
     // A client that went meanwhile is reported, and nothing is kept pending.
     selectClient(OtherClientID);
     testdb::exec(conn, QStringLiteral("delete from Clients where ClientID = 2"));
@@ -506,3 +519,31 @@ TEST_F(TfmClientsModTest, TheGroupsEditorIsMadeOnceAndOffersOnlyBranchesTheUserM
 }
 
 } // namespace
+
+TEST_F(TfmClientsModTest, TheClientButtonsStayInPlaceWhenARowIsChosen)
+{
+    ASSERT_TRUE(open());
+    fmMain->resize(1000, 700);
+    fmMain->show();
+    module->sgClients->clearSelection();
+    QApplication::processEvents();
+    ASSERT_TRUE(module->bbClientReport->isVisible());
+    ASSERT_TRUE(module->bbEdit->isHidden());
+    QList<QRect> before;
+    for (QPushButton* b : {module->bbAdd, module->bbDeleteClient, module->bbClientReport, module->bbInstallments,
+                           module->bbViewInstallments})
+        before << b->geometry();
+    selectClient(ClientID);
+    QApplication::processEvents();
+    ASSERT_FALSE(module->bbEdit->isHidden());
+    QList<QRect> after;
+    for (QPushButton* b : {module->bbAdd, module->bbDeleteClient, module->bbClientReport, module->bbInstallments,
+                           module->bbViewInstallments})
+        after << b->geometry();
+    EXPECT_EQ(after, before);
+    // "تعديل" stands in its own place, clear of "حذف".
+    EXPECT_FALSE(module->bbEdit->geometry().intersects(module->bbDeleteClient->geometry()));
+    // Phones and card ids read left to right.
+    for (int column : {int(TfmClientsMod::ccPhone), int(TfmClientsMod::ccCardID)})
+        EXPECT_NE(dynamic_cast<LeftToRightDelegate*>(module->sgClients->itemDelegateForColumn(column)), nullptr);
+}

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(TfmEditTableTest, SavesInsertsUpdatesAnEditedKeyAndDeletes)
     EXPECT_TRUE(editor->sqEditTable->isOpen());
     EXPECT_EQ(editor->Datasource1->rowCount(), 3);
     EXPECT_EQ(editor->Datasource1->headerData(1, Qt::Horizontal).toString(), QStringLiteral("المجموعة"));
-    EXPECT_TRUE(editor->laPos->text().endsWith(QStringLiteral(" of 3"))) << editor->laPos->text().toStdString();
+    EXPECT_TRUE(editor->laPos->text().endsWith(QStringLiteral(" من 3"))) << editor->laPos->text().toStdString();
 
     // A click on a title orders the rows by it; an edit stays with its row.
     ASSERT_TRUE(setCell(7, QStringLiteral("GROUPNAME"), QStringLiteral("Aardvark")));
@@ -250,3 +251,49 @@ TEST_F(TfmEditTableTest, SavingNeedsTheCallersRights)
 }
 
 } // namespace
+
+
+TEST_F(TfmEditTableTest, PlusAddsARowAtOnceAndTypedRowsOutliveOtherWindowsCommits)
+{
+    open(QStringLiteral("ClientGroups"), QStringLiteral("GroupID"));
+    editor->SetFieldLabel(QStringLiteral("GroupID"), QStringLiteral("رقم المجموعة"));
+    QToolButton* plus = editor->DBNavigator1->button(DBNavigator::nbInsert);
+    ASSERT_TRUE(plus->isEnabled());
+    QTest::mouseClick(plus, Qt::LeftButton);
+    ASSERT_EQ(editor->Datasource1->rowCount(), 4);
+    EXPECT_EQ(editor->laPos->text(), QStringLiteral("4 من 4"));
+    DataSetModel* model = editor->Datasource1;
+    ASSERT_TRUE(model->setData(model->index(3, model->columnOf(QStringLiteral("GROUPNAME"))), QStringLiteral("Typed")));
+
+    // Other windows commit and roll back the shared transaction meanwhile.
+    dmData->Commit();
+    dmData->SQLTransaction1->start();
+    dmData->SQLTransaction1->rollback();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->index(3, model->columnOf(QStringLiteral("GROUPNAME"))).data().toString(), QStringLiteral("Typed"));
+
+    // A new group needs its number, asked for before anything is written.
+    save();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لابد من كتابة رقم المجموعة (السجل رقم 4)"));
+    EXPECT_EQ(groups().size(), 3);
+    EXPECT_EQ(model->rowCount(), 4);
+    ASSERT_TRUE(model->setData(model->index(3, 0), 9));
+    prompts->clear();
+    save();
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(groups().last(), QStringLiteral("9|Typed|0"));
+    // After a save the button adds at once too.
+    ASSERT_TRUE(plus->isEnabled());
+    QTest::mouseClick(plus, Qt::LeftButton);
+    EXPECT_EQ(model->rowCount(), 5);
+    editor->sqEditTable->cancel();
+
+    // With nothing pending, another window's commit reads the rows afresh.
+    testdb::exec(conn, QStringLiteral("insert into ClientGroups (GroupID, GroupName) values (12, 'Other user')"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->sqEditTable->isOpen());
+    EXPECT_EQ(model->rowCount(), 5);
+}

@@ -1,6 +1,8 @@
 // Importing clients from a text file, driven offscreen.
 
 #include "InstallmentsFixture.h"
+#include "ApplicationTitle.h"
+#include "LeftToRightColumn.h"
 #include "RightCheck.h"
 #include "TfmImportClients.h"
 
@@ -59,7 +61,8 @@ protected:
         for (int row = 0; row < window->sgClients->rowCount(); ++row) {
             QStringList cells;
             for (int col = 0; col < window->sgClients->columnCount(); ++col)
-                cells.append(window->sgClients->item(row, col)->text());
+                cells.append(col == TfmImportClients::colSelect ? QString::number(window->IsTicked(row))
+                                                                : window->sgClients->item(row, col)->text());
             r.append(cells.join(QLatin1Char('|')));
         }
         return r;
@@ -109,7 +112,11 @@ TEST_F(TfmImportClientsTest, AFileInTheArabicCodePageIsImportedWithAnAccountPerC
          true);
     EXPECT_EQ(grid(), (QStringList{QStringLiteral("1|1|أحمد|4410|0795"), QStringLiteral("2|1|سالم|4411|0796"),
                                    QStringLiteral("3|1|مكرر|2|0797"), QStringLiteral("4|1|ليلى|4412|0798")}));
-    window->sgClients->item(1, TfmImportClients::colSelect)->setText(QStringLiteral("0"));
+    // The tick is a check box.
+    QTableWidgetItem* tick = window->sgClients->item(1, TfmImportClients::colSelect);
+    EXPECT_TRUE(tick->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(tick->text().isEmpty());
+    tick->setCheckState(Qt::Unchecked);
     window->cbGroups->setCurrentIndex(0);
     const int before = clients();
 
@@ -121,8 +128,8 @@ TEST_F(TfmImportClientsTest, AFileInTheArabicCodePageIsImportedWithAnAccountPerC
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تمت إضافة 1 عميل"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(clients(), before + 1);
-    EXPECT_EQ(window->sgClients->item(0, TfmImportClients::colSelect)->text(), QStringLiteral("0"));
-    EXPECT_EQ(window->sgClients->item(2, TfmImportClients::colSelect)->text(), QStringLiteral("1"));
+    EXPECT_FALSE(window->IsTicked(0));
+    EXPECT_TRUE(window->IsTicked(2));
 
     // Corrected, the rest goes in and the window closes.
     window->sgClients->item(2, TfmImportClients::colCardID)->setText(QStringLiteral("4413"));
@@ -140,12 +147,21 @@ TEST_F(TfmImportClientsTest, AFileInTheArabicCodePageIsImportedWithAnAccountPerC
 
 TEST_F(TfmImportClientsTest, AUtf8FileLoadsAsWrittenAndAnUnreadableFileKeepsTheGrid)
 {
-    load(QByteArray("\xEF\xBB\xBF") + QStringLiteral("سالم، ٤٤١١، ٠٧٩٦\n").toUtf8(), false);
-    EXPECT_EQ(grid(), QStringList{QStringLiteral("1|1|سالم|4411|0796")});
+    load(QByteArray("\xEF\xBB\xBF") + QStringLiteral("سالم، ٤٤١١، ٠٧٩٦ ١٢٣\n").toUtf8(), false);
+    EXPECT_EQ(grid(), QStringList{QStringLiteral("1|1|سالم|4411|0796 123")});
+    // The phone reads left to right in the right-to-left grid.
+    for (int column : {int(TfmImportClients::colCardID), int(TfmImportClients::colPhone)}) {
+        auto* delegate = dynamic_cast<LeftToRightDelegate*>(window->sgClients->itemDelegateForColumn(column));
+        ASSERT_NE(delegate, nullptr);
+        QStyleOptionViewItem option;
+        option.initFrom(window->sgClients);
+        delegate->initStyleOption(&option, window->sgClients->model()->index(0, column));
+        EXPECT_EQ(option.direction, Qt::LeftToRight);
+    }
     prompts->answerOpenFile(db->folder() + QStringLiteral("/missing.txt"));
     window->bbLoad->click();
     EXPECT_TRUE(fmErrorDlg->isVisible());
-    EXPECT_EQ(grid(), QStringList{QStringLiteral("1|1|سالم|4411|0796")});
+    EXPECT_EQ(grid(), QStringList{QStringLiteral("1|1|سالم|4411|0796 123")});
 }
 
 TEST_F(TfmImportClientsTest, NothingIsAddedWithoutAGroupWithABranchOrWithoutTheRight)
@@ -169,4 +185,71 @@ TEST_F(TfmImportClientsTest, NothingIsAddedWithoutAGroupWithABranchOrWithoutTheR
     EXPECT_EQ(prompts->lastText(), QString::fromUtf8(NoRightText));
     EXPECT_EQ(clients(), before);
     EXPECT_EQ(committed("select count(*) from Accounts where Code starting with 'CL-44'").value(0).toInt(), 0);
+}
+
+
+TEST_F(TfmImportClientsTest, AFileThatIsNotTextIsRefusedNamingItsLine)
+{
+    load(QByteArray("Ali, 4410, 0795\n"), false);
+    const QStringList before = grid();
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(prompts->recorded().front().caption, QStringLiteral("تحميل الملف"));
+    EXPECT_EQ(prompts->recorded().front().text, QStringLiteral("ملفات نصية (*.txt *.csv);;كل الملفات (*)"));
+    struct FileCase { const char* name; QByteArray bytes; bool codePage; QString message; };
+    // The start of a PNG file.
+    const QByteArray picture("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0\x1F\x15\xC4\x89", 33);
+    const FileCase cases[] = {
+        {"a picture", picture, false,
+         QStringLiteral("الملف ليس نصاً بترميز UTF-8: السطر 1 غير مقروء، أو اختر Non-Unicode")},
+        {"a picture in the code page", picture, true,
+         QStringLiteral("الملف ليس ملفاً نصياً: في السطر 3 محرف غير مقروء (رمز 0)")},
+        {"a NUL inside the second line", QByteArray("Ali, 4410\nSam\0i, 4411\n", 22), false,
+         QStringLiteral("الملف ليس ملفاً نصياً: في السطر 2 محرف غير مقروء (رمز 0)")},
+        {"a NUL in the code page", QByteArray("\xD3\xC7\0\xE1\xE3, 4411\n", 11), true,
+         QStringLiteral("الملف ليس ملفاً نصياً: في السطر 1 محرف غير مقروء (رمز 0)")},
+        {"no UTF-8", QByteArray("Ali, 4410\n\xC3\xCD\xE3\xCF, 4411\n"), false,
+         QStringLiteral("الملف ليس نصاً بترميز UTF-8: السطر 2 غير مقروء، أو اختر Non-Unicode")},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts->clear();
+        load(c.bytes, c.codePage);
+        EXPECT_EQ(prompts->lastText(), c.message);
+        EXPECT_EQ(prompts->recorded().back().caption, ApplicationTitle::get());
+        EXPECT_FALSE(ApplicationTitle::get().isEmpty());
+        EXPECT_EQ(grid(), before);
+    }
+    // NULs and blanks around a line are trimmed as control characters.
+    load(QByteArray("\0 Ali, 4410, 0795 \0\r\n", 21), false);
+    EXPECT_EQ(grid(), QStringList{QStringLiteral("1|1|Ali|4410|0795")});
+}
+
+TEST_F(TfmImportClientsTest, RowsWithoutANameOrTooLongAreNamedAndNothingIsAdded)
+{
+    const QByteArray longName = QString(5000, QChar(0x0628)).toUtf8();
+    load("Ali, 4410, 0795\n" + longName + ", 4411, 0796\n0797\nSam, 4413, " + QByteArray(51, '7') + "\n", false);
+    ASSERT_EQ(window->sgClients->rowCount(), 4);
+    window->cbGroups->setCurrentIndex(0);
+    const int before = clients();
+    struct RowCase { int untick; QString message; };
+    const RowCase cases[] = {
+        {-1, QStringLiteral("العميل رقم 2: العميل أطول من 100 حرفاً (5000 حرفاً)")},
+        {1, QStringLiteral("العميل رقم 3: لابد من كتابة إسم العميل")},
+        {2, QStringLiteral("العميل رقم 4: رقم الهاتف أطول من 50 حرفاً (51 حرفاً)")},
+    };
+    for (const RowCase& c : cases) {
+        if (c.untick >= 0)
+            window->sgClients->item(c.untick, TfmImportClients::colSelect)->setCheckState(Qt::Unchecked);
+        prompts->clear();
+        window->bbAdd->click();
+        EXPECT_EQ(prompts->lastText(), c.message);
+        EXPECT_EQ(prompts->recorded().size(), 1u);
+        EXPECT_FALSE(fmErrorDlg->isVisible());
+        EXPECT_EQ(clients(), before);
+        EXPECT_TRUE(window->IsTicked(0));
+    }
+    window->sgClients->item(3, TfmImportClients::colSelect)->setCheckState(Qt::Unchecked);
+    window->bbAdd->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تمت إضافة 1 عميل"));
+    EXPECT_EQ(clients(), before + 1);
 }

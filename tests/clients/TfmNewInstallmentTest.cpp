@@ -2,6 +2,7 @@
 // their schedule, the grid's amounts, saving.
 
 #include "InstallmentsFixture.h"
+#include "ApplicationTitle.h"
 #include "Formatting.h"
 #include "Hijri.h"
 #include "RightCheck.h"
@@ -94,43 +95,78 @@ TEST_F(TfmNewInstallmentTest, MonthlyPartsKeepTheirDayOrTheMonthsLastAndTheSaved
                            QStringLiteral("2024-04-30 00:00:00|25|0|2|-1|0|")}));
 }
 
-TEST_F(TfmNewInstallmentTest, AmountsAreAddedAsTypedDecimals)
+TEST_F(TfmNewInstallmentTest, PartsAreWholeUnitsThatAddUpToTheTotal)
 {
     open();
-    // 100 in three parts cannot be saved until the parts add up exactly.
+    // What does not divide is spread one unit at a time over the first parts.
     schedule(QStringLiteral("100"), 3, QDate(2024, 6, 1));
-    EXPECT_EQ(column(TfmNewInstallment::colAmount),
-              (QStringList{"33.3333333333333", "33.3333333333333", "33.3333333333333"}));
-    setAmount(0, QStringLiteral("33.33333333333330"));
-    EXPECT_EQ(window->laTotal->text(), QStringLiteral("99.9999999999999"));
+    EXPECT_EQ(column(TfmNewInstallment::colAmount), (QStringList{"33.34", "33.33", "33.33"}));
+    EXPECT_TRUE(window->CheckPartsTotal());
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("100"));
+    // A part typed finer than the unit is refused, even where the sum holds.
+    setAmount(0, QStringLiteral("33.335"));
+    setAmount(1, QStringLiteral("33.335"));
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("100"));
+    window->bbApply->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("القسط رقم 1: القيمة أدق من أصغر وحدة للعملة (0.01)"));
+    // Captioned with the program's title, not its file name.
+    EXPECT_EQ(prompts->recorded().back().caption, ApplicationTitle::get());
+    EXPECT_FALSE(ApplicationTitle::get().isEmpty());
+    EXPECT_EQ(plans(), 0);
+    // A part one unit short is refused; a cell that is not a number leaves
+    // the sum as it was.
+    setAmount(0, QStringLiteral("33.33"));
+    setAmount(1, QStringLiteral("33.33"));
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("99.99"));
     window->bbApply->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("مجموع قيمة التقسيط غير صحيحة"));
-    EXPECT_EQ(plans(), 0);
-    // A cell that is not a number leaves the sum as it was and refuses.
     setAmount(0, QStringLiteral("abc"));
-    EXPECT_EQ(window->laTotal->text(), QStringLiteral("99.9999999999999"));
+    EXPECT_EQ(window->laTotal->text(), QStringLiteral("99.99"));
     EXPECT_FALSE(window->CheckPartsTotal());
-    setAmount(0, QStringLiteral("33.3333333333334"));
+    setAmount(0, QStringLiteral("33.340"));
     EXPECT_EQ(window->laTotal->text(), QStringLiteral("100"));
     prompts->answerQuestion(true);
     window->bbApply->click();
     EXPECT_EQ(plans(), 1);
 
-    // 30.3 in three parts of 10.1 passes the dialog and the store, whose
-    // doubles do not add up to 30.3 exactly.
-    open();
-    schedule(QStringLiteral("30.3"), 3, QDate(2024, 6, 1));
-    EXPECT_EQ(column(TfmNewInstallment::colAmount), (QStringList{"10.1", "10.1", "10.1"}));
-    EXPECT_TRUE(window->CheckPartsTotal());
-    prompts->answerQuestion(true);
-    window->bbApply->click();
-    EXPECT_EQ(plans(), 2);
+    struct SplitCase { QString total; int parts; QStringList amounts; QString stored; };
+    const SplitCase splits[] = {
+        {QStringLiteral("1250"), 16,
+         {"78.13", "78.13", "78.13", "78.13", "78.13", "78.13", "78.13", "78.13", "78.12", "78.12", "78.12", "78.12",
+          "78.12", "78.12", "78.12", "78.12"},
+         QStringLiteral("1250|1250")},
+        {QStringLiteral("1000"), 3, {"333.34", "333.33", "333.33"}, QStringLiteral("1000|1000")},
+        // 30.3 in three parts of 10.1, whose doubles do not add up to 30.3.
+        {QStringLiteral("30.3"), 3, {"10.1", "10.1", "10.1"}, QStringLiteral("30.3|30.3")},
+        {QStringLiteral("١٠٠"), 4, {"25", "25", "25", "25"}, QStringLiteral("100|100")},
+    };
+    for (const SplitCase& c : splits) {
+        SCOPED_TRACE(c.total.toStdString());
+        open();
+        schedule(c.total, c.parts, QDate(2024, 6, 1));
+        EXPECT_EQ(column(TfmNewInstallment::colAmount), c.amounts);
+        prompts->answerQuestion(true);
+        window->bbApply->click();
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إعتماد التقسيط بنجاح"));
+        EXPECT_EQ(committed("select first 1 i.TotalValue, (select sum(PartValue) from InstallmentParts p where "
+                            "p.InstallmentID = i.InstallmentID) from Installments i order by InstallmentID desc"),
+                  QStringList{c.stored});
+    }
 
-    // A total in Arabic-Indic digits.
+    // A total finer than the unit, or too small for so many parts, builds
+    // nothing.
     open();
-    schedule(QStringLiteral("١٠٠"), 4, QDate(2024, 6, 1));
-    EXPECT_EQ(column(TfmNewInstallment::colAmount), (QStringList{"25", "25", "25", "25"}));
-    EXPECT_TRUE(window->CheckPartsTotal());
+    const std::pair<QString, QString> refused[] = {
+        {QStringLiteral("1250.005"), QStringLiteral("القيمة أدق من أصغر وحدة للعملة (0.01)")},
+        {QStringLiteral("0.04"), QStringLiteral("القيمة الكلية أقل من أن تقسم على 5 أقساط")},
+        {QStringLiteral("0"), QStringLiteral("لابد أن تكون القيمة أكبر من صفر")},
+    };
+    for (const auto& [total, message] : refused) {
+        prompts->clear();
+        schedule(total, 5, QDate(2024, 6, 1));
+        EXPECT_EQ(prompts->lastText(), message) << total.toStdString();
+        EXPECT_EQ(window->StringGrid1->rowCount(), 0) << total.toStdString();
+    }
 }
 
 TEST_F(TfmNewInstallmentTest, PartsEverySoManyDaysAndTheDaysWord)

@@ -173,6 +173,12 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
          {}},
+        // Nor did they list the cheques of one state, of a client or of a
+        // number through an index.
+        {"Cheques indexes",
+         {"drop index CHEQUES_STATE_DESC", "drop index CHEQUES_CREDITACCID_IDX", "drop index CHEQUES_DEBITACCID_IDX",
+          "drop index CHEQUES_CHEQUENUM_IDX", "drop index CHEQUES_ACCOUNTNO_IDX"},
+         {}},
     };
     return cases;
 }

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -255,6 +256,21 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
                                         "order by ChequeNum")),
               (QStringList{QStringLiteral("1003|125.5|إيجار الربع الثاني"), QStringLiteral("1004|125.5|إيجار الربع الثاني")}));
 
+    // ---- A search finds the two; the paid incoming cheque is reversed ----
+    typeText(cheques->edSearch, QStringLiteral("الربع"));
+    QTest::keyClick(cheques->edSearch, Qt::Key_Return);
+    ASSERT_EQ(cheques->sgCheques->rowCount(), 2);
+    EXPECT_EQ(cell(cheques->sgCheques, 0, TfmChequesMod::ColNum), QStringLiteral("1004"));
+    click(cheques->bbLastCheques);
+    const int paidRow = rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("5005"));
+    ASSERT_GE(paidRow, 0);
+    clickRow(cheques->sgCheques, paidRow, TfmChequesMod::ColNum);
+    prompts->answerQuestion(true);
+    click(cheques->bbRev);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم عكس القيد المزدوج للشيك"));
+    EXPECT_EQ(storedRows(QStringLiteral("select StateID from Cheques where ChequeNum = 5005")), QStringList{"5"});
+
     // ---- The journal: the insertion entries and the pay entry ----
     click(cheques->sbClose);
     TfmAccountingMod* module = openAccounting();
@@ -267,6 +283,6 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     for (int row = 0; row < journal->rowCount(); ++row)
         payEntry = payEntry || cell(journal, row, TfmTransactions::ColTitle).startsWith(QStringLiteral("صرف شيك: "));
     EXPECT_TRUE(payEntry);
-    // The local cheque posts nothing until it is paid.
-    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"5"});
+    // The local cheque posts nothing until it is paid; the reversal posts one.
+    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"6"});
 }

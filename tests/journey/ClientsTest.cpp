@@ -6,6 +6,7 @@
 
 #include "Journey.h"
 
+#include "DBNavigator.h"
 #include "DataSetModel.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
@@ -163,4 +164,66 @@ TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFrom
     click(module->sbClients);
     click(module->bbSearch);
     EXPECT_EQ(module->sgClients->rowCount(), 3);
+}
+
+TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsModuleUntilSaved)
+{
+    startAndLogIn();
+    // Straight to the clients, the accounting module never opened.
+    click(fmMain->sbClients);
+    auto* module = fmMain->findChild<TfmClientsMod*>();
+    ASSERT_NE(module, nullptr);
+    click(module->sbConfig);
+    click(module->sbClientGroups);
+    auto* editor = module->tsConfig->findChild<TfmEditTable*>();
+    ASSERT_NE(editor, nullptr);
+    DataSetModel* groups = editor->Datasource1;
+    const int before = groups->rowCount();
+
+    // "+" adds a row at once.
+    QToolButton* plus = editor->DBNavigator1->button(DBNavigator::nbInsert);
+    ASSERT_TRUE(plus->isEnabled());
+    click(plus);
+    ASSERT_EQ(groups->rowCount(), before + 1);
+    const int row = before;
+    ASSERT_TRUE(groups->setData(groups->index(row, groups->columnOf(QStringLiteral("GroupName"))),
+                                QStringLiteral("الجملة")));
+
+    // The branch from the picker, whose refresh commits as adding a branch
+    // there does.
+    const QModelIndex branch = groups->index(row, groups->columnOf(QStringLiteral("BranchAccountID")));
+    editor->DBGrid1->setCurrentIndex(branch);
+    auto picked = whenPickerShown([](TfmAccountsTree* p) {
+        click(p->bbRefresh);
+        pickAccount(p, QStringLiteral("1"));
+    });
+    editor->DBGrid1->scrollTo(branch);
+    QTest::mouseClick(editor->DBGrid1->viewport(), Qt::LeftButton, {}, editor->DBGrid1->visualRect(branch).center());
+    ASSERT_TRUE(*picked);
+    ASSERT_EQ(groups->rowCount(), before + 1);
+    EXPECT_EQ(groups->index(row, groups->columnOf(QStringLiteral("GroupName"))).data().toString(),
+              QStringLiteral("الجملة"));
+    const QString branchID = storedRows(QStringLiteral("select AccountID from Accounts where Code = '1'")).value(0);
+    EXPECT_EQ(groups->index(row, groups->columnOf(QStringLiteral("BranchAccountID"))).data().toString(), branchID);
+
+    // To the accounts and back: the row is still there.
+    click(fmMain->sbAccounting);
+    click(fmMain->sbClients);
+    click(module->sbConfig);
+    click(module->sbClientGroups);
+    ASSERT_EQ(module->tsConfig->findChild<TfmEditTable*>(), editor);
+    ASSERT_EQ(groups->rowCount(), before + 1);
+    EXPECT_EQ(groups->index(row, groups->columnOf(QStringLiteral("GroupName"))).data().toString(),
+              QStringLiteral("الجملة"));
+
+    // Saved without a number, it asks for one; with it, it is stored.
+    click(editor->bbSave);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لابد من كتابة رقم المجموعة (السجل رقم %1)").arg(row + 1));
+    EXPECT_TRUE(noErrorShown());
+    ASSERT_TRUE(groups->setData(groups->index(row, groups->columnOf(QStringLiteral("GroupID"))), 7));
+    click(editor->bbSave);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(storedRows(QStringLiteral("select GroupName, BranchAccountID from ClientGroups where GroupID = 7")),
+              QStringList{QStringLiteral("الجملة|") + branchID});
+    EXPECT_TRUE(plus->isEnabled());
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -244,3 +245,25 @@ TEST_F(TfmErrorDlgTest, UninstallPutsBackTheReplacedHandler)
 }
 
 } // namespace
+
+TEST_F(TfmErrorDlgTest, ALongTitleWrapsAndTheDialogNeverOutgrowsTheScreen)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QString name(5000, QChar(0x0628));
+    const QString title = QStringLiteral("حدث خطأ أثناء إضافة الحساب: ") + name;
+    TfmMain::ShowError(QStringLiteral("clients"), title, QStringLiteral("detail"));
+    QApplication::processEvents();
+    EXPECT_LE(fmErrorDlg->width(), screen.width());
+    EXPECT_LE(fmErrorDlg->height(), screen.height());
+    EXPECT_LE(fmErrorDlg->stTitle->width(), screen.width());
+    // The title is shown whole, wrapped, and copied as given.
+    EXPECT_EQ(QString(fmErrorDlg->stTitle->text()).remove(QChar(0x200B)), title);
+    EXPECT_GT(fmErrorDlg->stTitle->height(), 3 * fmErrorDlg->stTitle->fontMetrics().height());
+    QTest::mouseClick(fmErrorDlg->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), title + QStringLiteral("\ndetail"));
+
+    // The next error opens at the usual size again.
+    TfmMain::ShowError(QStringLiteral("clients"), QStringLiteral("short"), QStringLiteral("detail"));
+    QApplication::processEvents();
+    EXPECT_EQ(fmErrorDlg->size(), QSize(520, 320));
+}

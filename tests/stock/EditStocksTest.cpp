@@ -110,6 +110,32 @@ TEST_F(EditStocksTest, AddsAStoreWithItsAccountsRenumbersOneAndKeepsChangesUntil
     EXPECT_EQ(stores().first(), QStringLiteral("4|Harbour|1|0"));
 }
 
+TEST_F(EditStocksTest, AStoreBeingAddedOutlivesThePickersCommit)
+{
+    auto* e = new TfmEditStocks();
+    e->Prepare();
+    e->show();
+    e->bbAdd->click();
+    typeText(e->edStockID, QStringLiteral("3"));
+    typeText(e->edStockName, QStringLiteral("Harbour"));
+    // An account made in the picker commits the shared transaction before
+    // the chart is read again.
+    QTimer::singleShot(0, fmAccountsTree, [] {
+        fmAccountsTree->Reload();
+        fmAccountsTree->LocateAccount(PurchasesID);
+        fmAccountsTree->bbSelect->click();
+        if (fmAccountsTree->isVisible())
+            fmAccountsTree->reject();
+    });
+    e->bbDebitAcc->click();
+    EXPECT_EQ(e->edStockName->text(), QStringLiteral("Harbour"));
+    EXPECT_EQ(e->laDebitAcc->text(), QStringLiteral("[11] Purchases"));
+    EXPECT_EQ(e->dgStocks->model()->rowCount(), 1);
+    e->bbSave->click();
+    EXPECT_EQ(stores(), QStringList({QStringLiteral("3|Harbour|1|NULL")}));
+    delete e;
+}
+
 TEST_F(EditStocksTest, AStoresAccountUnderAnotherGroupsPrivateBranchIsNotShownAndPricesOffHideTheAccounts)
 {
     addStock(1, QStringLiteral("Main"), HiddenID, SalesID);

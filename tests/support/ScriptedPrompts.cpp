@@ -54,15 +54,15 @@ bool ScriptedPrompts::inputText(QWidget*, const QString& caption, const QString&
     return a.yes;
 }
 
-QString ScriptedPrompts::openFile(QWidget*, const QString& caption, const QString&, const QString&)
+QString ScriptedPrompts::openFile(QWidget*, const QString& caption, const QString&, const QString& filter)
 {
-    m_recorded.push_back({Kind::OpenFile, caption, {}, Icon::None});
+    m_recorded.push_back({Kind::OpenFile, caption, filter, Icon::None});
     return take(Kind::OpenFile, caption, {}).value;
 }
 
-QString ScriptedPrompts::saveFile(QWidget*, const QString& caption, const QString&, const QString&)
+QString ScriptedPrompts::saveFile(QWidget*, const QString& caption, const QString&, const QString& filter)
 {
-    m_recorded.push_back({Kind::SaveFile, caption, {}, Icon::None});
+    m_recorded.push_back({Kind::SaveFile, caption, filter, Icon::None});
     return take(Kind::SaveFile, caption, {}).value;
 }
 

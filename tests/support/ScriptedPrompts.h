@@ -17,7 +17,7 @@ public:
     struct Recorded {
         Kind kind;
         QString caption;
-        QString text;
+        QString text;      // a file dialog's filter
         Icon icon = Icon::None;
     };
 

@@ -92,3 +92,43 @@ TEST_F(FbQueryCache, CopySurvivesTheRollbackOfAFailedApply)
     q.restoreCache(closed);
     EXPECT_FALSE(q.isOpen());
 }
+
+// A grid the user edits keeps its pending edits and the row being typed
+// when another window commits or rolls back the shared transaction; a query
+// without edits, or one that does not ask for it, closes as before.
+TEST_F(FbQueryCache, AQueryThatKeepsItsEditsOutlivesACommitAndARollback)
+{
+    exec(conn, "insert into Groups (GroupID, GroupName) values (10, 'ten')");
+    conn->transaction()->commit();
+    FbQuery q(conn);
+    q.setSql(QStringLiteral("select GroupID, GroupName from Groups where GroupID >= 10 order by GroupID"));
+    q.setInsertSql(QStringLiteral("insert into Groups (GroupID, GroupName) values (:GroupID, :GroupName)"));
+    q.setKeepsEditsAcrossTransactions(true);
+    FbQuery plain(conn);
+    plain.setSql(q.sql());
+    plain.setInsertSql(q.insertSql());
+
+    for (FbQuery* query : {&q, &plain}) {
+        query->open();
+        query->append();
+        query->setFieldValue(QStringLiteral("GroupID"), query == &q ? 11 : 12);
+    }
+    conn->transaction()->commit();
+    ASSERT_TRUE(q.isOpen());
+    EXPECT_FALSE(plain.isOpen());
+    EXPECT_EQ(q.state(), FbQuery::State::Insert);
+    EXPECT_EQ(q.recordCount(), 2);
+    q.setFieldValue(QStringLiteral("GroupName"), QStringLiteral("eleven"));
+    q.post();
+    conn->transaction()->start();
+    conn->transaction()->rollback();
+    ASSERT_TRUE(q.isOpen());
+    EXPECT_TRUE(q.hasPendingUpdates());
+    q.applyUpdates();
+    conn->transaction()->commit();
+    EXPECT_TRUE(committed(*db).endsWith(QStringLiteral(" 10=ten 11=eleven"))) << committed(*db).toStdString();
+    // Written, nothing is pending: the next commit closes it.
+    conn->transaction()->start();
+    conn->transaction()->commit();
+    EXPECT_FALSE(q.isOpen());
+}

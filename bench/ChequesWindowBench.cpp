@@ -1,0 +1,320 @@
+// The cheques window at 1,000, 10,000 and 100,000 cheques, driven as a user
+// drives it: opening it from the main window's button (its first list, the
+// newest 50 waiting cheques), "آخر شيكات" (the newest 50 of every state),
+// "شيكات للصرف اليوم" (the waiting cheques) and a search whose text every
+// cheque's details hold (its first screen). None of them should grow with
+// the number of cheques: after the table the program prints, for each, the
+// median at 100,000 over the median at 1,000 (goal 2 at most).
+//
+// Each database is built once into a file that later runs reuse
+// (zelkaf-bench-cheques-N-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): a chart
+// of 200 client accounts beside the bank's three, one bank, and N cheques of
+// the administrator's group in every direction, one in five waiting and the
+// others cashed, returned, withdrawn or reversed, spread evenly from the
+// oldest to the newest; every cheque's details read "إيجار شهر " and a
+// number.
+
+#include "BenchWindows.h"
+#include "TfmChequesMod.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int ClientAccounts = 200;
+// Account numbers of their own, above those of the database's first chart.
+constexpr int Branch = 5000;
+constexpr int BankAccount = 5001;
+constexpr int OutgoingAccount = 5002;
+constexpr int CollectionAccount = 5003;
+constexpr int FirstClient = 5010;
+const QString SearchText = QStringLiteral("إيجار");
+
+QString databasePath(int cheques)
+{
+    return bench::benchFile(QStringLiteral("zelkaf-bench-cheques-%1-v1.fdb").arg(cheques));
+}
+
+void exec(FbConnection& c, const QString& sql)
+{
+    FbQuery q(&c);
+    q.setSql(sql);
+    q.execSql();
+}
+
+void buildCheques(const QString& path, int total)
+{
+    const QString part = bench::startBuild(path);
+    std::fprintf(stderr, "building %d cheques in %s ...\n", total, qPrintable(path));
+    FbConnection c;
+    bench::attach(c, part, bench::Owner);
+    FbQuery acc(&c);
+    acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, "
+                              "Enabled) values (:ID, :Parent, :Name, :Code, :Type, 1)"));
+    acc.setParam(QStringLiteral("ID"), Branch);
+    acc.setParam(QStringLiteral("Parent"), 0);
+    acc.setParam(QStringLiteral("Name"), QStringLiteral("حسابات الشيكات"));
+    acc.setParam(QStringLiteral("Code"), QStringLiteral("9"));
+    acc.setParam(QStringLiteral("Type"), 2);
+    acc.execSql();
+    acc.setParam(QStringLiteral("Parent"), Branch);
+    acc.setParam(QStringLiteral("Type"), 1);
+    auto addAccount = [&acc](int id, const QString& name) {
+        acc.setParam(QStringLiteral("ID"), id);
+        acc.setParam(QStringLiteral("Name"), name);
+        acc.setParam(QStringLiteral("Code"), QStringLiteral("9%1").arg(id));
+        acc.execSql();
+    };
+    addAccount(BankAccount, QStringLiteral("البنك"));
+    addAccount(OutgoingAccount, QStringLiteral("شيكات صادرة"));
+    addAccount(CollectionAccount, QStringLiteral("شيكات برسم التحصيل"));
+    for (int i = 0; i < ClientAccounts; ++i)
+        addAccount(FirstClient + i, QStringLiteral("عميل %1").arg(i + 1));
+    exec(c, QStringLiteral("update Config set RecChequesAccID = %1, OrigChequesAccID = %2")
+                .arg(CollectionAccount)
+                .arg(OutgoingAccount));
+    exec(c, QStringLiteral("insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, "
+                           "AccountNo, BookManagement) values (1, 'البنك العربي', %1, %2, %3, '777', 0)")
+                .arg(BankAccount)
+                .arg(OutgoingAccount)
+                .arg(CollectionAccount));
+
+    FbQuery q(&c);
+    q.setSql(QStringLiteral(
+        "insert into Cheques (ChequeID, BankID, ChequeNum, AccountNo, Title, DebitAccID, CreditAccID, ChequeValue, "
+        "ChequeDate, EntryDate, Direction, StateID, Details, UserName, BankName, UserID, GroupID, UpdatedTime) "
+        "values (:ID, 1, :Num, '777', :Title, :Debit, :Credit, :Value, :Due, :Entry, :Direction, :State, :Details, "
+        "'SYSDBA', 'البنك العربي', 1, 1, :Entry)"));
+    const QDateTime first(QDate(2015, 1, 1), QTime(9, 0));
+    const int states[] = {1, 2, 2, 2, 3, 2, 4, 2, 5, 2};   // one in five waiting
+    for (int i = 1; i <= total; ++i) {
+        const int direction = i % 3 + 1;
+        const int client = FirstClient + i % ClientAccounts;
+        const int state = states[i % 10];
+        int debit = client, credit = OutgoingAccount;
+        if (direction == 2) {
+            debit = state == 1 ? CollectionAccount : BankAccount;
+            credit = client;
+        } else if (direction == 3) {
+            debit = state == 1 ? -1 : client;
+            credit = BankAccount;
+        } else if (state != 1) {
+            credit = BankAccount;
+        }
+        const QDateTime entry = first.addSecs(qint64(i) * 3600);
+        q.setParam(QStringLiteral("ID"), i);
+        q.setParam(QStringLiteral("Num"), 1000 + i);
+        q.setParam(QStringLiteral("Title"), QStringLiteral("مستفيد %1").arg(i % 500));
+        q.setParam(QStringLiteral("Debit"), debit == -1 ? QVariant(QMetaType::fromType<int>()) : QVariant(debit));
+        q.setParam(QStringLiteral("Credit"), credit);
+        q.setParam(QStringLiteral("Value"), 100.0 + (i % 977));
+        q.setParam(QStringLiteral("Due"), QDateTime(entry.date().addDays(30), QTime(0, 0)));
+        q.setParam(QStringLiteral("Entry"), entry);
+        q.setParam(QStringLiteral("Direction"), direction);
+        q.setParam(QStringLiteral("State"), state);
+        q.setParam(QStringLiteral("Details"), QStringLiteral("إيجار شهر %1").arg(i));
+        q.execSql();
+    }
+    exec(c, QStringLiteral("execute block as begin "
+                           "execute statement 'alter sequence Cheques_ChequeID_Gen restart with ' || "
+                           "(select max(ChequeID) from Cheques); end"));
+    bench::refreshIndexStatistics(c, "('CHEQUES', 'ACCOUNTS', 'BANKS')");
+    bench::finishBuild(c, part, path, "cheques");
+}
+
+// The program's windows over one database, as after a login of the
+// administrator.
+struct Session
+{
+    int size = 0;
+
+    explicit Session(int cheques)
+        : size(cheques)
+    {
+        const QString path = databasePath(cheques);
+        if (!QFile::exists(path))
+            buildCheques(path, cheques);
+        bench::openAsAdministrator(path);
+        fmMain->OrigChequesAccID = OutgoingAccount;
+        fmMain->RecChequesAccID = CollectionAccount;
+        fmMain->resize(1280, 800);
+        fmMain->show();
+    }
+
+    ~Session()
+    {
+        closeWindow();
+        bench::closeWindows();
+    }
+
+    TfmChequesMod* window() const { return fmMain->findChild<TfmChequesMod*>(); }
+
+    // The main window's cheques button, as the user presses it.
+    TfmChequesMod* open()
+    {
+        fmMain->sbCheques->click();
+        QApplication::processEvents();
+        return window();
+    }
+
+    void closeWindow()
+    {
+        if (TfmChequesMod* w = window())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+std::unique_ptr<Session> g_session;
+
+Session& sessionFor(int cheques)
+{
+    if (!g_session || g_session->size != cheques) {
+        g_session.reset();
+        g_session = std::make_unique<Session>(cheques);
+    }
+    return *g_session;
+}
+
+// A measurement on a session's open window: Act runs once untimed (the
+// statements prepared, the pages of the engine's cache read), then timed
+// per iteration; the grid must show 50 rows at least afterwards.
+template <class Act>
+void measure(benchmark::State& state, Act act)
+{
+    Session* session = nullptr;
+    try {
+        session = &sessionFor(int(state.range(0)));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    TfmChequesMod* window = session->window() ? session->window() : session->open();
+    if (!window) {
+        state.SkipWithError("the cheques window did not open");
+        return;
+    }
+    window = act(*session, window, false);
+    for (auto _ : state)
+        window = act(*session, window, true);
+    if (!window || window->sgCheques->rowCount() < 50)
+        state.SkipWithError("the grid shows fewer than 50 cheques");
+}
+
+void BM_Open(benchmark::State& state)
+{
+    measure(state, [&state](Session& s, TfmChequesMod*, bool timed) {
+        if (timed)
+            state.PauseTiming();
+        s.closeWindow();
+        if (timed)
+            state.ResumeTiming();
+        return s.open();
+    });
+}
+
+void BM_Newest(benchmark::State& state)
+{
+    measure(state, [](Session&, TfmChequesMod* w, bool) {
+        w->bbLastCheques->click();
+        return w;
+    });
+}
+
+void BM_Waiting(benchmark::State& state)
+{
+    measure(state, [](Session&, TfmChequesMod* w, bool) {
+        w->bbTodayCheques->click();
+        return w;
+    });
+}
+
+void BM_SearchFirstScreen(benchmark::State& state)
+{
+    measure(state, [](Session&, TfmChequesMod* w, bool) {
+        w->edSearch->setText(SearchText);
+        w->bbGetCheques->click();
+        return w;
+    });
+}
+
+// The table, then for each measure the medians at each size and the
+// largest over the smallest (goal: at most 2).
+class RatioReporter : public bench::TableReporter
+{
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-22s %12s %12s %12s\n", "measure (ms, median)", "1,000", "10,000", "100,000");
+        for (const auto& [name, bySize] : m_times) {
+            std::printf("%-22s", name.c_str());
+            for (int size : {1000, 10000, 100000}) {
+                const auto it = bySize.find(size);
+                std::printf(" %12.2f", it == bySize.end() ? 0.0 : bench::median(it->second));
+            }
+            std::printf("\n");
+        }
+        std::printf("\n");
+        for (const auto& [name, bySize] : m_times) {
+            const auto small = bySize.find(1000);
+            const auto large = bySize.find(100000);
+            if (small == bySize.end() || large == bySize.end())
+                continue;
+            std::printf("%-22s at 100,000 / at 1,000:", name.c_str());
+            bench::printRatio(bench::median(large->second) / bench::median(small->second), 2);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    void keep(const Run& r) override
+    {
+        std::string name = r.run_name.function_name;
+        if (const auto slash = name.find('/'); slash != std::string::npos)
+            name = name.substr(slash + 1);
+        m_times[name][std::stoi(r.run_name.args)].push_back(r.GetAdjustedRealTime());
+    }
+
+    std::map<std::string, std::map<int, std::vector<double>>> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto app = bench::startWithWindows(argc, argv);
+    if (!app)
+        return 1;
+    const std::pair<const char*, void (*)(benchmark::State&)> measures[] = {
+        {"ChequesWindow/Open", BM_Open},
+        {"ChequesWindow/Newest50", BM_Newest},
+        {"ChequesWindow/Waiting", BM_Waiting},
+        {"ChequesWindow/SearchFirstScreen", BM_SearchFirstScreen},
+    };
+    for (const auto& [name, fn] : measures)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Arg(100000)
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_session.reset();
+    return 0;
+}
