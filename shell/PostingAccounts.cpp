@@ -2,6 +2,7 @@
 
 #include "ApplicationTitle.h"
 #include "FbQuery.h"
+#include "FbTransaction.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TdmData.h"
@@ -79,12 +80,19 @@ int CurrentCashBox()
     if (!fmMain || !dmData)
         return -1;
     try {
-        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-        q.setSql(QStringLiteral("select CashAccID from Users where UserID = :UserID"));
-        q.setParam(QStringLiteral("UserID"), fmMain->UserID);
-        q.open();
-        fmMain->UserInfo.CashAccID = q.isEmpty() || q.field(0).isNull() ? -1 : q.field(0).asInteger();
-        q.close();
+        // Read committed: a cash box set a moment ago, in the users window or
+        // by another session, counts even while an older snapshot is open.
+        FbTransaction transaction(dmData->IBConnection1);
+        transaction.setIsolation(FbTransaction::Isolation::ReadCommitted);
+        {
+            FbQuery q(dmData->IBConnection1, &transaction);
+            q.setSql(QStringLiteral("select CashAccID from Users where UserID = :UserID"));
+            q.setParam(QStringLiteral("UserID"), fmMain->UserID);
+            q.open();
+            fmMain->UserInfo.CashAccID = q.isEmpty() || q.field(0).isNull() ? -1 : q.field(0).asInteger();
+            q.close();
+        }
+        transaction.commit();
     } catch (const std::exception&) {
         // Unreadable now: the copy the login read stands.
     }

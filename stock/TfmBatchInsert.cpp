@@ -1142,7 +1142,7 @@ void TfmBatchInsert::recordAction()
 {
     if (!HasRight(this, {&TSecurityClass::CanUseStk}))
         return;
-    if (!ValidateBatch() || !confirmLevels())
+    if (!ValidateBatch())
         return;
     // The detail of a failure tells of this action only.
     dmStock->LastError.clear();
@@ -1173,6 +1173,10 @@ void TfmBatchInsert::recordAction()
         if (!PostingAccounts::Check(this, needs))
             return;
     }
+    // Goods beyond the store's level are asked about once the action could
+    // be recorded at all.
+    if (!confirmLevels())
+        return;
 
     QDateTime batchTime;
     if (cxOldDate->isChecked())

@@ -283,7 +283,7 @@ TEST_F(ChequeReportsTest, ASearchListsEveryChequeFoundAPageAtATimeAndPrintsTheRo
     // Printed: the rows shown.
     QTest::mouseClick(window->bbChequesReport, Qt::LeftButton);
     EXPECT_EQ(printed(), expected(50));
-    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("500 JD"));
+    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("500.00 JD"));
     // Scrolled to the end, again and again: the rest, newest first, none twice.
     QScrollBar* bar = window->sgCheques->verticalScrollBar();
     const auto scrollToEnd = [bar] {
@@ -298,7 +298,7 @@ TEST_F(ChequeReportsTest, ASearchListsEveryChequeFoundAPageAtATimeAndPrintsTheRo
     EXPECT_EQ(numbers(), expected(120));
     QTest::mouseClick(window->bbChequesReport, Qt::LeftButton);
     EXPECT_EQ(printed(), expected(120));
-    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("1,200 JD"));
+    EXPECT_EQ(text(QStringLiteral("laTotal")), QStringLiteral("1,200.00 JD"));
 
     // A grid tall enough to show every row it has reads on by itself.
     window->resize(900, 8000);

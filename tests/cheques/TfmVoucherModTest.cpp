@@ -370,6 +370,30 @@ TEST_F(TfmVoucherModTest, ACashVoucherNeedsTheUsersCashAccountAndTheDialogAGroup
     EXPECT_EQ(startVoucher(vtReceipt), nullptr);
 }
 
+// A cash box set while the user works, here by another session, counts at
+// the next press of the open dialog, without logging in again.
+TEST_F(TfmVoucherModTest, ACashBoxSetWhileTheDialogIsOpenCountsAtOnce)
+{
+    login(502, QStringLiteral("NoCash"));
+    open();
+    TfmNewCashVoucher* dlg = startVoucher(vtPayment);
+    ASSERT_NE(dlg, nullptr);
+    fill(dlg, QStringLiteral("5"), QStringLiteral("d"));
+    pressOk(dlg);
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral("لم يُحدد حساب الخزنة أو الصندوق في إدارة المستخدمين، معلومات المستخدم NoCash"));
+
+    auto other = db->connect();
+    testdb::exec(other.get(), QStringLiteral("update Users set CashAccID = 1 where UserID = 502"));
+    other->transaction()->commit();
+    prompts->clear();
+    pressOk(dlg);
+    // The payment leaves the cash box.
+    EXPECT_EQ(committed("select T.AccountID from Vouchers V join Trans T on T.EntryID = V.EntryID "
+                        "where T.Credit > 0"),
+              QStringList{"1"});
+}
+
 TEST_F(TfmVoucherModTest, EveryWritingHandlerAsksForTheRight)
 {
     TfmNewCashVoucher* dlg = startVoucher(vtReceipt);

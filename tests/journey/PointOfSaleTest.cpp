@@ -147,14 +147,15 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
     prompts->answerInput(QString());
     QTest::keyClick(screen->edItemCode, Qt::Key_F8);
     ASSERT_TRUE(screen->PreviousBill);
-    EXPECT_EQ(screen->laPayed->text().trimmed(), QStringLiteral("12.25"));
-    EXPECT_EQ(screen->laRemaining->text().trimmed(), QStringLiteral("0"));
+    // What the sale was paid: its 12.25 and the demo's 16 % tax.
+    EXPECT_EQ(screen->laPayed->text().trimmed(), QStringLiteral("14.21"));
+    EXPECT_EQ(screen->laRemaining->text().trimmed(), QStringLiteral("0.00"));
     auto againReceipt = whenShownIf([](QWidget* w) { return w->objectName() == QLatin1String("ReportPreview"); },
                                     [](QWidget* preview) {
                                         preview->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
                                     });
     prompts->answerQuestion(true);
-    prompts->answerInput(QStringLiteral("12.25"));
+    prompts->answerInput(QStringLiteral("14.21"));
     QTest::keyClick(screen->edItemCode, Qt::Key_F2);
     EXPECT_TRUE(*againReceipt);
     ASSERT_TRUE(noErrorShown());

@@ -270,6 +270,7 @@ TEST_F(SalesPaymentTest, ABillWithoutAccountsIsStoredWithNone)
     TfmSales* s = open();
     key(s, Qt::Key_F8, QString::number(billOf(old)));
     ASSERT_TRUE(s->PreviousBill);
+    prompts->answerQuestion(true);   // paying a recalled bill again replaces it
     key(s, Qt::Key_F2, QStringLiteral("94.5"));
     ASSERT_EQ(errorShown(), QString());
     EXPECT_EQ(batch(old).section(QLatin1Char('|'), 1, 2), QStringLiteral("2|2"));
