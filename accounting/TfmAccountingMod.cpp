@@ -1,11 +1,12 @@
 #include "TfmAccountingMod.h"
 
-#include "ErrorText.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "NumberText.h"
 #include "Formatting.h"
+#include "ModulePageBar.h"
+#include "ModuleWindow.h"
 #include "TGroup.h"
 #include "TRequest.h"
 #include "TfmApplyRequest.h"
@@ -182,14 +183,7 @@ QIcon stackIcon(const QColor& Accent)
 TfmAccountingMod::TfmAccountingMod(QWidget* parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    buildWindow();
-    try {
-        FormCreate();
-    } catch (const std::exception& e) {
-        // As in any handler: the window stays as far as it was made.
-        TfmMain::AppException(ExceptionText(e));
-    }
+    startModuleWindow(this, [this] { buildWindow(); }, [this] { FormCreate(); }, &TfmMain::AppException);
 }
 
 TfmAccountingMod::~TfmAccountingMod()
@@ -209,8 +203,7 @@ void TfmAccountingMod::buildWindow()
     buildImages();
 
     // The page buttons along the top.
-    auto* top = new QFrame(this);
-    top->setObjectName(QStringLiteral("paTop"));
+    QFrame* top = modulePageBar(this);
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(6, 4, 6, 2);
     topRow->setSpacing(4);
@@ -219,12 +212,7 @@ void TfmAccountingMod::buildWindow()
     sbRequests = pageButton(top, QStringLiteral("sbRequests"), QStringLiteral("الطلبات"));
     sbAccounting->setChecked(true);
     sbRequests->hide();
-    SpeedButton1 = new QToolButton(top);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("X"));
-    SpeedButton1->setToolTip(QStringLiteral("إغلاق"));
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setFixedSize(26, 26);
+    SpeedButton1 = moduleCloseButton(top, QStringLiteral("SpeedButton1"));
     topRow->addWidget(sbAccounting);
     topRow->addWidget(sbSettings);
     topRow->addWidget(sbRequests);
@@ -371,11 +359,7 @@ void TfmAccountingMod::buildWindow()
     PageControl1->addTab(tsRequests, QStringLiteral("الطلبات"));
     PageControl1->setTabVisible(PageControl1->indexOf(tsRequests), false);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(top);
-    outer->addWidget(PageControl1, 1);
+    layOutModuleWindow(this, top, PageControl1);
 
     connect(sbAccounting, &QToolButton::clicked, this, [this] { sbAccountingClick(); });
     connect(sbSettings, &QToolButton::clicked, this, [this] { sbSettingsClick(); });
@@ -650,6 +634,11 @@ void TfmAccountingMod::placeBarToggles()
 void TfmAccountingMod::rebuildBars()
 {
     BuildGroupButtons();
+    refillBars();
+}
+
+void TfmAccountingMod::refillBars()
+{
     if (sbEntryButtons->isChecked())
         BuildTemplateButtons();
     if (sbReports->isChecked())
@@ -678,12 +667,7 @@ void TfmAccountingMod::sbReportsClick()
 void TfmAccountingMod::GroupButtonClick(QObject* Sender)
 {
     CurrentGroupID = tagOf(Sender);
-    if (sbEntryButtons->isChecked())
-        BuildTemplateButtons();
-    if (sbReports->isChecked())
-        BuildReportButtons();
-    LayoutEntryBar();
-    LayoutReportBar();
+    refillBars();
 }
 
 void TfmAccountingMod::TemplateButtonClick(QObject* Sender)

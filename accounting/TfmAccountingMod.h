@@ -149,6 +149,9 @@ private:
     void applyRights();
     void placeBarToggles();
     void rebuildBars();
+    // The bar its toggle shows, read again for the current group; both bars
+    // laid out.
+    void refillBars();
     void refreshJournal();
     // A new closing window (mode 0 closing, 1 transfer), shown without blocking.
     void openClosingWindow(int Mode);

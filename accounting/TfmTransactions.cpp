@@ -8,7 +8,7 @@
 #include "Formatting.h"
 #include "IniFile.h"
 #include "JournalTexts.h"
-#include "LinkClick.h"
+#include "ModuleWindow.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "NumberRefusal.h"
@@ -19,7 +19,7 @@
 #include "TTrans.h"
 #include "TdmData.h"
 #include "TfmConfig.h"
-#include "TfmDocumentsMod.h"
+#include "DocumentPicker.h"
 #include "TfmNewDocument.h"
 #include "TfmMain.h"
 #include "TfmMultiEntry.h"
@@ -251,14 +251,9 @@ void TfmTransactions::changeEvent(QEvent* event)
 
 bool TfmTransactions::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isLinkClick(watched, event)) {
-        if (watched == laAddNewDoc)
-            laAddNewDocClick();
-        else if (watched == Label3)
-            Label3Click();
-        else if (watched == laBrowseDocs)
-            laBrowseDocsClick();
-    }
+    runLinkClick(this, watched, event,
+                 {{laAddNewDoc, &TfmTransactions::laAddNewDocClick}, {Label3, &TfmTransactions::Label3Click},
+                  {laBrowseDocs, &TfmTransactions::laBrowseDocsClick}});
     return QWidget::eventFilter(watched, event);
 }
 
@@ -713,10 +708,8 @@ void TfmTransactions::Label3Click()
         return;
     if (!HasRight(this, {&TSecurityClass::CanEditAccounts, &TSecurityClass::CanReadDoc}))
         return;
-    std::unique_ptr<TfmDocumentsMod> picker(new TfmDocumentsMod(nullptr));
-    picker->Open(-1, true, -1);
-    picker->hide();
-    if (picker->exec() != QDialog::Accepted)
+    const std::unique_ptr<TfmDocumentsMod> picker = pickArchivedDocument();
+    if (!picker)
         return;
     if (dmData->LinkEntryDocument(entryID, picker->SelectedDocumentID)) {
         dmData->Commit();

@@ -1,21 +1,20 @@
 #include "TfmChequesMod.h"
 
 #include "ModulePageBar.h"
+#include "ModuleWindow.h"
 #include "PlainLabel.h"
 
 #include "ApplicationTitle.h"
 #include "ChequeOperations.h"
-#include "ErrorText.h"
 #include "FbQuery.h"
 #include "IdLists.h"
-#include "LinkClick.h"
 #include "Formatting.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TfmAccountsTree.h"
-#include "TfmDocumentsMod.h"
+#include "DocumentPicker.h"
 #include "TfmBankBalances.h"
 #include "TfmChequeHistoryReport.h"
 #include "TfmChequesReport.h"
@@ -110,13 +109,7 @@ QPushButton* button(QWidget* Parent, const QString& Name, const QString& Text)
 TfmChequesMod::TfmChequesMod(QWidget* parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    buildWindow();
-    try {
-        FormCreate();
-    } catch (const std::exception& e) {
-        TfmMain::AppException(ExceptionText(e));
-    }
+    startModuleWindow(this, [this] { buildWindow(); }, [this] { FormCreate(); }, &TfmMain::AppException);
 }
 
 TfmChequesMod::~TfmChequesMod()
@@ -277,11 +270,7 @@ void TfmChequesMod::buildWindow()
     manage->addStretch(1);
     PageControl1->addTab(tsManage, QStringLiteral("إعدادات"));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(top);
-    outer->addWidget(PageControl1, 1);
+    layOutModuleWindow(this, top, PageControl1);
 
     connect(sbMain, &QToolButton::clicked, this, [this] { sbMainClick(); });
     connect(sbSettings, &QToolButton::clicked, this, [this] { sbSettingsClick(); });
@@ -401,14 +390,9 @@ bool TfmChequesMod::eventFilter(QObject* Watched, QEvent* Event)
     if (Watched == this && Event->type() == QEvent::Resize)
         if (auto* multi = findChild<TfmMultiCheques*>(QString(), Qt::FindDirectChildrenOnly))
             multi->setGeometry(rect());
-    if (isLinkClick(Watched, Event)) {
-        if (Watched == laAddNewDoc)
-            laAddNewDocClick();
-        else if (Watched == Label3)
-            Label3Click();
-        else if (Watched == laBrowseDocs)
-            laBrowseDocsClick();
-    }
+    runLinkClick(this, Watched, Event,
+                 {{laAddNewDoc, &TfmChequesMod::laAddNewDocClick}, {Label3, &TfmChequesMod::Label3Click},
+                  {laBrowseDocs, &TfmChequesMod::laBrowseDocsClick}});
     return QWidget::eventFilter(Watched, Event);
 }
 
@@ -867,10 +851,8 @@ void TfmChequesMod::Label3Click()
     TChequeInfo info;
     if (!GetSelectedCheque(info))
         return;
-    std::unique_ptr<TfmDocumentsMod> picker(new TfmDocumentsMod(nullptr));
-    picker->Open(-1, true, -1);
-    picker->hide();
-    if (picker->exec() != QDialog::Accepted)
+    const std::unique_ptr<TfmDocumentsMod> picker = pickArchivedDocument();
+    if (!picker)
         return;
     if (dmData->LinkChequeDocument(info.ChequeID, picker->SelectedDocumentID))
         dmData->Commit();

@@ -1,11 +1,11 @@
 #include "TfmStockMod.h"
 
 #include "ModulePageBar.h"
+#include "ModuleWindow.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
-#include "LinkClick.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
@@ -129,13 +129,7 @@ const QString TfmStockMod::BadNumberText = QStringLiteral("رقم اﻹجراء 
 TfmStockMod::TfmStockMod(QWidget* parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    buildWindow();
-    try {
-        FormCreate();
-    } catch (const std::exception& e) {
-        TfmMain::AppException(ExceptionText(e));
-    }
+    startModuleWindow(this, [this] { buildWindow(); }, [this] { FormCreate(); }, &TfmMain::AppException);
 }
 
 TfmStockMod::~TfmStockMod() = default;
@@ -256,11 +250,7 @@ void TfmStockMod::buildWindow()
     reports->addStretch(1);
     PageControl1->addTab(tsReports, QStringLiteral("التقارير"));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(top);
-    outer->addWidget(PageControl1, 1);
+    layOutModuleWindow(this, top, PageControl1);
 
     connect(sbMain, &QToolButton::clicked, this, [this] { sbMainClick(); });
     connect(sbSettings, &QToolButton::clicked, this, [this] { sbSettingsClick(); });
@@ -775,12 +765,9 @@ void TfmStockMod::bbEditStocksClick()
 
 bool TfmStockMod::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (isLinkClick(Watched, Event)) {
-        if (Watched == laAddNewDoc1)
-            laAddNewDoc1Click();
-        else if (Watched == laBrowseDocs)
-            laBrowseDocsClick();
-    } else if (Event->type() == QEvent::KeyRelease && Watched == DBGrid2) {
+    runLinkClick(this, Watched, Event,
+                 {{laAddNewDoc1, &TfmStockMod::laAddNewDoc1Click}, {laBrowseDocs, &TfmStockMod::laBrowseDocsClick}});
+    if (Event->type() == QEvent::KeyRelease && Watched == DBGrid2) {
         DBGrid2CellClick();
     } else if (Event->type() == QEvent::Resize && Watched == tsStock) {
         // An items browser embedded in the page fills it.

@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QList>
 #include <QString>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 // The bar at the top of a module window: toggle buttons that choose the
 // page (the tab row itself is hidden) and, at the far end, a close button.
@@ -51,4 +53,14 @@ inline void layOutPageBar(QFrame* Bar, const QList<QToolButton*>& Pages, QToolBu
         row->addWidget(page);
     row->addStretch(1);
     row->addWidget(Close, 0, Qt::AlignTop);
+}
+
+// Fills Window with the bar over its pages, edge to edge.
+inline void layOutModuleWindow(QWidget* Window, QFrame* Bar, QTabWidget* Pages)
+{
+    auto* outer = new QVBoxLayout(Window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(Bar);
+    outer->addWidget(Pages, 1);
 }
