@@ -3,28 +3,16 @@
 #include "FbQuery.h"
 #include "TfmMain.h"
 #include "TfmSelectClient.h"
+#include "WholeID.h"
 
 namespace ProcClientSearch {
-
-namespace {
-
-bool isID(const QString& Text, int& ID)
-{
-    if (!TfmMain::IsDigits(Text))
-        return false;
-    bool ok = false;
-    ID = Text.toInt(&ok);
-    return ok;
-}
-
-} // namespace
 
 void Open(FbQuery* Query, const QString& Text)
 {
     Query->close();
     Query->clearParams();
     int id = 0;
-    if (isID(Text, id)) {
+    if (ReadWholeID(Text, id)) {
         Query->setSql(QStringLiteral("select * from Clients where ClientID = :ClientID"));
         Query->setParam(QStringLiteral("ClientID"), id);
         Query->open();

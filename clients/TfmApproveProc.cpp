@@ -1,7 +1,7 @@
 #include "TfmApproveProc.h"
 
+#include "HistoryEdits.h"
 #include "PlainLabel.h"
-#include "TProcedure.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,12 +16,7 @@ TfmApproveProc::TfmApproveProc(QWidget* parent)
     setWindowTitle(QStringLiteral("إعتماد إجراء"));
     setLayoutDirection(Qt::RightToLeft);
     resize(475, 240);
-    edTitle = new QLineEdit(this);
-    edTitle->setObjectName(QStringLiteral("edTitle"));
-    edTitle->setMaxLength(TProcedure::HistoryTitleLength);
-    edDetails = new QLineEdit(this);
-    edDetails->setObjectName(QStringLiteral("edDetails"));
-    edDetails->setMaxLength(TProcedure::HistoryDetailsLength);
+    MakeHistoryEdits(this, edTitle, edDetails);
     laClientLabel = plainLabel(this, QStringLiteral("laClientLabel"), QStringLiteral("العميل"));
     laClient = plainLabel(this, QStringLiteral("laClient"));
     laValueLabel = plainLabel(this, QStringLiteral("laValueLabel"), QStringLiteral("المبلغ"));

@@ -4,12 +4,10 @@
 #include "Formatting.h"
 #include "Money.h"
 #include "ProcFormula.h"
-#include "ReportPreview.h"
+#include "ProcReportBands.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmMain.h"
-
-#include <QLabel>
 
 #include <cstdlib>
 #include <exception>
@@ -33,23 +31,14 @@ TfmClientProcHReport::~TfmClientProcHReport() = default;
 
 void TfmClientProcHReport::build()
 {
-    frReport.Title = QStringLiteral("إجراءات عميل");
-    frReport.Font = rpt::SizedFont(frReport.Font, 10);
-    frReport.Source = m_lines.get();
-    frReport.PrintEmpty = false;
+    ProcReportBands::Begin(frReport, QStringLiteral("إجراءات عميل"), m_lines.get());
 
     rpt::ReportBand* title = frReport.AddBand(rpt::BandKind::Title, QStringLiteral("bTitle"), 62);
-    rpt::ReportItem* entity = title->AddLabel(QStringLiteral("laEntityName"), QRectF(40, 0, Width - 80, 9), QString());
-    entity->Alignment = Qt::AlignCenter;
-    entity->Font = rpt::SizedFont(frReport.Font, 14, true);
-    rpt::ReportItem* heading =
-        title->AddLabel(QStringLiteral("rlTitle"), QRectF(40, 10, Width - 80, 9), QStringLiteral("إجراءات عميل"));
-    heading->Alignment = Qt::AlignCenter;
-    heading->Font = rpt::SizedFont(frReport.Font, 14, true);
+    ProcReportBands::AddHeading(frReport, title, QStringLiteral("laEntityName"), 0, Width, QString());
+    ProcReportBands::AddHeading(frReport, title, QStringLiteral("rlTitle"), 10, Width, QStringLiteral("إجراءات عميل"));
     auto pair = [&](const char* captionName, const QString& caption, const char* valueName, double top) {
-        title->AddLabel(QString::fromLatin1(captionName), QRectF(Width - CaptionWidth, top, CaptionWidth, 6), caption)
-            ->Font = rpt::SizedFont(frReport.Font, 10, true);
-        return title->AddLabel(QString::fromLatin1(valueName), QRectF(0, top, Width - CaptionWidth, 6), QString());
+        return ProcReportBands::AddCaptionPair(frReport, title, captionName, caption, valueName, top, Width,
+                                               CaptionWidth);
     };
     pair("lbClientID", QStringLiteral("رقم العميل"), "laClientID", 21);
     pair("lbName", QStringLiteral("اﻹسم"), "laName", 27);
@@ -69,19 +58,13 @@ void TfmClientProcHReport::build()
     detail->AddField(QStringLiteral("dfProcHID"), QRectF(0, 0, 28, 7), QStringLiteral("ProcHID"));
 
     rpt::ReportBand* footer = frReport.AddBand(rpt::BandKind::PageFooter, QStringLiteral("bFooter"), 20);
-    footer->AddLabel(QStringLiteral("lbPage"), QRectF(Width - 30, 1, 30, 6), QStringLiteral("صفحة رقم"));
-    footer->AddItem(rpt::ItemKind::SystemField, QStringLiteral("sfPage"), QRectF(Width - 45, 1, 15, 6))->System =
-        rpt::SystemValue::PageNumber;
-    footer->AddLabel(QStringLiteral("lbOf"), QRectF(Width - 55, 1, 10, 6), QStringLiteral("من"));
-    footer->AddItem(rpt::ItemKind::SystemField, QStringLiteral("sfPages"), QRectF(Width - 70, 1, 15, 6))->System =
-        rpt::SystemValue::LastPageNumber;
+    ProcReportBands::AddPageNumbers(footer, Width);
     footer->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(0, 2, 30, 16));
 }
 
 void TfmClientProcHReport::setText(const QString& ItemName, const QString& Text)
 {
-    if (rpt::ReportItem* item = frReport.Item(ItemName))
-        item->Text = Text;
+    ProcReportBands::SetText(frReport, ItemName, Text);
 }
 
 std::shared_ptr<const rpt::LaidOutDocument> TfmClientProcHReport::Prepare(int ClientID)
@@ -98,9 +81,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmClientProcHReport::Prepare(int Cl
                                QStringLiteral("العميل غير موجود"));
             return nullptr;
         }
-        frReport.Item(QStringLiteral("imLogo"))->Image =
-            fmMain && fmMain->imLogo ? fmMain->imLogo->pixmap().toImage() : QImage();
-        setText(QStringLiteral("laEntityName"), fmMain ? fmMain->Title : QString());
+        ProcReportBands::PutEntity(frReport);
         setText(QStringLiteral("laClientID"), QString::number(ClientID));
         setText(QStringLiteral("laName"), q.field(QStringLiteral("ClientName")).asString());
         setText(QStringLiteral("laAddress"), q.field(QStringLiteral("Address")).asString());
@@ -157,10 +138,5 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmClientProcHReport::Prepare(int Cl
 
 bool TfmClientProcHReport::PrintClientProcs(int ClientID)
 {
-    std::shared_ptr<const rpt::LaidOutDocument> document = Prepare(ClientID);
-    if (!document)
-        return false;
-    if (document->PageCount() > 0)
-        ReportPreview::Show(document, false);
-    return true;
+    return ProcReportBands::Preview(Prepare(ClientID));
 }

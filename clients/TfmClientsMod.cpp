@@ -2,6 +2,7 @@
 
 #include "ModulePageBar.h"
 #include "ApplicationTitle.h"
+#include "ClientGroupsEditor.h"
 #include "DataSetModel.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
@@ -89,6 +90,20 @@ int selectedRow(const QTableWidget* Grid)
 {
     const QModelIndexList rows = Grid->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+// Shows the instalment picker and deletes it (unless it went with its
+// parent): True with the chosen plan's id and title.
+bool pickPlan(TfmSelectInstallment* Picker, int& PlanID, QString& Title)
+{
+    QPointer<TfmSelectInstallment> picker = Picker;
+    const bool chosen = picker->exec() == QDialog::Accepted && picker;
+    if (!picker)
+        return false;
+    PlanID = picker->SelectedInstallmentID;
+    Title = picker->SelectedTitle;
+    delete picker.data();
+    return chosen && PlanID > 0;
 }
 
 // A page or panel whose content fills it and over which embedded dialogs
@@ -509,15 +524,11 @@ void TfmClientsMod::bbViewInstallmentsClick()
     const int id = selectedClientID();
     if (id <= 0)
         return;
-    QPointer<TfmSelectInstallment> picker = new TfmSelectInstallment(this);
+    auto* picker = new TfmSelectInstallment(this);
     picker->FillClientInstallments(id, selectedClientName());
-    const bool chosen = picker->exec() == QDialog::Accepted && picker;
-    if (!picker)
-        return;
-    const int planID = picker->SelectedInstallmentID;
-    const QString title = picker->SelectedTitle;
-    delete picker.data();
-    if (!chosen || planID <= 0)
+    int planID = 0;
+    QString title;
+    if (!pickPlan(picker, planID, title))
         return;
     laInstallmentTitle->setText(title);
     SelectedInstallmentID = planID;
@@ -755,14 +766,9 @@ void TfmClientsMod::showChosenPlan(int InstallmentID, const QString& Title)
 
 void TfmClientsMod::bbSelectClientClick()
 {
-    QPointer<TfmSelectInstallment> picker = new TfmSelectInstallment(this);
-    const bool chosen = picker->exec() == QDialog::Accepted && picker;
-    if (!picker)
-        return;
-    const int planID = picker->SelectedInstallmentID;
-    const QString title = picker->SelectedTitle;
-    delete picker.data();
-    if (chosen && planID > 0)
+    int planID = 0;
+    QString title;
+    if (pickPlan(new TfmSelectInstallment(this), planID, title))
         showChosenPlan(planID, title);
 }
 
@@ -802,12 +808,7 @@ void TfmClientsMod::sbClientGroupsClick()
         editor = new TfmEditTable;
         embed(editor, tsConfig);
         editor->setWindowTitle(GroupsEditorCaption);
-        editor->WriteRights = {&TSecurityClass::IsClientAdm};
-        editor->SetupTable(QStringLiteral("تعديل مجموعات العملاء"), dmData->IBConnection1,
-                           QStringLiteral("ClientGroups"), QStringLiteral("GroupID"), nullptr, nullptr);
-        editor->SetFieldLabel(QStringLiteral("GroupID"), QStringLiteral("رقم المجموعة"));
-        editor->SetFieldLabel(QStringLiteral("GroupName"), QStringLiteral("إسم المجموعة"));
-        editor->SetFieldLabel(QStringLiteral("BranchAccountID"), QStringLiteral("فرع الحساب الرئيسي"));
+        SetupClientGroupsEditor(editor);
         editor->DBGrid1->resizeColumnsToContents();
         connect(editor->DBGrid1, &QTableView::clicked, this, [this] { ClientGroupBranchEditClick(); });
     }

@@ -3,6 +3,7 @@
 #include "ApplicationTitle.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
+#include "EditableGrid.h"
 #include "ErrorText.h"
 #include "FbConnection.h"
 #include "FbError.h"
@@ -77,12 +78,7 @@ TfmEditTable::TfmEditTable(QWidget* parent)
     bbEdit->setVisible(false);
 
     DBGrid1 = new QTableView(this);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    SetupEditableGrid(DBGrid1);
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
     // A click on a column's title orders the rows by that column.
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {

@@ -4,6 +4,7 @@
 #include "CheckEntryGroups.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "HistoryEdits.h"
 #include "PlainLabel.h"
 #include "ProcClientSearch.h"
 #include "ProcFormula.h"
@@ -60,12 +61,7 @@ void TfmProcEntry::buildWindow()
     big.setPointSizeF(big.pointSizeF() * 1.8);
     big.setBold(true);
     laTitle->setFont(big);
-    edTitle = new QLineEdit(this);
-    edTitle->setObjectName(QStringLiteral("edTitle"));
-    edTitle->setMaxLength(TProcedure::HistoryTitleLength);
-    edDetails = new QLineEdit(this);
-    edDetails->setObjectName(QStringLiteral("edDetails"));
-    edDetails->setMaxLength(TProcedure::HistoryDetailsLength);
+    MakeHistoryEdits(this, edTitle, edDetails);
     laValue = plainLabel(this, QStringLiteral("laValue"), QStringLiteral("القيمة"));
     edValue = new QLineEdit(this);
     edValue->setObjectName(QStringLiteral("edValue"));

@@ -3,12 +3,10 @@
 #include "Formatting.h"
 #include "Money.h"
 #include "ProcFormula.h"
-#include "ReportPreview.h"
+#include "ProcReportBands.h"
 #include "TProcedure.h"
 #include "TdmData.h"
 #include "TfmMain.h"
-
-#include <QLabel>
 
 namespace {
 
@@ -42,26 +40,17 @@ QString TfmProcHistoryReport::StateText(int StateID)
 
 void TfmProcHistoryReport::build()
 {
-    frReport.Title = QStringLiteral("إيصال");
-    frReport.Font = rpt::SizedFont(frReport.Font, 10);
-    frReport.Source = m_lines.get();
-    frReport.PrintEmpty = false;
+    ProcReportBands::Begin(frReport, QStringLiteral("إيصال"), m_lines.get());
 
     rpt::ReportBand* title = frReport.AddBand(rpt::BandKind::Title, QStringLiteral("bTitle"), 70);
-    rpt::ReportItem* entity = title->AddLabel(QStringLiteral("laEntityName"), QRectF(40, 0, Width - 80, 9), QString());
-    entity->Alignment = Qt::AlignCenter;
-    entity->Font = rpt::SizedFont(frReport.Font, 14, true);
+    ProcReportBands::AddHeading(frReport, title, QStringLiteral("laEntityName"), 0, Width, QString());
     title->AddItem(rpt::ItemKind::Image, QStringLiteral("imLogo"), QRectF(Width - 30, 0, 30, 16));
-    rpt::ReportItem* heading = title->AddLabel(QStringLiteral("rlTitle"), QRectF(40, 11, Width - 80, 9), QString());
-    heading->Alignment = Qt::AlignCenter;
-    heading->Font = rpt::SizedFont(frReport.Font, 14, true);
+    ProcReportBands::AddHeading(frReport, title, QStringLiteral("rlTitle"), 11, Width, QString());
     rpt::ReportItem* type = title->AddLabel(QStringLiteral("laType"), QRectF(0, 11, 38, 9), QString());
     type->Font = rpt::SizedFont(frReport.Font, 12, true);
     auto pair = [&](const char* captionName, const QString& caption, const char* valueName, double top) {
-        rpt::ReportItem* c = title->AddLabel(QString::fromLatin1(captionName),
-                                             QRectF(Width - CaptionWidth, top, CaptionWidth, 6), caption);
-        c->Font = rpt::SizedFont(frReport.Font, 10, true);
-        return title->AddLabel(QString::fromLatin1(valueName), QRectF(0, top, Width - CaptionWidth, 6), QString());
+        return ProcReportBands::AddCaptionPair(frReport, title, captionName, caption, valueName, top, Width,
+                                               CaptionWidth);
     };
     pair("lbProcHID", QStringLiteral("رقم اﻹجراء"), "laProcHID", 22);
     pair("lbProcTime", QStringLiteral("تاريخ اﻹجراء"), "laProcTime", 29);
@@ -92,18 +81,12 @@ void TfmProcHistoryReport::build()
     total->Alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
 
     rpt::ReportBand* footer = frReport.AddBand(rpt::BandKind::PageFooter, QStringLiteral("bFooter"), 8);
-    footer->AddLabel(QStringLiteral("lbPage"), QRectF(Width - 30, 1, 30, 6), QStringLiteral("صفحة رقم"));
-    footer->AddItem(rpt::ItemKind::SystemField, QStringLiteral("sfPage"), QRectF(Width - 45, 1, 15, 6))->System =
-        rpt::SystemValue::PageNumber;
-    footer->AddLabel(QStringLiteral("lbOf"), QRectF(Width - 55, 1, 10, 6), QStringLiteral("من"));
-    footer->AddItem(rpt::ItemKind::SystemField, QStringLiteral("sfPages"), QRectF(Width - 70, 1, 15, 6))->System =
-        rpt::SystemValue::LastPageNumber;
+    ProcReportBands::AddPageNumbers(footer, Width);
 }
 
 void TfmProcHistoryReport::setText(const QString& ItemName, const QString& Text)
 {
-    if (rpt::ReportItem* item = frReport.Item(ItemName))
-        item->Text = Text;
+    ProcReportBands::SetText(frReport, ItemName, Text);
 }
 
 std::shared_ptr<const rpt::LaidOutDocument> TfmProcHistoryReport::Prepare(int ProcHID)
@@ -115,9 +98,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmProcHistoryReport::Prepare(int Pr
         TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء قراءة اﻹجراء"), store.GetLastError());
         return nullptr;
     }
-    frReport.Item(QStringLiteral("imLogo"))->Image =
-        fmMain && fmMain->imLogo ? fmMain->imLogo->pixmap().toImage() : QImage();
-    setText(QStringLiteral("laEntityName"), fmMain ? fmMain->Title : QString());
+    ProcReportBands::PutEntity(frReport);
     setText(QStringLiteral("rlTitle"), info.Title);
     setText(QStringLiteral("laProcHID"), QString::number(info.ProcHID));
     setText(QStringLiteral("laProcTime"), FormatDateAndTime(info.ProcTime));
@@ -152,10 +133,5 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmProcHistoryReport::Prepare(int Pr
 
 bool TfmProcHistoryReport::PrintProcHistory(int ProcHID)
 {
-    std::shared_ptr<const rpt::LaidOutDocument> document = Prepare(ProcHID);
-    if (!document)
-        return false;
-    if (document->PageCount() > 0)
-        ReportPreview::Show(document, false);
-    return true;
+    return ProcReportBands::Preview(Prepare(ProcHID));
 }

@@ -1,5 +1,6 @@
 #include "TfmProcMod.h"
 
+#include "ClientGroupsEditor.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
 #include "FbQuery.h"
@@ -21,6 +22,7 @@
 #include "TfmProcEntry.h"
 #include "TfmProcHistoryReport.h"
 #include "UsageReport.h"
+#include "WholeID.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,16 +69,6 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
 bool canUseProc()
 {
     return fmMain && fmMain->Security && fmMain->Security->CanUseProc();
-}
-
-// A whole number that fits an id.
-bool wholeID(const QString& Text, int& ID)
-{
-    if (!TfmMain::IsDigits(Text))
-        return false;
-    bool ok = false;
-    ID = Text.toInt(&ok);
-    return ok;
 }
 
 } // namespace
@@ -470,9 +462,9 @@ void TfmProcMod::bbSearchClick()
         int id = 0;
         if (text.isEmpty())
             runHistory(QString(), {}, true);
-        else if (wholeID(text, id) && rbSearchCLient->isChecked())
+        else if (ReadWholeID(text, id) && rbSearchCLient->isChecked())
             chooseClient(id, QStringLiteral("(%1) ").arg(id) + dmData->GetClientName(id));
-        else if (wholeID(text, id))
+        else if (ReadWholeID(text, id))
             runHistory(QStringLiteral("h.ProcHID = :ProcHID"), {{QStringLiteral("ProcHID"), id}}, false);
         else if (rbSearchCLient->isChecked())
             searchClient(text);
@@ -659,12 +651,7 @@ TfmEditTable* TfmProcMod::sbClientGroupsClick()
     TfmEditTable* editor = findEditor(Panel1, QStringLiteral("Edit Client Groups"));
     if (!editor) {
         editor = newEditor(Panel1, QStringLiteral("Edit Client Groups"));
-        editor->WriteRights = {&TSecurityClass::IsClientAdm};
-        editor->SetupTable(QStringLiteral("تعديل مجموعات العملاء"), dmData->IBConnection1,
-                           QStringLiteral("ClientGroups"), QStringLiteral("GroupID"), nullptr, nullptr);
-        editor->SetFieldLabel(QStringLiteral("GroupID"), QStringLiteral("رقم المجموعة"));
-        editor->SetFieldLabel(QStringLiteral("GroupName"), QStringLiteral("إسم المجموعة"));
-        editor->SetFieldLabel(QStringLiteral("BranchAccountID"), QStringLiteral("فرع الحساب الرئيسي"));
+        SetupClientGroupsEditor(editor);
         editor->SaveFieldSettings();
         editor->DBGrid1->resizeColumnsToContents();
         connect(editor->DBGrid1, &QTableView::clicked, this,

@@ -7,6 +7,7 @@
 #include "ColumnLengths.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
+#include "EditableGrid.h"
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -34,12 +35,7 @@ TfmEditGroups::TfmEditGroups(QWidget* parent)
 
     DBNavigator1 = new DBNavigator(this);
     DBGrid1 = new QTableView(this);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    SetupEditableGrid(DBGrid1);
     DBGrid1->installEventFilter(this);
 
     bbSave = new QPushButton(QStringLiteral("حفظ"), this);
