@@ -48,14 +48,15 @@ int userID()
     return dmData ? dmData->Account : nullptr;
 }
 
-// Debit total minus credit total of every line of the account; 0 for -1 or
-// when the balance cannot be read (the data module has shown why).
-double balanceOf(int AccountID)
+// Debit total minus credit total of every line of the account, in smallest
+// units; 0 for -1 or when the balance cannot be read (the data module has
+// shown why).
+qint64 balanceOf(int AccountID)
 {
-    double debit = 0, credit = 0;
-    if (AccountID != -1 && dmData && !dmData->GetAccountBalance(AccountID, debit, credit))
-        debit = credit = 0;
-    return debit - credit;
+    qint64 balance = 0;
+    if (AccountID != -1 && dmData && !dmData->GetAccountNetUnits(AccountID, balance))
+        balance = 0;
+    return balance;
 }
 
 // The ids among IDs that the user may see, checked all at once.
@@ -90,19 +91,20 @@ void SuggestEntryAmount(QString& Text, QComboBox* DebitCombo, QComboBox* CreditC
 {
     const int debitID = AccountOfCaption(DebitCombo->currentText());
     const int creditID = AccountOfCaption(CreditCombo->currentText());
-    const double creditSide = RoundAmount(balanceOf(creditID));
-    const double debitSide = RoundAmount(balanceOf(debitID));
+    const qint64 creditSide = balanceOf(creditID);
+    const qint64 debitSide = balanceOf(debitID);
+    const int decimals = PostingAmountDecimals();
     if (creditSide > 0)
-        Text = FloatToStr(creditSide);
+        Text = Money::ShortUnits(creditSide, decimals);
     else if (debitSide < 0)
-        Text = FloatToStr(-debitSide);
+        Text = Money::ShortUnits(Money::Negate(debitSide), decimals);
     else
         Text.clear();
 }
 
 void ShowAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle)
 {
-    BalanceLabel->setText(FormatDebitCredit(RoundAmount(balanceOf(AccountOfCaption(AccountTitle)))));
+    BalanceLabel->setText(FormatDebitCreditUnits(balanceOf(AccountOfCaption(AccountTitle))));
 }
 
 QString DocumentFileText(const QString& FileName)

@@ -149,11 +149,11 @@ void ShowPostedEntry(int EntryID)
     }
 }
 
-QString AmountValueRefusal(double Value)
+QString AmountValueRefusal(double Value, const QString& Typed, const QString& AccountName)
 {
     if (Value < 0)
         return QStringLiteral("لايمكن إدخال قيمة سالبة");
-    const QString refusal = TdmData::LineAmountRefusal(Value);
+    const QString refusal = TdmData::LineAmountRefusal(Value, Typed, AccountName);
     if (!refusal.isEmpty())
         return refusal;
     if (AmountToUnits(Value) == 0)
@@ -161,12 +161,12 @@ QString AmountValueRefusal(double Value)
     return QString();
 }
 
-QString AmountRefusal(const QString& Text, double& Value)
+QString AmountRefusal(const QString& Text, double& Value, const QString& AccountName)
 {
     double value = 0;
     if (ReadAmountText(Text, value) == AmountTextKind::Invalid)
         return TfmAddTrans::InvalidAmountText;
-    const QString refusal = AmountValueRefusal(value);
+    const QString refusal = AmountValueRefusal(value, Text, AccountName);
     if (refusal.isEmpty())
         Value = value;
     return refusal;

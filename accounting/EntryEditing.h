@@ -62,12 +62,14 @@ void SelectGroup(const TGroups& Groups, QComboBox* GroupCombo, int GroupID);
 void ShowPostedEntry(int EntryID);
 // Why an editor refuses an amount: a negative one ("لايمكن إدخال قيمة
 // سالبة"), one that is 0 at the amount precision, and one the ledger could
-// not store (TdmData::LineAmountRefusal). Empty when the ledger takes it.
-QString AmountValueRefusal(double Value);
-// The same for an amount typed as Text and read as ReadAmountText reads it;
-// a text that is no amount gets TfmAddTrans::InvalidAmountText. Value holds
-// the amount when the result is empty.
-QString AmountRefusal(const QString& Text, double& Value);
+// not store (TdmData::LineAmountRefusal, quoting Typed and naming
+// AccountName when given). Empty when the ledger takes it.
+QString AmountValueRefusal(double Value, const QString& Typed = QString(), const QString& AccountName = QString());
+// The same for an amount typed as Text and read as ReadAmountText reads it
+// (the refusal quotes Text); a text that is no amount gets
+// TfmAddTrans::InvalidAmountText. Value holds the amount when the result is
+// empty.
+QString AmountRefusal(const QString& Text, double& Value, const QString& AccountName = QString());
 // An amount in whole smallest units of the amount precision, as the ledger
 // stores it.
 qint64 AmountToUnits(double Value);

@@ -214,14 +214,16 @@ void TfmAccountingMod::RunReport(const QString& AccountIDs, const QString& Branc
     switch (Props.ReportType) {
     case 5:
         fmAccountValuesRep = new TfmAccountValuesRep();
-        fmAccountValuesRep->Execute(fmMain->Title, AccountsCaption, AccountIDs, BranchIDs, Props.FromDate,
-                                    Props.ToDate);
+        if (!fmAccountValuesRep->Execute(fmMain->Title, AccountsCaption, AccountIDs, BranchIDs, Props.FromDate,
+                                         Props.ToDate))
+            return;
         ReportPreview::Show(fmAccountValuesRep->Prepare(), false);
         return;
     case 6:
         fmMonthsReport = new TfmMonthsReport();
-        fmMonthsReport->Execute(fmMain->Title, AccountsCaption.isEmpty() ? Props.Title : AccountsCaption,
-                                AccountIDs, BranchIDs, Props.IncludeArchive, Props.FromDate, Props.ToDate);
+        if (!fmMonthsReport->Execute(fmMain->Title, AccountsCaption.isEmpty() ? Props.Title : AccountsCaption,
+                                     AccountIDs, BranchIDs, Props.IncludeArchive, Props.FromDate, Props.ToDate))
+            return;
         ReportPreview::Show(fmMonthsReport->Prepare(), false);
         return;
     default: {

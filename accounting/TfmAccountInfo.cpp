@@ -2,8 +2,9 @@
 #include "RightCheck.h"
 
 #include "Formatting.h"
-#include "LedgerReport.h"
+#include "Money.h"
 #include "PlainLabel.h"
+#include "PostingOptions.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TGroup.h"
@@ -156,9 +157,9 @@ QString TfmAccountInfo::ParentText(const TAccountInfo& Info)
     return fmMain->Accounts->GetAccountTitle(Info.ParentAccountID);
 }
 
-QString TfmAccountInfo::SideText(double Balance)
+QString TfmAccountInfo::SideText(qint64 Balance)
 {
-    const int sign = Ledger::AmountSign(Balance);
+    const int sign = Money::Sign(Balance);
     return sign > 0 ? QStringLiteral("مدين") : sign < 0 ? QStringLiteral("دائن") : QString();
 }
 
@@ -204,13 +205,12 @@ bool TfmAccountInfo::ShowAccount(int AccountID)
         return true;
 
     laCurrency->setText(fmMain->CurrencyUnit);
-    double debit = 0;
-    double credit = 0;
-    if (!dmData->GetAccountBalance(AccountID, debit, credit))
+    qint64 balance = 0;
+    if (!dmData->GetAccountNetUnits(AccountID, balance))
         return true;   // shown by the data module; no balance, no closing
-    const double balance = debit - credit;
     const QString side = SideText(balance);
-    edBalance->setText(FormatNumber(side.isEmpty() ? 0.0 : std::fabs(balance), 2).trimmed());
+    edBalance->setText(Money::FormatUnits(balance < 0 ? Money::Negate(balance) : balance,
+                                          PostingAmountDecimals(), 2).trimmed());
     laCreditDebit1->setText(side);
     // Closing an account changes the chart: it needs the rights that editing
     // the chart needs.

@@ -33,8 +33,8 @@ public:
     // The parent's caption, or "-" at the top level.
     static QString ParentText(const TAccountInfo& Info);
     // "مدين" for a debit balance, "دائن" for a credit one, empty for zero;
-    // Balance is rounded to the amount precision first.
-    static QString SideText(double Balance);
+    // Balance in smallest units (TdmData::GetAccountNetUnits).
+    static QString SideText(qint64 Balance);
 
     int AccountID = 0;
     QString AccountName;

@@ -1,6 +1,7 @@
 #include "TfmAccountInfoRep.h"
 
 #include "Formatting.h"
+#include "Money.h"
 #include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "TAccount.h"
@@ -118,12 +119,10 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmAccountInfoRep::Prepare(int Accou
 
     QString balance, side;
     if (!branch) {
-        double debit = 0;
-        double credit = 0;
-        if (dmData->GetAccountBalance(AccountID, debit, credit)) {
-            side = TfmAccountInfo::SideText(debit - credit);
-            balance = FormatNumber(side.isEmpty() ? 0.0 : std::fabs(debit - credit), ReportLayout::Precision())
-                          .trimmed();
+        qint64 units = 0;
+        if (dmData->GetAccountNetUnits(AccountID, units)) {
+            side = TfmAccountInfo::SideText(units);
+            balance = ReportLayout::Units(units < 0 ? Money::Negate(units) : units);
         }
     }
     setText(QStringLiteral("rlBalance"), balance);

@@ -120,7 +120,7 @@ void TfmAccountValuesRep::buildReport()
     imLogo = ReportLayout::AddLogo(RLBand4);
 }
 
-void TfmAccountValuesRep::Execute(const QString& EntityTitle, const QString& AccountsCaption,
+bool TfmAccountValuesRep::Execute(const QString& EntityTitle, const QString& AccountsCaption,
                                   const QString& AccountIDs, const QString& BranchIDs, const QDate& FromDate,
                                   const QDate& ToDate)
 {
@@ -151,6 +151,7 @@ void TfmAccountValuesRep::Execute(const QString& EntityTitle, const QString& Acc
         m_days = AccountTotals::Days();
         if (dmData->onShowError)
             dmData->onShowError(QStringLiteral("accounting"), BalanceError, ExceptionText(e), false);
+        return false;
     }
     AccountTotals::Sums current = m_days.Before;
     for (const AccountTotals::Sums& day : std::as_const(m_days.ByDay))
@@ -163,6 +164,7 @@ void TfmAccountValuesRep::Execute(const QString& EntityTitle, const QString& Acc
     MemDataset1.Clear();
     for (QDate day = FromDate; day <= ToDate; day = day.addDays(1))
         MemDataset1.AddRow({day});
+    return true;
 }
 
 std::shared_ptr<const rpt::LaidOutDocument> TfmAccountValuesRep::Prepare()

@@ -52,9 +52,10 @@ public:
     // Fills the header and the day rows; the caller previews the report.
     // Without a caption the account ids are shown in a message first. Account
     // lists are ids made by the program; anything else throws
-    // std::invalid_argument. A failing read is shown in the error dialog and
-    // the report prints zero balances.
-    void Execute(const QString& EntityTitle, const QString& AccountsCaption, const QString& AccountIDs,
+    // std::invalid_argument. A failing read (a total beyond 64-bit units
+    // among them) is shown in the error dialog and gives False: there is no
+    // report to preview.
+    bool Execute(const QString& EntityTitle, const QString& AccountsCaption, const QString& AccountIDs,
                  const QString& BranchIDs, const QDate& FromDate, const QDate& ToDate);
 
     std::shared_ptr<const rpt::LaidOutDocument> Prepare();

@@ -193,7 +193,7 @@ void TfmAccountsReport::BindDataSource(FbQuery* Accounts)
     RLReport1.Source = Datasource1.get();
 }
 
-void TfmAccountsReport::readBalances()
+bool TfmAccountsReport::readBalances()
 {
     m_chart = AccountTotals::Chart();
     m_totals.clear();
@@ -209,10 +209,12 @@ void TfmAccountsReport::readBalances()
             filter.Before = QDateTime(DateLimit.date().addDays(1), QTime(0, 0));
         m_totals = AccountTotals::SumsByAccount(&query, filter);
         AccountTotals::Drop(m_totals, HiddenIDs);
+        return true;
     } catch (const std::exception& e) {
         m_totals.clear();
         if (dmData->onShowError)
             dmData->onShowError(QStringLiteral("accounting"), BalanceError, ExceptionText(e), false);
+        return false;
     }
 }
 
@@ -222,7 +224,8 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmAccountsReport::Prepare()
     CreditTotal = 0;
     DebitUnits = 0;
     CreditUnits = 0;
-    readBalances();
+    if (!readBalances())
+        return nullptr;
     return std::make_shared<const rpt::LaidOutDocument>(RLReport1.Prepare());
 }
 
@@ -348,6 +351,7 @@ void RunTrialBalance(QWidget* Parent)
     report->BindDataSource(accounts);
     const std::shared_ptr<const rpt::LaidOutDocument> document = report->Prepare();
     busy.restore();
-    ReportPreview::Show(document, true, Parent);
+    if (document)
+        ReportPreview::Show(document, true, Parent);
     accounts->close();
 }

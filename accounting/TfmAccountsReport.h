@@ -79,7 +79,9 @@ public:
     // Datasource1: the top-level accounts (the data module's sqAccountsReport).
     void BindDataSource(FbQuery* Accounts);
 
-    // Reads the balances, lays the report out and returns the document.
+    // Reads the balances, lays the report out and returns the document;
+    // nothing when the balances could not be read (the error dialog has shown
+    // why): a report without them would show figures that are not there.
     std::shared_ptr<const rpt::LaidOutDocument> Prepare();
 
     // Event handlers.
@@ -90,7 +92,7 @@ public:
 
 private:
     void buildReport();
-    void readBalances();
+    bool readBalances();
 
     std::unique_ptr<rpt::RowSource> Datasource1;
     AccountTotals::Chart m_chart;

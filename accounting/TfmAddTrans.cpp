@@ -371,7 +371,7 @@ void TfmAddTrans::edValueKeyUp()
     }
     const QString text = ArabicDigitsToLatin(edValue->text());
     if (CountOperands(text) != 0)
-        edValue->setText(FloatToStr(amount));
+        edValue->setText(PlainAmountText(amount));
     else
         edValue->setText(text);
     cbDebitAccount->setFocus();

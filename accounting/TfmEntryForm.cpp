@@ -283,7 +283,7 @@ void TfmEntryForm::edManualIDKeyUp()
 void TfmEntryForm::edValueKeyUp()
 {
     try {
-        edValue->setText(FloatToStr(TfmAddTrans::ParseAmount(edValue->text())));
+        edValue->setText(PlainAmountText(TfmAddTrans::ParseAmount(edValue->text())));
         edDetails->setFocus();
     } catch (const EConvertError& e) {
         ShowMessage(this, EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
@@ -392,7 +392,7 @@ bool TfmEntryForm::Validate()
     } catch (const EConvertError& e) {
         return refuse(EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
     }
-    const QString amountRefusal = EntryEditing::AmountValueRefusal(amount);
+    const QString amountRefusal = EntryEditing::AmountValueRefusal(amount, edValue->text());
     if (!amountRefusal.isEmpty())
         return refuse(amountRefusal);
     if (cxOldDate->isChecked() && fmConfig && fmConfig->OpenDate.isValid() && chosen < fmConfig->OpenDate)

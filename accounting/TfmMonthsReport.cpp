@@ -156,7 +156,7 @@ void TfmMonthsReport::buildReport()
     imLogo = ReportLayout::AddLogo(RLBand5);
 }
 
-void TfmMonthsReport::Execute(const QString& EntityTitle, const QString& Caption, const QString& AccountIDs,
+bool TfmMonthsReport::Execute(const QString& EntityTitle, const QString& Caption, const QString& AccountIDs,
                               const QString& BranchIDs, bool IncludeArchive, const QDate& FromDate,
                               const QDate& ToDate)
 {
@@ -186,26 +186,23 @@ void TfmMonthsReport::Execute(const QString& EntityTitle, const QString& Caption
     const QDate first = std::min(firstMonth, ToDate.addDays(1));
     const QDate end = std::max(afterLastMonth, FromDate);
     m_days = AccountTotals::Days();
-    bool read = true;
     try {
         FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
         selection.HiddenIDs = AccountTotals::HiddenFromUser();
         m_days = AccountTotals::SumsByDay(&query, selection, IncludeArchive, first, end.addDays(-1), false);
     } catch (const std::exception& e) {
-        read = false;
         m_days = AccountTotals::Days();
         if (dmData->onShowError)
             dmData->onShowError(QStringLiteral("accounting"), BalanceError, ExceptionText(e), false);
+        return false;
     }
 
-    if (read) {
-        AccountTotals::Sums opening = m_days.Before;
-        opening += daysBetween(m_days, first, FromDate);
-        showBalance(laOpeningBalance, opening);
-        AccountTotals::Sums closing = m_days.Before;
-        closing += daysBetween(m_days, first, ToDate.addDays(1));
-        showBalance(laClosingBalance, closing);
-    }
+    AccountTotals::Sums opening = m_days.Before;
+    opening += daysBetween(m_days, first, FromDate);
+    showBalance(laOpeningBalance, opening);
+    AccountTotals::Sums closing = m_days.Before;
+    closing += daysBetween(m_days, first, ToDate.addDays(1));
+    showBalance(laClosingBalance, closing);
     const AccountTotals::Sums period = daysBetween(m_days, FromDate, ToDate.addDays(1));
     laDebitTotal->Text = ReportLayout::Units(period.Debit);
     laCreditTotal->Text = ReportLayout::Units(period.Credit);
@@ -216,6 +213,7 @@ void TfmMonthsReport::Execute(const QString& EntityTitle, const QString& Caption
     if (FromDate <= ToDate)
         for (QDate month = firstMonth; month <= ToDate; month = month.addMonths(1))
             MemDataset1.AddRow({month});
+    return true;
 }
 
 std::shared_ptr<const rpt::LaidOutDocument> TfmMonthsReport::Prepare()

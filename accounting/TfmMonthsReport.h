@@ -53,9 +53,10 @@ public:
 
     // Fills the header and the month rows; the caller previews the report.
     // Account lists are ids made by the program; anything else throws
-    // std::invalid_argument. A failing read of the lines is shown in the error
-    // dialog; the balances then keep their design texts and the rows print 0.
-    void Execute(const QString& EntityTitle, const QString& Caption, const QString& AccountIDs,
+    // std::invalid_argument. A failing read of the lines (a total beyond 64-bit
+    // units among them) is shown in the error dialog and gives False: there
+    // is no report to preview.
+    bool Execute(const QString& EntityTitle, const QString& Caption, const QString& AccountIDs,
                  const QString& BranchIDs, bool IncludeArchive, const QDate& FromDate, const QDate& ToDate);
 
     std::shared_ptr<const rpt::LaidOutDocument> Prepare();

@@ -12,6 +12,7 @@
 #include "EntryPosting.h"
 #include "FbQuery.h"
 #include "Formatting.h"
+#include "Money.h"
 #include "NumberText.h"
 #include "Prompts.h"
 #include "PostingOptions.h"
@@ -333,7 +334,7 @@ void TfmMultiEntry::LoadEntry(int EntryID)
     auto addRow = [accounts](EntryGrid* grid, const EntryLine& line, double amount) {
         const int row = grid->appendRow();
         grid->setCellText(AccountCol, row, accounts ? accounts->GetAccountTitle(line.AccountID) : QString());
-        grid->setCellText(AmountCol, row, FloatToStr(amount));
+        grid->setCellText(AmountCol, row, PlainAmountText(amount));
         grid->setCellText(DetailsCol, row, line.Details);
     };
     for (const EntryLine& line : std::as_const(lines)) {
@@ -434,9 +435,9 @@ void TfmMultiEntry::sgDebitKeyUp(EntryGrid* Grid)
 
 void TfmMultiEntry::refreshTotal(EntryGrid* Grid)
 {
-    double& sum = Grid == sgDebit ? FDebitSum : FCreditSum;
-    sum = GridColumnSum(Grid, AccountCol, AmountCol);
-    (Grid == sgDebit ? edDebitTotal : edCreditTotal)->setText(FormatValue(sum));
+    qint64& sum = Grid == sgDebit ? FDebitSum : FCreditSum;
+    sum = GridColumnUnits(Grid, AccountCol, AmountCol);
+    (Grid == sgDebit ? edDebitTotal : edCreditTotal)->setText(Money::FormatAmountUnits(sum, PostingAmountDecimals()));
 }
 
 void TfmMultiEntry::sgDebitEditingDone()
@@ -576,18 +577,18 @@ void TfmMultiEntry::SuggestAmount(int Row, const QString& AccountText, EntryGrid
     const int accountID = AccountsOperation::AccountOfCaption(AccountText);
     if (accountID == -1)
         return;
-    double debit = 0, credit = 0;
-    dmData->GetAccountBalance(accountID, debit, credit);
-    const double balance = RoundAmount(debit - credit);
+    qint64 balance = 0;
+    if (!dmData->GetAccountNetUnits(accountID, balance))
+        balance = 0;
+    const int decimals = PostingAmountDecimals();
     QString amount;
     if (Grid == sgCredit) {
-        const double debitTotal = RoundAmount(FDebitSum);
-        if (debitTotal != 0 && sgCredit->rowCount() == 1)
-            amount = FloatToStr(debitTotal);
+        if (FDebitSum != 0 && sgCredit->rowCount() == 1)
+            amount = Money::ShortUnits(FDebitSum, decimals);
         else if (balance > 0)
-            amount = FloatToStr(balance);
+            amount = Money::ShortUnits(balance, decimals);
     } else if (balance < 0) {
-        amount = FloatToStr(-balance);
+        amount = Money::ShortUnits(Money::Negate(balance), decimals);
     }
     Grid->setCellText(AmountCol, Row, amount);
 }
@@ -614,7 +615,8 @@ bool TfmMultiEntry::Validate()
             if (grid->cellText(AccountCol, r).trimmed().isEmpty() || grid->cellText(AmountCol, r).trimmed().isEmpty())
                 continue;
             double amount = 0;
-            const QString refusal = GridAmountRefusal(grid->cellText(AmountCol, r), amount);
+            const QString refusal =
+                GridAmountRefusal(grid->cellText(AmountCol, r), amount, grid->cellText(AccountCol, r).trimmed());
             if (!refusal.isEmpty()) {
                 grid->setCurrentCell(r, AmountCol);
                 return refuse(refusal);
@@ -675,6 +677,8 @@ void TfmMultiEntry::bbInsertEntryClick()
                                                        FModify ? FNum : 0, cxOldDate, deFromDate, cbTime);
     entry.EntryID = FModify ? FEntryID : -1;
     try {
+        // The entry's value is the exact sum of its debit amounts.
+        qint64 debitUnits = 0;
         for (auto [grid, credit] : {std::pair{sgDebit, false}, std::pair{sgCredit, true}}) {
             const QList<GridAccount>& accounts = credit ? FCreditAccounts : FDebitAccounts;
             for (int r = 0; r < grid->rowCount(); ++r) {
@@ -691,9 +695,10 @@ void TfmMultiEntry::bbInsertEntryClick()
                 entry.Lines.append({accounts.at(r).AccountID, credit ? 0 : amount, credit ? amount : 0,
                                     details.isEmpty() ? entry.Title : details});
                 if (!credit)
-                    entry.TransValue += amount;
+                    Money::Add(debitUnits, EntryEditing::AmountToUnits(amount));
             }
         }
+        entry.TransValue = Money::UnitsToAmount(debitUnits, PostingAmountDecimals());
     } catch (const std::exception& e) {
         ShowMessage(this, EntryEditing::NotPostedText() + QLatin1Char('\n') + QString::fromUtf8(e.what()));
         return;

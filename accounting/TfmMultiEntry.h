@@ -123,8 +123,9 @@ private:
     int FCreditBranch = -1;
     bool FModify = false;
     bool FNewFromOld = false;
-    double FDebitSum = 0;
-    double FCreditSum = 0;
+    // The grids' totals in smallest units of the amount precision.
+    qint64 FDebitSum = 0;
+    qint64 FCreditSum = 0;
     int FEntryID = -1;
     int FNum = 0;
     // The accounts of the rows as the last Validate read them.

@@ -125,19 +125,24 @@ QString GridNormaliseAmount(const QString& Text)
     // to be refused: it must never become an amount of 0.
     double value = 0;
     if (CountOperands(text) != 0 && TryEvaluateExpression(text, value))
-        text = FloatToStr(value);
+        text = PlainAmountText(value);
     return text;
 }
 
-QString GridAmountRefusal(const QString& Text, double& Value)
+QString GridAmountRefusal(const QString& Text, double& Value, const QString& AccountName)
 {
     QString text = GridNormaliseAmount(Text);
     text.remove(QLatin1Char(','));
     text.remove(QLatin1Char(' '));
-    return EntryEditing::AmountRefusal(text, Value);
+    return EntryEditing::AmountRefusal(text, Value, AccountName);
 }
 
 double GridColumnSum(EntryGrid* Grid, int KeyCol, int ValueCol)
+{
+    return Money::UnitsToAmount(GridColumnUnits(Grid, KeyCol, ValueCol), PostingAmountDecimals());
+}
+
+qint64 GridColumnUnits(EntryGrid* Grid, int KeyCol, int ValueCol)
 {
     // Summed in smallest units, so that the total shown is the exact sum of
     // the amounts as they will be posted.
@@ -161,7 +166,7 @@ double GridColumnSum(EntryGrid* Grid, int KeyCol, int ValueCol)
             break;
         }
     }
-    return Money::UnitsToAmount(units, decimals);
+    return units;
 }
 
 void GridEvaluateCell(EntryGrid* Grid)

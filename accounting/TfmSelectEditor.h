@@ -56,12 +56,15 @@ QString GridNormaliseAmount(const QString& Text);
 // Why the editors refuse the amount of a cell (normalised, without the
 // blanks and thousands commas of a formatted amount): as
 // EntryEditing::AmountRefusal. Empty, with Value set, when it is taken.
-QString GridAmountRefusal(const QString& Text, double& Value);
+QString GridAmountRefusal(const QString& Text, double& Value, const QString& AccountName = QString());
 // The sum of ValueCol over the rows whose KeyCol and ValueCol cells are not
 // blank; each counted cell is rewritten normalised. A cell that cannot be
 // converted is shown ("خطأ في القيمة المُدخلة" with the reason) and the sum
 // of the rows before it is returned.
 double GridColumnSum(EntryGrid* Grid, int KeyCol, int ValueCol);
+// The same sum exact, in smallest units of the amount precision: what the
+// editors show and decide on (a total may go past the bound of one amount).
+qint64 GridColumnUnits(EntryGrid* Grid, int KeyCol, int ValueCol);
 // Rewrites the current cell as a formatted amount (FormatValue); throws
 // EConvertError when it is no amount or a negative one.
 void GridEvaluateCell(EntryGrid* Grid);

@@ -10,7 +10,9 @@
 #include "EntryPosting.h"
 #include "FbQuery.h"
 #include "Formatting.h"
+#include "Money.h"
 #include "NumberText.h"
+#include "PostingOptions.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
 #include "TTrans.h"
@@ -457,10 +459,10 @@ int TfmVerticalEntry::RowAccountID(int Row)
 
 void TfmVerticalEntry::UpdateTotals()
 {
-    FDebitSum = GridColumnSum(sgEntry, AccountCol, DebitCol);
-    FCreditSum = GridColumnSum(sgEntry, AccountCol, CreditCol);
-    edDebitTotal->setText(FormatValue(FDebitSum));
-    edCreditTotal->setText(FormatValue(FCreditSum));
+    FDebitSum = GridColumnUnits(sgEntry, AccountCol, DebitCol);
+    FCreditSum = GridColumnUnits(sgEntry, AccountCol, CreditCol);
+    edDebitTotal->setText(Money::FormatAmountUnits(FDebitSum, PostingAmountDecimals()));
+    edCreditTotal->setText(Money::FormatAmountUnits(FCreditSum, PostingAmountDecimals()));
     const int row = sgEntry->currentRow();
     if ((cxAllDebit->isChecked() && cxAllCredit->isChecked()) || row < 0)
         return;
@@ -497,7 +499,7 @@ bool TfmVerticalEntry::Validate()
             if (text.trimmed().isEmpty())
                 continue;
             double amount = 0;
-            const QString refusal = GridAmountRefusal(text, amount);
+            const QString refusal = GridAmountRefusal(text, amount, sgEntry->cellText(AccountCol, r).trimmed());
             if (!refusal.isEmpty()) {
                 sgEntry->setCurrentCell(r, col);
                 return refuse(refusal);
@@ -547,6 +549,8 @@ void TfmVerticalEntry::bbInsertEntryClick()
     EntryEditing::AttachDocument(entry, cxDocument, FDocumentFileName, edDocumentTitle);
     try {
         const QList<GridAccount>& accounts = FAccounts;
+        // The entry's value is the exact sum of its debit amounts.
+        qint64 debitUnits = 0;
         for (int r = 0; r < sgEntry->rowCount(); ++r) {
             const QString caption = sgEntry->cellText(AccountCol, r);
             const QString debitText = sgEntry->cellText(DebitCol, r);
@@ -565,8 +569,9 @@ void TfmVerticalEntry::bbInsertEntryClick()
             }
             const QString details = sgEntry->cellText(DetailsCol, r).trimmed();
             entry.Lines.append({accounts.at(r).AccountID, debit, credit, details.isEmpty() ? entry.Title : details});
-            entry.TransValue += debit;
+            Money::Add(debitUnits, EntryEditing::AmountToUnits(debit));
         }
+        entry.TransValue = Money::UnitsToAmount(debitUnits, PostingAmountDecimals());
     } catch (const std::exception& e) {
         ShowMessage(this, EntryEditing::NotPostedText() + QLatin1Char('\n') + QString::fromUtf8(e.what()));
         return;

@@ -115,8 +115,9 @@ private:
     int FNum = 0;
     int FDebitBranch = -1;
     int FCreditBranch = -1;
-    double FDebitSum = 0;
-    double FCreditSum = 0;
+    // The grid's totals in smallest units of the amount precision.
+    qint64 FDebitSum = 0;
+    qint64 FCreditSum = 0;
     QString FDocumentFileName;
     // The accounts of the rows as the last Validate read them.
     QList<GridAccount> FAccounts;

@@ -377,7 +377,7 @@ Outcome Reverse(TCheque& Store, int ChequeID)
                                  QStringLiteral("عكس الشيك:") + cheque.Details, entryID))
         return failed(Store, ReverseStepErrorTitle, Store.GetLastError());
     const double amount = cheque.ChequeValue;
-    if (!dmData->AddTransTitle(entryID, -1, title, 2, 0, amount, QDateTime(), QString())
+    if (!dmData->AddTransTitle(entryID, cheque.GroupID, title, 2, 0, amount, QDateTime(), QString())
         || !dmData->AddTrans(cheque.DebitAccID, entryID, 2, lineText, amount, 0)
         || !dmData->AddTrans(cheque.CreditAccID, entryID, 2, lineText, 0, amount)
         || !dmData->CheckEntry(entryID, true))

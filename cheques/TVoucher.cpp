@@ -82,18 +82,18 @@ QString TVoucher::DetailsRefusal(const QString& Details, TVoucherType VoucherTyp
     return QStringLiteral("التفاصيل أطول مما يتسع له القيد، الحد الأقصى %1 حرفاً").arg(most);
 }
 
-QString TVoucher::AmountRefusal(double Amount)
+QString TVoucher::AmountRefusal(double Amount, const QString& Typed)
 {
     if (!std::isfinite(Amount))
-        return TdmData::LineAmountRefusal(Amount);
+        return TdmData::LineAmountRefusal(Amount, Typed);
     const std::optional<qint64> units = Money::AmountToUnits(Amount, PostingAmountDecimals());
     if (!units)
-        return TdmData::LineAmountRefusal(Amount);
+        return TdmData::LineAmountRefusal(Amount, Typed);
     if (*units < 0)
         return NegativeAmountText;
     if (*units == 0)
         return ZeroAmountText;
-    return TdmData::LineAmountRefusal(Amount);
+    return QString();
 }
 
 int TVoucher::fail(const QString& Error)

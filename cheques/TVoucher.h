@@ -57,7 +57,9 @@ public:
     // Why the details cannot be stored; empty when they can.
     static QString DetailsRefusal(const QString& Details, TVoucherType VoucherType, TVoucherMethod Method);
     // Why Amount cannot be a voucher's or a cheque's amount; empty when it can.
-    static QString AmountRefusal(double Amount);
+    // A refusal of the ledger quotes Typed, the amount as the user typed it,
+    // when given.
+    static QString AmountRefusal(double Amount, const QString& Typed = QString());
     static const QString NegativeAmountText;
     static const QString ZeroAmountText;
     static const QString HiddenAccountText;

@@ -402,11 +402,9 @@ void TfmInsertCheque::cbAccountKeyUp()
 
 void TfmInsertCheque::ShowAccountBalance(int AccountID)
 {
-    double debit = 0, credit = 0;
-    if (!dmData->GetAccountBalance(AccountID, debit, credit))
-        debit = credit = 0;
+    if (!dmData->GetAccountNetUnits(AccountID, AccountBalance))
+        AccountBalance = 0;
     const int decimals = PostingAmountDecimals();
-    AccountBalance = Money::Difference(Money::StoredUnits(debit, decimals), Money::StoredUnits(credit, decimals));
     const int direction = GetDirection();
     if (AccountBalance > 0) {
         laBalance->setText(Money::FormatAmountUnits(AccountBalance, decimals).trimmed() + QStringLiteral(" مدين"));
@@ -585,12 +583,12 @@ bool TfmInsertCheque::readNumbers(double& Amount, int& ChequeNum)
         refuse(InvalidNumberText);
         return false;
     }
-    if (!TryStrToFloat(edValue->text().trimmed(), Amount)) {
+    if (!TryStrToAmount(edValue->text().trimmed(), Amount)) {
         refuse(InvalidAmountText);
         return false;
     }
     // A negative cheque would swap the sides of its entry.
-    const QString amountRefusal = TVoucher::AmountRefusal(Amount);
+    const QString amountRefusal = TVoucher::AmountRefusal(Amount, edValue->text());
     if (!amountRefusal.isEmpty()) {
         refuse(amountRefusal);
         return false;
@@ -621,22 +619,24 @@ bool TfmInsertCheque::ConfirmBankBalance()
     const int index = cbBank->currentIndex();
     if (!Cheque || index < 0 || index >= BankIDs.size())
         return false;
-    double balance = 0, outgoing = 0, incoming = 0;
+    qint64 balance = 0, outgoing = 0, incoming = 0;
+    qint64 covered = 0;
     try {
-        if (!Cheque->GetBankBalance(BankIDs.at(index), balance, outgoing, incoming))
+        if (!Cheque->GetBankBalanceUnits(BankIDs.at(index), balance, outgoing, incoming)) {
+            TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء قراءة رصيد البنك"), Cheque->LastError);
             return false;
+        }
+        covered = Money::Difference(balance, outgoing);
     } catch (const std::exception& e) {
         TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء قراءة رصيد البنك"), ExceptionText(e));
         return false;
     }
     double amount = 0;
-    if (!TryStrToFloat(ArabicDigitsToLatin(edValue->text()).trimmed(), amount))
+    if (!TryStrToAmount(ArabicDigitsToLatin(edValue->text()).trimmed(), amount))
         return true;   // the checks refuse it
-    const int decimals = PostingAmountDecimals();
-    const std::optional<qint64> amountUnits = Money::AmountToUnits(amount, decimals);
+    const std::optional<qint64> amountUnits = Money::AmountToUnits(amount, PostingAmountDecimals());
     if (!amountUnits)
         return true;
-    const qint64 covered = Money::Difference(Money::StoredUnits(balance, decimals), Money::StoredUnits(outgoing, decimals));
     if (*amountUnits <= covered)
         return true;
     return prompts().question(this, WarningCaption, BalanceQuestionText);

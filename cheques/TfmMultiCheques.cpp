@@ -580,7 +580,7 @@ bool TfmMultiCheques::readTotals(int& Count, qint64& Units, bool Report)
         std::optional<qint64> units;
         if (text.isEmpty())
             continue;
-        if (!TryStrToFloat(text, value) || !(units = Money::AmountToUnits(value, decimals))) {
+        if (!TryStrToAmount(text, value) || !(units = Money::AmountToUnits(value, decimals))) {
             if (Report) {
                 TfmMain::ShowError(ModuleKey, TotalsErrorTitle,
                                    QStringLiteral("\"") + CellText(r, ColValue) + QStringLiteral("\" ليست قيمة صحيحة"),
@@ -642,7 +642,7 @@ qint64 TfmMultiCheques::GetBankRowsTotal(int BankID)
         if (IsRowEmpty(r) || GetRowBank(r) != BankID)
             continue;
         double value = 0;
-        if (!TryStrToFloat(ArabicDigitsToLatin(CellText(r, ColValue)).trimmed(), value))
+        if (!TryStrToAmount(ArabicDigitsToLatin(CellText(r, ColValue)).trimmed(), value))
             continue;   // counts 0
         if (const std::optional<qint64> units = Money::AmountToUnits(value, decimals))
             total = Money::Sum(total, *units);
@@ -655,7 +655,6 @@ void TfmMultiCheques::CheckBalances()
     if (isIncoming() || !Cheque)
         return;
     laBalanceWarning->hide();
-    const int decimals = PostingAmountDecimals();
     try {
         for (int r = 0; r < sgCheques->rowCount(); ++r) {
             if (IsRowEmpty(r))
@@ -664,11 +663,10 @@ void TfmMultiCheques::CheckBalances()
             if (bankID < 0)
                 continue;
             const qint64 sum = GetBankRowsTotal(bankID);
-            double balance = 0, outgoing = 0, incoming = 0;
-            if (!Cheque->GetBankBalance(bankID, balance, outgoing, incoming))
+            qint64 balance = 0, outgoing = 0, incoming = 0;
+            if (!Cheque->GetBankBalanceUnits(bankID, balance, outgoing, incoming))
                 continue;
-            const qint64 covered =
-                Money::Difference(Money::StoredUnits(balance, decimals), Money::StoredUnits(outgoing, decimals));
+            const qint64 covered = Money::Difference(balance, outgoing);
             if (covered < sum) {
                 TBankInfo bank;
                 Cheque->GetBank(bankID, bank);
@@ -827,7 +825,7 @@ bool TfmMultiCheques::insertRows()
         const int number = ArabicDigitsToLatin(CellText(r, ColNum)).trimmed().toInt(&numberOk);
         double value = 0;
         if (!ReadDate(CellText(r, ColDate), date) || !numberOk
-            || !TryStrToFloat(ArabicDigitsToLatin(CellText(r, ColValue)).trimmed(), value)) {
+            || !TryStrToAmount(ArabicDigitsToLatin(CellText(r, ColValue)).trimmed(), value)) {
             fail(QStringLiteral("لا يُمكن قراءة رقم أو تاريخ أو قيمة الشيك في السطر ") + QString::number(r + 1));
             return false;
         }

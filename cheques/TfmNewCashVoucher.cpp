@@ -390,12 +390,10 @@ void TfmNewCashVoucher::ShowBalance()
     dmData->Commit();
     laBalance->show();
     laDebitCredit->show();
-    double debit = 0, credit = 0;
-    if (AccountID == -1 || !dmData->GetAccountBalance(AccountID, debit, credit))
-        debit = credit = 0;
+    qint64 balance = 0;
+    if (AccountID == -1 || !dmData->GetAccountNetUnits(AccountID, balance))
+        balance = 0;
     const int decimals = PostingAmountDecimals();
-    const qint64 balance =
-        Money::Difference(Money::StoredUnits(debit, decimals), Money::StoredUnits(credit, decimals));
     laBalance->setText(
         Money::FormatAmountUnits(balance < 0 ? Money::Negate(balance) : balance, decimals).trimmed());
     laDebitCredit->setText(balance > 0   ? QStringLiteral("مدين")
@@ -467,12 +465,12 @@ bool TfmNewCashVoucher::Validate()
     // The amount must be a number above zero, and the details must fit the
     // entry's lines behind their prefix.
     double amount = 0;
-    if (!TryStrToFloat(ArabicDigitsToLatin(edAmount->text()).trimmed(), amount)) {
+    if (!TryStrToAmount(ArabicDigitsToLatin(edAmount->text()).trimmed(), amount)) {
         refuse(InvalidAmountText);
         return false;
     }
     for (const QString& refusal :
-         {TVoucher::AmountRefusal(amount), TVoucher::DetailsRefusal(edDetails->text(), VoucherType, Method)}) {
+         {TVoucher::AmountRefusal(amount, edAmount->text()), TVoucher::DetailsRefusal(edDetails->text(), VoucherType, Method)}) {
         if (!refusal.isEmpty()) {
             refuse(refusal);
             return false;
@@ -561,7 +559,7 @@ void TfmNewCashVoucher::insertVoucher()
         reenable();
         return;
     }
-    const double amount = StrToFloat(ArabicDigitsToLatin(edAmount->text()).trimmed());
+    const double amount = StrToAmount(ArabicDigitsToLatin(edAmount->text()).trimmed());
     QDateTime date;
     if (cxOldDate->isChecked())
         date = QDateTime(deFromDate->GetDate().date(), QTime(cbTime->currentIndex(), 0));

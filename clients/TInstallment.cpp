@@ -7,6 +7,7 @@
 #include "Money.h"
 #include "PostingOptions.h"
 #include "TAccount.h"
+#include "TGroup.h"
 #include "TUser.h"
 #include "TdmData.h"
 
@@ -508,6 +509,18 @@ bool TInstallment::PayPart(int PartID, int DebitAccountID, int CreditAccountID, 
             }
         }
     }
+    // The entry belongs to the payer's first posting group, so that the
+    // payer's journal lists it.
+    int groupID = -1;
+    if (refusal.isEmpty() && WithEntry) {
+        try {
+            groupID = TGroup(Connection, Transaction).FirstEntryGroup(CurrentPostingOptions().UserID);
+        } catch (const std::exception& e) {
+            refusal = ExceptionText(e);
+        }
+        if (refusal.isEmpty() && groupID == -1)
+            refusal = TGroup::NoEntryGroupText;
+    }
     if (!refusal.isEmpty()) {
         LastError = refusal;
         return false;
@@ -534,7 +547,7 @@ bool TInstallment::PayPart(int PartID, int DebitAccountID, int CreditAccountID, 
     const double value = Money::UnitsToAmount(Money::StoredUnits(part.PartValue, PostingAmountDecimals()),
                                               PostingAmountDecimals());
     const bool posted =
-        dmData->AddTransTitle(entryID, -1, title, AutomaticEntryType, 0, value, QDateTime(), QString())
+        dmData->AddTransTitle(entryID, groupID, title, AutomaticEntryType, 0, value, QDateTime(), QString())
         && dmData->AddTrans(DebitAccountID, entryID, AutomaticEntryType, title, 0, value)
         && dmData->AddTrans(CreditAccountID, entryID, AutomaticEntryType, title, value, 0)
         && dmData->CheckEntry(entryID, true);

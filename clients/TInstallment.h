@@ -109,8 +109,10 @@ public:
                      bool WithEntry);
     // Pays an unpaid part: with an entry debiting DebitAccountID (the
     // receiving account) and crediting CreditAccountID (the client's), or
-    // without one. The part's new state and its entry are committed together;
-    // any failure rolls both back.
+    // without one. The entry belongs to the payer's first posting group
+    // (TGroup::FirstEntryGroup), so that the payer's journal lists it; a payer
+    // in no such group is refused. The part's new state and its entry are
+    // committed together; any failure rolls both back.
     bool PayPart(int PartID, int DebitAccountID, int CreditAccountID, const QString& Comment, bool WithEntry);
     // Parts of the plan paid with an entry; -1 on a failure.
     int PaidPartsCount(int InstallmentID);

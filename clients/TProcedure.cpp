@@ -414,7 +414,7 @@ bool TProcedure::postEntries(int ProcHID, const QString& Title, const QString& D
         const QString lineText = ExecutionTexts ? item.Title : text;
         if (!dmData->AddTrans(item.DebitAccID, separateID, AutomaticEntryType, lineText, 0, item.ItemValue)
             || !dmData->AddTrans(item.CreditAccID, separateID, AutomaticEntryType, lineText, item.ItemValue, 0)
-            || !dmData->AddTransTitle(separateID, -1, text, AutomaticEntryType, 0, item.ItemValue, QDateTime(),
+            || !dmData->AddTransTitle(separateID, GroupID, text, AutomaticEntryType, 0, item.ItemValue, QDateTime(),
                                       QString())
             || !dmData->CheckEntry(separateID, false)) {
             LastError = dmData->LastError;

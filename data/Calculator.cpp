@@ -141,7 +141,7 @@ AmountTextKind ReadAmountText(const QString& S, double& Value)
     double v = 0;
     if (CountOperands(t) == 0) {
         // A plain number: no thousands separator, no sign.
-        if (t.contains(QLatin1Char(',')) || !TryStrToFloat(t, v))
+        if (t.contains(QLatin1Char(',')) || !TryStrToAmount(t, v))
             return AmountTextKind::Invalid;
     } else if (!TryEvaluateExpression(t.startsWith(QLatin1Char('-')) ? QLatin1Char('0') + t : t, v)) {
         // A leading minus belongs to the first operand.

@@ -19,7 +19,8 @@ double EvaluateExpression(const QString& S);
 bool TryEvaluateExpression(const QString& S, double& Value);
 
 // How an amount typed into an entry dialog reads: a plain decimal number
-// (Arabic-Indic digits allowed, no thousands separator) or a sum as above,
+// (Arabic-Indic digits allowed, no thousands separator; rounded from its
+// digits to the smallest unit, as TryStrToAmount) or a sum as above,
 // which may start with a minus sign. Value holds the amount unless the text
 // is Invalid (no number, a malformed sum, a division by zero, an overflow).
 enum class AmountTextKind { Valid, Negative, Invalid };

@@ -2,6 +2,8 @@
 
 #include "FormatOptions.h"
 #include "Hijri.h"
+#include "Money.h"
+#include "PostingOptions.h"
 #include "NumberText.h"
 
 #include <QFileInfo>
@@ -58,7 +60,7 @@ double ParseAmount(const QString& S)
     t.remove(ZainLetter);
     if (t.isEmpty())
         return 0;
-    return StrToFloat(t);
+    return StrToAmount(t);
 }
 
 QString RemoveTrailingComma(const QString& S)
@@ -157,6 +159,25 @@ QString FormatDebitCredit(double Value)
     if (Value > 0)
         r += DebitWord;
     else if (Value < 0)
+        r += CreditWord;
+    return r;
+}
+
+QString PlainAmountText(double Value)
+{
+    const int decimals = PostingAmountDecimals();
+    if (const std::optional<qint64> units = Money::DecimalUnits(Value, decimals))
+        return Money::ShortUnits(*units, decimals);
+    return FloatToStr(Value);
+}
+
+QString FormatDebitCreditUnits(qint64 Units)
+{
+    const int decimals = PostingAmountDecimals();
+    QString r = Money::FormatAmountUnits(Units < 0 ? Money::Negate(Units) : Units, decimals);
+    if (Units > 0)
+        r += DebitWord;
+    else if (Units < 0)
         r += CreditWord;
     return r;
 }

@@ -18,8 +18,9 @@ QString ArabicDigitsToLatin(const QString& S);
 // and "1,000" do not).
 bool IsNumber(const QString& S);
 // Drops every blank, every comma and every letter U+0632, reads an empty rest
-// as 0 and converts the rest; throws EConvertError (NumberText.h) when it is
-// not a number.
+// as 0 and converts the rest as an amount (StrToAmount: rounded from its
+// digits to the smallest unit); throws EConvertError (NumberText.h) when it
+// is not a number.
 double ParseAmount(const QString& S);
 // S without a last comma.
 QString RemoveTrailingComma(const QString& S);
@@ -54,6 +55,15 @@ QString FormatPercent(double Rate);
 // FormatAmount of the absolute value, followed by the debit word when Value is
 // above 0 and by the credit word when it is below 0.
 QString FormatDebitCredit(double Value);
+// An amount put back into an amount field as a plain number: rounded to the
+// smallest unit of the amount precision (PostingAmountDecimals) and written
+// with the digits it needs ("1234.5", "300", every cent of a large amount,
+// where FloatToStr keeps fifteen digits); FloatToStr beyond what an amount
+// can be.
+QString PlainAmountText(double Value);
+// The same for a balance in smallest units of the amount precision
+// (PostingAmountDecimals), written from its units.
+QString FormatDebitCreditUnits(qint64 Units);
 
 // Dates
 

@@ -2,6 +2,7 @@
 
 #include "FormatOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -47,7 +48,39 @@ std::optional<double> directLimit(int Decimals)
     return std::pow(10.0, DirectUnitDigits - Decimals);
 }
 
+// Beyond this many units an amount is far past every bound: DecimalUnits
+// gives nothing rather than a figure.
+constexpr double FarUnits = double(qint64(1) << 55);
+
+// Decimals as the bound reads them.
+int limitDecimals(int Decimals)
+{
+    return std::clamp(Decimals, 0, 8);
+}
+
 } // namespace
+
+qint64 AmountLimit(int Decimals)
+{
+    // The bits a unit needs below the point: the smallest k with
+    // 2^k >= 10^Decimals, ceil(Decimals * log2 10).
+    const qint64 scale = powerOfTen(limitDecimals(Decimals));
+    int bits = 0;
+    while ((qint64(1) << bits) < scale)
+        ++bits;
+    return qint64(1) << (53 - bits);
+}
+
+qint64 UnitLimit(int Decimals)
+{
+    return AmountLimit(Decimals) * powerOfTen(limitDecimals(Decimals));
+}
+
+bool WithinLimit(qint64 Units, int Decimals)
+{
+    const qint64 limit = UnitLimit(Decimals);
+    return Units < limit && Units > -limit;
+}
 
 std::optional<qint64> DecimalUnits(double Amount, int Decimals)
 {
@@ -56,7 +89,7 @@ std::optional<qint64> DecimalUnits(double Amount, int Decimals)
     const double scale = std::pow(10.0, Decimals);
     if (!(std::fabs(Amount) * scale < 1e15)) {
         // Every digit counts here: the unit nearest to the double itself.
-        if (!(std::fabs(Amount) * scale < 4.0 * double(UnitLimit)))
+        if (!(std::fabs(Amount) * scale < FarUnits))
             return std::nullopt;
         return StoredUnits(Amount, Decimals);
     }
@@ -93,13 +126,85 @@ std::optional<qint64> AmountToUnits(double Amount, int Decimals)
     if (!std::isfinite(Amount))
         return std::nullopt;
     const std::optional<qint64> units = DecimalUnits(Amount, Decimals);
-    if (!units || *units >= UnitLimit || *units <= -UnitLimit)
+    if (!units || !WithinLimit(*units, Decimals))
         return std::nullopt;
     // Stored as the nearest double: it must give the same units back, or the
     // journal would hold another amount than the one posted.
     if (StoredUnits(UnitsToAmount(*units, Decimals), Decimals) != *units)
         return std::nullopt;
     return units;
+}
+
+std::optional<qint64> TextUnits(QStringView Text, int Decimals)
+{
+    auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype i = 0;
+    qsizetype end = Text.size();
+    while (i < end && isBlank(Text.at(i)))
+        ++i;
+    while (end > i && isBlank(Text.at(end - 1)))
+        --end;
+    bool negative = false;
+    if (i < end && (Text.at(i) == QLatin1Char('+') || Text.at(i) == QLatin1Char('-'))) {
+        negative = Text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    // The significant digits, without leading zeros, and the power of ten of
+    // the last one.
+    QString digits;
+    qint64 exponent = 0;
+    int digitCount = 0;
+    for (; i < end && isDigit(Text.at(i)); ++i, ++digitCount) {
+        if (!digits.isEmpty() || Text.at(i) != QLatin1Char('0'))
+            digits += Text.at(i);
+    }
+    if (i < end && Text.at(i) == QLatin1Char('.')) {
+        for (++i; i < end && isDigit(Text.at(i)); ++i, ++digitCount) {
+            if (!digits.isEmpty() || Text.at(i) != QLatin1Char('0'))
+                digits += Text.at(i);
+            --exponent;
+        }
+    }
+    if (digitCount == 0)
+        return std::nullopt;
+    if (i < end && (Text.at(i) == QLatin1Char('e') || Text.at(i) == QLatin1Char('E'))) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < end && (Text.at(i) == QLatin1Char('+') || Text.at(i) == QLatin1Char('-'))) {
+            negativeExponent = Text.at(i) == QLatin1Char('-');
+            ++i;
+        }
+        qint64 written = 0;
+        int exponentDigits = 0;
+        for (; i < end && isDigit(Text.at(i)); ++i, ++exponentDigits)
+            written = std::min<qint64>(written * 10 + (Text.at(i).unicode() - '0'), qint64(1) << 40);
+        if (exponentDigits == 0)
+            return std::nullopt;
+        exponent += negativeExponent ? -written : written;
+    }
+    if (i != end)
+        return std::nullopt;
+    if (digits.isEmpty())
+        return qint64(0);
+    // Units = digits * 10^shift: whole digits kept, the first dropped one
+    // rounds the magnitude up when it is 5 or more.
+    const qint64 shift = exponent + limitDecimals(Decimals);
+    const qint64 kept = qint64(digits.size()) + shift;
+    if (kept > 19)
+        return std::nullopt;   // at least 10^19 units: beyond 64 bits
+    quint64 magnitude = 0;
+    for (qint64 k = 0; k < kept; ++k) {
+        const quint64 digit = k < digits.size() ? quint64(digits.at(k).unicode() - '0') : 0;
+        if (__builtin_mul_overflow(magnitude, quint64(10), &magnitude)
+            || __builtin_add_overflow(magnitude, digit, &magnitude))
+            return std::nullopt;
+    }
+    if (kept >= 0 && kept < digits.size() && digits.at(kept) >= QLatin1Char('5'))
+        ++magnitude;
+    if (magnitude > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return negative ? -qint64(magnitude) : qint64(magnitude);
 }
 
 qint64 StoredUnits(double Stored, int Decimals)
@@ -217,6 +322,18 @@ QString FormatAmountUnits(qint64 Units, int UnitDecimals)
 QString PlainUnits(qint64 Units, int UnitDecimals)
 {
     return FormatUnits(Units, UnitDecimals, UnitDecimals, false);
+}
+
+QString ShortUnits(qint64 Units, int UnitDecimals)
+{
+    QString text = PlainUnits(Units, UnitDecimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
 }
 
 } // namespace Money

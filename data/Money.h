@@ -12,9 +12,20 @@
 // doubles are never shown, printed, exported or compared.
 namespace Money {
 
-// An amount is accepted when its units stay below 2^53 in magnitude and the
-// double that stores it gives those units back.
-constexpr qint64 UnitLimit = qint64(1) << 53;
+// A stored double holds every amount of Decimals decimals exactly only while
+// the spacing of doubles stays below the smallest unit: below
+// 2^(53 - ceil(Decimals * log2 10)) in magnitude, 2^46 = 70,368,744,177,664
+// at two decimals, 2^43 at three, 2^53 at none. Beyond it neighbouring units
+// share a double and a typed amount would be stored as another one. An amount
+// is accepted only below that bound (and when the double that stores it gives
+// its units back); a total or balance may go past it, as 64-bit units only.
+// Decimals outside 0..8 count as 8.
+qint64 AmountLimit(int Decimals);
+// The same bound in smallest units: AmountLimit(Decimals) * 10^Decimals.
+qint64 UnitLimit(int Decimals);
+// True when an amount of Units may be stored: its magnitude is below
+// UnitLimit(Decimals).
+bool WithinLimit(qint64 Units, int Decimals);
 
 // A total that 64-bit units cannot hold.
 class Overflow : public std::runtime_error
@@ -31,7 +42,7 @@ QString OverflowText();
 // binary noise: 0.1 + 0.2, 0.285 lying below 0.285); larger ones, whose units
 // need every digit a double has, as the unit nearest to the double itself
 // (StoredUnits). Nothing for an amount that is not finite or far beyond
-// UnitLimit.
+// UnitLimit (2^55 units).
 std::optional<qint64> DecimalUnits(double Amount, int Decimals);
 
 // The units of an amount as typed or computed (binary noise such as
@@ -39,6 +50,14 @@ std::optional<qint64> DecimalUnits(double Amount, int Decimals);
 // Nothing for an amount that is not a finite number, whose units reach
 // UnitLimit, or that a stored double would not give back exactly.
 std::optional<qint64> AmountToUnits(double Amount, int Decimals);
+
+// The units of a number as it is written: blanks, an optional sign, digits
+// with at most one ".", at least one digit, an optional exponent ("e" or
+// "E", an optional sign, digits), blanks (TryStrToFloat's form). The decimal
+// digits themselves are rounded half away from zero at Decimals, never a
+// double made of them ("2000000000000.005" gives 200000000000001 at two).
+// Nothing when the text is no such number or its units go beyond 64 bits.
+std::optional<qint64> TextUnits(QStringView Text, int Decimals);
 
 // The units of a stored amount: below 10^15 units the amount times
 // 10^Decimals rounded, beyond that its whole part times 10^Decimals plus its
@@ -74,6 +93,9 @@ QString FormatUnits(qint64 Units, int UnitDecimals, int Shown, bool Thousands = 
 QString FormatAmountUnits(qint64 Units, int UnitDecimals);
 // Plain text for files: "-1234.50", all UnitDecimals, no separators.
 QString PlainUnits(qint64 Units, int UnitDecimals);
+// The same without the zeros that end the fraction, nor a point left alone
+// ("-1234.5", "300"): a figure put into an amount field, exact at any size.
+QString ShortUnits(qint64 Units, int UnitDecimals);
 
 // -1, 0 or 1.
 inline int Sign(qint64 Units) { return Units > 0 ? 1 : (Units < 0 ? -1 : 0); }

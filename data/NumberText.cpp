@@ -1,5 +1,8 @@
 #include "NumberText.h"
 
+#include "Money.h"
+#include "PostingOptions.h"
+
 #include <QLocale>
 #include <cmath>
 #include <limits>
@@ -79,6 +82,26 @@ double StrToFloat(const QString& S)
 {
     double v = 0;
     if (!TryStrToFloat(S, v))
+        throw EConvertError(QStringLiteral("\"%1\" is not a valid floating point value").arg(S));
+    return v;
+}
+
+bool TryStrToAmount(const QString& S, double& Value)
+{
+    double v = 0;
+    if (!TryStrToFloat(S, v))
+        return false;
+    const int decimals = PostingAmountDecimals();
+    if (const std::optional<qint64> units = Money::TextUnits(S, decimals))
+        v = Money::UnitsToAmount(*units, decimals);
+    Value = v;
+    return true;
+}
+
+double StrToAmount(const QString& S)
+{
+    double v = 0;
+    if (!TryStrToAmount(S, v))
         throw EConvertError(QStringLiteral("\"%1\" is not a valid floating point value").arg(S));
     return v;
 }

@@ -27,6 +27,16 @@ bool TryStrToFloat(const QString& S, double& Value);
 // The same; throws EConvertError instead of returning false.
 double StrToFloat(const QString& S);
 
+// An amount typed in TryStrToFloat's form: its decimal digits rounded half
+// away from zero to the smallest unit of the amount precision
+// (PostingAmountDecimals), then the nearest double ("2000000000000.005" gives
+// 2000000000000.01, never the .00 that the double of the text rounds to). A
+// number beyond 64-bit units keeps the double of its text, for the limit to
+// refuse. False (Value untouched) as TryStrToFloat.
+bool TryStrToAmount(const QString& S, double& Value);
+// The same; throws EConvertError instead of returning false.
+double StrToAmount(const QString& S);
+
 // A whole decimal number in the range of a 32-bit integer: optional blanks, an
 // optional sign, digits, optional blanks. Throws EConvertError otherwise.
 int StrToInt(const QString& S);

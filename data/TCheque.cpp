@@ -705,13 +705,10 @@ bool TCheque::GetBankBalance(int BankID, double& Balance, double& Outgoing, doub
     TBankInfo bank;
     if (!GetBank(BankID, bank))
         return false;
-    double debit = 0;
-    double credit = 0;
-    if (!dmData->GetAccountBalance(bank.AccountID, debit, credit))
+    qint64 balance = 0;
+    if (!dmData->GetAccountNetUnits(bank.AccountID, balance))
         return false;
-    const int decimals = PostingAmountDecimals();
-    Balance = Money::UnitsToAmount(
-        Money::Difference(Money::StoredUnits(debit, decimals), Money::StoredUnits(credit, decimals)), decimals);
+    Balance = Money::UnitsToAmount(balance, PostingAmountDecimals());
     return GetPendingSums(BankID, Outgoing, Incoming);
 }
 

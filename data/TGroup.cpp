@@ -167,6 +167,22 @@ bool TGroup::GetEntryGroups(int UserID, TGroups& Groups)
     return !Groups.isEmpty();
 }
 
+const QString TGroup::NoEntryGroupText =
+    QStringLiteral("ليس لديك اشتراك في مجموعة لذلك يا يُمكن إدراج أي معاملة");
+
+int TGroup::FirstEntryGroup(int UserID)
+{
+    Query->close();
+    Query->setSql(QStringLiteral(
+        "select min(ug.GroupID) from UserGroups ug inner join Groups g on g.GroupID = ug.GroupID "
+        "where ug.UserID = :UserID and g.EntryAllowed = 1"));
+    Query->setParam(QStringLiteral("UserID"), UserID);
+    Query->open();
+    const int groupID = Query->field(0).isNull() ? -1 : Query->field(0).asInteger();
+    Query->close();
+    return groupID;
+}
+
 void TGroup::FillEntryList(TGroups& Groups, int UserID, QStringList& Strings)
 {
     GetEntryGroups(UserID, Groups);

@@ -53,6 +53,14 @@ public:
     bool GetEntryGroups(int UserID, TGroups& Groups);
     // GetEntryGroups, with the names in Strings at the same positions.
     void FillEntryList(TGroups& Groups, int UserID, QStringList& Strings);
+    // The group of an entry that a module posts for the user without a
+    // choice of group: the first (lowest GroupID) of the user's groups that
+    // allow postings, so that the user's journal lists the entry; -1 when
+    // there is none.
+    int FirstEntryGroup(int UserID);
+
+    // Why a user who belongs to no group that allows postings posts nothing.
+    static const QString NoEntryGroupText;
 
 private:
     void openEntryGroups(int UserID);

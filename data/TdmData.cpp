@@ -725,7 +725,8 @@ bool isBeforeOpenDate(const QDateTime& Time)
 }
 
 // A line's amount in whole smallest units at Decimals. Nothing for an amount
-// that is not a finite number, whose units reach 2^53, or that the stored
+// that is not a finite number, that reaches the bound where a double holds
+// every unit (Money::UnitLimit: 2^46 at two decimals), or that the stored
 // double would not give back to the unit: such a line could not be stored,
 // summed or compared exactly.
 std::optional<qint64> lineUnits(double Amount, int Decimals)
@@ -741,7 +742,7 @@ std::optional<qint64> storedLineUnits(double Stored, int Decimals)
         return std::nullopt;
     try {
         const qint64 units = Money::StoredUnits(Stored, Decimals);
-        if (units >= Money::UnitLimit || units <= -Money::UnitLimit)
+        if (!Money::WithinLimit(units, Decimals))
             return std::nullopt;
         return units;
     } catch (const Money::Overflow&) {
@@ -749,15 +750,20 @@ std::optional<qint64> storedLineUnits(double Stored, int Decimals)
     }
 }
 
-// Why lineUnits() refused Amount; AccountName, when given, names its account.
-QString amountRefusal(double Amount, int Decimals, const QString& AccountName = QString())
+// Why lineUnits() refused Amount: the amount as typed (Typed, when given;
+// otherwise the double written out) and, when given, its account.
+QString amountRefusal(double Amount, int Decimals, const QString& AccountName = QString(),
+                      const QString& Typed = QString())
 {
-    QString text = AmountRefusedStart + (std::isfinite(Amount) && std::fabs(Amount) < 1e17
-                                             ? QString::number(Amount, 'f', Decimals)
-                                             : QString::number(Amount, 'g', 17));
+    QString text = AmountRefusedStart;
+    if (!Typed.trimmed().isEmpty())
+        text += quoted(Typed.trimmed());
+    else
+        text += std::isfinite(Amount) && std::fabs(Amount) < 1e17 ? QString::number(Amount, 'f', Decimals)
+                                                                  : QString::number(Amount, 'g', 17);
     if (!AccountName.isEmpty())
         text += AmountRefusedAccount + AccountName;
-    return text + AmountRefusedLimit.arg(Money::FormatUnits(Money::UnitLimit, Decimals, Decimals));
+    return text + AmountRefusedLimit.arg(Money::FormatUnits(Money::UnitLimit(Decimals), Decimals, Decimals));
 }
 
 // ManualID without the blanks and control characters around it.
@@ -1165,10 +1171,10 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
     }
 }
 
-QString TdmData::LineAmountRefusal(double Amount)
+QString TdmData::LineAmountRefusal(double Amount, const QString& Typed, const QString& AccountName)
 {
     const int decimals = PostingAmountDecimals();
-    return lineUnits(Amount, decimals) ? QString() : amountRefusal(Amount, decimals);
+    return lineUnits(Amount, decimals) ? QString() : amountRefusal(Amount, decimals, AccountName, Typed);
 }
 
 QString TdmData::WithoutPasswords(const QString& Text) const
@@ -1402,13 +1408,6 @@ QString trimAccountText(const QString& Text)
     return Text.mid(begin, end - begin);
 }
 
-// An amount as a whole number of the smallest unit at Decimals; the sum's
-// binary noise is cut to fifteen significant digits first.
-qint64 amountInUnits(double Amount, int Decimals)
-{
-    const double clean = QByteArray::number(Amount, 'g', 15).toDouble();
-    return qint64(std::llround(clean * std::pow(10.0, Decimals)));
-}
 
 // A change to the chart that would break one of its rules; the routine that
 // meets it reports Text.
@@ -1920,12 +1919,11 @@ bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
 
 bool TdmData::DisableAccount(int AccountID, const QString& Code)
 {
-    double debit = 0;
-    double credit = 0;
-    if (!GetAccountBalance(AccountID, debit, credit))
+    qint64 debit = 0;
+    qint64 credit = 0;
+    if (!GetAccountBalanceUnits(AccountID, debit, credit))
         return false;
-    const int decimals = PostingAmountDecimals();
-    if (amountInUnits(debit, decimals) != amountInUnits(credit, decimals)) {
+    if (debit != credit) {
         LastError = CloseNonZeroText;
         return false;
     }
@@ -1945,6 +1943,17 @@ bool TdmData::DisableAccount(int AccountID, const QString& Code)
 
 bool TdmData::GetAccountBalance(int AccountID, double& Debit, double& Credit)
 {
+    qint64 debit = 0;
+    qint64 credit = 0;
+    if (!GetAccountBalanceUnits(AccountID, debit, credit))
+        return false;
+    Credit = unitsAmount(credit);
+    Debit = unitsAmount(debit);
+    return true;
+}
+
+bool TdmData::GetAccountBalanceUnits(int AccountID, qint64& Debit, qint64& Credit)
+{
     try {
         sqGeneral->close();
         sqGeneral->clearParams();
@@ -1958,8 +1967,8 @@ bool TdmData::GetAccountBalance(int AccountID, double& Debit, double& Credit)
         addUnitsAt(*sqGeneral, 0, credit);
         addUnitsAt(*sqGeneral, 1, debit);
         sqGeneral->close();
-        Credit = unitsAmount(credit);
-        Debit = unitsAmount(debit);
+        Credit = credit;
+        Debit = debit;
         return true;
     } catch (const std::exception& e) {
         sqGeneral->close();
@@ -1969,9 +1978,38 @@ bool TdmData::GetAccountBalance(int AccountID, double& Debit, double& Credit)
     }
 }
 
+bool TdmData::GetAccountNetUnits(int AccountID, qint64& Balance)
+{
+    qint64 debit = 0;
+    qint64 credit = 0;
+    if (!GetAccountBalanceUnits(AccountID, debit, credit))
+        return false;
+    try {
+        Balance = Money::Difference(debit, credit);
+        return true;
+    } catch (const Money::Overflow& e) {
+        if (onShowError)
+            onShowError(AccountsModule, AccountBalanceError + QString::number(AccountID), ExceptionText(e), false);
+        return false;
+    }
+}
+
 bool TdmData::GetBalance(const QString& AccountIDs, double& Debit, double& Credit,
                          const QDateTime& ToDate, const QDateTime& FromDate, bool AllTypes,
                          const QString& ParentIDs)
+{
+    qint64 debit = 0;
+    qint64 credit = 0;
+    if (!GetBalanceUnits(AccountIDs, debit, credit, ToDate, FromDate, AllTypes, ParentIDs))
+        return false;
+    Credit = unitsAmount(credit);
+    Debit = unitsAmount(debit);
+    return true;
+}
+
+bool TdmData::GetBalanceUnits(const QString& AccountIDs, qint64& Debit, qint64& Credit,
+                              const QDateTime& ToDate, const QDateTime& FromDate, bool AllTypes,
+                              const QString& ParentIDs)
 {
     QString statement;
     try {
@@ -2083,8 +2121,8 @@ bool TdmData::GetBalance(const QString& AccountIDs, double& Debit, double& Credi
                                          "where t.AccountID in (...)") + filter.Sql;
             sumLinesOfAccounts(sqGeneral, chosen, filter, credit, debit);
         }
-        Credit = unitsAmount(credit);
-        Debit = unitsAmount(debit);
+        Credit = credit;
+        Debit = debit;
         return true;
     } catch (const BalanceFailure& f) {
         if (onShowError)
@@ -2611,10 +2649,16 @@ bool TdmData::GetEntryForm(int FormID, QString& Title, QString& DefaultDetail, i
 #include <QFileInfo>
 #include <QImage>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString FileMissingText = QStringLiteral("الملف غير موجود");
 const QString FileUnreadableText = QStringLiteral("تعذر فتح الملف: ");
+const QString NotRegularFileText = QStringLiteral("لا يُمكن أرشفة هذا الملف لأنه ليس ملفاً عادياً: ");
+const QString FileTooLargeText = QStringLiteral("حجم الملف أكبر من الحد المسموح به للوثائق (%1 ميغابايت): ");
 const QString DocumentsModule = QStringLiteral("documents");
 const QString SetAttachmentErrorTitle = QStringLiteral("تعذر تعديل الملف");
 const QString BadAttachmentNameText = QStringLiteral("إسم قاعدة بيانات المرفقات غير صالح: ");
@@ -2664,6 +2708,49 @@ void TdmData::CopyLoginToAttachments()
     ibAttachments->setPassword(IBConnection1->password());
 }
 
+namespace {
+
+// The bytes of a regular file of at most TdmData::MaxDocumentSize bytes;
+// nothing, with Refusal saying why, for anything else. The file is opened
+// without waiting (a FIFO would wait for a writer for ever) and the opened
+// file itself is what is checked and read, never more than the limit.
+std::optional<QByteArray> readDocumentFile(const QString& FileName, QString& Refusal)
+{
+    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Refusal = FileUnreadableText + FileName;
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Refusal = FileUnreadableText + FileName;
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        Refusal = NotRegularFileText + FileName;
+        return std::nullopt;
+    }
+    const QString tooLarge = FileTooLargeText.arg(TdmData::MaxDocumentSize / (1024 * 1024)) + FileName;
+    if (status.st_size > TdmData::MaxDocumentSize) {
+        Refusal = tooLarge;
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(TdmData::MaxDocumentSize + 1);
+    if (bytes.size() > TdmData::MaxDocumentSize) {
+        Refusal = tooLarge;
+        return std::nullopt;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        Refusal = FileUnreadableText + FileName;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
 int TdmData::AddDocument(const QString& Title, const QString& FileName, int GroupID, int FolderID)
 {
     const QFileInfo info(FileName);
@@ -2671,10 +2758,15 @@ int TdmData::AddDocument(const QString& Title, const QString& FileName, int Grou
         LastError = FileMissingText;
         return -1;
     }
+    QString refusal;
+    std::optional<QByteArray> bytes = readDocumentFile(FileName, refusal);
+    if (!bytes) {
+        LastError = refusal;
+        return -1;
+    }
     try {
-        QFile file(FileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw FbError(FileUnreadableText + FileName);
+        QBuffer file(&*bytes);
+        file.open(QIODevice::ReadOnly);
         const QDateTime insertTime = documentClockForTest ? documentClockForTest() : GetServerTime();
 
         // The bytes first, committed in the year's attachments database.

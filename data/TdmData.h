@@ -248,13 +248,18 @@ public:
     // UserName := the login name. Credit and Debit are stored rounded to
     // PostingAmountDecimals() (halves away from zero as written in decimal).
     // A branch account, a line dated before the open date, an amount that is
-    // not a finite number or whose smallest units reach Money::UnitLimit
-    // (2^53) in magnitude, or a database error: False, rolled back.
+    // not a finite number or that reaches Money::AmountLimit in magnitude
+    // (2^46 at two decimals: beyond it a double no longer holds every unit),
+    // or a database error: False, rolled back; the refusal names the account
+    // and the amount.
     bool AddTrans(int AccountID, int EntryID, int TransType, const QString& Details, double Credit,
                   double Debit, const QDateTime& TransTime = QDateTime());
     // Why AddTrans would refuse Amount as a line's debit or credit; empty
-    // when it takes it. Editors ask before they post.
-    static QString LineAmountRefusal(double Amount);
+    // when it takes it. Editors ask before they post, and give the amount as
+    // it was typed (Typed, quoted instead of the double, whose last digit may
+    // differ beyond the bound) and, where they know it, its account.
+    static QString LineAmountRefusal(double Amount, const QString& Typed = QString(),
+                                     const QString& AccountName = QString());
     // The entry's title. Num 0 takes the next voucher number; GroupID -1 and
     // TransValue -1 are stored as NULL; ManualID is stored without the blanks
     // and control characters around it. A title dated before the open date, a
@@ -361,11 +366,23 @@ public:
 
     // Every line of the account, every type and date.
     bool GetAccountBalance(int AccountID, double& Debit, double& Credit);
+    // The same sums exact, in whole smallest units of PostingAmountDecimals().
+    // A balance may grow past the bound of a single amount (Money::AmountLimit),
+    // where the doubles above no longer hold every unit: whatever decides on a
+    // balance or shows it (closing an account, a balance check, a suggested
+    // amount) reads these. A sum beyond 64 bits fails as a database error.
+    bool GetAccountBalanceUnits(int AccountID, qint64& Debit, qint64& Credit);
+    // The account's balance in smallest units: its debit total less its
+    // credit total. A difference beyond 64 bits fails like a read.
+    bool GetAccountNetUnits(int AccountID, qint64& Balance);
     // Lines whose account is in AccountIDs or whose account's parent is in
     // ParentIDs (at least one list non-empty), with FromDate <= TransTime <
     // ToDate + 1 day, and of TransType 1 or 2 unless AllTypes.
     bool GetBalance(const QString& AccountIDs, double& Debit, double& Credit, const QDateTime& ToDate,
                     const QDateTime& FromDate, bool AllTypes, const QString& ParentIDs);
+    // The same sums exact, in smallest units (as GetAccountBalanceUnits).
+    bool GetBalanceUnits(const QString& AccountIDs, qint64& Debit, qint64& Credit, const QDateTime& ToDate,
+                         const QDateTime& FromDate, bool AllTypes, const QString& ParentIDs);
     // Lines of the accounts up to and including line TransID at ToTime: earlier
     // times, and at the same time the lines with TransID not greater. Every
     // type. Without ToTime: every line of the accounts.
@@ -481,8 +498,13 @@ public:
     // Stores the file in the attachments database of the current year and
     // registers it (Documents row with that time as InsertTime); FolderID -1
     // is stored as NULL, GroupID as given. The new DocumentID. A missing file:
-    // -1 with LastError "الملف غير موجود"; any other failure is thrown.
+    // -1 with LastError "الملف غير موجود"; so is a file that cannot be read,
+    // is not a regular file (a FIFO, a device, a folder) or is larger than
+    // MaxDocumentSize, with its own message, before anything is stored; any
+    // other failure is thrown.
     int AddDocument(const QString& Title, const QString& FileName, int GroupID, int FolderID);
+    // The largest file a document may hold, in bytes.
+    static constexpr qint64 MaxDocumentSize = qint64(256) * 1024 * 1024;
     // Points the document at an attachment (its inline contents emptied) and
     // commits. The database name must be a bare file name and the document
     // must exist. A failure is shown (module "documents") and rolled back:

@@ -7,6 +7,7 @@
 #include "FbTransaction.h"
 #include "Money.h"
 #include "PostingOptions.h"
+#include "TGroup.h"
 #include "TLogClass.h"
 #include "TSecurityClass.h"
 
@@ -215,19 +216,14 @@ bool TdmData::ArchivePreviousYears(int Year)
 
         // 5. The entry's title and its check, without a commit of its own.
         // It belongs to the first group in which the user may post, so that
-        // the journal lists it as any entry.
+        // the journal lists it as any entry. Its amount is the total of its
+        // debit lines; a total that no stored amount holds exactly (each line
+        // below the bound, their sum beyond it) is left out.
         if (hasCarry) {
-            sqGeneral->close();
-            sqGeneral->clearParams();
-            sqGeneral->setSql(QStringLiteral(
-                "select min(ug.GroupID) from UserGroups ug inner join Groups g on g.GroupID = ug.GroupID "
-                "where ug.UserID = :UserID and g.EntryAllowed = 1"));
-            sqGeneral->setParam(QStringLiteral("UserID"), userID);
-            sqGeneral->open();
-            const int groupID = sqGeneral->field(0).isNull() ? -1 : sqGeneral->field(0).asInteger();
-            sqGeneral->close();
-            if (!AddTransTitle(newID, groupID, dates.CarryTitle, 3, 0, Money::UnitsToAmount(totalDebit, decimals),
-                               dates.CarryDate, QString()))
+            const int groupID = TGroup(IBConnection1, SQLTransaction1).FirstEntryGroup(userID);
+            const double value =
+                Money::WithinLimit(totalDebit, decimals) ? Money::UnitsToAmount(totalDebit, decimals) : -1;
+            if (!AddTransTitle(newID, groupID, dates.CarryTitle, 3, 0, value, dates.CarryDate, QString()))
                 throw FbError(EntryFailurePrefix + LastError);
             if (!CheckEntry(newID, false))
                 throw FbError(EntryFailurePrefix + LastError);

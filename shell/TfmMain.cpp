@@ -16,6 +16,7 @@
 #include "NumberText.h"
 #include "ParamList.h"
 #include "PostingOptions.h"
+#include "Money.h"
 #include "SchemaUpgrade.h"
 #include "Prompts.h"
 #include "TAccount.h"
@@ -1037,16 +1038,25 @@ void TfmMain::UninstallAppException()
 
 bool TfmMain::AccountBalanceText(int AccountID, QString& Amount, QString& Side) const
 {
-    double debit = 0, credit = 0;
-    if (!dmData->GetBalance(QString::number(AccountID), debit, credit, QDateTime(), QDateTime(), true, QString()))
+    qint64 debit = 0, credit = 0;
+    if (!dmData->GetBalanceUnits(QString::number(AccountID), debit, credit, QDateTime(), QDateTime(), true,
+                                 QString()))
         return false;
-    const double balance = RoundAmount(debit - credit);
+    qint64 balance = 0;
+    try {
+        balance = Money::Difference(debit, credit);
+    } catch (const Money::Overflow& e) {
+        ShowError(QStringLiteral("accounting"), QStringLiteral("حدث خطأ أثناء قراءة الرصيد"), ExceptionText(e));
+        return false;
+    }
     if (balance > 0)
         Side = QStringLiteral("مدين");
     else if (balance < 0)
         Side = QStringLiteral("دائن");
-    const double amount = std::fabs(balance);
-    Amount = FormatNumber(amount, amount != std::trunc(amount) ? ParsePrecision(Precision) : 0);
+    const int decimals = PostingAmountDecimals();
+    const qint64 amount = balance < 0 ? Money::Negate(balance) : balance;
+    const bool whole = amount % std::llround(std::pow(10.0, decimals)) == 0;
+    Amount = Money::FormatUnits(amount, decimals, whole ? 0 : ParsePrecision(Precision));
     return true;
 }
 

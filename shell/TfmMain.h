@@ -123,7 +123,8 @@ public:
                                       const QMetaObject& AClass);
 
     // The balance of one account over every date and entry type (debit less
-    // credit, rounded to the amount precision): Amount its absolute value,
+    // credit, in smallest units of the amount precision): Amount its absolute
+    // value written from its units,
     // with Precision decimals when it has a fraction and none when whole;
     // Side "مدين" above 0, "دائن" below 0, unchanged at 0. False (both
     // unchanged) when the balance cannot be read (the error is shown).

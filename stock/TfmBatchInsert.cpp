@@ -78,14 +78,22 @@ int decimals()
 }
 
 // A typed or stored number with "." as its point; Arabic-Indic digits are
-// read as digits.
-bool readNumber(const QString& Text, double& Value)
+// read as digits. An amount (Amount) has its decimal digits rounded to the
+// smallest unit before they become a double (TryStrToAmount), so that a half
+// unit typed rounds as written.
+bool readNumber(const QString& Text, double& Value, bool Amount = false)
 {
     double v = 0;
-    if (!TryStrToFloat(ArabicDigitsToLatin(Text).trimmed(), v) || !std::isfinite(v))
+    const QString text = ArabicDigitsToLatin(Text).trimmed();
+    if (!(Amount ? TryStrToAmount(text, v) : TryStrToFloat(text, v)) || !std::isfinite(v))
         return false;
     Value = v;
     return true;
+}
+
+bool readAmount(const QString& Text, double& Value)
+{
+    return readNumber(Text, Value, true);
 }
 
 // An amount as exact units at the amount precision; none when it is no
@@ -705,7 +713,7 @@ void TfmBatchInsert::showCounterpart(const QString& AmountText)
 {
     const int kind = ActionKind();
     double amount = 0;
-    if ((kind != Sale && kind != Supply && kind != Return) || !readNumber(AmountText, amount)) {
+    if ((kind != Sale && kind != Supply && kind != Return) || !readAmount(AmountText, amount)) {
         laStaticTotal->setText(QStringLiteral("-"));
         CounterpartAmount = 0;
         if (kind != Sale && kind != Supply && kind != Return)
@@ -722,7 +730,7 @@ double TfmBatchInsert::RecalcTotals(bool Show)
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {
         double rowTotal = 0;
         std::optional<qint64> units;
-        if (readNumber(cellText(r, ColTotal), rowTotal))
+        if (readAmount(cellText(r, ColTotal), rowTotal))
             units = unitsOf(rowTotal);
         bool summed = units.has_value();
         if (summed) {
@@ -783,7 +791,7 @@ void TfmBatchInsert::StringGrid1KeyUp(int Key)
     } else if (col == ColTotal) {
         double total = 0, count = 0;
         const QSignalBlocker block(StringGrid1);
-        if (readNumber(cellText(row, ColTotal), total) && readNumber(cellText(row, ColCount), count) && count != 0
+        if (readAmount(cellText(row, ColTotal), total) && readNumber(cellText(row, ColCount), count) && count != 0
             && total >= 0) {
             setCell(row, ColPrice, numberText(total / count));
             if (const auto units = unitsOf(total))
@@ -873,7 +881,7 @@ bool TfmBatchInsert::checkRows()
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {
         double count = 0, total = 0;
         bool ok = readNumber(cellText(r, ColCount), count) && count > 0
-                  && readNumber(cellText(r, ColTotal), total) && total >= 0 && unitsOf(total).has_value()
+                  && readAmount(cellText(r, ColTotal), total) && total >= 0 && unitsOf(total).has_value()
                   && !cellText(r, ColUnitID).isEmpty();
         if (!ok) {
             prompts().message(this, windowTitle(), BadRowText.arg(r + 1), Prompts::Icon::Warning);
@@ -938,7 +946,7 @@ bool TfmBatchInsert::ValidateBatch()
     if (StringGrid1->rowCount() == 0)
         return warn(NoRowsText);
     double amount = 0;
-    if (!readNumber(edTotal->text(), amount) || !unitsOf(amount))
+    if (!readAmount(edTotal->text(), amount) || !unitsOf(amount))
         return tell(BadAmountText);
     if (amount < 0)
         return tell(NegativeText);
@@ -993,7 +1001,7 @@ bool TfmBatchInsert::ComputeBatchAmounts(bool DoPost, int StockDebitAcc, int Sto
 {
     TotalCost = RecalcTotals(false);
     double amount = 0;
-    if (!readNumber(edTotal->text(), amount))
+    if (!readAmount(edTotal->text(), amount))
         return false;
     splitTax(amount);
     const std::optional<qint64> amountUnits = unitsOf(amount);
@@ -1051,7 +1059,7 @@ bool TfmBatchInsert::writeRows(int ActionID, int BatchID, const QDateTime& Batch
         double count = 0, total = 0;
         bool unitOk = false;
         const int unitID = cellText(r, ColUnitID).toInt(&unitOk);
-        if (!unitOk || !readNumber(cellText(r, ColCount), count) || !readNumber(cellText(r, ColTotal), total)) {
+        if (!unitOk || !readNumber(cellText(r, ColCount), count) || !readAmount(cellText(r, ColTotal), total)) {
             dmStock->LastError = BadRowText.arg(r + 1);
             return false;
         }

@@ -39,7 +39,7 @@ bool CheckEntryGroups(int UserID, QWidget* GroupLabel, QComboBox* GroupCombo, bo
         if (Groups.isEmpty()) {
             prompts().message(GroupCombo ? GroupCombo->window() : nullptr,
                               QStringLiteral("تحذير"),
-                              QStringLiteral("ليس لديك اشتراك في مجموعة لذلك يا يُمكن إدراج أي معاملة"),
+                              TGroup::NoEntryGroupText,
                               Prompts::Icon::Warning);
             result = false;
         } else if (GroupCombo) {

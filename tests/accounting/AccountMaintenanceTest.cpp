@@ -658,6 +658,51 @@ TEST_F(AccountMaintenanceTest, ClosingANonZeroAccountIsRefusedWithTheReason)
     EXPECT_FALSE(fmAccountInfo->AccountClosed);
 }
 
+// A balance past what one double holds to the unit is read in units: 0.01
+// left over after 2 x 10^14 on each side is no zero, the sheet shows it,
+// offers no closing, and the data module refuses to close the account; once
+// it is cleared, the account closes.
+TEST_F(AccountMaintenanceTest, ACentLeftOverAfterTwoHundredTrillionKeepsTheAccountOpen)
+{
+    ScopedScriptedPrompts prompts;
+    // Lines of 8 x 10^12 each: below the bound of one amount at three
+    // decimals (2^43), as the posting routine takes them.
+    for (int i = 0; i < 25; ++i) {
+        line(2, 8e12, 0);
+        line(2, 0, 8e12);
+    }
+    line(2, 0.01, 0);
+    conn->transaction()->commit();
+    ASSERT_TRUE(fmAccountInfo->ShowAccount(2));
+    EXPECT_EQ(fmAccountInfo->edBalance->text(), QStringLiteral("0.01"));
+    EXPECT_EQ(fmAccountInfo->laCreditDebit1->text(), QStringLiteral("مدين"));
+    EXPECT_TRUE(fmAccountInfo->bbCloseAccount->isHidden());
+    dmData->LastError.clear();
+    EXPECT_FALSE(dmData->DisableAccount(2, QStringLiteral("101")));
+    EXPECT_FALSE(dmData->LastError.isEmpty());
+    dmData->Commit();
+    EXPECT_EQ(committedRow(2, "Enabled"), QStringLiteral("1"));
+
+    // The printed sheet shows the same cent.
+    std::shared_ptr<const rpt::LaidOutDocument> shown;
+    ReportPreview::SetHookForTest([&shown](std::shared_ptr<const rpt::LaidOutDocument> d, bool) { shown = d; });
+    fmAccountInfo->show();
+    QTest::mouseClick(fmAccountInfo->bbReport, Qt::LeftButton);
+    ASSERT_TRUE(shown);
+    const QStringList texts = shown->TextsOnPage(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("0.010"))) << texts.join(QLatin1Char('|')).toStdString();
+
+    line(2, 0, 0.01);
+    conn->transaction()->commit();
+    dmData->Commit();
+    ASSERT_TRUE(fmAccountInfo->ShowAccount(2));
+    EXPECT_EQ(fmAccountInfo->edBalance->text(), QStringLiteral("0.00"));
+    EXPECT_FALSE(fmAccountInfo->bbCloseAccount->isHidden());
+    EXPECT_TRUE(dmData->DisableAccount(2, QStringLiteral("101")));
+    dmData->Commit();
+    EXPECT_EQ(committedRow(2, "Enabled"), QStringLiteral("0"));
+}
+
 TEST_F(AccountMaintenanceTest, PrintedSheetAndChartAreLaidOut)
 {
     line(3, 250.5, 0);

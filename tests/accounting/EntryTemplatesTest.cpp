@@ -319,7 +319,7 @@ TEST_F(EntryTemplatesTest, TheTemplateDialogRefusesAZeroAndAnAmountTheLedgerCann
     } cases[] = {
         {"0", Zero},
         {"0.004", Zero},   // nothing at the currency's two decimals
-        {"1e308", TdmData::LineAmountRefusal(1e308)},
+        {"1e308", QStringLiteral("المبلغ غير صالح: 1e308 (لا يُحفظ بدقة إلا مبلغ أقل من 70,368,744,177,664.00 بدقة الوحدة الصغرى)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

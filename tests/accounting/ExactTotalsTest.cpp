@@ -279,7 +279,7 @@ TEST(CsvExportTest, NumbersStayNumbersAndFormulaTextIsKeptAsText)
     rpt::TableRowSource table({QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("ID")});
     table.AddRow({QStringLiteral("=1+2"), -5.5, 3});
     table.AddRow({QStringLiteral("+x"), 0.1 + 0.2, -4});
-    table.AddRow({QStringLiteral("@sum"), 90071992547409.91, 5});
+    table.AddRow({QStringLiteral("@sum"), 70368744177663.99, 5});
     table.AddRow({QStringLiteral("-7"), 1e13, 6});
     table.AddRow({QStringLiteral("a=b"), 0.0, 7});
     // A tab or carriage return first is skipped by spreadsheets, which then
@@ -296,7 +296,7 @@ TEST(CsvExportTest, NumbersStayNumbersAndFormulaTextIsKeptAsText)
               QStringLiteral("\"Name\",\"Amount\",\"ID\",\n"
                              "\"'=1+2\",\"-5.50\",\"3\",\n"
                              "\"'+x\",\"0.30\",\"-4\",\n"
-                             "\"'@sum\",\"90071992547409.91\",\"5\",\n"
+                             "\"'@sum\",\"70368744177663.99\",\"5\",\n"
                              "\"'-7\",\"10000000000000.00\",\"6\",\n"
                              "\"a=b\",\"0.00\",\"7\",\n"
                              "\"'\t=1+2\",\"1.00\",\"8\",\n"
@@ -502,15 +502,16 @@ TEST_F(ExactTotalsBeyondDoublesTest, StatementTotalsOpeningClosingAndRunningBala
 
 TEST_F(ExactTotalsBeyondDoublesTest, TotalsBeyond64BitsGiveTheOverflowMessageAndNoFigure)
 {
-    // 1,100 entries of 90,000,000,000,000.00 in June 2020, Vault A debit and
-    // Capital credit: Vault A's balance is beyond what 64-bit units hold.
+    // 1,400 entries of 70,000,000,000,000.00 (each below the bound of one
+    // amount) in June 2020, Vault A debit and Capital credit: Vault A's
+    // balance is beyond what 64-bit units hold.
     const QString numbers = QStringLiteral(
-        " from (select row_number() over () as n from rdb$types a cross join rdb$types b rows 1100)");
+        " from (select row_number() over () as n from rdb$types a cross join rdb$types b rows 1400)");
     const QString time = QStringLiteral("timestamp '2020-06-01 10:00:00'");
     testdb::exec(conn, QStringLiteral("insert into TransTitles (EntryID, Title, Num, UserID, TransType, "
                                       "InsertionTime, TransTime, GroupID) select 100000 + n, 't', 0, 500, 1, %1, %1, 10")
                            .arg(time) + numbers);
-    for (const auto& [account, debit, credit] : {std::tuple{301, "90000000000000", "0"}, std::tuple{401, "0", "90000000000000"}})
+    for (const auto& [account, debit, credit] : {std::tuple{301, "70000000000000", "0"}, std::tuple{401, "0", "70000000000000"}})
         testdb::exec(conn, QStringLiteral("insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, "
                                           "Details, UserName, TransType, InsertionTime) select %1 + 2 * n, %2, %3, "
                                           "%4, %5, 100000 + n, 'big', 'poster', 1, %2")
@@ -567,4 +568,39 @@ TEST_F(ExactTotalsBeyondDoublesTest, TotalsBeyond64BitsGiveTheOverflowMessageAnd
     const QStringList balances = texts(*d, QStringLiteral("rlaBalance"));
     EXPECT_EQ(balances.size(), 4);
     EXPECT_FALSE(balances.join(QString()).contains(QRegularExpression(QStringLiteral("[0-9]"))));
+
+    // The daily balances and the movement by months: the error, then no
+    // report (no page of zeros and "0.00" balances).
+    for (int type : {5, 6}) {
+        SCOPED_TRACE(type);
+        fmErrorDlg->close();
+        documents.clear();
+        TReportProperties balancesProps = props(type);
+        balancesProps.IncludeDate = true;
+        balancesProps.FromDate = QDate(2021, 1, 1);
+        balancesProps.ToDate = QDate(2021, 1, 12);
+        TfmAccountingMod::RunReport(QStringLiteral("301"), QString(), QString(), balancesProps);
+        EXPECT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), Money::OverflowText());
+        EXPECT_TRUE(documents.empty());
+    }
+
+    // The trial balance from the accounting window's button: the same.
+    fmErrorDlg->close();
+    documents.clear();
+    fmSelAccounts = new TfmSelAccounts();
+    auto* window = new TfmAccountingMod();
+    window->show();
+    QCoreApplication::processEvents();
+    QTimer::singleShot(0, fmSelAccounts, [] {
+        fmSelAccounts->cxDate->setChecked(false);
+        fmSelAccounts->bbSelect->click();
+    });
+    window->sbBalance->click();
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), Money::OverflowText());
+    EXPECT_TRUE(documents.empty());
+    delete window;
+    delete fmSelAccounts;
+    fmSelAccounts = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
+#include "Money.h"
 #include "PostingOptions.h"
 #include "ScriptedPrompts.h"
 #include "TestDatabase.h"
@@ -197,8 +198,9 @@ TEST_F(TfmAddTransTest, EachRuleRefusesWithItsTextInOrderAndWritesNothing)
          QStringLiteral("لايمكن إدخال قيمة صفرية: يجب أن يكون المبلغ أكبر من صفر")},
         {"zero at the precision", [](TfmAddTrans* d) { d->edValue->setText(QStringLiteral("0.004")); },
          QStringLiteral("لايمكن إدخال قيمة صفرية: يجب أن يكون المبلغ أكبر من صفر")},
+        // Quoted as typed, with the bound of what a stored double holds to the cent.
         {"more than the ledger holds", [](TfmAddTrans* d) { d->edValue->setText(QStringLiteral("1e308")); },
-         TdmData::LineAmountRefusal(1e308)},
+         QStringLiteral("المبلغ غير صالح: 1e308 (لا يُحفظ بدقة إلا مبلغ أقل من 70,368,744,177,664.00 بدقة الوحدة الصغرى)")},
         {"future date", [tomorrow](TfmAddTrans* d) {
              d->cxOldDate->setChecked(true); d->deFromDate->SetDate(tomorrow); },
          QStringLiteral("لا يمكن إدخار تاريخ في المستقبل")},
@@ -395,6 +397,71 @@ TEST_F(TfmAddTransTest, ArabicDigitsAndExpressionsInTheAmount)
     dlg->edValue->setText(QStringLiteral("١٢٥٠"));
     QTest::keyClick(dlg->edValue, Qt::Key_Return);
     EXPECT_EQ(dlg->edValue->text(), QStringLiteral("1250"));
+}
+
+// Amounts near the limit of what a stored double holds to the cent: a typed
+// amount is rounded once, from its digits; every cent below 2^46 is stored
+// as typed; from 2^46 on the amount is refused, quoted as typed. A balance
+// may grow past the bound through several lines and still reads to the
+// cent.
+TEST_F(TfmAddTransTest, AmountsNearTheBoundAreStoredAsTypedOrRefusedQuotingTheTyping)
+{
+    const auto lastDebitUnits = [this] {
+        conn->transaction()->commit();
+        const double debit =
+            scalar(conn, QStringLiteral("select Debit from Trans where TransID = (select max(TransID) - 1 from Trans)"))
+                .toDouble();
+        conn->transaction()->commit();
+        return Money::StoredUnits(debit, 2);
+    };
+    struct Stored { const char* typed; qint64 units; };
+    for (const Stored& c : {Stored{"2000000000000.005", 200000000000001}, Stored{"49999999999999.99", 4999999999999999},
+                            Stored{"25000000000000.02", 2500000000000002}, Stored{"70368744177663.99", 7036874417766399}}) {
+        SCOPED_TRACE(c.typed);
+        start();
+        dlg->edValue->setText(QString::fromLatin1(c.typed));
+        pressOk();
+        ASSERT_EQ(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(lastDebitUnits(), c.units);
+    }
+
+    const QStringList before = journal();
+    for (const char* typed : {"70368744177664", "75000000000000.01", "90071992547409.93"}) {
+        SCOPED_TRACE(typed);
+        start();
+        dlg->edValue->setText(QString::fromLatin1(typed));
+        expectRefusedWith(QStringLiteral("المبلغ غير صالح: ") + QString::fromLatin1(typed)
+                          + QStringLiteral(" (لا يُحفظ بدقة إلا مبلغ أقل من 70,368,744,177,664.00 بدقة الوحدة الصغرى)"));
+        dlg->close();
+    }
+    EXPECT_EQ(journal(), before);
+
+    // Cash has taken 147,368,744,177,664.01 (debit), Bank given as much:
+    // past the bound, and still to the cent (its nearest double ends in .00).
+    start();
+    QTest::mouseClick(dlg->stDebitBalance, Qt::LeftButton);
+    EXPECT_EQ(dlg->stDebitBalance->text(), QStringLiteral("147,368,744,177,664.01 مدين"));
+    QTest::mouseClick(dlg->stCreditBalance, Qt::LeftButton);
+    EXPECT_EQ(dlg->stCreditBalance->text(), QStringLiteral("147,368,744,177,664.01 دائن "));
+    // One more cent on Cash's side, as a second line of 45,000,000,000,000.01
+    // less 45,000,000,000,000.00 back.
+    for (auto [debit, credit, typed] : {std::tuple{Cash, Bank, "45000000000000.01"}, std::tuple{Bank, Cash, "45000000000000"}}) {
+        start();
+        dlg->cbDebitAccount->setEditText(debit);
+        dlg->cbCreditAccount->setEditText(credit);
+        dlg->edValue->setText(QString::fromLatin1(typed));
+        pressOk();
+        ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    }
+    start();
+    QTest::mouseClick(dlg->stDebitBalance, Qt::LeftButton);
+    EXPECT_EQ(dlg->stDebitBalance->text(), QStringLiteral("147,368,744,177,664.02 مدين"));
+    // Suggested from the exact balance: the amount that clears Bank's
+    // credit balance.
+    dlg->cbDebitAccount->setEditText(Bank);
+    dlg->cbCreditAccount->setEditText(Sales);
+    dlg->bbSuggest->click();
+    EXPECT_EQ(dlg->edValue->text(), QStringLiteral("147368744177664.02"));
 }
 
 // What the user typed never becomes another amount: a negative amount and a

@@ -256,7 +256,8 @@ TEST_F(TfmMultiEntryTest, AmountsThatAreNoneNegativeZeroOrTooLargeAreRefused)
         {QStringLiteral("abc"), invalid},
         {QStringLiteral("0"), zero},
         {QStringLiteral("0.001"), zero},
-        {QStringLiteral("1e308"), TdmData::LineAmountRefusal(1e308)},
+        // Quoted as typed, naming the row's account ("%1").
+        {QStringLiteral("1e308"), QStringLiteral("المبلغ غير صالح: 1e308 في الحساب: %1 (لا يُحفظ بدقة إلا مبلغ أقل من 70,368,744,177,664.00 بدقة الوحدة الصغرى)")},
     };
     ASSERT_FALSE(TdmData::LineAmountRefusal(1e308).isEmpty());
     const QStringList before = everything();
@@ -270,7 +271,10 @@ TEST_F(TfmMultiEntryTest, AmountsThatAreNoneNegativeZeroOrTooLargeAreRefused)
             prompts->clear();
             QTest::mouseClick(editor->bbInsertEntry, Qt::LeftButton);
             ASSERT_EQ(prompts->messages().size(), 1u) << prompts->lastText().toStdString();
-            EXPECT_EQ(prompts->lastText(), c.text);
+            EXPECT_EQ(prompts->lastText(), c.text.contains(QStringLiteral("%1"))
+                                               ? c.text.arg(grid == editor->sgDebit ? QStringLiteral("[41] Water")
+                                                                                    : QStringLiteral("[12] Bank"))
+                                               : c.text);
             EXPECT_EQ(grid->cellText(1, 1), c.typed);
             EXPECT_FALSE(fmErrorDlg->isVisible());
         }

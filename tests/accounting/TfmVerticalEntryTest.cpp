@@ -257,7 +257,8 @@ TEST_F(TfmVerticalEntryTest, AmountsThatAreNoneNegativeZeroOrTooLargeAreRefused)
         {QStringLiteral("5/0"), invalid},
         {QStringLiteral("50-"), invalid},
         {QStringLiteral("0"), QStringLiteral("لايمكن إدخال قيمة صفرية: يجب أن يكون المبلغ أكبر من صفر")},
-        {QStringLiteral("1e308"), TdmData::LineAmountRefusal(1e308)},
+        // Quoted as typed, naming the row's account.
+        {QStringLiteral("1e308"), QStringLiteral("المبلغ غير صالح: 1e308 في الحساب: [41] Water (لا يُحفظ بدقة إلا مبلغ أقل من 70,368,744,177,664.00 بدقة الوحدة الصغرى)")},
     };
     const QStringList before = everything();
     const QStringList numbers = rows(QStringLiteral("select gen_id(GenTransNum, 0) || '/' || gen_id(EntryIDGen, 0) from rdb$database"));

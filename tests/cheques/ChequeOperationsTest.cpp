@@ -8,6 +8,7 @@
 
 #include "ChequeOperations.h"
 #include "FbQuery.h"
+#include "JournalList.h"
 #include "RightCheck.h"
 #include "ScriptedPrompts.h"
 #include "TfmAccountsTree.h"
@@ -197,7 +198,12 @@ TEST_F(ChequeOperationsTest, PayingAnOutgoingChequeMovesItToTheBankAndReversingU
     const QString reverseText = QStringLiteral("عكس شيك: rent");
     EXPECT_EQ(lines(reverse), (QStringList{QStringLiteral("5|0|1000|%1|2|%2").arg(date(QDateTime::currentDateTime()), reverseText),
                                            QStringLiteral("2|1000|0|%1|2|%2").arg(date(QDateTime::currentDateTime()), reverseText)}));
-    EXPECT_EQ(title(reverse).section(QLatin1Char('|'), 0, 3), QStringLiteral("%1|2|1000|NULL").arg(reverseText));
+    // The reversal belongs to the cheque's group, as its other entries: the
+    // journal of the user who posted them lists all three.
+    EXPECT_EQ(title(reverse).section(QLatin1Char('|'), 0, 3), QStringLiteral("%1|2|1000|10").arg(reverseText));
+    const QList<int> journal = JournalEntryIDs();
+    for (int entry : {pay - 1, pay, reverse})
+        EXPECT_TRUE(journal.contains(entry)) << entry;
     EXPECT_EQ(read(id).StateID, 5);
     EXPECT_EQ(history(id), (QStringList{QStringLiteral("1|%1||%2").arg(date(today())).arg(pay - 1),
                                         QStringLiteral("2|%1|rent|%2").arg(date(today())).arg(pay),

@@ -12,6 +12,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
+#include "JournalList.h"
 #include "PostingOptions.h"
 #include "ScriptedPrompts.h"
 #include "TdmData.h"
@@ -228,6 +229,8 @@ TEST_F(TfmApplyRequestTest, PendingRequestWithBothAccountsIsExecutedAtOnce)
     EXPECT_EQ(rows.at(0), QStringLiteral("T %1|10|Invoice 7|2|250.5").arg(entry));
     EXPECT_EQ(rows.at(1), QStringLiteral("L %1|1|Invoice 7|2|250.5|0").arg(entry));
     EXPECT_EQ(rows.at(2), QStringLiteral("L %1|2|Invoice 7|2|0|250.5").arg(entry));
+    // The journal of the user who posted it lists it.
+    EXPECT_TRUE(JournalEntryIDs().contains(entry.toInt()));
 }
 
 TEST_F(TfmApplyRequestTest, MissingAccountIsRequiredThenChosenAndAnEditedTitleGoesToTheEntryOnly)

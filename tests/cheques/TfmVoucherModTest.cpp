@@ -6,6 +6,7 @@
 #include "ChequesFixture.h"
 
 #include "DatePickerInput.h"
+#include "JournalList.h"
 #include "ReportPreview.h"
 #include "RightCheck.h"
 #include "TCheque.h"
@@ -156,6 +157,8 @@ TEST_F(TfmVoucherModTest, ACashReceiptIsPostedPrintedAndListed)
     ASSERT_EQ(entry.size(), 2);
     EXPECT_TRUE(entry[0].startsWith(QStringLiteral("1|1250.5|0|سند استلام: rent"))) << entry[0].toStdString();
     EXPECT_TRUE(entry[1].startsWith(QStringLiteral("2|0|1250.5|"))) << entry[1].toStdString();
+    // The journal of the user who posted it lists it.
+    EXPECT_TRUE(JournalEntryIDs().contains(entryID));
 
     // The printed voucher.
     ASSERT_EQ(printed.size(), 1u);

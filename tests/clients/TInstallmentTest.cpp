@@ -1,4 +1,5 @@
 #include "InstallmentsFixture.h"
+#include "JournalList.h"
 
 #include <gtest/gtest.h>
 
@@ -218,10 +219,12 @@ TEST_F(TInstallmentTest, PayingWithAnEntryPostsItAndRecordsBothAccounts)
     const int entryID = cells[3].toInt();
     ASSERT_GT(entryID, 0);
     EXPECT_EQ(lines(entryID), (QStringList{QStringLiteral("1|40.5|0|أقساط: دفعة"), QStringLiteral("2|0|40.5|أقساط: دفعة")}));
-    EXPECT_EQ(committed(QStringLiteral("select Title, TransType, TransValue from TransTitles where EntryID = :E"),
+    EXPECT_EQ(committed(QStringLiteral("select Title, TransType, TransValue, GroupID from TransTitles where EntryID = :E"),
                         {{QStringLiteral("E"), entryID}}),
-              QStringList{QStringLiteral("أقساط: دفعة|2|40.5")});
+              QStringList{QStringLiteral("أقساط: دفعة|2|40.5|10")});
     EXPECT_EQ(s->PaidPartsCount(id), 1);
+    // It belongs to the payer's posting group: the payer's journal lists it.
+    EXPECT_TRUE(JournalEntryIDs().contains(entryID));
 
     // A paid part is paid once and cannot be cancelled.
     EXPECT_FALSE(s->PayPart(parts[1], CashID, ClientAccID, QStringLiteral("again"), true));
@@ -230,6 +233,15 @@ TEST_F(TInstallmentTest, PayingWithAnEntryPostsItAndRecordsBothAccounts)
     EXPECT_EQ(s->GetLastError(), QStringLiteral("لايُمكن إلغاء هذا القسط"));
     EXPECT_EQ(partRow(parts[1]), row);
     EXPECT_EQ(committed("select count(*) from TransTitles").value(0).toInt(), 1);
+
+    // A payer in no group that allows postings posts nothing: the entry
+    // would be listed in no journal.
+    login(LonerID, QStringLiteral("Loner"));
+    auto loner = store();
+    EXPECT_FALSE(loner->PayPart(parts[0], CashID, ClientAccID, QStringLiteral("loner"), true));
+    EXPECT_EQ(loner->GetLastError(), QStringLiteral("ليس لديك اشتراك في مجموعة لذلك يا يُمكن إدراج أي معاملة"));
+    EXPECT_EQ(committed("select count(*) from TransTitles").value(0).toInt(), 1);
+    EXPECT_EQ(partRow(parts[0]).section(QLatin1Char('|'), 0, 0), QStringLiteral("0"));
 }
 
 TEST_F(TInstallmentTest, PayingWithoutAnEntryAndCancellingAreCommittedAtOnce)

@@ -4,6 +4,7 @@
 
 #include "ProcFixture.h"
 
+#include "JournalList.h"
 #include "ProcFormula.h"
 #include "TProcedure.h"
 
@@ -275,14 +276,20 @@ TEST_F(TProcedureTest, ApprovedExecutionPostsCombinedAndSeparateEntriesExactly)
     EXPECT_EQ(committed(QStringLiteral("select Title, TransValue, GroupID, TransType from TransTitles where EntryID = :E"),
                         {{"E", combined}}),
               QStringList{"إجراء: Visit, March|399.99|10|2"});
-    // The stamp has its entry of its own, outside the row.
+    // The stamp has its entry of its own, outside the row, in the same group.
     EXPECT_EQ(committed(QStringLiteral("select t.Title, t.TransValue, t.GroupID, l.AccountID, l.Debit, l.Credit, "
                                        "l.Details from TransTitles t join Trans l on l.EntryID = t.EntryID "
                                        "where t.EntryID <> :E order by l.TransID"),
                         {{"E", combined}}),
-              (QStringList{"إجراء: Visit, Stamp, March|0.1|NULL|1|0.1|0|Stamp",
-                           "إجراء: Visit, Stamp, March|0.1|NULL|32|0|0.1|Stamp"}));
+              (QStringList{"إجراء: Visit, Stamp, March|0.1|10|1|0.1|0|Stamp",
+                           "إجراء: Visit, Stamp, March|0.1|10|32|0|0.1|Stamp"}));
     EXPECT_EQ(store->GetProcHistoryValueUnits(h), 39999);
+    // The journal of the user who executed the procedure lists both.
+    const int separate = committed(QStringLiteral("select max(EntryID) from TransTitles")).value(0).toInt();
+    EXPECT_NE(separate, combined);
+    const QList<int> journal = JournalEntryIDs();
+    EXPECT_TRUE(journal.contains(combined));
+    EXPECT_TRUE(journal.contains(separate));
 }
 
 TEST_F(TProcedureTest, AFailureInTheSecondPassLeavesNothing)

@@ -271,6 +271,25 @@ TEST_F(ArchiveTest, LargeBalancesAreCarriedExactlyAndOnesBeyondALineAreRefusedBy
     EXPECT_EQ(snapshot(), before);
 }
 
+// Each balance below what one amount may be (2^46 at two decimals), their
+// total beyond it: every line is carried to the cent, and the entry's value,
+// which no stored amount would hold exactly, is left out.
+TEST_F(ArchiveTest, BalancesBelowTheBoundAreCarriedWhenTheirTotalIsBeyondIt)
+{
+    post({{Cash, 50000000000000.01, 0}, {Sales, 0, 50000000000000.01}}, at(2025, 3, 1));
+    post({{Bank, 50000000000000.02, 0}, {Even, 0, 50000000000000.02}}, at(2025, 3, 2));
+    ASSERT_TRUE(dm->ArchivePreviousYears(Year)) << dm->LastError.toStdString();
+    conn->transaction()->commit();
+    EXPECT_EQ(rows(conn, QStringLiteral("select AccountID, ") + Money::StoredUnitsSql(QStringLiteral("Debit"), 2)
+                             + QStringLiteral(", ") + Money::StoredUnitsSql(QStringLiteral("Credit"), 2)
+                             + QStringLiteral(" from Trans order by AccountID")),
+              (QStringList{QStringLiteral("1|5000000000000001|0"), QStringLiteral("2|5000000000000002|0"),
+                           QStringLiteral("3|0|5000000000000001"), QStringLiteral("4|0|5000000000000002")}));
+    EXPECT_EQ(rows(conn, QStringLiteral("select coalesce(cast(TransValue as varchar(30)), 'none') from TransTitles "
+                                        "where TransType = 3")),
+              QStringList{QStringLiteral("none")});
+}
+
 TEST_F(ArchiveTest, LedgerThatBalancesToZeroGetsNoEntryAndSkipsOneNumber)
 {
     post({{Cash, 0.1, 0}, {Bank, 0.2, 0}, {Sales, 0, 0.3}}, at(2025, 4, 1));

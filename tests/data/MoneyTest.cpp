@@ -10,7 +10,82 @@
 #include <cmath>
 #include <limits>
 
-TEST(MoneyTest, AmountsBecomeUnitsUpToTwoToTheFiftyThree)
+// Below 2^(53 - ceil(d log2 10)) a double holds every amount of d decimals;
+// from there on neighbouring units share one.
+TEST(MoneyTest, TheBoundIsWhereADoubleStillHoldsEveryUnit)
+{
+    const struct {
+        int decimals;
+        qint64 amountLimit;
+    } bounds[] = {{0, qint64(1) << 53}, {1, qint64(1) << 49}, {2, qint64(1) << 46}, {3, qint64(1) << 43},
+                  {4, qint64(1) << 39}, {6, qint64(1) << 33}};
+    for (const auto& b : bounds) {
+        SCOPED_TRACE(b.decimals);
+        EXPECT_EQ(Money::AmountLimit(b.decimals), b.amountLimit);
+        qint64 scale = 1;
+        for (int i = 0; i < b.decimals; ++i)
+            scale *= 10;
+        const qint64 limit = Money::UnitLimit(b.decimals);
+        EXPECT_EQ(limit, b.amountLimit * scale);
+        // The last thousand units below the bound each come back from their
+        // double; at the bound and beyond, some do not.
+        for (qint64 units = limit - 1000; units < limit; ++units)
+            ASSERT_EQ(Money::StoredUnits(Money::UnitsToAmount(units, b.decimals), b.decimals), units) << units;
+        bool lost = false;
+        for (qint64 units = limit; units < limit + 100; ++units)
+            lost = lost || Money::StoredUnits(Money::UnitsToAmount(units, b.decimals), b.decimals) != units;
+        EXPECT_TRUE(lost);
+        EXPECT_TRUE(Money::WithinLimit(limit - 1, b.decimals));
+        EXPECT_TRUE(Money::WithinLimit(1 - limit, b.decimals));
+        EXPECT_FALSE(Money::WithinLimit(limit, b.decimals));
+        EXPECT_FALSE(Money::WithinLimit(-limit, b.decimals));
+    }
+}
+
+// A typed amount is rounded from its digits, never from the double that the
+// text would make.
+TEST(MoneyTest, TypedTextIsRoundedFromItsDigits)
+{
+    const struct {
+        const char* text;
+        int decimals;
+        std::optional<qint64> units;
+    } cases[] = {
+        {"2000000000000.005", 2, 200000000000001},    // the double lies below the half
+        {"-2000000000000.005", 2, -200000000000001},  // halves away from zero
+        {"2000000000000.0049999", 2, 200000000000000},
+        {"0.285", 2, 29},
+        {"1.0005", 3, 1001},
+        {"  12.5  ", 0, 13},
+        {"+7", 2, 700},
+        {".5", 2, 50},
+        {"5.", 2, 500},
+        {"0.004", 2, 0},
+        {"-0.004", 2, 0},
+        {"000123.4500", 2, 12345},
+        {"1.5e3", 2, 150000},
+        {"1234E-3", 2, 123},
+        {"70368744177663.99", 2, 7036874417766399},
+        {"75000000000000.01", 2, 7500000000000001},   // past the bound, still read exactly
+        {"92233720368547758.07", 2, 9223372036854775807},
+        {"92233720368547758.08", 2, std::nullopt},    // beyond 64 bits
+        {"1e400", 2, std::nullopt},
+        {"1e-400", 2, 0},
+        {"", 2, std::nullopt},
+        {".", 2, std::nullopt},
+        {"1,000", 2, std::nullopt},
+        {"1e", 2, std::nullopt},
+        {"- 5", 2, std::nullopt},
+        {"0x10", 2, std::nullopt},
+        {"inf", 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Money::TextUnits(QString::fromLatin1(c.text), c.decimals), c.units);
+    }
+}
+
+TEST(MoneyTest, AmountsBecomeUnitsBelowTheBound)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -23,9 +98,13 @@ TEST(MoneyTest, AmountsBecomeUnitsUpToTwoToTheFiftyThree)
         {-0.285, 2, -29},
         {1e12, 3, 1000000000000000},
         {12345678901234.56, 2, 1234567890123456},             // sixteen digits, each one kept
-        {90071992547409.91, 2, 9007199254740991},             // the last one below 2^53
-        {90071992547409.92, 2, std::nullopt},                 // 2^53
-        {-90071992547409.92, 2, std::nullopt},
+        {70368744177663.99, 2, 7036874417766399},             // the last one below 2^46
+        {-70368744177663.99, 2, -7036874417766399},
+        {70368744177664.00, 2, std::nullopt},                 // 2^46
+        {-70368744177664.00, 2, std::nullopt},
+        {75000000000000.01, 2, std::nullopt},                 // its double is .015625
+        {90071992547409.91, 2, std::nullopt},                 // below 2^53 units, yet past the bound
+        {8796093022207.999, 3, 8796093022207999},             // 2^43 at three decimals
         {1e300, 2, std::nullopt},
         {inf, 2, std::nullopt},
         {std::nan(""), 2, std::nullopt},
@@ -65,6 +144,9 @@ TEST(MoneyTest, UnitsAreWrittenWithFixedDecimals)
     EXPECT_EQ(Money::FormatAmountUnits(100001, 2), QStringLiteral("1,000.01"));
     EXPECT_EQ(Money::PlainUnits(-123456, 2), QStringLiteral("-1234.56"));
     EXPECT_EQ(Money::PlainUnits(0, 3), QStringLiteral("0.000"));
+    EXPECT_EQ(Money::ShortUnits(-123450, 2), QStringLiteral("-1234.5"));
+    EXPECT_EQ(Money::ShortUnits(30000, 2), QStringLiteral("300"));
+    EXPECT_EQ(Money::ShortUnits(7036874417766399, 2), QStringLiteral("70368744177663.99"));
 }
 
 TEST(MoneyTest, TotalsBeyondSixtyFourBitsAreAnError)

@@ -12,6 +12,8 @@
 #include "FbTransaction.h"
 #include "FormatOptions.h"
 #include "Formatting.h"
+#include "Money.h"
+#include "NumberText.h"
 #include "PostingOptions.h"
 #include "TTrans.h"
 #include "TestDatabase.h"
@@ -172,7 +174,7 @@ protected:
         for (q.first(); !q.eof(); q.next()) {
             for (int side : {1, 2}) {
                 const double amount = q.field(side).asDouble();
-                ASSERT_TRUE(std::isfinite(amount) && std::fabs(amount) < 9007199254740992.0 / 100)
+                ASSERT_TRUE(std::isfinite(amount) && std::fabs(amount) < double(Money::AmountLimit(2)))
                     << "line " << q.field(0).asInteger() << ": " << amount;
                 const double units = amount * scale;
                 EXPECT_NEAR(units, std::round(units), 1e-6) << "line " << q.field(0).asInteger()
@@ -293,9 +295,14 @@ TEST_F(PostingTest, AmountsAreStoredAtThePrecisionOrRefusedAndTheJournalStaysBal
         {"10^12 at three decimals", {1e12}, {1e12}, 3, Stored, {1e12, 1e12}},
         {"eleven lines of 10^12 against one", {1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12},
          {1.1e13}, 2, Stored, {1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1e12, 1.1e13}},
-        {"the largest amount below 2^53 cents", {90071992547409.91}, {90071992547409.91}, 2, Stored,
-         {90071992547409.91, 90071992547409.91}},
-        {"2^53 cents", {90071992547409.92}, {90071992547409.92}, 2, Refused, {}},
+        {"the largest amount below 2^46", {70368744177663.99}, {70368744177663.99}, 2, Stored,
+         {70368744177663.99, 70368744177663.99}},
+        {"2^46", {70368744177664.00}, {70368744177664.00}, 2, Refused, {}},
+        {"75,000,000,000,000.01, whose double is .015625", {75000000000000.01}, {75000000000000.01}, 2, Refused, {}},
+        {"below 2^53 cents, past 2^46", {90071992547409.91}, {90071992547409.91}, 2, Refused, {}},
+        {"the largest amount below 2^43 at three decimals", {8796093022207.999}, {8796093022207.999}, 3, Stored,
+         {8796093022207.999, 8796093022207.999}},
+        {"2^43 at three decimals", {8796093022208.0}, {8796093022208.0}, 3, Refused, {}},
         {"two lines of 1e308", {1e308, 1e308}, {inf}, 2, Refused, {}},
         {"inf against inf", {inf}, {inf}, 2, Refused, {}},
         {"nan against nan", {nan}, {nan}, 2, Refused, {}},
@@ -348,7 +355,57 @@ TEST_F(PostingTest, AmountsAreStoredAtThePrecisionOrRefusedAndTheJournalStaysBal
     EXPECT_EQ(post(dm.get(), {Line{Cash, 1e14, 0}, Line{Bank, 0, 1e14}}), -1);
     EXPECT_EQ(dm->LastError, LineError + QStringLiteral("line\n") + AmountRefused
                                  + QStringLiteral("100000000000000.00 في الحساب: ") + QStringLiteral("[11] ") + CashName
-                                 + QStringLiteral(" (لا يُحفظ بدقة إلا مبلغ أقل من 90,071,992,547,409.92 بدقة الوحدة الصغرى)"));
+                                 + QStringLiteral(" (لا يُحفظ بدقة إلا مبلغ أقل من 70,368,744,177,664.00 بدقة الوحدة الصغرى)"));
+}
+
+// Every cent of the last dollar below 2^46, typed and read by the shared
+// amount reader, is stored exactly and read back to the cent by the program
+// and by the database alike; 2^46 itself is refused, naming its account.
+TEST_F(PostingTest, EachCentJustBelowTheBoundIsStoredExactlyAndTheBoundIsRefused)
+{
+    CurrentFormatOptions().AmountDecimals = 2;
+    QList<int> entries;
+    for (int cent = 0; cent < 100; ++cent) {
+        const QString typed = QStringLiteral("70368744177663.%1").arg(cent, 2, 10, QLatin1Char('0'));
+        double amount = 0;
+        ASSERT_TRUE(TryStrToAmount(typed, amount)) << typed.toStdString();
+        const int entryID = post(dm.get(), {Line{Cash, amount, 0}, Line{Bank, 0, amount}});
+        ASSERT_NE(entryID, -1) << typed.toStdString() << ": " << qPrintable(dm->LastError);
+        entries << entryID;
+    }
+    conn->transaction()->commit();
+    FbQuery q(conn);
+    q.setSql(QStringLiteral("select t.EntryID, t.Debit, t.Credit, ") + Money::StoredUnitsSql(QStringLiteral("t.Debit"), 2)
+             + QStringLiteral(", ") + Money::StoredUnitsSql(QStringLiteral("t.Credit"), 2) + QStringLiteral(", ")
+             + Money::StoredUnitsSql(QStringLiteral("tt.TransValue"), 2)
+             + QStringLiteral(" from Trans t inner join TransTitles tt on tt.EntryID = t.EntryID order by t.TransID"));
+    q.open();
+    int lines = 0;
+    for (q.first(); !q.eof(); q.next(), ++lines) {
+        const qint64 expected = 7036874417766300 + entries.indexOf(q.field(0).asInteger());
+        const double stored = q.field(1).asDouble() + q.field(2).asDouble();   // one side is 0
+        EXPECT_EQ(Money::StoredUnits(stored, 2), expected);
+        EXPECT_EQ(q.field(3).asInt64() + q.field(4).asInt64(), expected);
+        EXPECT_EQ(q.field(5).asInt64(), expected);
+    }
+    EXPECT_EQ(lines, 200);
+    q.close();
+    conn->transaction()->commit();
+
+    // 2^46: the first amount whose neighbours share a double.
+    const QStringList before = journal();
+    double bound = 0;
+    ASSERT_TRUE(TryStrToAmount(QStringLiteral("70368744177664.00"), bound));
+    EXPECT_EQ(post(dm.get(), {Line{Cash, 0, bound}, Line{Bank, bound, 0}}), -1);
+    EXPECT_EQ(dm->LastError, LineError + QStringLiteral("line\n") + AmountRefused
+                                 + QStringLiteral("70368744177664.00 في الحساب: [11] ") + CashName
+                                 + QStringLiteral(" (لا يُحفظ بدقة إلا مبلغ أقل من 70,368,744,177,664.00 بدقة الوحدة الصغرى)"));
+    expectNothingLeft(before);
+    // So is an entry whose amount (its title's value) reaches it, though each
+    // line is below.
+    EXPECT_EQ(post(dm.get(), cashAgainstBank({40000000000000, 40000000000000}, {40000000000000, 40000000000000})), -1);
+    EXPECT_TRUE(dm->LastError.startsWith(TitleError + QStringLiteral("\n") + AmountRefused)) << qPrintable(dm->LastError);
+    expectNothingLeft(before);
 }
 
 // Texts around and beyond what a parameter carries, in one-byte and two-byte

@@ -262,8 +262,9 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     TfmAccountingMod* module = openAccounting();
     ASSERT_NE(module, nullptr);
     QTableWidget* journal = fmTransactions->StringGrid1;
+    // The reversal is in the cheque's group: the journal lists it too.
     for (const QString& title : {QStringLiteral("شيك: إيجار المكتب"), QStringLiteral("شيك: دفعة مبيعات"),
-                                 QStringLiteral("شيك: إيجار الربع الثاني")})
+                                 QStringLiteral("شيك: إيجار الربع الثاني"), QStringLiteral("عكس شيك: دفعة مبيعات")})
         EXPECT_GE(rowOf(journal, TfmTransactions::ColTitle, title), 0) << title.toStdString();
     bool payEntry = false;
     for (int row = 0; row < journal->rowCount(); ++row)

@@ -17,6 +17,7 @@
 #include "TfmNewClient.h"
 #include "TfmNewInstallment.h"
 #include "TfmPayInstallments.h"
+#include "TfmTransactions.h"
 #include "TfmSelectInstallment.h"
 
 #include <QCheckBox>
@@ -165,6 +166,13 @@ TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFrom
     click(module->sbClients);
     click(module->bbSearch);
     EXPECT_EQ(module->sgClients->rowCount(), 3);
+
+    // ---- The payment's entry in the journal of the user who paid ----
+    const QString entry = storedRows(QStringLiteral("select EntryID from InstallmentParts where StateID = 1")).value(0);
+    ASSERT_NE(openAccounting(), nullptr);
+    ASSERT_NE(fmTransactions, nullptr);
+    click(fmTransactions->bbLast);
+    EXPECT_GE(rowOf(fmTransactions->StringGrid1, TfmTransactions::ColEntryID, entry), 0) << entry.toStdString();
 }
 
 TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsModuleUntilSaved)

@@ -555,6 +555,45 @@ TEST_P(JourneyTest, DraftsAreSavedAndLoadedBackInBothGridEditors)
     EXPECT_TRUE(noErrorShown());
 }
 
+// Amounts to the cent up to where a stored double still holds every cent:
+// an amount at the bound is refused, quoting what was typed; a half cent
+// typed is rounded from the digits as written, not from a double below it.
+TEST_P(JourneyTest, TheDoubleEntryDialogTakesAmountsToTheCentAndRefusesThemFromTheBound)
+{
+    TfmAccountingMod* module = startAtAccounting();
+    ASSERT_NE(module, nullptr);
+    const auto fill = [this](TfmAddTrans* d, const QString& Amount) {
+        typeText(d->edValue, Amount);
+        typeText(d->cbDebitAccount, QStringLiteral("52"));
+        pressEnter(d->cbDebitAccount);
+        typeText(d->cbCreditAccount, QStringLiteral("11"));
+        pressEnter(d->cbCreditAccount);
+        typeText(d->edDetails, QStringLiteral("إيجار المبنى"));
+        click(d->bbOk);
+    };
+    bool stayedOpen = false;
+    auto refused = inDialog<TfmAddTrans>([&](TfmAddTrans* d) {
+        fill(d, QStringLiteral("70368744177664"));
+        stayedOpen = d->isVisible();
+    });
+    click(module->sbAddEntry);
+    ASSERT_TRUE(*refused);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral("المبلغ غير صالح: 70368744177664 (لا يُحفظ بدقة إلا مبلغ أقل من 70,368,744,177,664.00 "
+                             "بدقة الوحدة الصغرى)"));
+    EXPECT_EQ(storedRows(QStringLiteral("select count(*) from Trans")), QStringList{QStringLiteral("0")});
+
+    auto posted = inDialog<TfmAddTrans>([&](TfmAddTrans* d) { fill(d, QStringLiteral("2000000000000.005")); });
+    click(module->sbAddEntry);
+    ASSERT_TRUE(*posted);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_EQ(fmTransactions->StringGrid1->rowCount(), 1);
+    EXPECT_EQ(cell(fmTransactions->StringGrid1, 0, TfmTransactions::ColValue), QStringLiteral("2,000,000,000,000.01"));
+    EXPECT_EQ(storedRows(QStringLiteral("select Debit + Credit from Trans order by TransID")),
+              (QStringList{QStringLiteral("2000000000000.01"), QStringLiteral("2000000000000.01")}));
+}
+
 // A picture attached in the double-entry dialog: its bytes go to this year's
 // attachments database beside the main one, the entry's details name it, the
 // printed entry shows it, read back from there, and the entry keeps it when

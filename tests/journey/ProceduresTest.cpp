@@ -173,10 +173,11 @@ TEST_P(JourneyTest, AProcedureIsDefinedRunForAClientApprovedAndFoundInTheJournal
     ASSERT_NE(module, nullptr);
     QTableWidget* journal = fmTransactions->StringGrid1;
     EXPECT_GE(rowOf(journal, TfmTransactions::ColTitle, QStringLiteral("إجراء: رسوم تسجيل, ملف 17")), 0);
-    // The stamp's entry has no group, so the journal of a group leaves it out.
+    // The stamp's entry belongs to the same group, so the journal lists it too.
+    EXPECT_GE(rowOf(journal, TfmTransactions::ColTitle, QStringLiteral("إجراء: طوابع, ملف 17")), 0);
+    const QString group = storedRows(QStringLiteral("select GroupID from ProcHistory")).value(0);
     EXPECT_EQ(storedRows(QStringLiteral("select Title, GroupID from TransTitles order by EntryID")),
-              (QStringList{QStringLiteral("إجراء: رسوم تسجيل, ملف 17|") + storedRows(QStringLiteral(
-                               "select GroupID from ProcHistory")).value(0),
-                           QStringLiteral("إجراء: طوابع, ملف 17|NULL")}));
+              (QStringList{QStringLiteral("إجراء: رسوم تسجيل, ملف 17|") + group,
+                           QStringLiteral("إجراء: طوابع, ملف 17|") + group}));
     EXPECT_EQ(storedRows(QStringLiteral("select sum(Debit), sum(Credit) from Trans")), QStringList{"152.5|152.5"});
 }

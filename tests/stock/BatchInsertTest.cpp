@@ -6,6 +6,7 @@
 
 #include "BatchFixture.h"
 
+#include "JournalList.h"
 #include "RightCheck.h"
 #include "TfmErrorDlg.h"
 
@@ -134,6 +135,17 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
          },
          QStringLiteral("1|4|1|50|50|0|3|4"), {QStringLiteral("3|50|0|") + Title, QStringLiteral("4|0|50|") + Title},
          {QStringLiteral("%1|1|-1|50|-")}, -1, 0, false},
+        {"withdrawal typed with a half cent: rounded from its digits, not from the double below them", true, 14,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Withdrawal);
+             t->addCode(QStringLiteral("A-1"));
+             t->editCell(0, TfmBatchInsert::ColTotal, QStringLiteral("2000000000000.005"));
+             EXPECT_EQ(t->dlg->edTotal->text(), QStringLiteral("2000000000000.01"));
+             t->pickAccount(CustomerID);
+         },
+         QStringLiteral("1|4|1|2000000000000.01|2000000000000.01|0|3|4"),
+         {QStringLiteral("3|2000000000000.01|0|") + Title, QStringLiteral("4|0|2000000000000.01|") + Title},
+         {QStringLiteral("%1|1|-1|2000000000000.01|-")}, -1, 0, false},
         {"transfer to the other store", true, 14,
          [](BatchInsertTest* t) {
              t->chooseKind(Transfer);
@@ -188,6 +200,8 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
                                                 {{QStringLiteral("E"), entryID}});
             EXPECT_EQ(title.size(), 1);
             EXPECT_TRUE(title.value(0).startsWith(Title + QStringLiteral("|2|"))) << title.value(0).toStdString();
+            // The journal of the user who recorded it lists it.
+            EXPECT_TRUE(JournalEntryIDs().contains(entryID));
         }
         QStringList rows;
         for (const QString& r : c.rows)

@@ -1,5 +1,6 @@
 #include "StockFixture.h"
 
+#include "JournalList.h"
 #include "RightCheck.h"
 #include "StockApproval.h"
 #include "TfmAccountsTree.h"
@@ -172,6 +173,8 @@ TEST_F(StockApprovalTest, APricedSupplyOrReturnDebitsPurchasesAndTaxAgainstTheCh
     EXPECT_EQ(lines(entry), (QStringList{QStringLiteral("4|98.04|0|") + text, QStringLiteral("6|15.96|0|") + text,
                                          QStringLiteral("2|0|114|") + text}));
     EXPECT_EQ(title(entry), text + QStringLiteral("|2|114|10"));
+    // The journal of the user who approved it lists it.
+    EXPECT_TRUE(JournalEntryIDs().contains(entry));
     EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 12);
 
     // A return without tax: exactly two lines.
