@@ -1,6 +1,7 @@
 #include "TRequest.h"
 
 #include "FbQuery.h"
+#include "RecordQuery.h"
 
 #include <exception>
 
@@ -67,12 +68,7 @@ bool TRequest::GetRequest(int RequestID, TRequestInfo& Info)
         Query->close();
         Query->setSql(QStringLiteral("select ") + RequestColumns + QStringLiteral("where r.RequestID = :RequestID"));
         Query->setParam(QStringLiteral("RequestID"), RequestID);
-        Query->open();
-        const bool found = !Query->isEmpty();
-        if (found)
-            ReadRecord(Info);
-        Query->close();
-        return found;
+        return ReadFirstRow(*Query, [&] { ReadRecord(Info); });
     } catch (const std::exception& e) {
         LastError = errorText(e);
         return false;

@@ -5,6 +5,7 @@
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "PostingOptions.h"
+#include "RecordQuery.h"
 #include "TAccount.h"
 #include "TdmData.h"
 
@@ -59,41 +60,24 @@ void TClient::ReadClientInfo(const FbQuery& DataSet, TClientInfo& Info)
 
 bool TClient::GetClientInfo(int ClientID, TClientInfo& Info)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select ") + Columns + QStringLiteral(" from Clients where ClientID = :ClientID"));
+    return CloseOnFailure(*Query, LastError, false, [&] {
+        StartStatement(*Query,
+                       QStringLiteral("select ") + Columns + QStringLiteral(" from Clients where ClientID = :ClientID"));
         Query->setParam(QStringLiteral("ClientID"), ClientID);
-        Query->open();
-        const bool found = !Query->isEmpty();
-        if (found)
-            ReadClientInfo(*Query, Info);
-        Query->close();
-        return found;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        Query->close();
-        return false;
-    }
+        return ReadFirstRow(*Query, [&] { ReadClientInfo(*Query, Info); });
+    });
 }
 
 bool TClient::readClients(const QString& Condition, const QString& Text, int ID, TClients& Clients)
 {
     Clients.clear();
-    Query->close();
-    Query->clearParams();
-    Query->setSql(QStringLiteral("select ") + Columns + QStringLiteral(" from Clients") + Condition);
+    StartStatement(*Query, QStringLiteral("select ") + Columns + QStringLiteral(" from Clients") + Condition);
     if (Condition.contains(QStringLiteral(":Text")))
         Query->setParam(QStringLiteral("Text"), Text);
     if (Condition.contains(QStringLiteral(":ID")))
         Query->setParam(QStringLiteral("ID"), ID);
     Query->open();
-    for (Query->first(); !Query->eof(); Query->next()) {
-        TClientInfo info;
-        ReadClientInfo(*Query, info);
-        Clients.append(info);
-    }
-    Query->close();
+    ReadEveryRow(*Query, Clients, [this](TClientInfo& info) { ReadClientInfo(*Query, info); });
     return !Clients.isEmpty();
 }
 
@@ -158,9 +142,7 @@ bool TClient::checkRow(const TClientInfo& Row)
             return false;
         }
     auto exists = [this](const QString& sql, const char* param, int id) {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(sql);
+        StartStatement(*Query, sql);
         Query->setParam(QString::fromLatin1(param), id);
         Query->open();
         const bool found = Query->field(0).asInteger() > 0;
@@ -182,7 +164,7 @@ bool TClient::checkRow(const TClientInfo& Row)
 
 bool TClient::writeRow(const QString& Sql, const TClientInfo& Row, const QString& NoRowText)
 {
-    try {
+    return CloseOnFailure(*Query, LastError, false, [&] {
         if (!checkRow(Row))
             return false;
         Query->clearParams();
@@ -204,11 +186,7 @@ bool TClient::writeRow(const QString& Sql, const TClientInfo& Row, const QString
         Query->close();
         Transaction->commit();
         return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        Query->close();
-        return false;
-    }
+    });
 }
 
 namespace {
@@ -274,7 +252,7 @@ QString TClient::HasMovementsText()
 
 bool TClient::DeleteClient(int ClientID)
 {
-    try {
+    return CloseOnFailure(*Query, LastError, false, [&] {
         TClientInfo info;
         LastError.clear();
         if (!GetClientInfo(ClientID, info)) {
@@ -283,9 +261,7 @@ bool TClient::DeleteClient(int ClientID)
             return false;
         }
         auto count = [this](const QString& Sql, int ID) {
-            Query->close();
-            Query->clearParams();
-            Query->setSql(Sql);
+            StartStatement(*Query, Sql);
             Query->setParam(QStringLiteral("ID"), ID);
             Query->open();
             const int n = Query->field(0).asInteger();
@@ -326,9 +302,5 @@ bool TClient::DeleteClient(int ClientID)
             throw FbError(GoneText());
         Query->close();
         return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        Query->close();
-        return false;
-    }
+    });
 }

@@ -8,6 +8,7 @@
 #include "FbTransaction.h"
 #include "Money.h"
 #include "PostingOptions.h"
+#include "RecordQuery.h"
 #include "TdmData.h"
 
 #include <exception>
@@ -34,10 +35,8 @@ TTrans::TTrans(FbConnection* Connection, FbTransaction* Transaction)
 
 bool TTrans::GetTransTitle(int EntryID, TTransTitleInfo& Info)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral(
+    return CloseOnFailure(*Query, LastError, false, [&] {
+        StartStatement(*Query, QStringLiteral(
             "select tt.Title, tt.Num, tt.ManualID, tt.UserID, tt.GroupID, tt.TransTime, "
             "tt.InsertionTime, tt.TransType, tt.TransValue, u.Login "
             "from TransTitles tt inner join Users u on u.UserID = tt.UserID "
@@ -62,20 +61,14 @@ bool TTrans::GetTransTitle(int EntryID, TTransTitleInfo& Info)
         Info.Login = Query->field(QStringLiteral("Login")).asString();
         Query->close();
         return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        Query->close();
-        return false;
-    }
+    });
 }
 
 bool TTrans::GetTransParts(int EntryID, TTransParts& Parts)
 {
-    try {
-        Query->close();
-        Query->clearParams();
+    return CloseOnFailure(*Query, LastError, false, [&] {
         // TransID keeps lines of equal debit in the order they were written.
-        Query->setSql(QStringLiteral(
+        StartStatement(*Query, QStringLiteral(
             "select TransID, TransTime, AccountID, Debit, Credit, Details, UserName, TransType, "
             "InsertionTime from Trans where EntryID = :EntryID order by Debit desc, TransID"));
         Query->setParam(QStringLiteral("EntryID"), EntryID);
@@ -98,11 +91,7 @@ bool TTrans::GetTransParts(int EntryID, TTransParts& Parts)
         }
         Query->close();
         return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        Query->close();
-        return false;
-    }
+    });
 }
 
 bool TTrans::ReverseEntry(int EntryID, const QString& Title, bool Commit)
@@ -162,9 +151,7 @@ bool TTrans::ReverseEntry(int EntryID, const QString& Title, bool Commit)
 bool TTrans::UpdateEntryText(int EntryID, const QString& Text)
 {
     try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("update TransTitles set Title = :Title where EntryID = :EntryID"));
+        StartStatement(*Query, QStringLiteral("update TransTitles set Title = :Title where EntryID = :EntryID"));
         Query->setParam(QStringLiteral("Title"), Text);
         Query->setParam(QStringLiteral("EntryID"), EntryID);
         Query->execSql();

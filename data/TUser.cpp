@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 #include "FbQuery.h"
+#include "RecordQuery.h"
 
 #include <exception>
 
@@ -44,10 +45,8 @@ bool TUser::readAll(TUsers& Users)
 
 bool TUser::GetUser(int UserID, TUserInfo& Info)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select * from Users where UserID = :UserID"));
+    return KeepFailure(LastError, false, [&] {
+        StartStatement(*Query, QStringLiteral("select * from Users where UserID = :UserID"));
         Query->setParam(QStringLiteral("UserID"), UserID);
         Query->open();
         if (Query->isEmpty()) {
@@ -58,32 +57,22 @@ bool TUser::GetUser(int UserID, TUserInfo& Info)
         ReadUser(Info);
         Query->close();
         return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TUser::GetUsers(TUsers& Users)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select * from Users"));
+    return KeepFailure(LastError, false, [&] {
+        StartStatement(*Query, QStringLiteral("select * from Users"));
         Query->open();
         return readAll(Users);
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 int TUser::GetUserIDByLogin(const QString& Login)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select UserID from Users where Lower(Trim(Login)) = :Login"));
+    return KeepFailure(LastError, -1, [&] {
+        StartStatement(*Query, QStringLiteral("select UserID from Users where Lower(Trim(Login)) = :Login"));
         Query->setParam(QStringLiteral("Login"), LowerLogin(Login.trimmed()));
         Query->open();
         if (Query->isEmpty()) {
@@ -94,17 +83,12 @@ int TUser::GetUserIDByLogin(const QString& Login)
         const int id = Query->field(QStringLiteral("UserID")).asInteger();
         Query->close();
         return id;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return -1;
-    }
+    });
 }
 
 bool TUser::SearchUsers(const QString& Text, TUsers& Users)
 {
-    try {
-        Query->close();
-        Query->clearParams();
+    return KeepFailure(LastError, false, [&] {
         // The typed text is matched as it is: "%" and "_" stand for themselves.
         // The pattern is cast to a length of its own, so that a search longer
         // than a column is simply one that matches nothing.
@@ -112,65 +96,47 @@ bool TUser::SearchUsers(const QString& Text, TUsers& Users)
         pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
         pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        Query->setSql(QStringLiteral("select * from Users where Login like cast(:Text as varchar(1000)) escape '\\' "
-                                     "or FullName like cast(:Text as varchar(1000)) escape '\\'"));
+        StartStatement(*Query, QStringLiteral("select * from Users where Login like cast(:Text as varchar(1000)) escape '\\' "
+                                              "or FullName like cast(:Text as varchar(1000)) escape '\\'"));
         Query->setParam(QStringLiteral("Text"), QLatin1Char('%') + pattern + QLatin1Char('%'));
         Query->open();
         return readAll(Users);
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TUser::AddUserGroup(int UserID, int GroupID)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("insert into UserGroups (UserID, GroupID) values (:UserID, :GroupID)"));
+    return KeepFailure(LastError, false, [&] {
+        StartStatement(*Query, QStringLiteral("insert into UserGroups (UserID, GroupID) values (:UserID, :GroupID)"));
         Query->setParam(QStringLiteral("UserID"), UserID);
         Query->setParam(QStringLiteral("GroupID"), GroupID);
         Query->execSql();
         return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TUser::DeleteUserGroups(int UserID)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("delete from UserGroups where UserID = :UserID"));
+    return KeepFailure(LastError, false, [&] {
+        StartStatement(*Query, QStringLiteral("delete from UserGroups where UserID = :UserID"));
         Query->setParam(QStringLiteral("UserID"), UserID);
         Query->execSql();
         return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TUser::UpdateUser(int UserID, const QString& FullName, const QString& Role, int CashAccID)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("update Users set FullName = :FullName, Role = :Role, "
-                                     "CashAccID = :CashAccID where UserID = :UserID"));
+    return KeepFailure(LastError, false, [&] {
+        StartStatement(*Query, QStringLiteral("update Users set FullName = :FullName, Role = :Role, "
+                                              "CashAccID = :CashAccID where UserID = :UserID"));
         Query->setParam(QStringLiteral("FullName"), FullName);
         Query->setParam(QStringLiteral("Role"), Role);
         Query->setParam(QStringLiteral("CashAccID"), CashAccID);
         Query->setParam(QStringLiteral("UserID"), UserID);
         Query->execSql();
         return true;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 QString TUser::RecorderSql(const QString& UserIDColumn, const QString& NameColumn)

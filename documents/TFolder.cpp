@@ -3,6 +3,7 @@
 #include "ErrorText.h"
 #include "FbError.h"
 #include "FbQuery.h"
+#include "RecordQuery.h"
 
 namespace {
 
@@ -28,44 +29,27 @@ void TFolder::ReadRecord(TFolderInfo& Info)
 
 bool TFolder::GetFolder(int FolderID, TFolderInfo& Info)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select ") + Columns + QStringLiteral(" from Folders f where f.FolderID = :FolderID"));
+    return CloseOnFailure(*Query, LastError, false, [&] {
+        StartStatement(*Query,
+                       QStringLiteral("select ") + Columns + QStringLiteral(" from Folders f where f.FolderID = :FolderID"));
         Query->setParam(QStringLiteral("FolderID"), FolderID);
-        Query->open();
-        const bool found = !Query->isEmpty();
-        if (found)
-            ReadRecord(Info);
-        Query->close();
-        return found;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        Query->close();
-        return false;
-    }
+        return ReadFirstRow(*Query, [&] { ReadRecord(Info); });
+    });
 }
 
 bool TFolder::readFolders(int UserID, const QString& Condition, const QString& Text, TFolders& Folders)
 {
     try {
         Folders.clear();
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select ") + Columns + QStringLiteral(
-                          " from Folders f where f.GroupID in (select ug.GroupID from UserGroups ug "
-                          "where ug.UserID = :UserID)")
-                      + Condition + QStringLiteral(" order by f.FolderID desc"));
+        StartStatement(*Query, QStringLiteral("select ") + Columns + QStringLiteral(
+                                   " from Folders f where f.GroupID in (select ug.GroupID from UserGroups ug "
+                                   "where ug.UserID = :UserID)")
+                                   + Condition + QStringLiteral(" order by f.FolderID desc"));
         Query->setParam(QStringLiteral("UserID"), UserID);
         if (!Condition.isEmpty())
             Query->setParam(QStringLiteral("Text"), Text);
         Query->open();
-        for (Query->first(); !Query->eof(); Query->next()) {
-            TFolderInfo info;
-            ReadRecord(info);
-            Folders.append(info);
-        }
-        Query->close();
+        ReadEveryRow(*Query, Folders, [this](TFolderInfo& info) { ReadRecord(info); });
         return true;
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
@@ -114,10 +98,8 @@ int TFolder::AddFolder(const TFolderInfo& Info)
     const int id = GetNewID(QStringLiteral("FOLDER_FOLDERID_GEN"));
     if (id == -1)
         return -1;
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral(
+    return CloseOnFailure(*Query, LastError, -1, [&] {
+        StartStatement(*Query, QStringLiteral(
             "insert into Folders (FolderID, FolderName, Location, InsertionTime, UpdatedTime, UserID, GroupID) "
             "values (:FolderID, :FolderName, :Location, current_timestamp, current_timestamp, :UserID, :GroupID)"));
         Query->setParam(QStringLiteral("FolderID"), id);
@@ -130,9 +112,5 @@ int TFolder::AddFolder(const TFolderInfo& Info)
             throw FbError(QStringLiteral("لم تتم إضافة المجلد"));
         Query->close();
         return id;
-    } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        Query->close();
-        return -1;
-    }
+    });
 }

@@ -4,6 +4,7 @@
 #include "Formatting.h"
 #include "ReportLayout.h"
 #include "StockReportLayout.h"
+#include "StockReportQuery.h"
 #include "ReportPreview.h"
 #include "TUser.h"
 #include "TdmData.h"
@@ -114,12 +115,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmBatchesReport::Prepare(int StockI
     q.setParam(QStringLiteral("FromDate"), QDateTime(FirstDay, QTime(0, 0)));
     q.setParam(QStringLiteral("ToDate"), QDateTime(LastDay.addDays(1), QTime(0, 0)));
     q.open();
-    rpt::QueryRowSource source(&q);
-    rlReport.Source = &source;
-    auto document = std::make_shared<const rpt::LaidOutDocument>(rlReport.Prepare());
-    rlReport.Source = nullptr;
-    q.close();
-    return document;
+    return PrepareOverQuery(rlReport, q);
 }
 
 void TfmBatchesReport::Execute(QWidget* Parent, int StockID, const QString& StockName)

@@ -11,6 +11,7 @@
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "StockItemChecks.h"
+#include "StockItemsGrid.h"
 #include "StockRights.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
@@ -71,12 +72,7 @@ TfmEditItems::TfmEditItems(QWidget* parent)
     connect(bbSearch, &QPushButton::clicked, this, &TfmEditItems::bbSearchClick);
     connect(edSearch, &QLineEdit::returnPressed, this, &TfmEditItems::bbSearchClick);
 
-    dgItems = new QTableView(this);
-    dgItems->setObjectName(QStringLiteral("dgItems"));
-    dgItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dgItems->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dgItems->setSelectionMode(QAbstractItemView::SingleSelection);
-    dgItems->horizontalHeader()->setStretchLastSection(true);
+    dgItems = NewItemsGrid(this);
 
     // The edit box of the current item.
     auto* box = new QGroupBox(QStringLiteral("تعديل"), this);

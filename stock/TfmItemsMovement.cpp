@@ -4,6 +4,7 @@
 #include "Formatting.h"
 #include "ReportLayout.h"
 #include "StockReportLayout.h"
+#include "StockReportQuery.h"
 #include "ReportPreview.h"
 #include "TdmData.h"
 #include "TfmDateDialog.h"
@@ -109,12 +110,7 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmItemsMovement::Prepare(const QDat
     rlReport.Item(QStringLiteral("laEntity"))->Text = fmMain ? fmMain->Title : QString();
     LastItemName.clear();
     m_newItem = true;
-    rpt::QueryRowSource source(&q);
-    rlReport.Source = &source;
-    auto document = std::make_shared<const rpt::LaidOutDocument>(rlReport.Prepare());
-    rlReport.Source = nullptr;
-    q.close();
-    return document;
+    return PrepareOverQuery(rlReport, q);
 }
 
 void TfmItemsMovement::Execute(QWidget* Parent)

@@ -3,6 +3,7 @@
 #include "DataSetModel.h"
 #include "FbQuery.h"
 #include "PlainLabel.h"
+#include "StockItemsGrid.h"
 #include "TdmStock.h"
 #include "TfmMain.h"
 
@@ -31,12 +32,7 @@ TfmViewItems::TfmViewItems(QWidget* parent)
     bbSearch->setDefault(true);
     connect(bbSearch, &QPushButton::clicked, this, &TfmViewItems::bbSearchClick);
 
-    dgItems = new QTableView(this);
-    dgItems->setObjectName(QStringLiteral("dgItems"));
-    dgItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dgItems->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dgItems->setSelectionMode(QAbstractItemView::SingleSelection);
-    dgItems->horizontalHeader()->setStretchLastSection(true);
+    dgItems = NewItemsGrid(this);
     dgItems->installEventFilter(this);
     connect(dgItems, &QTableView::clicked, this, [this] { ShowCurrent(); });
     connect(dgItems, &QTableView::doubleClicked, this, [this] {
