@@ -1,18 +1,22 @@
-// The stock level of one item in one store when the item has 100,000
-// movement rows: the stock data module's GetItemStockCount against a bare
-// grouped SUM over the same rows through the Firebird layer, with the
-// statement prepared once. Each is run cold first (every iteration on new
-// attachments, so that the engine's page cache starts empty; the files stay
-// in the system's cache) and then warm. After the table the program prints
-// the medians and GetItemStockCount's time over the bare sum's (goal 1.5).
+// The stock level of one item in one store when the item has 1,000 and
+// 100,000 movement rows: the stock data module's GetItemStockCount, which
+// reads the levels the database keeps per unit, store and expiry date,
+// against a bare grouped SUM written by hand over the same movements through
+// the Firebird layer, with the statement prepared once. Each is run cold
+// first (every iteration on new attachments, so that the engine's page cache
+// starts empty; the files stay in the system's cache) and then warm. After
+// the table the program prints, per size, the medians of both (the time of
+// one read) and GetItemStockCount's time over the bare sum's (goal 1.5).
 //
-// The stock is built once into a database file that later runs reuse
-// (zelkaf-bench-stock-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): two stores,
-// the measured item with units of 1, 6 and 12 pieces and 49 other items,
-// 20,000 actions of every kind, each with 5 rows of the measured item and 5 of
-// the others; one action in ten is preliminary and one in fifty cancelled.
+// The stock is built once per size into a database file that later runs
+// reuse (zelkaf-bench-stock-1k-v2.fdb and -100k-, in ZELKAF_BENCH_DIR,
+// default /tmp): two stores, the measured item with units of 1, 6 and 12
+// pieces and 49 other items, 200 or 20,000 actions of every kind, each with 5
+// rows of the measured item and 5 of the others; one action in ten is
+// preliminary and one in fifty cancelled.
 
 #include "BenchSupport.h"
+#include "Schema.h"
 #include "TdmStock.h"
 
 #include <QCoreApplication>
@@ -21,24 +25,26 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int BatchCount = 20000;
-constexpr int RowsPerItem = 5;   // 20,000 x 5 = 100,000 rows of the measured item
+constexpr int RowsPerItem = 5;   // 20,000 actions x 5 = 100,000 rows of the measured item
 constexpr int OtherItems = 49;
 constexpr int MeasuredItem = 1;
 constexpr int MeasuredStore = 1;
+constexpr int Sizes[] = {1000, 100000};   // rows of the measured item
 
-QString databasePath()
+QString databasePath(int Rows)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-stock-v1.fdb"));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-stock-%1k-v2.fdb").arg(Rows / 1000));
 }
 
-void buildStock(const QString& path)
+void buildStock(const QString& path, int Rows)
 {
+    const int BatchCount = Rows / RowsPerItem;
     const QString part = bench::startBuild(path);
     std::fprintf(stderr, "building %d stock actions in %s ...\n", BatchCount, qPrintable(path));
     FbConnection c;
@@ -114,7 +120,14 @@ void buildStock(const QString& path)
             row.execSql();
         }
     }
-    bench::refreshIndexStatistics(c, "('STOCKTRANS', 'STOCKBATCHES', 'SUBUNITS')");
+    c.transaction()->commit();
+    // The rows the triggers added one per movement, folded.
+    for (const QString& sql : Schema::stockLevelsRebuildStatements()) {
+        FbQuery fold(&c);
+        fold.setSql(sql);
+        fold.execSql();
+    }
+    bench::refreshIndexStatistics(c, "('STOCKTRANS', 'STOCKBATCHES', 'SUBUNITS', 'STOCKLEVELS')");
     bench::finishBuild(c, part, path, "stock");
 }
 
@@ -134,18 +147,19 @@ struct Session
     }
 };
 
-Session* g_session = nullptr;
+std::map<int, Session>* g_sessions = nullptr;
 
-std::string caseName(const char* Way, bool Cold)
+std::string caseName(const char* Way, int Rows, bool Cold)
 {
-    return std::string("StockLevel/") + Way + (Cold ? "/Cold" : "/Warm");
+    return std::string("StockLevel/") + Way + "/" + std::to_string(Rows / 1000) + "k" + (Cold ? "/Cold" : "/Warm");
 }
 
-// The same rows summed as the level is, grouped per item of the store, the
-// statement prepared once.
-std::unique_ptr<FbQuery> bareQuery()
+// The movements summed by hand as the level is defined (count x the unit's
+// size x direction over the applied actions of the store), grouped per item,
+// the statement prepared once.
+std::unique_ptr<FbQuery> bareQuery(Session& S)
 {
-    auto q = std::make_unique<FbQuery>(g_session->bare.get());
+    auto q = std::make_unique<FbQuery>(S.bare.get());
     q->setSql(QStringLiteral(
         "select u.ItemID, sum(t.ItemsCount * u.UnitCount * t.Dir) from StockTrans t "
         "join SubUnits u on u.UnitID = t.UnitID join StockBatches b on b.BatchID = t.BatchID "
@@ -156,16 +170,17 @@ std::unique_ptr<FbQuery> bareQuery()
     return q;
 }
 
-void BM_GetItemStockCount(benchmark::State& state, bool cold)
+void BM_GetItemStockCount(benchmark::State& state, int Rows, bool cold)
 {
+    Session& session = g_sessions->at(Rows);
     int level = 0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            g_session->reattach();
+            session.reattach();
             state.ResumeTiming();
         }
-        level = g_session->stock->GetItemStockCount(MeasuredItem, MeasuredStore, false, QDate());
+        level = session.stock->GetItemStockCount(MeasuredItem, MeasuredStore, false, QDate());
         if (level == -1) {
             state.SkipWithError("GetItemStockCount failed");
             return;
@@ -173,23 +188,24 @@ void BM_GetItemStockCount(benchmark::State& state, bool cold)
         benchmark::DoNotOptimize(level);
     }
     // Both ways must read the same level.
-    auto q = bareQuery();
+    auto q = bareQuery(session);
     q->open();
     if (std::nearbyint(q->field(1).asDouble()) != level)
         state.SkipWithError("GetItemStockCount and the bare sum disagree");
     state.counters["level"] = level;
 }
 
-void BM_BareSum(benchmark::State& state, bool cold)
+void BM_BareSum(benchmark::State& state, int Rows, bool cold)
 {
-    auto q = bareQuery();
+    Session& session = g_sessions->at(Rows);
+    auto q = bareQuery(session);
     double level = 0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
             q.reset();
-            g_session->reattach();
-            q = bareQuery();
+            session.reattach();
+            q = bareQuery(session);
             state.ResumeTiming();
         }
         q->open();
@@ -206,14 +222,17 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-6s %20s %16s %8s\n", "", "GetItemStockCount", "bare SUM", "ratio");
-        for (bool cold : {true, false}) {
-            const double ours = medianTime(caseName("GetItemStockCount", cold));
-            const double bare = medianTime(caseName("BareSum", cold));
-            if (ours <= 0 || bare <= 0)
-                continue;
-            std::printf("%-6s %17.3f us %13.3f us", cold ? "cold" : "warm", ours, bare);
-            bench::printRatio(ours / bare, 1.5);
+        // One read, in microseconds, at each size, and the ratio.
+        std::printf("\n%-11s %20s %16s %8s\n", "", "GetItemStockCount", "bare SUM", "ratio");
+        for (int rows : Sizes) {
+            for (bool cold : {true, false}) {
+                const double ours = medianTime(caseName("GetItemStockCount", rows, cold));
+                const double bare = medianTime(caseName("BareSum", rows, cold));
+                if (ours <= 0 || bare <= 0)
+                    continue;
+                std::printf("%4dk %-5s %17.1f us %13.1f us", rows / 1000, cold ? "cold" : "warm", ours, bare);
+                bench::printRatio(ours / bare, 1.5);
+            }
         }
         std::fflush(stdout);
     }
@@ -227,35 +246,40 @@ int main(int argc, char** argv)
     if (!bench::start(argc, argv))
         return 1;
 
-    Session session;
+    std::map<int, Session> sessions;
     try {
-        const QString path = databasePath();
-        if (!QFile::exists(path))
-            buildStock(path);
-        session.path = path;
-        session.dm = std::make_unique<TdmData>();
-        bench::attach(*session.dm->IBConnection1, path, bench::Owner);
-        session.stock = std::make_unique<TdmStock>(session.dm->IBConnection1, session.dm->SQLTransaction1);
-        session.bare = std::make_unique<FbConnection>();
-        bench::attach(*session.bare, path, bench::Owner);
+        for (int rows : Sizes) {
+            const QString path = databasePath(rows);
+            if (!QFile::exists(path))
+                buildStock(path, rows);
+            Session& session = sessions[rows];
+            session.path = path;
+            session.dm = std::make_unique<TdmData>();
+            bench::attach(*session.dm->IBConnection1, path, bench::Owner);
+            session.stock = std::make_unique<TdmStock>(session.dm->IBConnection1, session.dm->SQLTransaction1);
+            session.bare = std::make_unique<FbConnection>();
+            bench::attach(*session.bare, path, bench::Owner);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cannot prepare the stock: %s\n", e.what());
         return 1;
     }
-    g_session = &session;
+    g_sessions = &sessions;
 
-    for (bool cold : {true, false}) {
-        for (auto* b : {benchmark::RegisterBenchmark(caseName("BareSum", cold).c_str(), BM_BareSum, cold),
-                        benchmark::RegisterBenchmark(caseName("GetItemStockCount", cold).c_str(),
-                                                     BM_GetItemStockCount, cold)}) {
-            b->Unit(benchmark::kMicrosecond)->UseRealTime();
-            if (cold)
-                b->Iterations(3);
+    for (int rows : Sizes) {
+        for (bool cold : {true, false}) {
+            for (auto* b : {benchmark::RegisterBenchmark(caseName("BareSum", rows, cold).c_str(), BM_BareSum, rows, cold),
+                            benchmark::RegisterBenchmark(caseName("GetItemStockCount", rows, cold).c_str(),
+                                                         BM_GetItemStockCount, rows, cold)}) {
+                b->Unit(benchmark::kMicrosecond)->UseRealTime();
+                if (cold)
+                    b->Iterations(3);
+            }
         }
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    g_session = nullptr;
+    g_sessions = nullptr;
     return 0;
 }

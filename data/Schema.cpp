@@ -10,6 +10,16 @@ namespace {
 
 // ---------------------------------------------------------------- tables
 
+// The stock levels kept beside the movements (see the kept stock levels
+// below): rows are added and folded, never updated, so a unit, store and
+// expiry date may have several.
+const char* const kStockLevelsTable = R"(CREATE TABLE StockLevels (
+    UnitID INTEGER NOT NULL,
+    StockID SMALLINT NOT NULL,
+    ExpiaryDate TIMESTAMP,
+    ItemsCount DOUBLE PRECISION NOT NULL,
+    TransactionID BIGINT))";
+
 const char* const kTables[] = {
     // Ledger ---------------------------------------------------------------
     R"(CREATE TABLE Accounts (
@@ -358,6 +368,8 @@ const char* const kTables[] = {
     StateName VARCHAR(50),
     CONSTRAINT STOCKSTATUSES_PK_1 PRIMARY KEY (StateID)))",
 
+    kStockLevelsTable,
+
     // Clients, procedures and instalments -------------------------------------
     // ClientName and CardID end up in the client's account name and code
     // ("CL-" + CardID), so they fit Accounts.AccountName and Accounts.Code.
@@ -534,6 +546,108 @@ const AssignedDef kAssigned[] = {
     {"InstallmentParts", "ID", "INSTALLMENTPARTS_ID_GEN", "INSTALLMENTPARTS_BI", true},
 };
 
+// ------------------------------------------------------- kept stock levels
+//
+// StockLevels keeps the stock of applied actions per sale unit, store and
+// expiry date, in the unit's own counts (ItemsCount × Dir summed), so that a
+// level is read from a few rows instead of summed over every movement; a
+// level in base units multiplies each by the unit's size when it is read.
+// The triggers of StockTrans and StockBatches add what each change does to a
+// level in the same transaction, always as a new row: two users selling the
+// same item never write one row. Once a unit in a store has gathered eight
+// rows more than it has expiry dates (not counting the rows of the current
+// transaction), STOCKLEVELS_ADD folds its committed rows into one per expiry
+// date in a transaction of its own, dropping the dates that come to nothing;
+// a folding that meets another one is given up and left for the next time.
+// A folding only ever replaces committed rows by their sum, so every
+// transaction reads the same levels before and after it.
+
+const char* const kStockLevelsProcedure = R"(CREATE PROCEDURE STOCKLEVELS_ADD (
+    UNITID INTEGER, STOCKID SMALLINT, EXPIARYDATE TIMESTAMP, DELTA DOUBLE PRECISION)
+AS
+DECLARE VARIABLE ROWCOUNT_ INTEGER;
+DECLARE VARIABLE DATECOUNT INTEGER;
+DECLARE VARIABLE E TIMESTAMP;
+DECLARE VARIABLE C DOUBLE PRECISION;
+DECLARE VARIABLE N INTEGER;
+BEGIN
+  IF (UNITID IS NULL OR STOCKID IS NULL OR DELTA IS NULL OR DELTA = 0) THEN
+    EXIT;
+  INSERT INTO StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount, TransactionID)
+    VALUES (:UNITID, :STOCKID, :EXPIARYDATE, :DELTA, CURRENT_TRANSACTION);
+  SELECT COUNT(*), COUNT(DISTINCT COALESCE(ExpiaryDate, TIMESTAMP '1800-01-01 00:00:00'))
+    FROM StockLevels
+    WHERE UnitID = :UNITID AND StockID = :STOCKID AND TransactionID IS DISTINCT FROM CURRENT_TRANSACTION
+    INTO :ROWCOUNT_, :DATECOUNT;
+  IF (ROWCOUNT_ - DATECOUNT >= 8) THEN
+  BEGIN
+    IN AUTONOMOUS TRANSACTION DO
+      FOR SELECT ExpiaryDate, SUM(ItemsCount), COUNT(*) FROM StockLevels
+          WHERE UnitID = :UNITID AND StockID = :STOCKID
+          GROUP BY ExpiaryDate
+          INTO :E, :C, :N
+      DO
+        IF (N > 1 OR ABS(C) < 1E-9) THEN
+        BEGIN
+          DELETE FROM StockLevels
+            WHERE UnitID = :UNITID AND StockID = :STOCKID AND ExpiaryDate IS NOT DISTINCT FROM :E;
+          IF (ABS(C) >= 1E-9) THEN
+            INSERT INTO StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount)
+              VALUES (:UNITID, :STOCKID, :E, :C);
+        END
+    WHEN ANY DO
+    BEGIN
+    END
+  END
+END)";
+
+const char* const kStockLevelsTriggers[][2] = {
+    {"STOCKTRANS_LEVELS", R"(CREATE TRIGGER STOCKTRANS_LEVELS FOR StockTrans ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS
+DECLARE VARIABLE STOCK SMALLINT;
+DECLARE VARIABLE STATE SMALLINT;
+BEGIN
+  IF (UPDATING) THEN
+    IF (OLD.BatchID IS NOT DISTINCT FROM NEW.BatchID AND OLD.UnitID IS NOT DISTINCT FROM NEW.UnitID
+        AND OLD.ExpiaryDate IS NOT DISTINCT FROM NEW.ExpiaryDate
+        AND OLD.ItemsCount IS NOT DISTINCT FROM NEW.ItemsCount AND OLD.Dir IS NOT DISTINCT FROM NEW.Dir) THEN
+      EXIT;
+  IF (NOT INSERTING) THEN
+  BEGIN
+    SELECT StockID, StateID FROM StockBatches WHERE BatchID = OLD.BatchID INTO :STOCK, :STATE;
+    IF (STATE = 1) THEN
+      EXECUTE PROCEDURE STOCKLEVELS_ADD (OLD.UnitID, STOCK, OLD.ExpiaryDate, -(OLD.ItemsCount * OLD.Dir));
+  END
+  IF (NOT DELETING) THEN
+  BEGIN
+    STOCK = NULL;
+    STATE = NULL;
+    SELECT StockID, StateID FROM StockBatches WHERE BatchID = NEW.BatchID INTO :STOCK, :STATE;
+    IF (STATE = 1) THEN
+      EXECUTE PROCEDURE STOCKLEVELS_ADD (NEW.UnitID, STOCK, NEW.ExpiaryDate, NEW.ItemsCount * NEW.Dir);
+  END
+END)"},
+    {"STOCKBATCHES_LEVELS", R"(CREATE TRIGGER STOCKBATCHES_LEVELS FOR StockBatches ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS
+DECLARE VARIABLE U INTEGER;
+DECLARE VARIABLE E TIMESTAMP;
+DECLARE VARIABLE C DOUBLE PRECISION;
+BEGIN
+  IF (UPDATING) THEN
+    IF (OLD.BatchID = NEW.BatchID AND OLD.StateID IS NOT DISTINCT FROM NEW.StateID
+        AND OLD.StockID IS NOT DISTINCT FROM NEW.StockID) THEN
+      EXIT;
+  IF (NOT INSERTING AND OLD.StateID = 1) THEN
+    FOR SELECT UnitID, ExpiaryDate, SUM(ItemsCount * Dir) FROM StockTrans WHERE BatchID = OLD.BatchID
+        GROUP BY UnitID, ExpiaryDate INTO :U, :E, :C
+    DO
+      EXECUTE PROCEDURE STOCKLEVELS_ADD (U, OLD.StockID, E, -C);
+  IF (NOT DELETING AND NEW.StateID = 1) THEN
+    FOR SELECT UnitID, ExpiaryDate, SUM(ItemsCount * Dir) FROM StockTrans WHERE BatchID = NEW.BatchID
+        GROUP BY UnitID, ExpiaryDate INTO :U, :E, :C
+    DO
+      EXECUTE PROCEDURE STOCKLEVELS_ADD (U, NEW.StockID, E, C);
+END)"},
+};
+
 // --------------------------------------------------------------- indexes
 
 const char* const kIndexes[] = {
@@ -586,6 +700,7 @@ const char* const kIndexes[] = {
     "CREATE INDEX STOCKBATCHES_BATCHTIME_IDX ON StockBatches (BatchTime)",
     "CREATE INDEX STOCKTRANS_BATCHID_IDX ON StockTrans (BatchID)",
     "CREATE INDEX STOCKTRANS_UNITID_IDX ON StockTrans (UnitID)",
+    "CREATE INDEX STOCKLEVELS_KEY_IDX ON StockLevels (UnitID, StockID, ExpiaryDate)",
     // Procedures and instalments: lines of a definition, of an execution, of
     // a plan; history newest first; due parts.
     "CREATE INDEX PROCITEMS_PROCID_IDX ON ProcItems (ProcID)",
@@ -701,6 +816,9 @@ Built build()
     }
     for (const AssignedDef& d : kAssigned)
         s << triggerStatement(d);
+    s << Schema::stockLevelsProcedure().statement;
+    for (const Schema::Routine& r : Schema::stockLevelsTriggers())
+        s << r.statement;
     for (const char* i : kIndexes)
         s << QString::fromLatin1(i);
     s << Schema::usersLoginIndexStatement();
@@ -781,6 +899,35 @@ QList<AssignedKey> assignedKeys()
                             QString::fromLatin1(d.trigger).toUpper()};
     }
     return keys;
+}
+
+QString stockLevelsTableStatement()
+{
+    return QString::fromLatin1(kStockLevelsTable);
+}
+
+QStringList stockLevelsRebuildStatements()
+{
+    return {QStringLiteral("delete from StockLevels"),
+            QStringLiteral("insert into StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount) "
+                           "select t.UnitID, b.StockID, t.ExpiaryDate, sum(t.ItemsCount * t.Dir) from StockTrans t "
+                           "join StockBatches b on b.BatchID = t.BatchID "
+                           "where b.StateID = 1 and t.UnitID is not null and b.StockID is not null "
+                           "group by t.UnitID, b.StockID, t.ExpiaryDate "
+                           "having abs(sum(t.ItemsCount * t.Dir)) >= 1e-9")};
+}
+
+Routine stockLevelsProcedure()
+{
+    return {QStringLiteral("STOCKLEVELS_ADD"), QString::fromLatin1(kStockLevelsProcedure)};
+}
+
+QList<Routine> stockLevelsTriggers()
+{
+    QList<Routine> triggers;
+    for (const auto& t : kStockLevelsTriggers)
+        triggers << Routine{QString::fromLatin1(t[0]), QString::fromLatin1(t[1])};
+    return triggers;
 }
 
 QList<IndexDef> indexes()

@@ -13,7 +13,8 @@
 // DEFAULT CHARACTER SET UTF8. They carry no terminator and no SET TERM: a
 // trigger is one statement from CREATE TRIGGER to its final END.
 //
-// Order: CREATE TABLE, CREATE GENERATOR, CREATE TRIGGER, CREATE INDEX,
+// Order: CREATE TABLE, CREATE GENERATOR, CREATE TRIGGER (the kept stock
+// levels' procedure before their triggers), CREATE INDEX,
 // ALTER TABLE ... FOREIGN KEY, then the lookup INSERTs. Everything before
 // firstDataStatement() is DDL; the runner commits after it (DDL takes effect
 // at commit) before it runs the inserts, and commits again at the end.
@@ -44,6 +45,25 @@ struct AssignedKey {
     QString trigger;
 };
 QList<AssignedKey> assignedKeys();
+
+// A stored procedure or trigger of the schema: its name as the catalogue
+// keeps it (upper case) and its CREATE statement.
+struct Routine {
+    QString name;
+    QString statement;
+};
+// The kept stock levels: table StockLevels holds the level of applied
+// actions per sale unit, store and expiry date, in the unit's own counts
+// (ItemsCount × Dir summed), kept by triggers of StockTrans and StockBatches
+// in the transaction of every change, through the procedure that adds a
+// change and now and then folds the rows of a unit in a store.
+QString stockLevelsTableStatement();
+// The kept levels made again from the movements of the applied actions: the
+// statements, to be run in one transaction (rows of other users' work
+// committed meanwhile are neither deleted nor counted).
+QStringList stockLevelsRebuildStatements();
+Routine stockLevelsProcedure();
+QList<Routine> stockLevelsTriggers();
 
 // One index of the schema, as its CREATE INDEX statement names it. Names in
 // upper case, columns in index order.

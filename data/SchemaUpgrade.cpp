@@ -1,6 +1,7 @@
 #include "SchemaUpgrade.h"
 
 #include "ErrorText.h"
+#include "FbConnection.h"
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -16,6 +17,9 @@
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -76,6 +80,9 @@ bool isPlainType(const QString& Type)
 struct Statement {
     std::function<bool()> missing;
     QString sql;
+    // Sent to the server as it is (a procedure or trigger whose body names
+    // its variables ":Name"), not read for parameters.
+    bool verbatim = false;
 };
 
 // Runs the statements whose objects are missing, then commits. A statement
@@ -86,7 +93,11 @@ bool runStep(const QString& ErrorText, const QList<Statement>& Statements)
 {
     try {
         for (const Statement& s : Statements) {
-            if (s.missing())
+            if (!s.missing())
+                continue;
+            if (s.verbatim)
+                dmData->IBConnection1->executeImmediate(s.sql);
+            else
                 execute(s.sql);
         }
     } catch (const std::exception& e) {
@@ -213,6 +224,13 @@ bool TriggerExists(const QString& TriggerName)
     return catalogueHas(QStringLiteral("select rdb$trigger_name from RDB$TRIGGERS "
                                        "where rdb$trigger_name = :Name"),
                         TriggerName);
+}
+
+bool ProcedureExists(const QString& ProcedureName)
+{
+    return catalogueHas(QStringLiteral("select rdb$procedure_name from RDB$PROCEDURES "
+                                       "where rdb$procedure_name = :Name"),
+                        ProcedureName);
 }
 
 bool IndexExists(const QString& IndexName)
@@ -465,6 +483,64 @@ void AddDelayChequeState()
     execute(QStringLiteral("insert into ChequeStates (StateID, StateName) values (10, 'مؤجل')"));
 }
 
+namespace {
+
+// The kept levels made again from the movements of the applied actions, in
+// the shared transaction (not committed).
+void rebuildStockLevels()
+{
+    for (const QString& sql : Schema::stockLevelsRebuildStatements())
+        execute(sql);
+}
+
+// Level sums per "UnitID|StockID|ExpiaryDate" of a grouped statement.
+QHash<QString, double> levelSums(const QString& Sql)
+{
+    QHash<QString, double> sums;
+    FbQuery* q = dmData->sqGeneral2;
+    q->close();
+    q->clearParams();
+    q->setSql(Sql);
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        const QString key = q->field(0).asString() + QLatin1Char('|') + q->field(1).asString() + QLatin1Char('|')
+                            + (q->field(2).isNull() ? QString() : q->field(2).asDateTime().toString(Qt::ISODateWithMs));
+        sums[key] = q->field(3).isNull() ? 0.0 : q->field(3).asDouble();
+    }
+    q->close();
+    return sums;
+}
+
+} // namespace
+
+bool CreateStockLevels()
+{
+    if (!TableExists(QStringLiteral("StockTrans")) || !TableExists(QStringLiteral("StockBatches")))
+        return true;
+    const bool newTable = !TableExists(QStringLiteral("StockLevels"));
+    QList<Statement> statements;
+    statements << Statement{noTable(QStringLiteral("StockLevels")), Schema::stockLevelsTableStatement()};
+    const Schema::Routine procedure = Schema::stockLevelsProcedure();
+    statements << Statement{[name = procedure.name] { return !ProcedureExists(name); }, procedure.statement, true};
+    for (const Schema::Routine& trigger : Schema::stockLevelsTriggers())
+        statements << Statement{[name = trigger.name] { return !TriggerExists(name); }, trigger.statement, true};
+    const QString errorText = QStringLiteral("خطأ أثناء إضافة جدول أرصدة المخازن\n");
+    if (!runStep(errorText, statements))
+        return false;
+    if (!newTable)
+        return true;
+    try {
+        rebuildStockLevels();
+        dmData->Commit();
+    } catch (const std::exception& e) {
+        dmData->sqGeneral->close();
+        dmData->SQLTransaction1->rollbackQuietly();
+        showError(errorText + ExceptionText(e));
+        return false;
+    }
+    return true;
+}
+
 bool AddMissingIndexes()
 {
     struct Existing {
@@ -586,6 +662,11 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     AddFieldIfMissing(QStringLiteral("ATTACHMENTDATABASE"), QStringLiteral("DOCUMENTS"), QStringLiteral("VARCHAR(50)"));
     AddFieldIfMissing(QStringLiteral("ATTACHMENTID"), QStringLiteral("DOCUMENTS"), QStringLiteral("int"));
     AddFieldIfMissing(QStringLiteral("ClientID"), QStringLiteral("config"), QStringLiteral("VARCHAR(25)"));
+    const QList<Schema::Routine> levelTriggers = Schema::stockLevelsTriggers();
+    silent(!TableExists(QStringLiteral("StockLevels")) || !ProcedureExists(Schema::stockLevelsProcedure().name)
+               || std::any_of(levelTriggers.cbegin(), levelTriggers.cend(),
+                              [](const Schema::Routine& t) { return !TriggerExists(t.name); }),
+           CreateStockLevels);
     AddMissingIndexes();
 }
 
@@ -719,5 +800,38 @@ void FillMissingChequeNums()
                               "where ChequeNum is null and trim(ChequeNo) similar to '[0-9]{1,9}'"),
                {});
         dmData->Commit();
+    });
+}
+
+int RepairStockLevels()
+{
+    return repair([] {
+        // Compared in a unit of work of its own, begun now.
+        dmData->Commit();
+        if (!TableExists(QStringLiteral("StockLevels")))
+            return 0;
+        const QHash<QString, double> moved = levelSums(QStringLiteral(
+            "select t.UnitID, b.StockID, t.ExpiaryDate, sum(t.ItemsCount * t.Dir) from StockTrans t "
+            "join StockBatches b on b.BatchID = t.BatchID "
+            "where b.StateID = 1 and t.UnitID is not null and b.StockID is not null "
+            "group by t.UnitID, b.StockID, t.ExpiaryDate"));
+        const QHash<QString, double> kept = levelSums(QStringLiteral(
+            "select UnitID, StockID, ExpiaryDate, sum(ItemsCount) from StockLevels "
+            "group by UnitID, StockID, ExpiaryDate"));
+        auto differs = [](double A, double B) { return std::abs(A - B) > 1e-6 * std::max(1.0, std::abs(A)); };
+        int different = 0;
+        for (auto it = moved.begin(); it != moved.end(); ++it) {
+            if (differs(it.value(), kept.value(it.key(), 0.0)))
+                ++different;
+        }
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (!moved.contains(it.key()) && differs(0.0, it.value()))
+                ++different;
+        }
+        if (different > 0) {
+            rebuildStockLevels();
+            dmData->Commit();
+        }
+        return different;
     });
 }

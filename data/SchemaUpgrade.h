@@ -39,6 +39,7 @@ bool GeneratorExists(const QString& GeneratorName);
 // A constraint (primary, foreign or unique key, check) of that name.
 bool ConstraintExists(const QString& ConstraintName);
 bool TriggerExists(const QString& TriggerName);
+bool ProcedureExists(const QString& ProcedureName);
 bool IndexExists(const QString& IndexName);
 // The server-side path of the open main database (MON$DATABASE_NAME).
 QString GetDatabaseFileName();
@@ -66,6 +67,11 @@ bool CreateEmailsTable();
 // Widens Users.Password to the width of the salted password digest when it
 // is narrower.
 bool WidenUsersPasswordField();
+// The kept stock levels (Schema::stockLevelsProcedure): the table, its
+// procedure and its triggers, where StockTrans and StockBatches exist. A
+// table made here is filled from the movements of the applied actions and
+// committed.
+bool CreateStockLevels();
 // The unique index on the trimmed, lower-case login. When two logins collide
 // it is not made: the step shows the colliding logins and returns False.
 bool AddUsersLoginIndex();
@@ -126,6 +132,13 @@ int FillMissingTransTypes();
 // For every user with a group that allows posting: that first group on the
 // user's headers, cheques and vouchers that have none. Commits per user.
 void FillMissingGroupIDs();
+// The kept stock levels against the movements, in a unit of work begun
+// after committing the shared one: per sale unit, store and expiry date, the kept rows' sum and the sum of ItemsCount × Dir over the
+// movements of applied actions. When any differ, the kept levels are made
+// again from the movements (in one transaction, so that the work of other
+// users committed meanwhile keeps its rows) and committed. Returns the
+// number of levels that differed.
+int RepairStockLevels();
 // ChequeNum := ChequeNo where ChequeNum is NULL and ChequeNo (the older
 // column) is a whole number of at most nine digits; other texts are left for
 // the user.

@@ -7,8 +7,12 @@
 #include "TdmData.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QIODevice>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,11 +70,54 @@ bool TAttachment::IsBareFileName(const QString& FileName)
            && !FileName.contains(QLatin1String(".."));
 }
 
+namespace {
+
+// The addresses a host name resolves to; empty when it resolves to none.
+QList<QHostAddress> addressesOf(const QString& Host)
+{
+    QHostAddress literal;
+    if (literal.setAddress(Host))
+        return {literal};
+    return QHostInfo::fromName(Host).addresses();
+}
+
+bool allLoopback(const QList<QHostAddress>& Addresses)
+{
+    return !Addresses.isEmpty() && std::all_of(Addresses.begin(), Addresses.end(),
+                                               [](const QHostAddress& a) { return a.isLoopback(); });
+}
+
+} // namespace
+
+bool TAttachment::SameServer(const QString& A, const QString& B)
+{
+    // "host/port", as FbConnection::serverOf writes them.
+    if (A.isEmpty() || B.isEmpty())
+        return false;
+    if (A == B)
+        return true;
+    const qsizetype slashA = A.lastIndexOf(QLatin1Char('/'));
+    const qsizetype slashB = B.lastIndexOf(QLatin1Char('/'));
+    if (A.mid(slashA + 1) != B.mid(slashB + 1))
+        return false;
+    // One server under two names: the names resolve to a common address,
+    // or both to this machine.
+    const QList<QHostAddress> a = addressesOf(A.left(slashA));
+    const QList<QHostAddress> b = addressesOf(B.left(slashB));
+    if (allLoopback(a) && allLoopback(b))
+        return true;
+    for (const QHostAddress& address : a) {
+        if (b.contains(address))
+            return true;
+    }
+    return false;
+}
+
 bool TAttachment::IsOnMainServer(const QString& BaseName, const QString& MainDatabase, QString& Error)
 {
     const QString base = BaseName.trimmed();
     const QString server = FbConnection::serverOf(base);
-    if (server.isEmpty() || server == FbConnection::serverOf(MainDatabase.trimmed()))
+    if (server.isEmpty() || SameServer(server, FbConnection::serverOf(MainDatabase.trimmed())))
         return true;
     Error = OtherServerText + base;
     return false;

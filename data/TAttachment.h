@@ -22,9 +22,12 @@ class QIODevice;
 // needs it and closed again by OpenDatabase and LoadAttachment.
 //
 // The attachments database stays on the main database's server: a base
-// name that names a server ("host:path", "host/port:path") other than the
-// main database's is refused (FbError), so that the main login is never sent
+// name that names a server ("host:path", "host/port:path", and "e:/path",
+// which the client library reads as host "e") other than the main
+// database's is refused (FbError), so that the main login is never sent
 // elsewhere; so is one naming a server while the main database is local.
+// Servers are compared by the addresses their names resolve to, with the
+// port: "localhost/3161" and "127.0.0.1/3161" are one server.
 //
 // A stored database name is a bare file name: one holding "/", "\", ":" or
 // ".." is refused (FbError). A database is created only under a name this
@@ -45,8 +48,14 @@ public:
     // True for a non-empty name without "/", "\", ":" or "..".
     static bool IsBareFileName(const QString& FileName);
     // True when BaseName names no server, or the server of MainDatabase;
-    // otherwise false with Error saying why.
+    // otherwise false with Error saying why. A name is read as the client
+    // library reads it ("e:/srv" names host "e").
     static bool IsOnMainServer(const QString& BaseName, const QString& MainDatabase, QString& Error);
+    // True when the servers A and B ("host/port", as FbConnection::serverOf
+    // writes them) are one: the same port, and host names that resolve to a
+    // common address or both to this machine. A name that resolves to
+    // nothing is only the same as itself.
+    static bool SameServer(const QString& A, const QString& B);
 
     // OpenDatabase with the file of the year of Date.
     void OpenYearDatabase(QString& DatabaseName, const QDateTime& Date);

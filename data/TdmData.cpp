@@ -2649,10 +2649,16 @@ bool TdmData::GetEntryForm(int FormID, QString& Title, QString& DefaultDetail, i
 #include <QFileInfo>
 #include <QImage>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString FileMissingText = QStringLiteral("الملف غير موجود");
 const QString FileUnreadableText = QStringLiteral("تعذر فتح الملف: ");
+const QString NotRegularFileText = QStringLiteral("لا يُمكن أرشفة هذا الملف لأنه ليس ملفاً عادياً: ");
+const QString FileTooLargeText = QStringLiteral("حجم الملف أكبر من الحد المسموح به للوثائق (%1 ميغابايت): ");
 const QString DocumentsModule = QStringLiteral("documents");
 const QString SetAttachmentErrorTitle = QStringLiteral("تعذر تعديل الملف");
 const QString BadAttachmentNameText = QStringLiteral("إسم قاعدة بيانات المرفقات غير صالح: ");
@@ -2702,6 +2708,49 @@ void TdmData::CopyLoginToAttachments()
     ibAttachments->setPassword(IBConnection1->password());
 }
 
+namespace {
+
+// The bytes of a regular file of at most TdmData::MaxDocumentSize bytes;
+// nothing, with Refusal saying why, for anything else. The file is opened
+// without waiting (a FIFO would wait for a writer for ever) and the opened
+// file itself is what is checked and read, never more than the limit.
+std::optional<QByteArray> readDocumentFile(const QString& FileName, QString& Refusal)
+{
+    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Refusal = FileUnreadableText + FileName;
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Refusal = FileUnreadableText + FileName;
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        Refusal = NotRegularFileText + FileName;
+        return std::nullopt;
+    }
+    const QString tooLarge = FileTooLargeText.arg(TdmData::MaxDocumentSize / (1024 * 1024)) + FileName;
+    if (status.st_size > TdmData::MaxDocumentSize) {
+        Refusal = tooLarge;
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(TdmData::MaxDocumentSize + 1);
+    if (bytes.size() > TdmData::MaxDocumentSize) {
+        Refusal = tooLarge;
+        return std::nullopt;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        Refusal = FileUnreadableText + FileName;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
 int TdmData::AddDocument(const QString& Title, const QString& FileName, int GroupID, int FolderID)
 {
     const QFileInfo info(FileName);
@@ -2709,10 +2758,15 @@ int TdmData::AddDocument(const QString& Title, const QString& FileName, int Grou
         LastError = FileMissingText;
         return -1;
     }
+    QString refusal;
+    std::optional<QByteArray> bytes = readDocumentFile(FileName, refusal);
+    if (!bytes) {
+        LastError = refusal;
+        return -1;
+    }
     try {
-        QFile file(FileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw FbError(FileUnreadableText + FileName);
+        QBuffer file(&*bytes);
+        file.open(QIODevice::ReadOnly);
         const QDateTime insertTime = documentClockForTest ? documentClockForTest() : GetServerTime();
 
         // The bytes first, committed in the year's attachments database.

@@ -498,8 +498,13 @@ public:
     // Stores the file in the attachments database of the current year and
     // registers it (Documents row with that time as InsertTime); FolderID -1
     // is stored as NULL, GroupID as given. The new DocumentID. A missing file:
-    // -1 with LastError "الملف غير موجود"; any other failure is thrown.
+    // -1 with LastError "الملف غير موجود"; so is a file that cannot be read,
+    // is not a regular file (a FIFO, a device, a folder) or is larger than
+    // MaxDocumentSize, with its own message, before anything is stored; any
+    // other failure is thrown.
     int AddDocument(const QString& Title, const QString& FileName, int GroupID, int FolderID);
+    // The largest file a document may hold, in bytes.
+    static constexpr qint64 MaxDocumentSize = qint64(256) * 1024 * 1024;
     // Points the document at an attachment (its inline contents emptied) and
     // commits. The database name must be a bare file name and the document
     // must exist. A failure is shown (module "documents") and rolled back:

@@ -177,6 +177,7 @@ void TfmBackupDatabase::bbBackupClick()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FillMissingGroupIDs();
     FillMissingChequeNums();
+    RepairStockLevels();
     log(SchemaLine);
     dmData->IBConnection1->close();
     dmData->IBConnection1->open();

@@ -305,9 +305,13 @@ int TdmStock::NewBillID()
 
 void TdmStock::ResetBillIDGen()
 {
+    // Stepped back by its own value rather than set: a generator's steps
+    // stand whatever becomes of the transaction, as the number drawn right
+    // after the reset does, while a set generator would be undone by the
+    // rollback of a refused sale and the same numbers issued again.
     Closer c{sqGeneral};
-    work(QStringLiteral("set generator BillID_Gen to 0"));
-    sqGeneral->execSql();
+    work(QStringLiteral("select gen_id(BillID_Gen, -gen_id(BillID_Gen, 0)) from rdb$database"));
+    sqGeneral->open();
 }
 
 void TdmStock::ApplyBillIDReset()
@@ -955,11 +959,14 @@ int TdmStock::GetMinCount(int ItemID)
 
 namespace {
 
-// The applied rows of one item in one store, each in base units with its sign.
+// The kept levels of one item in one store (table StockLevels, kept by the
+// database beside every movement of an applied action): per unit and expiry
+// date the units' counts with their sign, a few rows however many movements
+// the item has had. Times each unit's size they give the level in base units.
 const char* const LevelFrom =
-    "from StockTrans t join SubUnits u on u.UnitID = t.UnitID "
-    "join StockBatches b on b.BatchID = t.BatchID "
-    "where u.ItemID = :ItemID and b.StockID = :StockID and b.StateID = 1";
+    "from StockLevels l join SubUnits u on u.UnitID = l.UnitID "
+    "where u.ItemID = :ItemID and l.StockID = :StockID";
+const char* const LevelSum = "sum(l.ItemsCount * u.UnitCount)";
 
 } // namespace
 
@@ -968,10 +975,10 @@ int TdmStock::GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QD
     try {
         Closer c{sqGeneral};
         sqGeneral->close();
-        QString sql = QStringLiteral("select sum(t.ItemsCount * u.UnitCount * t.Dir) ") + QLatin1String(LevelFrom);
+        QString sql = QStringLiteral("select %1 %2").arg(QLatin1String(LevelSum), QLatin1String(LevelFrom));
         if (ByExpiry)
-            sql += ExpiaryDate.isValid() ? QStringLiteral(" and t.ExpiaryDate = :ExpiaryDate")
-                                         : QStringLiteral(" and t.ExpiaryDate is null");
+            sql += ExpiaryDate.isValid() ? QStringLiteral(" and l.ExpiaryDate = :ExpiaryDate")
+                                         : QStringLiteral(" and l.ExpiaryDate is null");
         sqGeneral->setSql(sql);
         sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
         sqGeneral->setParam(QStringLiteral("StockID"), StockID);
@@ -993,7 +1000,7 @@ bool TdmStock::GetItemLevels(int ItemID, QList<TStoreLevel>& Levels)
     Levels.clear();
     try {
         Closer c{sqGeneral};
-        work(QStringLiteral("select s.StockID, s.StockName, (select sum(t.ItemsCount * u.UnitCount * t.Dir) ")
+        work(QStringLiteral("select s.StockID, s.StockName, (select %1 ").arg(QLatin1String(LevelSum))
              + QString::fromLatin1(LevelFrom).replace(QStringLiteral(":StockID"), QStringLiteral("s.StockID"))
              + QStringLiteral(") from Stocks s order by s.StockID"));
         sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
@@ -1019,11 +1026,10 @@ bool TdmStock::GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TInteg
     Counts.clear();
     try {
         Closer c{sqGeneral};
-        work(QStringLiteral("select t.ExpiaryDate, sum(t.ItemsCount * u.UnitCount * t.Dir) ")
-                          + QLatin1String(LevelFrom)
-                          + (After.isValid() ? QStringLiteral(" and t.ExpiaryDate > :After")
-                                             : QStringLiteral(" and t.ExpiaryDate is not null"))
-                          + QStringLiteral(" group by t.ExpiaryDate order by t.ExpiaryDate"));
+        work(QStringLiteral("select l.ExpiaryDate, %1 %2").arg(QLatin1String(LevelSum), QLatin1String(LevelFrom))
+             + (After.isValid() ? QStringLiteral(" and l.ExpiaryDate > :After")
+                                : QStringLiteral(" and l.ExpiaryDate is not null"))
+             + QStringLiteral(" group by l.ExpiaryDate order by l.ExpiaryDate"));
         sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
         sqGeneral->setParam(QStringLiteral("StockID"), StockID);
         if (After.isValid())

@@ -136,7 +136,10 @@ public:
     // The reset rule of the settings' policy, compared with the newest sale.
     // Failures pass to the caller.
     void ApplyBillIDReset();
-    // Sets the bill-number generator to 0. Failures pass to the caller.
+    // Sets the bill-number generator to 0, outside the transaction like
+    // every step of a generator: the reset stands with the number drawn
+    // after it even when the sale is rolled back. Failures pass to the
+    // caller.
     void ResetBillIDGen();
     // BatchTime of the sale with the highest BatchID, in any state; False
     // when there is none. Failures pass to the caller.
@@ -211,9 +214,11 @@ public:
     int GetMinCount(int ItemID);
     // The level of the item in the store in base units: the applied
     // actions' rows, each count times its unit's size and its direction,
-    // summed in one query and rounded half to even. With ByExpiry only the
-    // rows of that expiry date (invalid: the rows without one). -1 on a
-    // failure.
+    // rounded half to even. With ByExpiry only the rows of that expiry date
+    // (invalid: the rows without one). Read from the levels the database
+    // keeps per unit, store and expiry date beside every movement (table
+    // StockLevels), so that it costs the same however many movements the
+    // item has had. -1 on a failure.
     int GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QDate& ExpiaryDate);
     // The item's level in every store (as GetItemStockCount), in StockID
     // order, with the stores' names: one query. False on a failure.
@@ -225,8 +230,9 @@ public:
     };
     bool GetItemLevels(int ItemID, QList<TStoreLevel>& Levels);
     // The expiry dates later than After at which the item still has stock in
-    // the store, ascending, with their levels: one grouped query (an invalid
-    // After: every date). True when at least one was found.
+    // the store, ascending, with their levels: one grouped query of the kept
+    // levels (an invalid After: every date). True when at least one was
+    // found.
     bool GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TIntegerArray& Counts, const QDateTime& After);
     // Every store's name and id in StockID order. Failures pass to the caller.
     void FillStocks(QStringList& Items, TStockIDs& IDs);

@@ -4,6 +4,7 @@
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "Money.h"
+#include "MoneyProduct.h"
 #include "NumberRefusal.h"
 #include "PostingAccounts.h"
 #include "PostingOptions.h"
@@ -120,6 +121,13 @@ double amount(qint64 Units)
     return Money::UnitsToAmount(Units, PostingAmountDecimals());
 }
 
+// Count × price of a line in exact units, rounded once; nothing when it
+// cannot be had.
+std::optional<qint64> lineUnits(double Count, double Price)
+{
+    return Money::ProductUnits(Count, Money::DoubleDigits, Price, Money::DoubleDigits, 0, PostingAmountDecimals());
+}
+
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint = QString())
 {
     auto* b = new QToolButton(parent);
@@ -168,15 +176,24 @@ double CalcSalesTotals(TfmSales& Screen, bool ShowTotal)
         }
         sum += unitsOf(total);
     }
-    // Exact in smallest units: the tax is worked out in double and rounded
-    // to the settings' precision; the net and the amount due follow from it.
+    // Exact in smallest units, each figure rounded once: the net (the lines'
+    // sum less the discount), then the tax on the net (the rate as the
+    // settings keep it, a float).
     Screen.RealTotal = amount(sum);
     Screen.laRealTotal->setText(FormatAmount(Screen.RealTotal).trimmed());
-    const qint64 net = unitsOf(Screen.RealTotal - Screen.RealTotal * Screen.Discount / 100.0);
-    Screen.Net = amount(net);
-    const qint64 tax = unitsOf(Screen.TaxRate * Screen.Net / 100.0);
-    Screen.Tax = amount(tax);
-    Screen.Required = amount(net + tax);
+    auto held = [](const std::optional<qint64>& Units) {
+        return Units && Money::WithinLimit(*Units, PostingAmountDecimals());
+    };
+    const std::optional<qint64> net = held(sum) ? Money::LessPercentUnits(sum, Screen.Discount) : std::nullopt;
+    const std::optional<qint64> tax =
+        held(net) ? Money::PercentOfUnits(*net, Screen.TaxRate, Money::FloatDigits) : std::nullopt;
+    if (!held(tax) || !held(*net + *tax)) {
+        Screen.laTotal->setText(ErrorText);
+        return Screen.RealTotal;
+    }
+    Screen.Net = amount(*net);
+    Screen.Tax = amount(*tax);
+    Screen.Required = amount(*net + *tax);
     if (ShowTotal)
         Screen.laTotal->setText(FormatAmount(Screen.Required));
     return Screen.RealTotal;
@@ -691,15 +708,15 @@ void TfmSales::RecalcRow(int Row)
         return;
     double price = 0, count = 0;
     const bool read = readNumber(Cell(Row, ColPrice), price) && readNumber(Cell(Row, ColCount), count);
-    const double total = count * price;
-    if (!read || !(total >= 0)) {
+    const std::optional<qint64> total = read ? lineUnits(count, price) : std::nullopt;
+    if (!total || *total < 0 || *total >= Money::UnitLimit(PostingAmountDecimals())) {
         SetCell(Row, ColTotal, ErrorText);
         CalcSalesTotals(*this, true);
         if (!read)
             notANumber(this, CountField, Cell(Row, ColCount));
         return;
     }
-    SetCell(Row, ColTotal, plain(amount(unitsOf(total))));
+    SetCell(Row, ColTotal, plain(amount(*total)));
     CalcSalesTotals(*this, true);
 }
 
@@ -796,7 +813,9 @@ void TfmSales::StringGrid1DblClick(int Row, int Column)
         SetCell(Row, ColUnitID, next[0]);
         SetCell(Row, ColUnitName, next.mid(3).join(QLatin1Char(',')));
         SetCell(Row, ColPrice, plain(price));
-        SetCell(Row, ColTotal, plain(amount(unitsOf(std::trunc(Cell(Row, ColCount).toDouble()) * price))));
+        const std::optional<qint64> total = lineUnits(std::trunc(Cell(Row, ColCount).toDouble()), price);
+        const bool held = total && *total >= 0 && *total < Money::UnitLimit(PostingAmountDecimals());
+        SetCell(Row, ColTotal, held ? plain(amount(*total)) : ErrorText);
         CalcSalesTotals(*this, true);
     } else if (Column == ColExpiry) {
         QString code, name, location, info;
@@ -1023,6 +1042,9 @@ bool TfmSales::PaySales()
         return false;
     }
 
+    if (PreviousBill && !ConfirmReplacingPreviousBill(billTime))
+        return false;
+
     QString text = plain(Required);
     if (!prompts().inputText(this, PaidCaption, PaidPrompt, text))
         return false;
@@ -1232,6 +1254,8 @@ void TfmSales::LoadPreviousBill()
     PrevBatchID = batch.BatchID;
     PrevEntryID = batch.EntryID;
     PrevBillText = text;
+    PrevBatchTime = batch.BatchTime;
+    PrevPayed = amount(unitsOf(batch.Payed) + unitsOf(batch.Tax));
     // Today's prices; the expiry dates are chosen anew.
     for (const TStockTrans& t : rows) {
         StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
@@ -1248,6 +1272,22 @@ void TfmSales::LoadPreviousBill()
     Discount = batch.TotalCost == 0 ? 0 : DiscountFromTotal(batch.Payed, batch.TotalCost);
     CalcSalesTotals(*this, true);
     ShowDiscount();
+    // What the stored bill took in, and what that leaves against the bill
+    // as it stands now at today's prices.
+    laPayed->setText(FormatAmount(PrevPayed));
+    laRemaining->setText(FormatAmount(amount(unitsOf(PrevPayed) - unitsOf(Required))));
+}
+
+bool TfmSales::ConfirmReplacingPreviousBill(const QDateTime& Now)
+{
+    const bool sameDay = !IsDifferentDay(PrevBatchTime, Now);
+    const bool entry = PrevEntryID > 0;
+    QString text = (sameDay ? QStringLiteral("سيتم حذف الفاتورة رقم ") : QStringLiteral("سيتم إلغاء الفاتورة رقم "))
+                   + PrevBillText + QStringLiteral(" المدفوعة بمبلغ ") + FormatAmount(PrevPayed).trimmed();
+    if (entry)
+        text += sameDay ? QStringLiteral(" مع قيدها") : QStringLiteral(" وعكس قيدها");
+    text += QStringLiteral(" وتسجيل فاتورة جديدة مكانها برقم جديد، هل تريد المتابعة؟");
+    return prompts().question(this, QStringLiteral("فاتورة سابقة"), text);
 }
 
 void TfmSales::PrintCurrentBill()

@@ -83,6 +83,10 @@ public:
     bool UndoPreviousBill(TStockBatch& Batch);
     // F1: the receipt of the unpaid bill, stored nowhere.
     void PrintCurrentBill();
+    // Before a recalled bill is paid again: says what becomes of the stored
+    // bill (deleted with its entry the same day, cancelled and its entry
+    // reversed on a later day) and asks whether to go on.
+    bool ConfirmReplacingPreviousBill(const QDateTime& Now);
 
     // The bill's lines (the grid's rows after its title row): a count of 1
     // is an empty bill.
@@ -106,6 +110,8 @@ public:
     int PrevBatchID = 0;
     int PrevEntryID = 0;
     QString PrevBillText;   // the recalled bill's number as the user asked for it
+    QDateTime PrevBatchTime;
+    double PrevPayed = 0;   // what the recalled bill took in: its net and its tax
     int CurrentRow = 0;
     double RealTotal = 0;
     double Discount = 0;

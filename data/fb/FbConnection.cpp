@@ -53,8 +53,9 @@ FbConnection::~FbConnection()
 
 bool FbConnection::isRemoteName(const QString& name)
 {
-    // "host:path", "host/port:path" or an inet:// / xnet:// URL; a drive letter
-    // ("C:\...") or a plain path is local.
+    // "host:path", "host/port:path" or an inet:// / xnet:// URL; a plain path
+    // is local. The client library reads a one-letter prefix as a drive
+    // letter on Windows only: here "e:/srv/db.fdb" is host "e".
     if (name.startsWith(QLatin1String("inet"), Qt::CaseInsensitive) && name.contains(QLatin1String("://")))
         return true;
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
@@ -62,8 +63,10 @@ bool FbConnection::isRemoteName(const QString& name)
     const int colon = name.indexOf(QLatin1Char(':'));
     if (colon <= 0)
         return false;
+#ifdef Q_OS_WIN
     if (colon == 1 && name.size() > 2 && (name[2] == QLatin1Char('\\') || name[2] == QLatin1Char('/')))
         return false;   // drive letter
+#endif
     return true;
 }
 

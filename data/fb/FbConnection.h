@@ -29,7 +29,8 @@ public:
     void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
     int connectTimeout() const { return m_connectTimeout; }
 
-    // True when the database name names a server ("host:path").
+    // True when the database name names a server ("host:path"), as the
+    // client library reads it on this platform (a one-letter host included).
     bool isRemote() const { return isRemoteName(m_databaseName); }
     static bool isRemoteName(const QString& databaseName);
     // The server a database name points at, as "host/port" in lower case

@@ -329,6 +329,8 @@ TEST_P(DocumentsTest, ABaseNameOnAnotherServerIsRefusedAndNothingReachesIt)
         QStringLiteral("127.0.0.1/%1:%2/accAttachments").arg(port, folder),
         QStringLiteral("inet://127.0.0.1:%1/%2/accAttachments").arg(port, folder),
         QStringLiteral("LOCALHOST:%1/accAttachments").arg(folder),
+        // Read by the client library as host "e", not as a drive letter.
+        QStringLiteral("e:%1/accAttachments").arg(folder),
     };
     const QString mainName = dmData->IBConnection1->databaseName();
     const QString mainServer = mainName.left(mainName.indexOf(QLatin1Char(':')));
@@ -347,13 +349,46 @@ TEST_P(DocumentsTest, ABaseNameOnAnotherServerIsRefusedAndNothingReachesIt)
     dmData->Commit();
     EXPECT_TRUE(committed(QStringLiteral("select DocumentID from Documents")).isEmpty());
 
-    // The main database's own server, written in other letters, is the same.
+    // The main database's own server, written in other letters or by
+    // another name of the same address, is the same.
     if (GetParam() == TestDatabase::Mode::Server) {
-        baseName = mainServer.toUpper() + QLatin1Char(':') + folder + QStringLiteral("/accAttachments");
-        const int id = addAt(QDateTime(QDate(2024, 4, 1), QTime(9, 0)), file(QStringLiteral("k.txt"), "kept"));
-        ASSERT_GT(id, 0);
-        dmData->Commit();
-        EXPECT_EQ(contentsOf(id), QByteArray("kept"));
+        QString otherName = mainServer;
+        if (otherName.startsWith(QLatin1String("127.0.0.1")))
+            otherName.replace(0, 9, QStringLiteral("localhost"));
+        else if (otherName.startsWith(QLatin1String("localhost"), Qt::CaseInsensitive))
+            otherName.replace(0, 9, QStringLiteral("127.0.0.1"));
+        for (const QString& server : {mainServer.toUpper(), otherName}) {
+            SCOPED_TRACE(server.toStdString());
+            baseName = server + QLatin1Char(':') + folder + QStringLiteral("/accAttachments");
+            const int id = addAt(QDateTime(QDate(2024, 4, 1), QTime(9, 0)), file(QStringLiteral("k.txt"), "kept"));
+            ASSERT_GT(id, 0);
+            dmData->Commit();
+            EXPECT_EQ(contentsOf(id), QByteArray("kept"));
+        }
+    }
+}
+
+TEST(AttachmentServersTest, ServersAreComparedByTheirAddressesAndPorts)
+{
+    const struct {
+        const char* base;
+        const char* main;
+        bool same;
+    } cases[] = {
+        {"localhost/3161:/srv/att", "127.0.0.1/3161:/db/main.fdb", true},
+        {"LOCALHOST:/srv/att", "127.0.0.1/gds_db:/db/main.fdb", true},
+        {"127.0.0.1/3162:/srv/att", "localhost/3161:/db/main.fdb", false},
+        {"e:/srv/att", "/db/main.fdb", false},
+        {"e:/srv/att", "localhost:/db/main.fdb", false},
+        {"no-such-host.invalid:/srv/att", "localhost:/db/main.fdb", false},
+        {"/srv/att", "localhost:/db/main.fdb", true},
+        {"att", "/db/main.fdb", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " beside " + c.main);
+        QString error;
+        EXPECT_EQ(TAttachment::IsOnMainServer(QString::fromLatin1(c.base), QString::fromLatin1(c.main), error), c.same);
+        EXPECT_EQ(error.isEmpty(), c.same);
     }
 }
 

@@ -164,6 +164,11 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"TRANS_ENTRYID_IDX", {"drop index TRANS_ENTRYID_IDX"}, {}},
         {"TRANSTITLES_ENTRYID_DESC", {"drop index TRANSTITLES_ENTRYID_DESC"}, {}},
         {"ITEMS_ITEMCODE_UNQ", {"drop index ITEMS_ITEMCODE_UNQ"}, {}},
+        {"StockLevels",
+         {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_ADD",
+          "drop table StockLevels"},
+         {}},
+        {"STOCKBATCHES_LEVELS", {"drop trigger STOCKBATCHES_LEVELS"}, {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
@@ -220,6 +225,39 @@ TEST_F(SchemaUpgradeTest, EachMissingItemIsAddedExactlyAndASecondRunDoesNothing)
         EXPECT_EQ(catalogue(*db), current);
         EXPECT_TRUE(shown.isEmpty());
     }
+}
+
+TEST_F(SchemaUpgradeTest, KeptStockLevelsAreMadeFromTheMovementsOfAnOlderDatabase)
+{
+    remove({"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_ADD",
+            "drop table StockLevels"});
+    // Movements of an older release: applied, preliminary and cancelled
+    // actions in two stores.
+    for (const char* sql :
+         {"insert into Stocks (StockID, StockName) values (1, 'a')", "insert into Stocks (StockID, StockName) values (2, 'b')",
+          "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (1, 1, 1, 1)",
+          "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (2, 2, 1, 1)",
+          "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (3, 2, 3, 1)",
+          "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (4, 1, 2, 2)",
+          "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (5, 1, 1, 2)",
+          "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir, ExpiaryDate) values (1, 1, 7, 10, 1, '2026-02-28')",
+          "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (2, 1, 7, 4, 1)",
+          "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir, ExpiaryDate) values (3, 2, 7, 3, -1, '2026-02-28')",
+          "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (4, 3, 7, 2, -1)",
+          "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (5, 4, 7, 6, 1)",
+          "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (6, 5, 8, 1.5, 1)"})
+        exec(conn, QString::fromLatin1(sql));
+    conn->transaction()->commit();
+    start();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue(*db), current);
+    auto c = db->connect();
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select UnitID, StockID, ExpiaryDate, sum(ItemsCount) from StockLevels "
+                                           "group by UnitID, StockID, ExpiaryDate "
+                                           "order by UnitID, StockID, ExpiaryDate nulls first")),
+              (QStringList{QStringLiteral("7|1|NULL|4"), QStringLiteral("7|1|2026-02-28 00:00:00|7"),
+                           QStringLiteral("8|2|NULL|1.5")}));
 }
 
 TEST_F(SchemaUpgradeTest, LoginsThatCollideKeepTheUniqueIndexOutAndAreNamedUntilOneIsChanged)

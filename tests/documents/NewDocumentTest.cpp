@@ -3,7 +3,15 @@
 #include "DocumentsFixture.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +115,55 @@ TEST_F(NewDocumentTest, TheGroupIsChosenOrTheUserWithoutOneIsWarned)
     prompts->answerOpenFile(path);
     EXPECT_EQ(fmNewDocument->Execute(QString(), -1), -1);
     EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك اشتراك في مجموعة لذلك يا يُمكن إدراج أي معاملة"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NewDocumentTest, OnlyARegularFileOfBoundedSizeIsArchived)
+{
+    // A FIFO with a writer that lets go after a moment: read as a file, it
+    // would have waited and then been stored.
+    const QString fifo = db->folder() + QStringLiteral("/files/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "abc", 3), 3);
+    std::thread release([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::close(writer);
+    });
+    // A file one byte over the limit (sparse: nothing is written).
+    const QString large = writeFile(QStringLiteral("large.bin"), QByteArray());
+    ASSERT_TRUE(QFile::resize(large, TdmData::MaxDocumentSize + 1));
+
+    const struct {
+        QString path;
+        QString detail;
+    } cases[] = {
+        {fifo, QStringLiteral("لا يُمكن أرشفة هذا الملف لأنه ليس ملفاً عادياً: ") + fifo},
+        {db->folder() + QStringLiteral("/files"),
+         QStringLiteral("لا يُمكن أرشفة هذا الملف لأنه ليس ملفاً عادياً: ") + db->folder() + QStringLiteral("/files")},
+        {large, QStringLiteral("حجم الملف أكبر من الحد المسموح به للوثائق (256 ميغابايت): ") + large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        prompts->answerOpenFile(c.path);
+        QString detail;
+        QTimer::singleShot(0, [&detail] {
+            fmNewDocument->edTitle->setText(QStringLiteral("t"));
+            QTest::mouseClick(fmNewDocument->bbAdd, Qt::LeftButton);
+            detail = fmErrorDlg->isVisible() ? fmErrorDlg->meDetail->toPlainText() : QString();
+            fmErrorDlg->close();
+            fmNewDocument->reject();
+        });
+        EXPECT_EQ(fmNewDocument->Execute(QString(), -1), -1);
+        EXPECT_EQ(detail, c.detail);
+    }
+    release.join();
+    dmData->Commit();
+    EXPECT_TRUE(rows(QStringLiteral("select DocumentID from Documents")).isEmpty());
 }
 
 } // namespace

@@ -141,5 +141,33 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
     // The return screen closes after its payment; the first one stays.
     EXPECT_TRUE(returns.isNull() || !returns->isVisible());
     EXPECT_TRUE(screen->isVisible());
+
+    // ---- The sale recalled with F8 shows what it was paid, and paying it
+    // again says first what becomes of it ----
+    prompts->answerInput(QString());
+    QTest::keyClick(screen->edItemCode, Qt::Key_F8);
+    ASSERT_TRUE(screen->PreviousBill);
+    EXPECT_EQ(screen->laPayed->text().trimmed(), QStringLiteral("12.25"));
+    EXPECT_EQ(screen->laRemaining->text().trimmed(), QStringLiteral("0"));
+    auto againReceipt = whenShownIf([](QWidget* w) { return w->objectName() == QLatin1String("ReportPreview"); },
+                                    [](QWidget* preview) {
+                                        preview->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
+                                    });
+    prompts->answerQuestion(true);
+    prompts->answerInput(QStringLiteral("12.25"));
+    QTest::keyClick(screen->edItemCode, Qt::Key_F2);
+    EXPECT_TRUE(*againReceipt);
+    ASSERT_TRUE(noErrorShown());
+    const auto asked = std::find_if(prompts->recorded().begin(), prompts->recorded().end(), [](const auto& r) {
+        return r.caption == QStringLiteral("فاتورة سابقة");
+    });
+    ASSERT_NE(asked, prompts->recorded().end());
+    EXPECT_TRUE(asked->text.startsWith(QStringLiteral("سيتم حذف الفاتورة رقم ") + sale[0].section(QLatin1Char('|'), 1, 1)))
+        << asked->text.toStdString();
+    const QStringList sales = storedRows(QStringLiteral(
+        "select BatchID, BillID, TotalCost from StockBatches where ActionID = 2 and StateID = 1"));
+    ASSERT_EQ(sales.size(), 1);
+    EXPECT_NE(sales[0].section(QLatin1Char('|'), 0, 0), sale[0].section(QLatin1Char('|'), 0, 0));
+    EXPECT_EQ(sales[0].section(QLatin1Char('|'), 2, 2), QStringLiteral("12.25"));
     screen->close();
 }

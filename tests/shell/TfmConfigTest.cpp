@@ -662,8 +662,10 @@ TEST_F(TfmConfigTest, AnAttachmentsBaseNameOnAnotherServerIsRefusedAndNothingIsS
     const QString iniBefore = iniText();
 
     // The main database is on this machine: any host is another server.
+    // "e:" is no drive letter here: the client library reads host "e".
     for (const QString& base : {QStringLiteral("otherhost:/srv/Attachments"),
-                                QStringLiteral("otherhost/3050:/srv/Attachments")}) {
+                                QStringLiteral("otherhost/3050:/srv/Attachments"),
+                                QStringLiteral("e:/srv/Attachments")}) {
         SCOPED_TRACE(base.toStdString());
         w->PageControl1->setCurrentWidget(w->TabSheet1);
         typeText(w->edAttachmentBaseName, base);

@@ -364,7 +364,25 @@ TEST_F(SalesPaymentTest, ABillRecalledTheSameDayIsReplacedUnderANewNumber)
     EXPECT_EQ(s->Cell(1, TfmSales::ColTotal), QStringLiteral("125"));
     EXPECT_EQ(s->Discount, 10);
     EXPECT_EQ(s->laDiscount->text(), FormatAmount(10));
+    // What the stored bill took in, and what it leaves at today's prices
+    // (125 less 10 % and 5 % tax: 118.13).
+    EXPECT_EQ(s->laPayed->text(), FormatAmount(94.5));
+    EXPECT_EQ(s->laRemaining->text(), FormatAmount(-23.63));
 
+    // Before paying again the cashier is told what becomes of the stored
+    // bill; saying no stores nothing and keeps the bill recalled.
+    const int batches = count("StockBatches");
+    prompts->answerQuestion(false);
+    key(s, Qt::Key_F2);
+    EXPECT_EQ(prompts->recorded().back().caption, QStringLiteral("فاتورة سابقة"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("سيتم حذف الفاتورة رقم %1 المدفوعة بمبلغ %2 مع قيدها وتسجيل "
+                                                  "فاتورة جديدة مكانها برقم جديد، هل تريد المتابعة؟")
+                                       .arg(oldBill)
+                                       .arg(FormatAmount(94.5).trimmed()));
+    EXPECT_TRUE(s->PreviousBill);
+    EXPECT_EQ(count("StockBatches"), batches);
+
+    prompts->answerQuestion(true);
     key(s, Qt::Key_F2, QStringLiteral("120"));
     ASSERT_EQ(errorShown(), QString());
     EXPECT_FALSE(s->PreviousBill);
@@ -388,7 +406,14 @@ TEST_F(SalesPaymentTest, ABillOfAnEarlierDayIsReversedAndCancelled)
     TfmSales* s = open();
     key(s, Qt::Key_F8, QString::number(oldBill));
     ASSERT_TRUE(s->PreviousBill);
+    EXPECT_EQ(s->laRemaining->text(), FormatAmount(0));
+    prompts->answerQuestion(true);
     key(s, Qt::Key_F2, QStringLiteral("94.5"));
+    EXPECT_EQ(prompts->recorded().at(prompts->recorded().size() - 2).text,
+              QStringLiteral("سيتم إلغاء الفاتورة رقم %1 المدفوعة بمبلغ %2 وعكس قيدها وتسجيل "
+                             "فاتورة جديدة مكانها برقم جديد، هل تريد المتابعة؟")
+                  .arg(oldBill)
+                  .arg(FormatAmount(94.5).trimmed()));
     ASSERT_EQ(errorShown(), QString());
 
     // The old bill stays, cancelled, with its accounts and entry; a
@@ -428,6 +453,7 @@ TEST_F(SalesPaymentTest, AFailureWhileUndoingOrAfterItLeavesTheRecalledBillIntac
     conn->transaction()->commit();
     TfmSales* s = open();
     key(s, Qt::Key_F8, QString::number(oldBill));
+    prompts->answerQuestion(true);
     key(s, Qt::Key_F2, QStringLiteral("94.5"));
     EXPECT_NE(errorShown(), QString());
     fmErrorDlg->close();
@@ -440,6 +466,7 @@ TEST_F(SalesPaymentTest, AFailureWhileUndoingOrAfterItLeavesTheRecalledBillIntac
     // The old bill is undone, then a line of the new one is refused: the
     // undoing goes with the new bill.
     s->SetCell(1, TfmSales::ColCount, QStringLiteral("-1"));
+    prompts->answerQuestion(true);
     key(s, Qt::Key_F2, QStringLiteral("94.5"));
     EXPECT_NE(errorShown(), QString());
     fmErrorDlg->close();
@@ -449,6 +476,7 @@ TEST_F(SalesPaymentTest, AFailureWhileUndoingOrAfterItLeavesTheRecalledBillIntac
     s->SetCell(1, TfmSales::ColCount, QStringLiteral("5"));
     committed(QStringLiteral("update StockBatches set StateID = 2 where BatchID = %1").arg(old));
     prompts->clear();
+    prompts->answerQuestion(true);
     key(s, Qt::Key_F2, QStringLiteral("94.5"));
     EXPECT_EQ(prompts->lastText(), QStringLiteral("هذه الفاتورة ملغية أو غير مدفوعة"));
     EXPECT_EQ(count("StockBatches"), batches);
@@ -492,4 +520,81 @@ TEST_F(SalesPaymentTest, AUserWithoutTheSalesRightIsRefusedInEveryWriter)
     EXPECT_EQ(count("StockBatches"), batches);
     EXPECT_FALSE(s->PreviousBill);
     EXPECT_EQ(batch(old).section(QLatin1Char('|'), 2, 2), QStringLiteral("1"));
+}
+
+TEST_F(SalesPaymentTest, FiguresAreWorkedOutInUnitsAndRoundedOnceHalfAwayFromZero)
+{
+    // Each figure lies on an exact half cent: worked out in doubles it fell
+    // either way.
+    struct Case {
+        const char* name;
+        double price;
+        QString count;
+        QString discount;   // null: none
+        float rate;
+        QString stored;     // TotalCost|Payed|Tax
+        QString due;
+    };
+    const Case cases[] = {
+        {"a line's total", 2.675, QStringLiteral("3"), QString(), 0, QStringLiteral("8.03|8.03|0"),
+         QStringLiteral("8.03")},
+        {"the discount", 78.75, QStringLiteral("1"), QStringLiteral("14"), 0, QStringLiteral("78.75|67.73|0"),
+         QStringLiteral("67.73")},
+        {"the other way already right", 63, QStringLiteral("1"), QStringLiteral("13.5"), 0,
+         QStringLiteral("63|54.5|0"), QStringLiteral("54.50")},
+        {"the tax", 15.25, QStringLiteral("1"), QString(), 14, QStringLiteral("15.25|15.25|2.14"),
+         QStringLiteral("17.39")},
+        {"discount and tax", 35, QStringLiteral("1"), QStringLiteral("11.4285714285714"), 14,
+         QStringLiteral("35|31|4.34"), QStringLiteral("35.34")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString code = QStringLiteral("P-%1").arg(++n);
+        ASSERT_TRUE(dmStock->AddItem(code, QStringLiteral("صنف"), QStringLiteral("حبة"), QString(), 0, 1, c.price,
+                                     false, 0));
+        fmMain->TaxRate = c.rate;
+        TfmSales* s = open();
+        type(s, code);
+        key(s, Qt::Key_F3, c.count);
+        if (!c.discount.isNull())
+            key(s, Qt::Key_F6, c.discount);
+        EXPECT_EQ(s->laTotal->text(), c.due);
+        key(s, Qt::Key_F2, c.due);
+        ASSERT_EQ(errorShown(), QString());
+        EXPECT_EQ(batch(s->BatchID).section(QLatin1Char('|'), 4, 6), c.stored);
+        EXPECT_EQ(lines(entryOf(s->BatchID)).value(0).section(QLatin1Char('|'), 0, 1),
+                  QStringLiteral("1|") + QString::number(c.due.toDouble()));
+        s->close();
+    }
+}
+
+TEST_F(SalesPaymentTest, ARefusedSaleKeepsTheBillNumberResetWithTheNumberItDrew)
+{
+    fmConfig->ResetBillID = BillReset::ByLimit;
+    fmConfig->ResetBillIDLimit = 2;
+    dmStock->ResetBillIDGen();
+    EXPECT_EQ(billOf(payFiveBoxes()), 1);
+    EXPECT_EQ(billOf(payFiveBoxes()), 2);
+
+    // At the limit: the next sale restarts the numbers and draws 1, then is
+    // refused (dated before the open date) and rolled back.
+    const QDateTime tomorrow = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0));
+    CurrentPostingOptions().OpenDate = tomorrow;
+    fmConfig->OpenDate = tomorrow;
+    const int batches = count("StockBatches");
+    TfmSales* s = open();
+    typeFiveBoxes(s);
+    key(s, Qt::Key_F2, QStringLiteral("100"));
+    EXPECT_NE(errorShown(), QString());
+    fmErrorDlg->close();
+    EXPECT_EQ(count("StockBatches"), batches);
+
+    // Bill 1 is not issued a second time: the numbering goes on from it.
+    CurrentPostingOptions().OpenDate = OpenDate;
+    fmConfig->OpenDate = OpenDate;
+    key(s, Qt::Key_F2, QStringLiteral("100"));
+    ASSERT_EQ(errorShown(), QString());
+    EXPECT_EQ(billOf(s->BatchID), 2);
+    EXPECT_EQ(committed("select count(*) from StockBatches where BillID = 1"), QStringList{QStringLiteral("1")});
 }

@@ -46,7 +46,11 @@ TEST(FbConnectionNames, RemoteOrEmbedded)
     EXPECT_TRUE(FbConnection::isRemoteName("10.0.0.5:C:\\db\\x.fdb"));
     EXPECT_FALSE(FbConnection::isRemoteName("/var/db/main.fdb"));
     EXPECT_FALSE(FbConnection::isRemoteName("main.fdb"));
-    EXPECT_FALSE(FbConnection::isRemoteName("C:\\db\\main.fdb"));
+    // The client library here reads a one-letter prefix as a host, not as
+    // a drive letter.
+    EXPECT_TRUE(FbConnection::isRemoteName("C:\\db\\main.fdb"));
+    EXPECT_TRUE(FbConnection::isRemoteName("e:/srv/att"));
+    EXPECT_EQ(FbConnection::serverOf("e:/srv/att"), QStringLiteral("e/3050"));
     EXPECT_FALSE(FbConnection::isRemoteName("/tmp/odd:name.fdb"));
 }
 

@@ -1,0 +1,147 @@
+#include "MoneyProduct.h"
+
+#include <charconv>
+#include <cmath>
+#include <algorithm>
+#include <limits>
+
+namespace Money {
+
+namespace {
+
+using Wide = __int128;
+
+// A decimal Mantissa × 10^Exponent, the mantissa below 10^15.
+struct Decimal
+{
+    qint64 Mantissa = 0;
+    int Exponent = 0;
+};
+
+// Value as it prints with Digits significant digits.
+std::optional<Decimal> decimalOf(double Value, int Digits)
+{
+    if (!std::isfinite(Value))
+        return std::nullopt;
+    if (Value == 0)
+        return Decimal{};
+    char text[40];
+    const auto written =
+        std::to_chars(text, text + sizeof text, Value, std::chars_format::scientific, Digits - 1);
+    // "-d.ddde+XX": the digits without the point, then the exponent.
+    Decimal d;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    int fractionDigits = 0;
+    bool afterPoint = false;
+    for (; p < written.ptr && *p != 'e'; ++p) {
+        if (*p == '.') {
+            afterPoint = true;
+            continue;
+        }
+        d.Mantissa = d.Mantissa * 10 + (*p - '0');
+        if (afterPoint)
+            ++fractionDigits;
+    }
+    int exponent = 0;
+    if (p < written.ptr) {
+        // to_chars writes no terminating zero: read the exponent up to the end.
+        ++p;
+        if (p < written.ptr && *p == '+')
+            ++p;
+        std::from_chars(p, written.ptr, exponent);
+    }
+    d.Exponent = exponent - fractionDigits;
+    // Trailing zeros of the mantissa move into the exponent.
+    while (d.Mantissa != 0 && d.Mantissa % 10 == 0) {
+        d.Mantissa /= 10;
+        ++d.Exponent;
+    }
+    if (negative)
+        d.Mantissa = -d.Mantissa;
+    return d;
+}
+
+// Value × 10^Exponent rounded half away from zero to a whole number; nothing
+// beyond 64 bits.
+std::optional<qint64> scaled(Wide Value, int Exponent)
+{
+    constexpr Wide limit = Wide(std::numeric_limits<qint64>::max());
+    if (Value == 0)
+        return 0;
+    if (Exponent >= 0) {
+        for (int i = 0; i < Exponent; ++i) {
+            if (Value > limit || Value < -limit)
+                return std::nullopt;
+            Value *= 10;
+        }
+        if (Value > limit || Value < -limit)
+            return std::nullopt;
+        return qint64(Value);
+    }
+    // The products of two mantissas stay below 10^30: a divisor of 10^38
+    // leaves nothing of them.
+    if (Exponent < -38)
+        return 0;
+    Wide divisor = 1;
+    for (int i = 0; i < -Exponent; ++i)
+        divisor *= 10;
+    const bool negative = Value < 0;
+    const Wide magnitude = negative ? -Value : Value;
+    Wide whole = magnitude / divisor;
+    if ((magnitude % divisor) * 2 >= divisor)
+        ++whole;
+    if (whole > limit)
+        return std::nullopt;
+    return qint64(negative ? -whole : whole);
+}
+
+} // namespace
+
+std::optional<qint64> ProductUnits(double A, int DigitsA, double B, int DigitsB, int Shift, int Decimals)
+{
+    const std::optional<Decimal> a = decimalOf(A, DigitsA);
+    const std::optional<Decimal> b = decimalOf(B, DigitsB);
+    if (!a || !b)
+        return std::nullopt;
+    return scaled(Wide(a->Mantissa) * Wide(b->Mantissa), a->Exponent + b->Exponent + Shift + Decimals);
+}
+
+std::optional<qint64> PercentOfUnits(qint64 Units, double Percent, int PercentDigits)
+{
+    const std::optional<Decimal> p = decimalOf(Percent, PercentDigits);
+    if (!p)
+        return std::nullopt;
+    return scaled(Wide(Units) * Wide(p->Mantissa), p->Exponent - 2);
+}
+
+std::optional<qint64> LessPercentUnits(qint64 Units, double Percent, int PercentDigits)
+{
+    const std::optional<Decimal> p = decimalOf(Percent, PercentDigits);
+    if (!p)
+        return std::nullopt;
+    // 100 - Percent as a whole number times 10^exponent. A percentage too
+    // fine for that takes less than half a unit off any amount: nothing.
+    constexpr int Finest = -20;
+    if (p->Exponent < Finest)
+        return Units;
+    if (p->Exponent > 20)
+        return std::nullopt;
+    const int exponent = std::min(p->Exponent, 0);
+    Wide hundred = 100;
+    for (int i = exponent; i < 0; ++i)
+        hundred *= 10;
+    Wide percent = p->Mantissa;
+    for (int i = 0; i < p->Exponent; ++i)
+        percent *= 10;
+    const Wide rest = hundred - percent;
+    // Units below 2^63 times a factor below 10^23 stay below 2^127.
+    constexpr Wide largestFactor = Wide(100'000'000'000) * Wide(1'000'000'000'000);
+    if (rest > largestFactor || rest < -largestFactor || Units > (qint64(1) << 53) || Units < -(qint64(1) << 53))
+        return std::nullopt;
+    return scaled(Wide(Units) * rest, exponent - 2);
+}
+
+} // namespace Money

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+// Products of money and decimal figures worked out exactly: a price times a
+// count, a percentage of an amount. Each factor is read as the decimal it is
+// written as (at most the given number of significant digits, so that the
+// binary noise of a double or a float is not taken for digits), the product
+// is formed in integers and rounded once, half away from zero, to the units
+// of Decimals.
+namespace Money {
+
+// Significant digits a double and a float carry.
+constexpr int DoubleDigits = 15;
+constexpr int FloatDigits = 7;
+
+// A × B × 10^Shift in units of Decimals, rounded once half away from zero.
+// Nothing when a factor is not finite or the result leaves 64 bits.
+std::optional<qint64> ProductUnits(double A, int DigitsA, double B, int DigitsB, int Shift, int Decimals);
+
+// Percent % of Units (both at the same decimals), rounded once half away
+// from zero: Units × Percent / 100. Nothing when Percent is not finite or
+// the result leaves 64 bits.
+std::optional<qint64> PercentOfUnits(qint64 Units, double Percent, int PercentDigits = DoubleDigits);
+
+// Units less Percent % of them, rounded once half away from zero:
+// Units × (100 - Percent) / 100. Nothing when Percent is not finite or the
+// result leaves 64 bits.
+std::optional<qint64> LessPercentUnits(qint64 Units, double Percent, int PercentDigits = DoubleDigits);
+
+} // namespace Money
