@@ -1,9 +1,11 @@
 #include "TfmApplyRequest.h"
 #include "RightCheck.h"
 
+#include "ButtonRow.h"
 #include "CheckEntryGroups.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
+#include "NamedButton.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
@@ -89,11 +91,9 @@ void TfmApplyRequest::buildWindow()
         b->setFixedWidth(30);
         b->hide();
     }
-    bbOk = new QPushButton(QStringLiteral("تنفيذ"), this);
-    bbOk->setObjectName(QStringLiteral("bbOk"));
+    bbOk = namedButton(this, QStringLiteral("bbOk"), QStringLiteral("تنفيذ"));
     bbOk->setDefault(true);
-    bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
-    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    bbCancel = namedButton(this, QStringLiteral("bbCancel"), QStringLiteral("إلغاء"));
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -113,17 +113,7 @@ void TfmApplyRequest::buildWindow()
     addRow(laDebitAccount, edDebitAccount, bbBrowseDebit);
     addRow(laCreditAccount, edCreditAccount, bbBrowseCredit);
     grid->setColumnStretch(1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bbOk);
-    buttons->addWidget(bbCancel);
-    buttons->addStretch(1);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(grid);
-    outer->addSpacing(8);
-    outer->addLayout(buttons);
+    fieldsAboveButtons(this, grid, {bbOk, bbCancel});
 
     connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,12 +2,15 @@
 
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
+#include "ButtonRow.h"
 #include "CheckEntryGroups.h"
 #include "ColumnLengths.h"
+#include "EntryDateFields.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "Money.h"
+#include "NamedButton.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "PostingOptions.h"
@@ -128,13 +131,7 @@ void TfmInsertCheque::buildWindow()
     // The cheque's details are its entry's line text.
     edDetails->setMaxLength(ColumnLengths::EntryDetails);
     laEntryDate = plainLabel(this, QStringLiteral("laEntryDate"));
-    rbNow = new QRadioButton(QStringLiteral("اﻵن"), this);
-    rbNow->setObjectName(QStringLiteral("rbNow"));
-    rbNow->setChecked(true);
-    rbOld = new QRadioButton(QStringLiteral("تاريخ سابق"), this);
-    rbOld->setObjectName(QStringLiteral("rbOld"));
-    deOldDate = new THejriDatePicker(this);
-    deOldDate->setObjectName(QStringLiteral("deOldDate"));
+    nowOrEarlierFields(this, rbNow, rbOld, deOldDate);
     deOldDate->hide();
     laGroupTitle = plainLabel(this, QStringLiteral("laGroupTitle"), QStringLiteral("المجموعة"));
     cbGroups = new QComboBox(this);
@@ -149,11 +146,9 @@ void TfmInsertCheque::buildWindow()
     bbSelDocument = new QPushButton(QStringLiteral("..."), this);
     bbSelDocument->setObjectName(QStringLiteral("bbSelDocument"));
     bbSelDocument->setFixedWidth(30);
-    bbOk = new QPushButton(QStringLiteral("إضافة"), this);
-    bbOk->setObjectName(QStringLiteral("bbOk"));
+    bbOk = namedButton(this, QStringLiteral("bbOk"), QStringLiteral("إضافة"));
     bbOk->setDefault(true);
-    bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
-    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    bbCancel = namedButton(this, QStringLiteral("bbCancel"), QStringLiteral("إلغاء"));
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -188,16 +183,7 @@ void TfmInsertCheque::buildWindow()
     addRow(laDocumentTitle, edDocumentTitle);
     addRow(laDocument, bbSelDocument);
     grid->setColumnStretch(1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bbOk);
-    buttons->addWidget(bbCancel);
-    buttons->addStretch(1);
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(grid);
-    outer->addSpacing(8);
-    outer->addLayout(buttons);
+    fieldsAboveButtons(this, grid, {bbOk, bbCancel});
 
     connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
     connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });

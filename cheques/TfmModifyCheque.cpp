@@ -1,6 +1,7 @@
 #include "TfmModifyCheque.h"
 
 #include "ChequeOperations.h"
+#include "EntryDateFields.h"
 #include "Money.h"
 #include "PlainLabel.h"
 #include "PostingOptions.h"
@@ -74,13 +75,7 @@ TfmModifyCheque::TfmModifyCheque(QWidget* parent)
 
     Label8 = plainLabel(this, QStringLiteral("Label8"), QStringLiteral("التاريخ"));
     auto* dates = new QHBoxLayout();
-    rbNow = new QRadioButton(QStringLiteral("اﻵن"), this);
-    rbNow->setObjectName(QStringLiteral("rbNow"));
-    rbNow->setChecked(true);
-    rbOld = new QRadioButton(QStringLiteral("تاريخ سابق"), this);
-    rbOld->setObjectName(QStringLiteral("rbOld"));
-    deOldDate = new THejriDatePicker(this);
-    deOldDate->setObjectName(QStringLiteral("deOldDate"));
+    nowOrEarlierFields(this, rbNow, rbOld, deOldDate);
     dates->addWidget(rbNow);
     dates->addWidget(rbOld);
     dates->addWidget(deOldDate);

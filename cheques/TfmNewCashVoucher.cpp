@@ -1,7 +1,9 @@
 #include "TfmNewCashVoucher.h"
 
 #include "AccountsOperation.h"
+#include "ButtonRow.h"
 #include "CheckEntryGroups.h"
+#include "EntryDateFields.h"
 #include "ErrorText.h"
 #include "Formatting.h"
 #include "Money.h"
@@ -48,22 +50,6 @@ QLineEdit* lineEdit(QWidget* parent, const QString& name)
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     return e;
-}
-
-// "١٢ ص", "١ ص" ... "١١ ص", "١٢ م", "١ م" ... "١١ م": the hours of a day.
-QStringList hourItems()
-{
-    auto arabic = [](int n) {
-        QString s = QString::number(n);
-        for (QChar& c : s)
-            c = QChar(0x0660 + (c.unicode() - '0'));
-        return s;
-    };
-    QStringList items;
-    for (const QString& half : {QStringLiteral("ص"), QStringLiteral("م")})
-        for (int h = 0; h < 12; ++h)
-            items << arabic(h == 0 ? 12 : h) + QLatin1Char(' ') + half;
-    return items;
 }
 
 } // namespace
@@ -122,13 +108,7 @@ void TfmNewCashVoucher::buildWindow()
     laCurrency = plainLabel(this, QStringLiteral("laCurrency"));
     laDetails = plainLabel(this, QStringLiteral("laDetails"), QStringLiteral("التفصيل"));
     edDetails = lineEdit(this, QStringLiteral("edDetails"));
-    cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
-    cxOldDate->setObjectName(QStringLiteral("cxOldDate"));
-    deFromDate = new THejriDatePicker(this);
-    deFromDate->setObjectName(QStringLiteral("deFromDate"));
-    cbTime = new QComboBox(this);
-    cbTime->setObjectName(QStringLiteral("cbTime"));
-    cbTime->addItems(hourItems());
+    oldDateFields(this, cxOldDate, deFromDate, cbTime);
     cbTime->setCurrentIndex(12);
     imCash = plainLabel(this, QStringLiteral("imCash"));
     imCash->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(48, 48));
@@ -210,15 +190,10 @@ void TfmNewCashVoucher::buildWindow()
     grid->addWidget(gbCheque, row++, 0, 1, 4);
     grid->setColumnStretch(1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bbOk);
-    buttons->addWidget(bbCancel);
-    buttons->addStretch(1);
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(grid);
     outer->addStretch(1);
-    outer->addLayout(buttons);
+    outer->addLayout(centredButtons({bbOk, bbCancel}));
 
     deFromDate->hide();
     cbTime->hide();
@@ -325,8 +300,7 @@ void TfmNewCashVoucher::cbTypeChange()
 
 void TfmNewCashVoucher::cxOldDateClick()
 {
-    deFromDate->setVisible(cxOldDate->isChecked());
-    cbTime->setVisible(cxOldDate->isChecked());
+    showOldDate(cxOldDate, deFromDate, cbTime);
 }
 
 void TfmNewCashVoucher::cbBankChange()
@@ -560,11 +534,8 @@ void TfmNewCashVoucher::insertVoucher()
         return;
     }
     const double amount = StrToAmount(ArabicDigitsToLatin(edAmount->text()).trimmed());
-    QDateTime date;
-    if (cxOldDate->isChecked())
-        date = QDateTime(deFromDate->GetDate().date(), QTime(cbTime->currentIndex(), 0));
-    else
-        date = dmData->GetServerTime();
+    const std::optional<QDateTime> oldDate = oldDateTime(cxOldDate, deFromDate, cbTime);
+    const QDateTime date = oldDate ? *oldDate : dmData->GetServerTime();
     const int groupID = SingleGroup ? GroupID : Groups.value(cbGroups->currentIndex()).GroupID;
 
     TVoucher voucher(dmData->IBConnection1, dmData->SQLTransaction1);

@@ -1,7 +1,9 @@
 #include "TfmBatchInsert.h"
 
+#include "ButtonRow.h"
 #include "CheckEntryGroups.h"
 #include "ColumnLengths.h"
+#include "EntryDateFields.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
@@ -112,16 +114,6 @@ double amountOf(qint64 Units)
 QString numberText(double Value)
 {
     return FloatToStr(Value);
-}
-
-// Western digits written as Arabic-Indic ones (١٢ for 12).
-QString ArabicIndicDigits(const QString& Digits)
-{
-    QString r = Digits;
-    for (QChar& c : r)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            c = QChar(0x0660 + (c.unicode() - '0'));
-    return r;
 }
 
 } // namespace
@@ -243,17 +235,7 @@ void TfmBatchInsert::buildWindow()
     cxTax->setObjectName(QStringLiteral("cxTax"));
     cxDocument = new QCheckBox(QStringLiteral("إرفاق وثيقة"), this);
     cxDocument->setObjectName(QStringLiteral("cxDocument"));
-    cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
-    cxOldDate->setObjectName(QStringLiteral("cxOldDate"));
-    deFromDate = new THejriDatePicker(this);
-    deFromDate->setObjectName(QStringLiteral("deFromDate"));
-    cbTime = new QComboBox(this);
-    cbTime->setObjectName(QStringLiteral("cbTime"));
-    for (int half = 0; half < 2; ++half)
-        for (int h = 0; h < 12; ++h) {
-            const QString hour = ArabicIndicDigits(QString::number(h == 0 ? 12 : h));
-            cbTime->addItem(hour + (half == 0 ? QStringLiteral(" ص") : QStringLiteral(" م")));
-        }
+    oldDateFields(this, cxOldDate, deFromDate, cbTime);
     bbDoAction = new QPushButton(QStringLiteral("تم"), this);
     bbDoAction->setObjectName(QStringLiteral("bbDoAction"));
     BitBtn2 = new QPushButton(QStringLiteral("إلغاء"), this);
@@ -312,19 +294,13 @@ void TfmBatchInsert::buildWindow()
     options->addWidget(cbTime);
     options->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bbDoAction);
-    buttons->addWidget(BitBtn2);
-    buttons->addStretch(1);
-
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(top);
     outer->addWidget(gbPrice);
     outer->addWidget(gbAccount);
     outer->addWidget(GroupBox1, 1);
     outer->addLayout(options);
-    outer->addLayout(buttons);
+    outer->addLayout(centredButtons({bbDoAction, BitBtn2}));
 
     connect(bbAddProduct, &QPushButton::clicked, this, [this] { bbAddProductClick(); });
     connect(btBrowse, &QPushButton::clicked, this, [this] { btBrowseClick(); });
@@ -531,8 +507,7 @@ void TfmBatchInsert::cxTaxClick()
 
 void TfmBatchInsert::cxOldDateClick()
 {
-    deFromDate->setVisible(cxOldDate->isChecked());
-    cbTime->setVisible(cxOldDate->isChecked());
+    showOldDate(cxOldDate, deFromDate, cbTime);
 }
 
 // ---- Rows ----
@@ -1178,11 +1153,8 @@ void TfmBatchInsert::recordAction()
     if (!confirmLevels())
         return;
 
-    QDateTime batchTime;
-    if (cxOldDate->isChecked())
-        batchTime = QDateTime(deFromDate->GetDate().date(), QTime(cbTime->currentIndex(), 0));
-    else
-        batchTime = dmData->GetServerTime();
+    const std::optional<QDateTime> oldDate = oldDateTime(cxOldDate, deFromDate, cbTime);
+    const QDateTime batchTime = oldDate ? *oldDate : dmData->GetServerTime();
 
     bool doPost = false;
     int stockDebitAcc = 0, stockCreditAcc = 0, entryID = 0, debitAccID = -1, creditAccID = -1, groupID = -1;
