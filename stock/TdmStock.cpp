@@ -150,6 +150,76 @@ ItemRow readItemRow(const FbQuery& Query)
     return r;
 }
 
+// The item's fields as the look-ups give them: the default expiry days only
+// for an item that has expiry dates.
+void giveItem(const ItemRow& Item, QString& ItemName, QString& Location, QString& Info, int& MinCount,
+              bool& HasExpiary, int& DefaultExpiaryDays)
+{
+    ItemName = Item.Name;
+    Location = Item.Location;
+    Info = Item.Info;
+    MinCount = Item.MinCount;
+    HasExpiary = Item.HasExpiary;
+    if (Item.HasExpiary)
+        DefaultExpiaryDays = Item.DefaultExpiaryDays;
+}
+
+// Gives the query the statement and its one parameter, and opens it.
+void openWith(FbQuery* Query, const QString& Sql, const QString& Param, const QVariant& Value)
+{
+    Query->close();
+    Query->setSql(Sql);
+    Query->setParam(Param, Value);
+    Query->open();
+}
+
+// Whether the statement with its one parameter gives a row; the query is
+// left closed.
+bool hasRow(FbQuery* Query, const QString& Sql, const QString& Param, const QVariant& Value)
+{
+    Closer c{Query};
+    openWith(Query, Sql, Param, Value);
+    return !Query->isEmpty();
+}
+
+// Commits pending work keeping the transaction open, then reads the item
+// whose Column holds Value; false when there is none. The query is left
+// closed.
+bool readItem(FbTransaction* Transaction, FbQuery* Query, const QString& Column, const QVariant& Value,
+              ItemRow& Item)
+{
+    if (Transaction->isActive())
+        Transaction->commitRetaining();
+    Closer c{Query};
+    openWith(Query, ItemRowSql + Column + QStringLiteral(" = :") + Column, Column, Value);
+    if (Query->isEmpty())
+        return false;
+    Item = readItemRow(*Query);
+    return true;
+}
+
+// Sets an action's accounts (no account stored as NULL) and, where the table
+// has the column, its entry in the update the query holds for :BatchID, and
+// runs it; true when it changed that one action.
+bool updateOneBatch(FbQuery* Query, bool Entry, int BatchID, int DebitAccID, int CreditAccID, int EntryID)
+{
+    Query->setParam(QStringLiteral("DebitAccID"), nullableAccount(DebitAccID));
+    Query->setParam(QStringLiteral("CreditAccID"), nullableAccount(CreditAccID));
+    if (Entry)
+        Query->setParam(QStringLiteral("EntryID"), EntryID);
+    Query->setParam(QStringLiteral("BatchID"), BatchID);
+    Query->execSql();
+    return Query->rowsAffected() == 1;
+}
+
+// A unit of work that failed: its reason, then the rollback.
+bool failRolledBack(QString& LastError, FbTransaction* Transaction, const std::exception& e)
+{
+    LastError = ExceptionText(e);
+    Transaction->rollbackQuietly();
+    return false;
+}
+
 } // namespace
 
 TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject* parent)
@@ -436,23 +506,15 @@ bool TdmStock::AddBatch(const QString& Title, const QDateTime& BatchTime, int St
                 return fail(BadTargetText);
         }
         for (int account : {DebitAccID, CreditAccID, TaxAccID}) {
-            if (account <= 0)
-                continue;
-            Closer c{sqGeneral};
-            work(QStringLiteral("select 1 from Accounts where AccountID = :ID"));
-            sqGeneral->setParam(QStringLiteral("ID"), account);
-            sqGeneral->open();
-            if (sqGeneral->isEmpty())
+            if (account > 0
+                && !hasRow(sqGeneral, QStringLiteral("select 1 from Accounts where AccountID = :ID"),
+                           QStringLiteral("ID"), account))
                 return fail(NoAccountText);
         }
-        if (GroupID > 0) {
-            Closer c{sqGeneral};
-            work(QStringLiteral("select 1 from Groups where GroupID = :ID"));
-            sqGeneral->setParam(QStringLiteral("ID"), GroupID);
-            sqGeneral->open();
-            if (sqGeneral->isEmpty())
-                return fail(NoGroupText);
-        }
+        if (GroupID > 0
+            && !hasRow(sqGeneral, QStringLiteral("select 1 from Groups where GroupID = :ID"), QStringLiteral("ID"),
+                       GroupID))
+            return fail(NoGroupText);
 
         const int batchID = NewBatchID();
         const int billID = ActionID == StockAction::Sale ? NewBillID() : -1;
@@ -568,13 +630,7 @@ bool TdmStock::SetBatchState(int BatchID, int StateID, int DebitAccID, int Credi
                                          "CreditAccID = :CreditAccID%1 where BatchID = :BatchID")
                               .arg(entry ? QStringLiteral(", EntryID = :EntryID") : QString()));
         sqGeneral->setParam(QStringLiteral("StateID"), StateID);
-        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableAccount(DebitAccID));
-        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableAccount(CreditAccID));
-        if (entry)
-            sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
-        sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
-        sqGeneral->execSql();
-        if (sqGeneral->rowsAffected() != 1)
+        if (!updateOneBatch(sqGeneral, entry, BatchID, DebitAccID, CreditAccID, EntryID))
             return fail(NotFoundText);
         return true;
     } catch (const std::exception& e) {
@@ -596,13 +652,7 @@ bool TdmStock::ApproveBatchState(int BatchID, int DebitAccID, int CreditAccID, i
                                          "CreditAccID = :CreditAccID%1 where BatchID = :BatchID "
                                          "and StateID in (0, 3)")
                               .arg(entry ? QStringLiteral(", EntryID = :EntryID") : QString()));
-        sqGeneral->setParam(QStringLiteral("DebitAccID"), nullableAccount(DebitAccID));
-        sqGeneral->setParam(QStringLiteral("CreditAccID"), nullableAccount(CreditAccID));
-        if (entry)
-            sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
-        sqGeneral->setParam(QStringLiteral("BatchID"), BatchID);
-        sqGeneral->execSql();
-        if (sqGeneral->rowsAffected() != 1)
+        if (!updateOneBatch(sqGeneral, entry, BatchID, DebitAccID, CreditAccID, EntryID))
             return fail(AlreadyApprovedText());
         return true;
     } catch (const FbError& e) {
@@ -672,9 +722,7 @@ bool TdmStock::DeleteBatch(int BatchID, bool Commit)
             m_transaction->commit();
         return true;
     } catch (const std::exception& e) {
-        failWith(e);
-        m_transaction->rollbackQuietly();
-        return false;
+        return failRolledBack(LastError, m_transaction, e);
     }
 }
 
@@ -767,9 +815,7 @@ bool TdmStock::AddItem(const QString& ItemCode, const QString& ItemName, const Q
         m_transaction->commit();
         return true;
     } catch (const std::exception& e) {
-        failWith(e);
-        m_transaction->rollbackQuietly();
-        return false;
+        return failRolledBack(LastError, m_transaction, e);
     }
 }
 
@@ -784,14 +830,9 @@ bool TdmStock::AddUnit(int ItemID, const QString& UnitName, int UnitCount, doubl
     if (UnitCount < 1)
         return fail(BadUnitCountText);
     try {
-        {
-            Closer c{sqGeneral};
-            work(QStringLiteral("select 1 from Items where ItemID = :ItemID"));
-            sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
-            sqGeneral->open();
-            if (sqGeneral->isEmpty())
-                return fail(NoItemText);
-        }
+        if (!hasRow(sqGeneral, QStringLiteral("select 1 from Items where ItemID = :ItemID"), QStringLiteral("ItemID"),
+                    ItemID))
+            return fail(NoItemText);
         const int unitID = generatorValue(QStringLiteral("SUBUNITS_UNITID_GEN"), 1);
         Closer c{sqGeneral};
         work(QStringLiteral(
@@ -839,15 +880,10 @@ bool TdmStock::FindItemByCode(const QString& ItemCode, int& ItemID, QString& Ite
                               bool& HasExpiary, int& DefaultExpiaryDays)
 {
     try {
-        if (m_transaction->isActive())
-            m_transaction->commitRetaining();
-        Closer c{sqGeneral};
-        work(ItemRowSql + QStringLiteral("ItemCode = :ItemCode"));
-        sqGeneral->setParam(QStringLiteral("ItemCode"), ItemCode);
-        sqGeneral->open();
-        if (sqGeneral->isEmpty())
+        ItemRow item;
+        if (!readItem(m_transaction, sqGeneral, QStringLiteral("ItemCode"), ItemCode, item))
             return fail(NoItemText);
-        const ItemRow item = readItemRow(*sqGeneral);
+        Closer c{sqGeneral};
         work(QStringLiteral(
             "select first 1 UnitID, UnitName, Location, UnitPrice, SalesPrice, UnitCount from SubUnits "
             "where ItemID = :ItemID order by UnitID"));
@@ -856,13 +892,7 @@ bool TdmStock::FindItemByCode(const QString& ItemCode, int& ItemID, QString& Ite
         if (sqGeneral->isEmpty())
             return fail(NoUnitsText);
         ItemID = item.ItemID;
-        ItemName = item.Name;
-        Location = item.Location;
-        Info = item.Info;
-        MinCount = item.MinCount;
-        HasExpiary = item.HasExpiary;
-        if (item.HasExpiary)
-            DefaultExpiaryDays = item.DefaultExpiaryDays;
+        giveItem(item, ItemName, Location, Info, MinCount, HasExpiary, DefaultExpiaryDays);
         UnitID = sqGeneral->field(QStringLiteral("UnitID")).asInteger();
         UnitName = sqGeneral->field(QStringLiteral("UnitName")).asString();
         UnitLocation = sqGeneral->field(QStringLiteral("Location")).asString();
@@ -879,23 +909,11 @@ bool TdmStock::GetItem(int ItemID, QString& ItemCode, QString& ItemName, QString
                        int& MinCount, bool& HasExpiary, int& DefaultExpiaryDays)
 {
     try {
-        if (m_transaction->isActive())
-            m_transaction->commitRetaining();
-        Closer c{sqGeneral};
-        work(ItemRowSql + QStringLiteral("ItemID = :ItemID"));
-        sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
-        sqGeneral->open();
-        if (sqGeneral->isEmpty())
+        ItemRow item;
+        if (!readItem(m_transaction, sqGeneral, QStringLiteral("ItemID"), ItemID, item))
             return fail(NoItemText);
-        const ItemRow item = readItemRow(*sqGeneral);
         ItemCode = item.Code;
-        ItemName = item.Name;
-        Location = item.Location;
-        Info = item.Info;
-        MinCount = item.MinCount;
-        HasExpiary = item.HasExpiary;
-        if (item.HasExpiary)
-            DefaultExpiaryDays = item.DefaultExpiaryDays;
+        giveItem(item, ItemName, Location, Info, MinCount, HasExpiary, DefaultExpiaryDays);
         return true;
     } catch (const std::exception& e) {
         return failWith(e);
