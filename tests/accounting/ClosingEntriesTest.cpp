@@ -71,14 +71,8 @@ protected:
 
     void SetUp() override
     {
-        if (mode() == TestDatabase::Mode::Server && !TestDatabase::serverAvailable()) {
-            if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))
-                FAIL() << "server tests required but ZELKAF_TEST_SERVER is not set";
-            GTEST_SKIP() << "no Firebird server configured for tests";
-        }
-        db = std::make_unique<TestDatabase>(mode());
-        connection = db->connect();
-        conn = connection.get();
+        ZELKAF_SKIP_WITHOUT_SERVER(mode());
+        openDatabase(mode());
         usePrivatePaths();
         testdb::addRole(conn, QStringLiteral("keeper"), QStringLiteral("accadm"));
         testdb::addUser(conn, ClerkID, QStringLiteral("Clerk"), QStringLiteral("The clerk"), QStringLiteral("keeper"));

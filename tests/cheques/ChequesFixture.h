@@ -4,21 +4,10 @@
 // cash account and one posting group, a client, a bank with its three
 // accounts, and a branch private to a group the clerk is not in.
 
-#include "AppTest.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
-#include "PostingOptions.h"
-#include "ScriptedPrompts.h"
-#include "TfmConfig.h"
-#include "TfmErrorDlg.h"
+#include "ModuleFixture.h"
 #include "TCheque.h"
-#include "TdmData.h"
-#include "TfmMain.h"
 
-#include <QDateTime>
-#include <QStringList>
-
-class ChequesFixture : public AppTest
+class ChequesFixture : public ModuleFixture
 {
 protected:
     static constexpr int ClerkID = 500;
@@ -30,12 +19,10 @@ protected:
     static constexpr int ReceivedID = 6;      // its cheques under collection
     static constexpr int HiddenID = 21;       // under the branch private to group 30
     static constexpr int GroupID = 10;
-    const QDateTime OpenDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
 
     void SetUp() override
     {
-        DbTest::SetUp();
-        usePrivatePaths();
+        ModuleFixture::SetUp();
         execAll({
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (11, 'eleven', 1)",
@@ -58,20 +45,13 @@ protected:
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (20, 0, 'Secret', 1, '2', 2, 1, 30)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
         });
-        testdb::addConfig(conn, OpenDate);
-        conn->transaction()->commit();
-
-        connectData();
-        createSettingsWindows();
+        startOnOpenDate();
         login(ClerkID, QStringLiteral("Clerk"));
     }
 
     void login(int userID, const QString& name, const QString& role = QStringLiteral("clerks"))
     {
-        loginAs(userID, name, role);
-        CurrentPostingOptions().OpenDate = OpenDate;
-        fmConfig->OpenDate = OpenDate;
-        fmErrorDlg->close();
+        loginOnOpenDate(userID, name, role);
     }
 
     // A bank on the bank's three accounts, stored as the bank editor stores
@@ -103,17 +83,6 @@ protected:
         return id;
     }
 
-    // Committed rows, read from the test's own connection.
-    QStringList committed(const QString& sql, const QVariantMap& params = {})
-    {
-        if (conn->transaction()->isActive())
-            conn->transaction()->commit();
-        const QStringList r = testdb::rows(conn, sql, params);
-        conn->transaction()->commit();
-        return r;
-    }
-    QStringList committed(const char* sql) { return committed(QString::fromUtf8(sql)); }
-
     // The lines of an entry as "account|debit|credit|details|day", debit first.
     QStringList lines(int EntryID)
     {
@@ -121,6 +90,4 @@ protected:
                                         "where EntryID = :E order by Debit desc, TransID"),
                          {{QStringLiteral("E"), EntryID}});
     }
-
-    ScopedScriptedPrompts prompts;
 };

@@ -5,19 +5,9 @@
 // a branch private to a group the clerk is not in for group 3, and a group
 // without a branch.
 
-#include "AppTest.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
-#include "PostingOptions.h"
-#include "ScriptedPrompts.h"
-#include "TdmData.h"
-#include "TfmConfig.h"
-#include "TfmErrorDlg.h"
-#include "TfmMain.h"
+#include "ModuleFixture.h"
 
-#include <QStringList>
-
-class ClientRecordsFixture : public AppTest
+class ClientRecordsFixture : public ModuleFixture
 {
 protected:
     static constexpr int ClerkID = 600;
@@ -28,12 +18,10 @@ protected:
     static constexpr int RetailGroup = 1;
     static constexpr int NoBranchGroup = 2;
     static constexpr int SecretGroup = 3;
-    const QDateTime OpenDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
 
     void SetUp() override
     {
-        DbTest::SetUp();
-        usePrivatePaths();
+        ModuleFixture::SetUp();
         execAll({
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'thirty', 1)",
@@ -55,20 +43,13 @@ protected:
             "insert into ClientGroups (GroupID, GroupName, BranchAccountID) values (2, 'Walk-in', null)",
             "insert into ClientGroups (GroupID, GroupName, BranchAccountID) values (3, 'Secret', 50)",
         });
-        testdb::addConfig(conn, OpenDate);
-        conn->transaction()->commit();
-
-        connectData();
-        createSettingsWindows();
+        startOnOpenDate();
         login(ClerkID, QStringLiteral("Clerk"));
     }
 
     void login(int userID, const QString& name, const QString& role = QStringLiteral("clerks"))
     {
-        loginAs(userID, name, role);
-        CurrentPostingOptions().OpenDate = OpenDate;
-        fmConfig->OpenDate = OpenDate;
-        fmErrorDlg->close();
+        loginOnOpenDate(userID, name, role);
     }
 
     // A client row as a test's starting point (committed); its ClientID.
@@ -89,17 +70,4 @@ protected:
         dmData->Commit();
         return committed("select max(ClientID) from Clients").value(0).toInt();
     }
-
-    // Committed rows, read from the test's own connection.
-    QStringList committed(const QString& sql, const QVariantMap& params = {})
-    {
-        if (conn->transaction()->isActive())
-            conn->transaction()->commit();
-        const QStringList r = testdb::rows(conn, sql, params);
-        conn->transaction()->commit();
-        return r;
-    }
-    QStringList committed(const char* sql) { return committed(QString::fromUtf8(sql)); }
-
-    ScopedScriptedPrompts prompts;
 };

@@ -6,27 +6,16 @@
 // one whose account lies under a branch private to group 30 (the clerk is not
 // in it); a cash account to receive payments.
 
-#include "AppTest.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
-#include "PostingOptions.h"
+#include "ModuleFixture.h"
 #include "ReportPreview.h"
-#include "ScriptedPrompts.h"
 #include "TClient.h"
 #include "TInstallment.h"
-#include "TfmConfig.h"
-#include "TfmErrorDlg.h"
-#include "TdmData.h"
-#include "TfmMain.h"
-
-#include <QDateTime>
-#include <QStringList>
 
 #include <memory>
 #include <tuple>
 #include <vector>
 
-class InstallmentsFixture : public AppTest
+class InstallmentsFixture : public ModuleFixture
 {
 protected:
     static constexpr int ClerkID = 500;
@@ -43,12 +32,10 @@ protected:
     static constexpr int OtherClientID = 2;  // account 3
     static constexpr int NoAccountClientID = 3;
     static constexpr int HiddenClientID = 4; // account 21, private branch
-    const QDateTime OpenDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
 
     void SetUp() override
     {
-        DbTest::SetUp();
-        usePrivatePaths();
+        ModuleFixture::SetUp();
         execAll({
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (11, 'eleven', 1)",
@@ -75,11 +62,7 @@ protected:
         });
         // New accounts are numbered after the ones above.
         testdb::exec(conn, QStringLiteral("set generator AccountIDGen to 100"));
-        testdb::addConfig(conn, OpenDate);
-        conn->transaction()->commit();
-
-        connectData();
-        createSettingsWindows();
+        startOnOpenDate();
         // As the start-up wires it: the data module's own reports.
         dmData->onShowError = [](const QString& module, const QString& title, const QString& detail, bool warning) {
             TfmMain::ShowError(module, title, detail, warning);
@@ -120,10 +103,7 @@ protected:
 
     void login(int userID, const QString& name, const QString& role = QStringLiteral("clerks"))
     {
-        loginAs(userID, name, role);
-        CurrentPostingOptions().OpenDate = OpenDate;
-        fmConfig->OpenDate = OpenDate;
-        fmErrorDlg->close();
+        loginOnOpenDate(userID, name, role);
     }
 
     std::unique_ptr<TInstallment> store()
@@ -176,17 +156,6 @@ protected:
         return ids;
     }
 
-    // Committed rows, read from the test's own connection.
-    QStringList committed(const QString& sql, const QVariantMap& params = {})
-    {
-        if (conn->transaction()->isActive())
-            conn->transaction()->commit();
-        const QStringList r = testdb::rows(conn, sql, params);
-        conn->transaction()->commit();
-        return r;
-    }
-    QStringList committed(const char* sql) { return committed(QString::fromUtf8(sql)); }
-
     // The lines of an entry as "account|debit|credit|details", debit first.
     QStringList lines(int EntryID)
     {
@@ -204,6 +173,5 @@ protected:
             .value(0);
     }
 
-    ScopedScriptedPrompts prompts;
     std::vector<std::shared_ptr<const rpt::LaidOutDocument>> previews;
 };

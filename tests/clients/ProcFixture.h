@@ -6,20 +6,9 @@
 // accounts; a branch private to a group the clerk is not in; and one
 // procedure group.
 
-#include "AppTest.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
-#include "PostingOptions.h"
-#include "ScriptedPrompts.h"
-#include "TfmConfig.h"
-#include "TfmErrorDlg.h"
-#include "TdmData.h"
-#include "TfmMain.h"
+#include "ModuleFixture.h"
 
-#include <QDateTime>
-#include <QStringList>
-
-class ProcFixture : public AppTest
+class ProcFixture : public ModuleFixture
 {
 protected:
     static constexpr int ClerkID = 600;
@@ -35,12 +24,10 @@ protected:
     static constexpr int ProcGroupID = 1;
     static constexpr int ClientID = 7;       // with account ClientAccID
     static constexpr int BareClientID = 8;   // without an account
-    const QDateTime OpenDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
 
     void SetUp() override
     {
-        DbTest::SetUp();
-        usePrivatePaths();
+        ModuleFixture::SetUp();
         execAll({
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'twenty', 1)",
@@ -66,32 +53,14 @@ protected:
             "insert into Clients (ClientID, ClientName, GroupID) values (8, 'Client B', 1)",
             "insert into ProcGroups (GroupID, GroupName) values (1, 'Services')",
         });
-        testdb::addConfig(conn, OpenDate);
-        conn->transaction()->commit();
-
-        connectData();
-        createSettingsWindows();
+        startOnOpenDate();
         login(ClerkID, QStringLiteral("Clerk"));
     }
 
     void login(int userID, const QString& name, const QString& role = QStringLiteral("clerks"))
     {
-        loginAs(userID, name, role);
-        CurrentPostingOptions().OpenDate = OpenDate;
-        fmConfig->OpenDate = OpenDate;
-        fmErrorDlg->close();
+        loginOnOpenDate(userID, name, role);
     }
-
-    // Committed rows, read from the test's own connection.
-    QStringList committed(const QString& sql, const QVariantMap& params = {})
-    {
-        if (conn->transaction()->isActive())
-            conn->transaction()->commit();
-        const QStringList r = testdb::rows(conn, sql, params);
-        conn->transaction()->commit();
-        return r;
-    }
-    QStringList committed(const char* sql) { return committed(QString::fromUtf8(sql)); }
 
     // The lines of an entry as "account|debit|credit|details", debit first.
     QStringList lines(int EntryID)
@@ -108,6 +77,4 @@ protected:
                          "ProcItemsHistory union all select 'line', EntryID from Trans union all "
                          "select 'title', EntryID from TransTitles");
     }
-
-    ScopedScriptedPrompts prompts;
 };

@@ -48,11 +48,7 @@ class TLogClassModes : public ::testing::TestWithParam<TestDatabase::Mode>
 TEST_P(TLogClassModes, AddLogWritesTheRowWithTheDatabaseLoginAndClientAddress)
 {
     const bool server = GetParam() == TestDatabase::Mode::Server;
-    if (server && !TestDatabase::serverAvailable()) {
-        if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))
-            FAIL() << "server tests required but ZELKAF_TEST_SERVER is not set";
-        GTEST_SKIP() << "no Firebird server configured for tests";
-    }
+    ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
     TestDatabase db(GetParam());
     auto conn = db.connect();
     TLogClass log(conn.get(), conn->transaction());

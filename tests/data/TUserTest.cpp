@@ -462,11 +462,7 @@ class DeleteUserTest : public ::testing::TestWithParam<Mode>, protected UserFixt
 protected:
     void SetUp() override
     {
-        if (GetParam() == Mode::Server && !TestDatabase::serverAvailable()) {
-            if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))
-                FAIL() << "server tests required but ZELKAF_TEST_SERVER is not set";
-            GTEST_SKIP() << "no Firebird server configured for tests";
-        }
+        ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
         openDatabase(GetParam());
         // SQL role TELLER held by the database users CLERK and OTHER.
         conn->executeImmediate(QStringLiteral("create role TELLER"));

@@ -7,21 +7,10 @@
 // actions are written through the stock data module, as the program writes
 // them.
 
-#include "AppTest.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
-#include "PostingOptions.h"
-#include "ScriptedPrompts.h"
-#include "TdmData.h"
+#include "ModuleFixture.h"
 #include "TdmStock.h"
-#include "TfmConfig.h"
-#include "TfmErrorDlg.h"
-#include "TfmMain.h"
 
-#include <QDateTime>
-#include <QStringList>
-
-class ItemsFixture : public AppTest
+class ItemsFixture : public ModuleFixture
 {
 protected:
     static constexpr int AdminID = 600;
@@ -32,8 +21,7 @@ protected:
 
     void SetUp() override
     {
-        DbTest::SetUp();
-        usePrivatePaths();
+        ModuleFixture::SetUp();
         execAll({
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'thirty', 1)",
@@ -49,11 +37,7 @@ protected:
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (20, 0, 'Secret', 1, '2', 2, 1, 30)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
         });
-        testdb::addConfig(conn, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
-        conn->transaction()->commit();
-
-        connectData();
-        createSettingsWindows();
+        startOnOpenDate();
         dmStock = new TdmStock(dmData->IBConnection1, dmData->SQLTransaction1);
         login(AdminID, QStringLiteral("Keeper"), QStringLiteral("keepers"));
     }
@@ -126,17 +110,4 @@ protected:
         dmData->Commit();
         return batchID;
     }
-
-    // Committed rows, read from the test's own connection.
-    QStringList committed(const QString& sql, const QVariantMap& params = {})
-    {
-        if (conn->transaction()->isActive())
-            conn->transaction()->commit();
-        const QStringList r = testdb::rows(conn, sql, params);
-        conn->transaction()->commit();
-        return r;
-    }
-    QStringList committed(const char* sql) { return committed(QString::fromUtf8(sql)); }
-
-    ScopedScriptedPrompts prompts;
 };

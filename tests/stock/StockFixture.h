@@ -5,21 +5,10 @@
 // sold by the piece and by the box of 12, both made through the stock data
 // module as the program makes them.
 
-#include "AppTest.h"
-#include "FbQuery.h"
-#include "FbTransaction.h"
-#include "PostingOptions.h"
-#include "ScriptedPrompts.h"
-#include "TdmData.h"
+#include "ModuleFixture.h"
 #include "TdmStock.h"
-#include "TfmConfig.h"
-#include "TfmErrorDlg.h"
-#include "TfmMain.h"
 
-#include <QDateTime>
-#include <QStringList>
-
-class StockFixture : public AppTest
+class StockFixture : public ModuleFixture
 {
 protected:
     static constexpr int ClerkID = 600;
@@ -32,26 +21,16 @@ protected:
     static constexpr int GroupID = 10;
     static constexpr int MainStore = 1;
     static constexpr int OtherStore = 2;
-    const QDateTime OpenDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
 
     int ItemID = 0;
     int PieceID = 0;   // UnitCount 1
     int BoxID = 0;     // UnitCount 12
 
-    // The engine of the test's database.
-    virtual TestDatabase::Mode mode() const { return TestDatabase::Mode::Embedded; }
-
     void SetUp() override
     {
-        if (mode() == TestDatabase::Mode::Server && !TestDatabase::serverAvailable()) {
-            if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))
-                FAIL() << "server tests required but ZELKAF_TEST_SERVER is not set";
-            GTEST_SKIP() << "no Firebird server configured for tests";
-        }
-        db = std::make_unique<TestDatabase>(mode());
-        connection = db->connect();
-        conn = connection.get();
-        usePrivatePaths();
+        ModuleFixture::SetUp();
+        if (!conn)
+            return;
         execAll({
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
             "insert into Roles (RoleName, Functions) values ('keepers', 'stk,acc')",
@@ -68,11 +47,7 @@ protected:
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (5, 9, 'Sales', 1, '15', 1)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (6, 9, 'Tax', 1, '16', 1)",
         });
-        testdb::addConfig(conn, OpenDate);
-        conn->transaction()->commit();
-
-        connectData();
-        createSettingsWindows();
+        startOnOpenDate();
         login(ClerkID, QStringLiteral("Keeper"));
         dmStock = new TdmStock(dmData->IBConnection1, dmData->SQLTransaction1);
 
@@ -97,10 +72,7 @@ protected:
 
     void login(int userID, const QString& name, const QString& role = QStringLiteral("keepers"))
     {
-        loginAs(userID, name, role);
-        CurrentPostingOptions().OpenDate = OpenDate;
-        fmConfig->OpenDate = OpenDate;
-        fmErrorDlg->close();
+        loginOnOpenDate(userID, name, role);
     }
 
     struct Row {
@@ -130,17 +102,6 @@ protected:
         return batchID;
     }
 
-    // Committed rows, read from the test's own connection.
-    QStringList committed(const QString& sql, const QVariantMap& params = {})
-    {
-        if (conn->transaction()->isActive())
-            conn->transaction()->commit();
-        const QStringList r = testdb::rows(conn, sql, params);
-        conn->transaction()->commit();
-        return r;
-    }
-    QStringList committed(const char* sql) { return committed(QString::fromUtf8(sql)); }
-
     int count(const char* table)
     {
         return committed(QStringLiteral("select count(*) from ") + QLatin1String(table)).value(0).toInt();
@@ -153,6 +114,4 @@ protected:
                                         "where EntryID = :E order by Debit desc, AccountID"),
                          {{QStringLiteral("E"), EntryID}});
     }
-
-    ScopedScriptedPrompts prompts;
 };

@@ -142,7 +142,12 @@ std::unique_ptr<FbConnection> TestDatabase::connect() const
 
 void DbTest::SetUp()
 {
-    db = std::make_unique<TestDatabase>();
+    openDatabase(TestDatabase::Mode::Embedded);
+}
+
+void DbTest::openDatabase(TestDatabase::Mode mode)
+{
+    db = std::make_unique<TestDatabase>(mode);
     connection = db->connect();
     conn = connection.get();
 }

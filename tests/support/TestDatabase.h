@@ -50,12 +50,24 @@ private:
     QString m_path, m_name, m_user, m_password;
 };
 
+// In a test or its fixture's SetUp: a server test is skipped when no server
+// is configured, and fails instead where ZELKAF_REQUIRE_SERVER asks for one.
+#define ZELKAF_SKIP_WITHOUT_SERVER(mode)                                                  \
+    if ((mode) == TestDatabase::Mode::Server && !TestDatabase::serverAvailable()) {      \
+        if (qEnvironmentVariableIntValue("ZELKAF_REQUIRE_SERVER"))                        \
+            FAIL() << "server tests required but ZELKAF_TEST_SERVER is not set";          \
+        GTEST_SKIP() << "no Firebird server configured for tests";                        \
+    }
+
 // gtest fixture: a fresh embedded database and an open connection on it.
 class DbTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // A fresh database of the given engine and the open connection on it.
+    void openDatabase(TestDatabase::Mode mode);
 
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<FbConnection> connection;
