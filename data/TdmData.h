@@ -23,6 +23,13 @@ struct TReportProperties;
 using TAccountIDs = QList<int>;
 using TIDs = QList<int>;
 
+// Definitions by file: TdmData.cpp the core, the shared transaction, users and
+// the usage-report client id; TdmDataPosting.cpp the journal posting protocol;
+// TdmDataAccounts.cpp accounts and balances; TdmDataTemplates.cpp report
+// templates, lookup lists and entry templates; TdmDataDocuments.cpp documents
+// and their links; TdmDataArchive.cpp the archive of past years; TdmDataMessages.cpp
+// the messages (TdmDataShared.h: helpers these files share).
+//
 // The central data module: the database connections, the one shared
 // transaction every module works in, the data sets the forms show and the
 // scratch queries of the shared routines.

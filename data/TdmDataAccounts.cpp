@@ -1,0 +1,935 @@
+// TdmData: the chart of accounts (add, change, close, delete) and the balances
+// read from it.
+
+#include "TdmData.h"
+
+#include "TdmDataShared.h"
+#include "ErrorText.h"
+#include "IdLists.h"
+#include "JournalPass.h"
+#include "Money.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "PostingOptions.h"
+#include "TAccount.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+using namespace TdmDataShared;
+
+// ---- Accounts and balances ----
+
+namespace {
+
+const QString AccountsModule = QStringLiteral("accounting");
+const QString AddAccountError = QStringLiteral("حدث خطأ أثناء إضافة الحساب:  ");
+const QString AccountBalanceError = QStringLiteral("خطأ في تجميع رصيد الحساب رقم:");
+const QString BalanceError = QStringLiteral("حدث خطأ أثناء قراءة الرصيد");
+const QString RunningBalanceError = QStringLiteral("حدث خطأ في تقرير اﻷرصدة اليومية");
+const QString NoAccountsText = QStringLiteral("لم يحدد أي حساب");
+const QString MoveIntoItselfText = QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له");
+const QString CloseNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب لأن رصيده لا يساوي صفراً");
+const QString SameBranchText = QStringLiteral("لا يُمكن إختيار نفس الفرع");
+const QString CodeTakenText = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
+const QString ParentNotBranchText = QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: ");
+const QString BadAccountTypeText = QStringLiteral("نوع الحساب غير صالح (1 حساب، 2 فرع): ");
+const QString BadNatureText = QStringLiteral("طبيعة الحساب غير صالحة (0 مدين أو دائن، 1 مدين فقط، 2 دائن فقط): ");
+const QString EmptyAccountNameText = QStringLiteral("لابد من إدخال إسم الحساب");
+const QString MissingAccountText = QStringLiteral("هذا الحساب غير موجود، الرجاء تحديث البيانات");
+const QString BadEnabledText = QStringLiteral("قيمة \"يعمل\" لابد أن تكون 0 أو 1، الحساب: ");
+const QString ChildrenLeftText = QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع");
+
+// Deepest tree the descendant walks follow (below the database's own limit
+// of recursion); a deeper or looping chain ends there.
+constexpr int MaxTreeDepth = 1000;
+
+// Text without the blanks and control characters (up to 32) around it.
+QString trimAccountText(const QString& Text)
+{
+    qsizetype begin = 0;
+    qsizetype end = Text.size();
+    while (begin < end && Text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && Text.at(end - 1).unicode() <= 32)
+        --end;
+    return Text.mid(begin, end - begin);
+}
+
+// A change to the chart that would break one of its rules; the routine that
+// meets it reports Text.
+struct AccountRefusal
+{
+    QString Text;
+};
+
+// True when ParentID is AccountID or lies below it: the account would hang
+// below itself. Walks up from ParentID in one statement.
+bool isSelfOrBelow(FbQuery* Query, int AccountID, int ParentID)
+{
+    if (ParentID == AccountID)
+        return true;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "with recursive up (AccountID, ParentID, Steps) as ("
+        " select AccountID, coalesce(ParentAccountID, 0), 0 from Accounts where AccountID = :ParentID"
+        " union all"
+        " select p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
+        " from up u inner join Accounts p on p.AccountID = u.ParentID"
+        " where u.ParentID <> 0 and u.AccountID <> :AccountID and u.Steps < %1)"
+        " select first 1 1 from up where AccountID = :AccountID").arg(MaxTreeDepth));
+    Query->setParam(QStringLiteral("ParentID"), ParentID);
+    Query->setParam(QStringLiteral("AccountID"), AccountID);
+    Query->open();
+    const bool below = !Query->isEmpty();
+    Query->close();
+    return below;
+}
+
+// Refuses a code that an account other than ExceptID holds, compared without
+// regard to case: captions are read back into accounts by their code. The
+// message names the code only: the holder may be hidden from the user.
+void checkCodeFree(FbQuery* Query, const QString& Code, int ExceptID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select first 1 1 from Accounts where lower(Code) = lower(:Code) and AccountID <> :ExceptID"));
+    Query->setParam(QStringLiteral("Code"), Code);
+    Query->setParam(QStringLiteral("ExceptID"), ExceptID);
+    Query->open();
+    const bool taken = !Query->isEmpty();
+    Query->close();
+    if (taken)
+        throw AccountRefusal{CodeTakenText + Code};
+}
+
+// Refuses a parent that is neither the top level (0) nor an existing branch,
+// and, for an existing account, the account itself or anything below it.
+void checkParent(FbQuery* Query, int AccountID, int ParentID)
+{
+    if (AccountID > 0 && ParentID == AccountID)
+        throw AccountRefusal{SameBranchText};
+    if (ParentID == 0)
+        return;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select AccountType from Accounts where AccountID = :ID"));
+    Query->setParam(QStringLiteral("ID"), ParentID);
+    Query->open();
+    const bool branch = !Query->isEmpty() && Query->field(0).asInteger() == 2;
+    Query->close();
+    if (!branch)
+        throw AccountRefusal{ParentNotBranchText + QString::number(ParentID)};
+    if (AccountID > 0 && isSelfOrBelow(Query, AccountID, ParentID))
+        throw AccountRefusal{MoveIntoItselfText};
+}
+
+void checkName(const QString& Name)
+{
+    if (trimAccountText(Name).isEmpty())
+        throw AccountRefusal{EmptyAccountNameText};
+}
+
+// Refuses a nature other than 0 (either side), 1 (debit) or 2 (credit).
+void checkNature(int CreditDebitType)
+{
+    if (CreditDebitType < 0 || CreditDebitType > 2)
+        throw AccountRefusal{BadNatureText + QString::number(CreditDebitType)};
+}
+
+// Runs Work; a refusal or an exception gives False with its text in
+// LastError.
+template <class Work>
+bool accountChange(QString& LastError, Work work)
+{
+    try {
+        work();
+        return true;
+    } catch (const AccountRefusal& r) {
+        LastError = r.Text;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+    }
+    return false;
+}
+
+// Accounts whose parent row does not exist.
+QSet<int> orphanAccounts(FbQuery* Query)
+{
+    QSet<int> ids;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select a.AccountID from Accounts a where a.ParentAccountID <> 0 "
+        "and not exists (select 1 from Accounts p where p.AccountID = a.ParentAccountID)"));
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next())
+        ids.insert(Query->field(0).asInteger());
+    Query->close();
+    return ids;
+}
+
+// What the chart check needs of one written account.
+struct WrittenAccount
+{
+    QVariant Type;
+    QVariant Parent;
+    QString Code;
+    QString Name;
+    QVariant Enabled;
+    bool ParentIsBranch = false;   // the parent row exists and is a branch
+    bool CodeTaken = false;        // another account holds the code (any case)
+    bool BelowItself = false;      // the account lies above its stored parent
+};
+
+// Reads the written accounts of IDs, with what their checks need, into Rows:
+// a statement for the rows and one for the walks up the tree, per part of at
+// most IdLists::MaxInList ids.
+void readWrittenAccounts(FbQuery* Query, const QList<int>& IDs, QHash<int, WrittenAccount>& Rows)
+{
+    for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
+        const QList<int> part = IDs.mid(from, IdLists::MaxInList);
+        IdLists::Params bound;
+        const QString chosen = IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), part, bound);
+
+        // A NULL code is compared as an empty one, as the single checks do.
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "select a.AccountID, a.AccountType, a.ParentAccountID, a.Code, a.AccountName, a.Enabled, "
+            "p.AccountType, (select first 1 1 from Accounts c where lower(c.Code) = lower(coalesce(a.Code, '')) "
+            "and c.AccountID <> a.AccountID) "
+            "from Accounts a left join Accounts p on p.AccountID = a.ParentAccountID where ") + chosen);
+        IdLists::Bind(Query, bound);
+        Query->open();
+        for (Query->first(); !Query->eof(); Query->next()) {
+            WrittenAccount& row = Rows[Query->field(0).asInteger()];
+            row.Type = Query->field(1).value();
+            row.Parent = Query->field(2).value();
+            row.Code = Query->field(3).asString();
+            row.Name = Query->field(4).asString();
+            row.Enabled = Query->field(5).value();
+            row.ParentIsBranch = !Query->field(6).isNull() && Query->field(6).asInteger() == 2;
+            row.CodeTaken = !Query->field(7).isNull();
+        }
+        Query->close();
+
+        // From each account's parent up the tree, as isSelfOrBelow walks.
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "with recursive up (StartID, AccountID, ParentID, Steps) as ("
+            " select a.AccountID, p.AccountID, coalesce(p.ParentAccountID, 0), 0"
+            " from Accounts a inner join Accounts p on p.AccountID = a.ParentAccountID where %1"
+            " union all"
+            " select u.StartID, p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
+            " from up u inner join Accounts p on p.AccountID = u.ParentID"
+            " where u.ParentID <> 0 and u.AccountID <> u.StartID and u.Steps < %2)"
+            " select distinct StartID from up where AccountID = StartID").arg(chosen).arg(MaxTreeDepth));
+        IdLists::Bind(Query, bound);
+        Query->open();
+        for (Query->first(); !Query->eof(); Query->next())
+            Rows[Query->field(0).asInteger()].BelowItself = true;
+        Query->close();
+    }
+}
+
+// Refuses the first written account, new ones first, that breaks a rule of
+// the chart: a new row without a type of 1 or 2; Enabled other than 0 or 1;
+// no name; a parent that is itself, not 0 nor a branch, or below it; a code
+// another account holds. The text names the account's id.
+void checkWrittenAccounts(FbQuery* Query, const QList<int>& Inserted, const QList<int>& Modified)
+{
+    QHash<int, WrittenAccount> rows;
+    readWrittenAccounts(Query, Inserted + Modified, rows);
+    for (const QList<int>* ids : {&Inserted, &Modified}) {
+        for (int id : *ids) {
+            const auto found = rows.constFind(id);
+            if (found == rows.constEnd())
+                throw AccountRefusal{MissingAccountText};
+            const WrittenAccount& row = *found;
+            const QString which = QStringLiteral(" (%1)").arg(id);
+            if (ids == &Inserted && (row.Type.isNull() || (row.Type.toInt() != 1 && row.Type.toInt() != 2)))
+                throw AccountRefusal{BadAccountTypeText + row.Type.toString() + which};
+            if (row.Enabled.isNull() || (row.Enabled.toInt() != 0 && row.Enabled.toInt() != 1))
+                throw AccountRefusal{BadEnabledText + QString::number(id)};
+            if (row.Parent.isNull())
+                throw AccountRefusal{ParentNotBranchText + QStringLiteral("NULL") + which};
+            const int parent = row.Parent.toInt();
+            if (trimAccountText(row.Name).isEmpty())
+                throw AccountRefusal{EmptyAccountNameText + which};
+            if (id > 0 && parent == id)
+                throw AccountRefusal{SameBranchText + which};
+            if (parent != 0 && !row.ParentIsBranch)
+                throw AccountRefusal{ParentNotBranchText + QString::number(parent) + which};
+            if (parent != 0 && id > 0 && row.BelowItself)
+                throw AccountRefusal{MoveIntoItselfText + which};
+            if (row.CodeTaken)
+                throw AccountRefusal{CodeTakenText + row.Code + which};
+        }
+    }
+}
+
+// The extra conditions of one balance read, appended to the account test.
+struct LineFilter
+{
+    QString Sql;                   // " and ..." (may be empty)
+    QList<QPair<QString, QVariant>> Params;
+};
+
+struct BalanceFailure
+{
+    QString Statement;
+    QString Message;
+};
+
+// The units of the two sums a balance statement selects first (credit, then
+// debit); NULL (no line) is 0.
+void addUnitsAt(const FbQuery& Query, int Column, qint64& Units)
+{
+    const FbField field = Query.field(Column);
+    if (!field.isNull())
+        Money::Add(Units, field.asInt64());
+}
+
+// The select list of a balance statement: the credit and the debit units.
+QString balanceSums()
+{
+    const int decimals = PostingAmountDecimals();
+    return Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals) + QStringLiteral(", ")
+           + Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals);
+}
+
+// Adds the credit and debit units of the lines of the accounts (each id
+// once) that pass Filter to the totals, in parts of at most
+// IdLists::MaxInList ids.
+void sumLinesOfAccounts(FbQuery* Query, const QList<int>& IDs, const LineFilter& Filter,
+                        qint64& Credit, qint64& Debit)
+{
+    for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
+        const qsizetype count = std::min<qsizetype>(IdLists::MaxInList, IDs.size() - from);
+        Query->close();
+        Query->clearParams();
+        IdLists::Params ids;
+        Query->setSql(QStringLiteral("select ") + balanceSums()
+                      + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID where ")
+                      + IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), IDs.mid(from, count), ids)
+                      + Filter.Sql);
+        IdLists::Bind(Query, ids);
+        for (const auto& p : Filter.Params)
+            Query->setParam(p.first, p.second);
+        Query->open();
+        addUnitsAt(*Query, 0, Credit);
+        addUnitsAt(*Query, 1, Debit);
+        Query->close();
+    }
+}
+
+// Units as the balance routines hand them out.
+double unitsAmount(qint64 Units)
+{
+    return Money::UnitsToAmount(Units, PostingAmountDecimals());
+}
+
+} // namespace
+
+bool TdmData::ParseAccountIDs(const QString& Text, QList<int>& IDs, QString* BadItem)
+{
+    QList<int> parsed;
+    const QStringList items = Text.split(QLatin1Char(','));
+    for (const QString& raw : items) {
+        const QString item = raw.trimmed();
+        if (item.isEmpty())
+            continue;
+        bool ok = false;
+        int id = 0;
+        // Digits with an optional sign only: toInt would also take "+ 1" or
+        // a base prefix.
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]{1,10}$"));
+        if (digits.match(item).hasMatch())
+            id = item.toInt(&ok, 10);
+        if (!ok) {
+            if (BadItem)
+                *BadItem = item;
+            return false;
+        }
+        parsed.append(id);
+    }
+    IDs = parsed;
+    return true;
+}
+
+bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& AccountName,
+                         const QString& Description, int ParentAccountID, int CreditDebitType,
+                         bool IsPrivate, int GroupID, int& AccountID)
+{
+    try {
+        AccountID = -1;
+        if (AccountType != 1 && AccountType != 2)
+            throw AccountRefusal{BadAccountTypeText + QString::number(AccountType)};
+        checkName(AccountName);
+        checkNature(CreditDebitType);
+        checkParent(sqGeneral, -1, ParentAccountID);
+        checkCodeFree(sqGeneral, trimAccountText(Code), -1);
+
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select GEN_ID(AccountIDGen, 1) from RDB$Database"));
+        sqGeneral->open();
+        AccountID = sqGeneral->field(0).asInteger();
+        sqGeneral->close();
+
+        sqAddAccount->close();
+        sqAddAccount->setSql(QStringLiteral(
+            "insert into ACCOUNTS (AccountID, AccountType, Code, ACCOUNTNAME, DESCRIPTION, "
+            "ParentAccountID, CreditDebitType, IsPrivate, GroupID) values (:AccountID, "
+            ":AccountType, :Code, :AccountName, :Description, :ParentAccountID, "
+            ":CreditDebitType, :IsPrivate, :GroupID)"));
+        sqAddAccount->setParam(QStringLiteral("AccountID"), AccountID);
+        sqAddAccount->setParam(QStringLiteral("AccountType"), AccountType);
+        sqAddAccount->setParam(QStringLiteral("Code"), trimAccountText(Code));
+        sqAddAccount->setParam(QStringLiteral("AccountName"), trimAccountText(AccountName));
+        sqAddAccount->setParam(QStringLiteral("Description"), Description);
+        sqAddAccount->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+        sqAddAccount->setParam(QStringLiteral("CreditDebitType"),
+                               QString(TAccount::IndexToCreditDebitType(CreditDebitType)));
+        QVariant isPrivate(QMetaType::fromType<int>());   // NULL
+        QVariant groupID(QMetaType::fromType<int>());
+        if (AccountType == 2) {
+            isPrivate = IsPrivate ? 1 : 0;
+            if (IsPrivate)
+                groupID = GroupID;
+        }
+        sqAddAccount->setParam(QStringLiteral("IsPrivate"), isPrivate);
+        sqAddAccount->setParam(QStringLiteral("GroupID"), groupID);
+        sqAddAccount->execSql();
+        return true;
+    } catch (const AccountRefusal& r) {
+        LastError = AddAccountError + AccountName + QLatin1Char('\n') + r.Text;
+        if (onShowError)
+            onShowError(AccountsModule, AddAccountError + AccountName, r.Text, false);
+        return false;
+    } catch (const std::exception& e) {
+        const QString message = ExceptionText(e);
+        LastError = AddAccountError + AccountName + QLatin1Char('\n') + message;
+        if (onShowError)
+            onShowError(AccountsModule, AddAccountError + AccountName, message, false);
+        return false;
+    }
+}
+
+bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& Code, const QString& AccountName,
+                            const QString& Description, int CreditDebitType, bool IsPrivate, int GroupID)
+{
+    return accountChange(LastError, [&] {
+        checkParent(sqGeneral, AccountID, ParentAccountID);
+        checkName(AccountName);
+        checkNature(CreditDebitType);
+        checkCodeFree(sqGeneral, trimAccountText(Code), AccountID);
+
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select AccountType from Accounts where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->open();
+        if (sqGeneral->isEmpty()) {
+            sqGeneral->close();
+            throw AccountRefusal{MissingAccountText};
+        }
+        const int type = sqGeneral->field(0).asInteger();
+        sqGeneral->close();
+
+        QVariant isPrivate(QMetaType::fromType<int>());   // NULL
+        QVariant groupID(QMetaType::fromType<int>());
+        if (type == 2) {
+            isPrivate = IsPrivate ? 1 : 0;
+            if (IsPrivate)
+                groupID = GroupID;
+        }
+        sqGeneral->setSql(QStringLiteral(
+            "update Accounts set ParentAccountID = :ParentAccountID, AccountName = :AccountName, "
+            "Description = :Description, Code = :Code, CreditDebitType = :CreditDebitType, "
+            "IsPrivate = :IsPrivate, GroupID = :GroupID where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+        sqGeneral->setParam(QStringLiteral("AccountName"), trimAccountText(AccountName));
+        sqGeneral->setParam(QStringLiteral("Description"), Description);
+        sqGeneral->setParam(QStringLiteral("Code"), trimAccountText(Code));
+        sqGeneral->setParam(QStringLiteral("CreditDebitType"),
+                            QString(TAccount::IndexToCreditDebitType(CreditDebitType)));
+        sqGeneral->setParam(QStringLiteral("IsPrivate"), isPrivate);
+        sqGeneral->setParam(QStringLiteral("GroupID"), groupID);
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->execSql();
+    });
+}
+
+bool TdmData::ApplyEditAccounts()
+{
+    FbQuery* q = sqEditAccounts;
+    try {
+        if (!q->isOpen())
+            return true;
+        if (q->state() != FbQuery::State::Browse)
+            q->post();
+        if (!q->hasPendingUpdates())
+            return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+
+    // The rows to check once written: new ones and changed ones.
+    QList<int> inserted, modified;
+    const int idColumn = q->fieldIndex(QStringLiteral("ACCOUNTID"));
+    for (int row = 0; row < q->recordCount(); ++row) {
+        const FbQuery::RowStatus status = q->rowStatus(row);
+        if (status == FbQuery::RowStatus::Inserted)
+            inserted.append(q->valueAt(row, idColumn).toInt());
+        else if (status == FbQuery::RowStatus::Modified)
+            modified.append(q->valueAt(row, idColumn).toInt());
+    }
+
+    const FbQuery::Cache before = q->saveCache();
+    try {
+        const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
+        q->applyUpdates();
+        checkWrittenAccounts(sqGeneral, inserted, modified);
+        // A deleted branch must not leave its children behind.
+        if (!(orphanAccounts(sqGeneral) - orphansBefore).isEmpty())
+            throw AccountRefusal{ChildrenLeftText};
+        SQLTransaction1->commitRetaining();
+        return true;
+    } catch (const AccountRefusal& r) {
+        LastError = r.Text;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+    }
+    // Nothing of it stays; the grid keeps the rows as the user left them.
+    SQLTransaction1->rollbackQuietly();
+    q->restoreCache(before);
+    return false;
+}
+
+bool TdmData::DeleteAccount(int AccountID)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->setSql(QStringLiteral("delete from Accounts where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TdmData::SetAccountCode(int AccountID, const QString& Code)
+{
+    return accountChange(LastError, [&] {
+        checkCodeFree(sqGeneral, Code, AccountID);
+        sqGeneral->close();
+        sqGeneral->setSql(QStringLiteral("update Accounts set Code = :Code where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("Code"), Code);
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->execSql();
+    });
+}
+
+bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
+{
+    return accountChange(LastError, [&] {
+        // The new parent is the top level or a branch, and neither the account
+        // itself nor anything below it: the moved branch would hang below
+        // itself.
+        if (ParentAccountID != 0 && isSelfOrBelow(sqGeneral, AccountID, ParentAccountID))
+            throw AccountRefusal{MoveIntoItselfText};
+        // The walk is done: what is left is the branch check of a new parent.
+        checkParent(sqGeneral, -1, ParentAccountID);
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral(
+            "update Accounts set ParentAccountID = :ParentAccountID where AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->execSql();
+    });
+}
+
+bool TdmData::DisableAccount(int AccountID, const QString& Code)
+{
+    qint64 debit = 0;
+    qint64 credit = 0;
+    if (!GetAccountBalanceUnits(AccountID, debit, credit))
+        return false;
+    if (debit != credit) {
+        LastError = CloseNonZeroText;
+        return false;
+    }
+    try {
+        sqGeneral->close();
+        sqGeneral->setSql(QStringLiteral(
+            "update Accounts set Enabled = 0 where AccountID = :AccountID and Code = :Code"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->setParam(QStringLiteral("Code"), Code);
+        sqGeneral->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TdmData::GetAccountBalance(int AccountID, double& Debit, double& Credit)
+{
+    qint64 debit = 0;
+    qint64 credit = 0;
+    if (!GetAccountBalanceUnits(AccountID, debit, credit))
+        return false;
+    Credit = unitsAmount(credit);
+    Debit = unitsAmount(debit);
+    return true;
+}
+
+bool TdmData::GetAccountBalanceUnits(int AccountID, qint64& Debit, qint64& Credit)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select ") + balanceSums()
+                          + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID "
+                                           "where t.AccountID = :AccountID"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->open();
+        qint64 credit = 0;
+        qint64 debit = 0;
+        addUnitsAt(*sqGeneral, 0, credit);
+        addUnitsAt(*sqGeneral, 1, debit);
+        sqGeneral->close();
+        Credit = credit;
+        Debit = debit;
+        return true;
+    } catch (const std::exception& e) {
+        sqGeneral->close();
+        if (onShowError)
+            onShowError(AccountsModule, AccountBalanceError + QString::number(AccountID), ExceptionText(e), false);
+        return false;
+    }
+}
+
+bool TdmData::GetAccountNetUnits(int AccountID, qint64& Balance)
+{
+    qint64 debit = 0;
+    qint64 credit = 0;
+    if (!GetAccountBalanceUnits(AccountID, debit, credit))
+        return false;
+    try {
+        Balance = Money::Difference(debit, credit);
+        return true;
+    } catch (const Money::Overflow& e) {
+        if (onShowError)
+            onShowError(AccountsModule, AccountBalanceError + QString::number(AccountID), ExceptionText(e), false);
+        return false;
+    }
+}
+
+bool TdmData::GetBalance(const QString& AccountIDs, double& Debit, double& Credit,
+                         const QDateTime& ToDate, const QDateTime& FromDate, bool AllTypes,
+                         const QString& ParentIDs)
+{
+    qint64 debit = 0;
+    qint64 credit = 0;
+    if (!GetBalanceUnits(AccountIDs, debit, credit, ToDate, FromDate, AllTypes, ParentIDs))
+        return false;
+    Credit = unitsAmount(credit);
+    Debit = unitsAmount(debit);
+    return true;
+}
+
+bool TdmData::GetBalanceUnits(const QString& AccountIDs, qint64& Debit, qint64& Credit,
+                              const QDateTime& ToDate, const QDateTime& FromDate, bool AllTypes,
+                              const QString& ParentIDs)
+{
+    QString statement;
+    try {
+        QList<int> accounts, parents;
+        QString bad;
+        if (!ParseAccountIDs(AccountIDs, accounts, &bad) || !ParseAccountIDs(ParentIDs, parents, &bad))
+            throw BalanceFailure{QString(), BadAccountIDText + bad};
+        accounts = distinctSorted(accounts);
+        parents = distinctSorted(parents);
+        if (accounts.isEmpty() && parents.isEmpty())
+            throw BalanceFailure{QString(), NoAccountsText};
+
+        LineFilter filter;
+        if (ToDate.isValid()) {
+            filter.Sql += QStringLiteral(" and t.TransTime < :ToDate");
+            filter.Params.append({QStringLiteral("ToDate"), ToDate.addDays(1)});
+        }
+        if (FromDate.isValid()) {
+            filter.Sql += QStringLiteral(" and t.TransTime >= :FromDate");
+            filter.Params.append({QStringLiteral("FromDate"), FromDate});
+        }
+        if (!AllTypes)
+            filter.Sql += QStringLiteral(" and t.TransType in (1, 2)");
+
+        qint64 credit = 0;
+        qint64 debit = 0;
+        // The accounts whose lines count: the listed ones and the children of
+        // the listed branches, as far as the chart holds them.
+        QList<int> chosen;
+        {
+            // In parts of at most IdLists::MaxInList ids per statement.
+            auto collect = [&](const QList<int>& IDs, const QString& Column) {
+                for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
+                    const qsizetype count = std::min<qsizetype>(IdLists::MaxInList, IDs.size() - from);
+                    sqGeneral->close();
+                    sqGeneral->clearParams();
+                    IdLists::Params ids;
+                    statement = QStringLiteral("select a.AccountID from Accounts a where ")
+                                + IdLists::InLists(Column, QStringLiteral("P"), IDs.mid(from, count), ids);
+                    sqGeneral->setSql(statement);
+                    IdLists::Bind(sqGeneral, ids);
+                    sqGeneral->open();
+                    for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
+                        chosen.append(sqGeneral->field(0).asInteger());
+                    sqGeneral->close();
+                }
+            };
+            // A few listed accounts need no read of the chart: the sum's
+            // join drops lines whose account row is gone.
+            constexpr int FewAccounts = 64;
+            if (parents.isEmpty() && accounts.size() < FewAccounts)
+                chosen = accounts;
+            else {
+                collect(accounts, QStringLiteral("a.AccountID"));
+                collect(parents, QStringLiteral("a.ParentAccountID"));
+            }
+            chosen = distinctSorted(chosen);
+            QList<int> chart;
+            if (chosen.size() >= FewAccounts) {
+                sqGeneral->close();
+                sqGeneral->clearParams();
+                statement = QStringLiteral("select AccountID from Accounts");
+                sqGeneral->setSql(statement);
+                sqGeneral->open();
+                for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
+                    chart.append(sqGeneral->field(0).asInteger());
+                sqGeneral->close();
+            }
+            if (chosen.size() >= FewAccounts && qint64(chosen.size()) * 8 > chart.size()) {
+                // A good part of the chart: the journal in one pass costs less
+                // than finding each account's lines through the index. Beyond
+                // what one statement can list, the lines are grouped by
+                // account (sorted, not walked through the index) and the
+                // others' sums dropped.
+                const QSet<int> counted(chosen.begin(), chosen.end());
+                QList<int> others;
+                for (int id : std::as_const(chart))
+                    if (!counted.contains(id))
+                        others.append(id);
+                const std::optional<JournalPass::Selection> pass = JournalPass::Lines(sqGeneral, chosen, others);
+                sqGeneral->close();
+                sqGeneral->clearParams();
+                if (pass)
+                    statement = QStringLiteral("select ") + balanceSums() + QStringLiteral(" from Trans t")
+                                + pass->Join + QStringLiteral(" where 1 = 1") + pass->Where + filter.Sql;
+                else
+                    statement = QStringLiteral("select t.AccountID + 0, ") + balanceSums()
+                                + QStringLiteral(" from Trans t where 1 = 1") + filter.Sql
+                                + QStringLiteral(" group by 1");
+                sqGeneral->setSql(statement);
+                if (pass)
+                    IdLists::Bind(sqGeneral, pass->Params);
+                for (const auto& p : filter.Params)
+                    sqGeneral->setParam(p.first, p.second);
+                sqGeneral->open();
+                for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
+                    if (!pass && !counted.contains(sqGeneral->field(0).asInteger()))
+                        continue;
+                    addUnitsAt(*sqGeneral, pass ? 0 : 1, credit);
+                    addUnitsAt(*sqGeneral, pass ? 1 : 2, debit);
+                }
+                sqGeneral->close();
+                chosen.clear();
+            }
+        }
+        if (!chosen.isEmpty()) {
+            statement = QStringLiteral("select ") + balanceSums()
+                        + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID "
+                                         "where t.AccountID in (...)") + filter.Sql;
+            sumLinesOfAccounts(sqGeneral, chosen, filter, credit, debit);
+        }
+        Credit = credit;
+        Debit = debit;
+        return true;
+    } catch (const BalanceFailure& f) {
+        if (onShowError)
+            onShowError(AccountsModule, BalanceError, f.Message, false);
+        return false;
+    } catch (const std::exception& e) {
+        if (onShowError)
+            onShowError(AccountsModule, BalanceError, statement + QLatin1Char('\n') + ExceptionText(e), false);
+        return false;
+    }
+}
+
+namespace {
+
+// The totals of the lines of the listed accounts that pass Filter, as the
+// running-balance reads give them: errors go to the error window.
+bool runningBalance(TdmData& Data, const QString& AccountIDs, const LineFilter& Filter, double& Debit,
+                    double& Credit)
+{
+    try {
+        QList<int> accounts;
+        QString bad;
+        if (!TdmData::ParseAccountIDs(AccountIDs, accounts, &bad))
+            throw BalanceFailure{QString(), BadAccountIDText + bad};
+        if (accounts.isEmpty())
+            throw BalanceFailure{QString(), NoAccountsText};
+        qint64 credit = 0;
+        qint64 debit = 0;
+        sumLinesOfAccounts(Data.sqGeneral, distinctSorted(accounts), Filter, credit, debit);
+        Credit = unitsAmount(credit);
+        Debit = unitsAmount(debit);
+        return true;
+    } catch (const BalanceFailure& f) {
+        if (Data.onShowError)
+            Data.onShowError(AccountsModule, RunningBalanceError, f.Message, false);
+        return false;
+    } catch (const std::exception& e) {
+        if (Data.onShowError)
+            Data.onShowError(AccountsModule, RunningBalanceError, ExceptionText(e), false);
+        return false;
+    }
+}
+
+} // namespace
+
+bool TdmData::GetBalanceUpToTrans(const QString& AccountIDs, double& Debit, double& Credit,
+                                  int TransID, const QDateTime& ToTime)
+{
+    LineFilter filter;
+    if (ToTime.isValid()) {
+        filter.Sql = QStringLiteral(
+            " and (t.TransTime < :ToTime or t.TransID = :TransID"
+            " or (t.TransTime = :ToTime and t.TransID <= :TransID))");
+        filter.Params.append({QStringLiteral("ToTime"), ToTime});
+        filter.Params.append({QStringLiteral("TransID"), TransID});
+    }
+    return runningBalance(*this, AccountIDs, filter, Debit, Credit);
+}
+
+bool TdmData::GetBalanceUpToTime(const QString& AccountIDs, double& Debit, double& Credit,
+                                 const QDateTime& ToTime)
+{
+    LineFilter filter;
+    filter.Sql = QStringLiteral(" and t.TransTime <= :ToTime");
+    filter.Params.append({QStringLiteral("ToTime"), ToTime.isValid() ? QVariant(ToTime)
+                                                                      : QVariant(QMetaType::fromType<QDateTime>())});
+    return runningBalance(*this, AccountIDs, filter, Debit, Credit);
+}
+
+bool TdmData::GetChildAccountIDs(int ParentAccountID, QList<int>& IDs, int AccountType)
+{
+    IDs.clear();
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    QString sql = QStringLiteral("select AccountID from Accounts where ParentAccountID = :ParentID");
+    if (AccountType != -1)
+        sql += QStringLiteral(" and AccountType = :AccountType");
+    sqGeneral->setSql(sql + QStringLiteral(" order by AccountType desc, Code"));
+    sqGeneral->setParam(QStringLiteral("ParentID"), ParentAccountID);
+    if (AccountType != -1)
+        sqGeneral->setParam(QStringLiteral("AccountType"), AccountType);
+    sqGeneral->open();
+    for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
+        IDs.append(sqGeneral->field(0).asInteger());
+    sqGeneral->close();
+    return !IDs.isEmpty();
+}
+
+namespace {
+
+// The subtree below one account, read in one statement: for every account
+// reached, its children in the order of GetChildAccountIDs.
+struct Subtree
+{
+    QHash<int, QList<int>> Children;
+    QSet<int> Branches;
+};
+
+Subtree readSubtree(FbQuery* Query, int ParentAccountID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "with recursive sub (AccountID, ParentID, AccountType, Code, Steps) as ("
+        " select AccountID, ParentAccountID, AccountType, Code, 1 from Accounts"
+        " where ParentAccountID = :ParentID"
+        " union all"
+        " select a.AccountID, a.ParentAccountID, a.AccountType, a.Code, s.Steps + 1"
+        " from sub s inner join Accounts a on a.ParentAccountID = s.AccountID"
+        " where s.Steps < %1)"
+        " select distinct AccountID, ParentID, AccountType, Code from sub"
+        " order by AccountType desc, Code").arg(MaxTreeDepth));
+    Query->setParam(QStringLiteral("ParentID"), ParentAccountID);
+    Query->open();
+    Subtree tree;
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const int id = Query->field(0).asInteger();
+        tree.Children[Query->field(1).asInteger()].append(id);
+        if (Query->field(2).asInteger() == 2)
+            tree.Branches.insert(id);
+    }
+    Query->close();
+    return tree;
+}
+
+// Children's ids first, each with a comma, then each child's own subtree.
+void appendDescendants(const Subtree& Tree, int ParentID, bool BranchesOnly, QSet<int>& Seen,
+                       QStringList& Out)
+{
+    QList<int> children;
+    for (int id : Tree.Children.value(ParentID)) {
+        if ((!BranchesOnly || Tree.Branches.contains(id)) && !Seen.contains(id)) {
+            Seen.insert(id);
+            children.append(id);
+        }
+    }
+    for (int id : children)
+        Out.append(QString::number(id));
+    for (int id : children)
+        appendDescendants(Tree, id, BranchesOnly, Seen, Out);
+}
+
+} // namespace
+
+QString TdmData::GetDescendantAccountIDs(int ParentAccountID)
+{
+    const Subtree tree = readSubtree(sqGeneral, ParentAccountID);
+    QSet<int> seen{ParentAccountID};
+    QStringList ids;
+    appendDescendants(tree, ParentAccountID, false, seen, ids);
+    QString result;
+    for (const QString& id : ids)
+        result += id + QLatin1Char(',');
+    return result;
+}
+
+QString TdmData::GetDescendantBranchIDs(int ParentAccountID)
+{
+    const Subtree tree = readSubtree(sqGeneral, ParentAccountID);
+    QSet<int> seen{ParentAccountID};
+    QStringList ids;
+    appendDescendants(tree, ParentAccountID, true, seen, ids);
+    return ids.join(QLatin1Char(','));
+}
+
+// ---- end of accounts and balances ----

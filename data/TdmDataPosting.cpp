@@ -1,0 +1,696 @@
+// TdmData: the journal posting protocol (entry numbers, lines, titles, the
+// balance check) and the readers of a posted entry.
+
+#include "TdmData.h"
+
+#include "TdmDataShared.h"
+#include "TextCut.h"
+#include "ColumnLengths.h"
+#include "ErrorText.h"
+#include "FbConnection.h"
+#include "FbError.h"
+#include "Money.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Formatting.h"
+#include "PostingOptions.h"
+#include "TAccount.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <optional>
+
+using namespace TdmDataShared;
+
+// ---- Journal posting protocol ----
+
+namespace {
+
+const QString NewEntryIDError = QStringLiteral("تعذر الحصول على رقم قيد جديد: ");
+const QString CurrentEntryIDError = QStringLiteral("تعذرت قراءة رقم القيد الحالي: ");
+const QString NewTransNumError = QStringLiteral("تعذر الحصول على رقم سند جديد: ");
+const QString BranchLineBefore = QStringLiteral("لا يُمكن استخدام الفرع: ");
+const QString BranchLineAfter = QStringLiteral(" كطرف في القيد المحاسبي ");
+const QString LineDateClosed = QStringLiteral("المعاملات في هذا التاريخ مغلقة");
+const QString LineError = QStringLiteral("حدث خطأ أثناء إضافة القيد :");
+const QString TitleDateClosed = QStringLiteral("هذا التاريخ مغلق ");
+const QString TitleError = QStringLiteral("خطأ أثناء إضافة عنوان القيد");
+const QString EntryWithoutLines = QStringLiteral("لاتوجد مدخلات في القيد");
+const QString EntryUnbalanced = QStringLiteral("قيمة الطرف الدائن غير مطابقة للطرف المدين");
+const QString EntryWithoutNumber = QStringLiteral("لم يتم التحصل على رقم قيد جديد");
+const QString BothSidesBefore = QStringLiteral("الحساب : ");
+const QString BothSidesAfter = QStringLiteral(" موجود في الطرف الدائن والطرف المدين");
+const QString EntryDateClosed = QStringLiteral("هذا التاريخ مغلق");
+const QString EntryWithoutTitle = QStringLiteral("لا يوجد عنوان للقيد");
+const QString AmountRefusedStart = QStringLiteral("المبلغ غير صالح: ");
+const QString AmountRefusedAccount = QStringLiteral(" في الحساب: ");
+const QString AmountRefusedLimit = QStringLiteral(" (لا يُحفظ بدقة إلا مبلغ أقل من %1 بدقة الوحدة الصغرى)");
+const QString NoSuchGroup = QStringLiteral("المجموعة غير موجودة: ");
+const QString LineDetailsField = QStringLiteral("تفاصيل الحركة");
+// Characters of a refused text that a message quotes.
+constexpr qsizetype QuotedLength = 40;
+
+// A refused text as a message quotes it: its first few dozen characters,
+// then an ellipsis when it is longer.
+QString quoted(const QString& Text)
+{
+    if (Text.size() <= QuotedLength)
+        return Text;
+    return LeftWholeCharacters(Text, QuotedLength) + QChar(0x2026);
+}
+
+// More characters (code points) than a column of Limit holds.
+bool tooLong(const QString& Text, qsizetype Limit)
+{
+    return Text.size() > Limit && Text.toUcs4().size() > Limit;
+}
+
+// Why a text that its column cannot hold is refused, naming the field.
+QString lengthRefusal(const QString& Field, qsizetype Limit)
+{
+    return QStringLiteral("%1 أطول من %2 حرفاً").arg(Field).arg(Limit);
+}
+
+// The date part of a time in the program's short date form.
+QString shortDate(const QDateTime& Time)
+{
+    return FormatDateTimePattern(QStringLiteral("yyyy-mm-dd"), Time);
+}
+
+// True when the settings close the day of Time (a line or title dated before
+// the open date).
+bool isBeforeOpenDate(const QDateTime& Time)
+{
+    const QDateTime& openDate = CurrentPostingOptions().OpenDate;
+    return openDate.isValid() && openDate > Time;
+}
+
+// A line's amount in whole smallest units at Decimals. Nothing for an amount
+// that is not a finite number, that reaches the bound where a double holds
+// every unit (Money::UnitLimit: 2^46 at two decimals), or that the stored
+// double would not give back to the unit: such a line could not be stored,
+// summed or compared exactly.
+std::optional<qint64> lineUnits(double Amount, int Decimals)
+{
+    return Money::AmountToUnits(Amount, Decimals);
+}
+
+// The units of an amount read back from the journal, as the database sums
+// them; nothing for one that no posting could have written.
+std::optional<qint64> storedLineUnits(double Stored, int Decimals)
+{
+    if (!std::isfinite(Stored))
+        return std::nullopt;
+    try {
+        const qint64 units = Money::StoredUnits(Stored, Decimals);
+        if (!Money::WithinLimit(units, Decimals))
+            return std::nullopt;
+        return units;
+    } catch (const Money::Overflow&) {
+        return std::nullopt;
+    }
+}
+
+// Why lineUnits() refused Amount: the amount as typed (Typed, when given;
+// otherwise the double written out) and, when given, its account.
+QString amountRefusal(double Amount, int Decimals, const QString& AccountName = QString(),
+                      const QString& Typed = QString())
+{
+    QString text = AmountRefusedStart;
+    if (!Typed.trimmed().isEmpty())
+        text += quoted(Typed.trimmed());
+    else
+        text += std::isfinite(Amount) && std::fabs(Amount) < 1e17 ? QString::number(Amount, 'f', Decimals)
+                                                                  : QString::number(Amount, 'g', 17);
+    if (!AccountName.isEmpty())
+        text += AmountRefusedAccount + AccountName;
+    return text + AmountRefusedLimit.arg(Money::FormatUnits(Money::UnitLimit(Decimals), Decimals, Decimals));
+}
+
+// ManualID without the blanks and control characters around it.
+QString trimControls(const QString& Text)
+{
+    qsizetype begin = 0;
+    qsizetype end = Text.size();
+    while (begin < end && Text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && Text.at(end - 1).unicode() <= 32)
+        --end;
+    return Text.mid(begin, end - begin);
+}
+
+// A generator step: run, read, close.
+int readGenerator(FbQuery* Query)
+{
+    Query->close();
+    Query->open();
+    const int value = Query->field(0).asInteger();
+    Query->close();
+    return value;
+}
+
+} // namespace
+
+bool TdmData::FieldExists(const QString& FieldName, const QString& TableName)
+{
+    return fieldExists(sqGeneral, FieldName, TableName);
+}
+
+FbQuery* TdmData::postingQuery(FbQuery*& Slot, const QString& Sql)
+{
+    if (!Slot) {
+        Slot = new FbQuery(IBConnection1, SQLTransaction1);
+        Slot->setSql(Sql);
+        m_queries.append(Slot);
+    }
+    return Slot;
+}
+
+int TdmData::GetNewEntryID()
+{
+    FbQuery* query = postingQuery(m_newEntryIDQuery,
+                                  QStringLiteral("select GEN_ID(EntryIDGen, 1) from RDB$Database"));
+    try {
+        return readGenerator(query);
+    } catch (const std::exception& e) {
+        LastError = NewEntryIDError + ExceptionText(e);
+        query->close();
+        // Whatever the caller wrote for this entry (a stored document) must
+        // not wait for somebody else's commit.
+        SQLTransaction1->rollbackQuietly();
+        return -1;
+    }
+}
+
+int TdmData::GetCurrentEntryID()
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select GEN_ID(EntryIDGen, 0) from RDB$Database"));
+        return readGenerator(sqGeneral);
+    } catch (const std::exception& e) {
+        LastError = CurrentEntryIDError + ExceptionText(e);
+        sqGeneral->close();
+        return -1;
+    }
+}
+
+int TdmData::GetNewTransNum()
+{
+    FbQuery* query = postingQuery(m_newTransNumQuery,
+                                  QStringLiteral("select GEN_ID(GenTransNum, 1) from RDB$Database"));
+    try {
+        return readGenerator(query);
+    } catch (const std::exception& e) {
+        LastError = NewTransNumError + ExceptionText(e);
+        query->close();
+        return -1;
+    }
+}
+
+bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString& Details,
+                       double Credit, double Debit, const QDateTime& TransTime)
+{
+    // A line is the hot path of every posting, so the usual case is one
+    // statement: it inserts the line only when the account exists and is no
+    // branch (TAccount::IsBranch: AccountType 2) and the line is not dated
+    // before the open date. The server's time is read by the statement itself
+    // for every line: the insertion time, and the line's time when none is
+    // given. When nothing was inserted, the refusal is worked out below.
+    FbQuery* line = postingQuery(m_addLineQuery, QStringLiteral(
+        "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
+        "TransType, InsertionTime) "
+        "select coalesce(cast(:TransTime as timestamp), current_timestamp), a.AccountID, "
+        "cast(:EntryID as integer), cast(:CREDIT as double precision), "
+        "cast(:DEBIT as double precision), cast(:DETAILS as varchar(200)), "
+        "cast(:UserName as varchar(50)), cast(:TransType as smallint), current_timestamp "
+        "from Accounts a where a.AccountID = :ACCOUNTID and a.AccountType is distinct from 2 "
+        "and (cast(:OpenDate as timestamp) is null "
+        "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp))"));
+    // Details the column cannot hold are refused here, never by the database.
+    if (tooLong(Details, ColumnLengths::LineDetails)) {
+        LastError = LineError + quoted(Details) + QLatin1Char('\n')
+                    + lengthRefusal(LineDetailsField, ColumnLengths::LineDetails);
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+    // Each amount is stored at the amount precision, so that the entry check
+    // compares what is stored and the journal balances exactly at it.
+    const int decimals = PostingAmountDecimals();
+    const std::optional<qint64> creditUnits = lineUnits(Credit, decimals);
+    const std::optional<qint64> debitUnits = lineUnits(Debit, decimals);
+    if (!creditUnits || !debitUnits) {
+        QString accountName;
+        try {
+            accountName = Account->GetAccountTitle(AccountID);
+        } catch (const std::exception&) {
+        }
+        if (accountName.isEmpty())
+            accountName = QString::number(AccountID);
+        LastError = LineError + quoted(Details) + QLatin1Char('\n')
+                    + amountRefusal(creditUnits ? Debit : Credit, decimals, accountName);
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+    const double scale = std::pow(10.0, decimals);
+    Credit = double(*creditUnits) / scale;   // a whole 0 is +0, never -0
+    Debit = double(*debitUnits) / scale;
+    try {
+        const QDateTime& openDate = CurrentPostingOptions().OpenDate;
+        line->setParam(QStringLiteral("ACCOUNTID"), AccountID);
+        line->setParam(QStringLiteral("TransTime"), TransTime.isValid() ? QVariant(TransTime) : QVariant());
+        line->setParam(QStringLiteral("OpenDate"), openDate.isValid() ? QVariant(openDate) : QVariant());
+        line->setParam(QStringLiteral("EntryID"), EntryID);
+        line->setParam(QStringLiteral("TransType"), TransType);
+        line->setParam(QStringLiteral("CREDIT"), Credit);
+        line->setParam(QStringLiteral("DEBIT"), Debit);
+        line->setParam(QStringLiteral("DETAILS"), Details);
+        line->setParam(QStringLiteral("UserName"), CurrentPostingOptions().LoginName);
+        line->execSql();
+        if (line->rowsAffected() == 1)
+            return true;
+
+        // Refused: a branch, a closed date, or an account that does not exist
+        // (the plain insert then fails as the database says).
+        if (Account->IsBranch(AccountID))
+            throw FbError(BranchLineBefore + Account->GetAccountName(AccountID) + BranchLineAfter);
+        const QDateTime now = GetServerTime();
+        const QDateTime lineTime = TransTime.isValid() ? TransTime : now;
+        if (isBeforeOpenDate(lineTime)) {
+            LastError = LineDateClosed + shortDate(lineTime);
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
+        sqAddTrans->setParam(QStringLiteral("ACCOUNTID"), AccountID);
+        sqAddTrans->setParam(QStringLiteral("TransTime"), lineTime);
+        sqAddTrans->setParam(QStringLiteral("InsertionTime"), now);
+        sqAddTrans->setParam(QStringLiteral("EntryID"), EntryID);
+        sqAddTrans->setParam(QStringLiteral("TransType"), TransType);
+        sqAddTrans->setParam(QStringLiteral("CREDIT"), Credit);
+        sqAddTrans->setParam(QStringLiteral("DEBIT"), Debit);
+        sqAddTrans->setParam(QStringLiteral("DETAILS"), Details);
+        sqAddTrans->setParam(QStringLiteral("UserName"), CurrentPostingOptions().LoginName);
+        sqAddTrans->execSql();
+        return true;
+    } catch (const std::exception& e) {
+        LastError = LineError + quoted(Details) + QLatin1Char('\n') + ExceptionText(e);
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+}
+
+bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,
+                            double TransValue, const QDateTime& TransTime, const QString& ManualID)
+{
+    FbQuery* query = postingQuery(m_addTitleQuery, QStringLiteral(
+        "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
+        "InsertionTime, TransTime, TransValue, GroupID) "
+        "select cast(:ENTRYID as integer), cast(:TITLE as varchar(500)), cast(:Num as integer), "
+        "cast(:ManualID as varchar(20)), cast(:UserID as integer), cast(:TransType as smallint), "
+        "current_timestamp, cast(:TransTime as timestamp), cast(:TransValue as double precision), "
+        "cast(:GroupID as integer) from RDB$Database "
+        // A positive group must exist: an entry of no group is listed nowhere.
+        "where coalesce(cast(:GroupID as integer), 0) <= 0 "
+        "or exists (select 1 from Groups g where g.GroupID = cast(:GroupID as integer))"));
+    // The entry's amount (-1: none) is held to the bounds of a line's, before
+    // a voucher number is drawn.
+    const int decimals = PostingAmountDecimals();
+    if (TransValue != -1 && !lineUnits(TransValue, decimals)) {
+        LastError = TitleError + QLatin1Char('\n') + amountRefusal(TransValue, decimals);
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+    // Texts the columns cannot hold are refused before a voucher number is
+    // drawn, so that the refusal leaves no gap in the numbers.
+    const QString manualID = trimControls(ManualID);
+    for (auto [text, limit, field] : {std::tuple{&Title, ColumnLengths::EntryTitle, QStringLiteral("عنوان القيد")},
+                                      std::tuple{&manualID, ColumnLengths::ManualID, QStringLiteral("رقم السند")}}) {
+        if (tooLong(*text, limit)) {
+            LastError = TitleError + QLatin1Char('\n') + lengthRefusal(field, limit) + QStringLiteral(": ") + quoted(*text);
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
+    }
+    try {
+        // A voucher number that cannot be had is stored as -1; its text stays
+        // in LastError.
+        QDateTime titleTime = TransTime;
+        if (Num == 0 && !titleTime.isValid()) {
+            // Both in one read: the next voucher number and the server's time.
+            FbQuery* numAndTime = postingQuery(m_numAndTimeQuery, QStringLiteral(
+                "select GEN_ID(GenTransNum, 1), current_timestamp from RDB$Database"));
+            try {
+                numAndTime->close();
+                numAndTime->open();
+                Num = numAndTime->field(0).asInteger();
+                titleTime = numAndTime->field(1).asDateTime();
+                numAndTime->close();
+            } catch (const std::exception& e) {
+                numAndTime->close();
+                LastError = NewTransNumError + ExceptionText(e);
+                Num = -1;
+            }
+        } else if (Num == 0) {
+            Num = GetNewTransNum();
+        }
+        if (!titleTime.isValid())
+            titleTime = GetServerTime();
+        if (isBeforeOpenDate(titleTime)) {
+            LastError = TitleDateClosed + shortDate(titleTime);
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
+        query->setParam(QStringLiteral("ENTRYID"), EntryID);
+        query->setParam(QStringLiteral("TITLE"), Title);
+        query->setParam(QStringLiteral("Num"), Num);
+        query->setParam(QStringLiteral("ManualID"), manualID);
+        query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        query->setParam(QStringLiteral("TransType"), TransType);
+        query->setParam(QStringLiteral("TransTime"), titleTime);
+        query->setParam(QStringLiteral("TransValue"),
+                        TransValue == -1 ? QVariant() : QVariant(TransValue));
+        query->setParam(QStringLiteral("GroupID"), GroupID == -1 ? QVariant() : QVariant(GroupID));
+        query->execSql();
+        if (query->rowsAffected() != 1) {
+            LastError = TitleError + QLatin1Char('\n') + NoSuchGroup + QString::number(GroupID);
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LastError = TitleError + QLatin1Char('\n') + ExceptionText(e);
+        query->close();
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+}
+
+bool TdmData::CheckEntry(int EntryID, bool Commit)
+{
+    // The lines themselves, each with its entry's title when there is one;
+    // an entry has a handful, summed per account here.
+    FbQuery* query = postingQuery(m_checkEntryQuery, QStringLiteral(
+        "select t.AccountID, t.Debit, t.Credit, tt.EntryID from Trans t "
+        "left join TransTitles tt on tt.EntryID = t.EntryID where t.EntryID = :EntryID"));
+    try {
+        query->close();
+        query->setParam(QStringLiteral("EntryID"), EntryID);
+        query->open();
+
+        // Per account, in the order of the first line on it: the debit sum
+        // and the credit sum. The totals are kept in whole smallest units of
+        // the stored amounts, so that they compare exactly.
+        struct AccountSums {
+            int accountID;
+            double debit;
+            double credit;
+        };
+        QList<AccountSums> accounts;
+        const int decimals = PostingAmountDecimals();
+        qint64 totalDebit = 0;
+        qint64 totalCredit = 0;
+        bool hasTitle = false;
+        QString refusedAmount;
+        for (query->first(); !query->eof(); query->next()) {
+            const int accountID = query->field(0).asInteger();
+            const double debit = query->field(1).asDouble();
+            const double credit = query->field(2).asDouble();
+            hasTitle = hasTitle || !query->field(3).isNull();
+            const std::optional<qint64> debitUnits = storedLineUnits(debit, decimals);
+            const std::optional<qint64> creditUnits = storedLineUnits(credit, decimals);
+            if (!debitUnits || !creditUnits) {
+                // Not written by AddTrans: an amount that cannot be summed.
+                if (refusedAmount.isEmpty())
+                    refusedAmount = amountRefusal(debitUnits ? credit : debit, decimals);
+                continue;
+            }
+            Money::Add(totalDebit, *debitUnits);
+            Money::Add(totalCredit, *creditUnits);
+            auto it = std::find_if(accounts.begin(), accounts.end(),
+                                   [accountID](const AccountSums& a) { return a.accountID == accountID; });
+            if (it == accounts.end()) {
+                accounts.append({accountID, debit, credit});
+            } else {
+                it->debit += debit;
+                it->credit += credit;
+            }
+        }
+        const bool hasLines = !query->isEmpty();
+        query->close();
+
+        bool valid = true;
+        if (!hasLines) {
+            valid = false;
+            LastError = EntryWithoutLines;
+        }
+        if (valid && !refusedAmount.isEmpty()) {
+            valid = false;
+            LastError = refusedAmount;
+        }
+        if (valid && totalCredit != totalDebit) {
+            valid = false;
+            LastError = EntryUnbalanced + QLatin1Char('\n') + Money::FormatUnits(totalCredit, decimals, 5)
+                        + QLatin1Char(' ') + Money::FormatUnits(totalDebit, decimals, 5);
+        }
+        if (valid && EntryID == -1) {
+            valid = false;
+            LastError = EntryWithoutNumber;
+        }
+        if (valid && !hasTitle) {
+            valid = false;
+            LastError = EntryWithoutTitle;
+        }
+        if (valid) {
+            // Sums that round (halves to even) to a whole number other than 0
+            // on both sides; a few piastres on one side pass. A line whose
+            // account row is gone counts in the totals but is not examined.
+            for (const AccountSums& a : std::as_const(accounts)) {
+                if (std::nearbyint(a.debit) == 0 || std::nearbyint(a.credit) == 0)
+                    continue;
+                sqGeneral->close();
+                sqGeneral->clearParams();
+                sqGeneral->setSql(QStringLiteral(
+                    "select AccountName from Accounts where AccountID = :AccountID"));
+                sqGeneral->setParam(QStringLiteral("AccountID"), a.accountID);
+                sqGeneral->open();
+                const bool exists = !sqGeneral->isEmpty();
+                const QString name = exists ? sqGeneral->field(0).asString() : QString();
+                sqGeneral->close();
+                if (exists) {
+                    valid = false;
+                    LastError = BothSidesBefore + name + BothSidesAfter;
+                    break;
+                }
+            }
+        }
+
+        if (!valid)
+            SQLTransaction1->rollback();
+        else if (Commit)
+            this->Commit();
+        return valid;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        query->close();
+        sqGeneral->close();
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+}
+
+QString TdmData::LineAmountRefusal(double Amount, const QString& Typed, const QString& AccountName)
+{
+    const int decimals = PostingAmountDecimals();
+    return lineUnits(Amount, decimals) ? QString() : amountRefusal(Amount, decimals, AccountName, Typed);
+}
+
+QString TdmData::WithoutPasswords(const QString& Text) const
+{
+    QStringList secrets;
+    for (const FbConnection* c : {IBConnection1, ibcSuper, ibAttachments}) {
+        if (c != nullptr && !c->password().isEmpty())
+            secrets << c->password();
+    }
+    // The longest first, so that one password inside another leaves no
+    // piece of the longer one behind.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QString text = Text;
+    for (const QString& secret : std::as_const(secrets))
+        text.replace(secret, QStringLiteral("***"));
+    return text;
+}
+
+QString TdmData::EntryGoneText()
+{
+    return QStringLiteral("لم يعد هذا القيد موجوداً، فقد حذفه مستخدم آخر");
+}
+
+bool TdmData::DeleteEntry(int EntryID)
+{
+    try {
+        QDateTime transTime, insertionTime;
+        if (GetEntryTimes(EntryID, transTime, insertionTime) && isBeforeOpenDate(transTime)) {
+            LastError = EntryDateClosed;
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("delete from Trans where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->execSql();
+        qint64 deleted = sqGeneral->rowsAffected();
+        sqGeneral->setSql(QStringLiteral("delete from TransTitles where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->execSql();
+        deleted += sqGeneral->rowsAffected();
+        // Nothing deleted: another user removed the entry meanwhile, and a
+        // caller that re-posts it must not bring it back.
+        if (deleted == 0) {
+            LastError = EntryGoneText();
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        sqGeneral->close();
+        // Lines deleted without their title must not reach a commit.
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    }
+}
+
+double TdmData::GetEntryCredit(int EntryID)
+{
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    const int decimals = PostingAmountDecimals();
+    sqGeneral->setSql(QStringLiteral("select ") + Money::SumUnitsSql(QStringLiteral("Credit"), decimals)
+                      + QStringLiteral(" from Trans where EntryID = :EntryID"));
+    sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+    sqGeneral->open();
+    const double result = sqGeneral->isEmpty() ? -1.0
+                          : sqGeneral->field(0).isNull() ? 0.0
+                          : Money::UnitsToAmount(sqGeneral->field(0).asInt64(), decimals);
+    sqGeneral->close();
+    return result;
+}
+
+bool TdmData::GetEntryTitle(int EntryID, QString& Title, int& Num, QString& ManualID,
+                            double& TransValue)
+{
+    Title.clear();
+    Num = -1;
+    ManualID.clear();
+    TransValue = 0;
+    try {
+        if (!tableExists(sqGeneral, QStringLiteral("TransTitles")))
+            return false;
+        const bool hasNum = fieldExists(sqGeneral, QStringLiteral("Num"), QStringLiteral("TransTitles"));
+        const bool hasManualID =
+            fieldExists(sqGeneral, QStringLiteral("ManualID"), QStringLiteral("TransTitles"));
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select * from TransTitles where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->open();
+        bool found = false;
+        if (!sqGeneral->isEmpty()) {
+            Title = sqGeneral->field(QStringLiteral("Title")).asString();
+            if (hasNum && !sqGeneral->field(QStringLiteral("Num")).isNull())
+                Num = sqGeneral->field(QStringLiteral("Num")).asInteger();
+            if (hasManualID)
+                ManualID = sqGeneral->field(QStringLiteral("ManualID")).asString();
+            TransValue = sqGeneral->field(QStringLiteral("TransValue")).asDouble();
+            found = true;
+        }
+        sqGeneral->close();
+        return found;
+    } catch (...) {
+        Title.clear();
+        sqGeneral->close();
+        return false;
+    }
+}
+
+bool TdmData::GetEntryTimes(int EntryID, QDateTime& TransTime, QDateTime& InsertionTime)
+{
+    sqGeneral->close();
+    sqGeneral->clearParams();
+    sqGeneral->setSql(QStringLiteral(
+        "select first 1 TransTime, InsertionTime from Trans where EntryID = :EntryID"));
+    sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+    sqGeneral->open();
+    const bool found = !sqGeneral->isEmpty();
+    if (found) {
+        TransTime = sqGeneral->field(0).asDateTime();
+        InsertionTime = sqGeneral->field(1).asDateTime();
+    }
+    sqGeneral->close();
+    return found;
+}
+
+// The given column of the first line of an entry; false when the entry has
+// no line or the read fails (then with LastError).
+bool TdmData::firstEntryLineValue(int EntryID, const QString& Column, QVariant& Value)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select first 1 ") + Column
+                          + QStringLiteral(" from Trans where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->open();
+        const bool found = !sqGeneral->isEmpty();
+        if (found)
+            Value = sqGeneral->field(0).value();
+        sqGeneral->close();
+        return found;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        sqGeneral->close();
+        return false;
+    }
+}
+
+bool TdmData::GetEntryDetails(int EntryID, QString& Details)
+{
+    QVariant v;
+    if (!firstEntryLineValue(EntryID, QStringLiteral("Details"), v))
+        return false;
+    Details = v.toString();
+    return true;
+}
+
+bool TdmData::GetEntryTransType(int EntryID, int& TransType)
+{
+    QVariant v;
+    if (!firstEntryLineValue(EntryID, QStringLiteral("TransType"), v))
+        return false;
+    TransType = v.toInt();
+    return true;
+}
+
+QString TdmData::GetEntryUserName(int EntryID)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select first 1 UserName from Trans where EntryID = :EntryID"));
+        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
+        sqGeneral->open();
+        const QString result = sqGeneral->isEmpty() ? QString() : sqGeneral->field(0).asString();
+        sqGeneral->close();
+        return result;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        sqGeneral->close();
+        return QString();
+    }
+}
+
+// ---- end of journal posting protocol ----

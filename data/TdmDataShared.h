@@ -1,0 +1,74 @@
+// Helpers that several of the TdmData*.cpp files share; private to the data
+// module's TdmData files.
+#pragma once
+
+#include "FbQuery.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace TdmDataShared {
+
+inline const QString BadAccountIDText = QStringLiteral("رقم حساب غير صالح: ");
+
+// Catalogue look-ups for the readers that work on databases of every schema
+// age. Names are compared upper-cased.
+inline bool catalogueHas(FbQuery* Query, const QString& Sql, const QVariantMap& Params)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(Sql);
+    for (auto it = Params.begin(); it != Params.end(); ++it)
+        Query->setParam(it.key(), it.value());
+    Query->open();
+    const bool found = !Query->isEmpty();
+    Query->close();
+    return found;
+}
+
+inline bool tableExists(FbQuery* Query, const QString& TableName)
+{
+    return catalogueHas(Query,
+                        QStringLiteral("select rdb$relation_name from RDB$RELATIONS "
+                                       "where rdb$relation_name = :TableName"),
+                        {{QStringLiteral("TableName"), TableName.toUpper()}});
+}
+
+inline bool fieldExists(FbQuery* Query, const QString& FieldName, const QString& TableName)
+{
+    return catalogueHas(Query,
+                        QStringLiteral("select rdb$Field_name from RDB$RELATION_FIELDS "
+                                       "where Trim(rdb$field_name) = :FieldName "
+                                       "and Trim(rdb$relation_Name) = :TableName"),
+                        {{QStringLiteral("FieldName"), FieldName.toUpper()},
+                         {QStringLiteral("TableName"), TableName.toUpper()}});
+}
+
+inline QList<int> distinctSorted(QList<int> IDs)
+{
+    std::sort(IDs.begin(), IDs.end());
+    IDs.erase(std::unique(IDs.begin(), IDs.end()), IDs.end());
+    return IDs;
+}
+
+// Opens Sql on Query with one integer parameter and returns the first
+// column of the first row: NULL or no row gives an invalid QVariant.
+inline QVariant singleValue(FbQuery* Query, const QString& Sql, const QString& Name, int Value)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(Sql);
+    Query->setParam(Name, Value);
+    Query->open();
+    QVariant result;
+    if (!Query->isEmpty() && !Query->field(0).isNull())
+        result = Query->field(0).value();
+    Query->close();
+    return result;
+}
+
+} // namespace TdmDataShared
