@@ -1,5 +1,6 @@
 #include "TVoucher.h"
 
+#include "AutoEntry.h"
 #include "ColumnLengths.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
@@ -7,6 +8,7 @@
 #include "Money.h"
 #include "PostingAccounts.h"
 #include "PostingOptions.h"
+#include "StoreQuery.h"
 #include "TAccount.h"
 #include "TCheque.h"
 #include "TdmData.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr int AutomaticEntryType = 2;
 constexpr int ListLimit = 20;
 
 // The columns of a voucher and the name of its account; vouchers whose
@@ -179,56 +180,36 @@ void TVoucher::ReadRecord(TVoucherInfo& Info)
 
 bool TVoucher::GetVoucher(int VoucherID, TVoucherInfo& Info)
 {
-    try {
-        Query->close();
-        Query->clearParams();
+    return StoreQuery::Guarded(*Query, LastError, false, [&] {
         // One voucher is read whatever the reader may see: deleting a cheque
         // must find the voucher that names it.
-        Query->setSql(QStringLiteral(
-            "select v.*, a.AccountName from Vouchers v left join Accounts a on a.AccountID = v.AccountID "
-            "where v.VoucherID = :VoucherID"));
-        Query->setParam(QStringLiteral("VoucherID"), VoucherID);
-        Query->open();
-        const bool found = !Query->isEmpty();
-        if (found)
-            ReadRecord(Info);
-        else
+        StoreQuery::Prepare(*Query,
+                            QStringLiteral("select v.*, a.AccountName from Vouchers v left join Accounts a on "
+                                           "a.AccountID = v.AccountID where v.VoucherID = :VoucherID"),
+                            {{QStringLiteral("VoucherID"), VoucherID}});
+        const bool found = StoreQuery::OpenFirst(*Query, [&] { ReadRecord(Info); });
+        if (!found)
             LastError = VoucherMissingText;
-        Query->close();
         return found;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TVoucher::readList(const QString& Where, const QList<std::pair<QString, QVariant>>& Params, int TypeFilter,
                         int Limit, TVouchers& Vouchers)
 {
-    try {
-        Query->close();
-        Query->clearParams();
+    return StoreQuery::Guarded(*Query, LastError, false, [&] {
         QString sql = voucherSelect() + QStringLiteral("where ") + Where + typeCondition(TypeFilter)
                       + QStringLiteral(" order by v.VoucherID desc");
         if (Limit > 0)
             sql += QStringLiteral(" rows %1").arg(Limit);
-        Query->setSql(sql);
-        Query->setParam(QStringLiteral("UserID"), viewerID());
-        for (const auto& [name, value] : Params)
-            Query->setParam(name, value);
-        Query->open();
+        StoreQuery::Open(*Query, sql, StoreQuery::Params{{QStringLiteral("UserID"), viewerID()}} + Params);
         Vouchers.resize(Query->recordCount());
         int i = 0;
         for (Query->first(); !Query->eof(); Query->next())
             ReadRecord(Vouchers[i++]);
         Query->close();
         return true;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TVoucher::GetVouchers(int UserID, TVouchers& Vouchers, int TypeFilter)
@@ -295,13 +276,16 @@ int TVoucher::InsertCashVoucher(const QString& Details, int AccountID, TVoucherT
         const QString text = (VoucherType == vtReceipt ? ReceiptPrefix : PaymentPrefix) + Details;
         // The lines carry the voucher's hour; its row keeps the day only.
         const QDateTime lineDate = VoucherDate;
-        const int debitID = VoucherType == vtReceipt ? cashAccID : AccountID;
-        const int creditID = VoucherType == vtReceipt ? AccountID : cashAccID;
-        const bool posted = dmData->AddTrans(debitID, entryID, AutomaticEntryType, text, 0, Amount, lineDate)
-                            && dmData->AddTrans(creditID, entryID, AutomaticEntryType, text, Amount, 0, lineDate)
-                            && dmData->AddTransTitle(entryID, GroupID, text, AutomaticEntryType, 0, Amount,
-                                                     QDateTime(), QString())
-                            && dmData->CheckEntry(entryID, false);
+        const bool posted = AutoEntry::PostTransfer(
+            {.EntryID = entryID,
+             .GroupID = GroupID,
+             .DebitAccID = VoucherType == vtReceipt ? cashAccID : AccountID,
+             .CreditAccID = VoucherType == vtReceipt ? AccountID : cashAccID,
+             .Amount = Amount,
+             .LineText = text,
+             .Title = text,
+             .LineDate = lineDate},
+            false);
         if (!posted)
             return fail(dmData->LastError);
         int id = 0;
@@ -317,24 +301,11 @@ int TVoucher::InsertCashVoucher(const QString& Details, int AccountID, TVoucherT
 
 bool TVoucher::DeleteVoucherRow(int VoucherID)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("delete from Vouchers where VoucherID = :VoucherID"));
-        Query->setParam(QStringLiteral("VoucherID"), VoucherID);
-        Query->execSql();
-        const qint64 deleted = Query->rowsAffected();
-        Query->close();
-        if (deleted != 1) {
-            LastError = VoucherMissingText;
-            return false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    return StoreQuery::Guarded(*Query, LastError, false, [&] {
+        StoreQuery::Prepare(*Query, QStringLiteral("delete from Vouchers where VoucherID = :VoucherID"),
+                            {{QStringLiteral("VoucherID"), VoucherID}});
+        return StoreQuery::ExecOne(*Query, LastError, VoucherMissingText);
+    });
 }
 
 bool TVoucher::DeleteVoucher(int VoucherID)

@@ -1,11 +1,13 @@
 #include "TInstallment.h"
 
+#include "AutoEntry.h"
 #include "ColumnLengths.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Money.h"
 #include "PostingOptions.h"
+#include "StoreQuery.h"
 #include "TAccount.h"
 #include "TGroup.h"
 #include "TUser.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr int AutomaticEntryType = 2;
 constexpr int LatestPlansLimit = 50;
 
 // The columns of a part with its plan's title and client.
@@ -307,12 +308,7 @@ bool TInstallment::readParts(TParts& Parts, const QString& Where, const QList<st
 {
     Parts.clear();
     try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QString::fromLatin1(PartSelect) + QStringLiteral("where ") + Where + Order);
-        for (const auto& [name, value] : Params)
-            Query->setParam(name, value);
-        Query->open();
+        StoreQuery::Open(*Query, QString::fromLatin1(PartSelect) + QStringLiteral("where ") + Where + Order, Params);
         Parts.resize(Query->recordCount());
         int i = 0;
         for (Query->first(); !Query->eof(); Query->next())
@@ -332,16 +328,11 @@ bool TInstallment::readPlans(TInstallments& Installments, const QString& Where,
 {
     Installments.clear();
     try {
-        Query->close();
-        Query->clearParams();
         QString sql = planSelect() + QStringLiteral("where ") + Where
                       + QStringLiteral(" order by i.InstallmentID desc");
         if (Limit > 0)
             sql += QStringLiteral(" rows %1").arg(Limit);
-        Query->setSql(sql);
-        for (const auto& [name, value] : Params)
-            Query->setParam(name, value);
-        Query->open();
+        StoreQuery::Open(*Query, sql, Params);
         ReadInstallments(Installments);
         Query->close();
         return true;
@@ -433,43 +424,37 @@ bool TInstallment::UpdatePartState(int PartID, int StateID, const QString& Comme
         LastError = refusal;
         return false;
     }
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral(
-            "update InstallmentParts set StateID = :StateID, Comments = :Comments, CreditAccID = :CreditAccID, "
-            "DebitAccID = :DebitAccID, EntryID = :EntryID, UpdatedTime = current_timestamp, UserName = current_user "
-            "where ID = :ID"));
-        Query->setParam(QStringLiteral("StateID"), StateID);
-        Query->setParam(QStringLiteral("Comments"), Comments);
-        Query->setParam(QStringLiteral("CreditAccID"), CreditAccID);
-        Query->setParam(QStringLiteral("DebitAccID"), DebitAccID);
-        Query->setParam(QStringLiteral("EntryID"), EntryID);
-        Query->setParam(QStringLiteral("ID"), PartID);
-        Query->execSql();
-        const qint64 changed = Query->rowsAffected();
-        Query->close();
-        if (changed != 1) {
-            LastError = PartMissingText;
-            return false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
+    return StoreQuery::Guarded(*Query, LastError, false, [&] {
+        StoreQuery::Prepare(*Query,
+                            QStringLiteral("update InstallmentParts set StateID = :StateID, Comments = :Comments, "
+                                           "CreditAccID = :CreditAccID, DebitAccID = :DebitAccID, EntryID = :EntryID, "
+                                           "UpdatedTime = current_timestamp, UserName = current_user where ID = :ID"),
+                            {{QStringLiteral("StateID"), StateID},
+                             {QStringLiteral("Comments"), Comments},
+                             {QStringLiteral("CreditAccID"), CreditAccID},
+                             {QStringLiteral("DebitAccID"), DebitAccID},
+                             {QStringLiteral("EntryID"), EntryID},
+                             {QStringLiteral("ID"), PartID}});
+        return StoreQuery::ExecOne(*Query, LastError, PartMissingText);
+    });
+}
+
+bool TInstallment::unpaidPart(int PartID, const QString& Refusal, TInstallmentPart& Part)
+{
+    if (!GetPart(PartID, Part))
+        return false;
+    if (Part.StateID != psUnpaid) {
+        LastError = Refusal;
         return false;
     }
+    return true;
 }
 
 bool TInstallment::CancelPart(int PartID, const QString& Comment)
 {
     TInstallmentPart part;
-    if (!GetPart(PartID, part))
+    if (!unpaidPart(PartID, CannotCancelText, part))
         return false;
-    if (part.StateID != psUnpaid) {
-        LastError = CannotCancelText;
-        return false;
-    }
     if (!UpdatePartState(PartID, psCancelled, Comment, -1, -1, 0))
         return fail(LastError);
     return commitOrFail();
@@ -479,12 +464,8 @@ bool TInstallment::SetPartPaid(int PartID, const QString& Comment, int DebitAccI
                                bool WithEntry)
 {
     TInstallmentPart part;
-    if (!GetPart(PartID, part))
+    if (!unpaidPart(PartID, CannotPayText, part))
         return false;
-    if (part.StateID != psUnpaid) {
-        LastError = CannotPayText;
-        return false;
-    }
     return UpdatePartState(PartID, WithEntry ? psPaidWithEntry : psPaid, Comment, CreditAccID, DebitAccID, EntryID);
 }
 
@@ -492,12 +473,8 @@ bool TInstallment::PayPart(int PartID, int DebitAccountID, int CreditAccountID, 
                            bool WithEntry)
 {
     TInstallmentPart part;
-    if (!GetPart(PartID, part))
+    if (!unpaidPart(PartID, CannotPayText, part))
         return false;
-    if (part.StateID != psUnpaid) {
-        LastError = CannotPayText;
-        return false;
-    }
     QString refusal = commentRefusal(Comment);
     if (refusal.isEmpty() && WithEntry) {
         TAccount accounts(Connection, Transaction);
@@ -546,11 +523,15 @@ bool TInstallment::PayPart(int PartID, int DebitAccountID, int CreditAccountID, 
     // older version is rounded once).
     const double value = Money::UnitsToAmount(Money::StoredUnits(part.PartValue, PostingAmountDecimals()),
                                               PostingAmountDecimals());
-    const bool posted =
-        dmData->AddTransTitle(entryID, groupID, title, AutomaticEntryType, 0, value, QDateTime(), QString())
-        && dmData->AddTrans(DebitAccountID, entryID, AutomaticEntryType, title, 0, value)
-        && dmData->AddTrans(CreditAccountID, entryID, AutomaticEntryType, title, value, 0)
-        && dmData->CheckEntry(entryID, true);
+    const bool posted = AutoEntry::PostTransfer({.EntryID = entryID,
+                                                 .GroupID = groupID,
+                                                 .DebitAccID = DebitAccountID,
+                                                 .CreditAccID = CreditAccountID,
+                                                 .Amount = value,
+                                                 .LineText = title,
+                                                 .Title = title,
+                                                 .Place = AutoEntry::TitlePlace::BeforeLines},
+                                                true);
     if (!posted)
         return fail(dmData->LastError);
     return true;
@@ -586,14 +567,7 @@ bool TInstallment::DeleteInstallment(int InstallmentID)
         Query->setParam(QStringLiteral("InstallmentID"), InstallmentID);
         Query->execSql();
         Query->setSql(QStringLiteral("delete from Installments where InstallmentID = :InstallmentID"));
-        Query->execSql();
-        const qint64 deleted = Query->rowsAffected();
-        Query->close();
-        if (deleted != 1) {
-            LastError = PlanMissingText;
-            return false;
-        }
-        return true;
+        return StoreQuery::ExecOne(*Query, LastError, PlanMissingText);
     } catch (const std::exception& e) {
         Query->close();
         LastError = ExceptionText(e);

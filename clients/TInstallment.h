@@ -134,4 +134,7 @@ private:
     bool fail(const QString& Error);
     bool commitOrFail();
     QString commentRefusal(const QString& Comment) const;
+    // The part, when it is still unpaid; otherwise False with Refusal (or why
+    // it could not be read) in LastError.
+    bool unpaidPart(int PartID, const QString& Refusal, TInstallmentPart& Part);
 };

@@ -1,21 +1,24 @@
 #include "TProcedure.h"
 
+#include "AutoEntry.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Money.h"
 #include "PostingOptions.h"
 #include "ProcFormula.h"
+#include "StoreQuery.h"
 #include "TUser.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 
 #include <cmath>
 #include <exception>
+#include <functional>
 
 namespace {
 
-constexpr int AutomaticEntryType = 2;
+using AutoEntry::AutomaticEntryType;
 const QString ClientCode = QStringLiteral("#ca");
 
 QVariant noInt()
@@ -36,6 +39,39 @@ int textLength(const QString& Text)
 QString tooLong(const QString& Field, int Most)
 {
     return QStringLiteral("%1 أطول من %2 حرفاً").arg(Field).arg(Most);
+}
+
+// Post on each item of the kind Calculated that moves an amount, with the
+// amount in whole units, in the items' order. False at the first amount a
+// journal line would not take (its refusal in Error) or the first Post that
+// fails.
+bool eachMovingItem(const TProcHistoryItems& Items, bool Calculated, int Decimals, QString& Error,
+                    const std::function<bool(const TProcHistoryItem&, qint64)>& Post)
+{
+    for (const TProcHistoryItem& item : Items) {
+        if (item.IsCalculated != Calculated)
+            continue;
+        const std::optional<qint64> units = Money::AmountToUnits(item.ItemValue, Decimals);
+        if (!units) {
+            Error = TdmData::LineAmountRefusal(item.ItemValue);
+            return false;
+        }
+        if (*units != 0 && !Post(item, *units))
+            return false;
+    }
+    return true;
+}
+
+// The columns of a definition's row, as both its insert and its update name them.
+void bindDefinition(FbQuery& Query, int ProcID, const TProcInfo& Info)
+{
+    Query.setParam(QStringLiteral("ProcID"), ProcID);
+    Query.setParam(QStringLiteral("ProcTitle"), Info.ProcTitle);
+    Query.setParam(QStringLiteral("ProcGroupID"), Info.ProcGroupID);
+    Query.setParam(QStringLiteral("EntryType"), EntryTypeCode(EntryTypeIndex(Info.EntryType)));
+    Query.setParam(QStringLiteral("IncludeClient"), Info.IncludeClient ? 1 : 0);
+    Query.setParam(QStringLiteral("NeedApprove"), Info.NeedApprove ? 1 : 0);
+    Query.setParam(QStringLiteral("Notes"), Info.Notes);
 }
 
 } // namespace
@@ -82,12 +118,9 @@ bool TProcedure::fail(const QString& Error)
 
 bool TProcedure::GetProc(int ProcID, TProcInfo& Info)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select * from Procedures where ProcID = :ProcID"));
-        Query->setParam(QStringLiteral("ProcID"), ProcID);
-        Query->open();
+    return StoreQuery::Guarded(*Query, LastError, false, [&] {
+        StoreQuery::Open(*Query, QStringLiteral("select * from Procedures where ProcID = :ProcID"),
+                         {{QStringLiteral("ProcID"), ProcID}});
         if (Query->isEmpty()) {
             Query->close();
             LastError = QStringLiteral("اﻹجراء غير موجود");
@@ -102,21 +135,14 @@ bool TProcedure::GetProc(int ProcID, TProcInfo& Info)
         Info.Notes = Query->field(QStringLiteral("Notes")).asString();
         Query->close();
         return true;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TProcedure::GetProcItems(int ProcID, TProcItems& Items)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select * from ProcItems where ProcID = :ProcID order by ProcItemID"));
-        Query->setParam(QStringLiteral("ProcID"), ProcID);
-        Query->open();
+    return StoreQuery::Guarded(*Query, LastError, false, [&] {
+        StoreQuery::Open(*Query, QStringLiteral("select * from ProcItems where ProcID = :ProcID order by ProcItemID"),
+                         {{QStringLiteral("ProcID"), ProcID}});
         Items.clear();
         auto side = [this](const char* id) {
             const FbField f = Query->field(QString::fromLatin1(id));
@@ -136,11 +162,7 @@ bool TProcedure::GetProcItems(int ProcID, TProcItems& Items)
         }
         Query->close();
         return true;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 QString TProcedure::DefinitionRefusal(const TProcInfo& Info, const TProcItems& Items)
@@ -251,13 +273,7 @@ int TProcedure::InsertProc(const TProcInfo& Info, const TProcItems& Items)
         Query->setSql(QStringLiteral(
             "insert into Procedures (ProcID, ProcTitle, ProcGroupID, EntryType, IncludeClient, NeedApprove, Notes) "
             "values (:ProcID, :ProcTitle, :ProcGroupID, :EntryType, :IncludeClient, :NeedApprove, :Notes)"));
-        Query->setParam(QStringLiteral("ProcID"), procID);
-        Query->setParam(QStringLiteral("ProcTitle"), Info.ProcTitle);
-        Query->setParam(QStringLiteral("ProcGroupID"), Info.ProcGroupID);
-        Query->setParam(QStringLiteral("EntryType"), EntryTypeCode(EntryTypeIndex(Info.EntryType)));
-        Query->setParam(QStringLiteral("IncludeClient"), Info.IncludeClient ? 1 : 0);
-        Query->setParam(QStringLiteral("NeedApprove"), Info.NeedApprove ? 1 : 0);
-        Query->setParam(QStringLiteral("Notes"), Info.Notes);
+        bindDefinition(*Query, procID, Info);
         Query->execSql();
         if (hasItems)
             writeItems(procID, Items);
@@ -286,13 +302,7 @@ bool TProcedure::UpdateProc(const TProcInfo& Info, const TProcItems& Items)
         Query->setSql(QStringLiteral(
             "update Procedures set ProcTitle = :ProcTitle, ProcGroupID = :ProcGroupID, EntryType = :EntryType, "
             "IncludeClient = :IncludeClient, NeedApprove = :NeedApprove, Notes = :Notes where ProcID = :ProcID"));
-        Query->setParam(QStringLiteral("ProcID"), Info.ProcID);
-        Query->setParam(QStringLiteral("ProcTitle"), Info.ProcTitle);
-        Query->setParam(QStringLiteral("ProcGroupID"), Info.ProcGroupID);
-        Query->setParam(QStringLiteral("EntryType"), EntryTypeCode(EntryTypeIndex(Info.EntryType)));
-        Query->setParam(QStringLiteral("IncludeClient"), Info.IncludeClient ? 1 : 0);
-        Query->setParam(QStringLiteral("NeedApprove"), Info.NeedApprove ? 1 : 0);
-        Query->setParam(QStringLiteral("Notes"), Info.Notes);
+        bindDefinition(*Query, Info.ProcID, Info);
         Query->execSql();
         if (Query->rowsAffected() != 1)
             return fail(QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر"));
@@ -344,16 +354,7 @@ bool TProcedure::postEntries(int ProcHID, const QString& Title, const QString& D
     // The combined entry of the calculated items.
     int entryID = -1;
     qint64 totalUnits = 0;
-    for (const TProcHistoryItem& item : Items) {
-        if (!item.IsCalculated)
-            continue;
-        const std::optional<qint64> units = Money::AmountToUnits(item.ItemValue, decimals);
-        if (!units) {
-            LastError = TdmData::LineAmountRefusal(item.ItemValue);
-            return false;
-        }
-        if (*units == 0)
-            continue;
+    const bool combined = eachMovingItem(Items, true, decimals, LastError, [&](const TProcHistoryItem& item, qint64 units) {
         if (entryID == -1) {
             entryID = dmData->GetNewEntryID();
             if (entryID == -1) {
@@ -366,8 +367,11 @@ bool TProcedure::postEntries(int ProcHID, const QString& Title, const QString& D
             LastError = dmData->LastError;
             return false;
         }
-        Money::Add(totalUnits, *units);
-    }
+        Money::Add(totalUnits, units);
+        return true;
+    });
+    if (!combined)
+        return false;
     if (entryID != -1) {
         if (!dmData->AddTransTitle(entryID, GroupID, EntryPrefix + Title + QStringLiteral(", ") + Details,
                                    AutomaticEntryType, 0, Money::UnitsToAmount(totalUnits, decimals), QDateTime(),
@@ -376,11 +380,8 @@ bool TProcedure::postEntries(int ProcHID, const QString& Title, const QString& D
             LastError = dmData->LastError;
             return false;
         }
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("update ProcHistory set EntryID = :EntryID where ProcHID = :ProcHID"));
-        Query->setParam(QStringLiteral("EntryID"), entryID);
-        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
+        StoreQuery::Prepare(*Query, QStringLiteral("update ProcHistory set EntryID = :EntryID where ProcHID = :ProcHID"),
+                            {{QStringLiteral("EntryID"), entryID}, {QStringLiteral("ProcHID"), ProcHID}});
         Query->execSql();
         if (Query->rowsAffected() != 1) {
             LastError = QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر");
@@ -389,16 +390,7 @@ bool TProcedure::postEntries(int ProcHID, const QString& Title, const QString& D
         Query->close();
     }
     // One entry of its own per item outside the total.
-    for (const TProcHistoryItem& item : Items) {
-        if (item.IsCalculated)
-            continue;
-        const std::optional<qint64> units = Money::AmountToUnits(item.ItemValue, decimals);
-        if (!units) {
-            LastError = TdmData::LineAmountRefusal(item.ItemValue);
-            return false;
-        }
-        if (*units == 0)
-            continue;
+    return eachMovingItem(Items, false, decimals, LastError, [&](const TProcHistoryItem& item, qint64) {
         if (beforeSeparateEntryForTest && !beforeSeparateEntryForTest()) {
             LastError = QStringLiteral("injected failure");
             return false;
@@ -412,16 +404,19 @@ bool TProcedure::postEntries(int ProcHID, const QString& Title, const QString& D
                                  ? EntryPrefix + Title + QStringLiteral(", ") + item.Title + QStringLiteral(", ") + Details
                                  : EntryPrefix + item.Title + QStringLiteral(", ") + Details;
         const QString lineText = ExecutionTexts ? item.Title : text;
-        if (!dmData->AddTrans(item.DebitAccID, separateID, AutomaticEntryType, lineText, 0, item.ItemValue)
-            || !dmData->AddTrans(item.CreditAccID, separateID, AutomaticEntryType, lineText, item.ItemValue, 0)
-            || !dmData->AddTransTitle(separateID, GroupID, text, AutomaticEntryType, 0, item.ItemValue, QDateTime(),
-                                      QString())
-            || !dmData->CheckEntry(separateID, false)) {
+        if (!AutoEntry::PostTransfer({.EntryID = separateID,
+                                      .GroupID = GroupID,
+                                      .DebitAccID = item.DebitAccID,
+                                      .CreditAccID = item.CreditAccID,
+                                      .Amount = item.ItemValue,
+                                      .LineText = lineText,
+                                      .Title = text},
+                                     false)) {
             LastError = dmData->LastError;
             return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Title, const QString& Details,
@@ -519,14 +514,12 @@ int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Ti
 
 bool TProcedure::GetHistory(int ProcHID, TProcHistoryInfo& Info)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select h.*, ")
-                      + TUser::RecorderSql(QStringLiteral("h.UserID"), QStringLiteral("h.UserName"))
-                      + QStringLiteral(" as Recorder from ProcHistory h where h.ProcHID = :ProcHID"));
-        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
-        Query->open();
+    return StoreQuery::Guarded(*Query, LastError, false, [&] {
+        StoreQuery::Open(*Query,
+                         QStringLiteral("select h.*, ")
+                             + TUser::RecorderSql(QStringLiteral("h.UserID"), QStringLiteral("h.UserName"))
+                             + QStringLiteral(" as Recorder from ProcHistory h where h.ProcHID = :ProcHID"),
+                         {{QStringLiteral("ProcHID"), ProcHID}});
         if (Query->isEmpty()) {
             Query->close();
             LastError = QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر");
@@ -550,22 +543,15 @@ bool TProcedure::GetHistory(int ProcHID, TProcHistoryInfo& Info)
         Info.EntryID = id("EntryID");
         Query->close();
         return true;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TProcedure::GetHistoryItems(int ProcHID, TProcHistoryItems& Items)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral(
-            "select * from ProcItemsHistory where ProcHID = :ProcHID order by ItemsHistoryID"));
-        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
-        Query->open();
+    return StoreQuery::Guarded(*Query, LastError, false, [&] {
+        StoreQuery::Open(*Query,
+                         QStringLiteral("select * from ProcItemsHistory where ProcHID = :ProcHID order by ItemsHistoryID"),
+                         {{QStringLiteral("ProcHID"), ProcHID}});
         Items.clear();
         for (Query->first(); !Query->eof(); Query->next()) {
             TProcHistoryItem item;
@@ -579,31 +565,21 @@ bool TProcedure::GetHistoryItems(int ProcHID, TProcHistoryItems& Items)
         }
         Query->close();
         return true;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 qint64 TProcedure::GetProcHistoryValueUnits(int ProcHID)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral("select count(*), ") + Money::SumUnitsSql(QStringLiteral("ItemValue"), 2)
-                      + QStringLiteral(" from ProcItemsHistory where ProcHID = :ProcHID and IsCalculated = 1"));
-        Query->setParam(QStringLiteral("ProcHID"), ProcHID);
-        Query->open();
+    return StoreQuery::Guarded(*Query, LastError, qint64(-2), [&] {
+        StoreQuery::Open(*Query,
+                         QStringLiteral("select count(*), ") + Money::SumUnitsSql(QStringLiteral("ItemValue"), 2)
+                             + QStringLiteral(" from ProcItemsHistory where ProcHID = :ProcHID and IsCalculated = 1"),
+                         {{QStringLiteral("ProcHID"), ProcHID}});
         const int count = Query->field(0).asInteger();
         const qint64 units = Query->field(1).isNull() ? 0 : Query->field(1).asInt64();
         Query->close();
         return count == 0 ? -1 : units;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
-        return -2;
-    }
+    });
 }
 
 bool TProcedure::ApproveProcHistory(int ProcHID, const QString& Title, const QString& Details, int GroupID)

@@ -1,10 +1,12 @@
 #include "TCheque.h"
 
+#include "AutoEntry.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Money.h"
 #include "PostingOptions.h"
+#include "StoreQuery.h"
 #include "TdmData.h"
 
 #include <QRegularExpression>
@@ -118,11 +120,7 @@ void TCheque::showError(const QString& Text)
 bool TCheque::execute(const QString& Sql, const QList<QPair<QString, QVariant>>& Params)
 {
     try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(Sql);
-        for (const auto& p : Params)
-            Query->setParam(p.first, p.second);
+        StoreQuery::Prepare(*Query, Sql, Params);
         Query->execSql();
         return true;
     } catch (const std::exception& e) {
@@ -146,22 +144,10 @@ bool TCheque::executeOne(const QString& Sql, const QList<QPair<QString, QVariant
 bool TCheque::select(const QString& Sql, const QList<QPair<QString, QVariant>>& Params,
                      const std::function<void()>& EachRow)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(Sql);
-        for (const auto& p : Params)
-            Query->setParam(p.first, p.second);
-        Query->open();
-        for (Query->first(); !Query->eof(); Query->next())
-            EachRow();
-        Query->close();
+    return StoreQuery::Guarded(*Query, LastError, false, [&] {
+        StoreQuery::ForEachRow(*Query, Sql, Params, EachRow);
         return true;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 // ------------------------------------------------------------------ cheques
@@ -269,12 +255,15 @@ int TCheque::InsertCheque(int GroupID, int BankID, int ChequeNum, const QString&
         return chequeID;
     }
 
-    const bool posted =
-        dmData->AddTrans(DebitAccID, EntryID, 2, Details, 0, ChequeValue, EntryDate)
-        && dmData->AddTrans(CreditAccID, EntryID, 2, Details, ChequeValue, 0, EntryDate)
-        && dmData->AddTransTitle(EntryID, GroupID, QStringLiteral("شيك: ") + Details, 2, 0, ChequeValue,
-                                 QDateTime(), QString())
-        && dmData->CheckEntry(EntryID, Commit);
+    const bool posted = AutoEntry::PostTransfer({.EntryID = EntryID,
+                                                 .GroupID = GroupID,
+                                                 .DebitAccID = DebitAccID,
+                                                 .CreditAccID = CreditAccID,
+                                                 .Amount = ChequeValue,
+                                                 .LineText = Details,
+                                                 .Title = QStringLiteral("شيك: ") + Details,
+                                                 .LineDate = EntryDate},
+                                                Commit);
     if (!posted) {
         LastError = dmData->LastError;
         rollback(Transaction);
@@ -374,15 +363,13 @@ bool TCheque::SetCreditAccount(int ChequeID, int AccountID)
 
 bool TCheque::GetCheque(int ChequeID, TChequeInfo& Info)
 {
-    try {
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral(
-            "select ChequeID, BankID, BankName, Title, CreditAccID, DebitAccID, Direction, StateID, ChequeNum, "
-            "AccountNo, Details, ChequeValue, EntryDate, ChequeDate, UpdatedTime, UserID, GroupID "
-            "from Cheques where ChequeID = :ChequeID"));
-        Query->setParam(QStringLiteral("ChequeID"), ChequeID);
-        Query->open();
+    return StoreQuery::Guarded(*Query, LastError, false, [&] {
+        StoreQuery::Open(*Query,
+                         QStringLiteral(
+                             "select ChequeID, BankID, BankName, Title, CreditAccID, DebitAccID, Direction, "
+                             "StateID, ChequeNum, AccountNo, Details, ChequeValue, EntryDate, ChequeDate, "
+                             "UpdatedTime, UserID, GroupID from Cheques where ChequeID = :ChequeID"),
+                         {{QStringLiteral("ChequeID"), ChequeID}});
         if (Query->isEmpty()) {
             Query->close();
             return false;
@@ -406,11 +393,7 @@ bool TCheque::GetCheque(int ChequeID, TChequeInfo& Info)
         Info.GroupID = idOrMinusOne(Query->field(QStringLiteral("GroupID")));
         Query->close();
         return true;
-    } catch (const std::exception& e) {
-        Query->close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 bool TCheque::GetChequeVoucher(int ChequeID, int& VoucherID)

@@ -1,6 +1,7 @@
 #include "TGroup.h"
 
 #include "FbQuery.h"
+#include "StoreQuery.h"
 
 #include <exception>
 
@@ -80,12 +81,7 @@ bool TGroup::GetGroup(int GroupID, TGroupInfo& Info)
         Query->setSql(QStringLiteral(
             "select GroupID, GroupName, EntryAllowed from Groups where GroupID = :GroupID"));
         Query->setParam(QStringLiteral("GroupID"), GroupID);
-        Query->open();
-        const bool found = !Query->isEmpty();
-        if (found)
-            ReadRecord(Info);
-        Query->close();
-        return found;
+        return StoreQuery::OpenFirst(*Query, [&] { ReadRecord(Info); });
     } catch (const std::exception& e) {
         LastError = errorText(e);
         return false;

@@ -1,0 +1,22 @@
+#include "AutoEntry.h"
+
+#include "TdmData.h"
+
+namespace AutoEntry {
+
+bool PostTransfer(const Transfer& Entry, bool Commit)
+{
+    auto title = [&] {
+        return dmData->AddTransTitle(Entry.EntryID, Entry.GroupID, Entry.Title, AutomaticEntryType, 0, Entry.Amount,
+                                     QDateTime(), QString());
+    };
+    const bool titleFirst = Entry.Place == TitlePlace::BeforeLines;
+    return (!titleFirst || title())
+           && dmData->AddTrans(Entry.DebitAccID, Entry.EntryID, AutomaticEntryType, Entry.LineText, 0, Entry.Amount,
+                               Entry.LineDate)
+           && dmData->AddTrans(Entry.CreditAccID, Entry.EntryID, AutomaticEntryType, Entry.LineText, Entry.Amount, 0,
+                               Entry.LineDate)
+           && (titleFirst || title()) && dmData->CheckEntry(Entry.EntryID, Commit);
+}
+
+} // namespace AutoEntry
