@@ -530,6 +530,7 @@ bool TInstallment::PayPart(int PartID, int DebitAccountID, int CreditAccountID, 
                                                  .Amount = value,
                                                  .LineText = title,
                                                  .Title = title,
+                                                 .LineDate = QDateTime(),
                                                  .Place = AutoEntry::TitlePlace::BeforeLines},
                                                 true);
     if (!posted)

@@ -410,7 +410,9 @@ bool TProcedure::postEntries(int ProcHID, const QString& Title, const QString& D
                                       .CreditAccID = item.CreditAccID,
                                       .Amount = item.ItemValue,
                                       .LineText = lineText,
-                                      .Title = text},
+                                      .Title = text,
+                                      .LineDate = QDateTime(),
+                                      .Place = AutoEntry::TitlePlace::AfterLines},
                                      false)) {
             LastError = dmData->LastError;
             return false;
