@@ -1,5 +1,6 @@
 #include "TdmData.h"
 
+#include "TdmDataShared.h"
 #include "TextCut.h"
 
 #include "ColumnLengths.h"
@@ -25,6 +26,8 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+
+using namespace TdmDataShared;
 
 TdmData* dmData = nullptr;
 
@@ -466,9 +469,7 @@ int TdmData::SaveUser(const QString& Login, const QString& FullName, const QStri
         SQLTransaction1->commit();
         return userID;
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        sqGeneral->close();
-        SQLTransaction1->rollbackQuietly();
+        failWrite(*this, e);
         return -1;
     }
 }
@@ -511,9 +512,7 @@ bool TdmData::ChangePassword(const QString& Login, const QString& NewPassword)
         SQLTransaction1->commit();
         return true;
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        sqGeneral->close();
-        SQLTransaction1->rollbackQuietly();
+        failWrite(*this, e);
         if (onShowError)
             onShowError(QStringLiteral("login"), ChangePasswordErrorTitle, LastError, false);
         return false;
@@ -541,9 +540,7 @@ bool TdmData::RenewPasswordDigest(int UserID, const QString& Password)
         SQLTransaction1->commit();
         return renewed;
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        sqGeneral->close();
-        SQLTransaction1->rollbackQuietly();
+        failWrite(*this, e);
         return false;
     }
 }

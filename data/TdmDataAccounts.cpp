@@ -48,18 +48,6 @@ const QString ChildrenLeftText = QStringLiteral("لايُمكن حذف فرع ل
 // of recursion); a deeper or looping chain ends there.
 constexpr int MaxTreeDepth = 1000;
 
-// Text without the blanks and control characters (up to 32) around it.
-QString trimAccountText(const QString& Text)
-{
-    qsizetype begin = 0;
-    qsizetype end = Text.size();
-    while (begin < end && Text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && Text.at(end - 1).unicode() <= 32)
-        --end;
-    return Text.mid(begin, end - begin);
-}
-
 // A change to the chart that would break one of its rules; the routine that
 // meets it reports Text.
 struct AccountRefusal
@@ -132,7 +120,7 @@ void checkParent(FbQuery* Query, int AccountID, int ParentID)
 
 void checkName(const QString& Name)
 {
-    if (trimAccountText(Name).isEmpty())
+    if (trimControls(Name).isEmpty())
         throw AccountRefusal{EmptyAccountNameText};
 }
 
@@ -261,7 +249,7 @@ void checkWrittenAccounts(FbQuery* Query, const QList<int>& Inserted, const QLis
             if (row.Parent.isNull())
                 throw AccountRefusal{ParentNotBranchText + QStringLiteral("NULL") + which};
             const int parent = row.Parent.toInt();
-            if (trimAccountText(row.Name).isEmpty())
+            if (trimControls(row.Name).isEmpty())
                 throw AccountRefusal{EmptyAccountNameText + which};
             if (id > 0 && parent == id)
                 throw AccountRefusal{SameBranchText + which};
@@ -375,7 +363,7 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
         checkName(AccountName);
         checkNature(CreditDebitType);
         checkParent(sqGeneral, -1, ParentAccountID);
-        checkCodeFree(sqGeneral, trimAccountText(Code), -1);
+        checkCodeFree(sqGeneral, trimControls(Code), -1);
 
         sqGeneral->close();
         sqGeneral->clearParams();
@@ -392,8 +380,8 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
             ":CreditDebitType, :IsPrivate, :GroupID)"));
         sqAddAccount->setParam(QStringLiteral("AccountID"), AccountID);
         sqAddAccount->setParam(QStringLiteral("AccountType"), AccountType);
-        sqAddAccount->setParam(QStringLiteral("Code"), trimAccountText(Code));
-        sqAddAccount->setParam(QStringLiteral("AccountName"), trimAccountText(AccountName));
+        sqAddAccount->setParam(QStringLiteral("Code"), trimControls(Code));
+        sqAddAccount->setParam(QStringLiteral("AccountName"), trimControls(AccountName));
         sqAddAccount->setParam(QStringLiteral("Description"), Description);
         sqAddAccount->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
         sqAddAccount->setParam(QStringLiteral("CreditDebitType"),
@@ -430,7 +418,7 @@ bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& C
         checkParent(sqGeneral, AccountID, ParentAccountID);
         checkName(AccountName);
         checkNature(CreditDebitType);
-        checkCodeFree(sqGeneral, trimAccountText(Code), AccountID);
+        checkCodeFree(sqGeneral, trimControls(Code), AccountID);
 
         sqGeneral->close();
         sqGeneral->clearParams();
@@ -456,9 +444,9 @@ bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& C
             "Description = :Description, Code = :Code, CreditDebitType = :CreditDebitType, "
             "IsPrivate = :IsPrivate, GroupID = :GroupID where AccountID = :AccountID"));
         sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
-        sqGeneral->setParam(QStringLiteral("AccountName"), trimAccountText(AccountName));
+        sqGeneral->setParam(QStringLiteral("AccountName"), trimControls(AccountName));
         sqGeneral->setParam(QStringLiteral("Description"), Description);
-        sqGeneral->setParam(QStringLiteral("Code"), trimAccountText(Code));
+        sqGeneral->setParam(QStringLiteral("Code"), trimControls(Code));
         sqGeneral->setParam(QStringLiteral("CreditDebitType"),
                             QString(TAccount::IndexToCreditDebitType(CreditDebitType)));
         sqGeneral->setParam(QStringLiteral("IsPrivate"), isPrivate);

@@ -188,9 +188,7 @@ int TdmData::AddDocument(const QString& Title, const QString& FileName, int Grou
         sqGeneral->execSql();
         return documentID;
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        sqGeneral->close();
-        SQLTransaction1->rollbackQuietly();
+        failWrite(*this, e);
         throw;
     }
 }
@@ -214,9 +212,7 @@ bool TdmData::SetDocumentAttachment(int DocumentID, const QString& AttachmentDat
         Commit();
         return true;
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
-        sqGeneral->close();
-        SQLTransaction1->rollbackQuietly();
+        failWrite(*this, e);
         if (onShowError)
             onShowError(DocumentsModule, SetAttachmentErrorTitle, LastError, false);
         return false;
@@ -279,9 +275,7 @@ bool insertLink(TdmData& Data, const QString& Sql, const QString& Column, int ID
             throw FbError(NoDocumentText + QString::number(DocumentID));
         return true;
     } catch (const std::exception& e) {
-        Data.LastError = ExceptionText(e);
-        Data.sqGeneral->close();
-        Data.SQLTransaction1->rollbackQuietly();
+        failWrite(Data, e);
         return false;
     }
 }
@@ -384,9 +378,7 @@ bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params, cons
             throw FbError(MissingText);
         return true;
     } catch (const std::exception& e) {
-        Data.LastError = ExceptionText(e);
-        Data.sqGeneral->close();
-        Data.SQLTransaction1->rollbackQuietly();
+        failWrite(Data, e);
         return false;
     }
 }

@@ -128,18 +128,6 @@ QString amountRefusal(double Amount, int Decimals, const QString& AccountName = 
     return text + AmountRefusedLimit.arg(Money::FormatUnits(Money::UnitLimit(Decimals), Decimals, Decimals));
 }
 
-// ManualID without the blanks and control characters around it.
-QString trimControls(const QString& Text)
-{
-    qsizetype begin = 0;
-    qsizetype end = Text.size();
-    while (begin < end && Text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && Text.at(end - 1).unicode() <= 32)
-        --end;
-    return Text.mid(begin, end - begin);
-}
-
 // A generator step: run, read, close.
 int readGenerator(FbQuery* Query)
 {

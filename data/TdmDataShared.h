@@ -2,7 +2,11 @@
 // module's TdmData files.
 #pragma once
 
+#include "TdmData.h"
+
+#include "ErrorText.h"
 #include "FbQuery.h"
+#include "FbTransaction.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +14,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <exception>
 
 namespace TdmDataShared {
 
@@ -69,6 +74,28 @@ inline QVariant singleValue(FbQuery* Query, const QString& Sql, const QString& N
         result = Query->field(0).value();
     Query->close();
     return result;
+}
+
+// Text without the blanks and control characters (up to 32) around it: a
+// ManualID, an account's code and name.
+inline QString trimControls(const QString& Text)
+{
+    qsizetype begin = 0;
+    qsizetype end = Text.size();
+    while (begin < end && Text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && Text.at(end - 1).unicode() <= 32)
+        --end;
+    return Text.mid(begin, end - begin);
+}
+
+// A failed write in the shared transaction: the failure's text into
+// LastError, the scratch query closed and the transaction rolled back.
+inline void failWrite(TdmData& Data, const std::exception& e)
+{
+    Data.LastError = ExceptionText(e);
+    Data.sqGeneral->close();
+    Data.SQLTransaction1->rollbackQuietly();
 }
 
 } // namespace TdmDataShared
