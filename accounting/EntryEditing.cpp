@@ -2,6 +2,7 @@
 
 #include "ApplicationTitle.h"
 #include "Calculator.h"
+#include "ColumnLengths.h"
 #include "Formatting.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
@@ -17,6 +18,8 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -306,6 +309,94 @@ QLabel* HeaderLabel(const QString& Text, QWidget* Parent)
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("QLabel { background: #1f4e79; color: white; padding: 8px; }"));
     return label;
+}
+
+QGridLayout* TitleRows(QWidget* Parent, QLabel*& DetailsLabel, QLineEdit*& Details, QLabel*& GroupLabel,
+                       QComboBox*& Groups, QLabel*& ManualLabel, QLineEdit*& ManualID)
+{
+    auto* top = new QGridLayout();
+    DetailsLabel = new QLabel(QStringLiteral("عنوان القيد"), Parent);
+    Details = new QLineEdit(Parent);
+    Details->setMaxLength(ColumnLengths::EntryDetails);
+    GroupLabel = new QLabel(QStringLiteral("المجموعة"), Parent);
+    Groups = new QComboBox(Parent);
+    ManualLabel = new QLabel(Parent);
+    ManualLabel->setTextFormat(Qt::PlainText);
+    ManualID = new QLineEdit(Parent);
+    ManualID->setMaxLength(ColumnLengths::ManualID);
+    ManualID->setMaximumWidth(200);
+    top->addWidget(DetailsLabel, 0, 0);
+    top->addWidget(Details, 0, 1, 1, 3);
+    top->addWidget(GroupLabel, 1, 0);
+    top->addWidget(Groups, 1, 1);
+    top->addWidget(ManualLabel, 1, 2);
+    top->addWidget(ManualID, 1, 3);
+    top->setColumnStretch(1, 1);
+    return top;
+}
+
+QHBoxLayout* CommandButtons(QWidget* Parent, QPushButton*& Insert, QPushButton*& Save, QPushButton*& Load,
+                            QPushButton*& Cancel)
+{
+    auto* buttons = new QHBoxLayout();
+    Insert = PlainButton(QStringLiteral("إدراج القيد"), Parent);
+    Save = PlainButton(QStringLiteral("حفظ المُدخلات"), Parent);
+    Load = PlainButton(QStringLiteral("إسترجاع مُدخلات"), Parent);
+    Cancel = PlainButton(QStringLiteral("إلغاء"), Parent);
+    buttons->addWidget(Insert);
+    buttons->addWidget(Save);
+    buttons->addWidget(Load);
+    buttons->addStretch(1);
+    buttons->addWidget(Cancel);
+    return buttons;
+}
+
+QHBoxLayout* AmountRow(QWidget* Parent, QLabel*& Caption, QLineEdit*& Value, QLabel*& Currency, QPushButton*& Suggest)
+{
+    Caption = new QLabel(QStringLiteral("المبلغ"), Parent);
+    Value = new QLineEdit(Parent);
+    Value->setLayoutDirection(Qt::LeftToRight);
+    Value->setMaximumWidth(220);
+    Currency = new QLabel(Parent);
+    Currency->setTextFormat(Qt::PlainText);
+    Suggest = PlainButton(QStringLiteral("إقتراح"), Parent);
+    auto* valueRow = new QHBoxLayout();
+    valueRow->addWidget(Value);
+    valueRow->addWidget(Currency);
+    valueRow->addWidget(Suggest);
+    valueRow->addStretch(1);
+    return valueRow;
+}
+
+QHBoxLayout* BackDateControls(QWidget* Parent, QCheckBox*& OldDate, THejriDatePicker*& Date, QComboBox*& Hours)
+{
+    OldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), Parent);
+    Date = new THejriDatePicker(Parent);
+    Hours = new QComboBox(Parent);
+    Hours->addItems(HourItems());
+    Hours->setCurrentIndex(12);
+    auto* dateRow = new QHBoxLayout();
+    dateRow->addWidget(Date);
+    dateRow->addWidget(Hours);
+    dateRow->addStretch(1);
+    return dateRow;
+}
+
+void DocumentControls(QWidget* Parent, QCheckBox*& Attach, QPushButton*& Select, QLabel*& Path, QLabel*& TitleLabel,
+                      QLineEdit*& Title, bool PathLeftToRight)
+{
+    Attach = new QCheckBox(QStringLiteral("إرفاق وثيقة"), Parent);
+    Select = PlainButton(QStringLiteral("..."), Parent);
+    Select->setFixedWidth(32);
+    Path = new QLabel(QStringLiteral("-"), Parent);
+    Path->setTextFormat(Qt::PlainText);
+    // A path reads left to right.
+    if (PathLeftToRight)
+        Path->setLayoutDirection(Qt::LeftToRight);
+    Path->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    TitleLabel = new QLabel(QStringLiteral("تفصيل الوثيقة"), Parent);
+    Title = new QLineEdit(Parent);
+    Title->setMaxLength(ColumnLengths::DocumentTitle);
 }
 
 } // namespace EntryEditing

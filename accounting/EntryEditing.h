@@ -12,6 +12,8 @@ class QCheckBox;
 class QComboBox;
 class QDialog;
 class QEvent;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -108,5 +110,24 @@ QPushButton* PlainButton(const QString& Text, QWidget* Parent);
 QVBoxLayout* RowButtons(QWidget* Parent, QPushButton*& NewRow, QPushButton*& Delete, QPushButton*& Select);
 // The coloured header label of an editor.
 QLabel* HeaderLabel(const QString& Text, QWidget* Parent);
+// The rows under the header of a grid editor: the entry's title, then the
+// posting group and the manual voucher number.
+QGridLayout* TitleRows(QWidget* Parent, QLabel*& DetailsLabel, QLineEdit*& Details, QLabel*& GroupLabel,
+                       QComboBox*& Groups, QLabel*& ManualLabel, QLineEdit*& ManualID);
+// The command row of a grid editor: insert, save a draft, load a draft and,
+// apart, cancel.
+QHBoxLayout* CommandButtons(QWidget* Parent, QPushButton*& Insert, QPushButton*& Save, QPushButton*& Load,
+                            QPushButton*& Cancel);
+// The amount row of the double-entry dialogs: the caption, the amount (read
+// left to right), the currency and the button that suggests an amount.
+QHBoxLayout* AmountRow(QWidget* Parent, QLabel*& Caption, QLineEdit*& Value, QLabel*& Currency, QPushButton*& Suggest);
+// The back-dating controls (the box, the calendar and the hours, noon
+// chosen) and the row of the calendar and the hours.
+QHBoxLayout* BackDateControls(QWidget* Parent, QCheckBox*& OldDate, THejriDatePicker*& Date, QComboBox*& Hours);
+// The attachment's controls: the box, the file button, the file's path (read
+// left to right when PathLeftToRight) and the document's title with its
+// caption.
+void DocumentControls(QWidget* Parent, QCheckBox*& Attach, QPushButton*& Select, QLabel*& Path, QLabel*& TitleLabel,
+                      QLineEdit*& Title, bool PathLeftToRight = true);
 
 } // namespace EntryEditing

@@ -102,3 +102,16 @@ bool EntryEditorDialog::readEntry(int EntryID, bool NewFromOld, QComboBox* Group
     q->close();
     return found;
 }
+
+bool EntryEditorDialog::readEntry(int EntryID, bool NewFromOld, QComboBox* GroupCombo, QLineEdit* Title,
+                                  QLineEdit* ManualID, int& Num, QDateTime& Time, QList<EntryLine>& Lines)
+{
+    TTransTitleInfo info;
+    if (!readEntry(EntryID, NewFromOld, GroupCombo, info, Lines))
+        return false;
+    Num = info.Num;
+    Title->setText(info.Title);
+    ManualID->setText(info.ManualID);
+    Time = info.TransTime;
+    return true;
+}

@@ -61,6 +61,11 @@ protected:
     // is marked so that it cannot be modified. False when it has no title.
     bool readEntry(int EntryID, bool NewFromOld, QComboBox* GroupCombo, TTransTitleInfo& Info,
                    QList<EntryLine>& Lines);
+    // readEntry for a grid editor: the title and the manual number go to
+    // their boxes, Num and Time take the entry's voucher number and time;
+    // all four stay as they are when the entry has no title.
+    bool readEntry(int EntryID, bool NewFromOld, QComboBox* GroupCombo, QLineEdit* Title, QLineEdit* ManualID,
+                   int& Num, QDateTime& Time, QList<EntryLine>& Lines);
 
     // Called when an editor refused to show for want of a posting group.
     virtual void refusedToShow() {}

@@ -4,11 +4,11 @@
 
 #include "ColumnLengths.h"
 #include "AccountsOperation.h"
+#include "DoubleEntryParts.h"
 #include "EntryEditing.h"
 #include "EntryPosting.h"
 #include "Calculator.h"
 #include "Formatting.h"
-#include "LinkClick.h"
 #include "NumberText.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
@@ -134,19 +134,8 @@ void TfmAddTrans::buildWindow()
     grid->addLayout(manualRow, row, 1);
     ++row;
 
-    laValue = new QLabel(QStringLiteral("المبلغ"), this);
-    edValue = new QLineEdit(this);
-    edValue->setLayoutDirection(Qt::LeftToRight);
-    edValue->setMaximumWidth(220);
-    laCurrency = new QLabel(this);
-    laCurrency->setTextFormat(Qt::PlainText);
-    bbSuggest = plainButton(QStringLiteral("إقتراح"), this);
-    auto* valueRow = new QHBoxLayout();
+    auto* valueRow = EntryEditing::AmountRow(this, laValue, edValue, laCurrency, bbSuggest);
     valueRow->setSpacing(8);
-    valueRow->addWidget(edValue);
-    valueRow->addWidget(laCurrency);
-    valueRow->addWidget(bbSuggest);
-    valueRow->addStretch(1);
     grid->addWidget(laValue, row, 0);
     grid->addLayout(valueRow, row, 1, 1, 3);
     ++row;
@@ -188,33 +177,18 @@ void TfmAddTrans::buildWindow()
     grid->addWidget(edDetails, row, 1, 1, 3);
     ++row;
 
-    cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
-    deFromDate = new THejriDatePicker(this);
-    cbTime = new QComboBox(this);
-    cbTime->addItems(EntryEditing::HourItems());
-    cbTime->setCurrentIndex(12);
-    auto* dateRow = new QHBoxLayout();
-    dateRow->addWidget(deFromDate);
-    dateRow->addWidget(cbTime);
-    dateRow->addStretch(1);
+    auto* dateRow = EntryEditing::BackDateControls(this, cxOldDate, deFromDate, cbTime);
     grid->addWidget(cxOldDate, row, 0);
     grid->addLayout(dateRow, row, 1, 1, 3);
     ++row;
 
-    cxDocument = new QCheckBox(QStringLiteral("إرفاق وثيقة"), this);
-    bbSelDocument = plainButton(QStringLiteral("..."), this);
-    laDocument = new QLabel(QStringLiteral("-"), this);
-    laDocument->setTextFormat(Qt::PlainText);
-    laDocument->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    EntryEditing::DocumentControls(this, cxDocument, bbSelDocument, laDocument, laDocumentTitle, edDocumentTitle, false);
     auto* documentRow = new QHBoxLayout();
     documentRow->addWidget(bbSelDocument);
     documentRow->addWidget(laDocument, 1);
     grid->addWidget(cxDocument, row, 0);
     grid->addLayout(documentRow, row, 1, 1, 3);
     ++row;
-    laDocumentTitle = new QLabel(QStringLiteral("تفصيل الوثيقة"), this);
-    edDocumentTitle = new QLineEdit(this);
-    edDocumentTitle->setMaxLength(ColumnLengths::DocumentTitle);
     grid->addWidget(laDocumentTitle, row, 0);
     grid->addWidget(edDocumentTitle, row, 1, 1, 3);
     ++row;
@@ -254,14 +228,9 @@ void TfmAddTrans::buildWindow()
                        static_cast<QObject*>(edDetails)})
         o->installEventFilter(this);
 
-    connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
-    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+    DoubleEntryParts::ConnectCommon(this);
     connect(bbSelDebitAcc, &QPushButton::clicked, this, [this] { bbSelDebitAccClick(bbSelDebitAcc); });
     connect(bbSelCreditAcc, &QPushButton::clicked, this, [this] { bbSelDebitAccClick(bbSelCreditAcc); });
-    connect(bbSuggest, &QPushButton::clicked, this, [this] { bbSuggestClick(); });
-    connect(bbSelDocument, &QPushButton::clicked, this, [this] { bbSelDocumentClick(); });
-    connect(cxDocument, &QCheckBox::toggled, this, [this] { cxDocumentChange(); });
-    connect(cxOldDate, &QCheckBox::toggled, this, [this] { cxOldDateChange(); });
 
     // The window follows its rows as they are shown and hidden.
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -313,42 +282,19 @@ void TfmAddTrans::FormShow()
 
 bool TfmAddTrans::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == stDebitBalance || watched == stCreditBalance) {
-        if (isLinkClick(watched, event)) {
-            if (watched == stDebitBalance)
-                stDebitBalanceClick();
-            else
-                stCreditBalanceClick();
-            return true;
-        }
-        return QDialog::eventFilter(watched, event);
-    }
-    if (watched == edValue && event->type() == QEvent::MouseButtonPress)
-        edValueClick();
-    // Tab out of an account box resolves what was typed, as Enter does, and
-    // then moves on.
     if ((watched == cbDebitAccount || watched == cbCreditAccount) && event->type() == QEvent::KeyPress) {
+        // Tab out of an account box resolves what was typed, as Enter does,
+        // and then moves on.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
             resolveAccountText(static_cast<QComboBox*>(watched));
+        if (EntryEditing::IsEnterKey(event)) {
+            cbDebitAccountKeyUp(static_cast<QComboBox*>(watched));
+            return true;
+        }
     }
-    if (!EntryEditing::IsEnterKey(event))
-        return QDialog::eventFilter(watched, event);
-
-    if (watched == edManualID) {
-        edManualIDKeyUp();
-        return true;
-    }
-    if (watched == edValue) {
-        edValueKeyUp();
-        return true;
-    }
-    if (watched == cbDebitAccount || watched == cbCreditAccount) {
-        cbDebitAccountKeyUp(static_cast<QComboBox*>(watched));
-        return true;
-    }
-    if (watched == edDetails)
-        return edDetailsKeyUp();
+    if (const std::optional<bool> taken = DoubleEntryParts::FilterCommon(this, watched, event))
+        return *taken;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -4,11 +4,11 @@
 
 #include "ColumnLengths.h"
 #include "AccountsOperation.h"
+#include "DoubleEntryParts.h"
 #include "EntryEditing.h"
 #include "EntryPosting.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
-#include "LinkClick.h"
 #include "NumberText.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
@@ -79,18 +79,7 @@ void TfmEntryForm::buildWindow()
     grid->addWidget(laManualID, row, 0);
     grid->addWidget(edManualID, row++, 1, Qt::AlignLeft | Qt::AlignAbsolute);
 
-    laValue = new QLabel(QStringLiteral("المبلغ"), this);
-    edValue = new QLineEdit(this);
-    edValue->setLayoutDirection(Qt::LeftToRight);
-    edValue->setMaximumWidth(220);
-    laCurrency = new QLabel(this);
-    laCurrency->setTextFormat(Qt::PlainText);
-    bbSuggest = PlainButton(QStringLiteral("إقتراح"), this);
-    auto* valueRow = new QHBoxLayout();
-    valueRow->addWidget(edValue);
-    valueRow->addWidget(laCurrency);
-    valueRow->addWidget(bbSuggest);
-    valueRow->addStretch(1);
+    auto* valueRow = EntryEditing::AmountRow(this, laValue, edValue, laCurrency, bbSuggest);
     grid->addWidget(laValue, row, 0);
     grid->addLayout(valueRow, row++, 1, 1, 3);
 
@@ -124,34 +113,16 @@ void TfmEntryForm::buildWindow()
     grid->addWidget(laDetails, row, 0);
     grid->addWidget(edDetails, row++, 1, 1, 3);
 
-    cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
-    deFromDate = new THejriDatePicker(this);
-    cbTime = new QComboBox(this);
-    cbTime->addItems(EntryEditing::HourItems());
-    cbTime->setCurrentIndex(12);
-    auto* dateRow = new QHBoxLayout();
-    dateRow->addWidget(deFromDate);
-    dateRow->addWidget(cbTime);
-    dateRow->addStretch(1);
+    auto* dateRow = EntryEditing::BackDateControls(this, cxOldDate, deFromDate, cbTime);
     grid->addWidget(cxOldDate, row, 0);
     grid->addLayout(dateRow, row++, 1, 1, 3);
 
-    cxDocument = new QCheckBox(QStringLiteral("إرفاق وثيقة"), this);
-    bbSelDocument = PlainButton(QStringLiteral("..."), this);
-    bbSelDocument->setFixedWidth(32);
-    laDocument = new QLabel(QStringLiteral("-"), this);
-    laDocument->setTextFormat(Qt::PlainText);
-    // A path reads left to right.
-    laDocument->setLayoutDirection(Qt::LeftToRight);
-    laDocument->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    EntryEditing::DocumentControls(this, cxDocument, bbSelDocument, laDocument, laDocumentTitle, edDocumentTitle);
     auto* documentRow = new QHBoxLayout();
     documentRow->addWidget(bbSelDocument);
     documentRow->addWidget(laDocument, 1);
     grid->addWidget(cxDocument, row, 0);
     grid->addLayout(documentRow, row++, 1, 1, 3);
-    laDocumentTitle = new QLabel(QStringLiteral("تفصيل الوثيقة"), this);
-    edDocumentTitle = new QLineEdit(this);
-    edDocumentTitle->setMaxLength(ColumnLengths::DocumentTitle);
     grid->addWidget(laDocumentTitle, row, 0);
     grid->addWidget(edDocumentTitle, row++, 1, 1, 3);
     grid->setColumnStretch(1, 1);
@@ -181,14 +152,9 @@ void TfmEntryForm::buildWindow()
                        static_cast<QObject*>(edDetails)})
         o->installEventFilter(this);
 
-    connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
-    connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
+    DoubleEntryParts::ConnectCommon(this);
     connect(bbDebit, &QPushButton::clicked, this, [this] { bbDebitClick(); });
     connect(bbCredit, &QPushButton::clicked, this, [this] { bbCreditClick(); });
-    connect(bbSuggest, &QPushButton::clicked, this, [this] { bbSuggestClick(); });
-    connect(bbSelDocument, &QPushButton::clicked, this, [this] { bbSelDocumentClick(); });
-    connect(cxDocument, &QCheckBox::toggled, this, [this] { cxDocumentChange(); });
-    connect(cxOldDate, &QCheckBox::toggled, this, [this] { cxOldDateChange(); });
     outer->setSizeConstraint(QLayout::SetFixedSize);
     cxOldDateChange();
     cxDocumentChange();
@@ -247,30 +213,8 @@ void TfmEntryForm::FormShow()
 
 bool TfmEntryForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == stDebitBalance || watched == stCreditBalance) {
-        if (isLinkClick(watched, event)) {
-            if (watched == stDebitBalance)
-                stDebitBalanceClick();
-            else
-                stCreditBalanceClick();
-            return true;
-        }
-        return QDialog::eventFilter(watched, event);
-    }
-    if (watched == edValue && event->type() == QEvent::MouseButtonPress)
-        edValueClick();
-    if (!EntryEditing::IsEnterKey(event))
-        return QDialog::eventFilter(watched, event);
-    if (watched == edManualID) {
-        edManualIDKeyUp();
-        return true;
-    }
-    if (watched == edValue) {
-        edValueKeyUp();
-        return true;
-    }
-    if (watched == edDetails)
-        return edDetailsKeyUp();
+    if (const std::optional<bool> taken = DoubleEntryParts::FilterCommon(this, watched, event))
+        return *taken;
     return QDialog::eventFilter(watched, event);
 }
 

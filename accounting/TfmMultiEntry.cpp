@@ -9,6 +9,7 @@
 #include "EntryDrafts.h"
 #include "EntryEditing.h"
 #include "EntryGrid.h"
+#include "GridEditorParts.h"
 #include "EntryPosting.h"
 #include "FbQuery.h"
 #include "Formatting.h"
@@ -75,25 +76,7 @@ void TfmMultiEntry::buildWindow()
     laTitle = EntryEditing::HeaderLabel(QString(), this);
     outer->addWidget(laTitle);
 
-    auto* top = new QGridLayout();
-    laDetails = new QLabel(QStringLiteral("عنوان القيد"), this);
-    edDetails = new QLineEdit(this);
-    edDetails->setMaxLength(ColumnLengths::EntryDetails);
-    laGroupTitle = new QLabel(QStringLiteral("المجموعة"), this);
-    cbGroups = new QComboBox(this);
-    laManualID = new QLabel(this);
-    laManualID->setTextFormat(Qt::PlainText);
-    edManualID = new QLineEdit(this);
-    edManualID->setMaxLength(ColumnLengths::ManualID);
-    edManualID->setMaximumWidth(200);
-    top->addWidget(laDetails, 0, 0);
-    top->addWidget(edDetails, 0, 1, 1, 3);
-    top->addWidget(laGroupTitle, 1, 0);
-    top->addWidget(cbGroups, 1, 1);
-    top->addWidget(laManualID, 1, 2);
-    top->addWidget(edManualID, 1, 3);
-    top->setColumnStretch(1, 1);
-    outer->addLayout(top);
+    outer->addLayout(EntryEditing::TitleRows(this, laDetails, edDetails, laGroupTitle, cbGroups, laManualID, edManualID));
 
     // One side: its branch, its grid, its row buttons and its total.
     auto side = [this](const QString& Title, const QString& AllText, QCheckBox*& All, QLineEdit*& Branch,
@@ -177,17 +160,7 @@ void TfmMultiEntry::buildWindow()
     options->addStretch(1);
     outer->addLayout(options);
 
-    auto* buttons = new QHBoxLayout();
-    bbInsertEntry = PlainButton(QStringLiteral("إدراج القيد"), this);
-    bbSave = PlainButton(QStringLiteral("حفظ المُدخلات"), this);
-    bbLoad = PlainButton(QStringLiteral("إسترجاع مُدخلات"), this);
-    bbCancel = PlainButton(QStringLiteral("إلغاء"), this);
-    buttons->addWidget(bbInsertEntry);
-    buttons->addWidget(bbSave);
-    buttons->addWidget(bbLoad);
-    buttons->addStretch(1);
-    buttons->addWidget(bbCancel);
-    outer->addLayout(buttons);
+    outer->addLayout(EntryEditing::CommandButtons(this, bbInsertEntry, bbSave, bbLoad, bbCancel));
 
     const std::pair<QObject*, const char*> names[] = {
         {laTitle, "laTitle"}, {edDetails, "edDetails"}, {laGroupTitle, "laGroupTitle"}, {cbGroups, "cbGroups"},
@@ -210,12 +183,7 @@ void TfmMultiEntry::buildWindow()
                        static_cast<QObject*>(sgDebit), static_cast<QObject*>(sgCredit)})
         o->installEventFilter(this);
 
-    connect(bbInsertEntry, &QPushButton::clicked, this, [this] { bbInsertEntryClick(); });
-    connect(bbSave, &QPushButton::clicked, this, [this] { bbSaveClick(); });
-    connect(bbLoad, &QPushButton::clicked, this, [this] { bbLoadClick(); });
-    connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });
-    connect(bbBrowseDebitAccount, &QPushButton::clicked, this, [this] { bbBrowseDebitAccountClick(); });
-    connect(bbBrowseCreditAccount, &QPushButton::clicked, this, [this] { bbBrowseCreditAccountClick(); });
+    GridEditorParts::ConnectCommands(this);
     connect(bbAddAllDebit, &QPushButton::clicked, this, [this] { bbAddAllDebitClick(); });
     connect(bbAddAllCredit, &QPushButton::clicked, this, [this] { bbAddAllCreditClick(); });
     connect(bbNewDebitRow, &QPushButton::clicked, this, [this] { bbNewDebitRowClick(); });
@@ -310,15 +278,9 @@ void TfmMultiEntry::LoadEntry(int EntryID)
     }
     FEntryID = EntryID;
 
-    TTransTitleInfo info;
     QList<EntryLine> lines;
     QDateTime transTime;
-    if (readEntry(EntryID, FNewFromOld, cbGroups, info, lines)) {
-        FNum = info.Num;
-        edDetails->setText(info.Title);
-        edManualID->setText(info.ManualID);
-        transTime = info.TransTime;
-    }
+    readEntry(EntryID, FNewFromOld, cbGroups, edDetails, edManualID, FNum, transTime, lines);
 
     for (QCheckBox* box : {cxAllDebit, cxAllCredit}) {
         const bool blocked = box->blockSignals(true);

@@ -7,6 +7,7 @@
 #include "EntryDrafts.h"
 #include "EntryEditing.h"
 #include "EntryGrid.h"
+#include "GridEditorParts.h"
 #include "EntryPosting.h"
 #include "FbQuery.h"
 #include "Formatting.h"
@@ -80,25 +81,7 @@ void TfmVerticalEntry::buildWindow()
     laTitle = EntryEditing::HeaderLabel(QStringLiteral(" إدراج قيد عمودي- عام"), this);
     outer->addWidget(laTitle);
 
-    auto* top = new QGridLayout();
-    laDetails = new QLabel(QStringLiteral("عنوان القيد"), this);
-    edDetails = new QLineEdit(this);
-    edDetails->setMaxLength(ColumnLengths::EntryDetails);
-    laGroupTitle = new QLabel(QStringLiteral("المجموعة"), this);
-    cbGroups = new QComboBox(this);
-    laManualID = new QLabel(this);
-    laManualID->setTextFormat(Qt::PlainText);
-    edManualID = new QLineEdit(this);
-    edManualID->setMaxLength(ColumnLengths::ManualID);
-    edManualID->setMaximumWidth(200);
-    top->addWidget(laDetails, 0, 0);
-    top->addWidget(edDetails, 0, 1, 1, 3);
-    top->addWidget(laGroupTitle, 1, 0);
-    top->addWidget(cbGroups, 1, 1);
-    top->addWidget(laManualID, 1, 2);
-    top->addWidget(edManualID, 1, 3);
-    top->setColumnStretch(1, 1);
-    outer->addLayout(top);
+    outer->addLayout(EntryEditing::TitleRows(this, laDetails, edDetails, laGroupTitle, cbGroups, laManualID, edManualID));
 
     // The branches of the two sides.
     auto* branches = new QGridLayout();
@@ -154,22 +137,8 @@ void TfmVerticalEntry::buildWindow()
     outer->addLayout(totals);
 
     auto* options = new QGridLayout();
-    cxDocument = new QCheckBox(QStringLiteral("إرفاق وثيقة"), this);
-    bbSelDocument = PlainButton(QStringLiteral("..."), this);
-    bbSelDocument->setFixedWidth(32);
-    laDocument = new QLabel(QStringLiteral("-"), this);
-    laDocument->setTextFormat(Qt::PlainText);
-    // A path reads left to right.
-    laDocument->setLayoutDirection(Qt::LeftToRight);
-    laDocument->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    laDocumentTitle = new QLabel(QStringLiteral("تفصيل الوثيقة"), this);
-    edDocumentTitle = new QLineEdit(this);
-    edDocumentTitle->setMaxLength(ColumnLengths::DocumentTitle);
-    cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
-    deFromDate = new THejriDatePicker(this);
-    cbTime = new QComboBox(this);
-    cbTime->addItems(EntryEditing::HourItems());
-    cbTime->setCurrentIndex(12);
+    EntryEditing::DocumentControls(this, cxDocument, bbSelDocument, laDocument, laDocumentTitle, edDocumentTitle);
+    auto* dateRow = EntryEditing::BackDateControls(this, cxOldDate, deFromDate, cbTime);
     auto* documentRow = new QHBoxLayout();
     documentRow->addWidget(bbSelDocument);
     documentRow->addWidget(laDocument, 1);
@@ -177,26 +146,12 @@ void TfmVerticalEntry::buildWindow()
     documentRow->addWidget(edDocumentTitle, 1);
     options->addWidget(cxDocument, 0, 0);
     options->addLayout(documentRow, 0, 1);
-    auto* dateRow = new QHBoxLayout();
-    dateRow->addWidget(deFromDate);
-    dateRow->addWidget(cbTime);
-    dateRow->addStretch(1);
     options->addWidget(cxOldDate, 1, 0);
     options->addLayout(dateRow, 1, 1);
     options->setColumnStretch(1, 1);
     outer->addLayout(options);
 
-    auto* buttons = new QHBoxLayout();
-    bbInsertEntry = PlainButton(QStringLiteral("إدراج القيد"), this);
-    bbSave = PlainButton(QStringLiteral("حفظ المُدخلات"), this);
-    bbLoad = PlainButton(QStringLiteral("إسترجاع مُدخلات"), this);
-    bbCancel = PlainButton(QStringLiteral("إلغاء"), this);
-    buttons->addWidget(bbInsertEntry);
-    buttons->addWidget(bbSave);
-    buttons->addWidget(bbLoad);
-    buttons->addStretch(1);
-    buttons->addWidget(bbCancel);
-    outer->addLayout(buttons);
+    outer->addLayout(EntryEditing::CommandButtons(this, bbInsertEntry, bbSave, bbLoad, bbCancel));
 
     const std::pair<QObject*, const char*> names[] = {
         {laTitle, "laTitle"}, {edDetails, "edDetails"}, {laGroupTitle, "laGroupTitle"}, {cbGroups, "cbGroups"},
@@ -216,12 +171,7 @@ void TfmVerticalEntry::buildWindow()
     edDetails->installEventFilter(this);
     sgEntry->installEventFilter(this);
 
-    connect(bbInsertEntry, &QPushButton::clicked, this, [this] { bbInsertEntryClick(); });
-    connect(bbSave, &QPushButton::clicked, this, [this] { bbSaveClick(); });
-    connect(bbLoad, &QPushButton::clicked, this, [this] { bbLoadClick(); });
-    connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });
-    connect(bbBrowseDebitAccount, &QPushButton::clicked, this, [this] { bbBrowseDebitAccountClick(); });
-    connect(bbBrowseCreditAccount, &QPushButton::clicked, this, [this] { bbBrowseCreditAccountClick(); });
+    GridEditorParts::ConnectCommands(this);
     connect(bbNewRow, &QPushButton::clicked, this, [this] { bbNewRowClick(); });
     connect(bbDeleteDebit, &QPushButton::clicked, this, [this] { bbDeleteDebitClick(); });
     connect(bbSelDebitAccount, &QPushButton::clicked, this, [this] { bbSelDebitAccountClick(); });
@@ -300,15 +250,9 @@ void TfmVerticalEntry::LoadEntry(int EntryID)
     }
     FEntryID = EntryID;
 
-    TTransTitleInfo info;
     QList<EntryLine> lines;
     QDateTime transTime;
-    if (readEntry(EntryID, FNewFromOld, cbGroups, info, lines)) {
-        FNum = info.Num;
-        edDetails->setText(info.Title);
-        edManualID->setText(info.ManualID);
-        transTime = info.TransTime;
-    }
+    readEntry(EntryID, FNewFromOld, cbGroups, edDetails, edManualID, FNum, transTime, lines);
 
     sgEntry->setRowCount(0);
     TAccount* accounts = fmMain ? fmMain->Accounts : nullptr;
