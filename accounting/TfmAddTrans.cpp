@@ -4,7 +4,6 @@
 
 #include "ColumnLengths.h"
 #include "AccountsOperation.h"
-#include "DoubleEntryParts.h"
 #include "EntryEditing.h"
 #include "EntryPosting.h"
 #include "Calculator.h"
@@ -81,7 +80,7 @@ AccountCombo* accountCombo(QWidget* parent)
 } // namespace
 
 TfmAddTrans::TfmAddTrans(QWidget* parent)
-    : EntryEditorDialog(parent)
+    : DoubleEntryDialog(parent)
 {
     buildWindow();
 }
@@ -228,7 +227,7 @@ void TfmAddTrans::buildWindow()
                        static_cast<QObject*>(edDetails)})
         o->installEventFilter(this);
 
-    DoubleEntryParts::ConnectCommon(this);
+    connectCommon();
     connect(bbSelDebitAcc, &QPushButton::clicked, this, [this] { bbSelDebitAccClick(bbSelDebitAcc); });
     connect(bbSelCreditAcc, &QPushButton::clicked, this, [this] { bbSelDebitAccClick(bbSelCreditAcc); });
 
@@ -264,20 +263,6 @@ void TfmAddTrans::Reset()
     edDetails->clear();
 }
 
-void TfmAddTrans::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
-
-void TfmAddTrans::FormShow()
-{
-    if (!edManualID->isHidden())
-        edManualID->setFocus();
-    else
-        edValue->setFocus();
-}
-
 // ---- Keys and small actions ----
 
 bool TfmAddTrans::eventFilter(QObject* watched, QEvent* event)
@@ -293,15 +278,7 @@ bool TfmAddTrans::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (const std::optional<bool> taken = DoubleEntryParts::FilterCommon(this, watched, event))
-        return *taken;
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfmAddTrans::edManualIDKeyUp()
-{
-    if (!edManualID->text().trimmed().isEmpty())
-        edValue->setFocus();
+    return DoubleEntryDialog::eventFilter(watched, event);
 }
 
 void TfmAddTrans::edValueKeyUp()
@@ -321,11 +298,6 @@ void TfmAddTrans::edValueKeyUp()
     else
         edValue->setText(text);
     cbDebitAccount->setFocus();
-}
-
-void TfmAddTrans::edValueClick()
-{
-    bbOk->setEnabled(true);
 }
 
 void TfmAddTrans::resolveAccountText(QComboBox* Sender)
@@ -365,14 +337,6 @@ void TfmAddTrans::cbDebitAccountKeyUp(QComboBox* Sender)
         edDetails->setFocus();
 }
 
-bool TfmAddTrans::edDetailsKeyUp()
-{
-    if (!Validate())
-        return false;
-    bbOk->setFocus();
-    return true;
-}
-
 void TfmAddTrans::bbSelDebitAccClick(QPushButton* Sender)
 {
     const bool credit = Sender->property("Tag").toInt() == 1;
@@ -385,45 +349,6 @@ void TfmAddTrans::bbSelDebitAccClick(QPushButton* Sender)
     QComboBox* combo = credit ? cbCreditAccount : cbDebitAccount;
     combo->setEditText(fmAccountsTree->SelectedText);
     (credit ? stCreditBalance : stDebitBalance)->setText(BalanceText);
-}
-
-void TfmAddTrans::stDebitBalanceClick()
-{
-    showAccountBalance(stDebitBalance, cbDebitAccount->currentText());
-}
-
-void TfmAddTrans::stCreditBalanceClick()
-{
-    showAccountBalance(stCreditBalance, cbCreditAccount->currentText());
-}
-
-void TfmAddTrans::showAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle)
-{
-    AccountsOperation::ShowAccountBalance(BalanceLabel, AccountTitle);
-}
-
-void TfmAddTrans::bbSuggestClick()
-{
-    QString text;
-    AccountsOperation::SuggestEntryAmount(text, cbDebitAccount, cbCreditAccount);
-    edValue->setText(text);
-}
-
-void TfmAddTrans::bbSelDocumentClick()
-{
-    AccountsOperation::SelectDocumentFile(FDocumentFileName, laDocument);
-}
-
-void TfmAddTrans::cxDocumentChange()
-{
-    AccountsOperation::ShowDocumentInput(cxDocument, laDocument, bbSelDocument, laDocumentTitle, edDocumentTitle);
-}
-
-void TfmAddTrans::cxOldDateChange()
-{
-    const bool on = cxOldDate->isChecked();
-    deFromDate->setVisible(on);
-    cbTime->setVisible(on);
 }
 
 // ---- Accounts of the captions ----

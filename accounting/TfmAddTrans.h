@@ -1,15 +1,12 @@
 #pragma once
 
-#include "EntryEditorDialog.h"
+#include "DoubleEntryDialog.h"
 
 #include <QString>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class THejriDatePicker;
 
 // The double-entry dialog: one debit and one credit line of the same amount.
 // One instance lives in fmAddTrans from start-up until the program ends.
@@ -17,7 +14,7 @@ class THejriDatePicker;
 // Before every showing the caller runs Reset and shows the dialog modally;
 // it ends with OK only after the entry has been posted and committed. When
 // the user has no posting group, showing it ends with Cancel at once.
-class TfmAddTrans : public EntryEditorDialog
+class TfmAddTrans : public DoubleEntryDialog
 {
     Q_OBJECT
 public:
@@ -27,7 +24,7 @@ public:
     // Prepares the dialog for a new entry.
     void Reset();
     // The input rules in order; the first that fails is shown and gives False.
-    bool Validate();
+    bool Validate() override;
     // The amount of a typed text (ReadAmountText): Arabic-Indic digits become
     // ASCII digits; a text without an operator must be a plain number, one
     // with operators is worked out as a sum, a leading minus included. A text
@@ -37,53 +34,16 @@ public:
     static const QString InvalidAmountText;
 
     QLabel* laHeader;
-    QLabel* laGroupTitle;
-    QComboBox* cbGroups;
-    QLabel* laManualID;
-    QLineEdit* edManualID;
-    QLabel* laValue;
-    QLineEdit* edValue;
-    QLabel* laCurrency;
-    QPushButton* bbSuggest;
-    QLabel* laDebitAccount;
-    QComboBox* cbDebitAccount;
     QPushButton* bbSelDebitAcc;
-    QLabel* stDebitBalance;
-    QLabel* laCreditAccount;
-    QComboBox* cbCreditAccount;
     QPushButton* bbSelCreditAcc;
-    QLabel* stCreditBalance;
-    QLabel* laDetails;
-    QLineEdit* edDetails;
-    QCheckBox* cxOldDate;
-    THejriDatePicker* deFromDate;
-    QComboBox* cbTime;
-    QCheckBox* cxDocument;
-    QPushButton* bbSelDocument;
-    QLabel* laDocument;
-    QLabel* laDocumentTitle;
-    QLineEdit* edDocumentTitle;
-    QPushButton* bbOk;
-    QPushButton* bbCancel;
 
     // Event handlers.
-    void bbOkClick();
+    void bbOkClick() override;
     void bbSelDebitAccClick(QPushButton* Sender);
     void cbDebitAccountKeyUp(QComboBox* Sender);
-    void edValueKeyUp();
-    void edValueClick();
-    void edManualIDKeyUp();
-    bool edDetailsKeyUp();
-    void bbSuggestClick();
-    void stDebitBalanceClick();
-    void stCreditBalanceClick();
-    void bbSelDocumentClick();
-    void cxDocumentChange();
-    void cxOldDateChange();
-    void FormShow();
+    void edValueKeyUp() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -92,7 +52,6 @@ private:
     // exactly that code that the user may see; -1 otherwise.
     static int accountOfCaption(const QString& Caption);
     static QString codeOfCaption(const QString& Caption);
-    void showAccountBalance(QLabel* BalanceLabel, const QString& AccountTitle);
     // What is typed in an account box without "[": resolved as Enter does
     // (an exact code becomes its caption, other text the first match, the
     // list the matches).
@@ -100,8 +59,6 @@ private:
     // Only an exact code of an account the user may post to becomes its
     // caption; anything else stays as typed.
     void resolveTypedCode(QComboBox* Sender);
-
-    QString FDocumentFileName;
 };
 
 extern TfmAddTrans* fmAddTrans;

@@ -4,7 +4,6 @@
 
 #include "ColumnLengths.h"
 #include "AccountsOperation.h"
-#include "DoubleEntryParts.h"
 #include "EntryEditing.h"
 #include "EntryPosting.h"
 #include "FbTransaction.h"
@@ -41,7 +40,7 @@ const QString BalanceText = QStringLiteral("الرصيد");
 } // namespace
 
 TfmEntryForm::TfmEntryForm(QWidget* parent)
-    : EntryEditorDialog(parent)
+    : DoubleEntryDialog(parent)
 {
     buildWindow();
 }
@@ -152,7 +151,7 @@ void TfmEntryForm::buildWindow()
                        static_cast<QObject*>(edDetails)})
         o->installEventFilter(this);
 
-    DoubleEntryParts::ConnectCommon(this);
+    connectCommon();
     connect(bbDebit, &QPushButton::clicked, this, [this] { bbDebitClick(); });
     connect(bbCredit, &QPushButton::clicked, this, [this] { bbCreditClick(); });
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -195,34 +194,7 @@ void TfmEntryForm::Setup(const QString& Title, int CreditAccID, int DebitAccID)
     checkGroups(laGroupTitle, cbGroups);
 }
 
-void TfmEntryForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
-
-void TfmEntryForm::FormShow()
-{
-    if (!edManualID->isHidden())
-        edManualID->setFocus();
-    else
-        edValue->setFocus();
-}
-
 // ---- Keys and small actions ----
-
-bool TfmEntryForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (const std::optional<bool> taken = DoubleEntryParts::FilterCommon(this, watched, event))
-        return *taken;
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfmEntryForm::edManualIDKeyUp()
-{
-    if (!edManualID->text().trimmed().isEmpty())
-        edValue->setFocus();
-}
 
 void TfmEntryForm::edValueKeyUp()
 {
@@ -232,19 +204,6 @@ void TfmEntryForm::edValueKeyUp()
     } catch (const EConvertError& e) {
         ShowMessage(this, EntryEditing::ValueErrorText() + QLatin1Char('\n') + e.message());
     }
-}
-
-void TfmEntryForm::edValueClick()
-{
-    bbOk->setEnabled(true);
-}
-
-bool TfmEntryForm::edDetailsKeyUp()
-{
-    if (!Validate())
-        return false;
-    bbOk->setFocus();
-    return true;
 }
 
 void TfmEntryForm::pick(bool Credit)
@@ -268,39 +227,6 @@ void TfmEntryForm::bbDebitClick()
 void TfmEntryForm::bbCreditClick()
 {
     pick(true);
-}
-
-void TfmEntryForm::stDebitBalanceClick()
-{
-    AccountsOperation::ShowAccountBalance(stDebitBalance, cbDebitAccount->currentText());
-}
-
-void TfmEntryForm::stCreditBalanceClick()
-{
-    AccountsOperation::ShowAccountBalance(stCreditBalance, cbCreditAccount->currentText());
-}
-
-void TfmEntryForm::bbSuggestClick()
-{
-    QString text;
-    AccountsOperation::SuggestEntryAmount(text, cbDebitAccount, cbCreditAccount);
-    edValue->setText(text);
-}
-
-void TfmEntryForm::bbSelDocumentClick()
-{
-    AccountsOperation::SelectDocumentFile(FDocumentFileName, laDocument);
-}
-
-void TfmEntryForm::cxDocumentChange()
-{
-    AccountsOperation::ShowDocumentInput(cxDocument, laDocument, bbSelDocument, laDocumentTitle, edDocumentTitle);
-}
-
-void TfmEntryForm::cxOldDateChange()
-{
-    deFromDate->setVisible(cxOldDate->isChecked());
-    cbTime->setVisible(cxOldDate->isChecked());
 }
 
 // ---- Input rules and posting ----

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "EntryEditorDialog.h"
+#include "DoubleEntryDialog.h"
 #include "TdmData.h"
 
 #include <QString>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class THejriDatePicker;
 
 // The double-entry dialog of an entry template: one debit and one credit line
 // of the same amount, each account chosen from the template's account and
@@ -21,7 +18,7 @@ class THejriDatePicker;
 // caption and default details, runs Setup and shows the dialog modally; it
 // ends with OK only after the entry has been posted and committed. When the
 // user has no posting group, showing it ends with Cancel at once.
-class TfmEntryForm : public EntryEditorDialog
+class TfmEntryForm : public DoubleEntryDialog
 {
     Q_OBJECT
 public:
@@ -33,61 +30,21 @@ public:
     // account selected.
     void LoadTemplateAccounts(int CreditAccID, int DebitAccID);
     void Setup(const QString& Title, int CreditAccID, int DebitAccID);
-    bool Validate();
+    bool Validate() override;
 
     QLabel* laTitle;
-    QLabel* laGroupTitle;
-    QComboBox* cbGroups;
-    QLabel* laManualID;
-    QLineEdit* edManualID;
-    QLabel* laValue;
-    QLineEdit* edValue;
-    QLabel* laCurrency;
-    QPushButton* bbSuggest;
-    QLabel* laDebitAccount;
-    QComboBox* cbDebitAccount;
     QPushButton* bbDebit;
-    QLabel* stDebitBalance;
-    QLabel* laCreditAccount;
-    QComboBox* cbCreditAccount;
     QPushButton* bbCredit;
-    QLabel* stCreditBalance;
-    QLabel* laDetails;
-    QLineEdit* edDetails;
-    QCheckBox* cxOldDate;
-    THejriDatePicker* deFromDate;
-    QComboBox* cbTime;
-    QCheckBox* cxDocument;
-    QPushButton* bbSelDocument;
-    QLabel* laDocument;
-    QLabel* laDocumentTitle;
-    QLineEdit* edDocumentTitle;
-    QPushButton* bbOk;
-    QPushButton* bbCancel;
 
     // The ids of the list rows (one per row).
     TAccountIDs DebitIDs;
     TAccountIDs CreditIDs;
 
     // Event handlers.
-    void bbOkClick();
+    void bbOkClick() override;
     void bbDebitClick();
     void bbCreditClick();
-    void edValueKeyUp();
-    void edValueClick();
-    void edManualIDKeyUp();
-    bool edDetailsKeyUp();
-    void bbSuggestClick();
-    void stDebitBalanceClick();
-    void stCreditBalanceClick();
-    void bbSelDocumentClick();
-    void cxDocumentChange();
-    void cxOldDateChange();
-    void FormShow();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void edValueKeyUp() override;
 
 private:
     void buildWindow();
@@ -96,7 +53,6 @@ private:
 
     int FCreditAccID = -1;
     int FDebitAccID = -1;
-    QString FDocumentFileName;
 };
 
 extern TfmEntryForm* fmEntryForm;
