@@ -1,18 +1,13 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
 
 // Routines that the entry dialogs, the cheque registration and the closing
 // dialogs share: an amount suggested from two accounts' balances, an

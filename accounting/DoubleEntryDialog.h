@@ -1,15 +1,9 @@
 #pragma once
 
 #include "EntryEditorDialog.h"
+#include "WidgetDeclarations.h"
 
 #include <QString>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class THejriDatePicker;
 
 // What the two double-entry dialogs (TfmAddTrans, TfmEntryForm) share: one
 // debit and one credit line of the same amount, with the posting group, the

@@ -2,24 +2,17 @@
 
 #include "EntryPosting.h"
 #include "TGroup.h"
+#include "WidgetDeclarations.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-class QCheckBox;
-class QComboBox;
 class QDialog;
 class QEvent;
 class QGridLayout;
 class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
-class QWidget;
-class THejriDatePicker;
 
 // Small pieces that every journal-entry editor shares.
 namespace EntryEditing {

@@ -2,17 +2,12 @@
 
 #include "TGroup.h"
 #include "TTrans.h"
+#include "WidgetDeclarations.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <QList>
 #include <QString>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class THejriDatePicker;
 
 // What the journal-entry editors share: the posting group of the user (a
 // user without one cannot open an editor: showing it ends with Cancel at

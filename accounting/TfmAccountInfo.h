@@ -1,12 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 #include <QString>
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class TfmAccountInfoRep;
 struct TAccountInfo;
 

@@ -1,19 +1,13 @@
 #pragma once
 
 #include "TReportProperties.h"
+#include "WidgetDeclarations.h"
 
 #include <QIcon>
 #include <QList>
 #include <QWidget>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QPushButton;
 class QSplitter;
-class QTabWidget;
-class QTableWidget;
-class QToolButton;
 class TRequest;
 
 // The window of the accounting module, embedded in the main window: the

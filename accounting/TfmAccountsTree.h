@@ -1,21 +1,13 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QString>
 
-class QAction;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
-class QMenu;
 class QModelIndex;
-class QPushButton;
-class QRadioButton;
-class QStandardItem;
 class QTreeView;
 class AccountsTreeModel;
 

@@ -1,16 +1,11 @@
 #pragma once
 
 #include "TGroup.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QList>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // Adds a postable account or a branch, or changes one.
 // One instance lives in fmAddAccount from start-up until the program ends.

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // One entry template: its title, debit and credit accounts (or branches),
 // default details, editor and group.

@@ -1,15 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
 
 // One report template: its name, type, options, owning group and the
 // accounts and branches it reports on.

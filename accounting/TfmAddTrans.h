@@ -1,12 +1,9 @@
 #pragma once
 
 #include "DoubleEntryDialog.h"
+#include "WidgetDeclarations.h"
 
 #include <QString>
-
-class QComboBox;
-class QLabel;
-class QPushButton;
 
 // The double-entry dialog: one debit and one credit line of the same amount.
 // One instance lives in fmAddTrans from start-up until the program ends.

@@ -2,17 +2,12 @@
 
 #include "AccountsOperation.h"
 #include "TGroup.h"
+#include "WidgetDeclarations.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-
-class QComboBox;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class THejriDatePicker;
 
 // Closes the balances of chosen accounts and branches at a date.
 // Mode 0 ("إغلاق حسابات"): one closing entry moves every balance into the

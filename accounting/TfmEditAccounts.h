@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "WidgetDeclarations.h"
 
-class DBNavigator;
-class DataSetModel;
-class QPushButton;
-class QTableView;
+#include <QDialog>
 
 // Account maintenance: the raw grid over every Accounts row (the data
 // module's sqEditAccounts), ordered by AccountID. Changes stay in the grid

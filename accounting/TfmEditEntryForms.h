@@ -1,12 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 
-class DBNavigator;
-class DataSetModel;
 class FbQuery;
-class QPushButton;
-class QTableView;
 
 // The list of the entry templates of the user's groups; adds, edits and
 // deletes templates through its three buttons (the grid and the navigator

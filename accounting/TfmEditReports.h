@@ -1,15 +1,12 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
 
-class DBNavigator;
-class DataSetModel;
 class FbQuery;
-class QLabel;
-class QPushButton;
-class QTableView;
 
 // The list of report templates of the user's groups, with the accounts of
 // the current one; adds, edits and deletes templates.

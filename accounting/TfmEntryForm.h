@@ -2,12 +2,9 @@
 
 #include "DoubleEntryDialog.h"
 #include "TdmData.h"
+#include "WidgetDeclarations.h"
 
 #include <QString>
-
-class QComboBox;
-class QLabel;
-class QPushButton;
 
 // The double-entry dialog of an entry template: one debit and one credit line
 // of the same amount, each account chosen from the template's account and

@@ -2,17 +2,12 @@
 
 #include "EntryEditorDialog.h"
 #include "TfmSelectEditor.h"
+#include "WidgetDeclarations.h"
 
 #include <QDateTime>
 #include <QString>
 
 class EntryGrid;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class THejriDatePicker;
 
 // The multi-line entry editor: any number of debit lines and credit lines in
 // two grids. It also replaces an existing manual entry (modify: posted again

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class THejriDatePicker;
 class TodayDefault;
 
 // The trial-balance options: all time, or the balances up to the end of a

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
 
 class EntryGrid;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 
 // The choice of the editor that modifies an entry or starts a new one from
 // it: "قيد متعدد" (the multi-line editor) or "قيد عمودي" (the vertical

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TReportProperties.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
 #include <QString>
@@ -8,13 +9,6 @@
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class THejriDatePicker;
 class TodayDefault;
 
 // The report parameters dialog: the report type, the accounts or branches,

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "WidgetDeclarations.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include <QWidget>
 
 // Shows the current value of the voucher-number generator (GenTransNum) and
 // sets it: after N the next automatic voucher number is N + 1. Made for one

@@ -13,6 +13,7 @@
 
 #include "AccountTotals.h"
 #include "Report.h"
+#include "WidgetDeclarations.h"
 
 #include <QDate>
 #include <QHash>
@@ -22,13 +23,6 @@
 #include <optional>
 
 class FbQuery;
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QMenu;
-class QAction;
-class QPushButton;
-class QTableWidget;
 
 class TfmSummaryData : public QWidget
 {

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QWidget>
 
 class FbQuery;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
 
 // The details of one journal entry: its header, its lines, its linked
 // document and the printed entry.

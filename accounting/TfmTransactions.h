@@ -1,15 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "WidgetDeclarations.h"
 
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
-class QTableWidget;
-class QToolButton;
+#include <QWidget>
 
 // The journal: a page of entries, newest first, with the commands on one
 // entry. Lives inside the accounting module window, which sets and clears

@@ -2,16 +2,11 @@
 
 #include "EntryEditorDialog.h"
 #include "TfmSelectEditor.h"
+#include "WidgetDeclarations.h"
 
 #include <QString>
 
 class EntryGrid;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class THejriDatePicker;
 
 // The vertical entry editor: one grid whose rows are the lines of the entry,
 // each with a debit amount, a credit amount, an account and details. Like the

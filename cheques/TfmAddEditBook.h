@@ -1,13 +1,9 @@
 #pragma once
 
 #include "TCheque.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
-
-class QCheckBox;
-class QLabel;
-class QPushButton;
-class QSpinBox;
 
 // The cheque book dialog: the first and last numbers of a new book of a
 // bank, or of one being changed, and whether it is in use. Made without an

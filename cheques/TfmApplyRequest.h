@@ -2,13 +2,9 @@
 
 #include "TGroup.h"
 #include "TRequest.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // One posting request: its text, amount, time, user and accounts. A request
 // still in state 0 can be executed: the missing accounts are chosen, the

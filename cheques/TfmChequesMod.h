@@ -3,19 +3,10 @@
 #include "ChequeOperations.h"
 #include "TCheque.h"
 #include "TdmData.h"
+#include "WidgetDeclarations.h"
 
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-class QTabWidget;
-class QToolButton;
 class TfmBankBalances;
 
 // The cheques module, embedded in the main window: the newest cheques of the

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
-class QTableWidget;
-class QToolButton;
 class TCheque;
 class TGroup;
 

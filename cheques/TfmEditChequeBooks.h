@@ -1,12 +1,9 @@
 #pragma once
 
 #include "TCheque.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
-
-class QLabel;
-class QPushButton;
-class QTableWidget;
 
 // The cheque books of one bank, in the order of their first numbers, with
 // the buttons that add, change and delete a book. Shown without blocking;

@@ -3,16 +3,9 @@
 #include "TCheque.h"
 #include "TGroup.h"
 #include "TdmData.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class THejriDatePicker;
 
 // The cheque entry dialog: registers one outgoing, incoming or local
 // outgoing cheque with its insertion entry. The direction and the bank decide

@@ -1,16 +1,10 @@
 #pragma once
 
 #include "TCheque.h"
+#include "WidgetDeclarations.h"
 
 #include <QColor>
 #include <QDialog>
-
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class THejriDatePicker;
 
 // The cheque operation dialog: confirms a pay, return, withdraw or delay of
 // one cheque with its date and details (and, for a pay into another account,

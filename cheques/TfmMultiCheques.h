@@ -3,19 +3,14 @@
 #include "TCheque.h"
 #include "TGroup.h"
 #include "TdmData.h"
+#include "WidgetDeclarations.h"
 
 #include <QDate>
 #include <QWidget>
 
 #include <memory>
 
-class QComboBox;
 class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-class QToolButton;
 class TfmBankBalances;
 
 // Many cheques of one type typed into a grid and inserted together: every

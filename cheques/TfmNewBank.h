@@ -2,14 +2,9 @@
 
 #include "TCheque.h"
 #include "TGroup.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // The bank dialog: a new bank or the changes of one, with its bank account,
 // its three ledger accounts, its group when it is private to one, and

@@ -4,16 +4,9 @@
 #include "TGroup.h"
 #include "TVoucher.h"
 #include "TdmData.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class THejriDatePicker;
 
 // The voucher dialog: a receipt or a payment of a client account, in cash or
 // by cheque. It is made per click, without an owner, shown without blocking,

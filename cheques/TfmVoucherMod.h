@@ -1,16 +1,11 @@
 #pragma once
 
 #include "TVoucher.h"
+#include "WidgetDeclarations.h"
 
 #include <QWidget>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QTableWidget;
-class QToolButton;
 class TfmNewCashVoucher;
 class TfmVoucherReport;
 

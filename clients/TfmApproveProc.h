@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "WidgetDeclarations.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include <QDialog>
 
 // The approval dialog of an execution awaiting approval: its title and
 // details (editable), its client and its amount.

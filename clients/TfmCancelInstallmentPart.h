@@ -1,10 +1,9 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class TInstallment;
 
 // Cancelling one unpaid instalment part ("إلغاء قسط", modal) with a comment.

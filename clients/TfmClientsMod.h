@@ -2,18 +2,10 @@
 
 #include "TClient.h"
 #include "TInstallment.h"
+#include "WidgetDeclarations.h"
 
 #include <QWidget>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-class QTabWidget;
-class QToolButton;
-class THejriDatePicker;
 class TfmEditTable;
 
 // The clients module, embedded in the main window. Three pages chosen by the

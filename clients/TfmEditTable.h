@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RightCheck.h"
+#include "WidgetDeclarations.h"
 
 #include <QHash>
 #include <QList>
@@ -9,14 +10,9 @@
 #include <QStringList>
 #include <QWidget>
 
-class DBNavigator;
-class DataSetModel;
 class FbConnection;
 class FbQuery;
 class FbTransaction;
-class QLabel;
-class QPushButton;
-class QTableView;
 
 // The generic table editor: the rows of one table (or of a caller's select
 // over it) in an editable grid, written back with insert, update and delete

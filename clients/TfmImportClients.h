@@ -1,16 +1,10 @@
 #pragma once
 
 #include "TdmData.h"
+#include "WidgetDeclarations.h"
 
 #include <QString>
 #include <QWidget>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QTableWidget;
-class QToolButton;
 
 // One line of a client import file, split into its fields.
 struct TImportedClient

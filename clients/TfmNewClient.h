@@ -1,16 +1,9 @@
 #pragma once
 
 #include "TdmData.h"
+#include "WidgetDeclarations.h"
 
 #include <QWidget>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 
 // The add/edit client dialog. The clients window or the procedures window
 // creates it without owner, places it into a host panel, prepares it with

@@ -1,17 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QWidget>
 
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QTableWidget;
-class QToolButton;
 class TClient;
-class THejriDatePicker;
 
 // The new instalment plan of one client, embedded in the clients window: the
 // total, the number of parts and their schedule (monthly or every so many

@@ -2,21 +2,12 @@
 
 #include "TProcedure.h"
 #include "TdmData.h"
+#include "WidgetDeclarations.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTableWidget;
-class QToolButton;
 
 // The add and edit form of a procedure's definition: its name, group, entry
 // type, options, notes and item lines. Embedded in the procedures window's

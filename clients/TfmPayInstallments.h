@@ -1,13 +1,9 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
 class TInstallment;
 
 // Paying instalment parts ("سداد أقساط", modal): the caller makes it, calls

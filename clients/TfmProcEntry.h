@@ -2,19 +2,13 @@
 
 #include "TGroup.h"
 #include "TProcedure.h"
+#include "WidgetDeclarations.h"
 
 #include <QWidget>
 
 #include <memory>
 
 class FbQuery;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
 class TfmProcHistoryReport;
 
 // The execution window of one procedure: a transaction title and details,

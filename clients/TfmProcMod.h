@@ -2,6 +2,7 @@
 
 #include "TProcedure.h"
 #include "TdmData.h"
+#include "WidgetDeclarations.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,16 +10,7 @@
 #include <memory>
 
 class FbQuery;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class QStackedWidget;
-class QTableWidget;
-class QToolButton;
 class TfmEditTable;
 class TfmNewProc;
 class TfmProcEntry;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 
 class FbQuery;
-class QLabel;
-class QPushButton;
-class QTableWidget;
 
 // The plan picker ("إختيار تقسيط", modal): a client is chosen, his plans that
 // the user's groups see are listed newest first, and one is picked. After

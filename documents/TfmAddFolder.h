@@ -1,14 +1,9 @@
 #pragma once
 
 #include "TGroup.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
 
 // The add-folder dialog: a folder with its title, location and group, and
 // its files, each with its details. Made per use without an owner; frees

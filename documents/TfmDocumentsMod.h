@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TFolder.h"
+#include "WidgetDeclarations.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -10,12 +11,6 @@
 #include <optional>
 
 class FbQuery;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-class QTableWidget;
-class QToolButton;
 
 // The documents module: archived documents loose or in folders, with search,
 // open, print, save, retitle and delete, and the folders page. Embedded in

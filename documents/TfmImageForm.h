@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QPointer>
@@ -7,9 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-class QFrame;
-class QLabel;
-class QToolButton;
 class TfmDocumentsMod;
 
 // A picture turned a quarter turn: clockwise for Direction 1 (the source

@@ -1,14 +1,10 @@
 #pragma once
 
 #include "TGroup.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
 #include <QString>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // The add-document dialog: archives one file as a new document and gives its
 // DocumentID to the caller, which writes its links and commits.

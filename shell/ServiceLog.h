@@ -1,12 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QString>
 
 class QColor;
-class QPlainTextEdit;
-class QPushButton;
-class QVBoxLayout;
-class QWidget;
 class TFirebirdServices;
 
 // What the backup and restore dialogs share: the log memo with the button row

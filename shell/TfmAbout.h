@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "WidgetDeclarations.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include <QDialog>
 
 // The about box: version, organisation, operating system, database and the
 // kind of database. Created for each display and freed when closed; at

@@ -2,15 +2,10 @@
 
 #include "TGroup.h"
 #include "TUser.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
 #include <QList>
-
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
 
 // The add/edit dialog of a user: login, full name, role, password (when
 // adding), groups and cash account. Made for one use (NewUser or EditUser,

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
-
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 
 // The backup dialog. One instance lives in fmBackupDatabase from start-up
 // until the program ends; the main window's backup button fills it (Setup)

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "WidgetDeclarations.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include <QDialog>
 
 // The password dialog: a new password for one login, typed twice, and the
 // current one when the user changes the own password. One instance lives in

@@ -1,19 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
-
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QSpinBox;
-class QTabWidget;
-class QWidget;
 
 // The settings window: the organisation's settings of the Config row (ID 1,
 // shared by every workstation) and the local options of section "Settings"

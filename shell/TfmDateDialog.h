@@ -1,13 +1,11 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-class THejriDatePicker;
 class TodayDefault;
 
 // The period dialog: a first and a last day.

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 #include <QString>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // The database-connection dialog: the database (a server and the path on it,
 // or a local file) and the database login that every application user shares.

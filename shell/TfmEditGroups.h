@@ -1,12 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QWidget>
 
-class DataSetModel;
-class DBNavigator;
 class FbQuery;
-class QPushButton;
-class QTableView;
 
 // The groups editor: every Groups row in an editable grid with a navigator.
 // Edits stay in the data set's cache until bbSave applies them in the shared

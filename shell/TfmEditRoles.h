@@ -1,14 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QWidget>
 
-class DataSetModel;
-class DBNavigator;
 class FbQuery;
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QTableView;
 
 // The roles editor: the Roles rows in a read-only grid with a navigator, and
 // the rights of the current role as check boxes, at most one per module

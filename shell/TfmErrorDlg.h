@@ -1,13 +1,11 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
-
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
 
 // The shared error dialog: title and detail of a failure, copy and close.
 // One instance lives in fmErrorDlg from start-up until the program ends and is

@@ -20,6 +20,7 @@
 // context, the error dialog, the shared routines and the module-window host.
 
 #include "TUser.h"
+#include "WidgetDeclarations.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -29,12 +30,6 @@
 #include <functional>
 
 class QButtonGroup;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QTabWidget;
-class QTimer;
-class QToolButton;
 class TAccount;
 class TLogClass;
 class TSecurityClass;

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTimer;
-class QToolButton;
 class TfmEditEntities;
 
 // The login form. The background window creates it inside its client panel at

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 #include <QStringList>
-
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 
 // The restore dialog. One instance lives in fmRestoreDatabase from start-up
 // until the program ends; the login form's restore link shows it modally.

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDateTime>
 #include <QDialog>
-
-class QLabel;
-class QPushButton;
-class THejriDatePicker;
 
 // The single-date dialog.
 // One instance lives in fmSelectDay from start-up until the program ends.

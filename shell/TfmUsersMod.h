@@ -1,12 +1,9 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QWidget>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-class QToolButton;
 class TUser;
 
 // The users window: lists and searches the application users and opens the

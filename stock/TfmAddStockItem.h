@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "WidgetDeclarations.h"
 
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
+#include <QDialog>
 
 // The new item dialog: an item with its first unit of one base unit.
 // Created for each use; it frees itself when closed.

@@ -3,19 +3,11 @@
 #include "TGroup.h"
 #include "TdmData.h"
 #include "TdmStock.h"
+#include "WidgetDeclarations.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <optional>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-class THejriDatePicker;
 
 // The stock action dialog: one supply, sale, return of sold goods,
 // withdrawal or transfer on one store, with its item rows, prices, tax and

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QWidget>
 
 #include <functional>
 
-class QComboBox;
-class QPushButton;
-class QSpinBox;
 class QStatusBar;
-class QTableWidget;
 
 // The expiry watch: the lots of a store that expire within a number of days,
 // with the quantity left and the days left. A new instance for each use,

@@ -1,16 +1,11 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QList>
 #include <QWidget>
 
-class DBNavigator;
-class DataSetModel;
 class FbQuery;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableView;
 
 // The items and units editor: the items list with an edit box for the
 // current item, and the current item's units in an editable grid. Changes

@@ -4,13 +4,7 @@
 #include <QPointer>
 
 #include "FbQuery.h"
-
-class DataSetModel;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableView;
+#include "WidgetDeclarations.h"
 
 // The stores editor: the stores with their numbers, names and accounts.
 // Changes stay in the list until "حفظ" writes them. Created for each use,

@@ -1,13 +1,9 @@
 #pragma once
 
 #include "TdmData.h"
+#include "WidgetDeclarations.h"
 
 #include <QDialog>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 // The bill payment dialog of an approval: the action's title and amount, the
 // account that pays or receives, and the entry's text.

@@ -1,16 +1,11 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDate>
 #include <QPointer>
 #include <QWidget>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-class QTimer;
-class QToolButton;
 struct TStockBatch;
 
 // A point-of-sale screen: the cashier builds a bill from product numbers

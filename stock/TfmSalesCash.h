@@ -1,11 +1,9 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDateTime>
 #include <QWidget>
-
-class QLineEdit;
-class QPushButton;
-class THejriDatePicker;
 
 // The point of sale's sales totals ("جملة المبيعات"): the quantities and
 // amounts sold and returned over a range of whole days, and their net, with

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QList>
-
-class QLabel;
-class QPushButton;
-class QTableWidget;
 
 // The expiry date picker: the expiry dates of an item that still have stock
 // in a store, with the quantity left of each.

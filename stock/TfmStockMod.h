@@ -3,20 +3,12 @@
 #include "TdmStock.h"
 #include "TfmBatchesReport.h"
 #include "TfmStockReport.h"
+#include "WidgetDeclarations.h"
 
 #include <QDateTime>
 #include <QWidget>
 
 class FbQuery;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-class QTabWidget;
-class QToolButton;
 
 // The stock module, embedded in the main window: the newest stock actions
 // the user may see, found by number or title and filtered by account; a new

@@ -1,14 +1,9 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDialog>
 #include <QString>
-
-class DataSetModel;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableView;
-class QTableWidget;
 
 // The items list and item browser: finds items, shows the quantity of the
 // current item in every store, and as a picker gives the chosen item's code.

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "WidgetDeclarations.h"
+
 #include <QDateTime>
 
 #include <optional>
-
-class QCheckBox;
-class QComboBox;
-class QRadioButton;
-class QWidget;
-class THejriDatePicker;
 
 // The date choices of the entry dialogs, made with the object names by which
 // tests find them.
