@@ -1,5 +1,7 @@
 #include "ServiceLog.h"
 
+#include "FbQuery.h"
+#include "TAttachment.h"
 #include "TFirebirdServices.h"
 
 #include <QCoreApplication>
@@ -122,6 +124,21 @@ QString AttachmentsBackupFile(const QString& MainBackup, const QString& Attachme
     if (stemPoint > 0)
         stem.truncate(stemPoint);
     return MainBackup.left(point) + QLatin1Char('-') + stem + MainBackup.mid(point);
+}
+
+QStringList AttachmentDatabases(FbQuery& Query)
+{
+    QStringList names;
+    Query.setSql(QStringLiteral(
+        "select distinct AttachmentDatabase from Documents where AttachmentDatabase is not null"));
+    Query.open();
+    for (Query.first(); !Query.eof(); Query.next()) {
+        const QString name = Query.field(0).asString().trimmed();
+        if (TAttachment::IsBareFileName(name))
+            names << name;
+    }
+    Query.close();
+    return names;
 }
 
 } // namespace ServiceLog

@@ -3,7 +3,9 @@
 #include "WidgetDeclarations.h"
 
 #include <QString>
+#include <QStringList>
 
+class FbQuery;
 class QColor;
 class TFirebirdServices;
 
@@ -38,5 +40,10 @@ void SplitDatabase(const QString& DatabaseName, QString& Host, QString& Database
 // (/srv/acc-Mon.bkp and accAttachments_2025.fdb give
 // /srv/acc-Mon-accAttachments_2025.bkp).
 QString AttachmentsBackupFile(const QString& MainBackup, const QString& AttachmentDatabase);
+
+// The attachments databases that the documents of Query's database name
+// (bare file names only; other names are no file of ours to copy). Runs
+// Query with its own statement; a failure passes the error on.
+QStringList AttachmentDatabases(FbQuery& Query);
 
 } // namespace ServiceLog

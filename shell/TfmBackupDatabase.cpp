@@ -7,7 +7,6 @@
 #include "Prompts.h"
 #include "SchemaUpgrade.h"
 #include "ServiceLog.h"
-#include "TAttachment.h"
 #include "TFirebirdServices.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
@@ -236,15 +235,7 @@ bool TfmBackupDatabase::backupAttachments(const QString& Host, bool Remote, cons
     QStringList names;
     try {
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-        q.setSql(QStringLiteral(
-            "select distinct AttachmentDatabase from Documents where AttachmentDatabase is not null"));
-        q.open();
-        for (q.first(); !q.eof(); q.next()) {
-            const QString name = q.field(0).asString().trimmed();
-            if (TAttachment::IsBareFileName(name))
-                names << name;
-        }
-        q.close();
+        names = ServiceLog::AttachmentDatabases(q);
     } catch (const std::exception& e) {
         log(AttachmentListFailedLine + ExceptionText(e));
         return false;

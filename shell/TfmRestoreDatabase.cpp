@@ -13,7 +13,6 @@
 #include "ParamList.h"
 #include "Prompts.h"
 #include "ServiceLog.h"
-#include "TAttachment.h"
 #include "TFirebirdServices.h"
 
 #include <QDir>
@@ -419,16 +418,9 @@ public:
         QString stored;
         {
             auto c = connect(Restored);
-            FbQuery q(c.get(), QStringLiteral(
-                "select distinct AttachmentDatabase from Documents where AttachmentDatabase is not null"));
+            FbQuery q(c.get());
             try {
-                q.open();
-                for (q.first(); !q.eof(); q.next()) {
-                    const QString name = q.field(0).asString().trimmed();
-                    if (TAttachment::IsBareFileName(name))
-                        names << name;
-                }
-                q.close();
+                names = ServiceLog::AttachmentDatabases(q);
             } catch (const std::exception&) {
                 // A database of a release without documents: nothing to bring.
             }

@@ -1402,20 +1402,25 @@ void FbQuery::cancel()
         const int row = m_cur;
         m_state = State::Browse;
         m_editBuffer.clear();
-        m_values.erase(m_values.begin() + qptrdiff(size_t(row) * size_t(m_dbFieldCount)),
-                       m_values.begin() + qptrdiff(size_t(row + 1) * size_t(m_dbFieldCount)));
-        m_rowIds.erase(m_rowIds.begin() + row);
-        m_status.erase(m_status.begin() + row);
-        m_original.erase(m_original.begin() + row);
-        --m_rowCount;
-        emit rowRemoved(row);
-        m_cur = -1;
+        dropCachedRow(row);
         setCurrent(std::min(row, m_rowCount - 1));
     } else if (m_state == State::Edit) {
         m_state = State::Browse;
         m_editBuffer.clear();
         emit rowChanged(m_cur);
     }
+}
+
+void FbQuery::dropCachedRow(int row)
+{
+    const size_t base = size_t(row) * size_t(m_dbFieldCount);
+    m_values.erase(m_values.begin() + qptrdiff(base), m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
+    m_rowIds.erase(m_rowIds.begin() + row);
+    m_status.erase(m_status.begin() + row);
+    m_original.erase(m_original.begin() + row);
+    --m_rowCount;
+    emit rowRemoved(row);
+    m_cur = -1;
 }
 
 void FbQuery::deleteRow()
@@ -1447,13 +1452,7 @@ void FbQuery::deleteRow()
         m_deleted.push_back(std::move(d));
         m_pending.push_back({RowStatus::Deleted, id});
     }
-    m_values.erase(m_values.begin() + qptrdiff(base), m_values.begin() + qptrdiff(base + size_t(m_dbFieldCount)));
-    m_rowIds.erase(m_rowIds.begin() + row);
-    m_status.erase(m_status.begin() + row);
-    m_original.erase(m_original.begin() + row);
-    --m_rowCount;
-    emit rowRemoved(row);
-    m_cur = -1;
+    dropCachedRow(row);
     const int next = std::min(row, m_rowCount - 1);
     m_eof = m_rowCount == 0;
     setCurrent(next);

@@ -235,6 +235,9 @@ private:
     void addPending(RowStatus kind, int rowId);
     Pending* appliedPendingOf(int rowId);
     void forgetStaleApplied();
+    // Takes row out of the rows held (no database change) and announces it;
+    // no row is current afterwards.
+    void dropCachedRow(int row);
     // The connection, or FbError when there is none (or no transaction).
     FbConnection* usableConnection() const;
 
