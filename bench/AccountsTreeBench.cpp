@@ -38,22 +38,11 @@ QString databasePath(int accounts)
     return bench::benchFile(QStringLiteral("zelkaf-bench-tree-%1-v1.fdb").arg(accounts));
 }
 
-void exec(FbConnection* c, const QString& sql)
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    q.execSql();
-}
-
 void buildChart(const QString& path, int total)
 {
-    const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building a chart of %d accounts in %s ...\n", total, qPrintable(path));
-    FbConnection c;
-    bench::attach(c, part, bench::Owner);
-    exec(&c, QStringLiteral("delete from Config"));
-    exec(&c, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
-                            "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')"));
+    bench::DatabaseBuild build(path, QStringLiteral("a chart of %1 accounts").arg(total));
+    FbConnection& c = build.c;
+    bench::insertOrganisation(c);
     FbQuery acc(&c);
     acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, "
                               "Enabled) values (:ID, :Parent, :Name, :Code, :Type, 1)"));
@@ -81,21 +70,17 @@ void buildChart(const QString& path, int total)
         const auto& b = branches[n % branches.size()];
         add(id++, b.first, b.second + QStringLiteral("%1").arg(n / branches.size(), 4, 10, QLatin1Char('0')), 1);
     }
-    bench::finishBuild(c, part, path, "chart");
+    build.finish("chart");
 }
 
 // The program's windows over one chart, as after a login of the administrator.
 struct Session
 {
-    int size = 0;
-
     explicit Session(int accounts)
-        : size(accounts)
     {
-        const QString path = databasePath(accounts);
-        if (!QFile::exists(path))
+        bench::openDataModule(bench::builtOnce(databasePath(accounts), [accounts](const QString& path) {
             buildChart(path, accounts);
-        bench::openDataModule(path);
+        }));
         QString role;
         const int userID = bench::adminUser(role);
         bench::openWindows(userID, role);
@@ -110,16 +95,7 @@ struct Session
     }
 };
 
-std::unique_ptr<Session> g_session;
-
-Session& sessionFor(int accounts)
-{
-    if (!g_session || g_session->size != accounts) {
-        g_session.reset();
-        g_session = std::make_unique<Session>(accounts);
-    }
-    return *g_session;
-}
+bench::SessionHolder<Session> g_session;
 
 // The nodes of the tree below Parent.
 int nodesBelow(const QAbstractItemModel* model, const QModelIndex& parent)
@@ -135,12 +111,8 @@ int nodesBelow(const QAbstractItemModel* model, const QModelIndex& parent)
 void BM_ExpandedChart(benchmark::State& state)
 {
     const int accounts = int(state.range(0));
-    try {
-        sessionFor(accounts);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
+    if (!g_session.open(state, accounts))
         return;
-    }
     QTreeView* view = fmAccountsTree->TreeView1;
     for (auto _ : state) {
         fmAccountsTree->ShowTree(QString(), -1, false, true, -1, false);
@@ -169,9 +141,8 @@ class RatioReporter : public bench::TableReporter
 {
 public:
 
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         std::printf("\n%10s %16s\n", "accounts", "us per account");
         for (const auto& [accounts, times] : m_perAccount)
             std::printf("%10d %16.2f\n", accounts, bench::median(times));
@@ -180,7 +151,6 @@ public:
             std::printf("per account at %d / at %d:", next->first, it->first);
             bench::printRatio(bench::median(next->second) / bench::median(it->second), 1.15);
         }
-        std::fflush(stdout);
     }
 
 private:
@@ -197,18 +167,12 @@ private:
 
 int main(int argc, char** argv)
 {
-    const auto app = bench::startWithWindows(argc, argv);
-    if (!app)
-        return 1;
-    benchmark::RegisterBenchmark("AccountsTree/ExpandedChart", BM_ExpandedChart)
-        ->Arg(1000)
-        ->Arg(10000)
-        ->Arg(50000)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    g_session.reset();
-    return 0;
+    return bench::runWithWindows<RatioReporter>(argc, argv, g_session, [] {
+        benchmark::RegisterBenchmark("AccountsTree/ExpandedChart", BM_ExpandedChart)
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Arg(50000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    });
 }

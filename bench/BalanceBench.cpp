@@ -55,10 +55,8 @@ int lineType(int i)
 
 void buildJournal(const QString& path)
 {
-    const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building %d journal lines in %s ...\n", LineCount, qPrintable(path));
-    FbConnection c;
-    bench::attach(c, part, bench::Owner);
+    bench::DatabaseBuild build(path, QStringLiteral("%1 journal lines").arg(LineCount));
+    FbConnection& c = build.c;
     FbQuery acc(&c);
     acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) "
                               "values (:ID, :Parent, :Name, :Code, :Type)"));
@@ -95,7 +93,7 @@ void buildJournal(const QString& path)
         tr.execSql();
     }
     bench::refreshIndexStatistics(c, "('TRANS', 'ACCOUNTS')");
-    bench::finishBuild(c, part, path, "journal");
+    build.finish("journal");
 }
 
 // The three selections, each measured both ways.
@@ -132,24 +130,7 @@ std::string caseName(const char* Way, const Case& c)
 const QDateTime WindowFrom(QDate(2022, 6, 1), QTime(0, 0));
 const QDateTime WindowTo(QDate(2023, 5, 31), QTime(0, 0));   // through the end of that day
 
-struct Session
-{
-    QString path;
-    std::unique_ptr<TdmData> dm;
-    std::unique_ptr<FbConnection> bare;
-
-    // Both attachments closed, so that the engine drops its page cache, and
-    // made anew.
-    void reattach()
-    {
-        dm->IBConnection1->close();
-        bare->close();
-        bench::attach(*dm->IBConnection1, path, bench::Owner);
-        bench::attach(*bare, path, bench::Owner);
-    }
-};
-
-Session* g_session = nullptr;
+bench::DataAndBare* g_session = nullptr;
 
 bool getBalance(Selection s, double& debit, double& credit)
 {
@@ -229,22 +210,9 @@ void BM_GetBalance(benchmark::State& state, Case run)
 void BM_BareSum(benchmark::State& state, Case c)
 {
     const Selection s = c.selection;
-    auto q = bareQuery(s);
-    double debit = 0;
-    for (auto _ : state) {
-        if (c.cold) {
-            state.PauseTiming();
-            q.reset();
-            g_session->reattach();
-            q = bareQuery(s);
-            state.ResumeTiming();
-        }
-        q->open();
-        debit = q->field(0).asDouble();
-        benchmark::DoNotOptimize(debit);
-        q->close();
-    }
-    state.counters["debit"] = debit;
+    state.counters["debit"] = bench::timeBareQuery(
+        state, c.cold, [] { g_session->reattach(); }, [s] { return bareQuery(s); },
+        [](FbQuery& q) { return q.field(0).asDouble(); });
 }
 
 // The usual table, then GetBalance's time over the bare sum's for each
@@ -253,23 +221,16 @@ class RatioReporter : public bench::TimeReporter
 {
 public:
 
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         std::printf("\n%-17s %16s %16s %8s\n", "selection", "GetBalance", "bare SUM", "ratio");
         for (bool cold : {true, false}) {
             for (Selection s : Selections) {
                 const Case c{s, cold};
-                const double ours = medianTime(caseName("GetBalance", c));
-                const double bare = medianTime(caseName("BareSum", c));
-                if (ours <= 0 || bare <= 0)
-                    continue;
-                std::printf("%-17s %13.3f us %13.3f us", (std::string(cold ? "cold " : "warm ") + selectionName(s)).c_str(),
-                            ours, bare);
-                bench::printRatio(ours / bare, 1.5);
+                printRatioRow(std::string(cold ? "cold " : "warm ") + selectionName(s), "%-17s %13.3f us %13.3f us",
+                              caseName("GetBalance", c), caseName("BareSum", c), 1.5);
             }
         }
-        std::fflush(stdout);
     }
 
 };
@@ -278,26 +239,19 @@ public:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!bench::start(argc, argv))
+    const auto app = bench::startWithoutWindows(argc, argv);
+    if (!app)
         return 1;
 
-    Session session;
+    std::unique_ptr<bench::DataAndBare> session;
     try {
-        const QString path = databasePath();
-        if (!QFile::exists(path))
-            buildJournal(path);
-        session.path = path;
-        session.dm = std::make_unique<TdmData>();
-        bench::attach(*session.dm->IBConnection1, path, bench::Owner);
-        bench::printErrors(*session.dm);
-        session.bare = std::make_unique<FbConnection>();
-        bench::attach(*session.bare, path, bench::Owner);
+        session = std::make_unique<bench::DataAndBare>(bench::builtOnce(databasePath(), buildJournal));
+        bench::printErrors(*session->dm);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cannot prepare the journal: %s\n", e.what());
         return 1;
     }
-    g_session = &session;
+    g_session = session.get();
 
     // The cold runs first; a cold run makes few iterations (each on new
     // attachments).
@@ -313,8 +267,7 @@ int main(int argc, char** argv)
         }
     }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::run(reporter);
     g_session = nullptr;
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "FbTransaction.h"
 #include "TdmData.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -49,6 +51,24 @@ inline bool start(int& argc, char** argv)
         return false;
     }
     return true;
+}
+
+// The application of a program without windows, then the library's own
+// options and the Firebird client (start). Null when the program cannot go on.
+inline std::unique_ptr<QCoreApplication> startWithoutWindows(int& argc, char** argv)
+{
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
+    if (!start(argc, argv))
+        return nullptr;
+    return app;
+}
+
+// Runs the benchmarks the options chose, their table and figures through
+// Reporter, and lets the library go.
+inline void run(benchmark::BenchmarkReporter& Reporter)
+{
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
 }
 
 // Colours on a terminal only.
@@ -134,6 +154,14 @@ inline void attach(FbConnection& C, const QString& Name, const QString& User, co
     C.open();
 }
 
+// A statement without a result, run in the connection's transaction.
+inline void exec(FbConnection& C, const QString& Sql)
+{
+    FbQuery q(&C);
+    q.setSql(Sql);
+    q.execSql();
+}
+
 // The data module's error window, printed.
 inline void printErrors(TdmData& Data)
 {
@@ -160,6 +188,46 @@ inline void finishBuild(FbConnection& C, const QString& Part, const QString& Pat
     C.close();
     if (!QFile::rename(Part, Path))
         throw std::runtime_error(std::string("cannot rename the ") + What + " database");
+}
+
+// A database being built for later runs: made empty under its temporary
+// name (startBuild), "building <What> in <Path> ..." printed, and attached as
+// the owner; finish commits, detaches and renames it (finishBuild).
+class DatabaseBuild
+{
+public:
+    DatabaseBuild(const QString& Path, const QString& What)
+        : m_path(Path)
+        , m_part(startBuild(Path))
+    {
+        std::fprintf(stderr, "building %s in %s ...\n", qPrintable(What), qPrintable(Path));
+        attach(c, m_part, Owner);
+    }
+
+    void finish(const char* What) { finishBuild(c, m_part, m_path, What); }
+
+    FbConnection c;
+
+private:
+    QString m_path;
+    QString m_part;
+};
+
+// The organisation's settings row of a database whose windows read it.
+inline void insertOrganisation(FbConnection& C)
+{
+    exec(C, QStringLiteral("delete from Config"));
+    exec(C, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
+                           "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')"));
+}
+
+// The database at Path that an earlier run built, or else built now by Build.
+template <class Build>
+QString builtOnce(const QString& Path, Build build)
+{
+    if (!QFile::exists(Path))
+        build(Path);
+    return Path;
 }
 
 // Commits, then fresh index statistics for the optimizer on the tables of
@@ -233,16 +301,31 @@ inline void copyTemplate(const QString& Template, const QString& Path)
     QFile::setPermissions(Path, QFileDevice::Permissions(0x6666));
 }
 
-// The usual table; every run that completed its iterations is handed to keep()
-// for the figures printed after it.
-class TableReporter : public benchmark::ConsoleReporter
+// The usual table, then the figures a program prints after it (printFigures).
+class FiguresReporter : public benchmark::ConsoleReporter
 {
 public:
-    TableReporter()
+    FiguresReporter()
         : ConsoleReporter(consoleOptions())
     {
     }
 
+    void Finalize() final
+    {
+        ConsoleReporter::Finalize();
+        printFigures();
+        std::fflush(stdout);
+    }
+
+protected:
+    virtual void printFigures() = 0;
+};
+
+// The usual table; every run that completed its iterations is handed to keep()
+// for the figures printed after it.
+class TableReporter : public FiguresReporter
+{
+public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -268,20 +351,29 @@ protected:
         return it == m_times.end() ? 0 : median(it->second);
     }
 
+    // A row of a ratio table: Label and the medians of the runs named Ours
+    // and Bare as Format prints them (a string and two numbers), then ours over
+    // bare beside Goal. Nothing when either did not run.
+    void printRatioRow(const std::string& Label, const char* Format, const std::string& Ours,
+                       const std::string& Bare, double Goal) const
+    {
+        const double ours = medianTime(Ours);
+        const double bare = medianTime(Bare);
+        if (ours <= 0 || bare <= 0)
+            return;
+        std::printf(Format, Label.c_str(), ours, bare);
+        printRatio(ours / bare, Goal);
+    }
+
 private:
     std::map<std::string, std::vector<double>> m_times;
 };
 
 // Keeps items_per_second of every run by benchmark name and gives the median
 // of the repetitions (the library's own when it reported one).
-class RateReporter : public benchmark::ConsoleReporter
+class RateReporter : public FiguresReporter
 {
 public:
-    RateReporter()
-        : ConsoleReporter(consoleOptions())
-    {
-    }
-
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -311,5 +403,110 @@ private:
     std::map<std::string, std::vector<double>> m_rates;
     std::map<std::string, double> m_medians;
 };
+
+// The session of the runs (a program's windows or data modules over a
+// database), kept from one run to the next. Sized ones serve one size at a
+// time: a run that asks for another closes the one held first. open() gives
+// null, the run skipped with the reason, when the session cannot be made.
+template <class Session>
+class SessionHolder
+{
+public:
+    Session* open(benchmark::State& State, int Size)
+    {
+        try {
+            if (!m_session || m_size != Size) {
+                m_session.reset();
+                m_session = std::make_unique<Session>(Size);
+                m_size = Size;
+            }
+            return m_session.get();
+        } catch (const std::exception& e) {
+            State.SkipWithError(e.what());
+            return nullptr;
+        }
+    }
+
+    Session* open(benchmark::State& State)
+    {
+        try {
+            return &held();
+        } catch (const std::exception& e) {
+            State.SkipWithError(e.what());
+            return nullptr;
+        }
+    }
+
+    // The one session of an unsized program, made when none is held yet;
+    // throws when it cannot be.
+    Session& held()
+    {
+        if (!m_session)
+            m_session = std::make_unique<Session>();
+        return *m_session;
+    }
+
+    Session* operator->() const { return m_session.get(); }
+    Session& operator*() const { return *m_session; }
+    explicit operator bool() const { return bool(m_session); }
+    void reset() { m_session.reset(); }
+
+private:
+    std::unique_ptr<Session> m_session;
+    int m_size = 0;
+};
+
+// The data module and a bare connection of the layer, both attached to the
+// database at Path as its owner: what a run times against a bare statement.
+struct DataAndBare
+{
+    explicit DataAndBare(const QString& Path)
+        : path(Path)
+        , dm(std::make_unique<TdmData>())
+    {
+        attach(*dm->IBConnection1, path, Owner);
+        bare = std::make_unique<FbConnection>();
+        attach(*bare, path, Owner);
+    }
+
+    // Both attachments closed, so that the engine drops its page cache, and
+    // made anew.
+    void reattach()
+    {
+        dm->IBConnection1->close();
+        bare->close();
+        attach(*dm->IBConnection1, path, Owner);
+        attach(*bare, path, Owner);
+    }
+
+    QString path;
+    std::unique_ptr<TdmData> dm;
+    std::unique_ptr<FbConnection> bare;
+};
+
+// The iterations of a bare statement: Make gives it prepared, each iteration
+// opens it, reads its figure with Read and closes it. A cold run makes new
+// attachments (Reattach) and the statement again before each iteration,
+// outside the time. Gives the last figure read.
+template <class Make, class Read>
+auto timeBareQuery(benchmark::State& State, bool Cold, const std::function<void()>& Reattach, Make make, Read read)
+{
+    std::unique_ptr<FbQuery> q = make();
+    decltype(read(*q)) figure{};
+    for (auto _ : State) {
+        if (Cold) {
+            State.PauseTiming();
+            q.reset();
+            Reattach();
+            q = make();
+            State.ResumeTiming();
+        }
+        q->open();
+        figure = read(*q);
+        benchmark::DoNotOptimize(figure);
+        q->close();
+    }
+    return figure;
+}
 
 } // namespace bench

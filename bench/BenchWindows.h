@@ -30,6 +30,23 @@ inline std::unique_ptr<QApplication> startWithWindows(int& argc, char** argv)
     return app;
 }
 
+// The whole of the main() of a program that drives windows: the application
+// (startWithWindows), its benchmarks registered by Register, the run with its
+// table and figures through a Reporter, then the session held closed while
+// the application still stands. 1 when the program cannot start.
+template <class Reporter, class Session, class Register>
+int runWithWindows(int& argc, char** argv, SessionHolder<Session>& Held, Register registerAll)
+{
+    const auto app = startWithWindows(argc, argv);
+    if (!app)
+        return 1;
+    registerAll();
+    Reporter reporter;
+    run(reporter);
+    Held.reset();
+    return 0;
+}
+
 // dmData on the database at Path (both connections, the main one open),
 // its errors printed.
 inline void openDataModule(const QString& Path)

@@ -47,19 +47,10 @@ QString databasePath(int cheques)
     return bench::benchFile(QStringLiteral("zelkaf-bench-cheques-%1-v1.fdb").arg(cheques));
 }
 
-void exec(FbConnection& c, const QString& sql)
-{
-    FbQuery q(&c);
-    q.setSql(sql);
-    q.execSql();
-}
-
 void buildCheques(const QString& path, int total)
 {
-    const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building %d cheques in %s ...\n", total, qPrintable(path));
-    FbConnection c;
-    bench::attach(c, part, bench::Owner);
+    bench::DatabaseBuild build(path, QStringLiteral("%1 cheques").arg(total));
+    FbConnection& c = build.c;
     FbQuery acc(&c);
     acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, "
                               "Enabled) values (:ID, :Parent, :Name, :Code, :Type, 1)"));
@@ -82,10 +73,10 @@ void buildCheques(const QString& path, int total)
     addAccount(CollectionAccount, QStringLiteral("شيكات برسم التحصيل"));
     for (int i = 0; i < ClientAccounts; ++i)
         addAccount(FirstClient + i, QStringLiteral("عميل %1").arg(i + 1));
-    exec(c, QStringLiteral("update Config set RecChequesAccID = %1, OrigChequesAccID = %2")
+    bench::exec(c, QStringLiteral("update Config set RecChequesAccID = %1, OrigChequesAccID = %2")
                 .arg(CollectionAccount)
                 .arg(OutgoingAccount));
-    exec(c, QStringLiteral("insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, "
+    bench::exec(c, QStringLiteral("insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, "
                            "AccountNo, BookManagement) values (1, 'البنك العربي', %1, %2, %3, '777', 0)")
                 .arg(BankAccount)
                 .arg(OutgoingAccount)
@@ -127,26 +118,22 @@ void buildCheques(const QString& path, int total)
         q.setParam(QStringLiteral("Details"), QStringLiteral("إيجار شهر %1").arg(i));
         q.execSql();
     }
-    exec(c, QStringLiteral("execute block as begin "
+    bench::exec(c, QStringLiteral("execute block as begin "
                            "execute statement 'alter sequence Cheques_ChequeID_Gen restart with ' || "
                            "(select max(ChequeID) from Cheques); end"));
     bench::refreshIndexStatistics(c, "('CHEQUES', 'ACCOUNTS', 'BANKS')");
-    bench::finishBuild(c, part, path, "cheques");
+    build.finish("cheques");
 }
 
 // The program's windows over one database, as after a login of the
 // administrator.
 struct Session
 {
-    int size = 0;
-
     explicit Session(int cheques)
-        : size(cheques)
     {
-        const QString path = databasePath(cheques);
-        if (!QFile::exists(path))
+        bench::openAsAdministrator(bench::builtOnce(databasePath(cheques), [cheques](const QString& path) {
             buildCheques(path, cheques);
-        bench::openAsAdministrator(path);
+        }));
         fmMain->OrigChequesAccID = OutgoingAccount;
         fmMain->RecChequesAccID = CollectionAccount;
         fmMain->resize(1280, 800);
@@ -177,16 +164,7 @@ struct Session
     }
 };
 
-std::unique_ptr<Session> g_session;
-
-Session& sessionFor(int cheques)
-{
-    if (!g_session || g_session->size != cheques) {
-        g_session.reset();
-        g_session = std::make_unique<Session>(cheques);
-    }
-    return *g_session;
-}
+bench::SessionHolder<Session> g_session;
 
 // A measurement on a session's open window: Act runs once untimed (the
 // statements prepared, the pages of the engine's cache read), then timed
@@ -194,13 +172,9 @@ Session& sessionFor(int cheques)
 template <class Act>
 void measure(benchmark::State& state, Act act)
 {
-    Session* session = nullptr;
-    try {
-        session = &sessionFor(int(state.range(0)));
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
+    Session* session = g_session.open(state, int(state.range(0)));
+    if (!session)
         return;
-    }
     TfmChequesMod* window = session->window() ? session->window() : session->open();
     if (!window) {
         state.SkipWithError("the cheques window did not open");
@@ -255,9 +229,8 @@ void BM_SearchFirstScreen(benchmark::State& state)
 class RatioReporter : public bench::TableReporter
 {
 public:
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         std::printf("\n%-22s %12s %12s %12s\n", "measure (ms, median)", "1,000", "10,000", "100,000");
         for (const auto& [name, bySize] : m_times) {
             std::printf("%-22s", name.c_str());
@@ -276,7 +249,6 @@ public:
             std::printf("%-22s at 100,000 / at 1,000:", name.c_str());
             bench::printRatio(bench::median(large->second) / bench::median(small->second), 2);
         }
-        std::fflush(stdout);
     }
 
 private:
@@ -295,26 +267,20 @@ private:
 
 int main(int argc, char** argv)
 {
-    const auto app = bench::startWithWindows(argc, argv);
-    if (!app)
-        return 1;
-    const std::pair<const char*, void (*)(benchmark::State&)> measures[] = {
-        {"ChequesWindow/Open", BM_Open},
-        {"ChequesWindow/Newest50", BM_Newest},
-        {"ChequesWindow/Waiting", BM_Waiting},
-        {"ChequesWindow/SearchFirstScreen", BM_SearchFirstScreen},
-    };
-    for (const auto& [name, fn] : measures)
-        benchmark::RegisterBenchmark(name, fn)
-            ->Arg(1000)
-            ->Arg(10000)
-            ->Arg(100000)
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    g_session.reset();
-    return 0;
+    return bench::runWithWindows<RatioReporter>(argc, argv, g_session, [] {
+        const std::pair<const char*, void (*)(benchmark::State&)> measures[] = {
+            {"ChequesWindow/Open", BM_Open},
+            {"ChequesWindow/Newest50", BM_Newest},
+            {"ChequesWindow/Waiting", BM_Waiting},
+            {"ChequesWindow/SearchFirstScreen", BM_SearchFirstScreen},
+        };
+        for (const auto& [name, fn] : measures)
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(1000)
+                ->Arg(10000)
+                ->Arg(100000)
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    });
 }

@@ -44,26 +44,15 @@ QString databasePath(int accounts)
     return bench::benchFile(QStringLiteral("zelkaf-bench-entry-editor-%1-v3.fdb").arg(accounts));
 }
 
-void exec(FbConnection* c, const QString& sql)
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    q.execSql();
-}
-
 // Top branch t (1 to 20) has AccountID t; its branch s (0 to 9) has
 // AccountID 100 + 10 (t - 1) + s; postable account n (1 to N) has AccountID
 // FirstPostable + n, code "9" followed by n in six digits, and hangs under
 // branch 100 + (n - 1) % 200.
 void buildChart(const QString& path, int accounts)
 {
-    const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building a chart of %d accounts in %s ...\n", accounts, qPrintable(path));
-    FbConnection c;
-    bench::attach(c, part, bench::Owner);
-    exec(&c, QStringLiteral("delete from Config"));
-    exec(&c, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
-                            "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')"));
+    bench::DatabaseBuild build(path, QStringLiteral("a chart of %1 accounts").arg(accounts));
+    FbConnection& c = build.c;
+    bench::insertOrganisation(c);
     FbQuery acc(&c);
     acc.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, "
                               "Enabled, IsPrivate, GroupID) values (:ID, :Parent, :Name, :Code, :Type, 1, :Private, "
@@ -87,7 +76,7 @@ void buildChart(const QString& path, int accounts)
         add(FirstPostable + n, 100 + (n - 1) % (TopBranches * SubBranches),
             QStringLiteral("9%1").arg(n, 6, 10, QLatin1Char('0')), 1, false);
     bench::refreshIndexStatistics(c, "('ACCOUNTS', 'TRANS')");
-    bench::finishBuild(c, part, path, "chart");
+    build.finish("chart");
 }
 
 QString caption(int n)
@@ -119,13 +108,11 @@ RecordStats recordStats()
 
 struct Session
 {
-    explicit Session(int Accounts)
-        : accounts(Accounts)
+    explicit Session(int accounts)
     {
-        const QString path = databasePath(accounts);
-        if (!QFile::exists(path))
+        bench::openDataModule(bench::builtOnce(databasePath(accounts), [accounts](const QString& path) {
             buildChart(path, accounts);
-        bench::openDataModule(path);
+        }));
         QString role;
         const int userID = bench::adminUser(role);
         bench::openWindows(userID, role);
@@ -133,31 +120,15 @@ struct Session
     }
 
     ~Session() { bench::closeWindows(); }
-
-    int accounts;
 };
 
 // Figures by chart and lines.
 using Size = std::pair<int, int>;
 
-std::unique_ptr<Session> g_session;
+bench::SessionHolder<Session> g_session;
 std::map<Size, std::vector<double>> g_perLine;   // posting, per repetition
 std::map<Size, std::vector<double>> g_checkPerLine;
 std::map<Size, RecordStats> g_statsPerLine;
-
-bool startSession(benchmark::State& state, int accounts)
-{
-    try {
-        if (!g_session || g_session->accounts != accounts) {
-            g_session.reset();
-            g_session = std::make_unique<Session>(accounts);
-        }
-        return true;
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return false;
-    }
-}
 
 // An editor holding an entry of Lines lines: half debit lines of 10 on
 // distinct accounts of the chart's first half, half credit lines on
@@ -182,7 +153,7 @@ void BM_PostVerticalEntry(benchmark::State& state)
 {
     const int accounts = int(state.range(0));
     const int lines = int(state.range(1));
-    if (!startSession(state, accounts))
+    if (!g_session.open(state, accounts))
         return;
     RecordStats totals;
     for (auto _ : state) {
@@ -216,7 +187,7 @@ void BM_CheckVerticalEntry(benchmark::State& state)
 {
     const int accounts = int(state.range(0));
     const int lines = int(state.range(1));
-    if (!startSession(state, accounts))
+    if (!g_session.open(state, accounts))
         return;
     for (auto _ : state) {
         state.PauseTiming();
@@ -240,9 +211,8 @@ void BM_CheckVerticalEntry(benchmark::State& state)
 class PerLineReporter : public bench::TableReporter
 {
 public:
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         // Medians of the repetitions. Goals: ten times the lines cost at
         // most eleven times the time, and the input rules under half of a
         // posting, whatever the chart.
@@ -274,7 +244,6 @@ public:
                 }
             }
         }
-        std::fflush(stdout);
     }
 
 private:
@@ -292,23 +261,17 @@ private:
 
 int main(int argc, char** argv)
 {
-    const auto app = bench::startWithWindows(argc, argv);
-    if (!app)
-        return 1;
-    using Run = void (*)(benchmark::State&);
-    for (auto [name, run] : {std::pair<const char*, Run>{"EntryEditor/PostVerticalEntry", BM_PostVerticalEntry},
-                             std::pair<const char*, Run>{"EntryEditor/Check", BM_CheckVerticalEntry}})
-        for (int accounts : Charts)
-            benchmark::RegisterBenchmark(name, run)
-                ->Args({accounts, 50})
-                ->Args({accounts, 200})
-                ->Args({accounts, 400})
-                ->Args({accounts, 2000})
-                ->Unit(benchmark::kMicrosecond)
-                ->UseRealTime();
-    PerLineReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    g_session.reset();
-    return 0;
+    return bench::runWithWindows<PerLineReporter>(argc, argv, g_session, [] {
+        using Run = void (*)(benchmark::State&);
+        for (auto [name, run] : {std::pair<const char*, Run>{"EntryEditor/PostVerticalEntry", BM_PostVerticalEntry},
+                                 std::pair<const char*, Run>{"EntryEditor/Check", BM_CheckVerticalEntry}})
+            for (int accounts : Charts)
+                benchmark::RegisterBenchmark(name, run)
+                    ->Args({accounts, 50})
+                    ->Args({accounts, 200})
+                    ->Args({accounts, 400})
+                    ->Args({accounts, 2000})
+                    ->Unit(benchmark::kMicrosecond)
+                    ->UseRealTime();
+    });
 }

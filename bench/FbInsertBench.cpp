@@ -428,9 +428,8 @@ void BM_LayerInsert(benchmark::State& state, Mode mode)
 class OverheadReporter : public bench::RateReporter
 {
 public:
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         bool header = false;
         for (Mode m : {Mode::Embedded, Mode::Server}) {
             const double raw = medianRate(std::string("FbInsert/Raw/") + modeName(m));
@@ -445,7 +444,6 @@ public:
             std::printf("%-10s %14.0f %14.0f %9.1f%%%s\n", modeName(m), raw, layer, overhead * 100.0,
                         overhead > 0.15 ? "  (over the 15% budget)" : "");
         }
-        std::fflush(stdout);
     }
 };
 
@@ -453,8 +451,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!bench::start(argc, argv))
+    const auto app = bench::startWithoutWindows(argc, argv);
+    if (!app)
         return 1;
     Templates templates;
     g_templates = &templates;
@@ -475,8 +473,7 @@ int main(int argc, char** argv)
         }
     }
     OverheadReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::run(reporter);
     g_templates = nullptr;
     return 0;
 }

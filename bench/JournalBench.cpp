@@ -41,10 +41,8 @@ QString databasePath(int entries)
 
 void buildJournal(const QString& path, int entries)
 {
-    const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building a journal of %d entries in %s ...\n", entries, qPrintable(path));
-    FbConnection c;
-    bench::attach(c, part, bench::Owner);
+    bench::DatabaseBuild build(path, QStringLiteral("a journal of %1 entries").arg(entries));
+    FbConnection& c = build.c;
     c.executeImmediate(QStringLiteral(
         "execute block as "
         "declare e integer = 1; declare t timestamp; declare u integer; "
@@ -59,7 +57,7 @@ void buildJournal(const QString& path, int entries)
         "  end "
         "end").arg(entries));
     bench::refreshIndexStatistics(c, "('TRANSTITLES', 'USERS', 'USERGROUPS', 'TRANSDOCUMENTS')");
-    bench::finishBuild(c, part, path, "journal");
+    build.finish("journal");
 }
 
 enum class Screen { Open, NextPage, Year, Search, ManualOnly };
@@ -80,11 +78,10 @@ const char* screenName(Screen s)
 struct Session
 {
     explicit Session(int entries)
-        : size(entries)
     {
-        const QString path = databasePath(entries);
-        if (!QFile::exists(path))
-            buildJournal(path, entries);
+        const QString path = bench::builtOnce(databasePath(entries), [entries](const QString& Path) {
+            buildJournal(Path, entries);
+        });
         AppPaths::setForTest(settings.path(), QStringLiteral("zelkaf"));
         bench::openAsAdministrator(path);
         fmMain->EntryIDVisible = true;
@@ -106,31 +103,16 @@ struct Session
         ini.save();
     }
 
-    int size;
     QTemporaryDir settings;
     TfmTransactions* journal = nullptr;
 };
 
-std::unique_ptr<Session> g_session;
-
-bool sessionOf(benchmark::State& state, int entries)
-{
-    try {
-        if (!g_session || g_session->size != entries) {
-            g_session.reset();
-            g_session = std::make_unique<Session>(entries);
-        }
-        return true;
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return false;
-    }
-}
+bench::SessionHolder<Session> g_session;
 
 void BM_Journal(benchmark::State& state, Screen s)
 {
     const int entries = int(state.range(0));
-    if (!sessionOf(state, entries))
+    if (!g_session.open(state, entries))
         return;
     TfmTransactions* j = g_session->journal;
     g_session->setManualOnly(s == Screen::ManualOnly);
@@ -175,9 +157,8 @@ void BM_Journal(benchmark::State& state, Screen s)
 class RatioReporter : public bench::TableReporter
 {
 public:
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         std::printf("\n%-22s %12s %12s %12s   100,000 / 1,000\n", "first screen", "1,000", "10,000", "100,000");
         for (const auto& [name, bySize] : m_times) {
             const double small = median(bySize, 1000);
@@ -188,7 +169,6 @@ public:
             else
                 std::printf("\n");
         }
-        std::fflush(stdout);
     }
 
 private:
@@ -210,20 +190,14 @@ private:
 
 int main(int argc, char** argv)
 {
-    const auto app = bench::startWithWindows(argc, argv);
-    if (!app)
-        return 1;
-    // One journal open at a time: every case of a size, then the next size.
-    for (int size : Sizes)
-        for (Screen s : {Screen::Open, Screen::NextPage, Screen::Year, Screen::Search, Screen::ManualOnly})
-            benchmark::RegisterBenchmark((std::string("Journal/") + screenName(s)).c_str(), BM_Journal, s)
-                ->Arg(size)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.5);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    g_session.reset();
-    return 0;
+    return bench::runWithWindows<RatioReporter>(argc, argv, g_session, [] {
+        // One journal open at a time: every case of a size, then the next size.
+        for (int size : Sizes)
+            for (Screen s : {Screen::Open, Screen::NextPage, Screen::Year, Screen::Search, Screen::ManualOnly})
+                benchmark::RegisterBenchmark((std::string("Journal/") + screenName(s)).c_str(), BM_Journal, s)
+                    ->Arg(size)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MinTime(0.5);
+    });
 }

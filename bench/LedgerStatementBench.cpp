@@ -72,10 +72,8 @@ const QDateTime FirstTime(QDate(2021, 1, 1), QTime(8, 0));
 
 void buildJournal(const QString& path)
 {
-    const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building %d journal entries in %s ...\n", BigLines + SmallLines, qPrintable(path));
-    FbConnection c;
-    bench::attach(c, part, bench::Owner);
+    bench::DatabaseBuild build(path, QStringLiteral("%1 journal entries").arg(BigLines + SmallLines));
+    FbConnection& c = build.c;
     FbQuery user(&c);
     user.setSql(QStringLiteral("select UserID from Users where Login = 'admin'"));
     user.open();
@@ -138,17 +136,14 @@ void buildJournal(const QString& path)
         }
     }
     bench::refreshIndexStatistics(c, "('TRANS', 'TRANSTITLES', 'ACCOUNTS', 'USERS')");
-    bench::finishBuild(c, part, path, "journal");
+    build.finish("journal");
 }
 
 struct Session
 {
     Session()
     {
-        const QString path = databasePath();
-        if (!QFile::exists(path))
-            buildJournal(path);
-        bench::openAsAdministrator(path);
+        bench::openAsAdministrator(bench::builtOnce(databasePath(), buildJournal));
         fmMain->EntryIDVisible = true;
         ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
             if (onPreview)
@@ -189,7 +184,7 @@ struct Session
     std::function<void(std::shared_ptr<const rpt::LaidOutDocument>)> onPreview;
 };
 
-std::unique_ptr<Session> g_session;
+bench::SessionHolder<Session> g_session;
 
 TReportProperties statementOf(int lines)
 {
@@ -205,24 +200,11 @@ TReportProperties statementOf(int lines)
     return p;
 }
 
-// The session made by the first run; false (the run skipped) when it cannot be.
-bool startSession(benchmark::State& state)
-{
-    try {
-        if (!g_session)
-            g_session = std::make_unique<Session>();
-        return true;
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return false;
-    }
-}
-
 void runStatement(benchmark::State& state, bool toPdf)
 {
     const int lines = int(state.range(0));
     const QString account = QString::number(lines == BigLines ? BigAccount : SmallAccount);
-    if (!startSession(state))
+    if (!g_session.open(state))
         return;
     const std::unique_ptr<QTemporaryDir> dir = bench::embeddedScratchDir();
     const QString pdf = dir->filePath(QStringLiteral("statement.pdf"));
@@ -282,7 +264,7 @@ void BM_StatementStreamed(benchmark::State& state)
 {
     const int lines = int(state.range(0));
     const QString account = QString::number(lines == BigLines ? BigAccount : SmallAccount);
-    if (!startSession(state))
+    if (!g_session.open(state))
         return;
     const std::unique_ptr<QTemporaryDir> dir = bench::embeddedScratchDir();
     const QString pdf = dir->filePath(QStringLiteral("streamed.pdf"));
@@ -344,10 +326,7 @@ int runPreviewChild(int Lines, int argc, char** argv)
     const auto app = bench::startWithWindows(argc, argv);
     if (!app)
         return 1;
-    const QString path = databasePath();
-    if (!QFile::exists(path))
-        buildJournal(path);
-    bench::openAsAdministrator(path);
+    bench::openAsAdministrator(bench::builtOnce(databasePath(), buildJournal));
     fmMain->EntryIDVisible = true;
     const QString account = QString::number(Lines == BigLines ? BigAccount : SmallAccount);
     {
@@ -425,9 +404,8 @@ class RatioReporter : public bench::TableReporter
 {
 public:
 
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         std::printf("\n%-26s %14s %14s %8s\n", "", "5,000 lines", "50,000 lines", "50,000 / 5,000");
         for (const auto& [name, byArgs] : m_times) {
             const double small = median(byArgs, std::to_string(SmallLines));
@@ -450,7 +428,6 @@ public:
             std::printf("preview of %d lines, the process's peak over what it held before: %.1f MB  (goal <= 100 MB)%s\n",
                         lines, rise, lines == BigLines && rise > 100 ? "  MISSED" : "");
         }
-        std::fflush(stdout);
     }
 
 private:
@@ -472,18 +449,9 @@ private:
     std::map<std::string, Times> m_times;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+// The runs, registered once the application stands.
+void registerRuns()
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind(PreviewChildOption, 0) == 0)
-            return runPreviewChild(std::stoi(arg.substr(std::string(PreviewChildOption).size())), 1, argv);
-    }
-    const auto app = bench::startWithWindows(argc, argv);
-    if (!app)
-        return 1;
     g_self = QCoreApplication::applicationFilePath();
     for (auto* b : {benchmark::RegisterBenchmark("LedgerStatement/Layout", BM_StatementLayout),
                     benchmark::RegisterBenchmark("LedgerStatement/Pdf", BM_StatementPdf)})
@@ -500,9 +468,16 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    g_session.reset();
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(PreviewChildOption, 0) == 0)
+            return runPreviewChild(std::stoi(arg.substr(std::string(PreviewChildOption).size())), 1, argv);
+    }
+    return bench::runWithWindows<RatioReporter>(argc, argv, g_session, registerRuns);
 }

@@ -49,19 +49,10 @@ QString databasePath(int Movements)
                                                        : QString::number(Movements)));
 }
 
-void exec(FbConnection* c, const QString& sql)
-{
-    FbQuery q(c);
-    q.setSql(sql);
-    q.execSql();
-}
-
 void buildStock(const QString& path, int Movements)
 {
-    const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building %d movements of the item in %s ...\n", Movements, qPrintable(path));
-    FbConnection c;
-    bench::attach(c, part, bench::Owner);
+    bench::DatabaseBuild build(path, QStringLiteral("%1 movements of the item").arg(Movements));
+    FbConnection& c = build.c;
     for (const auto& [id, name] : {std::pair{CashAccount, "الصندوق"}, std::pair{SalesAccount, "المبيعات"},
                                    std::pair{TaxAccount, "الضريبة"}}) {
         FbQuery a(&c);
@@ -72,7 +63,7 @@ void buildStock(const QString& path, int Movements)
         a.setParam(QStringLiteral("Code"), QString::number(10 + id));
         a.execSql();
     }
-    exec(&c, QStringLiteral("insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) values (1, 'المعرض', "
+    bench::exec(c, QStringLiteral("insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) values (1, 'المعرض', "
                             "null, 2)"));
     // Item 1 is the measured one (unit 1); items 2 to 5 the others (units 2 to 5).
     FbQuery item(&c);
@@ -140,13 +131,13 @@ void buildStock(const QString& path, int Movements)
             move(StockAction::Sale, i, 1, expiry);
     }
     for (const char* generator : {"STOCKBATCHES_BATCHID_GEN", "STOCKTRANS_TRANSID_GEN"})
-        exec(&c, QStringLiteral("set generator %1 to %2").arg(QLatin1String(generator)).arg(batchID));
+        bench::exec(c, QStringLiteral("set generator %1 to %2").arg(QLatin1String(generator)).arg(batchID));
     c.transaction()->commit();
     // The rows the triggers added one per movement, folded.
     for (const QString& sql : Schema::stockLevelsRebuildStatements())
-        exec(&c, sql);
+        bench::exec(c, sql);
     bench::refreshIndexStatistics(c, "('STOCKTRANS', 'STOCKBATCHES', 'SUBUNITS', 'STOCKLEVELS', 'ITEMS')");
-    bench::finishBuild(c, part, path, "point-of-sale");
+    build.finish("point-of-sale");
 }
 
 // Answers every input box with what it offers and every question with yes;
@@ -179,9 +170,9 @@ struct Session
     Session()
     {
         for (int movements : {1000, 100000}) {
-            const QString path = databasePath(movements);
-            if (!QFile::exists(path))
-                buildStock(path, movements);
+            const QString path = bench::builtOnce(databasePath(movements), [movements](const QString& Path) {
+                buildStock(Path, movements);
+            });
             Shop& shop = shops[movements];
             dmData = nullptr;
             bench::openDataModule(path);
@@ -229,19 +220,16 @@ struct Session
     }
 };
 
-std::unique_ptr<Session> g_session;
+bench::SessionHolder<Session> g_session;
 
+// The session, its data modules on the database of that size; false (the
+// run skipped) when it cannot be made.
 bool startSession(benchmark::State& state, int Movements)
 {
-    try {
-        if (!g_session)
-            g_session = std::make_unique<Session>();
-        g_session->use(Movements);
-        return true;
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return false;
-    }
+    Session* session = g_session.open(state);
+    if (session)
+        session->use(Movements);
+    return session;
 }
 
 void typeProduct(TfmSales& Screen, const QString& Code)
@@ -301,9 +289,8 @@ void BM_SaleOfFive(benchmark::State& state)
 class GrowthReporter : public bench::TableReporter
 {
 public:
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         std::printf("\n%-28s %14s %14s %8s\n", "", "1k movements", "100k movements", "ratio");
         for (const char* name : {"PointOfSale/AddItem", "PointOfSale/SaleOfFive"}) {
             const double small = medianTime(std::string(name) + "/1000");
@@ -313,7 +300,6 @@ public:
             std::printf("%-28s %11.3f ms %11.3f ms", name, small / 1000, large / 1000);
             bench::printRatio(large / small, 2);
         }
-        std::fflush(stdout);
     }
 
 private:
@@ -333,21 +319,15 @@ private:
 
 int main(int argc, char** argv)
 {
-    const auto app = bench::startWithWindows(argc, argv);
-    if (!app)
-        return 1;
-    using Run = void (*)(benchmark::State&);
-    for (auto [name, run] : {std::pair<const char*, Run>{"PointOfSale/AddItem", BM_AddItem},
-                             std::pair<const char*, Run>{"PointOfSale/SaleOfFive", BM_SaleOfFive}})
-        benchmark::RegisterBenchmark(name, run)
-            ->Arg(1000)
-            ->Arg(100000)
-            ->Iterations(20)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime();
-    GrowthReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    g_session.reset();
-    return 0;
+    return bench::runWithWindows<GrowthReporter>(argc, argv, g_session, [] {
+        using Run = void (*)(benchmark::State&);
+        for (auto [name, run] : {std::pair<const char*, Run>{"PointOfSale/AddItem", BM_AddItem},
+                                 std::pair<const char*, Run>{"PointOfSale/SaleOfFive", BM_SaleOfFive}})
+            benchmark::RegisterBenchmark(name, run)
+                ->Arg(1000)
+                ->Arg(100000)
+                ->Iterations(20)
+                ->Unit(benchmark::kMicrosecond)
+                ->UseRealTime();
+    });
 }

@@ -220,9 +220,8 @@ void BM_LayerAlone(benchmark::State& state)
 class ShareReporter : public bench::RateReporter
 {
 public:
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         const double layer = medianRate("Posting/LayerAlone");
         const double protocol = medianRate("Posting/Protocol");
         if (layer > 0 && protocol > 0) {
@@ -231,7 +230,6 @@ public:
             std::printf("%16.0f %16.0f %7.1f%%%s\n", layer, protocol, share * 100.0,
                         share < 0.70 ? "  (under the 70% goal)" : "");
         }
-        std::fflush(stdout);
     }
 };
 
@@ -239,8 +237,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!bench::start(argc, argv))
+    const auto app = bench::startWithoutWindows(argc, argv);
+    if (!app)
         return 1;
     try {
         Template tpl;
@@ -249,12 +247,11 @@ int main(int argc, char** argv)
                         benchmark::RegisterBenchmark("Posting/Protocol", BM_Protocol)})
             b->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(bench::SteadyRepetitions);
         ShareReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+        bench::run(reporter);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    benchmark::Shutdown();
     g_template = nullptr;
     return 0;
 }

@@ -133,15 +133,13 @@ end)";
 
 void buildJournal(const QString& path)
 {
-    const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building 5,000 accounts and 1,000,000 journal lines in %s ...\n", qPrintable(path));
-    FbConnection c;
-    bench::attach(c, part, bench::Owner);
+    bench::DatabaseBuild build(path, QStringLiteral("5,000 accounts and 1,000,000 journal lines"));
+    FbConnection& c = build.c;
     c.executeImmediate(QString::fromUtf8(ChartBlock));
     c.transaction()->commit();
     c.executeImmediate(QString::fromUtf8(JournalBlock));
     bench::refreshIndexStatistics(c, "('TRANS', 'TRANSTITLES', 'ACCOUNTS')");
-    bench::finishBuild(c, part, path, "journal");
+    build.finish("journal");
 }
 
 // The branch ids of the first Top top branches and their sub-branches, as the
@@ -165,9 +163,7 @@ struct Session
 {
     Session()
     {
-        const QString path = databasePath();
-        if (!QFile::exists(path))
-            buildJournal(path);
+        const QString path = bench::builtOnce(databasePath(), buildJournal);
         bench::openAsAdministrator(path);
         fmSelAccounts = new TfmSelAccounts();
         ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
@@ -207,19 +203,7 @@ struct Session
     FbConnection bare;
 };
 
-std::unique_ptr<Session> g_session;
-
-bool ensureSession(benchmark::State& state)
-{
-    try {
-        if (!g_session)
-            g_session = std::make_unique<Session>();
-        return true;
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return false;
-    }
-}
+bench::SessionHolder<Session> g_session;
 
 // ---- The reports, as the module runs them ----
 
@@ -397,29 +381,15 @@ void startIteration(benchmark::State& state, bool Cold)
 
 void runBare(benchmark::State& state, const std::function<std::unique_ptr<FbQuery>()>& make, bool Cold)
 {
-    int rows = 0;
-    std::unique_ptr<FbQuery> q = make();
-    for (auto _ : state) {
-        if (Cold) {
-            state.PauseTiming();
-            q.reset();
-            g_session->reattach();
-            q = make();
-            state.ResumeTiming();
-        }
-        q->open();
-        rows = q->recordCount();
-        q->close();
-        benchmark::DoNotOptimize(rows);
-    }
-    state.counters["rows"] = rows;
+    state.counters["rows"] = bench::timeBareQuery(state, Cold, [] { g_session->reattach(); }, make,
+                                                  [](FbQuery& q) { return q.recordCount(); });
 }
 
 // ---- Benchmarks ----
 
 void BM_TrialBalance(benchmark::State& state, bool WithDate, bool Cold)
 {
-    if (!ensureSession(state))
+    if (!g_session.open(state))
         return;
     const QDateTime limit = WithDate ? DayLimit : QDateTime();
     try {
@@ -440,7 +410,7 @@ void BM_TrialBalance(benchmark::State& state, bool WithDate, bool Cold)
 
 void BM_BareTrialBalance(benchmark::State& state, bool WithDate, bool Cold)
 {
-    if (!ensureSession(state))
+    if (!g_session.open(state))
         return;
     runBare(state, [WithDate] { return bareTrialBalance(WithDate ? DayLimit : QDateTime()); }, Cold);
 }
@@ -451,7 +421,7 @@ void BM_BareTrialBalance(benchmark::State& state, bool WithDate, bool Cold)
 void runReport(benchmark::State& state, bool Cold, const std::function<int()>& Report,
                const std::function<void()>& After = {})
 {
-    if (!ensureSession(state))
+    if (!g_session.open(state))
         return;
     int rows = 0;
     try {
@@ -482,7 +452,7 @@ void BM_Summary(benchmark::State& state, Summary s, bool Cold)
 
 void BM_BareSummary(benchmark::State& state, Summary s, bool Cold)
 {
-    if (!ensureSession(state))
+    if (!g_session.open(state))
         return;
     runBare(state, [s] { return bareSummary(s); }, Cold);
 }
@@ -494,7 +464,7 @@ void BM_Period(benchmark::State& state, Period p, bool Cold)
 
 void BM_BarePeriod(benchmark::State& state, Period p, bool Cold)
 {
-    if (!ensureSession(state))
+    if (!g_session.open(state))
         return;
     runBare(state, [p] { return barePeriod(p); }, Cold);
 }
@@ -509,8 +479,7 @@ struct Count
 
 void countStatements()
 {
-    if (!g_session)
-        g_session = std::make_unique<Session>();
+    g_session.held();
     TReportProperties daily = summary(5, true);
     TReportProperties oneDay = daily;
     oneDay.ToDate = oneDay.FromDate;
@@ -578,21 +547,15 @@ std::vector<std::string> g_measured;   // What of every pair, in order
 class RatioReporter : public bench::TimeReporter
 {
 public:
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         std::printf("\n%-45s %12s %12s %8s\n", "report", "report", "bare SUM", "ratio");
         for (bool cold : {true, false}) {
             for (const std::string& what : g_measured) {
-                const double a = medianTime(runName(false, cold, what));
-                const double b = medianTime(runName(true, cold, what));
-                if (a <= 0 || b <= 0)
-                    continue;
-                std::printf("%-45s %9.1f ms %9.1f ms", ((cold ? "cold " : "warm ") + what).c_str(), a, b);
-                bench::printRatio(a / b, 2);
+                printRatioRow((cold ? "cold " : "warm ") + what, "%-45s %9.1f ms %9.1f ms", runName(false, cold, what),
+                              runName(true, cold, what), 2);
             }
         }
-        std::fflush(stdout);
     }
 
 };
@@ -639,8 +602,7 @@ int main(int argc, char** argv)
     for (auto* b : all)
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::run(reporter);
     try {
         countStatements();
     } catch (const std::exception& e) {

@@ -124,9 +124,8 @@ void BM_Start(benchmark::State& state, bool Program)
 class RatioReporter : public bench::TimeReporter
 {
 public:
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         const double program = medianTime("Startup/ToLoginForm");
         const double bare = medianTime("Startup/BareWindow");
         if (program > 0 && bare > 0) {
@@ -135,7 +134,6 @@ public:
             // No goal is set for this one: the ratio is recorded.
             std::printf("%8.2f\n", program / bare);
         }
-        std::fflush(stdout);
     }
 };
 
@@ -171,7 +169,6 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Startup/BareWindow", BM_Start, false)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::run(reporter);
     return 0;
 }

@@ -45,10 +45,8 @@ QString databasePath(int Rows)
 void buildStock(const QString& path, int Rows)
 {
     const int BatchCount = Rows / RowsPerItem;
-    const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building %d stock actions in %s ...\n", BatchCount, qPrintable(path));
-    FbConnection c;
-    bench::attach(c, part, bench::Owner);
+    bench::DatabaseBuild build(path, QStringLiteral("%1 stock actions").arg(BatchCount));
+    FbConnection& c = build.c;
     FbQuery q(&c);
     for (int store : {1, 2}) {
         q.setSql(QStringLiteral("insert into Stocks (StockID, StockName) values (:ID, :Name)"));
@@ -128,23 +126,18 @@ void buildStock(const QString& path, int Rows)
         fold.execSql();
     }
     bench::refreshIndexStatistics(c, "('STOCKTRANS', 'STOCKBATCHES', 'SUBUNITS', 'STOCKLEVELS')");
-    bench::finishBuild(c, part, path, "stock");
+    build.finish("stock");
 }
 
-struct Session
+struct Session : bench::DataAndBare
 {
-    QString path;
-    std::unique_ptr<TdmData> dm;
-    std::unique_ptr<TdmStock> stock;
-    std::unique_ptr<FbConnection> bare;
-
-    void reattach()
+    explicit Session(const QString& Path)
+        : DataAndBare(Path)
+        , stock(std::make_unique<TdmStock>(dm->IBConnection1, dm->SQLTransaction1))
     {
-        dm->IBConnection1->close();
-        bare->close();
-        bench::attach(*dm->IBConnection1, path, bench::Owner);
-        bench::attach(*bare, path, bench::Owner);
     }
+
+    std::unique_ptr<TdmStock> stock;
 };
 
 std::map<int, Session>* g_sessions = nullptr;
@@ -198,43 +191,26 @@ void BM_GetItemStockCount(benchmark::State& state, int Rows, bool cold)
 void BM_BareSum(benchmark::State& state, int Rows, bool cold)
 {
     Session& session = g_sessions->at(Rows);
-    auto q = bareQuery(session);
-    double level = 0;
-    for (auto _ : state) {
-        if (cold) {
-            state.PauseTiming();
-            q.reset();
-            session.reattach();
-            q = bareQuery(session);
-            state.ResumeTiming();
-        }
-        q->open();
-        level = q->field(1).asDouble();
-        benchmark::DoNotOptimize(level);
-        q->close();
-    }
-    state.counters["level"] = level;
+    state.counters["level"] = bench::timeBareQuery(
+        state, cold, [&session] { session.reattach(); }, [&session] { return bareQuery(session); },
+        [](FbQuery& q) { return q.field(1).asDouble(); });
 }
 
 class RatioReporter : public bench::TimeReporter
 {
 public:
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         // One read, in microseconds, at each size, and the ratio.
         std::printf("\n%-11s %20s %16s %8s\n", "", "GetItemStockCount", "bare SUM", "ratio");
         for (int rows : Sizes) {
             for (bool cold : {true, false}) {
-                const double ours = medianTime(caseName("GetItemStockCount", rows, cold));
-                const double bare = medianTime(caseName("BareSum", rows, cold));
-                if (ours <= 0 || bare <= 0)
-                    continue;
-                std::printf("%4dk %-5s %17.1f us %13.1f us", rows / 1000, cold ? "cold" : "warm", ours, bare);
-                bench::printRatio(ours / bare, 1.5);
+                char label[32];
+                std::snprintf(label, sizeof label, "%4dk %-5s", rows / 1000, cold ? "cold" : "warm");
+                printRatioRow(label, "%s %17.1f us %13.1f us", caseName("GetItemStockCount", rows, cold),
+                              caseName("BareSum", rows, cold), 1.5);
             }
         }
-        std::fflush(stdout);
     }
 };
 
@@ -242,23 +218,16 @@ public:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (!bench::start(argc, argv))
+    const auto app = bench::startWithoutWindows(argc, argv);
+    if (!app)
         return 1;
 
     std::map<int, Session> sessions;
     try {
         for (int rows : Sizes) {
-            const QString path = databasePath(rows);
-            if (!QFile::exists(path))
+            sessions.try_emplace(rows, bench::builtOnce(databasePath(rows), [rows](const QString& path) {
                 buildStock(path, rows);
-            Session& session = sessions[rows];
-            session.path = path;
-            session.dm = std::make_unique<TdmData>();
-            bench::attach(*session.dm->IBConnection1, path, bench::Owner);
-            session.stock = std::make_unique<TdmStock>(session.dm->IBConnection1, session.dm->SQLTransaction1);
-            session.bare = std::make_unique<FbConnection>();
-            bench::attach(*session.bare, path, bench::Owner);
+            }));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cannot prepare the stock: %s\n", e.what());
@@ -278,8 +247,7 @@ int main(int argc, char** argv)
         }
     }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    bench::run(reporter);
     g_sessions = nullptr;
     return 0;
 }

@@ -49,10 +49,8 @@ QString databasePath(int actions)
 
 void buildStock(const QString& path, int actions)
 {
-    const QString part = bench::startBuild(path);
-    std::fprintf(stderr, "building %d stock actions in %s ...\n", actions, qPrintable(path));
-    FbConnection c;
-    bench::attach(c, part, bench::Owner);
+    bench::DatabaseBuild build(path, QStringLiteral("%1 stock actions").arg(actions));
+    FbConnection& c = build.c;
     for (const char* sql : {
              "insert into Groups (GroupID, GroupName, EntryAllowed) values (2, 'other', 1)",
              "insert into Users (UserID, Login, FullName, Role) values (900, 'clerk', 'Clerk', 'admin')",
@@ -105,22 +103,19 @@ void buildStock(const QString& path, int actions)
     }
     c.executeImmediate(QStringLiteral("set generator STOCKBATCHES_BATCHID_GEN to %1").arg(actions));
     bench::refreshIndexStatistics(c, "('STOCKBATCHES', 'USERGROUPS', 'ACCOUNTS')");
-    bench::finishBuild(c, part, path, "stock");
+    build.finish("stock");
 }
 
 // The stock window over one stock, as after a login of the administrator.
 struct Session
 {
-    int size = 0;
     TfmStockMod* window = nullptr;
 
     explicit Session(int actions)
-        : size(actions)
     {
-        const QString path = databasePath(actions);
-        if (!QFile::exists(path))
+        bench::openAsAdministrator(bench::builtOnce(databasePath(actions), [actions](const QString& path) {
             buildStock(path, actions);
-        bench::openAsAdministrator(path);
+        }));
         fmMain->PricedStock = true;
         dmStock = new TdmStock(dmData->IBConnection1, dmData->SQLTransaction1);
         window = new TfmStockMod();
@@ -138,16 +133,7 @@ struct Session
     }
 };
 
-std::unique_ptr<Session> g_session;
-
-Session& sessionFor(int actions)
-{
-    if (!g_session || g_session->size != actions) {
-        g_session.reset();
-        g_session = std::make_unique<Session>(actions);
-    }
-    return *g_session;
-}
+bench::SessionHolder<Session> g_session;
 
 // The rows the grid shows at the end of a run must be actions the
 // administrator may see, newest first, and fill the screen.
@@ -169,13 +155,10 @@ bool firstScreenShown(TfmStockMod* window, int actions)
 void run(benchmark::State& state, const std::function<void(TfmStockMod*)>& show)
 {
     const int actions = int(state.range(0));
-    TfmStockMod* window = nullptr;
-    try {
-        window = sessionFor(actions).window;
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
+    Session* session = g_session.open(state, actions);
+    if (!session)
         return;
-    }
+    TfmStockMod* window = session->window;
     for (auto _ : state) {
         show(window);
         QApplication::processEvents();
@@ -206,9 +189,8 @@ void BM_Open(benchmark::State& state)
 class RatioReporter : public bench::TableReporter
 {
 public:
-    void Finalize() override
+    void printFigures() override
     {
-        ConsoleReporter::Finalize();
         for (const auto& [name, bySize] : m_times) {
             std::printf("\n%s\n%10s %12s\n", name.c_str(), "actions", "ms");
             for (const auto& [size, times] : bySize)
@@ -219,7 +201,6 @@ public:
                 bench::printRatio(bench::median(it->second) / bench::median(smallest->second), 2.0);
             }
         }
-        std::fflush(stdout);
     }
 
 private:
@@ -235,16 +216,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    const auto app = bench::startWithWindows(argc, argv);
-    if (!app)
-        return 1;
-    for (auto* b : {benchmark::RegisterBenchmark("StockList/Search", BM_Search),
-                    benchmark::RegisterBenchmark("StockList/Open", BM_Open)}) {
-        b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    g_session.reset();
-    return 0;
+    return bench::runWithWindows<RatioReporter>(argc, argv, g_session, [] {
+        for (auto* b : {benchmark::RegisterBenchmark("StockList/Search", BM_Search),
+                        benchmark::RegisterBenchmark("StockList/Open", BM_Open)}) {
+            b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+        }
+    });
 }
