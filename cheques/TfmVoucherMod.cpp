@@ -1,6 +1,7 @@
 #include "TfmVoucherMod.h"
 
 #include "Formatting.h"
+#include "ModulePageBar.h"
 #include "Money.h"
 #include "PlainLabel.h"
 #include "PostingOptions.h"
@@ -55,12 +56,7 @@ void TfmVoucherMod::buildWindow()
     setWindowTitle(QStringLiteral("السندات"));
     setLayoutDirection(Qt::RightToLeft);
 
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("X"));
-    SpeedButton1->setToolTip(QStringLiteral("إغلاق"));
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setFixedSize(26, 26);
+    SpeedButton1 = moduleCloseButton(this, QStringLiteral("SpeedButton1"));
     laTitle = plainLabel(this, QStringLiteral("laTitle"), QStringLiteral("السندات"));
     QFont titleFont = laTitle->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);

@@ -2,6 +2,7 @@
 
 #include "AdminConnection.h"
 #include "ErrorText.h"
+#include "ModulePageBar.h"
 #include "TUser.h"
 #include "TdmData.h"
 #include "TfmAddUser.h"
@@ -39,12 +40,7 @@ TfmUsersMod::TfmUsersMod(QWidget* parent)
     headingFont.setBold(true);
     headingFont.setPointSize(headingFont.pointSize() + 4);
     laHeading->setFont(headingFont);
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("X"));
-    SpeedButton1->setToolTip(QStringLiteral("إغلاق"));
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setFixedSize(26, 26);
+    SpeedButton1 = moduleCloseButton(this, QStringLiteral("SpeedButton1"));
 
     edSearch = new QLineEdit(this);
     edSearch->setObjectName(QStringLiteral("edSearch"));
