@@ -123,6 +123,9 @@ void buildStock(const QString& path, int Movements)
         move(StockAction::Supply, 1, LotMovements - 1, expiry);
         for (int m = 1; m < LotMovements; ++m)
             move(StockAction::Sale, 1, 1, expiry);
+        // A lot a transaction, as users post them: the kept levels fold
+        // what other transactions committed, never the rows of the open one.
+        c.transaction()->commit();
     }
     for (int i = 2; i <= OtherItems + 1; ++i) {
         const QDate expiry = i % 2 ? QDate(2031, 1, 1) : QDate();

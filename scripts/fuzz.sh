@@ -18,21 +18,43 @@ cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${t
 
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
-for t in "${targets[@]}"; do
+# fuzz_one name: runs one target for its time; its log and any crashing input
+# go to the artifacts folder.
+fuzz_one() {
+  local t="$1" scratch status=0
   # New inputs go to a scratch folder; the committed seeds stay as they are.
   scratch="$(mktemp -d)"
-  echo "== fuzz_$t for ${seconds}s"
-  status=0
-  log="$artifacts/$t.log"
   "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
-    "$scratch" "tests/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+    "$scratch" "tests/fuzz/corpus/$t" >"$artifacts/$t.log" 2>&1 || status=$?
   rm -rf "$scratch"
-  grep -E '^stat::number_of_executed_units|^Done ' "$log" || true
-  if [ "$status" -ne 0 ]; then
-    tail -n 60 "$log" >&2
-    echo "fuzz_$t failed (exit $status); the input is in $artifacts" >&2
-    exit "$status"
+  return "$status"
+}
+# Each target is single-threaded: as many run at once as there are cores, each
+# for its whole time on a core of its own.
+parallel="${FUZZ_PARALLEL:-$(nproc)}"
+failed=()
+for ((i = 0; i < ${#targets[@]}; i += parallel)); do
+  batch=("${targets[@]:i:parallel}")
+  pids=()
+  for t in "${batch[@]}"; do
+    echo "== fuzz_$t for ${seconds}s"
+    fuzz_one "$t" &
+    pids+=("$!")
+  done
+  for k in "${!batch[@]}"; do
+    t="${batch[$k]}"
+    status=0
+    wait "${pids[$k]}" || status=$?
+    grep -E '^stat::number_of_executed_units|^Done ' "$artifacts/$t.log" | sed "s/^/fuzz_$t: /" || true
+    if [ "$status" -ne 0 ]; then
+      tail -n 60 "$artifacts/$t.log" >&2
+      echo "fuzz_$t failed (exit $status); the input is in $artifacts" >&2
+      failed+=("$t")
+    fi
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    exit 1
   fi
 done
 echo "fuzzing passed: ${targets[*]}"

@@ -19,14 +19,17 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --build "$build" -j"$jobs"
 
-# Qt and the Firebird client library are built without frame pointers: the
-# allocation stacks are taken with the slow unwinder, so that the leak
-# suppressions can name the Qt frames (tests/sanitizers/lsan.supp); a short
-# context keeps that affordable.
+# Allocation stacks are taken with the fast unwinder, which follows frame
+# pointers: Qt and the Firebird client library are built without them, so a
+# stack stops at their first frame. The few tests whose leak suppressions name
+# frames deeper in Qt take the slow unwinder (DEEP_STACKS in
+# tests/CMakeLists.txt); for every test it would cost more than the rest of the
+# run together (the password digests alone allocate on each of their
+# iterations).
 # intercept_tls_get_addr=0: this runtime misreads the dynamic TLS blocks of
 # libraries loaded late (the database engine loads some on first use), and its
 # leak checker then crashes at exit ("Tracer caught signal 11").
-export ASAN_OPTIONS="fast_unwind_on_malloc=0:malloc_context_size=10:detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
+export ASAN_OPTIONS="fast_unwind_on_malloc=1:malloc_context_size=10:detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
