@@ -8,6 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build="${SANITIZE_BUILD_DIR:-build-asan}"
+# The tests' own code is built without the sanitizers in either tree (see
+# tests/CMakeLists.txt): this tree links the test objects of the plain tree
+# ./build, which is brought up to date first, and compiles only the program.
+bash scripts/build.sh
 sanitizers="-fsanitize=address,undefined"
 # -O1 -g1: the usual optimisation for AddressSanitizer, and line tables only,
 # which keeps the second build cheap.
@@ -15,7 +19,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS="$sanitizers -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
-  -DZELKAF_BUILD_TESTS=ON -DZELKAF_BUILD_BENCH=OFF >/dev/null
+  -DZELKAF_BUILD_TESTS=ON -DZELKAF_BUILD_BENCH=OFF \
+  -DZELKAF_TEST_OBJECTS_FROM="$PWD/build" >/dev/null
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --build "$build" -j"$jobs"
 
