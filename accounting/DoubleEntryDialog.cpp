@@ -1,6 +1,7 @@
 #include "DoubleEntryDialog.h"
 
 #include "AccountsOperation.h"
+#include "EntryDateFields.h"
 #include "EntryEditing.h"
 #include "LinkClick.h"
 #include "THejriDatePicker.h"
@@ -112,7 +113,5 @@ void DoubleEntryDialog::cxDocumentChange()
 
 void DoubleEntryDialog::cxOldDateChange()
 {
-    const bool on = cxOldDate->isChecked();
-    deFromDate->setVisible(on);
-    cbTime->setVisible(on);
+    showOldDate(cxOldDate, deFromDate, cbTime);
 }

@@ -3,6 +3,7 @@
 #include "ApplicationTitle.h"
 #include "Calculator.h"
 #include "ColumnLengths.h"
+#include "EntryDateFields.h"
 #include "Formatting.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
@@ -31,18 +32,6 @@
 
 namespace EntryEditing {
 
-namespace {
-
-QString arabicIndicNumber(int Value)
-{
-    QString s = QString::number(Value);
-    for (QChar& c : s)
-        c = QChar(0x0660 + (c.unicode() - u'0'));
-    return s;
-}
-
-} // namespace
-
 QString ValueErrorText()
 {
     return QStringLiteral("خطأ في القيمة المُدخلة");
@@ -64,18 +53,6 @@ bool IsEnterKey(const QEvent* Event)
         return false;
     const int key = static_cast<const QKeyEvent*>(Event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-QStringList HourItems()
-{
-    const QString morning = QStringLiteral("١٢ ص").mid(2);
-    const QString evening = QStringLiteral("١٢ م").mid(2);
-    QStringList items;
-    for (int hour = 0; hour < 24; ++hour) {
-        const int shown = hour % 12 == 0 ? 12 : hour % 12;
-        items.append(arabicIndicNumber(shown) + (hour < 12 ? morning : evening));
-    }
-    return items;
 }
 
 QDateTime EntryTime(bool BackDated, const QDateTime& Day, int Hour)
@@ -370,10 +347,7 @@ QHBoxLayout* AmountRow(QWidget* Parent, QLabel*& Caption, QLineEdit*& Value, QLa
 
 QHBoxLayout* BackDateControls(QWidget* Parent, QCheckBox*& OldDate, THejriDatePicker*& Date, QComboBox*& Hours)
 {
-    OldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), Parent);
-    Date = new THejriDatePicker(Parent);
-    Hours = new QComboBox(Parent);
-    Hours->addItems(HourItems());
+    oldDateFields(Parent, OldDate, Date, Hours);
     Hours->setCurrentIndex(12);
     auto* dateRow = new QHBoxLayout();
     dateRow->addWidget(Date);

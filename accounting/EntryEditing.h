@@ -26,9 +26,6 @@ QColor ModifyColor();
 // A press of Enter (either key).
 bool IsEnterKey(const QEvent* Event);
 
-// The hours of the back-dating list: "١٢ ص" (midnight, index 0) ... "١١ ص",
-// "١٢ م" (noon, index 12) ... "١١ م"; the index is the hour of the day.
-QStringList HourItems();
 // The time of a back-dated entry: the chosen day at the chosen hour (minutes
 // and seconds 0); invalid (the server's time) when not back-dated.
 QDateTime EntryTime(bool BackDated, const QDateTime& Day, int Hour);

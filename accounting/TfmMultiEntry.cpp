@@ -7,6 +7,7 @@
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
 #include "EntryDrafts.h"
+#include "EntryDateFields.h"
 #include "EntryEditing.h"
 #include "EntryGrid.h"
 #include "GridEditorParts.h"
@@ -142,10 +143,7 @@ void TfmMultiEntry::buildWindow()
 
     auto* options = new QHBoxLayout();
     cxSuggest = new QCheckBox(QStringLiteral("اقتراح القيم المالية"), this);
-    cxOldDate = new QCheckBox(QStringLiteral("تاريخ قديم"), this);
-    deFromDate = new THejriDatePicker(this);
-    cbTime = new QComboBox(this);
-    cbTime->addItems(EntryEditing::HourItems());
+    oldDateFields(this, cxOldDate, deFromDate, cbTime);
     cbTime->setCurrentIndex(12);
     // The document is chosen and described in the archive's dialog when the
     // entry is posted.
@@ -490,9 +488,7 @@ void TfmMultiEntry::cxAllCreditChange()
 
 void TfmMultiEntry::cxOldDateChange()
 {
-    const bool on = cxOldDate->isChecked();
-    deFromDate->setVisible(on);
-    cbTime->setVisible(on);
+    showOldDate(cxOldDate, deFromDate, cbTime);
 }
 
 void TfmMultiEntry::addAll(bool Credit)

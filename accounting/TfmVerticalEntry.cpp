@@ -5,6 +5,7 @@
 #include "ColumnLengths.h"
 #include "AccountsOperation.h"
 #include "EntryDrafts.h"
+#include "EntryDateFields.h"
 #include "EntryEditing.h"
 #include "EntryGrid.h"
 #include "GridEditorParts.h"
@@ -386,9 +387,7 @@ void TfmVerticalEntry::cxDocumentChange()
 
 void TfmVerticalEntry::cxOldDateClick()
 {
-    const bool on = cxOldDate->isChecked();
-    deFromDate->setVisible(on);
-    cbTime->setVisible(on);
+    showOldDate(cxOldDate, deFromDate, cbTime);
 }
 
 void TfmVerticalEntry::bbCancelClick()
