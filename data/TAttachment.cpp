@@ -8,11 +8,15 @@
 
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 
 namespace {
 
@@ -72,52 +76,71 @@ bool TAttachment::IsBareFileName(const QString& FileName)
 
 namespace {
 
-// The addresses a host name resolves to; empty when it resolves to none.
-QList<QHostAddress> addressesOf(const QString& Host)
+// The address family a database name's protocol asks for: "inet4://" an
+// IPv4 address, "inet6://" an IPv6 one, anything else either.
+int familyOf(const QString& DatabaseName)
 {
-    QHostAddress literal;
-    if (literal.setAddress(Host))
-        return {literal};
-    return QHostInfo::fromName(Host).addresses();
+    const QString name = DatabaseName.trimmed();
+    if (name.startsWith(QLatin1String("inet4://"), Qt::CaseInsensitive))
+        return AF_INET;
+    if (name.startsWith(QLatin1String("inet6://"), Qt::CaseInsensitive))
+        return AF_INET6;
+    return AF_UNSPEC;
 }
 
-bool allLoopback(const QList<QHostAddress>& Addresses)
+// Where the client library connects for a database name: every address and
+// port its server ("host/port", as FbConnection::serverOf writes it)
+// resolves to, as the resolver gives them ("127.1" and "2130706433" are
+// 127.0.0.1, "gds_db" is 3050); empty when it resolves to nothing.
+QSet<QString> endpointsOf(const QString& Server, int Family)
 {
-    return !Addresses.isEmpty() && std::all_of(Addresses.begin(), Addresses.end(),
-                                               [](const QHostAddress& a) { return a.isLoopback(); });
+    const qsizetype slash = Server.lastIndexOf(QLatin1Char('/'));
+    const QByteArray host = Server.left(slash).toUtf8();
+    const QByteArray port = Server.mid(slash + 1).toUtf8();
+    addrinfo hints{};
+    hints.ai_family = Family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    QSet<QString> endpoints;
+    if (host.isEmpty() || getaddrinfo(host.constData(), port.constData(), &hints, &found) != 0)
+        return endpoints;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET && a->ai_family != AF_INET6)
+            continue;
+        const QHostAddress address(a->ai_addr);
+        const quint16 number = a->ai_family == AF_INET
+                                   ? ntohs(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_port)
+                                   : ntohs(reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_port);
+        endpoints.insert(address.toString() + QLatin1Char('/') + QString::number(number));
+    }
+    freeaddrinfo(found);
+    return endpoints;
 }
 
 } // namespace
 
-bool TAttachment::SameServer(const QString& A, const QString& B)
+bool TAttachment::SameServer(const QString& DatabaseA, const QString& DatabaseB)
 {
-    // "host/port", as FbConnection::serverOf writes them.
-    if (A.isEmpty() || B.isEmpty())
+    const QString a = FbConnection::serverOf(DatabaseA.trimmed());
+    const QString b = FbConnection::serverOf(DatabaseB.trimmed());
+    if (a.isEmpty() || b.isEmpty())
         return false;
-    if (A == B)
+    const int familyA = familyOf(DatabaseA);
+    const int familyB = familyOf(DatabaseB);
+    // Written alike, it is reached alike.
+    if (a == b && familyA == familyB)
         return true;
-    const qsizetype slashA = A.lastIndexOf(QLatin1Char('/'));
-    const qsizetype slashB = B.lastIndexOf(QLatin1Char('/'));
-    if (A.mid(slashA + 1) != B.mid(slashB + 1))
-        return false;
-    // One server under two names: the names resolve to a common address,
-    // or both to this machine.
-    const QList<QHostAddress> a = addressesOf(A.left(slashA));
-    const QList<QHostAddress> b = addressesOf(B.left(slashB));
-    if (allLoopback(a) && allLoopback(b))
-        return true;
-    for (const QHostAddress& address : a) {
-        if (b.contains(address))
-            return true;
-    }
-    return false;
+    // Otherwise one server is one address and port after resolving: a name
+    // that resolves to nothing matches none, and any other address of this
+    // machine (127.0.0.2, or ::1 beside 127.0.0.1) may be anyone's listener.
+    const QSet<QString> endpointsA = endpointsOf(a, familyA);
+    return endpointsA.intersects(endpointsOf(b, familyB));
 }
 
 bool TAttachment::IsOnMainServer(const QString& BaseName, const QString& MainDatabase, QString& Error)
 {
     const QString base = BaseName.trimmed();
-    const QString server = FbConnection::serverOf(base);
-    if (server.isEmpty() || SameServer(server, FbConnection::serverOf(MainDatabase.trimmed())))
+    if (FbConnection::serverOf(base).isEmpty() || SameServer(base, MainDatabase))
         return true;
     Error = OtherServerText + base;
     return false;

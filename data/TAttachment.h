@@ -27,7 +27,8 @@ class QIODevice;
 // database's is refused (FbError), so that the main login is never sent
 // elsewhere; so is one naming a server while the main database is local.
 // Servers are compared by the addresses their names resolve to, with the
-// port: "localhost/3161" and "127.0.0.1/3161" are one server.
+// port: "localhost/3161" and "127.0.0.1/3161" are one server,
+// "127.0.0.2/3161" another.
 //
 // A stored database name is a bare file name: one holding "/", "\", ":" or
 // ".." is refused (FbError). A database is created only under a name this
@@ -51,11 +52,13 @@ public:
     // otherwise false with Error saying why. A name is read as the client
     // library reads it ("e:/srv" names host "e").
     static bool IsOnMainServer(const QString& BaseName, const QString& MainDatabase, QString& Error);
-    // True when the servers A and B ("host/port", as FbConnection::serverOf
-    // writes them) are one: the same port, and host names that resolve to a
-    // common address or both to this machine. A name that resolves to
-    // nothing is only the same as itself.
-    static bool SameServer(const QString& A, const QString& B);
+    // True when the database names A and B ("host:path", "host/port:path",
+    // "inet://host:port/path", ...) name one server: written alike, or
+    // resolving to a common address and port (an "inet4://" or "inet6://"
+    // name to addresses of its family only). Every other address of this
+    // machine is another server: 127.0.0.2 is not 127.0.0.1. A name that
+    // resolves to nothing is only the same as itself.
+    static bool SameServer(const QString& DatabaseA, const QString& DatabaseB);
 
     // OpenDatabase with the file of the year of Date.
     void OpenYearDatabase(QString& DatabaseName, const QDateTime& Date);

@@ -19,8 +19,16 @@
 #include <QFile>
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +99,19 @@ protected:
         const QStringList r = testdb::rows(conn, sql);
         conn->transaction()->commit();
         return r;
+    }
+
+    // A document added under the current base name is refused as one on
+    // another server than the main database's.
+    void expectOtherServerRefused()
+    {
+        try {
+            addAt(QDateTime(QDate(2024, 4, 1), QTime(9, 0)), file(QStringLiteral("r.txt"), "secret"));
+            ADD_FAILURE() << "stored";
+        } catch (const FbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("بادئة إسم قاعدة بيانات الوثائق")))
+                << e.message().toStdString();
+        }
     }
 
     static QByteArray png()
@@ -337,13 +358,7 @@ TEST_P(DocumentsTest, ABaseNameOnAnotherServerIsRefusedAndNothingReachesIt)
     for (const QString& name : refused) {
         SCOPED_TRACE(name.toStdString());
         baseName = name;
-        try {
-            addAt(QDateTime(QDate(2024, 4, 1), QTime(9, 0)), file(QStringLiteral("r.txt"), "secret"));
-            ADD_FAILURE() << "stored";
-        } catch (const FbError& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("بادئة إسم قاعدة بيانات الوثائق")))
-                << e.message().toStdString();
-        }
+        expectOtherServerRefused();
     }
     EXPECT_EQ(other.connectionCount(), 0);
     dmData->Commit();
@@ -368,6 +383,108 @@ TEST_P(DocumentsTest, ABaseNameOnAnotherServerIsRefusedAndNothingReachesIt)
     }
 }
 
+// A listener on another address of this machine, on the main server's port,
+// as a local user could start one: it takes each connection, counts it and
+// closes it at once.
+class LoopbackListener
+{
+public:
+    LoopbackListener(const char* Address, quint16 Port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(Port);
+        ::inet_pton(AF_INET, Address, &address.sin_addr);
+        m_listening = m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                      && ::listen(m_socket, 8) == 0;
+        socklen_t size = sizeof address;
+        if (m_listening && ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            m_port = ntohs(address.sin_port);
+        if (m_listening)
+            m_thread = std::thread([this] { serve(); });
+    }
+    ~LoopbackListener()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    bool listening() const { return m_listening; }
+    quint16 port() const { return m_port; }
+    int connections() const { return m_connections; }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd p{m_socket, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int c = ::accept(m_socket, nullptr, nullptr);
+            if (c >= 0) {
+                ++m_connections;
+                ::close(c);
+            }
+        }
+    }
+
+    int m_socket = -1;
+    bool m_listening = false;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+// The database login goes to the main database's server alone: on the test
+// server, its own address under other spellings stores the document there,
+// while 127.0.0.2 on the same port, where anyone may listen, is refused
+// before a connection is tried. A local main database sends it nowhere.
+TEST_P(DocumentsTest, TheLoginGoesOnlyToTheMainServersOwnAddressAndPort)
+{
+    const bool server = GetParam() == TestDatabase::Mode::Server;
+    const QString mainServer = FbConnection::serverOf(dmData->IBConnection1->databaseName());
+    const QString host = mainServer.section(QLatin1Char('/'), 0, 0);
+    if (server) {
+        ASSERT_TRUE(host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")) << host.toStdString();
+    }
+    LoopbackListener intruder("127.0.0.2", server ? quint16(mainServer.section(QLatin1Char('/'), 1).toUInt()) : 0);
+    ASSERT_TRUE(intruder.listening());
+    const QString port = QString::number(intruder.port());
+    const QString folder = db->folder();
+
+    const struct {
+        QString base;
+        bool same;
+    } cases[] = {
+        {QStringLiteral("127.0.0.2/%1:%2/accAttachments").arg(port, folder), false},
+        {QStringLiteral("inet://127.0.0.2:%1/%2/accAttachments").arg(port, folder), false},
+        {QStringLiteral("2130706434/%1:%2/accAttachments").arg(port, folder), false},
+        {QStringLiteral("127.1/%1:%2/accAttachments").arg(port, folder), true},
+        {QStringLiteral("2130706433/%1:%2/accAttachments").arg(port, folder), true},
+        {QStringLiteral("inet://127.0.0.1:%1/%2/accAttachments").arg(port, folder), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base.toStdString());
+        baseName = c.base;
+        if (c.same && server) {
+            const int id = addAt(QDateTime(QDate(2024, 4, 1), QTime(9, 0)), file(QStringLiteral("k.txt"), "kept"));
+            ASSERT_GT(id, 0) << dmData->LastError.toStdString();
+            dmData->Commit();
+            EXPECT_EQ(contentsOf(id), QByteArray("kept"));
+            continue;
+        }
+        expectOtherServerRefused();
+        dmData->Commit();
+    }
+    EXPECT_EQ(intruder.connections(), 0);
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from Documents")),
+              QStringList{server ? QStringLiteral("3") : QStringLiteral("0")});
+}
+
 TEST(AttachmentServersTest, ServersAreComparedByTheirAddressesAndPorts)
 {
     const struct {
@@ -383,6 +500,28 @@ TEST(AttachmentServersTest, ServersAreComparedByTheirAddressesAndPorts)
         {"no-such-host.invalid:/srv/att", "localhost:/db/main.fdb", false},
         {"/srv/att", "localhost:/db/main.fdb", true},
         {"att", "/db/main.fdb", true},
+        // Another address of this machine is another server, whoever listens
+        // there; the resolver's other spellings of the main server's address
+        // are that address.
+        {"127.0.0.2/3161:/srv/att", "127.0.0.1/3161:/db/main.fdb", false},
+        {"127.0.0.2/3161:/srv/att", "localhost/3161:/db/main.fdb", false},
+        {"inet://127.0.0.2:3161/srv/att", "127.0.0.1/3161:/db/main.fdb", false},
+        {"2130706434/3161:/srv/att", "127.0.0.1/3161:/db/main.fdb", false},
+        {"0177.0.0.2/3161:/srv/att", "127.0.0.1/3161:/db/main.fdb", false},
+        {"127.0.0.2:/srv/att", "localhost:/db/main.fdb", false},
+        {"127.1/3161:/srv/att", "127.0.0.1/3161:/db/main.fdb", true},
+        {"2130706433/3161:/srv/att", "localhost/3161:/db/main.fdb", true},
+        {"127.1:/srv/att", "127.0.0.1/3161:/db/main.fdb", false},
+        {"inet://127.0.0.1:3161/srv/att", "localhost/3161:/db/main.fdb", true},
+        {"inet://LocalHost/srv/att", "127.0.0.1:/db/main.fdb", true},
+        {"inet4://localhost:3161/srv/att", "127.0.0.1/3161:/db/main.fdb", true},
+        {"127.0.0.1/03161:/srv/att", "127.0.0.1/3161:/db/main.fdb", true},
+        // Over IPv6 "localhost" is ::1, never 127.0.0.1.
+        {"inet6://localhost:3161/srv/att", "127.0.0.1/3161:/db/main.fdb", false},
+        {"inet6://localhost:3161/srv/att", "inet4://localhost:3161/db/main.fdb", false},
+        // A main database on 127.0.0.2 is that server's.
+        {"127.0.0.2/3161:/srv/att", "inet://127.0.0.2:3161/db/main.fdb", true},
+        {"localhost/3161:/srv/att", "inet://127.0.0.2:3161/db/main.fdb", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " beside " + c.main);
