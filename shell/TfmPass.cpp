@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <limits>
 #include <stdexcept>
 
 TfmPass* fmPass = nullptr;
@@ -72,6 +73,8 @@ const QString ClockDetailLocal = QStringLiteral("الزمن في الجهاز ا
 const QString NoUserText = QStringLiteral("هذا المستخدم غير موجود");
 const QString NotDefinedText = QStringLiteral("إسم المستخدم أو كلمة المرور غير صحيحة");
 const QString FailureTitle = QStringLiteral("تعذر الدخول للمستخدم: ");
+const QString RestText = QStringLiteral("تم إيقاف الدخول لهذا المستخدم مؤقتاً بعد عدة محاولات فاشلة، "
+                                        "الرجاء المحاولة بعد %1 ثانية");
 
 const QString SettingsSection = QStringLiteral("Settings");
 const QString LoginModule = QStringLiteral("login");
@@ -501,6 +504,18 @@ void TfmPass::login(const QString& Login, const QString& Password)
 
     // 2, 3. The user's row, found trimmed and without regard to letter case.
     connection->open();
+
+    // The rest after failed logins holds whichever form the attempt comes
+    // from: while the audit log's recent failures of this login ask for it,
+    // nothing is checked, not even a known login.
+    const qint64 rest = remainingRest(Login);
+    if (rest > 0) {
+        disconnectQuietly(connection);
+        restLoginButton(rest);
+        prompts().message(this, ApplicationTitle::get(), RestText.arg((rest + 999) / 1000),
+                          Prompts::Icon::Warning);
+        return;
+    }
     sqGeneral->close();
     sqGeneral->clearParams();
     sqGeneral->setSql(QStringLiteral("select * from users where Lower(Trim(Login)) = :Login"));
@@ -633,35 +648,61 @@ void TfmPass::loginFailed(const QString& Event, int UserID)
     // The count outlives the form: the audit log's recent failures of this
     // login since its last success count too, so that starting the program
     // again does not buy new attempts.
-    FailedLogins = qMax(FailedLogins + 1, recentFailures(Event));
-    if (FailedLogins >= 3) {
-        bbLogin->setEnabled(false);
-        tmLoginDelay->start(LoginDelayUnitMs * (1 << qMin(FailedLogins - 3, 6)));
-    }
+    FailedLogins = qMax(FailedLogins + 1, recentFailures(Event).Count);
+    if (FailedLogins >= 3)
+        restLoginButton(RestMs(FailedLogins));
 }
 
-int TfmPass::recentFailures(const QString& Login)
+qint64 TfmPass::RestMs(int Failures)
 {
+    if (Failures < 3)
+        return 0;
+    return qint64(LoginDelayUnitMs) * (qint64(1) << qMin(Failures - 3, 6));
+}
+
+void TfmPass::restLoginButton(qint64 Ms)
+{
+    bbLogin->setEnabled(false);
+    tmLoginDelay->start(int(qMin<qint64>(Ms, std::numeric_limits<int>::max())));
+}
+
+qint64 TfmPass::remainingRest(const QString& Login)
+{
+    const Failures recent = recentFailures(Login);
+    FailedLogins = qMax(FailedLogins, recent.Count);
+    if (recent.Count < 3)
+        return 0;
+    return qMax<qint64>(0, RestMs(recent.Count) - recent.SinceLastMs);
+}
+
+TfmPass::Failures TfmPass::recentFailures(const QString& Login)
+{
+    Failures result;
     FbConnection* connection = dmData->IBConnection1;
     try {
         if (!connection->isOpen())
-            return 0;
+            return result;
+        // Both times are the server's: the rows take its clock.
         FbQuery q(connection, dmData->SQLTransaction1);
         q.setSql(QStringLiteral(
-            "select count(*) from Log f where f.LogType = 'LoginFailed' and lower(trim(f.Event)) = :Login "
+            "select count(*), datediff(millisecond from max(f.LogTime) to current_timestamp) "
+            "from Log f where f.LogType = 'LoginFailed' and lower(trim(f.Event)) = :Login "
             "and f.LogTime > dateadd(minute, :Minutes, current_timestamp) "
             "and not exists (select 1 from Log s where s.LogType = 'Login' and lower(trim(s.Event)) = :Login "
             "and s.LogTime >= f.LogTime)"));
         q.setParam(QStringLiteral("Login"), TUser::LowerLogin(Login.trimmed()));
         q.setParam(QStringLiteral("Minutes"), -FailureMemoryMinutes);
         q.open();
-        const int count = q.isEmpty() ? 0 : q.field(0).asInteger();
+        if (!q.isEmpty()) {
+            result.Count = q.field(0).asInteger();
+            result.SinceLastMs = q.field(1).isNull() ? 0 : q.field(1).asInt64();
+        }
         q.close();
         dmData->Commit();
-        return count;
+        return result;
     } catch (...) {
         dmData->SQLTransaction1->rollbackQuietly();
-        return 0;
+        return Failures();
     }
 }
 

@@ -35,7 +35,11 @@ public:
     // After the third failed login in a row the login button rests before
     // the next attempt: this many milliseconds after the third failure,
     // twice as long after each further one (up to 64 times). Tests shorten it.
+    // The rest is counted from the last failure in the audit log, and every
+    // attempt is held to it, a new form's first one too.
     static int LoginDelayUnitMs;
+    // The rest after Failures failed logins in a row, in milliseconds.
+    static qint64 RestMs(int Failures);
     // Failed logins (unknown login, wrong password) since the last success:
     // on this form, or of the login just tried within the last
     // FailureMemoryMinutes as the audit log holds them, whichever is more.
@@ -93,8 +97,19 @@ private:
     // third on, lets the login button rest.
     void loginFailed(const QString& Event, int UserID);
     // The audit log's failed logins of Login (compared as the login query
-    // compares it) within FailureMemoryMinutes and after its last success.
-    int recentFailures(const QString& Login);
+    // compares it) within FailureMemoryMinutes and after its last success,
+    // and how long ago the last of them was, by the server's clock.
+    struct Failures
+    {
+        int Count = 0;
+        qint64 SinceLastMs = 0;
+    };
+    Failures recentFailures(const QString& Login);
+    // What is left of the rest that Login's recent failures ask for; 0 when
+    // an attempt may be made.
+    qint64 remainingRest(const QString& Login);
+    // The login button rests for Ms milliseconds.
+    void restLoginButton(qint64 Ms);
 
     QPointer<TfmEditEntities> m_dialog;   // the connection dialog while it is open
 };

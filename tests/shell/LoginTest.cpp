@@ -684,8 +684,10 @@ TEST_F(LoginTest, TheRestAfterFailedLoginsOutlivesAProgramStartUntilTheNextSucce
     }
     EXPECT_EQ(fmPass->tmLoginDelay->interval(), 40);
 
-    // The program starts again: the audit log still holds three failures of
-    // this login, so the next one rests as the fourth would have.
+    // The program starts again after the rest: the audit log still holds
+    // three failures of this login, so the next one rests as the fourth
+    // would have.
+    QTest::qWait(3 * TfmPass::LoginDelayUnitMs);
     newBackground();
     showLogin();
     EXPECT_EQ(fmPass->FailedLogins, 0);
@@ -714,6 +716,51 @@ TEST_F(LoginTest, TheRestAfterFailedLoginsOutlivesAProgramStartUntilTheNextSucce
     takeError();
     EXPECT_EQ(fmPass->FailedLogins, 1);
     EXPECT_TRUE(fmPass->bbLogin->isEnabled());
+}
+
+// The rest holds from a new form's first attempt: a program started again
+// (as often as one likes) during the rest tries nothing, not even the right
+// password, and says why; after the rest the login goes on.
+TEST_F(LoginTest, AFreshFormDuringTheRestRefusesAtOnceAndLogsInAfterIt)
+{
+    ASSERT_TRUE(prepare());
+    TfmPass::LoginDelayUnitMs = 2000;
+    showLogin();
+    for (int i = 1; i <= 3; ++i) {
+        typeLogin(Admin, QStringLiteral("wrong %1").arg(i));
+        EXPECT_EQ(takeError().detail, WrongPasswordText);
+    }
+    EXPECT_FALSE(fmPass->bbLogin->isEnabled());
+    const std::string a = QStringLiteral("admin|%1").arg(adminID).toStdString();
+    const std::vector<std::string> threeFailures{a, a, a};
+    ASSERT_EQ(loginRows(QStringLiteral("LoginFailed")), threeFailures);
+
+    const QString restText = QStringLiteral("تم إيقاف الدخول لهذا المستخدم مؤقتاً بعد عدة محاولات فاشلة، "
+                                            "الرجاء المحاولة بعد %1 ثانية");
+    for (const QString& login : {Admin, QStringLiteral(" ADMIN ")}) {
+        SCOPED_TRACE(login.toStdString());
+        newBackground();
+        showLogin();
+        ASSERT_TRUE(fmPass->bbLogin->isEnabled());
+        prompts->clear();
+        type(fmPass->edUser, login);
+        type(fmPass->edPassword, AdminPassword);
+        QTest::keyClick(fmPass->edPassword, Qt::Key_Return);
+        expectNotLoggedIn();
+        EXPECT_FALSE(takeError().shown);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        // At most the whole rest, in whole seconds.
+        EXPECT_TRUE(prompts->lastText() == restText.arg(1) || prompts->lastText() == restText.arg(2))
+            << prompts->lastText().toStdString();
+        EXPECT_FALSE(fmPass->bbLogin->isEnabled()) << "the button rests for what is left";
+    }
+    // Refused attempts checked nothing and count as no failure.
+    EXPECT_EQ(loginRows(QStringLiteral("LoginFailed")), threeFailures);
+    EXPECT_TRUE(loginRows().empty());
+
+    typeLogin(Admin, AdminPassword);   // once the button is back
+    EXPECT_FALSE(takeError().shown);
+    expectLoggedIn(Admin, adminID);
 }
 
 TEST_F(LoginTest, AnUnreadableCredentialsFileIsAMessageNotACrash)
