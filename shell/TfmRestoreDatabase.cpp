@@ -59,6 +59,9 @@ const QString UntouchedLine = QStringLiteral("لم يتم تغيير قاعدة 
 const QString NotRestoredLine = QStringLiteral("لم يتم إسترجاع قاعدة البيانات، وحذفت قاعدة البيانات الجديدة: ");
 const QString SettingsLine = QStringLiteral("قواعد بيانات المرفقات تُسترجع إلى: %1");
 const QString LongNameText = QStringLiteral("إسم قاعدة بيانات المرفقات أطول مما يتسع له: ");
+const QString NoFreeNameText = QStringLiteral(
+    "تعذر إختيار إسم لقواعد بيانات المرفقات لا تستخدمه قاعدة البيانات الحالية، "
+    "الرجاء إختيار إسم أو مجلد آخر لقاعدة البيانات: ");
 const QString ScratchLeftLine = QStringLiteral("تعذر حذف قاعدة البيانات المؤقتة: ");
 const QString NotWholeText = QStringLiteral(
     "النسخة اﻹحتياطية غير مكتملة أو تالفة: لم يكتمل إسترجاعها");
@@ -100,27 +103,99 @@ const QString AttachmentBaseKey = QStringLiteral("AttachmentBaseName");
 // Documents.AttachmentDatabase.
 constexpr int DocumentFileNameLength = 50;
 
-// A database or base name without its host, as a clean path.
-QString plainPath(const QString& Name)
+// How many names the restore makes up for a restored database's
+// attachments when its own belong to the database in use.
+constexpr int MadeUpNames = 99;
+
+// A database or base name without its host.
+QString pathPart(const QString& Name)
 {
     QString host, path = Name.trimmed();
     if (FbConnection::isRemoteName(path))
         ServiceLog::SplitDatabase(Name, host, path);
-    return QDir::cleanPath(path);
+    return path;
 }
 
+// The folder part of a name, up to and including its last separator.
+QString folderPart(const QString& Name)
+{
+    return Name.left(std::max(Name.lastIndexOf(QLatin1Char('/')), Name.lastIndexOf(QLatin1Char('\\'))) + 1);
+}
+
+QString namePart(const QString& Name)
+{
+    return Name.mid(folderPart(Name).size());
+}
+
+// The names a file goes by: its path as written (without host, cleaned)
+// and, where the path leads through folders of this computer, the path with
+// every link resolved, as the engine here resolves it. A server elsewhere
+// gives its own names (the server's name of a database is its path with the
+// links resolved there).
+QStringList namesOf(const QString& Name)
+{
+    const QString path = pathPart(Name);
+    QStringList names{QDir::cleanPath(path)};
+    if (!QDir::isAbsolutePath(path))
+        return names;
+    // The nearest folder that exists, resolved, and what follows it.
+    QString head = path;
+    QStringList tail;
+    while (!QFileInfo::exists(head)) {
+        const QFileInfo info(head);
+        const QString parent = info.path();
+        if (parent == head)
+            return names;
+        tail.prepend(info.fileName());
+        head = parent;
+    }
+    const QString canonical = QFileInfo(head).canonicalFilePath();
+    if (canonical.isEmpty())
+        return names;
+    const QString resolved = QDir::cleanPath(tail.isEmpty() ? canonical : canonical + QLatin1Char('/') + tail.join(QLatin1Char('/')));
+    if (!names.contains(resolved))
+        names << resolved;
+    return names;
+}
+
+bool sharesName(const QStringList& A, const QStringList& B)
+{
+    for (const QString& name : A)
+        if (B.contains(name))
+            return true;
+    return false;
+}
+
+// A and B are one file, as far as can be told.
 bool sameFile(const QString& A, const QString& B)
 {
-    return plainPath(A) == plainPath(B);
+    return sharesName(namesOf(A), namesOf(B));
 }
 
-// The database the program works on (the ini's), as its server names it,
-// and the base name of its attachments databases; empty when it cannot be
-// read.
+// The database the program works on (the ini's): its file as its server
+// names it, the base name of its attachments databases, and the names of
+// every file it uses now (its own, the secondary files and shadows, and the
+// attachments databases its documents name). Empty when there is none.
 struct LiveDatabase
 {
     QString File;
     QString BaseName;
+    QStringList Names;
+
+    bool isEmpty() const { return File.isEmpty(); }
+
+    // Whether File (a path on the restore's server) is a file of the live
+    // database: one it uses now, or its attachments database of any year.
+    bool uses(const QString& File) const
+    {
+        const QStringList names = namesOf(File);
+        if (sharesName(names, Names))
+            return true;
+        const QRegularExpression year(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(namePart(pathPart(BaseName))) + QStringLiteral("_[0-9]{4}\\.fdb")));
+        return year.match(namePart(pathPart(File))).hasMatch()
+               && sharesName(namesOf(folderPart(pathPart(File))), namesOf(folderPart(pathPart(BaseName))));
+    }
 };
 
 bool isLocalHost(const QString& Host)
@@ -164,37 +239,56 @@ public:
     }
 
     // The live database (see LiveDatabase), read with the restore's account.
+    // When it cannot be read, the names its settings file gives it.
     LiveDatabase liveDatabase() const
     {
         LiveDatabase live;
         const QString name =
             IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Database")).trimmed();
-        if (name.isEmpty())
+        if (name.isEmpty() || (!FbConnection::isRemoteName(name) && !QFileInfo::exists(name)))
             return live;
+        QStringList files, attachments;
         try {
             FbConnection c;
             c.setDatabaseName(name);
             c.setUserName(m_user);
             c.setPassword(m_password);
-            if (!c.isRemote() && !QFileInfo::exists(name))
-                return live;
             c.open();
             FbQuery q(&c, QStringLiteral("select MON$DATABASE_NAME from MON$DATABASE"));
             q.open();
             live.File = q.field(0).asString().trimmed();
             q.close();
+            FbQuery f(&c, QStringLiteral("select RDB$FILE_NAME from RDB$FILES"));
+            f.open();
+            for (f.first(); !f.eof(); f.next())
+                files << f.field(0).asString().trimmed();
+            f.close();
             FbQuery p(&c, QStringLiteral("select first 1 ParamList from Config"));
             p.open();
             if (!p.isEmpty())
                 live.BaseName = ParamList::fromCommaText(p.field(0).asString()).value(AttachmentBaseKey).trimmed();
             p.close();
+            FbQuery d(&c);
+            try {
+                attachments = ServiceLog::AttachmentDatabases(d);
+            } catch (const std::exception&) {
+                // A database of a release without documents.
+            }
             c.transaction()->rollback();
             c.close();
         } catch (const std::exception&) {
-            return LiveDatabase();
+            live = LiveDatabase();
+            files.clear();
+            attachments.clear();
+            live.File = pathPart(name);
         }
         if (live.BaseName.isEmpty())
             live.BaseName = GetAttachmentsBaseName(live.File);
+        live.Names = namesOf(live.File);
+        for (const QString& file : std::as_const(files))
+            live.Names << namesOf(file);
+        for (const QString& file : std::as_const(attachments))
+            live.Names << namesOf(folderPart(pathPart(live.BaseName)) + file);
         return live;
     }
 
@@ -373,9 +467,8 @@ public:
 
     // Where the attachments databases of a restore go. They always follow
     // the database they belong to: an existing target's own, replaced with
-    // it; beside a new database, named after it. Never another database's:
-    // a target whose settings name the live database's attachments (or that
-    // keeps no settings row) gets them beside it, named after it. The
+    // it; beside a new database, named after it. Never the live database's
+    // (see plan). The
     // backup's documents name their files after the database they came
     // from, so each name is given the new base's name; the restored
     // documents and settings are rewritten to match.
@@ -391,14 +484,7 @@ public:
         };
         QList<File> Files;
 
-        QString folder() const
-        {
-            QString host, path;
-            ServiceLog::SplitDatabase(BaseName, host, path);
-            if (!FbConnection::isRemoteName(BaseName))
-                path = BaseName;
-            return path.left(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
-        }
+        QString folder() const { return folderPart(pathPart(BaseName)); }
         bool renames() const
         {
             for (const File& f : Files)
@@ -434,41 +520,104 @@ public:
             c->close();
         }
 
-        const QString beside = GetAttachmentsBaseName(ServerFile);
-        result.BaseName = !TargetBase.isEmpty() && result.HasSettings ? TargetBase : beside;
-        // Never the files of the database the program works on, unless that
-        // is the target.
-        const LiveDatabase live = liveDatabase();
-        if (!live.File.isEmpty() && !sameFile(live.File, ServerFile) && sameFile(live.BaseName, result.BaseName))
-            result.BaseName = beside;
-        if (result.HasSettings) {
-            const QString effective = stored.isEmpty() ? beside : stored;
-            result.SettingsChange = !sameFile(effective, result.BaseName);
-        }
+        names.sort();
 
-        // Each file takes the base's name with its year; a name without a
-        // year, or one whose year another took, keeps its own after a "-".
-        const QString namePart =
-            result.BaseName.mid(std::max(result.BaseName.lastIndexOf(QLatin1Char('/')),
-                                         result.BaseName.lastIndexOf(QLatin1Char('\\')))
-                                + 1);
+        // The attachments go where the target's settings keep them, or
+        // beside it, named after it. Never to a file of the database the
+        // program works on, unless that is the database replaced: another
+        // name beside it then, one that takes no existing file, written
+        // into the restored settings (a database without settings finds
+        // its attachments beside it by the program's own rule, so it has
+        // no other).
+        const QString beside = GetAttachmentsBaseName(ServerFile);
+        const LiveDatabase live = liveDatabase();
+        const bool replacesLive = !TargetBase.isEmpty() && !live.isEmpty() && sameFile(live.File, ServerFile);
+        QStringList candidates;
+        if (!TargetBase.isEmpty() && result.HasSettings)
+            candidates << TargetBase;
+        if (!candidates.contains(beside))
+            candidates << beside;
+        const qsizetype ownNames = candidates.size();
+        if (result.HasSettings && !replacesLive)
+            for (int n = 2; n <= MadeUpNames; ++n)
+                candidates << beside + QString::number(n);
+
+        QString tooLong;
+        bool taken = false;
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            AttachmentsPlan candidate = result;
+            candidate.BaseName = candidates.at(i);
+            if (!nameFiles(candidate, names, tooLong))
+                continue;
+            if (!replacesLive && !live.isEmpty() && usesLive(candidate, live)) {
+                taken = true;
+                continue;
+            }
+            if (i >= ownNames && anyExists(candidate))
+                continue;
+            if (candidate.HasSettings) {
+                const QString effective = stored.isEmpty() ? beside : stored;
+                candidate.SettingsChange = !sameFile(effective, candidate.BaseName);
+            }
+            return candidate;
+        }
+        throw FbError(taken || tooLong.isEmpty() ? NoFreeNameText + ServerFile : LongNameText + tooLong);
+    }
+
+    // Each file of Names takes the base's name with its year; a name
+    // without a year, or one whose year another took, keeps its own after
+    // a "-". False, with TooLong the first name too long for the documents'
+    // column, when one is.
+    static bool nameFiles(AttachmentsPlan& Plan, const QStringList& Names, QString& TooLong)
+    {
+        const QString base = namePart(Plan.BaseName);
         static const QRegularExpression year(QStringLiteral("_([0-9]{4})\\.fdb$"),
                                              QRegularExpression::CaseInsensitiveOption);
-        names.sort();
         QSet<QString> taken;
-        for (const QString& name : std::as_const(names)) {
+        Plan.Files.clear();
+        for (const QString& name : Names) {
             QString target;
             const QRegularExpressionMatch m = year.match(name);
             if (m.hasMatch())
-                target = namePart + QLatin1Char('_') + m.captured(1) + QStringLiteral(".fdb");
+                target = base + QLatin1Char('_') + m.captured(1) + QStringLiteral(".fdb");
             if (target.isEmpty() || taken.contains(target))
-                target = namePart + QLatin1Char('-') + name;
-            if (target.size() > DocumentFileNameLength)
-                throw FbError(LongNameText + target);
+                target = base + QLatin1Char('-') + name;
+            if (target.size() > DocumentFileNameLength) {
+                if (TooLong.isEmpty())
+                    TooLong = target;
+                return false;
+            }
             taken.insert(target);
-            result.Files.append({name, target});
+            Plan.Files.append({name, target});
         }
-        return result;
+        return true;
+    }
+
+    // Whether Plan would restore over a file of Live, or name its base.
+    static bool usesLive(const AttachmentsPlan& Plan, const LiveDatabase& Live)
+    {
+        if (sameFile(Plan.BaseName, Live.BaseName))
+            return true;
+        for (const AttachmentsPlan::File& f : Plan.Files)
+            if (Live.uses(Plan.folder() + f.Target))
+                return true;
+        return false;
+    }
+
+    // Whether a file of Plan exists already (one that cannot be looked at
+    // counts as existing).
+    bool anyExists(const AttachmentsPlan& Plan) const
+    {
+        for (const AttachmentsPlan::File& f : Plan.Files) {
+            QString ignored;
+            try {
+                if (exists(Plan.folder() + f.Target, ignored))
+                    return true;
+            } catch (const std::exception&) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The files of Plan that exist already and are replaced.

@@ -20,14 +20,17 @@
 #include "TfmBackupDatabase.h"
 #include "TfmChangePass.h"
 #include "TfmConfig.h"
+#include "TfmDocumentsMod.h"
 #include "TfmDelUser.h"
 #include "TfmEditEntities.h"
 #include "TfmEditGroups.h"
 #include "TfmEditRoles.h"
 #include "TfmErrorDlg.h"
 #include "TfmGeneralReport.h"
+#include "TfmImageForm.h"
 #include "TfmMain.h"
 #include "TfmMsgsBox.h"
+#include "TfmNewDocument.h"
 #include "TfmPass.h"
 #include "TfmRestoreDatabase.h"
 #include "TfmSelectDay.h"
@@ -43,6 +46,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
@@ -594,16 +598,18 @@ TEST_P(JourneyTest, TheSysdbaUserArchivesLastYearAndAFailedRunLeavesAMessage)
 }
 
 // A backup from the main window's button into a file of the database's
-// server, restored from the login form's restore link into a new database;
-// the connection dialog points the login at it, and the administrator finds
-// the same entries there.
+// server, restored from the login form's restore link into a new database
+// beside it under the same name with another extension; the connection
+// dialog points the login at it, and the administrator finds the same
+// entries and the filed page there, whose attachments database has a name
+// of its own: the live one is left byte for byte as it was.
 TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDatabase)
 {
     // The backup and the new database are files of the server that runs
     // them: beside the database.
     const QString folder = serverMode() ? databaseDir->path() : programDir->path();
     const QString backup = folder + QStringLiteral("/demo-copy");
-    const QString restored = folder + QStringLiteral("/restored.fdb");
+    const QString restored = folder + QStringLiteral("/zelkaf-demo.gdb");
     const QString restoredConnection = serverMode() ? qEnvironmentVariable("ZELKAF_TEST_SERVER") + QLatin1Char(':') + restored
                                                     : restored;
     const QString serverUser = qEnvironmentVariable("ZELKAF_TEST_USER");
@@ -619,6 +625,32 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     ASSERT_FALSE(HasFatalFailure());
     const QStringList entries = journalRows();
     ASSERT_EQ(entries.size(), 2);
+
+    // A scanned page filed in the archive: its bytes go to the yearly
+    // attachments database beside the database.
+    const QString page = programDir->filePath(QStringLiteral("page.png"));
+    QImage pageImage(30, 40, QImage::Format_RGB32);
+    pageImage.fill(Qt::white);
+    ASSERT_TRUE(pageImage.save(page));
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbDocuments);
+    auto* documents = fmMain->paYard->findChild<TfmDocumentsMod*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(documents, nullptr);
+    click(documents->sbDocuments);
+    prompts->answerOpenFile(page);
+    auto filed = whenShown<TfmNewDocument>([](TfmNewDocument* d) {
+        typeText(d->edTitle, QStringLiteral("الصفحة الأولى"));
+        click(d->bbAdd);
+        if (d->isVisible())
+            d->reject();
+    });
+    click(documents->bbAddDoc);
+    ASSERT_TRUE(*filed);
+    ASSERT_TRUE(noErrorShown());
+    const QString year = QString::number(QDate::currentDate().year());
+    const QString liveAttachments = QStringLiteral("zelkaf-demoAttachments_%1.fdb").arg(year);
+    ASSERT_EQ(storedRows(QStringLiteral("select AttachmentDatabase from Documents")), QStringList{liveAttachments});
+    ASSERT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + liveAttachments));
 
     // ---- The backup ----
     clickTab(fmMain->PageControl1, fmMain->tsManage);
@@ -662,6 +694,12 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     ASSERT_FALSE(HasFatalFailure());
 
     // ---- The restore, from the login form ----
+    const auto checksum = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    };
+    const QByteArray liveBytes = checksum(folder + QLatin1Char('/') + liveAttachments);
     startProgram();
     ASSERT_FALSE(HasFatalFailure());
     click(fmPass->SpeedButton1);
@@ -697,8 +735,10 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     ASSERT_EQ(prompts->recorded().size(), 2u);
     EXPECT_TRUE(prompts->recorded()[0].text.contains(host + QLatin1Char(':') + restored))
         << prompts->recorded()[0].text.toStdString();
+    EXPECT_FALSE(prompts->recorded()[0].text.contains(liveAttachments)) << prompts->recorded()[0].text.toStdString();
     EXPECT_EQ(prompts->recorded()[1].text, QStringLiteral("تم إسترجاع قاعدة البيانات"));
     ASSERT_TRUE(QFileInfo::exists(restored));
+    EXPECT_EQ(checksum(folder + QLatin1Char('/') + liveAttachments), liveBytes);
 
     // ---- The connection dialog points the login at the new database ----
     click(fmPass->laBrowse);
@@ -715,7 +755,7 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(shownWindow<TfmEditEntities>(), nullptr);
-    EXPECT_EQ(fmPass->laDatabase->text(), QStringLiteral("restored.fdb"));
+    EXPECT_EQ(fmPass->laDatabase->text(), QStringLiteral("zelkaf-demo.gdb"));
     EXPECT_EQ(IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Database")),
               restoredConnection);
     EXPECT_EQ(fmPass->edUser->text(), AdminLogin);
@@ -725,5 +765,22 @@ TEST_P(JourneyTest, ABackupFromTheMainWindowIsRestoredFromTheLoginFormIntoANewDa
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(journalRows(), entries);
     EXPECT_EQ(storedRows(trialBalance, {}, restoredConnection), balances);
+
+    // The page opens in the copy, from its own attachments database.
+    EXPECT_EQ(storedRows(QStringLiteral("select AttachmentDatabase from Documents"), {}, restoredConnection),
+              QStringList{QStringLiteral("zelkaf-demoAttachments2_%1.fdb").arg(year)});
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbDocuments);
+    documents = fmMain->paYard->findChild<TfmDocumentsMod*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(documents, nullptr);
+    click(documents->sbDocuments);
+    ASSERT_EQ(documents->DBGrid1->rowCount(), 1);
+    clickRow(documents->DBGrid1, 0, TfmDocumentsMod::ColTitle);
+    click(documents->bbOpen);
+    TfmImageForm* viewer = shownWindow<TfmImageForm>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->Picture().size(), QSize(30, 40));
+    viewer->close();
+    EXPECT_EQ(checksum(folder + QLatin1Char('/') + liveAttachments), liveBytes);
     EXPECT_TRUE(noErrorShown());
 }

@@ -26,6 +26,7 @@
 #include "TfmMain.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -602,6 +603,123 @@ TEST_P(BackupRestoreTest, AttachmentsDatabasesAreBackedUpAndRestoredWithIt)
     EXPECT_TRUE(prompts->recorded().front().text.contains(inFolder(attachments)))
         << prompts->recorded().front().text.toStdString();
     EXPECT_EQ(contents(inFolder(attachments)), QStringList{QStringLiteral("the scanned receipt")});
+    conn->open();
+}
+
+// A new database beside the live one under the same name with another
+// extension, with none, or reached through a link to the live folder would
+// take the live attachments databases' names. It never does: a database
+// that keeps settings gets a name of its own for them, written into its
+// settings; one without is refused with the reason. The live attachments
+// databases stay byte for byte what they were, later documents and all.
+TEST_P(BackupRestoreTest, ARestoreBesideTheLiveFileNeverTakesItsAttachments)
+{
+    const auto write = [this](const QString& name, const QByteArray& bytes) {
+        QFile f(inFolder(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return inFolder(name);
+    };
+    const int first = dmData->AddDocument(QStringLiteral("receipt"), write(QStringLiteral("scan.txt"), "the scanned receipt"), 1, -1);
+    ASSERT_GT(first, 0) << dmData->LastError.toStdString();
+    dmData->Commit();
+    conn->transaction()->commit();
+    const QString attachments = scalar(conn, QStringLiteral("select AttachmentDatabase from Documents where "
+                                                            "DocumentID = :D"), {{"D", first}}).toString();
+    ASSERT_TRUE(attachments.startsWith(QStringLiteral("mainAttachments_"))) << attachments.toStdString();
+    const QString year = attachments.section(QLatin1Char('_'), -1);   // "2026.fdb"
+    const QString liveAttachments = inFolder(attachments);
+    const QString link = inFolder(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(db->folder(), link));
+
+    const auto checksum = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    };
+    // A backup of a database that keeps no settings, and one whose
+    // settings name the attachments through the link; a document added
+    // after them lives only in the live attachments database.
+    backupTo(inFolder(QStringLiteral("bare")));
+    ASSERT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    exec(conn, QStringLiteral("insert into Config (ID, ParamList) values (1, :P)"),
+         {{"P", QStringLiteral("AttachmentBaseName=") + link + QStringLiteral("/mainAttachments")}});
+    conn->transaction()->commit();
+    backupTo(inFolder(QStringLiteral("kept")));
+    ASSERT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    ASSERT_GT(dmData->AddDocument(QStringLiteral("later"), write(QStringLiteral("later.txt"), "the later receipt"), 1, -1), 0)
+        << dmData->LastError.toStdString();
+    dmData->Commit();
+    conn->transaction()->commit();
+    detachAll();
+    const QByteArray before = checksum(liveAttachments);
+
+    // Without settings the program finds a database's attachments beside
+    // it by its own name, which is the live one's here: refused before any
+    // question.
+    prompts->clear();
+    fillRestore(inFolder(QStringLiteral("bare.bkp")), inFolder(QStringLiteral("main.gdb")));
+    fmRestoreDatabase->bbRestore->click();
+    const QString refusal = QStringLiteral("تعذر إختيار إسم لقواعد بيانات المرفقات لا تستخدمه قاعدة البيانات الحالية، "
+                                           "الرجاء إختيار إسم أو مجلد آخر لقاعدة البيانات: ");
+    EXPECT_TRUE(logLines(fmRestoreDatabase->Memo1).contains(refusal + inFolder(QStringLiteral("main.gdb"))))
+        << fmRestoreDatabase->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1));
+    ASSERT_EQ(prompts->recorded().size(), 1u) << "no question";
+    EXPECT_EQ(prompts->lastText(), RestoreFailed);
+    EXPECT_FALSE(QFileInfo::exists(inFolder(QStringLiteral("main.gdb"))));
+    EXPECT_EQ(checksum(liveAttachments), before);
+
+    const auto connectTo = [this](const QString& path) {
+        auto c = std::make_unique<FbConnection>();
+        c->setDatabaseName(connectionText(path));
+        c->setUserName(db->userName());
+        c->setPassword(db->password());
+        c->open();
+        return c;
+    };
+    const struct {
+        QString target;     // as typed
+        QString restored;   // the file it is
+        QString base;       // the name its attachments take
+    } cases[] = {
+        {inFolder(QStringLiteral("main.gdb")), inFolder(QStringLiteral("main.gdb")), QStringLiteral("mainAttachments2")},
+        {inFolder(QStringLiteral("main")), inFolder(QStringLiteral("main")), QStringLiteral("mainAttachments3")},
+        {link + QStringLiteral("/main.fdb3"), inFolder(QStringLiteral("main.fdb3")), QStringLiteral("mainAttachments4")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        prompts->clear();
+        fillRestore(inFolder(QStringLiteral("kept.bkp")), c.target);
+        prompts->answerQuestion(true);
+        fmRestoreDatabase->bbRestore->click();
+        EXPECT_EQ(prompts->lastText(), RestoreDone) << fmRestoreDatabase->Memo1->toPlainText().toStdString();
+        EXPECT_FALSE(logIsRed(fmRestoreDatabase->Memo1));
+        ASSERT_GE(prompts->recorded().size(), 2u);
+        EXPECT_FALSE(prompts->recorded().front().text.contains(attachments))
+            << prompts->recorded().front().text.toStdString();
+        EXPECT_EQ(checksum(liveAttachments), before);
+
+        // The restored documents and settings name the new files, which
+        // hold what the backup held.
+        const QString own = c.base + QLatin1Char('_') + year;
+        auto restored = connectTo(c.restored);
+        EXPECT_EQ(rows(restored.get(), QStringLiteral("select AttachmentDatabase from Documents")), QStringList{own});
+        EXPECT_TRUE(scalar(restored.get(), QStringLiteral("select ParamList from Config")).toString().contains(
+            QStringLiteral("AttachmentBaseName=") + inFolder(c.base)));
+        restored->close();
+        auto copy = connectTo(inFolder(own));
+        EXPECT_EQ(rows(copy.get(), QStringLiteral("select cast(Contents as varchar(100)) from Attachments")),
+                  QStringList{QStringLiteral("the scanned receipt")});
+        copy->close();
+    }
+
+    // Both live documents still open.
+    auto live = connectTo(liveAttachments);
+    EXPECT_EQ(rows(live.get(), QStringLiteral("select cast(Contents as varchar(100)) from Attachments "
+                                              "order by AttachmentID")),
+              QStringList({QStringLiteral("the scanned receipt"), QStringLiteral("the later receipt")}));
+    live->close();
     conn->open();
 }
 
