@@ -312,6 +312,8 @@ TfmPass::TfmPass(QWidget* parent)
     tmLoginDelay = new QTimer(this);
     tmLoginDelay->setObjectName(QStringLiteral("tmLoginDelay"));
     tmLoginDelay->setSingleShot(true);
+    // Never back before the rest that the audit log counts has passed.
+    tmLoginDelay->setTimerType(Qt::PreciseTimer);
     connect(tmLoginDelay, &QTimer::timeout, this, [this] { bbLogin->setEnabled(true); });
 
     connect(bbLogin, &QPushButton::clicked, this, &TfmPass::bbLoginClick);
