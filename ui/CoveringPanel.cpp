@@ -2,14 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 namespace {
 
-// One per covered parent, its child: the panels over it and what the one
-// standing has disabled.
+// One per covered parent, its child: the panels over it, the one that
+// stands, and where the focus was before one stood.
 class CoverWatch : public QObject
 {
 public:
@@ -17,6 +18,12 @@ public:
         : QObject(Host), host(Host)
     {
         setObjectName(QStringLiteral("coverWatch"));
+    }
+
+    ~CoverWatch() override
+    {
+        if (covering)
+            qApp->removeEventFilter(this);
     }
 
     static CoverWatch* of(QWidget* Host)
@@ -39,13 +46,25 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        // Shown or hidden itself (not with its parent), or raised.
         switch (Event->type()) {
+        // Shown or hidden itself (not with its parent), or raised.
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
         case QEvent::ZOrderChange:
             if (Watched->parent() == host)
                 update();
+            break;
+        // While a panel stands, the focus that comes to a control under it
+        // (Tab from the panel's last control, or the program's own call)
+        // goes into the panel instead.
+        case QEvent::FocusIn:
+            if (covering && current && Watched->isWidgetType()) {
+                auto* w = static_cast<QWidget*>(Watched);
+                if (w != current && host->isAncestorOf(w) && !current->isAncestorOf(w)) {
+                    focusInto(current, static_cast<QFocusEvent*>(Event)->reason() != Qt::BacktabFocusReason);
+                    return true;
+                }
+            }
             break;
         default:
             break;
@@ -67,37 +86,44 @@ private:
         return top;
     }
 
-    void enableAgain()
-    {
-        for (const QPointer<QWidget>& w : std::as_const(disabled))
-            if (w)
-                w->setEnabled(true);
-        disabled.clear();
-    }
-
     static bool mayFocus(QWidget* Panel, QWidget* W)
     {
         return W && Panel->isAncestorOf(W) && W->isEnabled() && W->isVisibleTo(Panel);
     }
 
-    static void focusInto(QWidget* Panel)
+    // The first (or last) control of Panel that Tab reaches.
+    static QWidget* tabEnd(QWidget* Panel, bool First)
     {
-        // The control the panel chose itself, when it has the focus or was
-        // given it while the panel was hidden.
+        QWidget* found = nullptr;
+        for (QWidget* w = Panel->nextInFocusChain(); w && w != Panel; w = w->nextInFocusChain()) {
+            if (mayFocus(Panel, w) && (w->focusPolicy() & Qt::TabFocus)) {
+                found = w;
+                if (First)
+                    break;
+            }
+        }
+        return found;
+    }
+
+    static void focusInto(QWidget* Panel, bool First)
+    {
+        if (QWidget* w = tabEnd(Panel, First))
+            w->setFocus(First ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        else
+            Panel->setFocus(Qt::OtherFocusReason);
+    }
+
+    // When a panel comes to stand: the control it chose itself, when it has
+    // the focus or was given it while the panel was hidden; else its first.
+    static void focusStanding(QWidget* Panel)
+    {
         if (mayFocus(Panel, QApplication::focusWidget()))
             return;
         if (QWidget* own = Panel->focusWidget(); mayFocus(Panel, own)) {
             own->setFocus(Qt::OtherFocusReason);
             return;
         }
-        // Otherwise the first control of the panel that Tab would reach.
-        for (QWidget* w = Panel->nextInFocusChain(); w && w != Panel; w = w->nextInFocusChain()) {
-            if (mayFocus(Panel, w) && (w->focusPolicy() & Qt::TabFocus)) {
-                w->setFocus(Qt::TabFocusReason);
-                return;
-            }
-        }
-        Panel->setFocus(Qt::OtherFocusReason);
+        focusInto(Panel, true);
     }
 
     void update()
@@ -111,31 +137,22 @@ private:
             if (!focus && host->window())
                 focus = host->window()->focusWidget();
             focusBefore = focus && host->window()->isAncestorOf(focus) ? focus : nullptr;
+            qApp->installEventFilter(this);
         }
-        enableAgain();
         current = top;
         covering = top != nullptr;
-        if (!top) {
-            if (focusBefore && focusBefore->isEnabled() && focusBefore->isVisible())
-                focusBefore->setFocus(Qt::OtherFocusReason);
-            focusBefore = nullptr;
+        if (top) {
+            focusStanding(top);
             return;
         }
-        // The panel first takes the focus, so that none is left in what it
-        // covers.
-        focusInto(top);
-        for (QObject* child : host->children()) {
-            auto* w = qobject_cast<QWidget*>(child);
-            if (w && w != top && !w->isWindow() && w->isEnabled()) {
-                w->setEnabled(false);
-                disabled.append(w);
-            }
-        }
+        qApp->removeEventFilter(this);
+        if (focusBefore && focusBefore->isEnabled() && focusBefore->isVisible())
+            focusBefore->setFocus(Qt::OtherFocusReason);
+        focusBefore = nullptr;
     }
 
     QWidget* host;
     QList<QPointer<QWidget>> panels;
-    QList<QPointer<QWidget>> disabled;
     QPointer<QWidget> current;
     bool covering = false;
     QPointer<QWidget> focusBefore;

@@ -512,7 +512,6 @@ TEST_F(TfmClientsModTest, TheGroupsEditorIsMadeOnceAndOffersOnlyBranchesTheUserM
     EXPECT_EQ(committed("select BranchAccountID from ClientGroups where GroupID = 1").value(0), QStringLiteral("8"));
 
     // The import, once the editor that covers the page is closed.
-    EXPECT_FALSE(module->sbFileImport->isEnabled());
     editor->bbClose->click();
     module->sbFileImport->click();
     const auto imports = module->tsConfig->findChildren<TfmImportClients*>();

@@ -294,11 +294,19 @@ TEST_P(JourneyTest, ThreeChequesTypedWithoutPausesInTheMultiChequeGridAreEntered
     auto* multi = cheques->findChild<TfmMultiCheques*>();
     ASSERT_NE(multi, nullptr);
     ASSERT_TRUE(multi->isVisible());
-    // It covers the cheques window and has the keys: nothing under it is
-    // within reach of Tab.
+    // It covers the cheques window and has the keys: Shift+Tab from its
+    // first control goes round it, never to a control of the cheques window
+    // under it. Closed with its "X", it is opened again.
     EXPECT_TRUE(multi->isAncestorOf(QApplication::focusWidget()));
-    EXPECT_FALSE(cheques->bbAddOrigCheque->isEnabled());
-    EXPECT_FALSE(cheques->bbGetCheques->isEnabled());
+    for (QWidget* reached : tabAround(12, true))
+        EXPECT_FALSE(cheques->isAncestorOf(reached) && !multi->isAncestorOf(reached))
+            << (reached ? reached->objectName().toStdString() : "none");
+    click(multi->SpeedButton1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(cheques->findChild<TfmMultiCheques*>(), nullptr);
+    click(cheques->bbInsertMultiCheques);
+    multi = cheques->findChild<TfmMultiCheques*>();
+    ASSERT_NE(multi, nullptr);
 
     // Incoming cheques into the demo's bank, by the keyboard alone, each row
     // typed in one go: the next key pressed before Enter is let go. The type
@@ -342,8 +350,7 @@ TEST_P(JourneyTest, ThreeChequesTypedWithoutPausesInTheMultiChequeGridAreEntered
                            QStringLiteral("5103|بنك الإسكان|9090|مراد|1250.25|") + today
                                + QStringLiteral("|41|قسط ثالث")}));
 
-    // The cheques window lists them at once, its controls back in reach.
-    ASSERT_TRUE(cheques->bbAddOrigCheque->isEnabled());
+    // The cheques window lists them at once.
     for (const char* number : {"5101", "5102", "5103"})
         EXPECT_GE(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QString::fromLatin1(number)), 0) << number;
 }

@@ -190,10 +190,8 @@ TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsM
     click(module->sbClientGroups);
     auto* editor = module->tsConfig->findChild<TfmEditTable*>();
     ASSERT_NE(editor, nullptr);
-    // The editor lies over the settings page and has the keys; the page's
-    // buttons under it are out of reach.
+    // The editor lies over the settings page and has the keys.
     EXPECT_EQ(QApplication::focusWidget(), editor->DBGrid1);
-    EXPECT_FALSE(module->sbFileImport->isEnabled());
     DataSetModel* groups = editor->Datasource1;
     const int before = groups->rowCount();
 
@@ -247,8 +245,8 @@ TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsM
 
     // Two more by keyboard: "+" for each and a click on its first cell, then
     // number and name typed with Tab between the cells (the branch passed
-    // over); after the second, Tab out of the grid and Enter, as a user who
-    // finishes a row does. No button of the page under the editor fires.
+    // over); after the second, Tab on and Enter, as a user who finishes a
+    // row does. No button of the page under the editor fires.
     QTableView* grid = editor->DBGrid1;
     const auto firstCellOfNewRow = [&] {
         click(plus);
@@ -260,9 +258,6 @@ TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsM
     typeAhead(QStringLiteral("2\tالتجزئة\t"));
     firstCellOfNewRow();
     typeAhead(QStringLiteral("3\tالمؤسسات\t\t\n"));
-    QWidget* focus = QApplication::focusWidget();
-    EXPECT_NE(focus, module->sbFileImport);
-    EXPECT_NE(focus, module->sbClientGroups);
     EXPECT_EQ(module->tsConfig->findChild<TfmImportClients*>(), nullptr) << "the covered import button fired";
     EXPECT_TRUE(editor->isVisible());
     ASSERT_EQ(groups->rowCount(), before + 3);
@@ -274,9 +269,12 @@ TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsM
                                         "order by GroupID")),
               (QStringList{QStringLiteral("2|التجزئة"), QStringLiteral("3|المؤسسات")}));
 
-    // Closed, the page's buttons are back in reach and the import opens.
+    // Closed, the focus goes back to the button that opened it, and the
+    // page's buttons are within reach again.
     click(editor->bbClose);
-    ASSERT_TRUE(module->sbFileImport->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), module->sbClientGroups);
+    typeAhead(QStringLiteral("\t"));
+    EXPECT_EQ(QApplication::focusWidget(), module->sbFileImport);
     click(module->sbFileImport);
     EXPECT_NE(module->tsConfig->findChild<TfmImportClients*>(), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "UserInput.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -45,12 +46,17 @@ void sendKey(QEvent::Type Type, QChar Ch)
         return;
     }
     int key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     QString text(Ch);
     if (Ch == QLatin1Char('\n')) {
         key = Qt::Key_Return;
         text = QStringLiteral("\r");
     } else if (Ch == QLatin1Char('\t')) {
         key = Qt::Key_Tab;
+    } else if (Ch == QChar(0x21E4)) {
+        key = Qt::Key_Backtab;
+        modifiers = Qt::ShiftModifier;
+        text.clear();
     } else if (Ch == QChar(0x2193)) {
         key = Qt::Key_Down;
         text.clear();
@@ -59,12 +65,12 @@ void sendKey(QEvent::Type Type, QChar Ch)
     } else if (Ch == QLatin1Char(' ')) {
         key = Qt::Key_Space;
     }
-    qt_handleKeyEvent(window, Type, key, Qt::NoModifier, text);
+    qt_handleKeyEvent(window, Type, key, modifiers, text);
 }
 
 bool isHeld(QChar Ch)
 {
-    return Ch == QLatin1Char('\n') || Ch == QLatin1Char('\t');
+    return Ch == QLatin1Char('\n') || Ch == QLatin1Char('\t') || Ch == QChar(0x21E4);
 }
 
 } // namespace
@@ -88,4 +94,14 @@ void typeAhead(const QString& Keys)
     if (!held.isNull())
         sendKey(QEvent::KeyRelease, held);
     QCoreApplication::processEvents();
+}
+
+QList<QWidget*> tabAround(int Times, bool Back)
+{
+    QList<QWidget*> reached;
+    for (int i = 0; i < Times; ++i) {
+        typeAhead(Back ? QString(QChar(0x21E4)) : QStringLiteral("\t"));
+        reached << QApplication::focusWidget();
+    }
+    return reached;
 }
