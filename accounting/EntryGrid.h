@@ -13,9 +13,9 @@
 // title row.
 //
 // Enter in the grid -- on a cell, or in a cell's editor, which it closes
-// after storing what was typed -- is reported by enterPressed and does not
-// move the cursor; the editor's end is reported by editingDone, a chosen
-// line of a pick list by pickListSelect.
+// after storing what was typed -- is reported by enterPressed as soon as it
+// is pressed, and does not move the cursor; the editor's end is reported by
+// editingDone, a chosen line of a pick list by pickListSelect.
 class EntryGrid : public QTableWidget
 {
     Q_OBJECT

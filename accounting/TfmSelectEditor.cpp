@@ -4,6 +4,7 @@
 #include "Calculator.h"
 #include "EntryEditing.h"
 #include "EntryGrid.h"
+#include "ExecPicker.h"
 #include "FbQuery.h"
 #include "Money.h"
 #include "PostingOptions.h"
@@ -193,7 +194,7 @@ void GridSelectAccount(EntryGrid* Grid, const QString& Caption, int Col)
     if (Grid->currentRow() < 0 || !fmAccountsTree)
         return;
     fmAccountsTree->ShowTree(Caption, -1, true, true, 1, false);
-    if (fmAccountsTree->exec() != QDialog::Accepted)
+    if (execPicker(fmAccountsTree, Grid) != QDialog::Accepted)
         return;
     Grid->setCellText(Col, Grid->currentRow(), fmAccountsTree->SelectedText);
     Grid->setFocus();

@@ -14,6 +14,7 @@
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
+#include "TfmTransactions.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -30,6 +31,7 @@ namespace {
 const QString ModuleKey = QStringLiteral("accounting");
 constexpr int AutomaticEntryType = 2;
 const QString NegativeValueText = QStringLiteral("لا يُمكن تنفيذ طلب بقيمة سالبة");
+const QString ExecutedText = QStringLiteral("تم تنفيذ الطلب");
 
 // A field that shows a value and cannot be typed in.
 QLineEdit* shownField(QWidget* parent, const QString& name)
@@ -270,5 +272,9 @@ void TfmApplyRequest::bbOkClick()
         failPosting();
         return;
     }
+    // The journal, when it is open, lists the new entry.
+    if (fmTransactions)
+        fmTransactions->bbLastClick();
+    prompts().message(this, windowTitle(), ExecutedText);
     accept();
 }

@@ -6,6 +6,7 @@
 
 #include "ApplicationTitle.h"
 #include "ChequeOperations.h"
+#include "CoveringPanel.h"
 #include "FbQuery.h"
 #include "IdLists.h"
 #include "Formatting.h"
@@ -819,6 +820,9 @@ void TfmChequesMod::sertMultiChequesClick()
     // Placed over the whole window until it closes; it frees itself.
     auto* multi = new TfmMultiCheques(this);
     multi->setGeometry(rect());
+    CoverParent(multi);
+    // The list shows what was entered under it as soon as it closes.
+    connect(multi, &TfmMultiCheques::closed, this, [this] { bbGetChequesClick(false); });
     multi->raise();
     if (!multi->Prepare())
         multi->deleteLater();

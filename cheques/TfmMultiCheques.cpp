@@ -2,6 +2,7 @@
 
 #include "CheckEntryGroups.h"
 #include "ErrorText.h"
+#include "ExecPicker.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "Hijri.h"
@@ -22,6 +23,7 @@
 #include "TfmMain.h"
 #include "TfmSelectDay.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -48,6 +50,12 @@ const QString InsertErrorTitle = QStringLiteral("حدث خطأ أثناء إدر
 const QString TotalsErrorTitle = QStringLiteral("خطأ في قراءة قيمة الشيكات");
 const QString OutgoingAccountTitle = QStringLiteral("الحساب المدين (آخذ/مستفيد)");
 const QString IncomingAccountTitle = QStringLiteral("الحساب الدائن (مُعطي/كاتب الشيك)");
+
+bool isEnter(const QEvent* Event)
+{
+    const int key = static_cast<const QKeyEvent*>(Event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 QString tooOldText()
 {
@@ -93,15 +101,6 @@ public:
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
-    }
-
-protected:
-    // An Enter pressed in a cell's editor belongs to the grid's Enter.
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress)
-            window->NoteKeyPress(static_cast<QKeyEvent*>(event));
-        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -255,30 +254,47 @@ bool TfmMultiCheques::Prepare()
     sgCheques->setRowCount(0);
     if (!CheckEntryGroups(fmMain ? fmMain->UserID : 0, laGroupTitle, cbGroups, SingleGroup, Groups, GroupID))
         return false;
+    // The type of the cheques comes first.
+    cbDirection->setFocus();
     show();
     return true;
 }
 
-void TfmMultiCheques::NoteKeyPress(const QKeyEvent* Event)
+void TfmMultiCheques::EnterInCell(int Row, int Col)
 {
-    const int key = Event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !Event->isAutoRepeat())
-        enterPressed = true;
+    // A bank chosen in its cell has moved the cursor on already.
+    if (sgCheques->currentRow() != Row || sgCheques->currentColumn() != Col)
+        return;
+    sgChequesKeyDown();
 }
 
 bool TfmMultiCheques::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == sgCheques && Event->type() == QEvent::KeyPress) {
-        NoteKeyPress(static_cast<QKeyEvent*>(Event));
-    } else if (Watched == sgCheques && Event->type() == QEvent::KeyRelease) {
-        // Only the release of an Enter pressed in the grid: the release of
-        // the Enter that closed the day picker also comes here.
-        const auto* key = static_cast<QKeyEvent*>(Event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat() && enterPressed) {
-            enterPressed = false;
-            sgChequesKeyUp();
+    QWidget* viewport = sgCheques->viewport();
+    if (Watched == viewport && Event->type() == QEvent::ChildPolished) {
+        // A cell's editor, whichever delegate made it: its keys come here
+        // before they reach it or its delegate.
+        if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child()))
+            editor->installEventFilter(this);
+    } else if (Event->type() == QEvent::KeyPress && isEnter(Event) && Watched->parent() == viewport) {
+        // Enter in a cell's editor puts its text into the cell and closes it
+        // at once, on the press, and then acts as Enter in the grid: a key
+        // typed before Enter is released belongs to the next cell.
+        auto* editor = static_cast<QWidget*>(Watched);
+        if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat()) {
+            const QModelIndex cell = sgCheques->currentIndex();
+            QAbstractItemDelegate* delegate = sgCheques->itemDelegateForIndex(cell);
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            EnterInCell(cell.row(), cell.column());
         }
-    } else if (Watched == sgCheques->viewport() && Event->type() == QEvent::MouseButtonRelease) {
+        return true;
+    } else if (Watched == sgCheques && Event->type() == QEvent::KeyPress && isEnter(Event)) {
+        // Enter on a cell acts on its press, as in a cell's editor.
+        if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat())
+            sgChequesKeyDown();
+        return true;
+    } else if (Watched == viewport && Event->type() == QEvent::MouseButtonRelease) {
         sgChequesMouseUp();
     }
     return QWidget::eventFilter(Watched, Event);
@@ -375,7 +391,7 @@ void TfmMultiCheques::cbDirectionChange()
     laReceiveIn->setVisible(isIncoming());
 }
 
-void TfmMultiCheques::sgChequesKeyUp()
+void TfmMultiCheques::sgChequesKeyDown()
 {
     const int row = sgCheques->currentRow();
     const int col = sgCheques->currentColumn();
@@ -461,8 +477,7 @@ void TfmMultiCheques::PickDate()
     if (!CellText(row, ColDate).trimmed().isEmpty() && ReadDate(CellText(row, ColDate), typed))
         start = typed;
     fmSelectDay->SetDay(QDateTime(start, QTime(0, 0)));
-    enterPressed = false;
-    if (fmSelectDay->exec() != QDialog::Accepted)
+    if (execPicker(fmSelectDay, sgCheques) != QDialog::Accepted)
         return;
     const QDate chosen = fmSelectDay->SelectedDate.date();
     if (QDateTime(chosen.addDays(fmMain ? fmMain->DaysLimit : 0), QTime(0, 0)) < dmData->GetServerTime()) {
@@ -480,7 +495,7 @@ void TfmMultiCheques::PickAccount()
         return;
     fmAccountsTree->ShowTree(QStringLiteral("اختيار  ") + sgCheques->horizontalHeaderItem(ColAccount)->text(), -1, true,
                              true, 1, false);
-    if (fmAccountsTree->exec() == QDialog::Accepted)
+    if (execPicker(fmAccountsTree, sgCheques) == QDialog::Accepted)
         SetCellText(row, ColAccount, fmAccountsTree->SelectedText);
 }
 
@@ -513,6 +528,12 @@ void TfmMultiCheques::bbInsertMultiCheques1Click()
 void TfmMultiCheques::bbCancelClick()
 {
     close();
+}
+
+void TfmMultiCheques::closeEvent(QCloseEvent* Event)
+{
+    emit closed();
+    QWidget::closeEvent(Event);
 }
 
 void TfmMultiCheques::bbOkClick()

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-class QKeyEvent;
 class TfmBankBalances;
 
 // Many cheques of one type typed into a grid and inserted together: every
@@ -46,8 +45,9 @@ public:
     // The same; Report false (while the rows are typed) shows no error and
     // a total that cannot be read yet as "-".
     void ShowTotals(bool Report);
-    // An Enter pressed in the grid or in a cell's editor: its release acts.
-    void NoteKeyPress(const QKeyEvent* Event);
+    // Enter was pressed in the editor of cell (Row, Col), whose text is now
+    // in the cell: it acts as Enter in the grid.
+    void EnterInCell(int Row, int Col);
     bool ReadTotals(int& Count, qint64& Units);
     void CheckBalances();
     bool ValidateRows();
@@ -71,7 +71,8 @@ public:
 
     // Event handlers.
     void cbDirectionChange();
-    void sgChequesKeyUp();
+    // Enter in the grid, acting on its press.
+    void sgChequesKeyDown();
     void sgChequesPickListSelect(int Row);
     void sgChequesMouseUp();
     void sgChequesDblClick();
@@ -111,8 +112,13 @@ public:
     QPushButton* bbOk;
     QPushButton* bbCancel;
 
+signals:
+    // The window is closing: by its buttons, or once its cheques are in.
+    void closed();
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
 
 private:
     void buildWindow();
@@ -124,8 +130,6 @@ private:
     bool insertRows();
     bool readTotals(int& Count, qint64& Units, bool Report);
     bool filling = false;
-    // An Enter was pressed in the grid whose release has not come yet.
-    bool enterPressed = false;
     // The bank balances report when the window stands on its own.
     std::unique_ptr<TfmBankBalances> ownBalances;
 };

@@ -197,6 +197,14 @@ void TfmNewCashVoucher::buildWindow()
 
     deFromDate->hide();
     cbTime->hide();
+    // The balance row keeps its place while no account is chosen: the
+    // fields under it stay where the user aims when it appears.
+    for (QLabel* label : {laBalance, laDebitCredit}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+        label->setMinimumHeight(label->fontMetrics().height());
+    }
     laBalance->hide();
     laDebitCredit->hide();
 

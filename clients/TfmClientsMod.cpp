@@ -3,7 +3,9 @@
 #include "ModulePageBar.h"
 #include "ApplicationTitle.h"
 #include "ClientGroupsEditor.h"
+#include "CoveringPanel.h"
 #include "DataSetModel.h"
+#include "ExecPicker.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "LeftToRightColumn.h"
@@ -304,8 +306,10 @@ void TfmClientsMod::embed(QWidget* Window, QWidget* Host)
         layout->addWidget(Window, 0, 0);
     else
         Window->setParent(Host);
-    // It covers the page under it: nothing of the list shows through.
+    // It covers the page under it: nothing of the list shows through, and
+    // no key reaches the page's controls while it stands.
     Window->setAutoFillBackground(true);
+    CoverParent(Window);
     Window->raise();
     Window->show();
 }
@@ -331,6 +335,11 @@ void TfmClientsMod::Init()
     QSizePolicy editPolicy = bbEdit->sizePolicy();
     editPolicy.setRetainSizeWhenHidden(write);
     bbEdit->setSizePolicy(editPolicy);
+    // So does "حذف" of the plans, above the grid: the rows stay under the
+    // mouse when a click on a plan shows it.
+    QSizePolicy deletePolicy = bbDeleteInstallment->sizePolicy();
+    deletePolicy.setRetainSizeWhenHidden(write);
+    bbDeleteInstallment->setSizePolicy(deletePolicy);
     const int view = cbType->currentIndex();
     for (QPushButton* b : {bbPay, bbPayAll, bbCancelPart})
         b->setVisible(write && view != vwLastPlans);
@@ -814,6 +823,8 @@ void TfmClientsMod::sbClientGroupsClick()
     }
     editor->raise();
     editor->show();
+    // The rows are typed in its grid.
+    editor->DBGrid1->setFocus();
 }
 
 void TfmClientsMod::ClientGroupBranchEditClick()
@@ -828,7 +839,7 @@ void TfmClientsMod::ClientGroupBranchEditClick()
                                                                   Qt::CaseInsensitive) != 0)
         return;
     fmAccountsTree->ShowTree(QStringLiteral("اختيار فرع العملاء"), -1, true, true, 2, false);
-    if (fmAccountsTree->exec() != QDialog::Accepted)
+    if (execPicker(fmAccountsTree, editor->DBGrid1) != QDialog::Accepted)
         return;
     editor->Datasource1->setData(current, fmAccountsTree->SelectedAccountID, Qt::EditRole);
 }

@@ -77,13 +77,15 @@ struct Line
 
 // Asks for the paying or receiving account and the entry's text, showing
 // the amount the entry posts; the chosen account, or none when the dialog
-// was cancelled.
+// was cancelled. The text names the action by the number its printed bill
+// and the actions list show: its bill number when it has one (a sale),
+// otherwise its own.
 std::optional<int> askAccount(const TStockBatch& Batch, const QString& Role, const QString& Details,
                               qint64 TotalUnits, int Preselect, int Decimals)
 {
     fmPayBill->laTitle->setText(Batch.Title);
     fmPayBill->laTotal->setText(Money::PlainUnits(TotalUnits, Decimals));
-    fmPayBill->edDetails->setText(Details + QString::number(Batch.BatchID));
+    fmPayBill->edDetails->setText(Details + QString::number(Batch.BillID > 0 ? Batch.BillID : Batch.BatchID));
     fmPayBill->laType->setText(Role);
     fmPayBill->LoadAccounts(Preselect);
     fmPayBill->AccountID = -1;

@@ -1,5 +1,6 @@
 #include "TfmDiscoverExpiary.h"
 
+#include "CoveringPanel.h"
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "PlainLabel.h"
@@ -96,6 +97,7 @@ TfmDiscoverExpiary* TfmDiscoverExpiary::Open(QWidget* Page, int StoreIndex)
     window->setWindowFlags(Qt::Widget);
     window->setAutoFillBackground(true);
     window->setGeometry(Page->rect());
+    CoverParent(window);
     window->Prepare(StoreIndex);
     window->show();
     window->raise();

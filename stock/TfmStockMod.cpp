@@ -2,6 +2,7 @@
 
 #include "ModulePageBar.h"
 #include "ModuleWindow.h"
+#include "CoveringPanel.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -716,6 +717,7 @@ void TfmStockMod::bbViewItemsClick()
     // A panel over the page: nothing of the actions list shows through it.
     items->setAutoFillBackground(true);
     items->setGeometry(tsStock->rect());
+    CoverParent(items);
     items->ResetList();
     items->bbSelect->hide();
     items->show();

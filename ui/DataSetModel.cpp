@@ -189,6 +189,11 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows
         || !(flags(index) & Qt::ItemIsEditable))
         return false;
+    // An empty cell left empty -- its editor passed through with Tab or
+    // Enter -- stays empty: the editor gives back an empty text, which a
+    // number or date column could not hold.
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty() && data(index, Qt::EditRole).isNull())
+        return true;
     const int col = queryColumn(index.column());
     const int row = index.row();
     try {

@@ -13,6 +13,7 @@
 #include "TfmAddTrans.h"
 #include "TdmData.h"
 #include "TfmErrorDlg.h"
+#include "UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,6 +73,23 @@ protected:
 
     QPointer<TfmVerticalEntry> editor;
 };
+
+TEST_F(TfmVerticalEntryTest, AnEntryTypedInOneGoKeepsEveryKeyInItsCell)
+{
+    // From a click on the first cell, the keyboard alone, the key after each
+    // Enter pressed before Enter is let go.
+    start();
+    EntryGrid* g = editor->sgEntry;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 0)).center());
+    typeAhead(QStringLiteral("400\n\n14\nrent line\n\n400\n11\ncash line\n"));
+    EXPECT_EQ(g->rowCount(), 3);
+    QStringList rows;
+    for (int r = 0; r < 2; ++r)
+        rows << QStringList{g->cellText(0, r), g->cellText(1, r), g->cellText(2, r), g->cellText(3, r)}.join(u'|');
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("400.00||[14] Rent|rent line"), QStringLiteral("|400.00|[11] Cash|cash line")}));
+    EXPECT_EQ(g->currentRow(), 2);
+    EXPECT_EQ(g->currentColumn(), 0);
+}
 
 TEST_F(TfmVerticalEntryTest, LinesAreTypedAndPostedWithAnAttachedFile)
 {

@@ -183,6 +183,33 @@ TEST_F(TfmVoucherModTest, ACashReceiptIsPostedPrintedAndListed)
     EXPECT_FALSE(fmErrorDlg->isVisible());
 }
 
+TEST_F(TfmVoucherModTest, TheAccountsBalanceAppearsWithoutMovingTheFieldsUnderTheMouse)
+{
+    for (TVoucherMethod method : {vmCash, vmCheque}) {
+        SCOPED_TRACE(int(method));
+        TfmNewCashVoucher* dlg = startVoucher(vtReceipt, method);
+        ASSERT_NE(dlg, nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(dlg->laBalance->isVisible());
+        const auto places = [dlg] {
+            QList<QRect> r{QRect(QPoint(), dlg->size())};
+            for (QWidget* w : {static_cast<QWidget*>(dlg->edAmount), static_cast<QWidget*>(dlg->edDetails),
+                               static_cast<QWidget*>(dlg->cxOldDate), static_cast<QWidget*>(dlg->gbCheque),
+                               static_cast<QWidget*>(dlg->bbOk)})
+                r << QRect(w->mapTo(dlg, QPoint()), w->size());
+            return r;
+        };
+        const QList<QRect> before = places();
+        typeText(dlg->cbAccount, QStringLiteral("12"));
+        QTest::keyClick(dlg->cbAccount, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dlg->laBalance->isVisible());
+        EXPECT_EQ(dlg->laDebitCredit->text(), QStringLiteral("-"));
+        EXPECT_EQ(places(), before);
+        dlg->close();
+    }
+}
+
 TEST_F(TfmVoucherModTest, AnOldDateDatesTheVoucherOnThePickedDay)
 {
     const QDate day = QDate::currentDate().addDays(-3);

@@ -511,6 +511,8 @@ TEST_F(TfmClientsModTest, TheGroupsEditorIsMadeOnceAndOffersOnlyBranchesTheUserM
     editor->bbSave->click();
     EXPECT_EQ(committed("select BranchAccountID from ClientGroups where GroupID = 1").value(0), QStringLiteral("8"));
 
+    // The import, once the editor that covers the page is closed.
+    editor->bbClose->click();
     module->sbFileImport->click();
     const auto imports = module->tsConfig->findChildren<TfmImportClients*>();
     ASSERT_EQ(imports.size(), 1);
@@ -546,4 +548,28 @@ TEST_F(TfmClientsModTest, TheClientButtonsStayInPlaceWhenARowIsChosen)
     // Phones and card ids read left to right.
     for (int column : {int(TfmClientsMod::ccPhone), int(TfmClientsMod::ccCardID)})
         EXPECT_NE(dynamic_cast<LeftToRightDelegate*>(module->sgClients->itemDelegateForColumn(column)), nullptr);
+}
+
+TEST_F(TfmClientsModTest, ThePlansStayUnderTheMouseWhenAClickOnOneShowsItsDeleteButton)
+{
+    const int first = addPlan(ClientID, 5, {5}, {QDate(2024, 2, 1)}, ClerkID, QStringLiteral("lamp"));
+    addPlan(OtherClientID, 8, {8}, {QDate(2024, 2, 1)}, ClerkID, QStringLiteral("chair"));
+    ASSERT_TRUE(open());
+    fmMain->resize(1000, 700);
+    fmMain->show();
+    module->sbInstallments->click();
+    QApplication::processEvents();
+    QTableWidget* grid = module->sgInstallments;
+    ASSERT_EQ(grid->rowCount(), 2);
+    ASSERT_TRUE(module->bbDeleteInstallment->isHidden());
+    const QRect before = grid->geometry();
+    const int row = rowOf(grid, TfmClientsMod::icID, QString::number(first));
+    const QRect target = grid->visualItemRect(grid->item(row, TfmClientsMod::icTitle));
+    // The first click of a double click chooses the plan; the second lands
+    // on the same row.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, target.center());
+    QApplication::processEvents();
+    ASSERT_FALSE(module->bbDeleteInstallment->isHidden());
+    EXPECT_EQ(grid->geometry(), before);
+    EXPECT_EQ(grid->rowAt(target.center().y()), row);
 }

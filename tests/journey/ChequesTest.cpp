@@ -22,8 +22,13 @@
 #include "TfmMultiCheques.h"
 #include "TfmNewBank.h"
 #include "TfmNewDocument.h"
+#include "TfmSelectDay.h"
 #include "TfmTransactions.h"
+#include "UserInput.h"
 
+#include <QApplication>
+#include <QDebug>
+#include <QWindow>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -235,6 +240,8 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج 2 شيك"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(cheques->findChild<TfmMultiCheques*>(), nullptr);
+    // The list, of waiting cheques, shows them as soon as the grid closes.
+    EXPECT_GE(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("1003")), 0);
     click(cheques->bbLastCheques);
     EXPECT_GE(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("1003")), 0);
     EXPECT_GE(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("1004")), 0);
@@ -272,4 +279,78 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     EXPECT_TRUE(payEntry);
     // The local cheque posts nothing until it is paid; the reversal posts one.
     EXPECT_EQ(storedRows(QStringLiteral("select count(*) from TransTitles where TransType = 2")), QStringList{"6"});
+}
+
+TEST_P(JourneyTest, ThreeChequesTypedWithoutPausesInTheMultiChequeGridAreEnteredAndListed)
+{
+    startAndLogIn();
+    ASSERT_FALSE(HasFatalFailure());
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbCheques);
+    auto* cheques = fmMain->findChild<TfmChequesMod*>();
+    ASSERT_NE(cheques, nullptr);
+
+    click(cheques->bbInsertMultiCheques);
+    auto* multi = cheques->findChild<TfmMultiCheques*>();
+    ASSERT_NE(multi, nullptr);
+    ASSERT_TRUE(multi->isVisible());
+    // It covers the cheques window and has the keys: Shift+Tab from its
+    // first control goes round it, never to a control of the cheques window
+    // under it. Closed with its "X", it is opened again.
+    EXPECT_TRUE(multi->isAncestorOf(QApplication::focusWidget()));
+    for (QWidget* reached : tabAround(12, true))
+        EXPECT_FALSE(cheques->isAncestorOf(reached) && !multi->isAncestorOf(reached))
+            << (reached ? reached->objectName().toStdString() : "none");
+    click(multi->SpeedButton1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(cheques->findChild<TfmMultiCheques*>(), nullptr);
+    click(cheques->bbInsertMultiCheques);
+    multi = cheques->findChild<TfmMultiCheques*>();
+    ASSERT_NE(multi, nullptr);
+
+    // Incoming cheques into the demo's bank, by the keyboard alone, each row
+    // typed in one go: the next key pressed before Enter is let go. The type
+    // and the bank are taken with the arrow key, Tab leads into the grid;
+    // the day picker that the amount's Enter opens takes today with Enter.
+    EXPECT_EQ(QApplication::focusWidget(), multi->cbDirection);
+    typeAhead(QStringLiteral("\u2193\u2193\t\u2193\t\t\t"));
+    EXPECT_EQ(multi->cbDirection->currentIndex(), 1);
+    EXPECT_EQ(multi->cbBank->currentText(), QStringLiteral("البنك التجريبي"));
+    ASSERT_EQ(QApplication::focusWidget(), multi->sgCheques);
+    EXPECT_EQ(multi->sgCheques->currentRow(), 0);
+    EXPECT_EQ(multi->sgCheques->currentColumn(), int(TfmMultiCheques::ColNum));
+    struct Row { const char* before; const char* after; };
+    const Row rows[] = {
+        {"5101\nبنك الإسكان\n9090\nسالم\n200.50\n", "41\nقسط أول\n"},
+        {"5102\nبنك القاهرة\n8080\nليلى\n75\n", "41\nقسط ثان\n"},
+        {"5103\nبنك الإسكان\n9090\nمراد\n1250.25\n", "41\nقسط ثالث\n"},
+    };
+    for (const Row& row : rows) {
+        auto picked = whenShown<TfmSelectDay>([](TfmSelectDay*) { typeAhead(QStringLiteral("\n")); });
+        typeAhead(QString::fromUtf8(row.before));
+        EXPECT_TRUE(*picked) << row.before;
+        typeAhead(QString::fromUtf8(row.after));
+    }
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(multi->laCount->text(), QStringLiteral("3"));
+    EXPECT_EQ(multi->laTotal->text(), QStringLiteral("1,525.75"));
+
+    prompts->answerQuestion(true);
+    click(multi->bbOk);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج 3 شيك"));
+    EXPECT_FALSE(multi->isVisible());
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_EQ(storedRows(QStringLiteral("select c.ChequeNum, c.BankName, c.AccountNo, c.Title, c.ChequeValue, "
+                                        "cast(c.ChequeDate as date), a.Code, c.Details from Cheques c "
+                                        "join Accounts a on a.AccountID = c.CreditAccID order by c.ChequeNum")),
+              (QStringList{QStringLiteral("5101|بنك الإسكان|9090|سالم|200.5|") + today + QStringLiteral("|41|قسط أول"),
+                           QStringLiteral("5102|بنك القاهرة|8080|ليلى|75|") + today + QStringLiteral("|41|قسط ثان"),
+                           QStringLiteral("5103|بنك الإسكان|9090|مراد|1250.25|") + today
+                               + QStringLiteral("|41|قسط ثالث")}));
+
+    // The cheques window lists them at once.
+    for (const char* number : {"5101", "5102", "5103"})
+        EXPECT_GE(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QString::fromLatin1(number)), 0) << number;
 }

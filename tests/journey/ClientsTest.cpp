@@ -18,8 +18,10 @@
 #include "TfmNewInstallment.h"
 #include "TfmPayInstallments.h"
 #include "TfmTransactions.h"
+#include "UserInput.h"
 #include "TfmSelectInstallment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -149,6 +151,8 @@ TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFrom
         f.write(QStringLiteral("ليلى, 4412, 0798\nأحمد, 4410, 0795\n").toUtf8());
     }
     click(module->sbConfig);
+    // The groups editor still lies over the settings page: closed first.
+    click(editor->bbClose);
     click(module->sbFileImport);
     auto* import = module->tsConfig->findChild<TfmImportClients*>();
     ASSERT_NE(import, nullptr);
@@ -186,6 +190,8 @@ TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsM
     click(module->sbClientGroups);
     auto* editor = module->tsConfig->findChild<TfmEditTable*>();
     ASSERT_NE(editor, nullptr);
+    // The editor lies over the settings page and has the keys.
+    EXPECT_EQ(QApplication::focusWidget(), editor->DBGrid1);
     DataSetModel* groups = editor->Datasource1;
     const int before = groups->rowCount();
 
@@ -219,8 +225,9 @@ TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsM
     click(fmMain->sbAccounting);
     click(fmMain->sbClients);
     click(module->sbConfig);
-    click(module->sbClientGroups);
+    // The editor still lies over the settings page.
     ASSERT_EQ(module->tsConfig->findChild<TfmEditTable*>(), editor);
+    ASSERT_TRUE(editor->isVisible());
     ASSERT_EQ(groups->rowCount(), before + 1);
     EXPECT_EQ(groups->index(row, groups->columnOf(QStringLiteral("GroupName"))).data().toString(),
               QStringLiteral("الجملة"));
@@ -235,4 +242,39 @@ TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsM
     EXPECT_EQ(storedRows(QStringLiteral("select GroupName, BranchAccountID from ClientGroups where GroupID = 7")),
               QStringList{QStringLiteral("الجملة|") + branchID});
     EXPECT_TRUE(plus->isEnabled());
+
+    // Two more by keyboard: "+" for each and a click on its first cell, then
+    // number and name typed with Tab between the cells (the branch passed
+    // over); after the second, Tab on and Enter, as a user who finishes a
+    // row does. No button of the page under the editor fires.
+    QTableView* grid = editor->DBGrid1;
+    const auto firstCellOfNewRow = [&] {
+        click(plus);
+        const QModelIndex first = groups->index(groups->rowCount() - 1, 0);
+        grid->scrollTo(first);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+    };
+    firstCellOfNewRow();
+    typeAhead(QStringLiteral("2\tالتجزئة\t"));
+    firstCellOfNewRow();
+    typeAhead(QStringLiteral("3\tالمؤسسات\t\t\n"));
+    EXPECT_EQ(module->tsConfig->findChild<TfmImportClients*>(), nullptr) << "the covered import button fired";
+    EXPECT_TRUE(editor->isVisible());
+    ASSERT_EQ(groups->rowCount(), before + 3);
+    prompts->clear();
+    click(editor->bbSave);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(storedRows(QStringLiteral("select GroupID, GroupName from ClientGroups where GroupID in (2, 3) "
+                                        "order by GroupID")),
+              (QStringList{QStringLiteral("2|التجزئة"), QStringLiteral("3|المؤسسات")}));
+
+    // Closed, the focus goes back to the button that opened it, and the
+    // page's buttons are within reach again.
+    click(editor->bbClose);
+    EXPECT_EQ(QApplication::focusWidget(), module->sbClientGroups);
+    typeAhead(QStringLiteral("\t"));
+    EXPECT_EQ(QApplication::focusWidget(), module->sbFileImport);
+    click(module->sbFileImport);
+    EXPECT_NE(module->tsConfig->findChild<TfmImportClients*>(), nullptr);
 }

@@ -13,6 +13,7 @@
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
 #include "TfmApplyRequest.h"
+#include "TfmTransactions.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -74,10 +75,16 @@ TEST_P(JourneyTest, RequestsOfAnotherProgramArePostedFromTheRequestsPage)
             d->reject();
         }
     });
+    // The journal, open on its page of the window, lists nothing yet.
+    ASSERT_NE(fmTransactions, nullptr);
+    ASSERT_EQ(rowOf(fmTransactions->StringGrid1, TfmTransactions::ColTitle, QStringLiteral("فاتورة 7")), -1);
     click(accounting->bbApplyRequest);
     ASSERT_TRUE(*executed);
     ASSERT_TRUE(noErrorShown());
     ASSERT_EQ(accounting->sgRequests->rowCount(), 1) << "only the second is still pending";
+    // The execution says so, and the journal lists its entry at once.
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم تنفيذ الطلب"));
+    EXPECT_GE(rowOf(fmTransactions->StringGrid1, TfmTransactions::ColTitle, QStringLiteral("فاتورة 7")), 0);
 
     // ---- The second: refused without its credit account, then picked ----
     clickRow(accounting->sgRequests, 0, 1);

@@ -115,10 +115,13 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
     // to, whom the dialog offers, with the amount the entry posts ----
     clickRow(stock->DBGrid2, 0, TfmStockMod::ColTitle);
     ASSERT_TRUE(stock->bbApplyBill->isEnabled());
-    QString offered, shownTotal;
+    QString offered, shownTotal, details;
+    const QString bill = cell(stock->DBGrid2, 0, TfmStockMod::ColBillID);
+    ASSERT_FALSE(bill.isEmpty());
     auto paid = whenShown<TfmPayBill>([&](TfmPayBill* p) {
         offered = p->cbAccount->currentText();
         shownTotal = p->laTotal->text();
+        details = p->edDetails->text();
         const int index = p->cbAccount->findText(QStringLiteral("[13]"), Qt::MatchStartsWith);
         ASSERT_GE(index, 0);
         chooseFromList(p->cbAccount, index);
@@ -142,6 +145,9 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
               (QStringList{QStringLiteral("13|9.28|0"), QStringLiteral("23|0|1.28"), QStringLiteral("41|0|8")}));
     EXPECT_TRUE(offered.startsWith(QStringLiteral("[13]"))) << offered.toStdString();
     EXPECT_EQ(shownTotal, QStringLiteral("9.28"));
+    // The entry names the sale by its bill number, as the list shows it
+    // (the purchase before it took action number 1, the bills start anew).
+    EXPECT_EQ(details, QStringLiteral("دفع فاتورة رقم ") + bill);
 
     // ---- A withdrawal of more than the store holds is asked about first;
     // "no" records nothing ----

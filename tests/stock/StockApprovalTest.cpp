@@ -187,7 +187,14 @@ TEST_F(StockApprovalTest, APricedSupplyOrReturnDebitsPurchasesAndTaxAgainstTheCh
 
 TEST_F(StockApprovalTest, APreliminarySaleCreditsTheStoresSalesAndTax)
 {
+    // Bills numbered apart from the actions: the sale's bill number is not
+    // its action number.
+    dmStock->NewBillID();
+    dmStock->NewBillID();
     const int sale = record(StockAction::Sale, StockState::Preliminary, {{PieceID, 45, 94.5}}, MainStore, 90, 4.5);
+    const QString bill = committed(QStringLiteral("select BillID from StockBatches where BatchID = %1").arg(sale)).value(0);
+    ASSERT_FALSE(bill.isEmpty());
+    ASSERT_NE(bill, QString::number(sale));
     record(StockAction::Supply, StockState::Applied, {{BoxID, 5, 75}});
     EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 60) << "a preliminary bill counts not";
     // The bill keeps the account it was sold to, as the action dialog
@@ -199,8 +206,11 @@ TEST_F(StockApprovalTest, APreliminarySaleCreditsTheStoresSalesAndTax)
     EXPECT_EQ(seen.preselected, CustomerID) << "the account the bill was sold to is offered";
     EXPECT_EQ(seen.amount, QStringLiteral("94.50"));
     EXPECT_EQ(seen.role, QStringLiteral("الحساب المدين (آخذ)"));
+    // The entry names the bill by the number the list and the printed
+    // invoice show.
+    const QString text = QStringLiteral("دفع فاتورة رقم ") + bill;
+    EXPECT_EQ(seen.details, text);
     const int entry = entryOf(sale);
-    const QString text = QStringLiteral("دفع فاتورة رقم %1").arg(sale);
     EXPECT_EQ(lines(entry), (QStringList{QStringLiteral("3|94.5|0|") + text, QStringLiteral("5|0|90|") + text,
                                          QStringLiteral("6|0|4.5|") + text}));
     EXPECT_EQ(state(sale), QStringLiteral("1|%1|%2|%3").arg(CustomerID).arg(SalesID).arg(entry));
