@@ -31,6 +31,13 @@ QVariant idOrNull(int ID)
     return ID > 0 ? QVariant(ID) : noInt();
 }
 
+// Who approves: the program user's login (not the database login, which all
+// the program's users share).
+QVariant approverLogin()
+{
+    return fmMain ? QVariant(fmMain->UserName) : QVariant(QMetaType::fromType<QString>());
+}
+
 int textLength(const QString& Text)
 {
     return int(Text.toUcs4().size());
@@ -472,8 +479,8 @@ int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Ti
         Query->setParam(QStringLiteral("Title"), Title);
         Query->setParam(QStringLiteral("Details"), Details);
         Query->setParam(QStringLiteral("StateID"), StateID);
-        Query->setParam(QStringLiteral("ApprovedBy"), StateID == StateApproved && fmMain
-                                                          ? QVariant(fmMain->UserName)
+        Query->setParam(QStringLiteral("ApprovedBy"), StateID == StateApproved
+                                                          ? approverLogin()
                                                           : QVariant(QMetaType::fromType<QString>()));
         Query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
         Query->setParam(QStringLiteral("GroupID"), idOrNull(GroupID));
@@ -599,8 +606,9 @@ bool TProcedure::ApproveProcHistory(int ProcHID, const QString& Title, const QSt
         Query->close();
         Query->clearParams();
         Query->setSql(QStringLiteral(
-            "update ProcHistory set StateID = 1, ApprovedBy = current_user, Title = :Title, Details = :Details "
+            "update ProcHistory set StateID = 1, ApprovedBy = :ApprovedBy, Title = :Title, Details = :Details "
             "where ProcHID = :ProcHID and StateID = 2"));
+        Query->setParam(QStringLiteral("ApprovedBy"), approverLogin());
         Query->setParam(QStringLiteral("Title"), Title);
         Query->setParam(QStringLiteral("Details"), Details);
         Query->setParam(QStringLiteral("ProcHID"), ProcHID);

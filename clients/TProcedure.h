@@ -141,8 +141,8 @@ public:
     // values; -1 when there is none. Errors give -2 with LastError.
     qint64 GetProcHistoryValueUnits(int ProcHID);
     // Approves an execution awaiting approval (state 2 only): state 1,
-    // ApprovedBy the database login, the title and details as edited, and
-    // its entries posted, in one commit.
+    // ApprovedBy the approving program user's login, the title and details
+    // as edited, and its entries posted, in one commit.
     bool ApproveProcHistory(int ProcHID, const QString& Title, const QString& Details, int GroupID);
     // Deletes an execution with its items and its combined entry, in one
     // commit; stops (rolled back) when the entry cannot be deleted.

@@ -64,6 +64,21 @@ std::optional<Decimal> decimalOf(double Value, int Digits)
     return d;
 }
 
+// Numerator / Denominator (above 0) rounded half away from zero; nothing
+// beyond 64 bits.
+std::optional<qint64> divided(Wide Numerator, Wide Denominator)
+{
+    constexpr Wide limit = Wide(std::numeric_limits<qint64>::max());
+    const bool negative = Numerator < 0;
+    const Wide magnitude = negative ? -Numerator : Numerator;
+    Wide whole = magnitude / Denominator;
+    if ((magnitude % Denominator) * 2 >= Denominator)
+        ++whole;
+    if (whole > limit)
+        return std::nullopt;
+    return qint64(negative ? -whole : whole);
+}
+
 // Value × 10^Exponent rounded half away from zero to a whole number; nothing
 // beyond 64 bits.
 std::optional<qint64> scaled(Wide Value, int Exponent)
@@ -88,14 +103,7 @@ std::optional<qint64> scaled(Wide Value, int Exponent)
     Wide divisor = 1;
     for (int i = 0; i < -Exponent; ++i)
         divisor *= 10;
-    const bool negative = Value < 0;
-    const Wide magnitude = negative ? -Value : Value;
-    Wide whole = magnitude / divisor;
-    if ((magnitude % divisor) * 2 >= divisor)
-        ++whole;
-    if (whole > limit)
-        return std::nullopt;
-    return qint64(negative ? -whole : whole);
+    return divided(Value, divisor);
 }
 
 } // namespace
@@ -142,6 +150,37 @@ std::optional<qint64> LessPercentUnits(qint64 Units, double Percent, int Percent
     if (rest > largestFactor || rest < -largestFactor || Units > (qint64(1) << 53) || Units < -(qint64(1) << 53))
         return std::nullopt;
     return scaled(Wide(Units) * rest, exponent - 2);
+}
+
+std::optional<qint64> ContainedPercentUnits(qint64 Units, double Percent, int PercentDigits)
+{
+    const std::optional<Decimal> p = decimalOf(Percent, PercentDigits);
+    constexpr qint64 largest = qint64(1) << 53;
+    if (!p || Units > largest || Units < -largest)
+        return std::nullopt;
+    if (p->Mantissa == 0)
+        return 0;
+    // Percent = m × 10^e. With e below 0 both sides are taken 10^-e times:
+    // Units × m / (100 × 10^-e + m); otherwise Units × m × 10^e / (100 +
+    // m × 10^e). A percentage below 10^-16 (m has at most 15 digits) leaves
+    // less than half a unit of any amount up to 2^53: nothing.
+    constexpr int Finest = -30;
+    if (p->Exponent < Finest)
+        return 0;
+    Wide percent = p->Mantissa;
+    Wide hundred = 100;
+    for (int i = p->Exponent; i < 0; ++i)
+        hundred *= 10;
+    for (int i = 0; i < p->Exponent; ++i) {
+        percent *= 10;
+        // Units up to 2^53 times a percentage below 10^20 stay below 2^127.
+        if (percent > Wide(100'000'000'000) * Wide(1'000'000'000))
+            return std::nullopt;
+    }
+    const Wide denominator = hundred + percent;
+    if (denominator <= 0)
+        return std::nullopt;
+    return divided(Wide(Units) * percent, denominator);
 }
 
 } // namespace Money

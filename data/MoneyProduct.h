@@ -30,4 +30,10 @@ std::optional<qint64> PercentOfUnits(qint64 Units, double Percent, int PercentDi
 // result leaves 64 bits.
 std::optional<qint64> LessPercentUnits(qint64 Units, double Percent, int PercentDigits = DoubleDigits);
 
+// The Percent % tax that Units contain (a gross amount that already holds
+// its tax), rounded once half away from zero: Units × Percent / (100 +
+// Percent). The amount before tax is Units less it. Nothing when Percent is
+// not finite or not above -100, or when Units go beyond 2^53 in magnitude.
+std::optional<qint64> ContainedPercentUnits(qint64 Units, double Percent, int PercentDigits = DoubleDigits);
+
 } // namespace Money

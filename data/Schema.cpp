@@ -824,6 +824,7 @@ Built build()
     s << Schema::usersLoginIndexStatement();
     for (const char* f : kForeignKeys)
         s << QString::fromLatin1(f);
+    s << Schema::stockBatchesStockKeyStatement();
 
     b.firstData = s.size();
     addLookupRows(s, "TransTypes", "TransType", "TransTypeName", kTransTypes);
@@ -857,6 +858,12 @@ QString usersLoginIndexStatement()
 {
     return QStringLiteral("CREATE UNIQUE INDEX ") + QLatin1String(UsersLoginIndex)
            + QStringLiteral(" ON Users COMPUTED BY (lower(trim(Login)))");
+}
+
+QString stockBatchesStockKeyStatement()
+{
+    return QStringLiteral("ALTER TABLE StockBatches ADD CONSTRAINT ") + QLatin1String(StockBatchesStockKey)
+           + QStringLiteral(" FOREIGN KEY (StockID) REFERENCES Stocks (StockID)");
 }
 
 const QStringList& mainStatements()

@@ -27,6 +27,13 @@ const QStringList& mainStatements();
 constexpr const char* UsersLoginIndex = "USERS_LOGIN_UNQ";
 QString usersLoginIndexStatement();
 
+// Every action names a store that exists: the database refuses to delete or
+// renumber a store that actions name, also while an action on it is being
+// recorded, and to record an action on a store being deleted (a transfer's
+// target is named by its receiving supply, written with it).
+constexpr const char* StockBatchesStockKey = "FK_STOCKBATCHES_STOCK";
+QString stockBatchesStockKeyStatement();
+
 // Index into mainStatements() of the first statement that is not DDL.
 int firstDataStatement();
 

@@ -88,9 +88,17 @@ struct Statement {
 // Runs the statements whose objects are missing, then commits. A statement
 // that fails leaves the ones before it pending; a commit that fails rolls
 // the shared transaction back, because DDL that cannot be committed would
-// otherwise make every later commit of that transaction fail as well.
-bool runStep(const QString& ErrorText, const QList<Statement>& Statements)
+// otherwise make every later commit of that transaction fail as well. With
+// QuietWhileInUse a failure because other attachments use a table is not
+// shown: a later run adds the object.
+bool runStep(const QString& ErrorText, const QList<Statement>& Statements, bool QuietWhileInUse = false)
 {
+    auto report = [&](const std::exception& e) {
+        const QString text = ExceptionText(e);
+        if (!(QuietWhileInUse && text.contains(QStringLiteral(" is in use"), Qt::CaseInsensitive)))
+            showError(ErrorText + text);
+        return false;
+    };
     try {
         for (const Statement& s : Statements) {
             if (!s.missing())
@@ -102,15 +110,13 @@ bool runStep(const QString& ErrorText, const QList<Statement>& Statements)
         }
     } catch (const std::exception& e) {
         dmData->sqGeneral->close();
-        showError(ErrorText + ExceptionText(e));
-        return false;
+        return report(e);
     }
     try {
         dmData->Commit();
     } catch (const std::exception& e) {
         dmData->SQLTransaction1->rollbackQuietly();
-        showError(ErrorText + ExceptionText(e));
-        return false;
+        return report(e);
     }
     return true;
 }
@@ -541,6 +547,25 @@ bool CreateStockLevels()
     return true;
 }
 
+bool AddStockBatchesStockKey()
+{
+    const QString name = QString::fromLatin1(Schema::StockBatchesStockKey);
+    if (!TableExists(QStringLiteral("Stocks")) || !TableExists(QStringLiteral("StockBatches"))
+        || ConstraintExists(name))
+        return true;
+    // Actions that name a store no longer there (older releases deleted
+    // stores without asking) keep the key out; the key would refuse them.
+    if (returnsRow(dmData->sqGeneral,
+                   QStringLiteral("select first 1 1 from StockBatches b where b.StockID is not null and not exists "
+                                  "(select 1 from Stocks s where s.StockID = b.StockID)"),
+                   {}))
+        return false;
+    // Adding the key needs the two tables to themselves: while other users
+    // work on them the next login adds it.
+    return runStep(QStringLiteral("خطأ أثناء إضافة المفتاح ") + name + QLatin1Char('\n'),
+                   {{noConstraint(name), Schema::stockBatchesStockKeyStatement()}}, true);
+}
+
 bool AddMissingIndexes()
 {
     struct Existing {
@@ -667,6 +692,7 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
                || std::any_of(levelTriggers.cbegin(), levelTriggers.cend(),
                               [](const Schema::Routine& t) { return !TriggerExists(t.name); }),
            CreateStockLevels);
+    AddStockBatchesStockKey();
     AddMissingIndexes();
 }
 

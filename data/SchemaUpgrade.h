@@ -72,6 +72,11 @@ bool WidenUsersPasswordField();
 // table made here is filled from the movements of the applied actions and
 // committed.
 bool CreateStockLevels();
+// The key from the actions' store to Stocks (Schema::StockBatchesStockKey),
+// where both tables exist and every action names a store that exists. When
+// one does not, or other users keep the tables in use, nothing is shown and
+// False returned: a later run adds the key (once those actions are mended).
+bool AddStockBatchesStockKey();
 // The unique index on the trimmed, lower-case login. When two logins collide
 // it is not made: the step shows the colliding logins and returns False.
 bool AddUsersLoginIndex();

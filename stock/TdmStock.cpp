@@ -7,6 +7,7 @@
 #include "FbTransaction.h"
 #include "Money.h"
 #include "PostingOptions.h"
+#include "Schema.h"
 #include "TCheque.h"
 #include "TUser.h"
 #include "TdmData.h"
@@ -24,6 +25,7 @@ namespace {
 const QString NoItemText = QStringLiteral("رقم الصنف غير موجود");
 const QString NoUnitsText = QStringLiteral("لاتوجد وحدات لهذا الصنف");
 const QString NoStockText = QStringLiteral("هذا المخزن غير موجود");
+const QString StoreGoneText = QStringLiteral("المخزن رقم %1 غير موجود، ربما حذفه مستخدم آخر");
 // The Arabic for a stock action that is not there (the one English text of
 // these routines that reached the user).
 const QString NotFoundText = QStringLiteral("هذا اﻹجراء غير موجود");
@@ -549,8 +551,16 @@ bool TdmStock::AddBatch(const QString& Title, const QDateTime& BatchTime, int St
         BatchID = batchID;
         return true;
     } catch (const std::exception& e) {
+        // The store was deleted by another user since it was read.
+        if (IsStoreKeyError(ExceptionText(e)))
+            return fail(StoreGoneText.arg(StockID));
         return failWith(e);
     }
+}
+
+bool TdmStock::IsStoreKeyError(const QString& DatabaseText)
+{
+    return DatabaseText.contains(QLatin1String(Schema::StockBatchesStockKey), Qt::CaseInsensitive);
 }
 
 bool TdmStock::AddStockTrans(int ActionID, int BatchID, int UnitID, const QDate& ExpiaryDate, double ItemsCount,

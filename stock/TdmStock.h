@@ -272,6 +272,10 @@ public:
     // +1 for supplies and returns, -1 for sales, withdrawals and transfers,
     // 0 for anything else.
     static int Direction(int ActionID);
+    // The database's refusal of an action on a store that does not exist, or
+    // of deleting or renumbering a store that actions name (also one being
+    // recorded by another user).
+    static bool IsStoreKeyError(const QString& DatabaseText);
 
     // Master-detail of sqItems and sqSubUnits.
     void sqItemsAfterScroll();

@@ -8,6 +8,7 @@
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "Money.h"
+#include "MoneyProduct.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "PostingAccounts.h"
@@ -114,6 +115,13 @@ double amountOf(qint64 Units)
 QString numberText(double Value)
 {
     return FloatToStr(Value);
+}
+
+// The text of an amount of Units in the same form, every digit of it (an
+// amount of 10^13 and more has more than the fifteen digits of numberText).
+QString unitsText(qint64 Units)
+{
+    return Money::ShortUnits(Units, decimals());
 }
 
 } // namespace
@@ -647,7 +655,7 @@ void TfmBatchInsert::RecalcRow(int Row)
     if (readNumber(cellText(Row, ColPrice), price) && readNumber(cellText(Row, ColCount), count)) {
         const std::optional<qint64> units = unitsOf(price * count);
         if (units && *units >= 0)
-            total = numberText(amountOf(*units));
+            total = unitsText(*units);
     }
     {
         const QSignalBlocker block(StringGrid1);
@@ -657,15 +665,20 @@ void TfmBatchInsert::RecalcRow(int Row)
 }
 
 // The amounts of Amount for the chosen kind, in exact units at the amount
-// precision: the tax is worked out and rounded first, and the rest follows
-// from it.
+// precision: the tax is worked out and rounded once, and the rest follows
+// from it. A sale's amount is before tax and the tax comes on top of it; the
+// amount of a supply or a return already holds its tax, Amount × rate /
+// (100 + rate). The rate is read as it is written (14, 16.5), without the
+// noise of its float.
 void TfmBatchInsert::splitTax(double Amount)
 {
     const int kind = ActionKind();
     const std::optional<qint64> amount = unitsOf(Amount);
-    // The rate as it is written (14, 16.5), without the noise of its float.
-    const double rate = QString::number(double(TaxRate), 'g', 7).toDouble();
-    const std::optional<qint64> tax = unitsOf(rate * Amount / 100.0);
+    std::optional<qint64> tax = 0;
+    if (amount && kind == Sale)
+        tax = Money::PercentOfUnits(*amount, TaxRate, Money::FloatDigits);
+    else if (amount && (kind == Supply || kind == Return))
+        tax = Money::ContainedPercentUnits(*amount, TaxRate, Money::FloatDigits);
     if (!amount || !tax) {
         TaxAmount = NetAmount = CounterpartAmount = 0;
         return;
@@ -724,7 +737,7 @@ double TfmBatchInsert::RecalcTotals(bool Show)
     const double amount = amountOf(total);
     if (!Show)
         return amount;
-    edTotal->setText(numberText(amount));
+    edTotal->setText(unitsText(total));
     showCounterpart(edTotal->text());
     return amount;
 }
@@ -770,7 +783,7 @@ void TfmBatchInsert::StringGrid1KeyUp(int Key)
             && total >= 0) {
             setCell(row, ColPrice, numberText(total / count));
             if (const auto units = unitsOf(total))
-                setCell(row, ColTotal, numberText(amountOf(*units)));
+                setCell(row, ColTotal, unitsText(*units));
         } else {
             setCell(row, ColTotal, ErrorText);
         }

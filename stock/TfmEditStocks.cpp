@@ -333,6 +333,13 @@ void TfmEditStocks::bbSaveClick()
         // Store numbers are unique: the user mends the number and saves again.
         if (e.message().toLower().contains(QStringLiteral("violation of primary or unique key")))
             prompts().message(this, Caption, QStringLiteral("رقم المخزن موجود مُسبقاً"), Prompts::Icon::Warning);
+        // Actions name the store, also one another user is recording now:
+        // nothing was written.
+        else if (TdmStock::IsStoreKeyError(e.message()))
+            prompts().message(this, Caption,
+                              m_deletedStores.isEmpty() ? StockItemChecks::StockRenumberedText()
+                                                        : StockItemChecks::StockUsedText(),
+                              Prompts::Icon::Warning);
         else
             TfmMain::AppException(e.message());
     } catch (const std::exception& e) {

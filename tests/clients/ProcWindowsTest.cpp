@@ -788,8 +788,11 @@ TEST_F(ProcWindowsTest, ApprovalPostsAndTheAuthorDeletesWithinTheAllowedHours)
     module->bbApprove->click();
     EXPECT_EQ(value, QStringLiteral("12.34 JD"));
     EXPECT_EQ(client, QStringLiteral("Client A"));
-    EXPECT_EQ(committed("select StateID, Details from ProcHistory"), QStringList{"1|approved"});
+    // The approval names the program user who approved, not the database
+    // login the program attaches with.
+    EXPECT_EQ(committed("select StateID, Details, ApprovedBy from ProcHistory"), QStringList{"1|approved|Clerk"});
     EXPECT_EQ(committed("select count(*) from TransTitles"), QStringList{"2"});
+    EXPECT_EQ(module->DBGrid1->item(historyRow(h), TfmProcMod::ColApprovedBy)->text(), QStringLiteral("Clerk"));
 
     module->DBGrid1->setCurrentCell(historyRow(h), 0);
     EXPECT_FALSE(module->bbApprove->isEnabled());

@@ -344,7 +344,7 @@ TEST_F(TProcedureTest, LaterApprovalPostsAndDeletionRemovesTheCombinedEntry)
     ASSERT_TRUE(store->ApproveProcHistory(h, QStringLiteral("Visit 2"), QStringLiteral("edited"), GroupID))
         << store->LastError.toStdString();
     const QStringList row = committed(QStringLiteral("select StateID, ApprovedBy, Title, Details from ProcHistory"));
-    EXPECT_EQ(row, QStringList{"1|" + conn->userName().toUpper() + "|Visit 2|edited"});
+    EXPECT_EQ(row, QStringList{"1|Clerk|Visit 2|edited"});
     const int combined = entryOf(h);
     EXPECT_EQ(lines(combined), (QStringList{"2|40.1|0|Service", "31|0|40.1|Service"}));
     EXPECT_EQ(committed(QStringLiteral("select distinct l.Details, t.Title from Trans l join TransTitles t on "

@@ -52,3 +52,30 @@ TEST(MoneyProductTest, APercentageAndTheRestAreRoundedOnceEach)
     EXPECT_EQ(Money::PercentOfUnits(std::numeric_limits<qint64>::max(), 200), std::nullopt);
     EXPECT_EQ(Money::PercentOfUnits(100, std::numeric_limits<double>::infinity()), std::nullopt);
 }
+
+TEST(MoneyProductTest, TheTaxAnAmountContainsIsRoundedOnce)
+{
+    struct Case {
+        qint64 units;
+        double percent;
+        std::optional<qint64> tax;
+    } const cases[] = {
+        {148500, 16, 20483},               // 1,485.00 at 16 % holds 204.83 (204.8276)
+        {11400, 14, 1400},                 // 114 at 14 % holds 14
+        {148503, 20, 24751},               // 247.505: half a cent, away from zero
+        {-148503, 20, -24751},
+        {1, 100, 1},                       // half of one unit
+        {11470, double(14.7f), 1470},      // a float's rate read at a float's digits
+        {7036874417766399, 20, 1172812402961067},
+        {1000, 0, 0},
+        {1000, 1e-40, 0},
+        {100, -100, std::nullopt},         // no amount before tax
+        {100, 1e30, std::nullopt},
+        {100, std::numeric_limits<double>::infinity(), std::nullopt},
+        {(qint64(1) << 53) + 1, 16, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.units << " at " << c.percent);
+        EXPECT_EQ(Money::ContainedPercentUnits(c.units, c.percent, Money::FloatDigits), c.tax);
+    }
+}

@@ -330,6 +330,8 @@ TEST_F(SchemaTest, ConstraintsRefuseWhatTheProgramsRelyOn)
     run(conn, QStringLiteral("insert into Cheques (ChequeID, BankID, ChequeValue) values (1, 1, 100)"));
     run(conn, QStringLiteral("insert into Items (ItemID, ItemCode, ItemName, HasExpiary, DefaultExpiaryDays) "
                              "values (0, 'A-1', 'first', 0, 0)"));
+    run(conn, QStringLiteral("insert into Stocks (StockID, StockName) values (1, 'used')"));
+    run(conn, QStringLiteral("insert into StockBatches (BatchID, ActionID, StateID, StockID) values (1, 1, 1, 1)"));
 
     struct Case { const char* sql; const char* inError; };
     const Case cases[] = {
@@ -342,6 +344,9 @@ TEST_F(SchemaTest, ConstraintsRefuseWhatTheProgramsRelyOn)
         {"insert into UserGroups (UserID, GroupID) values (:Admin, 999)", "FK_USERGROUPS_2"},
         {"insert into UserGroups (UserID, GroupID) values (:Admin, 1)", "USERGROUPS_PK_1"},
         {"delete from Groups where GroupID = 1", "FK_USERGROUPS_2"},
+        {"insert into StockBatches (BatchID, ActionID, StateID, StockID) values (2, 1, 1, 9)", "FK_STOCKBATCHES_STOCK"},
+        {"delete from Stocks where StockID = 1", "FK_STOCKBATCHES_STOCK"},
+        {"update Stocks set StockID = 5 where StockID = 1", "FK_STOCKBATCHES_STOCK"},
     };
     for (const Case& c : cases) {
         const QString error = failureOf(conn, QString::fromLatin1(c.sql), {{QStringLiteral("Admin"), admin}});

@@ -169,6 +169,7 @@ const std::vector<UpgradeCase>& upgradeCases()
           "drop table StockLevels"},
          {}},
         {"STOCKBATCHES_LEVELS", {"drop trigger STOCKBATCHES_LEVELS"}, {}},
+        {"FK_STOCKBATCHES_STOCK", {"alter table StockBatches drop constraint FK_STOCKBATCHES_STOCK"}, {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
@@ -365,6 +366,53 @@ TEST_F(SchemaUpgradeTest, AStepWhoseCommitFailsIsRolledBackAndTheSharedTransacti
     exec(conn, "delete from UserGroups where UserID = 999");
     conn->transaction()->commit();
     shown.clear();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue(*db), current);
+}
+
+TEST_F(SchemaUpgradeTest, ActionsOfAGoneStoreKeepTheStoreKeyOutUntilTheyAreMended)
+{
+    // An older release deleted store 2 under its action.
+    remove({"alter table StockBatches drop constraint FK_STOCKBATCHES_STOCK",
+            "insert into Stocks (StockID, StockName) values (1, 'a')",
+            "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (1, 1, 1, 1)",
+            "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (2, 1, 1, 2)",
+            "insert into StockBatches (BatchID, ActionID, StateID) values (3, 1, 1)"});
+    start();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_STOCKBATCHES_STOCK")));
+    EXPECT_EQ(scalar(conn, "select count(*) from StockBatches").toInt(), 3);
+    conn->transaction()->commit();
+
+    // The store back, the next run adds the key; an action without a store
+    // does not keep it out.
+    remove({"insert into Stocks (StockID, StockName) values (2, 'b')"});
+    dmData->Commit();   // as the next login reads afresh
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue(*db), current);
+}
+
+TEST_F(SchemaUpgradeTest, TheStoreKeyWaitsQuietlyWhileAnotherUserRecordsAnAction)
+{
+    remove({"alter table StockBatches drop constraint FK_STOCKBATCHES_STOCK",
+            "insert into Stocks (StockID, StockName) values (1, 'a')"});
+    // Another user's action, not committed yet, keeps the table in use.
+    auto other = db->connect();
+    exec(other.get(), "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (1, 1, 1, 1)");
+    start();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_STOCKBATCHES_STOCK")));
+    // The shared transaction is still of use.
+    ASSERT_TRUE(dmData->AddMessage(QStringLiteral("after")));
+    ASSERT_NO_THROW(dmData->Commit());
+
+    other->transaction()->commit();
     pass();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(catalogue(*db), current);

@@ -166,6 +166,8 @@ TEST_P(JourneyTest, AProcedureIsDefinedRunForAClientApprovedAndFoundInTheJournal
     ASSERT_TRUE(*approved);
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(cell(procedures->DBGrid1, 0, TfmProcMod::ColStateName), QStringLiteral("معتمدة"));
+    // Approved by the administrator, not by the database login.
+    EXPECT_EQ(cell(procedures->DBGrid1, 0, TfmProcMod::ColApprovedBy), AdminLogin);
 
     // ---- The journal: the combined entry, and the stamp's own entry ----
     click(procedures->BitBtn1);

@@ -135,12 +135,13 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
     EXPECT_EQ(cell(stock->DBGrid2, 0, TfmStockMod::ColStateName), QStringLiteral("معتمد"));
 
     // Both entries stand, in the demo's main store with its 16 % tax: the
-    // purchase at 1.5 a piece, tax inside, the sale at 2, tax on top.
+    // purchase at 1.5 a piece, tax inside (15 holds 15 x 16 / 116 = 2.07),
+    // the sale at 2, tax on top.
     const QString entryLines = QStringLiteral(
         "select a.Code, t.Debit, t.Credit from Trans t join Accounts a on a.AccountID = t.AccountID "
         "join StockBatches b on b.EntryID = t.EntryID where b.Title = :T order by t.Debit desc, t.Credit");
     EXPECT_EQ(storedRows(entryLines, {{QStringLiteral("T"), QStringLiteral("شراء حليب")}}),
-              (QStringList{QStringLiteral("53|12.6|0"), QStringLiteral("23|2.4|0"), QStringLiteral("21|0|15")}));
+              (QStringList{QStringLiteral("53|12.93|0"), QStringLiteral("23|2.07|0"), QStringLiteral("21|0|15")}));
     EXPECT_EQ(storedRows(entryLines, {{QStringLiteral("T"), QStringLiteral("بيع حليب")}}),
               (QStringList{QStringLiteral("13|9.28|0"), QStringLiteral("23|0|1.28"), QStringLiteral("41|0|8")}));
     EXPECT_TRUE(offered.startsWith(QStringLiteral("[13]"))) << offered.toStdString();

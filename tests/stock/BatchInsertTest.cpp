@@ -11,6 +11,7 @@
 #include "TfmErrorDlg.h"
 
 #include "Formatting.h"
+#include "Money.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
 #include "TClient.h"
@@ -53,6 +54,9 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
         bool bill;
     };
     const Case cases[] = {
+        // A supply's or a return's amount holds its tax: the tax is the
+        // amount × rate / (100 + rate), rounded once, and the rest is before
+        // tax.
         {"supply at 14 % of 114", true, 14,
          [](BatchInsertTest* t) {
              t->chooseKind(Supply);
@@ -60,24 +64,48 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
              t->editCell(0, TfmBatchInsert::ColTotal, QStringLiteral("114"));
              EXPECT_EQ(t->cell(0, TfmBatchInsert::ColPrice), QStringLiteral("114"));
              EXPECT_EQ(t->dlg->edTotal->text(), QStringLiteral("114"));
-             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("98.04"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("100.00"));
              t->pickAccount(SupplierID);
          },
-         QStringLiteral("1|1|1|114|98.04|15.96|4|2"),
-         {QStringLiteral("4|98.04|0|") + Title, QStringLiteral("6|15.96|0|") + Title,
+         QStringLiteral("1|1|1|114|100|14|4|2"),
+         {QStringLiteral("4|100|0|") + Title, QStringLiteral("6|14|0|") + Title,
           QStringLiteral("2|0|114|") + Title},
          {QStringLiteral("%1|1|1|114|%2")}, 1, 0, false},
-        {"supply at 14 % of 10.25: the tax is rounded first and the rest follows", true, 14,
+        {"supply at 14 % of 10.25: the tax is rounded once and the rest follows", true, 14,
          [](BatchInsertTest* t) {
              t->chooseKind(Supply);
              t->addCode(QStringLiteral("A-1"));
              t->editCell(0, TfmBatchInsert::ColTotal, QStringLiteral("10.25"));
              t->pickAccount(SupplierID);
          },
-         QStringLiteral("1|1|1|10.25|8.81|1.44|4|2"),
-         {QStringLiteral("4|8.81|0|") + Title, QStringLiteral("6|1.44|0|") + Title,
+         QStringLiteral("1|1|1|10.25|8.99|1.26|4|2"),
+         {QStringLiteral("4|8.99|0|") + Title, QStringLiteral("6|1.26|0|") + Title,
           QStringLiteral("2|0|10.25|") + Title},
          {QStringLiteral("%1|1|1|10.25|%2")}, 1, 0, false},
+        {"supply typed as 1,485 at 16 %: 204.83 of it is tax", true, 16,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Supply);
+             t->addCode(QStringLiteral("A-1"));
+             typeText(t->dlg->edTotal, QStringLiteral("1485"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("1,280.17"));
+             t->pickAccount(SupplierID);
+         },
+         QStringLiteral("1|1|1|1.5|1280.17|204.83|4|2"),
+         {QStringLiteral("4|1280.17|0|") + Title, QStringLiteral("6|204.83|0|") + Title,
+          QStringLiteral("2|0|1485|") + Title},
+         {QStringLiteral("%1|1|1|1.5|%2")}, 1, 0, false},
+        {"supply at 20 % whose tax is exactly half a cent: away from zero", true, 20,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Supply);
+             t->addCode(QStringLiteral("A-1"));
+             t->editCell(0, TfmBatchInsert::ColTotal, QStringLiteral("1485.03"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("1,237.52"));
+             t->pickAccount(SupplierID);
+         },
+         QStringLiteral("1|1|1|1485.03|1237.52|247.51|4|2"),
+         {QStringLiteral("4|1237.52|0|") + Title, QStringLiteral("6|247.51|0|") + Title,
+          QStringLiteral("2|0|1485.03|") + Title},
+         {QStringLiteral("%1|1|1|1485.03|%2")}, 1, 0, false},
         {"sale of 100 at 14 %", true, 14,
          [](BatchInsertTest* t) {
              t->chooseKind(Sale);
@@ -91,6 +119,18 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
          QStringLiteral("1|2|1|100|100|14|3|5"),
          {QStringLiteral("3|114|0|") + Title, QStringLiteral("5|0|100|") + Title, QStringLiteral("6|0|14|") + Title},
          {QStringLiteral("%1|50|-1|100|-")}, -50, 0, true},
+        {"full return of that sale: the sales and tax accounts get back 100 and 14", true, 14,
+         [](BatchInsertTest* t) {
+             t->chooseKind(Return);
+             EXPECT_EQ(t->dlg->AccountID, CashID);
+             t->addCode(QStringLiteral("A-1"));
+             t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("50"));
+             t->editCell(0, TfmBatchInsert::ColTotal, QStringLiteral("114"));
+             EXPECT_EQ(t->dlg->laStaticTotal->text(), QStringLiteral("100.00"));
+         },
+         QStringLiteral("1|3|1|114|100|14|5|1"),
+         {QStringLiteral("5|100|0|") + Title, QStringLiteral("6|14|0|") + Title, QStringLiteral("1|0|114|") + Title},
+         {QStringLiteral("%1|50|1|114|-")}, 50, 0, false},
         {"sale of 90 at 5 %", true, 5,
          [](BatchInsertTest* t) {
              t->chooseKind(Sale);
@@ -231,6 +271,37 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
     TIntegerArray counts;
     ASSERT_TRUE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime(QDate(2000, 1, 1), QTime())));
     EXPECT_EQ(dates.value(0), today.addDays(29));
+}
+
+TEST_F(BatchInsertTest, TheTaxContainedInTheLargestAmountIsExactToTheCent)
+{
+    // 70,368,744,177,663.99 at 20 % holds 11,728,124,029,610.665 of tax:
+    // half a cent, away from zero, where a double's product is a cent short.
+    settings(true, 20);
+    start();
+    chooseKind(Supply);
+    addCode(QStringLiteral("A-1"));
+    editCell(0, TfmBatchInsert::ColTotal, QStringLiteral("70368744177663.99"));
+    EXPECT_EQ(cell(0, TfmBatchInsert::ColTotal), QStringLiteral("70368744177663.99"));
+    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("70368744177663.99"));
+    EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("58,640,620,148,053.32"));
+    pickAccount(SupplierID);
+    typeText(dlg->edTitle, Title);
+    confirm();
+    ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+
+    const auto units = [](const char* column) { return Money::StoredUnitsSql(QLatin1String(column), 2); };
+    const int batchID = lastBatchID();
+    EXPECT_EQ(committed(QStringLiteral("select %1, %2, %3, EntryID from StockBatches where BatchID = :B")
+                            .arg(units("TotalCost"), units("Payed"), units("Tax")),
+                        {{QStringLiteral("B"), batchID}}).value(0),
+              QStringLiteral("7036874417766399|5864062014805332|1172812402961067|%1").arg(lastEntryID()));
+    EXPECT_EQ(committed(QStringLiteral("select AccountID, %1, %2 from Trans where EntryID = :E "
+                                       "order by Debit desc, AccountID")
+                            .arg(units("Debit"), units("Credit")),
+                        {{QStringLiteral("E"), lastEntryID()}}),
+              (QStringList{QStringLiteral("4|5864062014805332|0"), QStringLiteral("6|1172812402961067|0"),
+                           QStringLiteral("2|0|7036874417766399")}));
 }
 
 TEST_F(BatchInsertTest, TheGridFollowsItsUnitsPricesAndTheAmountBox)
