@@ -72,6 +72,11 @@ bool WidenUsersPasswordField();
 // table made here is filled from the movements of the applied actions and
 // committed.
 bool CreateStockLevels();
+// The open accounts' key (Schema::accountsOpenTrigger): Accounts.OpenID with
+// its unique constraint and trigger, filled for the accounts there are, and
+// Trans.OpenAccountID with its foreign key. Lines posted before stay without
+// the mark.
+bool AddAccountsOpenKey();
 // The unique index on the trimmed, lower-case login. When two logins collide
 // it is not made: the step shows the colliding logins and returns False.
 bool AddUsersLoginIndex();
