@@ -152,8 +152,7 @@ protected:
 
     void focusOutEvent(QFocusEvent* Event) override
     {
-        if (leftForAnotherControl(this, Event))
-            m_picker->EditorLeft(this);
+        m_picker->EditorLeft(this, leftForAnotherControl(this, Event));
         Editor::focusOutEvent(Event);
         m_held.done();
     }
@@ -514,38 +513,46 @@ bool THejriDatePicker::AcceptTyped()
            && ReadTyped(YearEdit);
 }
 
-bool THejriDatePicker::ReadTyped(QWidget* Editor)
+bool THejriDatePicker::ReadTyped(QWidget* Editor, bool Refuse)
 {
-    if (auto* date = dynamic_cast<GregorianDateEdit*>(Editor)) {
-        if (date->holdsDate())
-            return true;
-        refuse(Editor, date->text());
-        return false;
-    }
+    auto* date = dynamic_cast<GregorianDateEdit*>(Editor);
     auto* number = dynamic_cast<HijriNumberEdit*>(Editor);
-    if (number == nullptr || number->holdsNumber())
+    if (date != nullptr && date->holdsDate())
         return true;
-    if (const std::optional<QDate> date = number->typedWholeDate()) {
-        // The day editor was given a whole date: the three editors show it.
-        quint16 year = 0, month = 0, day = 0;
-        ToHijri(*date, year, month, day);
-        YearEdit->setValue(year);
-        MonthCombo->setCurrentIndex(month - 1);
-        DayEdit->setMaximum(HijriDaysInMonth(year, month));
-        DayEdit->setValue(day);
-        number->typingDone();
-        return true;
+    if (number != nullptr) {
+        if (number->holdsNumber())
+            return true;
+        if (const std::optional<QDate> typed = number->typedWholeDate()) {
+            // The day editor was given a whole date: the three editors show it.
+            quint16 year = 0, month = 0, day = 0;
+            ToHijri(*typed, year, month, day);
+            YearEdit->setValue(year);
+            MonthCombo->setCurrentIndex(month - 1);
+            DayEdit->setMaximum(HijriDaysInMonth(year, month));
+            DayEdit->setValue(day);
+            number->typingDone();
+            return true;
+        }
     }
-    refuse(Editor, number->text());
+    if (date == nullptr && number == nullptr)
+        return true;
+    if (Refuse) {
+        refuse(Editor, date != nullptr ? date->text() : number->text());
+    } else if (date != nullptr) {
+        date->showHeld();
+    } else {
+        number->showHeld();
+    }
     return false;
 }
 
-void THejriDatePicker::EditorLeft(QWidget* Editor)
+void THejriDatePicker::EditorLeft(QWidget* Editor, bool ForAnotherControl)
 {
     // A whole date typed into the day editor is read as the editor is left.
     // Refused as the editor is left for a button, the button's command is to
     // stop (AcceptTyped).
-    m_refusedOnLeave = !ReadTyped(Editor) && qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr;
+    m_refusedOnLeave = !ReadTyped(Editor, ForAnotherControl) && ForAnotherControl
+                       && qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr;
 }
 
 void THejriDatePicker::refuse(QWidget* Editor, const QString& Text)

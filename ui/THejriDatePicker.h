@@ -58,10 +58,13 @@ public:
     bool AcceptTyped();
 
     // Called by the picker's own editors: reads what is typed in Editor,
-    // false after refusing it (on Enter); reads what Editor was left with
-    // (a refusal as it is left for a button counts for AcceptTyped).
-    bool ReadTyped(QWidget* Editor);
-    void EditorLeft(QWidget* Editor);
+    // false after refusing it (on Enter); reads what Editor was left with:
+    // for another control of the window a refusal is said (and, as it is
+    // left for a button, counts for AcceptTyped); when the window loses the
+    // focus or a menu opens, a text that is no date quietly gives way to the
+    // date held before the typing.
+    bool ReadTyped(QWidget* Editor, bool Refuse = true);
+    void EditorLeft(QWidget* Editor, bool ForAnotherControl);
 
     QSpinBox* YearEdit;
     QComboBox* MonthCombo;

@@ -434,6 +434,19 @@ TEST_F(TypedDateTest, ARefusalKeepsTheDateHeldBeforeTheTyping)
         ASSERT_EQ(prompts->messages().size(), 1u);
         EXPECT_TRUE(prompts->messages()[0].text.contains(QStringLiteral("تاريخ الاستحقاق")));
     }
+
+    // The user turns to another window half-way: no message over it, and
+    // the day typed on the way ("3" of "31") is not kept.
+    prompts->clear();
+    typeIntoDateEditor(picker->DayEdit, QStringLiteral("31"));
+    ASSERT_EQ(picker->DayEdit->value(), 3);
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    EXPECT_FALSE(picker->DayEdit->hasFocus());
+    EXPECT_EQ(picker->GetDate(), midnight(2010, 6, 15));
+    EXPECT_TRUE(prompts->messages().empty());
 }
 
 // The arrow keys step the part of the date the cursor stands in.
