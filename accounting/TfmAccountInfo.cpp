@@ -226,10 +226,8 @@ void TfmAccountInfo::bbCloseAccountClick()
         return;
     if (!prompts().question(this, CloseCaption, CloseQuestion + AccountName))
         return;
-    dmData->LastError.clear();
     if (!dmData->DisableAccount(AccountID, edCode->text())) {
-        if (!dmData->LastError.isEmpty())   // a balance that could not be read is shown already
-            TfmMain::ShowError(ModuleKey, CloseErrorTitle, dmData->LastError);
+        TfmMain::ShowError(ModuleKey, CloseErrorTitle, dmData->LastError);
         return;
     }
     // The code is matched too: an account recoded meanwhile stays open.

@@ -169,8 +169,8 @@ void BM_LayerAlone(benchmark::State& state)
         FbQuery line(&c);
         line.setSql(QStringLiteral(
             "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
-            "TransType, InsertionTime) values (:TransTime, :ACCOUNTID, :EntryID, :CREDIT, :DEBIT, "
-            ":DETAILS, :UserName, :TransType, :InsertionTime)"));
+            "TransType, InsertionTime, OpenAccountID) values (:TransTime, :ACCOUNTID, :EntryID, :CREDIT, :DEBIT, "
+            ":DETAILS, :UserName, :TransType, :InsertionTime, :ACCOUNTID)"));
         FbQuery head(&c);
         head.setSql(QStringLiteral(
             "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "

@@ -35,7 +35,9 @@ const char* const kTables[] = {
     CreditDebitType VARCHAR(1) DEFAULT 'B',
     IsPrivate SMALLINT,
     GroupID SMALLINT,
-    CONSTRAINT ACCOUNTS_PK_1 PRIMARY KEY (AccountID)))",
+    OpenID INTEGER,
+    CONSTRAINT ACCOUNTS_PK_1 PRIMARY KEY (AccountID),
+    CONSTRAINT ACCOUNTS_OPEN_UQ UNIQUE (OpenID)))",
 
     R"(CREATE TABLE Trans (
     TransID INTEGER NOT NULL,
@@ -48,6 +50,7 @@ const char* const kTables[] = {
     UserName VARCHAR(50) NOT NULL,
     TransType SMALLINT,
     InsertionTime TIMESTAMP,
+    OpenAccountID INTEGER,
     CONSTRAINT TRANS_PK_1 PRIMARY KEY (TransID)))",
 
     R"(CREATE TABLE TransTitles (
@@ -648,6 +651,26 @@ BEGIN
 END)"},
 };
 
+// -------------------------------------------------------- open accounts
+//
+// An account is never closed while a posting to it is under way. An open
+// account (Enabled other than 0) holds its own id in OpenID, a closed one
+// NULL, kept by ACCOUNTS_OPEN for every writer; OpenID is unique, and every
+// line a posting writes names it in Trans.OpenAccountID (FK_TRANS_OPEN). The
+// database checks that reference against what is committed and what other
+// users have pending, not against the writer's snapshot: a line on an
+// account that is closed, or that another user is closing, is refused; and
+// closing an account (OpenID to NULL) is refused while any line names it,
+// the lines of postings not yet committed included. The close first clears
+// the mark on the account's lines it can see (their balance is the one it
+// checked), so what stops it is a line written by a posting under way or
+// committed since its unit of work began. Postings to one account do not
+// exclude each other: each only reads the key.
+const char* const kAccountsOpenTrigger = R"(CREATE TRIGGER ACCOUNTS_OPEN FOR Accounts ACTIVE BEFORE INSERT OR UPDATE POSITION 1 AS
+BEGIN
+  NEW.OpenID = IIF(NEW.Enabled = 0, NULL, NEW.AccountID);
+END)";
+
 // --------------------------------------------------------------- indexes
 
 const char* const kIndexes[] = {
@@ -716,6 +739,9 @@ const char* const kIndexes[] = {
 const char* const kForeignKeys[] = {
     // Deleting an account that journal lines use is refused by the database.
     "ALTER TABLE Trans ADD CONSTRAINT FK_TRANS_1 FOREIGN KEY (AccountID) REFERENCES Accounts (AccountID)",
+    // A line names its account's key of an open account (see the open accounts
+    // below).
+    "ALTER TABLE Trans ADD CONSTRAINT FK_TRANS_OPEN FOREIGN KEY (OpenAccountID) REFERENCES Accounts (OpenID)",
     "ALTER TABLE USERGROUPS ADD CONSTRAINT FK_USERGROUPS_1 FOREIGN KEY (USERID) REFERENCES USERS (USERID)",
     "ALTER TABLE USERGROUPS ADD CONSTRAINT FK_USERGROUPS_2 FOREIGN KEY (GROUPID) REFERENCES GROUPS (GROUPID)",
     // Deleting a bank that cheques name is refused by the database.
@@ -816,6 +842,7 @@ Built build()
     }
     for (const AssignedDef& d : kAssigned)
         s << triggerStatement(d);
+    s << Schema::accountsOpenTrigger().statement;
     s << Schema::stockLevelsProcedure().statement;
     for (const Schema::Routine& r : Schema::stockLevelsTriggers())
         s << r.statement;
@@ -922,6 +949,11 @@ QStringList stockLevelsRebuildStatements()
                            "where b.StateID = 1 and t.UnitID is not null and b.StockID is not null "
                            "group by t.UnitID, b.StockID, t.ExpiaryDate "
                            "having abs(sum(t.ItemsCount * t.Dir)) >= 1e-9")};
+}
+
+Routine accountsOpenTrigger()
+{
+    return {QStringLiteral("ACCOUNTS_OPEN"), QString::fromLatin1(kAccountsOpenTrigger)};
 }
 
 Routine stockLevelsProcedure()

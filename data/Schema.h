@@ -59,6 +59,12 @@ struct Routine {
     QString name;
     QString statement;
 };
+// Keeps Accounts.OpenID: the account's id while it is open (Enabled other
+// than 0), NULL once closed. Journal lines name it (Trans.OpenAccountID,
+// FOREIGN KEY FK_TRANS_OPEN), so that closing an account and posting to it
+// exclude each other.
+Routine accountsOpenTrigger();
+
 // The kept stock levels: table StockLevels holds the level of applied
 // actions per sale unit, store and expiry date, in the unit's own counts
 // (ItemsCount × Dir summed), kept by triggers of StockTrans and StockBatches

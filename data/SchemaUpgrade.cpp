@@ -459,6 +459,46 @@ bool CreateEmailsTable()
                                     "END")}});
 }
 
+namespace {
+
+bool accountsOpenKeyMissing()
+{
+    return !FieldExists(QStringLiteral("OpenID"), QStringLiteral("Accounts"))
+           || !TriggerExists(Schema::accountsOpenTrigger().name)
+           || !FieldExists(QStringLiteral("OpenAccountID"), QStringLiteral("Trans"))
+           || !ConstraintExists(QStringLiteral("ACCOUNTS_OPEN_UQ")) || !ConstraintExists(QStringLiteral("FK_TRANS_OPEN"));
+}
+
+} // namespace
+
+bool AddAccountsOpenKey()
+{
+    const QString errorText = QStringLiteral("خطأ أثناء إضافة مفتاح الحسابات المفتوحة\n");
+    const Schema::Routine trigger = Schema::accountsOpenTrigger();
+    const auto keyMissing = noConstraint(QStringLiteral("ACCOUNTS_OPEN_UQ"));
+    // One step each, committed in turn: DDL takes effect at commit, and each
+    // needs what the one before made: the columns, the trigger that names
+    // one, the key of every account there is, the unique key on it, the
+    // foreign key to that.
+    const QList<QList<Statement>> steps = {
+        {{noField(QStringLiteral("OpenID"), QStringLiteral("Accounts")),
+          QStringLiteral("ALTER TABLE Accounts ADD OpenID INTEGER")},
+         {noField(QStringLiteral("OpenAccountID"), QStringLiteral("Trans")),
+          QStringLiteral("ALTER TABLE Trans ADD OpenAccountID INTEGER")}},
+        {{[name = trigger.name] { return !TriggerExists(name); }, trigger.statement, true}},
+        {{keyMissing, QStringLiteral("update Accounts set OpenID = iif(Enabled = 0, null, AccountID)")}},
+        {{keyMissing, QStringLiteral("ALTER TABLE Accounts ADD CONSTRAINT ACCOUNTS_OPEN_UQ UNIQUE (OpenID)")}},
+        {{noConstraint(QStringLiteral("FK_TRANS_OPEN")),
+          QStringLiteral("ALTER TABLE Trans ADD CONSTRAINT FK_TRANS_OPEN FOREIGN KEY (OpenAccountID) "
+                         "REFERENCES Accounts (OpenID)")}},
+    };
+    for (const QList<Statement>& step : steps) {
+        if (!runStep(errorText, step))
+            return false;
+    }
+    return true;
+}
+
 bool AddFieldIfMissing(const QString& FieldName, const QString& TableName, const QString& FieldType)
 {
     const QString errorText = FieldErrorPrefix + FieldName + QLatin1Char('\n');
@@ -678,6 +718,7 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     AddUsersLoginIndex();
     silent(!FieldExists(QStringLiteral("Logo"), QStringLiteral("Config")), AddConfigLogoField);
     silent(!FieldExists(QStringLiteral("userID"), QStringLiteral("LOG")), AddLogUserIDField);
+    silent(accountsOpenKeyMissing(), AddAccountsOpenKey);
     silent(!TableExists(QStringLiteral("EMAILS")) || !GeneratorExists(QStringLiteral("emails_emailid_Gen"))
                || !TriggerExists(QStringLiteral("EMAILS_EMAILID_GEN")),
            CreateEmailsTable);

@@ -77,6 +77,11 @@ bool CreateStockLevels();
 // one does not, or other users keep the tables in use, nothing is shown and
 // False returned: a later run adds the key (once those actions are mended).
 bool AddStockBatchesStockKey();
+// The open accounts' key (Schema::accountsOpenTrigger): Accounts.OpenID with
+// its unique constraint and trigger, filled for the accounts there are, and
+// Trans.OpenAccountID with its foreign key. Lines posted before stay without
+// the mark.
+bool AddAccountsOpenKey();
 // The unique index on the trimmed, lower-case login. When two logins collide
 // it is not made: the step shows the colliding logins and returns False.
 bool AddUsersLoginIndex();

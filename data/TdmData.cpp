@@ -80,8 +80,8 @@ TdmData::TdmData(QObject* parent)
     sqAddTrans = makeQuery(IBConnection1, SQLTransaction1);
     sqAddTrans->setSql(QStringLiteral(
         "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
-        "TransType, InsertionTime) values (:TransTime, :ACCOUNTID, :EntryID, :CREDIT, :DEBIT, "
-        ":DETAILS, :UserName, :TransType, :InsertionTime)"));
+        "TransType, InsertionTime, OpenAccountID) values (:TransTime, :ACCOUNTID, :EntryID, :CREDIT, :DEBIT, "
+        ":DETAILS, :UserName, :TransType, :InsertionTime, :OpenAccountID)"));
 
     sqAccounts = makeQuery(IBConnection1, SQLTransaction1);
     // The ledger's privacy rule: nothing below a private branch of a group the

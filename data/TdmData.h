@@ -258,7 +258,9 @@ public:
     // not a finite number or that reaches Money::AmountLimit in magnitude
     // (2^46 at two decimals: beyond it a double no longer holds every unit),
     // or a database error: False, rolled back; the refusal names the account
-    // and the amount.
+    // and the amount. So is a line on an account that is closed, or that
+    // another user is closing; and no one can close the account while this
+    // line is pending.
     bool AddTrans(int AccountID, int EntryID, int TransType, const QString& Details, double Credit,
                   double Debit, const QDateTime& TransTime = QDateTime());
     // Why AddTrans would refuse Amount as a line's debit or credit; empty
@@ -367,8 +369,12 @@ public:
     // Closes (Enabled = 0) the account with that id and code when its debit
     // and credit totals are equal at the amount precision
     // (PostingAmountDecimals); True also when the code does not match and
-    // nothing changes. False when the totals differ (LastError says so) or the
-    // balance cannot be read (already shown).
+    // nothing changes; the caller commits. False with LastError when the
+    // totals differ, the balance cannot be read, or a posting to the account
+    // is under way (or was committed since the shared transaction began):
+    // the close and the postings to an account exclude each other (see the
+    // open accounts in Schema.cpp). A close refused after it began to write
+    // rolls the shared transaction back.
     bool DisableAccount(int AccountID, const QString& Code);
 
     // Every line of the account, every type and date.
@@ -579,6 +585,11 @@ private:
     // Made on first use and kept in m_queries, so that a posting runs no
     // statement through a fresh prepare.
     FbQuery* postingQuery(FbQuery*& Slot, const QString& Sql);
+    // AddTrans; a carry-forward line (CarryForward: it changes no balance) may
+    // also stand on an account closed with a balance, which an older release
+    // or the accounts grid left.
+    bool addLine(int AccountID, int EntryID, int TransType, const QString& Details, double Credit, double Debit,
+                 const QDateTime& TransTime, bool CarryForward);
     FbQuery* m_newEntryIDQuery = nullptr;
     FbQuery* m_newTransNumQuery = nullptr;
     FbQuery* m_addLineQuery = nullptr;

@@ -34,6 +34,8 @@ const QString RunningBalanceError = QStringLiteral("حدث خطأ في تقري�
 const QString NoAccountsText = QStringLiteral("لم يحدد أي حساب");
 const QString MoveIntoItselfText = QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له");
 const QString CloseNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب لأن رصيده لا يساوي صفراً");
+const QString ClosePostingUnderWayText = QStringLiteral(
+    "لا يمكن إغلاق الحساب الآن: مستخدم آخر يسجل عليه قيداً أو يعدّل قيوده أو الحساب نفسه. أعد المحاولة بعد قليل");
 const QString SameBranchText = QStringLiteral("لا يُمكن إختيار نفس الفرع");
 const QString CodeTakenText = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
 const QString ParentNotBranchText = QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: ");
@@ -318,10 +320,45 @@ void sumLinesOfAccounts(FbQuery* Query, const QList<int>& IDs, const LineFilter&
     }
 }
 
+// Before an account is closed: each of its lines that this unit of work
+// sees is written once more, dropping its mark of the open account
+// (Trans.OpenAccountID, Schema.cpp). A line another user is deleting or
+// changing, or changed since this unit of work began, conflicts here; the
+// lines that still name the account after it are those of postings under way
+// or committed since, and the database then refuses the close.
+void clearOpenAccountMarks(FbQuery* Query, int AccountID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("update Trans set OpenAccountID = null where AccountID = :AccountID"));
+    Query->setParam(QStringLiteral("AccountID"), AccountID);
+    Query->execSql();
+}
+
 // Units as the balance routines hand them out.
 double unitsAmount(qint64 Units)
 {
     return Money::UnitsToAmount(Units, PostingAmountDecimals());
+}
+
+// The credit and debit units of every line of the account (every type, every
+// date); exceptions pass on.
+void readAccountBalanceUnits(FbQuery* Query, int AccountID, qint64& Debit, qint64& Credit)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select ") + balanceSums()
+                  + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID "
+                                   "where t.AccountID = :AccountID"));
+    Query->setParam(QStringLiteral("AccountID"), AccountID);
+    Query->open();
+    qint64 credit = 0;
+    qint64 debit = 0;
+    addUnitsAt(*Query, 0, credit);
+    addUnitsAt(*Query, 1, debit);
+    Query->close();
+    Credit = credit;
+    Debit = debit;
 }
 
 } // namespace
@@ -471,20 +508,32 @@ bool TdmData::ApplyEditAccounts()
         return false;
     }
 
-    // The rows to check once written: new ones and changed ones.
-    QList<int> inserted, modified;
+    // The rows to check once written: new ones and changed ones; and the
+    // accounts the grid closes.
+    QList<int> inserted, modified, closed;
     const int idColumn = q->fieldIndex(QStringLiteral("ACCOUNTID"));
+    const int enabledColumn = q->fieldIndex(QStringLiteral("ENABLED"));
     for (int row = 0; row < q->recordCount(); ++row) {
         const FbQuery::RowStatus status = q->rowStatus(row);
         if (status == FbQuery::RowStatus::Inserted)
             inserted.append(q->valueAt(row, idColumn).toInt());
         else if (status == FbQuery::RowStatus::Modified)
             modified.append(q->valueAt(row, idColumn).toInt());
+        if (status == FbQuery::RowStatus::Modified && enabledColumn >= 0) {
+            const QVariant now = q->valueAt(row, enabledColumn);
+            const QVariant was = q->originalValueAt(row, enabledColumn);
+            if (!now.isNull() && now.toInt() == 0 && (was.isNull() || was.toInt() != 0))
+                closed.append(q->valueAt(row, idColumn).toInt());
+        }
     }
 
     const FbQuery::Cache before = q->saveCache();
     try {
         const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
+        // A closed account's lines drop their mark of the open account, as
+        // DisableAccount's do: what still names it is a posting under way.
+        for (int id : std::as_const(closed))
+            clearOpenAccountMarks(sqGeneral, id);
         q->applyUpdates();
         checkWrittenAccounts(sqGeneral, inserted, modified);
         // A deleted branch must not leave its children behind.
@@ -494,6 +543,9 @@ bool TdmData::ApplyEditAccounts()
         return true;
     } catch (const AccountRefusal& r) {
         LastError = r.Text;
+    } catch (const FbError& e) {
+        const bool closing = isOpenKeyViolation(e) || (!closed.isEmpty() && e.isLockConflict());
+        LastError = closing ? ClosePostingUnderWayText + QLatin1Char('\n') + ExceptionText(e) : ExceptionText(e);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }
@@ -553,24 +605,51 @@ bool TdmData::DisableAccount(int AccountID, const QString& Code)
 {
     qint64 debit = 0;
     qint64 credit = 0;
-    if (!GetAccountBalanceUnits(AccountID, debit, credit))
+    try {
+        readAccountBalanceUnits(sqGeneral, AccountID, debit, credit);
+    } catch (const std::exception& e) {
+        sqGeneral->close();
+        LastError = AccountBalanceError + QString::number(AccountID) + QLatin1Char('\n') + ExceptionText(e);
         return false;
+    }
     if (debit != credit) {
         LastError = CloseNonZeroText;
         return false;
     }
     try {
         sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select count(*) from Accounts where AccountID = :AccountID and Code = :Code"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->setParam(QStringLiteral("Code"), Code);
+        sqGeneral->open();
+        const bool found = sqGeneral->field(0).asInteger() > 0;
+        sqGeneral->close();
+        if (!found)
+            return true;   // another code: nothing changes
+        // The balance above is that of the lines this unit of work sees.
+        clearOpenAccountMarks(sqGeneral, AccountID);
+        // Closed, the account loses its open key (ACCOUNTS_OPEN): the database
+        // refuses while a line still names it, that is a line of a posting
+        // under way or committed since this unit of work began.
+        sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral(
             "update Accounts set Enabled = 0 where AccountID = :AccountID and Code = :Code"));
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->setParam(QStringLiteral("Code"), Code);
         sqGeneral->execSql();
         return true;
+    } catch (const FbError& e) {
+        LastError = e.isLockConflict() || isOpenKeyViolation(e)
+                        ? ClosePostingUnderWayText + QLatin1Char('\n') + ExceptionText(e)
+                        : ExceptionText(e);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
-        return false;
     }
+    // Nothing of the close stays pending.
+    sqGeneral->close();
+    SQLTransaction1->rollbackQuietly();
+    return false;
 }
 
 bool TdmData::GetAccountBalance(int AccountID, double& Debit, double& Credit)
@@ -587,20 +666,7 @@ bool TdmData::GetAccountBalance(int AccountID, double& Debit, double& Credit)
 bool TdmData::GetAccountBalanceUnits(int AccountID, qint64& Debit, qint64& Credit)
 {
     try {
-        sqGeneral->close();
-        sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral("select ") + balanceSums()
-                          + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID "
-                                           "where t.AccountID = :AccountID"));
-        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
-        sqGeneral->open();
-        qint64 credit = 0;
-        qint64 debit = 0;
-        addUnitsAt(*sqGeneral, 0, credit);
-        addUnitsAt(*sqGeneral, 1, debit);
-        sqGeneral->close();
-        Credit = credit;
-        Debit = debit;
+        readAccountBalanceUnits(sqGeneral, AccountID, Debit, Credit);
         return true;
     } catch (const std::exception& e) {
         sqGeneral->close();

@@ -207,7 +207,7 @@ bool TdmData::ArchivePreviousYears(int Year)
             const double debit = units > 0 ? amount : 0;
             const double credit = units < 0 ? amount : 0;
             // A refused line has rolled everything back: nothing may go on.
-            if (!AddTrans(a.AccountID, newID, 3, dates.CarryDetails, credit, debit, dates.CarryDate))
+            if (!addLine(a.AccountID, newID, 3, dates.CarryDetails, credit, debit, dates.CarryDate, true))
                 throw FbError(EntryFailurePrefix + LastError);
             hasCarry = true;
             if (units > 0)

@@ -48,6 +48,7 @@ const QString AmountRefusedAccount = QStringLiteral(" في الحساب: ");
 const QString AmountRefusedLimit = QStringLiteral(" (لا يُحفظ بدقة إلا مبلغ أقل من %1 بدقة الوحدة الصغرى)");
 const QString NoSuchGroup = QStringLiteral("المجموعة غير موجودة: ");
 const QString LineDetailsField = QStringLiteral("تفاصيل الحركة");
+const QString AccountClosedText = QStringLiteral("الحساب \"%1\" مغلق، أو يغلقه مستخدم آخر الآن: لا تُسجَّل عليه حركات");
 // Characters of a refused text that a message quotes.
 constexpr qsizetype QuotedLength = 40;
 
@@ -201,19 +202,30 @@ int TdmData::GetNewTransNum()
 bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString& Details,
                        double Credit, double Debit, const QDateTime& TransTime)
 {
+    return addLine(AccountID, EntryID, TransType, Details, Credit, Debit, TransTime, false);
+}
+
+bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& Details, double Credit,
+                      double Debit, const QDateTime& TransTime, bool CarryForward)
+{
     // A line is the hot path of every posting, so the usual case is one
     // statement: it inserts the line only when the account exists and is no
     // branch (TAccount::IsBranch: AccountType 2) and the line is not dated
     // before the open date. The server's time is read by the statement itself
     // for every line: the insertion time, and the line's time when none is
     // given. When nothing was inserted, the refusal is worked out below.
+    // The line names its account's open key (OpenAccountID): the database
+    // refuses it when the account is closed, or being closed by another user,
+    // and refuses that close while this line is pending (Schema.cpp). A
+    // carry-forward line on an account closed with a balance names none.
     FbQuery* line = postingQuery(m_addLineQuery, QStringLiteral(
         "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
-        "TransType, InsertionTime) "
+        "TransType, InsertionTime, OpenAccountID) "
         "select coalesce(cast(:TransTime as timestamp), current_timestamp), a.AccountID, "
         "cast(:EntryID as integer), cast(:CREDIT as double precision), "
         "cast(:DEBIT as double precision), cast(:DETAILS as varchar(200)), "
-        "cast(:UserName as varchar(50)), cast(:TransType as smallint), current_timestamp "
+        "cast(:UserName as varchar(50)), cast(:TransType as smallint), current_timestamp, "
+        "iif(cast(:CarryForward as smallint) = 1 and a.Enabled = 0, null, a.AccountID) "
         "from Accounts a where a.AccountID = :ACCOUNTID and a.AccountType is distinct from 2 "
         "and (cast(:OpenDate as timestamp) is null "
         "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp))"));
@@ -256,6 +268,7 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         line->setParam(QStringLiteral("DEBIT"), Debit);
         line->setParam(QStringLiteral("DETAILS"), Details);
         line->setParam(QStringLiteral("UserName"), CurrentPostingOptions().LoginName);
+        line->setParam(QStringLiteral("CarryForward"), CarryForward ? 1 : 0);
         line->execSql();
         if (line->rowsAffected() == 1)
             return true;
@@ -280,8 +293,25 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
         sqAddTrans->setParam(QStringLiteral("DEBIT"), Debit);
         sqAddTrans->setParam(QStringLiteral("DETAILS"), Details);
         sqAddTrans->setParam(QStringLiteral("UserName"), CurrentPostingOptions().LoginName);
+        sqAddTrans->setParam(QStringLiteral("OpenAccountID"), AccountID);
         sqAddTrans->execSql();
         return true;
+    } catch (const FbError& e) {
+        LastError = LineError + quoted(Details) + QLatin1Char('\n');
+        if (isLineAccountViolation(e)) {
+            // Read before the rollback, in this unit of work; an account that
+            // does not exist is left to the database's text.
+            QString name;
+            try {
+                name = Account->GetAccountName(AccountID);
+            } catch (const std::exception&) {
+            }
+            if (!name.isEmpty())
+                LastError += AccountClosedText.arg(name) + QLatin1Char('\n');
+        }
+        LastError += ExceptionText(e);
+        SQLTransaction1->rollbackQuietly();
+        return false;
     } catch (const std::exception& e) {
         LastError = LineError + quoted(Details) + QLatin1Char('\n') + ExceptionText(e);
         SQLTransaction1->rollbackQuietly();

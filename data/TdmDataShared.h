@@ -5,6 +5,7 @@
 #include "TdmData.h"
 
 #include "ErrorText.h"
+#include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 
@@ -19,6 +20,27 @@
 namespace TdmDataShared {
 
 inline const QString BadAccountIDText = QStringLiteral("رقم حساب غير صالح: ");
+
+constexpr long IscForeignKey = 335544466L;   // violation of FOREIGN KEY constraint
+
+// The database refused a change against the open accounts' key
+// (FK_TRANS_OPEN, Schema.cpp): a line names an account that is closed or
+// being closed, or a close meets a line that names it.
+inline bool isOpenKeyViolation(const FbError& Error)
+{
+    return Error.iscCode() == IscForeignKey
+           && Error.message().contains(QLatin1String("FK_TRANS_OPEN"), Qt::CaseInsensitive);
+}
+
+// A journal line refused against its account's row: its open key, or its id
+// while another user's change of that row (a close) is pending, which the
+// database reports as the line's account key (FK_TRANS_1).
+inline bool isLineAccountViolation(const FbError& Error)
+{
+    return isOpenKeyViolation(Error)
+           || (Error.iscCode() == IscForeignKey
+               && Error.message().contains(QLatin1String("FK_TRANS_1"), Qt::CaseInsensitive));
+}
 
 // Catalogue look-ups for the readers that work on databases of every schema
 // age. Names are compared upper-cased.

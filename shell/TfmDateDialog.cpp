@@ -30,6 +30,9 @@ TfmDateDialog::TfmDateDialog(QWidget* parent)
     laToDate = plainLabel(this, QStringLiteral("laToDate"), QStringLiteral("إلى التاريخ"));
     deToDate = new THejriDatePicker(this);
     deToDate->setObjectName(QStringLiteral("deToDate"));
+    // The labels name the fields when a typed date is refused.
+    laFromDate->setBuddy(deFromDate);
+    laToDate->setBuddy(deToDate);
 
     laAccount = plainLabel(this, QStringLiteral("laAccount"), QStringLiteral("الحساب"));
     cbAccounts = new QComboBox(this);
@@ -102,6 +105,8 @@ void TfmDateDialog::bbBrowseClick()
 
 void TfmDateDialog::bbSelectClick()
 {
+    if (!deFromDate->AcceptTyped() || !deToDate->AcceptTyped())
+        return;
     if (!cbAccounts->isHidden()) {
         // An account the user may not see counts as unknown.
         AccountID = -1;

@@ -22,6 +22,7 @@ TfmSelectDay::TfmSelectDay(QWidget* parent)
     laDay->setTextFormat(Qt::PlainText);
     deDay = new THejriDatePicker(this);
     deDay->setObjectName(QStringLiteral("deDay"));
+    laDay->setBuddy(deDay);   // names the field when a typed day is refused
 
     auto* fields = new QGridLayout;
     fields->addWidget(laDay, 0, 0);
@@ -55,6 +56,8 @@ void TfmSelectDay::SetDay(const QDateTime& Date)
 
 void TfmSelectDay::bbSelectClick()
 {
+    if (!deDay->AcceptTyped())
+        return;
     SelectedDate = deDay->GetDate();
     accept();
 }

@@ -19,6 +19,14 @@ enum TCalenderType {
 // month list and a year editor; in the Gregorian mode a plain date edit. It
 // always hands out and takes an ordinary date. SetDate fills both views; the
 // mode only decides which view is shown and read.
+//
+// A date is typed as day, month and year (ReadTypedGregorianDate and
+// ReadTypedHijriDate): into the date edit, or in the Hijri mode into the day
+// editor, which then fills all three editors. What is typed is read when
+// the editor is left or Enter is pressed; a text that is no date is refused
+// with a message naming the field, and the editor shows again the date the
+// picker holds. Enter that finds a text refused goes no further (it does not
+// press a dialog's default button).
 class THejriDatePicker : public QFrame
 {
     Q_OBJECT
@@ -35,6 +43,28 @@ public:
 
     TCalenderType CalenderType() const { return FCalenderType; }
     void SetCalenderType(TCalenderType Value);
+
+    // The field's name in the refusal of a text that is no date: the text of
+    // the label whose buddy the picker is, else this name, else "التاريخ".
+    QString FieldName() const;
+    void SetFieldName(const QString& Name) { m_fieldName = Name; }
+
+    // For a window's command that uses the date (a dialog's OK): true when
+    // the picker holds the date its visible editor shows. False when a text
+    // typed there is no date (refused now, with the message), or was refused
+    // just before because the user left the editor for a button: the command
+    // stops then, so that the user sees the date the picker kept before
+    // anything is done with it.
+    bool AcceptTyped();
+
+    // Called by the picker's own editors: reads what is typed in Editor,
+    // false after refusing it (on Enter); reads what Editor was left with:
+    // for another control of the window a refusal is said (and, as it is
+    // left for a button, counts for AcceptTyped); when the window loses the
+    // focus or a menu opens, a text that is no date quietly gives way to the
+    // date held before the typing.
+    bool ReadTyped(QWidget* Editor, bool Refuse = true);
+    void EditorLeft(QWidget* Editor, bool ForAnotherControl);
 
     QSpinBox* YearEdit;
     QComboBox* MonthCombo;
@@ -55,5 +85,9 @@ private:
     void UpdateDayRange();
     void LayoutChildren();
 
+    void refuse(QWidget* Editor, const QString& Text);
+
     TCalenderType FCalenderType = ctHejriCalen;
+    QString m_fieldName;
+    bool m_refusedOnLeave = false;
 };

@@ -658,6 +658,74 @@ TEST_F(AccountMaintenanceTest, ClosingANonZeroAccountIsRefusedWithTheReason)
     EXPECT_FALSE(fmAccountInfo->AccountClosed);
 }
 
+// A second user's posting to Cash is under way (its line written, not yet
+// committed) while the clerk closes Cash, whose balance reads zero: from the
+// sheet and from the accounts grid the close is refused with the reason and
+// leaves nothing; once the posting is given up, the grid closes the account
+// and a posting to it is refused.
+TEST_F(AccountMaintenanceTest, AnAccountIsNotClosedFromTheSheetOrTheGridWhileAnotherUserPostsToIt)
+{
+    ScopedScriptedPrompts prompts;
+    const QString underWay = QStringLiteral(
+        "لا يمكن إغلاق الحساب الآن: مستخدم آخر يسجل عليه قيداً أو يعدّل قيوده أو الحساب نفسه. أعد المحاولة بعد قليل\n");
+    const auto post = [](TdmData* d, int debitAccount, int creditAccount) {
+        const int id = d->GetNewEntryID();
+        return d->AddTrans(debitAccount, id, 1, QStringLiteral("d"), 0, 5) && d->AddTrans(creditAccount, id, 1, QStringLiteral("c"), 5, 0)
+               && d->AddTransTitle(id, 10, QStringLiteral("t"), 1, 0, 5, QDateTime(), QString()) && d->CheckEntry(id, true);
+    };
+    ASSERT_TRUE(post(dmData, 2, 3)) << dmData->LastError.toStdString();
+    ASSERT_TRUE(post(dmData, 3, 2)) << dmData->LastError.toStdString();
+
+    TdmData other;
+    connectMain(&other);
+    const int pending = other.GetNewEntryID();
+    ASSERT_TRUE(other.AddTrans(2, pending, 1, QStringLiteral("late"), 0, 5)) << other.LastError.toStdString();
+
+    ASSERT_TRUE(fmAccountInfo->ShowAccount(2));
+    fmAccountInfo->show();
+    ASSERT_FALSE(fmAccountInfo->bbCloseAccount->isHidden());
+    prompts->answerQuestion(true);
+    QTest::mouseClick(fmAccountInfo->bbCloseAccount, Qt::LeftButton);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء إغلاق الحساب"));
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(underWay)) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_FALSE(fmAccountInfo->AccountClosed);
+    fmErrorDlg->close();
+    fmAccountInfo->close();
+
+    fmEditAccounts = new TfmEditAccounts();
+    TfmEditAccounts* w = fmEditAccounts;
+    w->Open();
+    w->show();
+    DataSetModel* m = w->dsEditAccounts;
+    int cash = -1;
+    for (int row = 0; row < m->rowCount(); ++row) {
+        if (m->data(m->index(row, m->columnOf(QStringLiteral("ACCOUNTID")))).toInt() == 2)
+            cash = row;
+    }
+    ASSERT_GE(cash, 0);
+    ASSERT_TRUE(m->setData(m->index(cash, m->columnOf(QStringLiteral("ENABLED"))), 0));
+    ASSERT_TRUE(m->submit());
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء حفظ الحسابات"));
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(underWay)) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_TRUE(dmData->sqEditAccounts->hasPendingUpdates());
+    EXPECT_EQ(committedRow(2, "Enabled"), QStringLiteral("1"));
+    fmErrorDlg->close();
+
+    // The other user gives the posting up; saved again, the grid closes Cash.
+    other.SQLTransaction1->rollback();
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_EQ(committedRow(2, "Enabled"), QStringLiteral("0"));
+    const int late = other.GetNewEntryID();
+    EXPECT_FALSE(other.AddTrans(2, late, 1, QStringLiteral("late"), 0, 5));
+    EXPECT_TRUE(other.LastError.contains(QStringLiteral("الحساب \"Cash\" مغلق، أو يغلقه مستخدم آخر الآن")))
+        << other.LastError.toStdString();
+    EXPECT_EQ(scalar(conn, QStringLiteral("select sum(Debit) - sum(Credit) from Trans where AccountID = 2")).toDouble(), 0.0);
+}
+
 // A balance past what one double holds to the unit is read in units: 0.01
 // left over after 2 x 10^14 on each side is no zero, the sheet shows it,
 // offers no closing, and the data module refuses to close the account; once

@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -60,7 +61,7 @@ protected:
             "values (:ID, 9, :Name, :Enabled, :Code, 1)");
         exec(conn, account, {{"ID", Cash}, {"Name", "Cash"}, {"Enabled", 1}, {"Code", "11"}});
         exec(conn, account, {{"ID", Bank}, {"Name", "Bank"}, {"Enabled", 1}, {"Code", "12"}});
-        exec(conn, account, {{"ID", Sales}, {"Name", "Sales"}, {"Enabled", 0}, {"Code", "13"}});
+        exec(conn, account, {{"ID", Sales}, {"Name", "Sales"}, {"Enabled", 1}, {"Code", "13"}});
         exec(conn, account, {{"ID", Even}, {"Name", "Even"}, {"Enabled", 1}, {"Code", "14"}});
         // Data entry open; user 1 is the template's administrator, in group 1.
         testdb::addConfig(conn, QDateTime());
@@ -70,6 +71,8 @@ protected:
         CurrentPostingOptions().LoginName = QStringLiteral("sysdba");
         CurrentPostingOptions().UserID = 1;
         CurrentFormatOptions() = FormatOptions();
+
+        setSalesOpen(false);
 
         dm = std::make_unique<TdmData>();
         connectMain(dm.get());
@@ -84,7 +87,29 @@ protected:
         AppTest::TearDown();
     }
 
+    // Sales is closed with a balance, as the accounts grid closes an account
+    // (or an older release did): it is opened for the postings to it and
+    // closed again as the grid closes it.
+    void setSalesOpen(bool open)
+    {
+        if (!open)
+            exec(conn, QStringLiteral("update Trans set OpenAccountID = null where AccountID = :A"), {{"A", Sales}});
+        exec(conn, QStringLiteral("update Accounts set Enabled = :E where AccountID = :A"), {{"E", open ? 1 : 0}, {"A", Sales}});
+        conn->transaction()->commit();
+    }
+
     int post(const QList<Line>& lines, const QDateTime& time, int type = 1)
+    {
+        const bool sales = std::any_of(lines.begin(), lines.end(), [](const Line& l) { return l.account == Sales; });
+        if (sales)
+            setSalesOpen(true);
+        const int id = postOpen(lines, time, type);
+        if (sales)
+            setSalesOpen(false);
+        return id;
+    }
+
+    int postOpen(const QList<Line>& lines, const QDateTime& time, int type)
     {
         const int id = dm->GetNewEntryID();
         double value = 0;

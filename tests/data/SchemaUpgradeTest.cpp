@@ -170,6 +170,16 @@ const std::vector<UpgradeCase>& upgradeCases()
          {}},
         {"STOCKBATCHES_LEVELS", {"drop trigger STOCKBATCHES_LEVELS"}, {}},
         {"FK_STOCKBATCHES_STOCK", {"alter table StockBatches drop constraint FK_STOCKBATCHES_STOCK"}, {}},
+        {"the open accounts' key",
+         {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+          "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
+          "alter table Accounts drop OpenID"},
+         {}},
+        // Left half-made by an earlier run: the rest is added.
+        {"FK_TRANS_OPEN", {"alter table Trans drop constraint FK_TRANS_OPEN"}, {}},
+        {"ACCOUNTS_OPEN_UQ",
+         {"alter table Trans drop constraint FK_TRANS_OPEN", "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ"},
+         {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
@@ -259,6 +269,38 @@ TEST_F(SchemaUpgradeTest, KeptStockLevelsAreMadeFromTheMovementsOfAnOlderDatabas
                                            "order by UnitID, StockID, ExpiaryDate nulls first")),
               (QStringList{QStringLiteral("7|1|NULL|4"), QStringLiteral("7|1|2026-02-28 00:00:00|7"),
                            QStringLiteral("8|2|NULL|1.5")}));
+}
+
+// The accounts of an older database get their open key, a closed one none;
+// its old lines stay without the mark. Then a posting to an open account is
+// stored and one to the closed account refused.
+TEST_F(SchemaUpgradeTest, TheOpenAccountsKeyIsMadeForTheAccountsOfAnOlderDatabase)
+{
+    remove({"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+            "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
+            "alter table Accounts drop OpenID"});
+    // Enabled 1, 0 and left to its default.
+    execAll({"insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+             "values (1, 0, 'Open', 1, '1', 1)",
+             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+             "values (2, 0, 'Closed', 0, '2', 1)",
+             "insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) values (3, 0, 'Default', '3', 1)",
+             "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (1, 5, 0, 1, 'old')",
+             "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (2, 0, 5, 1, 'old')"});
+    conn->transaction()->commit();
+    start();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue(*db), current);
+    EXPECT_EQ(rows(conn, QStringLiteral("select a.AccountID, a.OpenID, t.OpenAccountID from Accounts a "
+                                        "left join Trans t on t.AccountID = a.AccountID order by a.AccountID")),
+              (QStringList{QStringLiteral("1|1|NULL"), QStringLiteral("2|NULL|NULL"), QStringLiteral("3|3|NULL")}));
+
+    CurrentPostingOptions().LoginName = QStringLiteral("admin");
+    const int entry = dmData->GetNewEntryID();
+    EXPECT_TRUE(dmData->AddTrans(1, entry, 1, QStringLiteral("d"), 0, 7, QDateTime())) << dmData->LastError.toStdString();
+    EXPECT_FALSE(dmData->AddTrans(2, entry, 1, QStringLiteral("c"), 7, 0, QDateTime()));
+    EXPECT_TRUE(dmData->LastError.contains(QStringLiteral("الحساب \"Closed\" مغلق"))) << dmData->LastError.toStdString();
 }
 
 TEST_F(SchemaUpgradeTest, LoginsThatCollideKeepTheUniqueIndexOutAndAreNamedUntilOneIsChanged)

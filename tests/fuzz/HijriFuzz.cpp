@@ -1,10 +1,13 @@
 // Hijri dates: typed Hijri date text and arbitrary day numbers. The reader
 // throws only its conversion error, the conversion has no undefined
 // arithmetic, and both directions agree over the calendar's useful range.
+// The date fields' readers of typed dates (both calendars) give a valid day
+// or none, and that day written back as day/month/year reads as itself.
 #include "FormatOptions.h"
 #include "Formatting.h"
 #include "Hijri.h"
 #include "NumberText.h"
+#include "TypedDate.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -67,6 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     } catch (const EConvertError&) {
+    }
+
+    for (const bool hijri : {false, true}) {
+        const std::optional<QDate> typed = hijri ? ReadTypedHijriDate(text) : ReadTypedGregorianDate(text);
+        if (!typed)
+            continue;
+        check(typed->isValid(), "an invalid typed date read", text);
+        int y = typed->year(), m = typed->month(), d = typed->day();
+        if (hijri) {
+            quint16 hy, hm, hd;
+            ToHijri(*typed, hy, hm, hd);
+            y = hy, m = hm, d = hd;
+        }
+        const QString written = QStringLiteral("%1/%2/%3").arg(d).arg(m).arg(y);
+        check((hijri ? ReadTypedHijriDate(written) : ReadTypedGregorianDate(written)) == typed,
+              "a typed date that does not read back", text);
     }
 
     // The first eight bytes as a day number, near the calendar's range and

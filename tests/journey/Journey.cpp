@@ -292,7 +292,8 @@ void JourneyTest::clickItem(QListWidget* List, int Row)
 
 void JourneyTest::typeDay(THejriDatePicker* Picker, const QDate& Day)
 {
-    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("ddMMyyyy")));
+    // As people write dates: day, month and year without leading zeros.
+    typeDate(Picker->DateEdit, Day.toString(QStringLiteral("d/M/yyyy")));
 }
 
 QString JourneyTest::cell(const QTableWidget* Grid, int Row, int Column)

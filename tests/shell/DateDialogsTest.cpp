@@ -6,11 +6,14 @@
 
 #include "DatePickerInput.h"
 #include "Formatting.h"
+#include "ScriptedPrompts.h"
 #include "THejriDatePicker.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -232,4 +235,98 @@ TEST_F(DateDialogsTest, PeriodDefaultsMoveOnWithTheDay)
     EXPECT_EQ(day(general.deToDate), today);
     EXPECT_EQ(day(balances.deToDate), today.addDays(-1));
     TodayDefault::Today = [] { return QDate::currentDate(); };
+}
+
+namespace {
+
+QString notADate(const QString& field, const QString& text, bool hijri)
+{
+    return QStringLiteral("القيمة المدخلة في خانة \"%1\" ليست تاريخاً صحيحاً: \u2066%2\u2069\n"
+                          "اكتب اليوم ثم الشهر ثم السنة، مثل \u2066%3\u2069")
+        .arg(field, text, hijri ? QStringLiteral("5/9/1448") : QStringLiteral("31/03/2027"));
+}
+
+} // namespace
+
+// A day typed into the single-day dialog is the day selected, in both
+// calendars, by Enter (the next key pressed before Enter is let go). A text
+// that is no day is refused naming the field, and the dialog waits: by
+// Enter, and by a click on its select button, which leaves the field first.
+TEST_F(DateDialogsTest, SingleDayDialogTakesTheDayTypedOrWaits)
+{
+    ScopedScriptedPrompts prompts;
+    TfmSelectDay dlg;
+    const QDateTime preset(QDate(2023, 8, 9), QTime(8, 0));
+
+    struct Row { bool hijri; const char* text; QDate expected; };
+    for (const Row& r : {Row{false, "5/3/2027", QDate(2027, 3, 5)}, Row{false, "٣١-٠٣-٢٠٢٧", QDate(2027, 3, 31)},
+                         Row{true, "6/5/1441", QDate(2020, 1, 2)}, Row{true, "٥.٥.١٤٤١", QDate(2020, 1, 1)}}) {
+        SCOPED_TRACE(r.text);
+        SetHijriMode(r.hijri);
+        dlg.SetDay(preset);
+        dlg.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QWidget* editor = r.hijri ? static_cast<QWidget*>(dlg.deDay->DayEdit) : static_cast<QWidget*>(dlg.deDay->DateEdit);
+        typeIntoDateEditor(editor, QString::fromUtf8(r.text));
+        QTest::keyPress(editor, Qt::Key_Return);
+        QTest::keyPress(QApplication::focusWidget() ? QApplication::focusWidget() : &dlg, Qt::Key_Tab);
+        QTest::keyRelease(editor, Qt::Key_Return);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.SelectedDate, QDateTime(r.expected, QTime(0, 0)));
+        EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    }
+
+    for (const bool hijri : {false, true}) {
+        SCOPED_TRACE(hijri);
+        SetHijriMode(hijri);
+        dlg.SetDay(preset);
+        dlg.setResult(0);
+        const QDateTime before = dlg.SelectedDate;
+        dlg.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QWidget* editor = hijri ? static_cast<QWidget*>(dlg.deDay->DayEdit) : static_cast<QWidget*>(dlg.deDay->DateEdit);
+        const QString bad = hijri ? QStringLiteral("30/1/1441") : QStringLiteral("31/02/2027");
+
+        prompts->clear();
+        typeIntoDateEditor(editor, bad);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible());
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->lastText(), notADate(QStringLiteral("اليوم"), bad, hijri));
+        EXPECT_EQ(prompts->messages()[0].caption, QStringLiteral("إختيار يوم"));
+
+        prompts->clear();
+        typeIntoDateEditor(editor, bad);
+        QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(dlg.SelectedDate, before);
+        EXPECT_EQ(dlg.deDay->GetDate(), QDateTime(preset.date(), QTime(0, 0)));
+        // Seen, the day kept is taken by the next click.
+        QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.SelectedDate, QDateTime(preset.date(), QTime(0, 0)));
+    }
+}
+
+// The period dialog names the field whose text is no date and waits.
+TEST_F(DateDialogsTest, PeriodDialogNamesTheFieldOfARefusedDate)
+{
+    ScopedScriptedPrompts prompts;
+    TfmDateDialog dlg;
+    dlg.Prepare(false);
+    dlg.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    typeIntoDateEditor(dlg.deFromDate->DateEdit, QStringLiteral("1/3/2021"));
+    typeIntoDateEditor(dlg.deToDate->DateEdit, QStringLiteral("31/3/21"));
+    QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), notADate(QStringLiteral("إلى التاريخ"), QStringLiteral("31/3/21"), false));
+    typeIntoDateEditor(dlg.deToDate->DateEdit, QStringLiteral("31-3-2021"));
+    QTest::keyClick(dlg.deToDate->DateEdit, Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.deFromDate->GetDate(), midnight(2021, 3, 1));
+    EXPECT_EQ(dlg.deToDate->GetDate(), midnight(2021, 3, 31));
 }

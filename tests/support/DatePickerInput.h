@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAbstractSpinBox;
+class QWidget;
 class QComboBox;
 class QDateEdit;
 class THejriDatePicker;
@@ -14,8 +15,14 @@ class THejriDatePicker;
 void typeIntoSpin(QAbstractSpinBox* Edit, const QString& Text);
 // Opens the list and clicks the entry at Index.
 void chooseFromList(QComboBox* Combo, int Index);
-// Puts the cursor into the day part of the date edit and types the digits of
-// day, month and year ("15032021"); each part moves on when full.
-void typeDate(QDateEdit* Edit, const QString& Digits);
+// Selects the whole text of the date edit and types a date: the digits of
+// day, month and year ("15032021"), or with separators ("15/3/2021").
+void typeDate(QDateEdit* Edit, const QString& Text);
 // Types the year, chooses the month and types the day in the Hijri editors.
 void enterHijriDate(THejriDatePicker* Picker, int Year, int Month, int Day);
+
+// As a user types a date into one editor of a picker (the date edit, or the
+// day editor of the Hijri view): a click into it, Ctrl+A, then one key event
+// per character (Arabic-Indic digits included). The typing is not finished:
+// the test presses Enter or leaves the editor.
+void typeIntoDateEditor(QWidget* Editor, const QString& Text);

@@ -2,13 +2,19 @@
 
 #include "DatePickerInput.h"
 
+#include "ScriptedPrompts.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <optional>
 
 // Readable dates in failure messages.
 static void PrintTo(const QDate& d, std::ostream* os)
@@ -168,9 +174,10 @@ TEST_F(THejriDatePickerTest, GregorianModeReadsTheDateEdit)
     EXPECT_EQ(p.DateEdit->displayFormat(), QStringLiteral("dd/MM/yyyy"));
 
     typeDate(p.DateEdit, QStringLiteral("15032021"));
-    EXPECT_EQ(p.DateEdit->text(), QStringLiteral("15/03/2021"));
     EXPECT_EQ(p.DateEdit->date(), QDate(2021, 3, 15));
     EXPECT_EQ(p.GetDate(), midnight(2021, 3, 15));
+    QTest::keyClick(p.DateEdit, Qt::Key_Return);
+    EXPECT_EQ(p.DateEdit->text(), QStringLiteral("15/03/2021"));   // read: shown day, month, year
 
     p.SetCalenderType(ctHejriCalen);
     EXPECT_EQ(p.size(), QSize(210, 30));
@@ -255,4 +262,213 @@ TEST_F(THejriDatePickerTest, ChildrenLayout)
     EXPECT_EQ(p.DateEdit->geometry().left(), 0);
     p.resize(300, 60);
     EXPECT_EQ(p.size(), QSize(125, 30));
+}
+
+// ---- dates typed as users type them ----
+
+namespace {
+
+// What a field says of a text that is no date.
+QString notADate(const QString& field, const QString& text, bool hijri)
+{
+    return QStringLiteral("القيمة المدخلة في خانة \"%1\" ليست تاريخاً صحيحاً: \u2066%2\u2069\n"
+                          "اكتب اليوم ثم الشهر ثم السنة، مثل \u2066%3\u2069")
+        .arg(field, text, hijri ? QStringLiteral("5/9/1448") : QStringLiteral("31/03/2027"));
+}
+
+// A window as the forms hold a picker: its label (the picker's buddy)
+// before it, another field after it.
+class TypedDateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("شيك جديد"));
+        window->setLayoutDirection(Qt::RightToLeft);
+        auto* layout = new QVBoxLayout(window.get());
+        label = new QLabel(QStringLiteral("تاريخ الاستحقاق"), window.get());
+        picker = new THejriDatePicker(window.get());
+        label->setBuddy(picker);
+        next = new QLineEdit(window.get());
+        layout->addWidget(label);
+        layout->addWidget(picker);
+        layout->addWidget(next);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // The editor a date is typed into in the picker's mode.
+    QWidget* editor() const
+    {
+        return picker->CalenderType() == ctGregorianCalen ? static_cast<QWidget*>(picker->DateEdit)
+                                                           : static_cast<QWidget*>(picker->DayEdit);
+    }
+
+    std::unique_ptr<QWidget> window;
+    QLabel* label = nullptr;
+    THejriDatePicker* picker = nullptr;
+    QLineEdit* next = nullptr;
+};
+
+struct TypedRow {
+    const char* text;
+    std::optional<QDate> expected;   // nothing: refused
+};
+
+} // namespace
+
+// Day, month and year as typed, with or without leading zeros, "/", "-" or
+// "." between them, Arabic-Indic digits too; read on Enter or as the editor
+// is left by Tab. A text that is no date is refused naming the field, and
+// the picker keeps the date it held, shown again in the editor.
+TEST_F(TypedDateTest, TypedDatesAreReadAsTypedOrRefusedInBothCalendars)
+{
+    ScopedScriptedPrompts prompts;
+    const QDate held(2010, 6, 15);
+    const TypedRow gregorian[] = {
+        {"31/03/2027", QDate(2027, 3, 31)},
+        {"05/03/2027", QDate(2027, 3, 5)},
+        {"5/3/2027", QDate(2027, 3, 5)},
+        {"5-3-2027", QDate(2027, 3, 5)},
+        {"5.3.2027", QDate(2027, 3, 5)},
+        {" 5 / 3 / 2027 ", QDate(2027, 3, 5)},
+        {"٣١/٠٣/٢٠٢٧", QDate(2027, 3, 31)},
+        {"٥-٣-٢٠٢٧", QDate(2027, 3, 5)},
+        {"31032027", QDate(2027, 3, 31)},
+        {"29/2/2024", QDate(2024, 2, 29)},
+        {"29/2/2027", std::nullopt},
+        {"31/04/2027", std::nullopt},
+        {"0/3/2027", std::nullopt},
+        {"5/13/2027", std::nullopt},
+        {"5/3/27", std::nullopt},      // a year is read as typed: 27 is no year of the field
+        {"5/3", std::nullopt},
+        {"5/3/2027/1", std::nullopt},
+        {"5/3-2027", std::nullopt},
+        {"5032027", std::nullopt},
+        {"2027-03-05", std::nullopt},  // year first is not the field's order
+        {"abc", std::nullopt},
+    };
+    // Hijri, typed into the day editor. Muharram 1441 has 29 days, Safar 30.
+    const TypedRow hijri[] = {
+        {"5/5/1441", QDate(2020, 1, 1)},
+        {"05-05-1441", QDate(2020, 1, 1)},
+        {"6.5.1441", QDate(2020, 1, 2)},
+        {"٥/٥/١٤٤١", QDate(2020, 1, 1)},
+        {"05051441", QDate(2020, 1, 1)},
+        {"27/8/1317", QDate(1899, 12, 30)},
+        {"30/2/1441", FromHijri(1441, 2, 30)},
+        {"30/1/1441", std::nullopt},
+        {"5/13/1441", std::nullopt},
+        {"0/5/1441", std::nullopt},
+        {"5/5", std::nullopt},
+        {"31", std::nullopt},
+        {"x", std::nullopt},
+    };
+    for (const bool hijriMode : {false, true}) {
+        picker->SetCalenderType(hijriMode ? ctHejriCalen : ctGregorianCalen);
+        int row = 0;
+        for (const TypedRow& r : hijriMode ? std::vector<TypedRow>(std::begin(hijri), std::end(hijri))
+                                           : std::vector<TypedRow>(std::begin(gregorian), std::end(gregorian))) {
+            const QString text = QString::fromUtf8(r.text);
+            const bool byEnter = row++ % 2 == 0;
+            SCOPED_TRACE(QStringLiteral("%1 %2 by %3").arg(hijriMode ? "hijri" : "gregorian", text,
+                                                          byEnter ? "Enter" : "Tab").toStdString());
+            picker->SetDate(held);
+            prompts->clear();
+            typeIntoDateEditor(editor(), text);
+            if (byEnter) {
+                QTest::keyPress(editor(), Qt::Key_Return);
+                QTest::keyRelease(editor(), Qt::Key_Return);
+            } else {
+                QWidget* left = editor();
+                QTest::keyClick(left, Qt::Key_Tab);
+                EXPECT_FALSE(left->hasFocus());
+            }
+            const QDate expected = r.expected.value_or(held);
+            EXPECT_EQ(picker->GetDate(), QDateTime(expected, QTime(0, 0)));
+            if (r.expected) {
+                EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+            } else {
+                ASSERT_EQ(prompts->messages().size(), 1u);
+                EXPECT_EQ(prompts->messages()[0].text, notADate(QStringLiteral("تاريخ الاستحقاق"), text.trimmed(), hijriMode));
+                EXPECT_EQ(prompts->messages()[0].caption, QStringLiteral("شيك جديد"));
+            }
+            // The editors show the date held: day, month, year.
+            if (hijriMode) {
+                quint16 y, m, d;
+                ToHijri(expected, y, m, d);
+                EXPECT_EQ(picker->DayEdit->text(), QString::number(d));
+                EXPECT_EQ(picker->MonthCombo->currentIndex(), m - 1);
+                EXPECT_EQ(picker->YearEdit->text(), QString::number(y));
+            } else {
+                EXPECT_EQ(picker->DateEdit->text(), expected.toString(QStringLiteral("dd/MM/yyyy")));
+            }
+        }
+    }
+}
+
+// A refused text brings back the date held before the typing began, not a
+// date the typing passed through on the way ("3" of "31", "31/03/2027" of
+// "31/03/20271"); the year editor refuses what is no year the same way.
+TEST_F(TypedDateTest, ARefusalKeepsTheDateHeldBeforeTheTyping)
+{
+    ScopedScriptedPrompts prompts;
+    picker->SetDate(QDate(2010, 6, 15));
+    picker->SetCalenderType(ctGregorianCalen);
+    typeIntoDateEditor(picker->DateEdit, QStringLiteral("31/03/20271"));
+    QTest::keyClick(picker->DateEdit, Qt::Key_Return);
+    EXPECT_EQ(picker->GetDate(), midnight(2010, 6, 15));
+    EXPECT_EQ(prompts->messages().size(), 1u);
+
+    picker->SetCalenderType(ctHejriCalen);
+    quint16 y, m, d;
+    ToHijri(QDate(2010, 6, 15), y, m, d);
+    for (QWidget* edit : {static_cast<QWidget*>(picker->DayEdit), static_cast<QWidget*>(picker->YearEdit)}) {
+        prompts->clear();
+        typeIntoDateEditor(edit, edit == picker->DayEdit ? QStringLiteral("31") : QStringLiteral("12001"));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(picker->GetDate(), midnight(2010, 6, 15));
+        EXPECT_EQ(picker->DayEdit->value(), d);
+        EXPECT_EQ(picker->YearEdit->value(), y);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->messages()[0].text.contains(QStringLiteral("تاريخ الاستحقاق")));
+    }
+
+    // The user turns to another window half-way: no message over it, and
+    // the day typed on the way ("3" of "31") is not kept.
+    prompts->clear();
+    typeIntoDateEditor(picker->DayEdit, QStringLiteral("31"));
+    ASSERT_EQ(picker->DayEdit->value(), 3);
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    EXPECT_FALSE(picker->DayEdit->hasFocus());
+    EXPECT_EQ(picker->GetDate(), midnight(2010, 6, 15));
+    EXPECT_TRUE(prompts->messages().empty());
+}
+
+// The arrow keys step the part of the date the cursor stands in.
+TEST_F(TypedDateTest, ArrowKeysStepThePartUnderTheCursor)
+{
+    ScopedScriptedPrompts prompts;
+    picker->SetCalenderType(ctGregorianCalen);
+    picker->SetDate(QDate(2027, 3, 5));
+    typeIntoDateEditor(picker->DateEdit, QStringLiteral("7/3/2027"));
+    QTest::keyClick(picker->DateEdit, Qt::Key_End);
+    QTest::keyClick(picker->DateEdit, Qt::Key_Up);
+    EXPECT_EQ(picker->GetDate(), midnight(2028, 3, 7));
+    EXPECT_EQ(picker->DateEdit->text(), QStringLiteral("07/03/2028"));
+    QTest::keyClick(picker->DateEdit, Qt::Key_Home);
+    QTest::keyClick(picker->DateEdit, Qt::Key_Down);
+    EXPECT_EQ(picker->GetDate(), midnight(2028, 3, 6));
+    // A text that is no date is not stepped; Enter refuses it.
+    typeIntoDateEditor(picker->DateEdit, QStringLiteral("7/3/"));
+    QTest::keyClick(picker->DateEdit, Qt::Key_Up);
+    EXPECT_EQ(picker->GetDate(), midnight(2028, 3, 6));
+    EXPECT_TRUE(prompts->messages().empty());
+    QTest::keyClick(picker->DateEdit, Qt::Key_Return);
+    EXPECT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(picker->GetDate(), midnight(2028, 3, 6));
 }
