@@ -1,5 +1,6 @@
 #include "TfmMultiCheques.h"
 
+#include "AmountWidth.h"
 #include "CheckEntryGroups.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
@@ -8,6 +9,7 @@
 #include "Money.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
+#include "ReadingOrder.h"
 #include "ShownTextDelegate.h"
 #include "PostingOptions.h"
 #include "PostingAccounts.h"
@@ -74,7 +76,10 @@ public:
             combo->addItems(window->BankNames);
             return combo;
         }
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor && index.column() == TfmMultiCheques::ColAccountNo)
+            ReadLeftToRight(editor);
+        return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -96,6 +101,14 @@ public:
     }
 
 protected:
+    // Account numbers read left to right.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == TfmMultiCheques::ColAccountNo)
+            ReadLeftToRight(option);
+    }
+
     // An Enter pressed in a cell's editor belongs to the grid's Enter.
     bool eventFilter(QObject* object, QEvent* event) override
     {
@@ -171,6 +184,7 @@ void TfmMultiCheques::buildWindow()
     sgCheques->setItemDelegate(new ChequeGridDelegate(this));
     // The amounts keep what was typed and show it formatted.
     ShowAmounts(sgCheques, {ColValue});
+    AmountColumns(sgCheques, {ColValue});
     sgCheques->horizontalHeader()->setStretchLastSection(true);
     sgCheques->installEventFilter(this);
     sgCheques->viewport()->installEventFilter(this);

@@ -1,5 +1,6 @@
 #include "TfmNewClient.h"
 
+#include "ContentRoom.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TAccount.h"
@@ -24,6 +25,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The notes box shows this many lines at once.
+constexpr int NotesLines = 4;
 
 const QString ModuleKey = QStringLiteral("clients");
 const QString NoNameText = QStringLiteral("لابد من كتابة إسم العميل");
@@ -66,6 +70,7 @@ TfmNewClient::TfmNewClient(QWidget* parent)
     edEmail->setMaxLength(TClient::EmailLength);
     meNotes = new QPlainTextEdit(this);
     LimitPlainText(meNotes, TClient::NotesLength);
+    ShowTextLines(meNotes, NotesLines);
     cbGroups = new QComboBox(this);
     cxAddAccount = new QCheckBox(QStringLiteral("إنشاء حساب جديد"), this);
 

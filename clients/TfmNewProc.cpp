@@ -2,6 +2,7 @@
 
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
+#include "ContentRoom.h"
 #include "LeftToRightColumn.h"
 #include "PlainLabel.h"
 #include "ProcFormula.h"
@@ -31,6 +32,9 @@
 #include <cmath>
 
 namespace {
+
+// The notes box shows this many lines at once.
+constexpr int NotesLines = 4;
 
 const QString ModuleKey = QStringLiteral("procedures");
 const QString ClientCode = QStringLiteral("#ca");
@@ -72,7 +76,7 @@ void TfmNewProc::buildWindow()
     cxApprove->setObjectName(QStringLiteral("cxApprove"));
     meNotes = new QPlainTextEdit(this);
     meNotes->setObjectName(QStringLiteral("meNotes"));
-    meNotes->setMaximumHeight(60);
+    ShowTextLines(meNotes, NotesLines);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
