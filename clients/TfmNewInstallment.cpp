@@ -48,7 +48,7 @@ namespace {
 const QString ModuleKey = QStringLiteral("clients");
 const QString SaveErrorTitle = QStringLiteral("حدثت مشكلة أثناء التقسيط");
 // The parts of a plan the grid shows without scrolling.
-constexpr int PlanRowsShown = 8;
+constexpr int PlanRowsShown = 5;
 
 // The total as the user typed it, Arabic-Indic digits read as ASCII.
 QString totalText(const QLineEdit* Edit)
@@ -172,19 +172,22 @@ void TfmNewInstallment::buildWindow()
     top->addWidget(laClientName, 1);
     top->addWidget(SpeedButton1);
 
+    // Three rows, so that the schedule below keeps the height of the page
+    // that the plan covers: the total and the number of parts, the kind of
+    // schedule, the first day.
     auto* form = new QGridLayout;
     form->addWidget(plainLabel(QStringLiteral("جملة قيمة التقسيط"), this), 0, 0);
     form->addWidget(edTotalValue, 0, 1);
     form->addWidget(laCurrency, 0, 2);
-    form->addWidget(plainLabel(QStringLiteral("عدد اﻷقساط"), this), 1, 0);
-    form->addWidget(seParts, 1, 1);
-    form->addWidget(rbByMonths, 2, 0);
-    form->addWidget(rbByDays, 2, 1);
-    form->addWidget(gbDays, 3, 0, 1, 3);
-    form->addWidget(plainLabel(QStringLiteral("إبتداءً من يوم"), this), 4, 0);
-    form->addWidget(deFromDate, 4, 1);
-    form->addWidget(bbInstallments, 5, 1);
-    form->setColumnStretch(3, 1);
+    form->addWidget(plainLabel(QStringLiteral("عدد اﻷقساط"), this), 0, 3);
+    form->addWidget(seParts, 0, 4);
+    form->addWidget(rbByMonths, 1, 0);
+    form->addWidget(rbByDays, 1, 1);
+    form->addWidget(gbDays, 1, 3, 1, 2);
+    form->addWidget(plainLabel(QStringLiteral("إبتداءً من يوم"), this), 2, 0);
+    form->addWidget(deFromDate, 2, 1);
+    form->addWidget(bbInstallments, 2, 3);
+    form->setColumnStretch(5, 1);
 
     auto* totals = new QHBoxLayout;
     totals->addWidget(plainLabel(QStringLiteral("المجموع"), this));

@@ -144,14 +144,20 @@ void TfmNewProc::buildWindow()
     options->addWidget(cxApprove);
     options->addStretch();
     form->addRow(options);
-    form->addRow(plainLabel(QStringLiteral("ملاحظات"), this), meNotes);
+    // The notes beside the procedure's data, so that its items keep the
+    // height of the page that the form covers.
+    auto* notes = new QFormLayout;
+    notes->addRow(plainLabel(QStringLiteral("ملاحظات"), this), meNotes);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(form, 1);
+    columns->addLayout(notes, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(bbAdd);
     buttons->addWidget(BitBtn3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
-    layout->addLayout(form);
+    layout->addLayout(columns);
     layout->addWidget(Panel1, 1);
     layout->addLayout(buttons);
 

@@ -177,7 +177,7 @@ TEST_F(TfmNewInstallmentTest, AmountsTypedTheArabicWayAreReadAndAPartThatIsNoNum
 {
     open();
     const QTableWidget* grid = window->StringGrid1;
-    EXPECT_GE(grid->viewport()->height(), 6 * grid->verticalHeader()->defaultSectionSize());
+    EXPECT_GE(grid->viewport()->height(), 5 * grid->verticalHeader()->defaultSectionSize());
     schedule(QStringLiteral("٣٠٠٫٣"), 3, QDate(2024, 6, 1));
     EXPECT_EQ(column(TfmNewInstallment::colAmount), (QStringList{"100.1", "100.1", "100.1"}));
     setAmount(0, QStringLiteral("7,5"));

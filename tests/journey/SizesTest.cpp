@@ -206,6 +206,9 @@ TEST_P(JourneyTest, EveryModulesAmountsTitlesAndCaptionsAreShownWhole)
     });
     click(cheques->bbAddOrigCheque);
     EXPECT_TRUE(*entered);
+    // Wide amount columns and fields never make a module need more room
+    // than the main window has (maximized by now).
+    const QSize mainWindow = fmMain->size();
     click(cheques->bbInsertMultiCheques);
     auto* multi = cheques->findChild<TfmMultiCheques*>();
     ASSERT_NE(multi, nullptr);
@@ -216,6 +219,7 @@ TEST_P(JourneyTest, EveryModulesAmountsTitlesAndCaptionsAreShownWhole)
     EXPECT_TRUE(cellShowsWhole(multi->sgCheques, 0, TfmMultiCheques::ColValue));
     EXPECT_EQ(drawnCellText(multi->sgCheques, 0, TfmMultiCheques::ColValue), LargestShown);
     click(multi->bbCancel);
+    EXPECT_EQ(fmMain->size(), mainWindow) << fmMain->width() << "x" << fmMain->height() << " was " << mainWindow.width() << "x" << mainWindow.height();
 
     // ---- Vouchers: the list and the voucher dialog ----
     clickTab(fmMain->PageControl1, fmMain->tsMain);
@@ -230,6 +234,7 @@ TEST_P(JourneyTest, EveryModulesAmountsTitlesAndCaptionsAreShownWhole)
     typeText(voucher->edAmount, QStringLiteral("500-125"));
     EXPECT_EQ(drawnText(voucher->edAmount), QStringLiteral("500-125"));
     click(voucher->bbCancel);
+    EXPECT_EQ(fmMain->size(), mainWindow) << fmMain->width() << "x" << fmMain->height() << " was " << mainWindow.width() << "x" << mainWindow.height();
 
     // ---- Stock: the actions list, the action dialog, a new item, the items ----
     clickTab(fmMain->PageControl1, fmMain->tsMain);
@@ -270,6 +275,7 @@ TEST_P(JourneyTest, EveryModulesAmountsTitlesAndCaptionsAreShownWhole)
     ASSERT_TRUE(fmEditItems->isVisible());
     EXPECT_TRUE(titlesShowWhole(fmEditItems->dgItems->horizontalHeader()));   // "أقل عدد مسموح"
     fmEditItems->close();
+    EXPECT_EQ(fmMain->size(), mainWindow) << fmMain->width() << "x" << fmMain->height() << " was " << mainWindow.width() << "x" << mainWindow.height();
 
     // ---- The point of sale: the bill's prices and totals, its titles ----
     clickTab(fmMain->PageControl1, fmMain->tsMain);
@@ -301,5 +307,6 @@ TEST_P(JourneyTest, EveryModulesAmountsTitlesAndCaptionsAreShownWhole)
     ASSERT_NE(groups, nullptr);
     EXPECT_TRUE(labelShowsWhole(groups->laPosCaption));   // "سجل رقم"
     EXPECT_TRUE(titlesShowWhole(groups->DBGrid1->horizontalHeader()));
+    EXPECT_EQ(fmMain->size(), mainWindow) << fmMain->width() << "x" << fmMain->height() << " was " << mainWindow.width() << "x" << mainWindow.height();
     EXPECT_TRUE(noErrorShown());
 }
