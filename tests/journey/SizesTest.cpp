@@ -7,7 +7,7 @@
 #include "Journey.h"
 
 #include "DatePickerInput.h"
-#include "UserInput.h"
+#include "EntryGrid.h"
 #include "ShownWhole.h"
 #include "TfmAccountingMod.h"
 #include "TfmAddStockItem.h"
@@ -28,7 +28,7 @@
 #include "TfmTransactions.h"
 #include "TfmVerticalEntry.h"
 #include "TfmVoucherMod.h"
-#include "EntryGrid.h"
+#include "UserInput.h"
 
 #include <QComboBox>
 #include <QHeaderView>
