@@ -1,5 +1,6 @@
 #include "EntryEditing.h"
 
+#include "AmountWidth.h"
 #include "ApplicationTitle.h"
 #include "Calculator.h"
 #include "ColumnLengths.h"
@@ -7,6 +8,7 @@
 #include "Formatting.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "THejriDatePicker.h"
 #include "TdmData.h"
 #include "TfmAddTrans.h"
@@ -332,8 +334,7 @@ QHBoxLayout* AmountRow(QWidget* Parent, QLabel*& Caption, QLineEdit*& Value, QLa
 {
     Caption = new QLabel(QStringLiteral("المبلغ"), Parent);
     Value = new QLineEdit(Parent);
-    Value->setLayoutDirection(Qt::LeftToRight);
-    Value->setMaximumWidth(220);
+    AmountField(Value);
     Currency = new QLabel(Parent);
     Currency->setTextFormat(Qt::PlainText);
     Suggest = PlainButton(QStringLiteral("إقتراح"), Parent);
@@ -357,17 +358,15 @@ QHBoxLayout* BackDateControls(QWidget* Parent, QCheckBox*& OldDate, THejriDatePi
 }
 
 void DocumentControls(QWidget* Parent, QCheckBox*& Attach, QPushButton*& Select, QLabel*& Path, QLabel*& TitleLabel,
-                      QLineEdit*& Title, bool PathLeftToRight)
+                      QLineEdit*& Title)
 {
     Attach = new QCheckBox(QStringLiteral("إرفاق وثيقة"), Parent);
     Select = PlainButton(QStringLiteral("..."), Parent);
     Select->setFixedWidth(32);
     Path = new QLabel(QStringLiteral("-"), Parent);
     Path->setTextFormat(Qt::PlainText);
-    // A path reads left to right.
-    if (PathLeftToRight)
-        Path->setLayoutDirection(Qt::LeftToRight);
     Path->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    ReadLeftToRight(Path);
     TitleLabel = new QLabel(QStringLiteral("تفصيل الوثيقة"), Parent);
     Title = new QLineEdit(Parent);
     Title->setMaxLength(ColumnLengths::DocumentTitle);

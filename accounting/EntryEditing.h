@@ -109,15 +109,15 @@ QGridLayout* TitleRows(QWidget* Parent, QLabel*& DetailsLabel, QLineEdit*& Detai
 QHBoxLayout* CommandButtons(QWidget* Parent, QPushButton*& Insert, QPushButton*& Save, QPushButton*& Load,
                             QPushButton*& Cancel);
 // The amount row of the double-entry dialogs: the caption, the amount (read
-// left to right), the currency and the button that suggests an amount.
+// left to right, wide enough for the widest amount), the currency and the
+// button that suggests an amount.
 QHBoxLayout* AmountRow(QWidget* Parent, QLabel*& Caption, QLineEdit*& Value, QLabel*& Currency, QPushButton*& Suggest);
 // The back-dating controls (the box, the calendar and the hours, noon
 // chosen) and the row of the calendar and the hours.
 QHBoxLayout* BackDateControls(QWidget* Parent, QCheckBox*& OldDate, THejriDatePicker*& Date, QComboBox*& Hours);
 // The attachment's controls: the box, the file button, the file's path (read
-// left to right when PathLeftToRight) and the document's title with its
-// caption.
+// left to right) and the document's title with its caption.
 void DocumentControls(QWidget* Parent, QCheckBox*& Attach, QPushButton*& Select, QLabel*& Path, QLabel*& TitleLabel,
-                      QLineEdit*& Title, bool PathLeftToRight = true);
+                      QLineEdit*& Title);
 
 } // namespace EntryEditing

@@ -1,5 +1,8 @@
 #include "EntryGrid.h"
 
+#include "AmountWidth.h"
+#include "ReadingOrder.h"
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,6 +27,8 @@ public:
             QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
             if (auto* line = qobject_cast<QLineEdit*>(editor); line && maxLength > 0)
                 line->setMaxLength(maxLength);
+            if (editor && m_grid->isAmountColumn(index.column()))
+                ReadLeftToRight(editor);
             return editor;
         }
         auto* combo = new QComboBox(parent);
@@ -77,6 +82,13 @@ protected:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_grid->isAmountColumn(index.column()))
+            ReadLeftToRight(option);
+    }
+
 private:
     EntryGrid* m_grid;
 };
@@ -111,6 +123,13 @@ void EntryGrid::setCellText(int Col, int Row, const QString& Text)
         setItem(Row, Col, it);
     }
     it->setText(Text);
+}
+
+void EntryGrid::setAmountColumn(int Col)
+{
+    if (!m_amountColumns.contains(Col))
+        m_amountColumns.append(Col);
+    AmountColumns(this, {Col});
 }
 
 void EntryGrid::setPickListColumn(int Col)

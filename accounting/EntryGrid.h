@@ -31,6 +31,11 @@ public:
     void setColumnMaxLength(int Col, int MaxLength);
     int columnMaxLength(int Col) const { return m_maxLengths.value(Col); }
 
+    // Columns of amounts, or of sums typed into them ("500+250"): wide
+    // enough for the widest amount, shown and typed left to right.
+    void setAmountColumn(int Col);
+    bool isAmountColumn(int Col) const { return m_amountColumns.contains(Col); }
+
     // Columns with a drop-down pick list.
     void setPickListColumn(int Col);
     bool hasPickList(int Col) const;
@@ -58,6 +63,7 @@ protected:
 private:
     QHash<int, QStringList> m_pickLists;
     QHash<int, int> m_maxLengths;
+    QList<int> m_amountColumns;
     QColor m_color;
     friend class EntryGridDelegate;
 };

@@ -1,4 +1,6 @@
 #include "TfmAccountInfo.h"
+#include "AmountWidth.h"
+#include "ReadingOrder.h"
 #include "RightCheck.h"
 
 #include "Formatting.h"
@@ -73,7 +75,7 @@ void TfmAccountInfo::buildWindow()
     edAccountName = readOnlyBox(this);
     addRow(laAccountName, edAccountName);
     edCode = readOnlyBox(this);
-    edCode->setLayoutDirection(Qt::LeftToRight);
+    ReadLeftToRight(edCode);
     edCode->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     addRow(plainLabel(QStringLiteral("الرمز"), this), edCode);
     edCreditDebitType = readOnlyBox(this);
@@ -91,7 +93,7 @@ void TfmAccountInfo::buildWindow()
 
     laBalanceName = plainLabel(QStringLiteral("الرصيد"), this);
     edBalance = readOnlyBox(this);
-    edBalance->setLayoutDirection(Qt::LeftToRight);
+    AmountField(edBalance);
     edBalance->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     laCurrency = plainLabel(QString(), this);
     laCreditDebit1 = plainLabel(QString(), this);

@@ -1,5 +1,6 @@
 #include "TfmAccountingMod.h"
 
+#include "AmountWidth.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -351,6 +352,7 @@ void TfmAccountingMod::buildWindow()
     const int widths[] = {100, 200, 150, 100, 100, 100};
     for (int c = 0; c < 6; ++c)
         sgRequests->setColumnWidth(c, widths[c]);
+    AmountColumns(sgRequests, {2});
     sgRequests->verticalHeader()->hide();
     sgRequests->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgRequests->setSelectionBehavior(QAbstractItemView::SelectRows);

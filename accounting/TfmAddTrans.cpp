@@ -181,7 +181,7 @@ void TfmAddTrans::buildWindow()
     grid->addLayout(dateRow, row, 1, 1, 3);
     ++row;
 
-    EntryEditing::DocumentControls(this, cxDocument, bbSelDocument, laDocument, laDocumentTitle, edDocumentTitle, false);
+    EntryEditing::DocumentControls(this, cxDocument, bbSelDocument, laDocument, laDocumentTitle, edDocumentTitle);
     auto* documentRow = new QHBoxLayout();
     documentRow->addWidget(bbSelDocument);
     documentRow->addWidget(laDocument, 1);

@@ -1,4 +1,5 @@
 #include "TfmMultiEntry.h"
+#include "AmountWidth.h"
 #include "TfmNewDocument.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
@@ -111,7 +112,7 @@ void TfmMultiEntry::buildWindow()
         Grid->setPickListColumn(AccountCol);
         Grid->setColumnMaxLength(DetailsCol, ColumnLengths::LineDetails);
         Grid->setColumnWidth(AccountCol, 220);
-        Grid->setColumnWidth(AmountCol, 110);
+        Grid->setAmountColumn(AmountCol);
         middle->addWidget(Grid, 1);
         middle->addLayout(EntryEditing::RowButtons(this, NewRow, Delete, Select));
         box->addLayout(middle, 1);
@@ -119,8 +120,7 @@ void TfmMultiEntry::buildWindow()
         auto* foot = new QHBoxLayout();
         Total = new QLineEdit(QStringLiteral("0"), this);
         Total->setReadOnly(true);
-        Total->setLayoutDirection(Qt::LeftToRight);
-        Total->setMaximumWidth(180);
+        AmountField(Total);
         Currency = new QLabel(this);
         Currency->setTextFormat(Qt::PlainText);
         foot->addWidget(new QLabel(QStringLiteral("المجموع"), this));

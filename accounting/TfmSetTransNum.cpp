@@ -1,4 +1,5 @@
 #include "TfmSetTransNum.h"
+#include "ReadingOrder.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
@@ -32,7 +33,7 @@ TfmSetTransNum::TfmSetTransNum(QWidget* parent)
     laTransNum->setFont(bold);
     laChangeTo = new QLabel(QStringLiteral("تغيير إلى"), this);
     edTransNum = new QLineEdit(this);
-    edTransNum->setLayoutDirection(Qt::LeftToRight);
+    ReadLeftToRight(edTransNum);
     bbApply = new QPushButton(QStringLiteral("تطبيق"), this);
     bbApply->setDefault(true);
     bbCancel = new QPushButton(QStringLiteral("إغلاق"), this);

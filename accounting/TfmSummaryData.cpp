@@ -1,5 +1,7 @@
 #include "TfmSummaryData.h"
 
+#include "AmountWidth.h"
+#include "LeftToRightColumn.h"
 #include "Money.h"
 
 #include "CsvExport.h"
@@ -125,6 +127,8 @@ TfmSummaryData::TfmSummaryData(QWidget* parent)
     const int widths[] = {0, 100, 200, 100, 100, 140};
     for (int c = 1; c < 6; ++c)
         sgData->setColumnWidth(c, widths[c]);
+    LeftToRightColumn(sgData, 1);
+    AmountColumns(sgData, {3, 4, 5});
     sgData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgData->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(this);

@@ -1,5 +1,6 @@
 #include "TfmTransDetails.h"
 
+#include "AmountWidth.h"
 #include "EntryDocuments.h"
 #include "FbQuery.h"
 #include "Formatting.h"
@@ -138,6 +139,7 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     StringGrid1->verticalHeader()->setVisible(false);
     StringGrid1->horizontalHeader()->setSectionResizeMode(ColAccount, QHeaderView::Stretch);
     StringGrid1->horizontalHeader()->setSectionResizeMode(ColDetails, QHeaderView::Stretch);
+    AmountColumns(StringGrid1, {ColDebit, ColCredit});
     wrapRows(StringGrid1);
 
     bbReport = new QPushButton(Report, this);
@@ -173,6 +175,7 @@ TfmTransDetails::TfmTransDetails(QWidget* parent)
     for (QLabel* value : {laNum, laEntryID, laTransType, laTransTime, laInsertionTime, laGroup})
         value->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     edTransValue->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    AmountField(edTransValue);
 
     auto* account = new QHBoxLayout;
     account->addWidget(laAccount, 1);

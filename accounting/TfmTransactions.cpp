@@ -1,5 +1,6 @@
 #include "TfmTransactions.h"
 
+#include "AmountWidth.h"
 #include "AppPaths.h"
 #include "ApplicationTitle.h"
 #include "EntryDocuments.h"
@@ -147,6 +148,7 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     StringGrid1->horizontalHeader()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
     // Wide enough for a date with its time.
     StringGrid1->setColumnWidth(ColTime, 150);
+    AmountColumns(StringGrid1, {ColValue});
     for (int c : {int(ColCurrency), int(ColHasDocument), int(ColTransType)})
         StringGrid1->setColumnHidden(c, true);
     StringGrid1->setColumnHidden(ColEntryID, true);

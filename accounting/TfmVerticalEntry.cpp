@@ -1,4 +1,5 @@
 #include "TfmVerticalEntry.h"
+#include "AmountWidth.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
@@ -113,8 +114,8 @@ void TfmVerticalEntry::buildWindow()
                             this);
     sgEntry->setPickListColumn(AccountCol);
     sgEntry->setColumnMaxLength(DetailsCol, ColumnLengths::LineDetails);
-    sgEntry->setColumnWidth(DebitCol, 110);
-    sgEntry->setColumnWidth(CreditCol, 110);
+    sgEntry->setAmountColumn(DebitCol);
+    sgEntry->setAmountColumn(CreditCol);
     sgEntry->setColumnWidth(AccountCol, 260);
     middle->addWidget(sgEntry, 1);
     middle->addLayout(EntryEditing::RowButtons(this, bbNewRow, bbDeleteDebit, bbSelDebitAccount));
@@ -125,8 +126,7 @@ void TfmVerticalEntry::buildWindow()
     edCreditTotal = new QLineEdit(QStringLiteral("0"), this);
     for (QLineEdit* e : {edDebitTotal, edCreditTotal}) {
         e->setReadOnly(true);
-        e->setLayoutDirection(Qt::LeftToRight);
-        e->setMaximumWidth(160);
+        AmountField(e);
     }
     laCurrency = new QLabel(this);
     laCurrency->setTextFormat(Qt::PlainText);

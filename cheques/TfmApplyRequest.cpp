@@ -1,4 +1,5 @@
 #include "TfmApplyRequest.h"
+#include "AmountWidth.h"
 #include "RightCheck.h"
 
 #include "ButtonRow.h"
@@ -79,6 +80,7 @@ void TfmApplyRequest::buildWindow()
     edState = shownField(this, QStringLiteral("edState"));
     laTransValue = plainLabel(this, QStringLiteral("laTransValue"), QStringLiteral("القيمة"));
     edTransValue = shownField(this, QStringLiteral("edTransValue"));
+    AmountField(edTransValue);
     laRequestTime = plainLabel(this, QStringLiteral("laRequestTime"), QStringLiteral("التاريخ"));
     edRequestTime = shownField(this, QStringLiteral("edRequestTime"));
     laDebitAccount = plainLabel(this, QStringLiteral("laDebitAccount"), QStringLiteral("الحساب المدين"));

@@ -1,5 +1,6 @@
 #include "TfmChequesMod.h"
 
+#include "AmountWidth.h"
 #include "ModulePageBar.h"
 #include "ModuleWindow.h"
 #include "PlainLabel.h"
@@ -245,6 +246,7 @@ void TfmChequesMod::buildWindow()
                                           QStringLiteral("البنك")});
     sgCheques->setColumnHidden(ColID, true);
     sgCheques->horizontalHeader()->setSectionResizeMode(ColDetails, QHeaderView::Stretch);
+    AmountColumns(sgCheques, {ColValue});
     gridRow->addWidget(sgCheques, 1);
 
     paDocuments = new QGroupBox(QStringLiteral("الوثائق"), paTemplates);

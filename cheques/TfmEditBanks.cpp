@@ -1,5 +1,6 @@
 #include "TfmEditBanks.h"
 
+#include "LeftToRightColumn.h"
 #include "NamedButton.h"
 #include "Prompts.h"
 #include "RightCheck.h"
@@ -66,6 +67,7 @@ TfmEditBanks::TfmEditBanks(QWidget* parent)
                                         QStringLiteral("رقم الحساب"), QStringLiteral("الحساب"),
                                         QStringLiteral("المجموعة")});
     sgBanks->horizontalHeader()->setSectionResizeMode(ColAccount, QHeaderView::Stretch);
+    LeftToRightColumn(sgBanks, ColAccountNo);
 
     auto* top = new QHBoxLayout;
     top->addWidget(laTitle, 1);

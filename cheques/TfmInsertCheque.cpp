@@ -1,6 +1,7 @@
 #include "TfmInsertCheque.h"
 
 #include "AccountsOperation.h"
+#include "AmountWidth.h"
 #include "ApplicationTitle.h"
 #include "ButtonRow.h"
 #include "CheckEntryGroups.h"
@@ -16,6 +17,7 @@
 #include "PostingOptions.h"
 #include "PostingAccounts.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "RightCheck.h"
 #include "THejriDatePicker.h"
 #include "TypedCombo.h"
@@ -106,9 +108,11 @@ void TfmInsertCheque::buildWindow()
     Label7 = plainLabel(this, QStringLiteral("Label7"), QStringLiteral("رقم حساب الشيك"));
     cbBankAccountNo = typedCombo(this, QStringLiteral("cbBankAccountNo"));
     cbBankAccountNo->lineEdit()->setMaxLength(ChequeColumns::AccountNo);
+    ReadLeftToRight(cbBankAccountNo);
     Label8 = plainLabel(this, QStringLiteral("Label8"), QStringLiteral("قيمة الشيك"));
     edValue = new QLineEdit(this);
     edValue->setObjectName(QStringLiteral("edValue"));
+    AmountField(edValue);
     laCurrency = plainLabel(this, QStringLiteral("laCurrency"));
     bbSuggest = new QPushButton(QStringLiteral("اقتراح"), this);
     bbSuggest->setObjectName(QStringLiteral("bbSuggest"));
@@ -143,6 +147,7 @@ void TfmInsertCheque::buildWindow()
     edDocumentTitle->setObjectName(QStringLiteral("edDocumentTitle"));
     edDocumentTitle->setMaxLength(ColumnLengths::DocumentTitle);
     laDocument = plainLabel(this, QStringLiteral("laDocument"), QStringLiteral("-"));
+    ReadLeftToRight(laDocument);
     bbSelDocument = new QPushButton(QStringLiteral("..."), this);
     bbSelDocument->setObjectName(QStringLiteral("bbSelDocument"));
     bbSelDocument->setFixedWidth(30);

@@ -5,6 +5,7 @@
 #include "Money.h"
 #include "PlainLabel.h"
 #include "PostingOptions.h"
+#include "ReadingOrder.h"
 #include "TAccount.h"
 #include "THejriDatePicker.h"
 #include "TdmData.h"
@@ -51,6 +52,7 @@ TfmModifyCheque::TfmModifyCheque(QWidget* parent)
     addRow(Label1, laChequeNo);
     Label2 = plainLabel(this, QStringLiteral("Label2"), QStringLiteral("رقم الحساب"));
     laAccountNo = plainLabel(this, QStringLiteral("laAccountNo"));
+    ReadLeftToRight(laAccountNo);
     addRow(Label2, laAccountNo);
     Label3 = plainLabel(this, QStringLiteral("Label3"), QStringLiteral("على البنك"));
     laBank = plainLabel(this, QStringLiteral("laBank"));

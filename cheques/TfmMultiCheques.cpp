@@ -1,5 +1,6 @@
 #include "TfmMultiCheques.h"
 
+#include "AmountWidth.h"
 #include "CheckEntryGroups.h"
 #include "ErrorText.h"
 #include "ExecPicker.h"
@@ -9,6 +10,7 @@
 #include "Money.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
+#include "ReadingOrder.h"
 #include "ShownTextDelegate.h"
 #include "PostingOptions.h"
 #include "PostingAccounts.h"
@@ -82,7 +84,10 @@ public:
             combo->addItems(window->BankNames);
             return combo;
         }
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor && index.column() == TfmMultiCheques::ColAccountNo)
+            ReadLeftToRight(editor);
+        return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -101,6 +106,15 @@ public:
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+protected:
+    // Account numbers read left to right.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == TfmMultiCheques::ColAccountNo)
+            ReadLeftToRight(option);
     }
 
 private:
@@ -170,6 +184,7 @@ void TfmMultiCheques::buildWindow()
     sgCheques->setItemDelegate(new ChequeGridDelegate(this));
     // The amounts keep what was typed and show it formatted.
     ShowAmounts(sgCheques, {ColValue});
+    AmountColumns(sgCheques, {ColValue});
     sgCheques->horizontalHeader()->setStretchLastSection(true);
     sgCheques->installEventFilter(this);
     sgCheques->viewport()->installEventFilter(this);

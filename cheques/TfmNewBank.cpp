@@ -4,6 +4,7 @@
 #include "NamedButton.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "RightCheck.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
@@ -57,6 +58,7 @@ TfmNewBank::TfmNewBank(QWidget* parent)
     edBankAccountNo = new QLineEdit(this);
     edBankAccountNo->setObjectName(QStringLiteral("edBankAccountNo"));
     edBankAccountNo->setMaxLength(ChequeColumns::BankAccountNo);
+    ReadLeftToRight(edBankAccountNo);
     stAccountName = plainLabel(this, QStringLiteral("stAccountName"));
     stOrig = plainLabel(this, QStringLiteral("stOrig"));
     stRcvd = plainLabel(this, QStringLiteral("stRcvd"));

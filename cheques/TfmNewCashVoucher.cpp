@@ -1,6 +1,7 @@
 #include "TfmNewCashVoucher.h"
 
 #include "AccountsOperation.h"
+#include "AmountWidth.h"
 #include "ButtonRow.h"
 #include "CheckEntryGroups.h"
 #include "EntryDateFields.h"
@@ -12,6 +13,7 @@
 #include "PostingOptions.h"
 #include "PostingAccounts.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "RightCheck.h"
 #include "THejriDatePicker.h"
 #include "TypedCombo.h"
@@ -105,6 +107,7 @@ void TfmNewCashVoucher::buildWindow()
     laDebitCredit = plainLabel(this, QStringLiteral("laDebitCredit"));
     laAmount = plainLabel(this, QStringLiteral("laAmount"), QStringLiteral("المبلغ"));
     edAmount = lineEdit(this, QStringLiteral("edAmount"));
+    AmountField(edAmount);
     laCurrency = plainLabel(this, QStringLiteral("laCurrency"));
     laDetails = plainLabel(this, QStringLiteral("laDetails"), QStringLiteral("التفصيل"));
     edDetails = lineEdit(this, QStringLiteral("edDetails"));
@@ -125,6 +128,7 @@ void TfmNewCashVoucher::buildWindow()
     edChequeNum = lineEdit(gbCheque, QStringLiteral("edChequeNum"));
     laBankAccountNo = plainLabel(gbCheque, QStringLiteral("laBankAccountNo"), QStringLiteral("رقم حساب الشيك"));
     cbBankAccountNo = typedCombo(gbCheque, QStringLiteral("cbBankAccountNo"), ChequeColumns::AccountNo);
+    ReadLeftToRight(cbBankAccountNo);
     laTitle = plainLabel(gbCheque, QStringLiteral("laTitle"), QStringLiteral("شيك بإسم"));
     cbTitle = typedCombo(gbCheque, QStringLiteral("cbTitle"), ChequeColumns::Title);
     laChequeDate = plainLabel(gbCheque, QStringLiteral("laChequeDate"), QStringLiteral("تاريخ الشيك"));

@@ -1,5 +1,6 @@
 #include "TfmVoucherMod.h"
 
+#include "AmountWidth.h"
 #include "Formatting.h"
 #include "ModulePageBar.h"
 #include "Money.h"
@@ -104,6 +105,7 @@ void TfmVoucherMod::buildWindow()
     sgVouchers->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgVouchers->verticalHeader()->hide();
     sgVouchers->horizontalHeader()->setSectionResizeMode(ColDetails, QHeaderView::Stretch);
+    AmountColumns(sgVouchers, {ColAmount});
 
     bbReport = button(this, QStringLiteral("bbReport"), QStringLiteral("تقرير"));
     bbDelete = button(this, QStringLiteral("bbDelete"), QStringLiteral("حذف"));

@@ -1,5 +1,6 @@
 #include "ProcFormula.h"
 
+#include "Formatting.h"
 #include "Money.h"
 
 #include <QLocale>
@@ -12,7 +13,7 @@ namespace ProcFormula {
 std::optional<double> CellNumber(const QString& Cell)
 {
     bool ok = false;
-    const double value = QLocale::c().toDouble(Cell.trimmed(), &ok);
+    const double value = QLocale::c().toDouble(ArabicDigitsToLatin(Cell).trimmed(), &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

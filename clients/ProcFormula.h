@@ -10,7 +10,8 @@
 // sign.
 namespace ProcFormula {
 
-// The number in a value cell (trimmed); nothing when it is not a number.
+// The number in a value cell (trimmed; digits and the decimal point may be
+// written the Arabic way); nothing when it is not a number.
 std::optional<double> CellNumber(const QString& Cell);
 // A value in general number format, as the cells show it.
 QString CellText(double Value);

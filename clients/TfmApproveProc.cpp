@@ -2,6 +2,7 @@
 
 #include "HistoryEdits.h"
 #include "PlainLabel.h"
+#include "ReadingOrder.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ TfmApproveProc::TfmApproveProc(QWidget* parent)
     laClient = plainLabel(this, QStringLiteral("laClient"));
     laValueLabel = plainLabel(this, QStringLiteral("laValueLabel"), QStringLiteral("المبلغ"));
     laValue = plainLabel(this, QStringLiteral("laValue"));
+    ReadLeftToRight(laValue);
     bbOk = new QPushButton(QStringLiteral("تم"), this);
     bbOk->setObjectName(QStringLiteral("bbOk"));
     bbOk->setDefault(true);

@@ -1,5 +1,6 @@
 #include "TfmClientsMod.h"
 
+#include "AmountWidth.h"
 #include "ModulePageBar.h"
 #include "ApplicationTitle.h"
 #include "ClientGroupsEditor.h"
@@ -245,6 +246,9 @@ void TfmClientsMod::buildWindow()
                           {0, 250, 230, 100, 130, 0, 100, 200, 0, 120});
     for (int c : {int(icID), int(icPartID), int(icStateID)})
         sgInstallments->setColumnHidden(c, true);
+    AmountColumns(sgInstallments, {icValue});
+    // "3 / 12": the parts paid of the plan's parts, read in that order.
+    LeftToRightColumn(sgInstallments, icPaid);
     installmentsBody->addWidget(sgInstallments, 1);
     PageControl1->addTab(tsInstallments, QStringLiteral("التقسيط"));
 

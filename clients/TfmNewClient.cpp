@@ -1,5 +1,6 @@
 #include "TfmNewClient.h"
 
+#include "ContentRoom.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TAccount.h"
@@ -24,6 +25,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The notes box shows this many lines at once.
+constexpr int NotesLines = 4;
 
 const QString ModuleKey = QStringLiteral("clients");
 const QString NoNameText = QStringLiteral("لابد من كتابة إسم العميل");
@@ -66,6 +70,7 @@ TfmNewClient::TfmNewClient(QWidget* parent)
     edEmail->setMaxLength(TClient::EmailLength);
     meNotes = new QPlainTextEdit(this);
     LimitPlainText(meNotes, TClient::NotesLength);
+    ShowTextLines(meNotes, NotesLines);
     cbGroups = new QComboBox(this);
     cxAddAccount = new QCheckBox(QStringLiteral("إنشاء حساب جديد"), this);
 
@@ -94,17 +99,23 @@ TfmNewClient::TfmNewClient(QWidget* parent)
     form->addRow(QStringLiteral("الهاتف 1"), edPhone1);
     form->addRow(QStringLiteral("الهاتف 2"), edPhone2);
     form->addRow(QStringLiteral("البريد"), edEmail);
-    form->addRow(QStringLiteral("ملحوظات"), meNotes);
     form->addRow(QStringLiteral("المجموعة"), cbGroups);
     form->addRow(QString(), cxAddAccount);
+    // The notes and the new account beside the client's data: the form
+    // covers a page of the clients window, wider than it is high.
+    auto* side = new QFormLayout;
+    side->addRow(QStringLiteral("ملحوظات"), meNotes);
+    side->addRow(gbAddAccount);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(form, 1);
+    columns->addLayout(side, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bbAdd);
     buttons->addWidget(BitBtn3);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(form);
-    layout->addWidget(gbAddAccount);
+    layout->addLayout(columns);
     layout->addStretch(1);
     layout->addLayout(buttons);
 

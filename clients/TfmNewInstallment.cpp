@@ -1,13 +1,18 @@
 #include "TfmNewInstallment.h"
 
+#include "AmountWidth.h"
 #include "ApplicationTitle.h"
 #include "ColumnLengths.h"
+#include "ContentRoom.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "Hijri.h"
+#include "NumberRefusal.h"
+#include "NumberText.h"
 #include "PlainLabel.h"
 #include "ReadOnlyCell.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "RightCheck.h"
 #include "TClient.h"
 #include "THejriDatePicker.h"
@@ -42,6 +47,8 @@ namespace {
 
 const QString ModuleKey = QStringLiteral("clients");
 const QString SaveErrorTitle = QStringLiteral("حدثت مشكلة أثناء التقسيط");
+// The parts of a plan the grid shows without scrolling.
+constexpr int PlanRowsShown = 5;
 
 // The total as the user typed it, Arabic-Indic digits read as ASCII.
 QString totalText(const QLineEdit* Edit)
@@ -108,6 +115,7 @@ void TfmNewInstallment::buildWindow()
 
     edTotalValue = new QLineEdit(this);
     edTotalValue->setObjectName(QStringLiteral("edTotalValue"));
+    AmountField(edTotalValue);
     laCurrency = plainLabel(this, QStringLiteral("laCurrency"));
     seParts = new QSpinBox(this);
     seParts->setObjectName(QStringLiteral("seParts"));
@@ -147,8 +155,12 @@ void TfmNewInstallment::buildWindow()
     StringGrid1->setColumnWidth(colAmount, 150);
     StringGrid1->setColumnWidth(colComment, 260);
     LimitColumnText(StringGrid1, colComment, ColumnLengths::InstallmentComment);
+    AmountColumns(StringGrid1, {colAmount});
+    // A plan shows a good part of its schedule at once.
+    ShowRowsWhole(StringGrid1, PlanRowsShown);
     StringGrid1->installEventFilter(this);
     laTotal = plainLabel(this, QStringLiteral("laTotal"));
+    ReadLeftToRight(laTotal);
     edTitle = new QLineEdit(this);
     edTitle->setObjectName(QStringLiteral("edTitle"));
     edTitle->setMaxLength(ColumnLengths::InstallmentTitle);
@@ -160,19 +172,22 @@ void TfmNewInstallment::buildWindow()
     top->addWidget(laClientName, 1);
     top->addWidget(SpeedButton1);
 
+    // Three rows, so that the schedule below keeps the height of the page
+    // that the plan covers: the total and the number of parts, the kind of
+    // schedule, the first day.
     auto* form = new QGridLayout;
     form->addWidget(plainLabel(QStringLiteral("جملة قيمة التقسيط"), this), 0, 0);
     form->addWidget(edTotalValue, 0, 1);
     form->addWidget(laCurrency, 0, 2);
-    form->addWidget(plainLabel(QStringLiteral("عدد اﻷقساط"), this), 1, 0);
-    form->addWidget(seParts, 1, 1);
-    form->addWidget(rbByMonths, 2, 0);
-    form->addWidget(rbByDays, 2, 1);
-    form->addWidget(gbDays, 3, 0, 1, 3);
-    form->addWidget(plainLabel(QStringLiteral("إبتداءً من يوم"), this), 4, 0);
-    form->addWidget(deFromDate, 4, 1);
-    form->addWidget(bbInstallments, 5, 1);
-    form->setColumnStretch(3, 1);
+    form->addWidget(plainLabel(QStringLiteral("عدد اﻷقساط"), this), 0, 3);
+    form->addWidget(seParts, 0, 4);
+    form->addWidget(rbByMonths, 1, 0);
+    form->addWidget(rbByDays, 1, 1);
+    form->addWidget(gbDays, 1, 3, 1, 2);
+    form->addWidget(plainLabel(QStringLiteral("إبتداءً من يوم"), this), 2, 0);
+    form->addWidget(deFromDate, 2, 1);
+    form->addWidget(bbInstallments, 2, 3);
+    form->setColumnStretch(5, 1);
 
     auto* totals = new QHBoxLayout;
     totals->addWidget(plainLabel(QStringLiteral("المجموع"), this));
@@ -269,7 +284,7 @@ bool TfmNewInstallment::ValidateInstallmentInput()
     else if (edTitle->text().trimmed().toUtf8().size() <= 2)
         refusal = QStringLiteral("لابد من كتابة تفاصيل");
     else if (!TypedDecimal::Read(totalText(edTotalValue)))
-        refusal = QStringLiteral("الرقم غير صحيح");
+        refusal = QStringLiteral("الرقم غير صحيح: ") + NumberExpectedText();
     else if (!inUnits(totalText(edTotalValue)))
         refusal = TInstallment::FinerThanUnitText();
     else if (inUnits(totalText(edTotalValue))->Digits <= 0)
@@ -367,7 +382,13 @@ void TfmNewInstallment::bbApplyClick()
     for (int row = 0; row < StringGrid1->rowCount(); ++row) {
         const QTableWidgetItem* cell = StringGrid1->item(row, colAmount);
         const QString text = cell ? cell->text() : QString();
-        if (TypedDecimal::Read(text) && !inUnits(text)) {
+        if (!TypedDecimal::Read(text)) {
+            Prompts::instance().message(this, ApplicationTitle::get(),
+                                        QStringLiteral("القسط رقم %1: ").arg(row + 1)
+                                            + NotANumberText(StringGrid1->horizontalHeaderItem(colAmount)->text(), text));
+            return;
+        }
+        if (!inUnits(text)) {
             Prompts::instance().message(this, ApplicationTitle::get(),
                                         QStringLiteral("القسط رقم %1: ").arg(row + 1) + TInstallment::FinerThanUnitText());
             return;

@@ -2,6 +2,7 @@
 
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
+#include "ContentRoom.h"
 #include "LeftToRightColumn.h"
 #include "PlainLabel.h"
 #include "ProcFormula.h"
@@ -31,6 +32,9 @@
 #include <cmath>
 
 namespace {
+
+// The notes box shows this many lines at once.
+constexpr int NotesLines = 4;
 
 const QString ModuleKey = QStringLiteral("procedures");
 const QString ClientCode = QStringLiteral("#ca");
@@ -72,7 +76,7 @@ void TfmNewProc::buildWindow()
     cxApprove->setObjectName(QStringLiteral("cxApprove"));
     meNotes = new QPlainTextEdit(this);
     meNotes->setObjectName(QStringLiteral("meNotes"));
-    meNotes->setMaximumHeight(60);
+    ShowTextLines(meNotes, NotesLines);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -140,14 +144,20 @@ void TfmNewProc::buildWindow()
     options->addWidget(cxApprove);
     options->addStretch();
     form->addRow(options);
-    form->addRow(plainLabel(QStringLiteral("ملاحظات"), this), meNotes);
+    // The notes beside the procedure's data, so that its items keep the
+    // height of the page that the form covers.
+    auto* notes = new QFormLayout;
+    notes->addRow(plainLabel(QStringLiteral("ملاحظات"), this), meNotes);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(form, 1);
+    columns->addLayout(notes, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(bbAdd);
     buttons->addWidget(BitBtn3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
-    layout->addLayout(form);
+    layout->addLayout(columns);
     layout->addWidget(Panel1, 1);
     layout->addLayout(buttons);
 

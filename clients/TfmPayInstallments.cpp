@@ -1,5 +1,6 @@
 #include "TfmPayInstallments.h"
 
+#include "AmountWidth.h"
 #include "ApplicationTitle.h"
 #include "ColumnLengths.h"
 #include "Formatting.h"
@@ -65,6 +66,7 @@ void TfmPayInstallments::buildWindow()
     sgInstallments->setColumnHidden(colPartID, true);
     sgInstallments->horizontalHeader()->setStretchLastSection(true);
     LimitColumnText(sgInstallments, colComment, ColumnLengths::InstallmentComment);
+    AmountColumns(sgInstallments, {colValue});
 
     cbType = new QComboBox(this);
     cbType->setObjectName(QStringLiteral("cbType"));
@@ -84,6 +86,7 @@ void TfmPayInstallments::buildWindow()
     edTotal = new QLineEdit(this);
     edTotal->setObjectName(QStringLiteral("edTotal"));
     edTotal->setReadOnly(true);
+    AmountField(edTotal);
     bbApply = new QPushButton(QStringLiteral("إعتماد"), this);
     bbApply->setObjectName(QStringLiteral("bbApply"));
     bbApply->hide();

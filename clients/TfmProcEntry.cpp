@@ -1,6 +1,7 @@
 #include "TfmProcEntry.h"
 
 #include "AccountsOperation.h"
+#include "AmountWidth.h"
 #include "CheckEntryGroups.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -9,6 +10,7 @@
 #include "ProcClientSearch.h"
 #include "ProcFormula.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "RightCheck.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
@@ -65,6 +67,7 @@ void TfmProcEntry::buildWindow()
     laValue = plainLabel(this, QStringLiteral("laValue"), QStringLiteral("القيمة"));
     edValue = new QLineEdit(this);
     edValue->setObjectName(QStringLiteral("edValue"));
+    AmountField(edValue);
     laGroupTitle = plainLabel(this, QStringLiteral("laGroupTitle"), QStringLiteral("المجموعة"));
     cbGroups = new QComboBox(this);
     cbGroups->setObjectName(QStringLiteral("cbGroups"));
@@ -92,11 +95,13 @@ void TfmProcEntry::buildWindow()
     StringGrid1->setColumnWidth(ColValue, 100);
     StringGrid1->setColumnWidth(ColDebit, 140);
     StringGrid1->setColumnWidth(ColCredit, 140);
+    AmountColumns(StringGrid1, {ColValue});
     StringGrid1->verticalHeader()->hide();
     StringGrid1->installEventFilter(this);
     cxInitialBill = new QCheckBox(QStringLiteral("فاتورة مبدئية"), gbItems);
     cxInitialBill->setObjectName(QStringLiteral("cxInitialBill"));
     laTotal = plainLabel(gbItems, QStringLiteral("laTotal"), QStringLiteral("0.0"));
+    ReadLeftToRight(laTotal);
     laCurrency = plainLabel(gbItems, QStringLiteral("laCurrency"));
     auto* totals = new QHBoxLayout;
     totals->addWidget(cxInitialBill);

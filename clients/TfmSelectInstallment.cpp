@@ -1,5 +1,6 @@
 #include "TfmSelectInstallment.h"
 
+#include "AmountWidth.h"
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "PlainLabel.h"
@@ -46,6 +47,7 @@ void TfmSelectInstallment::buildWindow()
     sgInstallments->setColumnWidth(colTitle, 250);
     sgInstallments->setColumnWidth(colValue, 100);
     sgInstallments->setColumnWidth(colTime, 130);
+    AmountColumns(sgInstallments, {colValue});
     sgInstallments->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgInstallments->setSelectionMode(QAbstractItemView::SingleSelection);
     sgInstallments->verticalHeader()->hide();

@@ -1,5 +1,7 @@
 #include "TypedDecimal.h"
 
+#include "Formatting.h"
+
 namespace {
 
 constexpr int MaxScale = 24;
@@ -31,7 +33,7 @@ bool align(TypedDecimal& A, TypedDecimal& B)
 
 std::optional<TypedDecimal> TypedDecimal::Read(const QString& Text)
 {
-    const QString s = Text.trimmed();
+    const QString s = ArabicDigitsToLatin(Text).trimmed();
     int i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))

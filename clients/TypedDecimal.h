@@ -12,8 +12,10 @@ struct TypedDecimal
     __int128 Digits = 0;
     int Scale = 0;
 
-    // "12", "-0.5", "1.25E3", ".5"; blanks around it are ignored. Nothing for
-    // any other text or for a number too long to hold.
+    // "12", "-0.5", "1.25E3", ".5"; blanks around it are ignored, digits and
+    // the decimal point may be written the Arabic way ("١٢٫٥",
+    // ArabicDigitsToLatin). Nothing for any other text or for a number too
+    // long to hold.
     static std::optional<TypedDecimal> Read(const QString& Text);
     // The same number at the given scale (Digits in units of 10^-Scale);
     // nothing when it has digits finer than that or cannot be held.

@@ -16,6 +16,8 @@ const QString DebitWord = QStringLiteral(" مدين");
 const QString CreditWord = QStringLiteral(" دائن ");
 // The letter that may follow an amount typed in some forms; it is no digit.
 const QChar ZainLetter(0x0632);
+// The decimal point of numbers written the Arabic way ("٧٫٥").
+const QChar ArabicDecimalSeparator(0x066B);
 
 bool isAsciiDigit(QChar c)
 {
@@ -36,6 +38,8 @@ QString ArabicDigitsToLatin(const QString& S)
         const char16_t u = c.unicode();
         if (u >= 0x0660 && u <= 0x0669)
             c = QChar(u - 0x0660 + '0');
+        else if (u == ArabicDecimalSeparator.unicode())
+            c = QLatin1Char('.');
     }
     return r;
 }

@@ -11,7 +11,8 @@
 // Text and numbers
 
 // Every Arabic-Indic digit (U+0660..U+0669) becomes the ASCII digit of the
-// same value; everything else is kept.
+// same value and the Arabic decimal separator (U+066B) a "."; everything
+// else is kept, so the text keeps its length.
 QString ArabicDigitsToLatin(const QString& S);
 // False for an empty text; otherwise true when, after ArabicDigitsToLatin,
 // every character is an ASCII digit or a point ("." and "1.2.3" count, "-5"

@@ -132,6 +132,11 @@ int StrToInt(const QString& S)
     return int(v);
 }
 
+QString NumberExpectedText()
+{
+    return QStringLiteral("اكتب رقماً بلا فواصل مثل 1250.50");
+}
+
 QString FloatToStr(double Value)
 {
     if (Value == 0)

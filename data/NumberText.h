@@ -41,6 +41,10 @@ double StrToAmount(const QString& S);
 // optional sign, digits, optional blanks. Throws EConvertError otherwise.
 int StrToInt(const QString& S);
 
+// What a message that refuses a typed number asks for instead: a plain
+// number ("اكتب رقماً بلا فواصل مثل 1250.50").
+QString NumberExpectedText();
+
 // The shortest general text of a double with up to 15 significant digits:
 // "1550", "0.25", "-3.5"; very large or very small values in exponent form
 // ("1E20", "1.5E-6").

@@ -154,11 +154,37 @@ void TfmImageForm::FitToScreen()
     const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
     const QSize available = screen != nullptr ? screen->size() : QSize(1024, 768);
     bool stretch = false;
-    const QSize size = FitSize(m_picture.width(), m_picture.height(), available.width(), available.height(), stretch);
+    const QSize size = FitSize(m_picture.width(), m_picture.height(), available.width(), available.height(), stretch)
+                           .expandedTo(QSize(1, 1));
+    // The picture has its own size below the buttons, whole; the viewer is
+    // as wide as the picture or the buttons, whichever is wider.
     Image1->setScaledContents(stretch);
-    resize(std::max(size.width(), 1), std::max(size.height(), TopHeight + 1));
-    if (screen != nullptr)
+    Image1->setFixedSize(size);
+    const bool shown = isVisible();
+    const QRect was = frameGeometry();
+    layout()->activate();
+    resize(std::max(size.width(), paTop->minimumSizeHint().width()), TopHeight + size.height());
+    if (screen == nullptr)
+        return;
+    if (!shown) {
         move(screen->geometry().center() - rect().center());
+        return;
+    }
+    // A turned picture stays where it was: the viewer keeps its top edge and
+    // the edge its buttons start from, so that the turn buttons stay under
+    // the mouse; it stays within the screen.
+    QRect now = frameGeometry();
+    now.moveTop(was.top());
+    if (layoutDirection() == Qt::RightToLeft)
+        now.moveRight(was.right());
+    else
+        now.moveLeft(was.left());
+    const QRect area = screen->availableGeometry();
+    now.moveRight(std::min(now.right(), area.right()));
+    now.moveBottom(std::min(now.bottom(), area.bottom()));
+    now.moveLeft(std::max(now.left(), area.left()));
+    now.moveTop(std::max(now.top(), area.top()));
+    move(now.topLeft());
 }
 
 void TfmImageForm::turn(int Direction)

@@ -37,7 +37,10 @@ public:
     void SetPicture(const QImage& Picture);
     QImage Picture() const { return m_picture; }
 
-    // Sizes the viewer to the picture on the screen of the window.
+    // Sizes the viewer to the picture on the screen of the window: the
+    // picture whole below the buttons. Centred on the screen before it is
+    // shown; afterwards (a turn) it keeps its top edge and the edge its
+    // buttons start from.
     void FitToScreen();
     // The viewer's size for a W x H picture on an Sw x Sh screen, and whether
     // the picture is stretched to it.

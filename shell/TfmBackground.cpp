@@ -2,6 +2,7 @@
 
 #include "Formatting.h"
 #include "LinkClick.h"
+#include "ReadingOrder.h"
 #include "TfmMain.h"
 #include "TfmPass.h"
 
@@ -87,6 +88,7 @@ TfmBackground::TfmBackground(QWidget* parent)
     strip->setSpacing(16);
     laVersion = statusLabel(Panel1, QStringLiteral("laVersion"));
     laDatabase = statusLabel(Panel1, QStringLiteral("laDatabase"));
+    ReadLeftToRight(laDatabase);
     laDatabase->hide();
     laUser = statusLabel(Panel1, QStringLiteral("laUser"));
     laUser->hide();

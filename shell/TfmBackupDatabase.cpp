@@ -5,6 +5,7 @@
 #include "FbQuery.h"
 #include "FormatOptions.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "SchemaUpgrade.h"
 #include "ServiceLog.h"
 #include "TFirebirdServices.h"
@@ -75,6 +76,9 @@ TfmBackupDatabase::TfmBackupDatabase(QWidget* parent)
     laDatabase->setTextFormat(Qt::PlainText);
     edBackup = new QLineEdit(this);
     edBackup->setObjectName(QStringLiteral("edBackup"));
+    // Paths read left to right.
+    ReadLeftToRight(laDatabase);
+    ReadLeftToRight(edBackup);
     form->addRow(QStringLiteral("قاعدة البيانات"), laDatabase);
     form->addRow(QStringLiteral("نسخ إلى"), edBackup);
     outer->addLayout(form);

@@ -34,6 +34,7 @@
 #include "ParamList.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 #include "TAccount.h"
@@ -378,6 +379,7 @@ void TfmConfig::buildForm()
     // Documents
     TabSheet1 = named(new QWidget, "TabSheet1");
     edAttachmentBaseName = named(new QLineEdit(TabSheet1), "edAttachmentBaseName");
+    ReadLeftToRight(edAttachmentBaseName);
     auto* docForm = new QFormLayout(TabSheet1);
     // The caption on two lines. Qt loses the first letter of a right-to-left
     // line that ends in a blank before its line break, so the blank, which

@@ -7,6 +7,7 @@
 #include "FbConnection.h"
 #include "IniFile.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "TdmData.h"
 
 #include <QFileInfo>
@@ -76,7 +77,7 @@ TfmEditEntities::TfmEditEntities(QWidget* parent)
     edPassword->setMaxLength(ColumnLengths::Password);
     // Host names, paths and logins read left to right.
     for (QLineEdit* e : {edServer, edDatabase, edFirebirdUser, edPassword})
-        e->setLayoutDirection(Qt::LeftToRight);
+        ReadLeftToRight(e);
 
     bbSave = new QPushButton(SaveCaption, this);
     bbSave->setObjectName(QStringLiteral("bbSave"));

@@ -12,6 +12,7 @@
 #include "IniFile.h"
 #include "ParamList.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "ServiceLog.h"
 #include "TFirebirdServices.h"
 
@@ -729,7 +730,7 @@ TfmRestoreDatabase::TfmRestoreDatabase(QWidget* parent)
     edPassword->setMaxLength(ColumnLengths::Password);
     edBackup = edit(this, QStringLiteral("edBackup"));
     for (QLineEdit* e : {edHost, edDatabase, edBackup})
-        e->setLayoutDirection(Qt::LeftToRight);
+        ReadLeftToRight(e);
     form->addRow(QStringLiteral("المخدم"), edHost);
     form->addRow(QStringLiteral("قاعدة البيانات"), edDatabase);
     form->addRow(QStringLiteral("المستخدم"), edUser);

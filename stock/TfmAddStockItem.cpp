@@ -1,7 +1,9 @@
 #include "TfmAddStockItem.h"
 
+#include "AmountWidth.h"
 #include "ColumnLengths.h"
 #include "Formatting.h"
+#include "NumberText.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "RightCheck.h"
@@ -76,6 +78,8 @@ TfmAddStockItem::TfmAddStockItem(QWidget* parent)
     edUnitPrice->setObjectName(QStringLiteral("edUnitPrice"));
     edSalesPrice = new QLineEdit(gbPrices);
     edSalesPrice->setObjectName(QStringLiteral("edSalesPrice"));
+    AmountField(edUnitPrice);
+    AmountField(edSalesPrice);
     auto* prices = new QFormLayout(gbPrices);
     prices->addRow(plainLabel(QStringLiteral("سعر الشراء"), gbPrices), edUnitPrice);
     prices->addRow(plainLabel(QStringLiteral("سعر البيع"), gbPrices), edSalesPrice);
@@ -134,9 +138,9 @@ QString TfmAddStockItem::Validate() const
     // A price is a plain number, never counted as 0 when it is not one.
     double price = 0;
     if (!readPrice(edUnitPrice->text(), price))
-        return QStringLiteral("سعر الشراء غير صحيح");
+        return QStringLiteral("سعر الشراء غير صحيح: ") + NumberExpectedText();
     if (!readPrice(edSalesPrice->text(), price))
-        return QStringLiteral("سعر البيع غير صحيح");
+        return QStringLiteral("سعر البيع غير صحيح: ") + NumberExpectedText();
     return QString();
 }
 

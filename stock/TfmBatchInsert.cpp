@@ -1,8 +1,10 @@
 #include "TfmBatchInsert.h"
 
+#include "AmountWidth.h"
 #include "ButtonRow.h"
 #include "CheckEntryGroups.h"
 #include "ColumnLengths.h"
+#include "ContentRoom.h"
 #include "EntryDateFields.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
@@ -69,6 +71,8 @@ const QString DebitCaption = QStringLiteral("اختيار الحساب المد�
 const QString CreditCaption = QStringLiteral("اختيار الحساب الدائن (مُعطي)");
 const QString DayFormat = QStringLiteral("yyyy-MM-dd");
 constexpr int ExpiryRole = Qt::UserRole;
+// The least room of the items' names in the grid, in pixels.
+constexpr int NameRoom = 160;
 
 int userID()
 {
@@ -189,6 +193,7 @@ void TfmBatchInsert::buildWindow()
     gbPrice->setObjectName(QStringLiteral("gbPrice"));
     edTotal = new QLineEdit(gbPrice);
     edTotal->setObjectName(QStringLiteral("edTotal"));
+    AmountField(edTotal);
     laStaticTotal = plainLabel(gbPrice, QStringLiteral("laStaticTotal"), QStringLiteral("-"));
     laUpper = plainLabel(gbPrice, QStringLiteral("laUpper"), QStringLiteral("المطلوب"));
     laLower = plainLabel(gbPrice, QStringLiteral("laLower"), QStringLiteral("المجموع"));
@@ -238,6 +243,10 @@ void TfmBatchInsert::buildWindow()
     // The cells keep the plain numbers typed and read; they show formatted.
     ShowAmounts(StringGrid1, {ColPrice, ColTotal});
     ShowQuantities(StringGrid1, {ColCount});
+    AmountColumns(StringGrid1, {ColPrice, ColTotal});
+    // The dialog opens wide enough for the item's name, its price, count,
+    // total and expiry.
+    ShowColumnsWhole(StringGrid1, NameRoom);
 
     cxTax = new QCheckBox(QStringLiteral("ضريبة المبيعات"), this);
     cxTax->setObjectName(QStringLiteral("cxTax"));

@@ -1,5 +1,6 @@
 #include "TfmEditItems.h"
 
+#include "AmountWidth.h"
 #include "ColumnLengths.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
@@ -232,6 +233,7 @@ void TfmEditItems::createDataSets()
     LimitColumnText(dgSubUnits, 1, ColumnLengths::UnitName);
     ShowQuantities(dgSubUnits, {2});
     ShowAmounts(dgSubUnits, {3, 4});
+    AmountColumns(dgSubUnits, {3, 4});
     connect(dsSubUnits, &DataSetModel::writeFailed, this, [](const QString& message) { TfmMain::AppException(message); });
 }
 

@@ -1,14 +1,18 @@
 #include "TfmSales.h"
 
+#include "AmountWidth.h"
+#include "ContentRoom.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "Money.h"
 #include "MoneyProduct.h"
 #include "NumberRefusal.h"
+#include "NumberText.h"
 #include "PostingAccounts.h"
 #include "PostingOptions.h"
 #include "Prompts.h"
+#include "ReadingOrder.h"
 #include "RightCheck.h"
 #include "ShownTextDelegate.h"
 #include "TGroup.h"
@@ -76,12 +80,11 @@ QString plain(double Value)
     return QString::number(Value, 'g', 15);
 }
 
-// A cell's text read as a number; false when it is none.
+// A cell's text read as a number (written the Arabic way too); false when it
+// is none.
 bool readNumber(const QString& Text, double& Value)
 {
-    bool ok = false;
-    Value = Text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(Value);
+    return TryStrToFloat(ArabicDigitsToLatin(Text).trimmed(), Value);
 }
 
 // The captions of the number fields, as the screen shows them.
@@ -216,7 +219,6 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
     big.setPointSize(28);
     big.setBold(true);
     laTotal->setFont(big);
-    laTotal->setLayoutDirection(Qt::LeftToRight);
     laCurrency = label(this, "laCurrency", QString());
     laPreviousBill = label(this, "laPreviousBill", QStringLiteral("فاتورة سابقة"));
     laWithdraw = label(this, "laWithdraw", QStringLiteral("مرتجع مبيعات"));
@@ -243,6 +245,9 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
     laTaxPercent = label(this, "laTaxPercent", QStringLiteral("%"));
     laPayed = label(this, "laPayed", QStringLiteral("0"));
     laRemaining = label(this, "laRemaining", QStringLiteral("0"));
+    // The figures read left to right: a remainder below zero is "-5.00".
+    for (QLabel* figure : {laTotal, laRealTotal, laDiscount, laPayed, laRemaining})
+        ReadLeftToRight(figure);
     figures->addWidget(label(this, "lbRealTotal", QStringLiteral("المجموع")));
     figures->addWidget(laRealTotal);
     figures->addWidget(label(this, "lbDiscount", QStringLiteral("التخفيض")));
@@ -306,6 +311,9 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
     StringGrid1->setColumnWidth(ColUnitName, 200);
     StringGrid1->setColumnWidth(ColTotal, 120);
     StringGrid1->setColumnWidth(ColExpiry, 130);
+    AmountColumns(StringGrid1, {ColPrice, ColTotal});
+    // The screen opens wide enough for every column of the bill.
+    ShowColumnsWhole(StringGrid1, 0);
     outer->addWidget(StringGrid1, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -1,8 +1,10 @@
 #include "TfmSalesCash.h"
 
+#include "AmountWidth.h"
 #include "Formatting.h"
 #include "Money.h"
 #include "PostingOptions.h"
+#include "ReadingOrder.h"
 #include "ReportPreview.h"
 #include "THejriDatePicker.h"
 #include "TdmData.h"
@@ -61,6 +63,10 @@ TfmSalesCash::TfmSalesCash(QWidget* parent) : QWidget(parent, Qt::Window)
     edWithdrawPrice = field("edWithdrawPrice");
     edTotalCount = field("edTotalCount");
     edTotalPrice = field("edTotalPrice");
+    for (QLineEdit* amount : {edSalesPrice, edWithdrawPrice, edTotalPrice})
+        AmountField(amount);
+    for (QLineEdit* count : {edTotalSales, edWithdraw, edTotalCount})
+        ReadLeftToRight(count);
     grid->addWidget(new QLabel(QStringLiteral("المبلغ"), this), 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("جملة المبيعات"), this), 1, 0);
     grid->addWidget(edTotalSales, 1, 1);

@@ -1,5 +1,6 @@
 #include "TfmStockMod.h"
 
+#include "AmountWidth.h"
 #include "ModulePageBar.h"
 #include "ModuleWindow.h"
 #include "CoveringPanel.h"
@@ -215,8 +216,11 @@ void TfmStockMod::buildWindow()
                                         QStringLiteral("الحالة"), QStringLiteral("المستخدم"),
                                         QStringLiteral("الضريبة"), QStringLiteral("المخزن")});
     DBGrid2->horizontalHeader()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
-    // The time is read whole, under a caption read whole.
+    // The time and the kind of action are read whole, under captions read
+    // whole.
     DBGrid2->horizontalHeader()->setSectionResizeMode(ColBatchTime, QHeaderView::ResizeToContents);
+    DBGrid2->horizontalHeader()->setSectionResizeMode(ColActionName, QHeaderView::ResizeToContents);
+    AmountColumns(DBGrid2, {ColTotalCost, ColPayed, ColTax});
     DBGrid2->installEventFilter(this);
     connect(DBGrid2->verticalScrollBar(), &QScrollBar::valueChanged, this, &TfmStockMod::gridScrolled);
     main->addWidget(DBGrid2, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReadingOrder.h"
 #include "TextLimit.h"
 
 #include <QAbstractItemView>
@@ -22,18 +23,14 @@ public:
     void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
     {
         CellLengthDelegate::initStyleOption(Option, Index);
-        const bool rightToLeft = Option->direction == Qt::RightToLeft;
-        Option->direction = Qt::LeftToRight;
-        if (rightToLeft && !(Option->displayAlignment & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)))
-            Option->displayAlignment = (Option->displayAlignment & Qt::AlignVertical_Mask) | Qt::AlignRight
-                                       | Qt::AlignAbsolute;
+        ReadLeftToRight(Option);
     }
 
     QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
     {
         QWidget* editor = CellLengthDelegate::createEditor(Parent, Option, Index);
         if (editor)
-            editor->setLayoutDirection(Qt::LeftToRight);
+            ReadLeftToRight(editor);
         return editor;
     }
 };

@@ -1,6 +1,7 @@
 #include "ShownTextDelegate.h"
 
 #include "Formatting.h"
+#include "ReadingOrder.h"
 
 #include <QAbstractItemView>
 #include <QLocale>
@@ -63,6 +64,22 @@ QString ShownTextDelegate::displayText(const QVariant& Value, const QLocale& Loc
     if (m_kind == Kind::Text)
         return CodeInOrder(QStyledItemDelegate::displayText(Value, Locale));
     return ShownText(m_kind, Value);
+}
+
+QWidget* ShownTextDelegate::createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                                        const QModelIndex& Index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    if (editor && m_kind != Kind::Text)
+        ReadLeftToRight(editor);
+    return editor;
+}
+
+void ShownTextDelegate::initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const
+{
+    QStyledItemDelegate::initStyleOption(Option, Index);
+    if (m_kind != Kind::Text)
+        ReadLeftToRight(Option);
 }
 
 QString ShownTextDelegate::ShownText(Kind Kind, const QVariant& Value)

@@ -15,7 +15,8 @@ class QAbstractItemView;
 // - Text: as it is, but an account caption's code ("[CL-] name") stays in the
 //   order it is written, as codes read left to right.
 // A cell that holds no number is shown as it is in every kind. Editing shows
-// and takes the cell's own text.
+// and takes the cell's own text. Amounts and quantities read left to right,
+// shown and typed (ReadingOrder.h).
 class ShownTextDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -26,8 +27,13 @@ public:
 
     Kind kind() const { return m_kind; }
     QString displayText(const QVariant& Value, const QLocale& Locale) const override;
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                          const QModelIndex& Index) const override;
     // The text of Value as a cell of Kind shows it.
     static QString ShownText(Kind Kind, const QVariant& Value);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override;
 
 private:
     Kind m_kind;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QHeaderView>
 #include <QScreen>
 #include <QWidget>
 
@@ -34,6 +35,21 @@ QWidget* anchorOf(QWidget* Window)
             largest = w;
     }
     return largest;
+}
+
+// Fits the titles of a header that shows, and again whenever its titles
+// change (a window names a column after the settings).
+void watchTitles(QHeaderView* Header)
+{
+    WindowPolish::FitColumnTitles(Header);
+    QAbstractItemModel* model = Header->model();
+    if (!model || Header->property("titlesWatched").value<QObject*>() == model)
+        return;
+    Header->setProperty("titlesWatched", QVariant::fromValue<QObject*>(model));
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, Header, [Header, model] {
+        if (Header->model() == model && Header->isVisible())
+            WindowPolish::FitColumnTitles(Header);
+    });
 }
 
 } // namespace
@@ -78,15 +94,37 @@ void WindowPolish::Place(QWidget* Window)
         Window->setAttribute(Qt::WA_Moved, false);
 }
 
+void WindowPolish::FitColumnTitles(QHeaderView* Header)
+{
+    if (Header->orientation() != Qt::Horizontal)
+        return;
+    for (int section = 0; section < Header->count(); ++section) {
+        const QHeaderView::ResizeMode mode = Header->sectionResizeMode(section);
+        if (Header->isSectionHidden(section) || Header->sectionSize(section) == 0
+            || (mode != QHeaderView::Interactive && mode != QHeaderView::Fixed))
+            continue;
+        const int need = Header->sectionSizeHint(section);
+        if (Header->sectionSize(section) < need)
+            Header->resizeSection(section, need);
+    }
+}
+
 bool WindowPolish::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Event->type() == QEvent::Show && Watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(Watched);
         if (w->isWindow())
             Place(w);
+        else if (auto* header = qobject_cast<QHeaderView*>(w))
+            watchTitles(header);
     } else if (Event->type() == QEvent::Polish) {
         if (auto* view = qobject_cast<QAbstractItemView*>(Watched); view && isStandardDelegate(view->itemDelegate()))
             ShowCodesInOrder(view);
+        if (auto* header = qobject_cast<QHeaderView*>(Watched); header && header->orientation() == Qt::Horizontal)
+            connect(header, &QHeaderView::sectionCountChanged, header, [header] {
+                if (header->isVisible())
+                    FitColumnTitles(header);
+            });
     }
     return QObject::eventFilter(Watched, Event);
 }

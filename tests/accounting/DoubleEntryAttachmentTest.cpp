@@ -6,6 +6,7 @@
 
 #include "AccountsOperation.h"
 #include "EditorFixture.h"
+#include "ShownWhole.h"
 #include "TfmErrorDlg.h"
 
 #include <QCheckBox>
@@ -68,6 +69,18 @@ TEST_F(DoubleEntryAttachmentTest, TheFileIsStoredAndLinkedToTheEntry)
                                   "inner join Documents d on d.DocumentID = td.DocumentID where td.EntryID = :E"),
                    {{QStringLiteral("E"), entryID}}),
               QStringList{QStringLiteral("receipt|receipt.png|mainAttachments_%1.fdb").arg(QDate::currentDate().year())});
+}
+
+// The chosen file's path reads in order, its "/" where they stand, even
+// where its shown end starts with Arabic folder names.
+TEST_F(DoubleEntryAttachmentTest, TheChosenFilesPathReadsInOrder)
+{
+    const QString deep = QStringLiteral("/home/salem/المستندات/فواتير آذار/إيصال الإيجار.png");
+    attach(deep);
+    ASSERT_TRUE(dlg->laDocument->text().startsWith(QStringLiteral("..")));
+    EXPECT_EQ(drawnText(dlg->laDocument), dlg->laDocument->text());
+    attach(QStringLiteral("/فواتير/إيصال.png"));
+    EXPECT_EQ(drawnText(dlg->laDocument), QStringLiteral("/فواتير/إيصال.png"));
 }
 
 TEST_F(DoubleEntryAttachmentTest, AFileThatIsGonePostsNothing)

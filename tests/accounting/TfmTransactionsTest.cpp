@@ -266,7 +266,7 @@ TEST_F(TfmTransactionsTest, SearchByNumbersValueManualNumberAndLiteralText)
     {
         ScopedScriptedPrompts prompts;
         search(QStringLiteral("*abc"));
-        EXPECT_EQ(prompts->lastText(), QStringLiteral("القيمة المدخلة في خانة \"بحث\" ليست رقماً: \u2066abc\u2069"));
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("القيمة المدخلة في خانة \"بحث\" ليست رقماً: \u2066abc\u2069، اكتب رقماً بلا فواصل مثل 1250.50"));
     }
     EXPECT_EQ(shownTitles(), before);
 

@@ -16,6 +16,7 @@
 #include "DBNavigator.h"
 #include "Formatting.h"
 #include "LeftToRightColumn.h"
+#include "Startup.h"
 #include "TfmNewProc.h"
 #include "TfmProcEntry.h"
 #include "TfmProcMod.h"
@@ -859,6 +860,33 @@ TEST_F(ProcWindowsTest, EveryWritingHandlerRefusesAUserWithoutTheRight)
     EXPECT_TRUE(module->ProcButtons.isEmpty());
     EXPECT_FALSE(module->sbSettings->isEnabled());
     EXPECT_FALSE(module->bbApprove->isEnabled());
+}
+
+// The procedures window in the room the main window gives a module at the
+// program's first size (1118 x 618, less its tabs, module buttons and status
+// bar: 1118 x 505), in the program's own font: the definition form with its
+// items fits it, its notes four lines high beside its data, over nothing.
+TEST_F(ProcWindowsTest, TheDefinitionFormFitsThePageWithItsNotesFourLinesHigh)
+{
+    Startup::setUpApplication();
+    openModule();
+    const QSize yard(1118, 505);
+    module->resize(yard);
+    module->sbSettings->click();
+    TfmEditTable* editor = module->sbProceduresClick();
+    ASSERT_NE(editor, nullptr);
+    editor->bbAddNew->click();
+    TfmNewProc* form = nullptr;
+    for (auto* f : module->findChildren<TfmNewProc*>())
+        if (f->isVisible())
+            form = f;
+    ASSERT_NE(form, nullptr);
+    form->cbEntryType->setCurrentIndex(etFixed);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(module->size(), yard) << "the window needs more room than the main window has";
+    EXPECT_GE(form->height(), form->layout()->minimumSize().height());
+    EXPECT_GE(form->meNotes->viewport()->height(), 4 * form->meNotes->fontMetrics().lineSpacing());
+    EXPECT_FALSE(form->meNotes->geometry().intersects(form->Panel1->geometry()));
 }
 
 TEST_F(ProcWindowsTest, SettingsPageOffersEachEditorByItsRightAndEditsTheCurrentProcedure)

@@ -5,6 +5,7 @@
 #include "DataSetModel.h"
 #include "LeftToRightColumn.h"
 #include "RightCheck.h"
+#include "Startup.h"
 #include "TfmAccountsTree.h"
 #include "TfmCancelInstallmentPart.h"
 #include "TfmClientsMod.h"
@@ -19,7 +20,10 @@
 #include "UserInput.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -471,6 +475,49 @@ TEST_F(TfmClientsModTest, ANewPlanNeedsAClientWithAnAccount)
     ASSERT_EQ(added.size(), 1);
     EXPECT_TRUE(added[0]->isVisibleTo(module));
     EXPECT_TRUE(added[0]->AddMode);
+}
+
+// The main window as it first stands in the program's background window
+// (1118 x 618 with its status bar below it: 1118 x 585), in the program's
+// own font: the client's form fits the clients page, the new account's box
+// shown too, nothing over anything else and the notes four lines high.
+TEST_F(TfmClientsModTest, TheClientFormFitsThePageWithItsNotesFourLinesHigh)
+{
+    Startup::setUpApplication();
+    login(AdminID, QStringLiteral("Keeper"), QStringLiteral("admins"));
+    const QSize first(1118, 585);
+    fmMain->resize(first);
+    fmMain->show();
+    ASSERT_TRUE(open());
+    module->bbAdd->click();
+    auto* client = module->Panel1->findChild<TfmNewClient*>();
+    ASSERT_NE(client, nullptr);
+    client->cxAddAccount->setChecked(true);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(fmMain->size(), first) << "the page needs more room than the main window has";
+    EXPECT_GE(client->height(), client->layout()->minimumSize().height());
+    EXPECT_GE(client->meNotes->viewport()->height(), 4 * client->meNotes->fontMetrics().lineSpacing());
+    EXPECT_FALSE(client->meNotes->geometry().intersects(client->cbGroups->geometry()));
+}
+
+// The same main window: a new plan fits the instalments page and its
+// schedule shows more than four parts at once.
+TEST_F(TfmClientsModTest, ANewPlanFitsThePageAndShowsMoreThanFourParts)
+{
+    Startup::setUpApplication();
+    const QSize first(1118, 585);
+    fmMain->resize(first);
+    fmMain->show();
+    ASSERT_TRUE(open());
+    selectClient(ClientID);
+    module->bbInstallments->click();
+    auto* plan = module->tsInstallments->findChild<TfmNewInstallment*>();
+    ASSERT_NE(plan, nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(fmMain->size(), first) << "the page needs more room than the main window has";
+    EXPECT_GE(plan->height(), plan->layout()->minimumSize().height());
+    const QTableWidget* grid = plan->StringGrid1;
+    EXPECT_GE(grid->viewport()->height(), 5 * grid->verticalHeader()->defaultSectionSize());
 }
 
 TEST_F(TfmClientsModTest, TheGroupsEditorIsMadeOnceAndOffersOnlyBranchesTheUserMaySee)

@@ -12,6 +12,7 @@
 #include "UserInput.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -169,6 +170,30 @@ TEST_F(TfmNewInstallmentTest, PartsAreWholeUnitsThatAddUpToTheTotal)
     }
 }
 
+// Amounts written the Arabic way, digits and decimal point, are read in the
+// total and in the parts; a part that is no number is named with what to
+// type instead. The grid shows more than a handful of parts at once.
+TEST_F(TfmNewInstallmentTest, AmountsTypedTheArabicWayAreReadAndAPartThatIsNoNumberIsNamed)
+{
+    open();
+    const QTableWidget* grid = window->StringGrid1;
+    EXPECT_GE(grid->viewport()->height(), 5 * grid->verticalHeader()->defaultSectionSize());
+    schedule(QStringLiteral("٣٠٠٫٣"), 3, QDate(2024, 6, 1));
+    EXPECT_EQ(column(TfmNewInstallment::colAmount), (QStringList{"100.1", "100.1", "100.1"}));
+    setAmount(0, QStringLiteral("7,5"));
+    window->bbApply->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("القسط رقم 1: القيمة المدخلة في خانة \"المبلغ\" ليست رقماً: "
+                                                  "\u20667,5\u2069، اكتب رقماً بلا فواصل مثل 1250.50"));
+    setAmount(0, QStringLiteral("١٠٠٫٢"));
+    setAmount(1, QStringLiteral("١٠٠"));
+    EXPECT_TRUE(window->CheckPartsTotal());
+    prompts->answerQuestion(true);
+    window->bbApply->click();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إعتماد التقسيط بنجاح"));
+    EXPECT_EQ(committed("select p.PartValue from InstallmentParts p order by p.ID"),
+              (QStringList{"100.2", "100", "100.1"}));
+}
+
 TEST_F(TfmNewInstallmentTest, PartsEverySoManyDaysAndTheDaysWord)
 {
     open();
@@ -193,7 +218,7 @@ TEST_F(TfmNewInstallmentTest, WrongInputIsRefusedWithItsMessage)
     for (const InputCase& c :
          {InputCase{"no total", QString(), QStringLiteral("سيارة"), QStringLiteral("لابد من كتابة القيمة الكلية لمجموع التقسيط")},
           InputCase{"one letter", QStringLiteral("100"), QStringLiteral("س"), QStringLiteral("لابد من كتابة تفاصيل")},
-          InputCase{"not a number", QStringLiteral("1o0"), QStringLiteral("سي"), QStringLiteral("الرقم غير صحيح")}}) {
+          InputCase{"not a number", QStringLiteral("1o0"), QStringLiteral("سي"), QStringLiteral("الرقم غير صحيح: اكتب رقماً بلا فواصل مثل 1250.50")}}) {
         SCOPED_TRACE(c.name);
         prompts->clear();
         window->StringGrid1->setRowCount(0);

@@ -89,6 +89,40 @@ TEST(ImageSizes, TheViewerFitsTheScreenAndThePrintPageScalesLargePictures)
     }
 }
 
+// The viewer opens around its picture, whole below the buttons, and stays
+// where it stands when the picture turns: the turn buttons stay under the
+// mouse for the next turn.
+TEST_F(ImageTest, TheViewerShowsThePictureWholeAndStaysInPlaceWhenItTurns)
+{
+    const int id = archiveAndCommit(writeFile(QStringLiteral("receipt.png"), encoded(halves(400, 300), "PNG")),
+                                    QStringLiteral("receipt"));
+    std::unique_ptr<TfmDocumentsMod> w(openWindow());
+    TfmImageForm* viewer = view(w.get(), id);
+    ASSERT_NE(viewer, nullptr);
+    const auto expectWhole = [viewer](const QSize& Picture) {
+        EXPECT_EQ(viewer->Image1->size(), Picture);
+        EXPECT_GE(viewer->height(), Picture.height() + TfmImageForm::TopHeight);
+        EXPECT_GE(viewer->width(), Picture.width());
+        EXPECT_TRUE(viewer->rect().contains(viewer->Image1->geometry()));
+        // Every button of the panel shows its word.
+        for (QToolButton* b : {viewer->bbLeft, viewer->bbRight, viewer->bbSave, viewer->sbSaveAs, viewer->bbClose})
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+    };
+    expectWhole(QSize(400, 300));
+
+    for (QToolButton* turn : {viewer->bbRight, viewer->bbLeft, viewer->bbLeft}) {
+        const QRect before = viewer->frameGeometry();
+        const QPoint button = turn->mapToGlobal(turn->rect().center());
+        QTest::mouseClick(turn, Qt::LeftButton);
+        expectWhole(viewer->Picture().size());
+        EXPECT_EQ(viewer->frameGeometry().top(), before.top());
+        EXPECT_EQ(viewer->frameGeometry().right(), before.right());   // where its buttons start
+        EXPECT_EQ(turn->mapToGlobal(turn->rect().center()), button) << turn->objectName().toStdString();
+    }
+    EXPECT_EQ(viewer->Picture().size(), QSize(300, 400));
+    viewer->close();
+}
+
 TEST_F(ImageTest, ATurnedPictureIsSavedBackInTheFormatItsNameSays)
 {
     const int png = archiveAndCommit(writeFile(QStringLiteral("plan.png"), encoded(halves(40, 20), "PNG")),

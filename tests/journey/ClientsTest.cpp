@@ -8,6 +8,7 @@
 
 #include "DBNavigator.h"
 #include "DataSetModel.h"
+#include "ShownWhole.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
 #include "TfmClientsMod.h"
@@ -27,7 +28,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -81,6 +85,15 @@ TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFrom
     typeText(client->edCardID, QStringLiteral("9911"));
     client->cbGroups->setCurrentIndex(client->cbGroups->findText(QStringLiteral("التجزئة")));
     client->cxAddAccount->setChecked(true);
+    // The notes are written a few lines at a time, without scroll arrows,
+    // the account's box shown too.
+    client->meNotes->setPlainText(QStringLiteral("يدفع نقداً\nيفضل الاتصال مساءً\nالعنوان الجديد"));
+    QCoreApplication::sendPostedEvents();
+    // The form has the room it needs on the page: no field lies over another.
+    EXPECT_GE(client->height(), client->layout()->minimumSize().height());
+    EXPECT_GE(client->meNotes->viewport()->height(), 4 * client->meNotes->fontMetrics().lineSpacing());
+    EXPECT_FALSE(client->meNotes->verticalScrollBar()->isVisible());
+    client->meNotes->clear();
     click(client->bbAdd);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(module->Panel1->findChild<TfmNewClient*>(), nullptr) << prompts->lastText().toStdString();
@@ -93,6 +106,13 @@ TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFrom
     click(module->bbInstallments);
     auto* plan = module->tsInstallments->findChild<TfmNewInstallment*>();
     ASSERT_NE(plan, nullptr);
+    // The schedule shows more than a handful of parts at once, its amounts
+    // whole, in the main window as it stands.
+    const QSize mainWindow = fmMain->size();
+    EXPECT_GE(plan->StringGrid1->viewport()->height(), 5 * plan->StringGrid1->verticalHeader()->defaultSectionSize());
+    typeText(plan->edTotalValue, QStringLiteral("70368744177663.99"));
+    EXPECT_TRUE(fieldShowsWhole(plan->edTotalValue));
+    EXPECT_EQ(fmMain->size(), mainWindow);
     typeText(plan->edTotalValue, QStringLiteral("300.30"));
     plan->seParts->setValue(3);
     typeDay(plan->deFromDate, QDate(2024, 1, 10));

@@ -22,7 +22,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -100,6 +102,11 @@ TEST_P(JourneyTest, AProcedureIsDefinedRunForAClientApprovedAndFoundInTheJournal
             form = f;
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->laTitle->text(), QStringLiteral("إضافة إجراء"));
+    // The notes are written a few lines at a time, without scroll arrows.
+    form->meNotes->setPlainText(QStringLiteral("رسوم سنوية\nتدفع عند التسجيل\nلا تسترد"));
+    EXPECT_GE(form->meNotes->viewport()->height(), 4 * form->meNotes->fontMetrics().lineSpacing());
+    EXPECT_FALSE(form->meNotes->verticalScrollBar()->isVisible());
+    form->meNotes->clear();
     typeText(form->edProcName, QStringLiteral("رسوم تسجيل"));
     form->cbGroup->setCurrentIndex(0);
     form->cbEntryType->setCurrentIndex(etFixed);

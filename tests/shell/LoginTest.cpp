@@ -12,6 +12,7 @@
 #include "IniFile.h"
 #include "PostingOptions.h"
 #include "ScriptedPrompts.h"
+#include "ShownWhole.h"
 #include "TestDatabase.h"
 #include "TdmData.h"
 #include "TfmBackground.h"
@@ -421,6 +422,20 @@ TEST_F(LoginTest, ConnectionDialogWarnsWhileASavedServerLoginIsSysdba)
     type(dialog.edFirebirdUser, QStringLiteral("zelkaf_app"));
     EXPECT_TRUE(dialog.laSysdbaWarning->isHidden());
     EXPECT_EQ(dialog.laSysdbaWarning->textFormat(), Qt::PlainText);
+}
+
+// A database path of Arabic folder names reads in order in the connection
+// dialog, its "/" first, as does the host.
+TEST_F(LoginTest, TheConnectionDialogShowsPathsInOrder)
+{
+    ASSERT_TRUE(prepare());
+    TfmEditEntities dialog;
+    dialog.show();
+    for (const char* path : {"/بيانات/الحسابات/zelkaf.fdb", "/srv/acc.fdb"}) {
+        SCOPED_TRACE(path);
+        dialog.edDatabase->setText(QString::fromUtf8(path));
+        EXPECT_EQ(drawnText(dialog.edDatabase), QString::fromUtf8(path));
+    }
 }
 
 TEST_F(LoginTest, ConnectionTextsSplitIntoServerAndDatabase)

@@ -223,7 +223,9 @@ TEST_F(EditItemsTest, NewItemDialogValidatesInOrderStoresZeroPricesWithoutPrices
         {"S", " ", "1", "2", "لابد من كتابة إسم الصنف"},
         {"S", "Salt", "", "2", "لابد من إدخال سعر الشراء"},
         {"S", "Salt", "1", " ", "لابد من إدخال سعر البيع"},
-        {"S", "Salt", "1.2.3", "2", "سعر الشراء غير صحيح"},
+        {"S", "Salt", "1.2.3", "2", "سعر الشراء غير صحيح: اكتب رقماً بلا فواصل مثل 1250.50"},
+        // A comma is no decimal point: the message says what is read.
+        {"S", "Salt", "1", "7,5", "سعر البيع غير صحيح: اكتب رقماً بلا فواصل مثل 1250.50"},
     };
     for (const Case& c : cases) {
         auto* d = new TfmAddStockItem();
@@ -261,6 +263,22 @@ TEST_F(EditItemsTest, NewItemDialogValidatesInOrderStoresZeroPricesWithoutPrices
     EXPECT_TRUE(d->isVisible());
     delete d;
     EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("1")}));
+}
+
+// Prices typed the Arabic way, digits and decimal point, are read as typed.
+TEST_F(EditItemsTest, PricesTypedTheArabicWayAreRead)
+{
+    auto* d = new TfmAddStockItem();
+    d->Prepare(true);
+    d->show();
+    typeText(d->edItemCode, QStringLiteral("S"));
+    typeText(d->edItemName, QStringLiteral("Salt"));
+    typeText(d->edUnitPrice, QStringLiteral("١٫٥"));
+    typeText(d->edSalesPrice, QStringLiteral("2٫25"));
+    d->bbAdd->click();
+    EXPECT_EQ(committed("select u.UnitPrice, u.SalesPrice from SubUnits u"), QStringList({QStringLiteral("1.5|2.25")}))
+        << prompts->lastText().toStdString();
+    delete d;
 }
 
 TEST_F(EditItemsTest, SearchFindsTheExactCodeOrAPartOfTheNameOrInformation)

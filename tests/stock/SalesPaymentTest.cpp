@@ -304,7 +304,7 @@ TEST_F(SalesPaymentTest, ABillThatCannotBePaidStoresNothing)
         {"cancelled", [this](TfmSales* s) { typeFiveBoxes(s); prompts->answerInput(QString(), false); }, QString(),
          QString()},
         {"paid is no number", [this](TfmSales* s) { typeFiveBoxes(s); }, QStringLiteral("abc"),
-         QStringLiteral("القيمة المدخلة في خانة \"المبلغ المدفوع\" ليست رقماً: \u2066abc\u2069")},
+         QStringLiteral("القيمة المدخلة في خانة \"المبلغ المدفوع\" ليست رقماً: \u2066abc\u2069، اكتب رقماً بلا فواصل مثل 1250.50")},
         // A line the store refuses: the action already written goes too.
         {"bad count", [this](TfmSales* s) { typeFiveBoxes(s); s->SetCell(1, TfmSales::ColCount, QStringLiteral("-1")); },
          QStringLiteral("100"), QString()},

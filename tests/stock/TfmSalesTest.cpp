@@ -193,10 +193,13 @@ TEST_F(TfmSalesTest, UnitsCycleByDoubleClickAndTheSameNumberThenAddsTheFirstUnit
     // number shows "Error" and a message naming the field.
     s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("3"));
     EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("6"));
+    // Written the Arabic way, digits and decimal point, it reads the same.
+    s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("١٫٥"));
+    EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("3"));
     s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("x"));
     EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("Error"));
     EXPECT_FALSE(fmErrorDlg->isVisible());
-    EXPECT_EQ(prompts->lastText(), QStringLiteral("القيمة المدخلة في خانة \"العدد\" ليست رقماً: \u2066x\u2069"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("القيمة المدخلة في خانة \"العدد\" ليست رقماً: \u2066x\u2069، اكتب رقماً بلا فواصل مثل 1250.50"));
     EXPECT_EQ(s->laTotal->text(), QStringLiteral("Error"));
 }
 
