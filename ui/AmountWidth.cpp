@@ -13,10 +13,12 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeView>
 
 #include <functional>
+#include <typeinfo>
 
 namespace {
 
@@ -44,7 +46,9 @@ bool drawsPlainly(const QAbstractItemDelegate* Delegate)
         return true;
     if (const auto* shown = qobject_cast<const ShownTextDelegate*>(Delegate))
         return shown->kind() == ShownTextDelegate::Kind::Text;
-    return QByteArray(Delegate->metaObject()->className()) == "QStyledItemDelegate";
+    // By its type, not its class name: a delegate of its own without Q_OBJECT
+    // (the entry grids') still answers QStyledItemDelegate's name.
+    return typeid(*Delegate) == typeid(QStyledItemDelegate);
 }
 
 // Calls a fit whenever its widget may have been laid out afresh: when it

@@ -8,7 +8,10 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QWidget>
+
+#include <typeinfo>
 
 namespace {
 
@@ -17,8 +20,12 @@ bool isStandardDelegate(const QAbstractItemDelegate* Delegate)
 {
     if (!Delegate)
         return false;
+    // A delegate of a window's own without Q_OBJECT (the entry grids') answers
+    // QStyledItemDelegate's class name too: only that very type is Qt's.
+    if (typeid(*Delegate) == typeid(QStyledItemDelegate))
+        return true;
     const QByteArray name = Delegate->metaObject()->className();
-    return name == "QStyledItemDelegate" || name == "QComboBoxDelegate" || name == "QComboMenuDelegate";
+    return name == "QComboBoxDelegate" || name == "QComboMenuDelegate";
 }
 
 QWidget* anchorOf(QWidget* Window)
