@@ -8,6 +8,7 @@
 #include "TfmSelectGeneralReport.h"
 #include "TfmTreeReport.h"
 
+#include "ExecPicker.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
@@ -149,6 +150,8 @@ QIcon TfmAccountsTree::NodeIcon(int Image)
 TfmAccountsTree::TfmAccountsTree(QWidget* parent)
     : QDialog(parent)
 {
+    // A picker: the focus goes back to where it was when it closes.
+    giveFocusBack(this);
     buildWindow();
 }
 
@@ -428,9 +431,11 @@ int TfmAccountsTree::exec()
     if (chartOpen) {
         ShowTree(QString(), -1, false, true, -1, false);
         show();
-        // Behind the dialog that asked, which is still in use.
+        // Behind the dialog that asked, which is still in use and has the
+        // keys again.
         if (QWidget* asking = QApplication::activeModalWidget(); asking != nullptr && asking != this)
             asking->raise();
+        giveFocusBackAgain(this);
     }
     return result;
 }

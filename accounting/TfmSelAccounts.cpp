@@ -1,5 +1,6 @@
 #include "TfmSelAccounts.h"
 
+#include "ExecPicker.h"
 #include "SelectButtons.h"
 #include "THejriDatePicker.h"
 #include "TfmConfig.h"
@@ -18,6 +19,8 @@ TfmSelAccounts* fmSelAccounts = nullptr;
 TfmSelAccounts::TfmSelAccounts(QWidget* parent)
     : QDialog(parent)
 {
+    // A picker: the focus goes back to where it was when it closes.
+    giveFocusBack(this);
     setObjectName(QStringLiteral("fmSelAccounts"));
     setWindowTitle(QStringLiteral("تقرير الحسابات"));
     setLayoutDirection(Qt::RightToLeft);

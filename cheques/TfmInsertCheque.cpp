@@ -6,6 +6,7 @@
 #include "ButtonRow.h"
 #include "CheckEntryGroups.h"
 #include "ColumnLengths.h"
+#include "EnterKey.h"
 #include "EntryDateFields.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
@@ -438,29 +439,25 @@ void TfmInsertCheque::bbSelDocumentClick()
 
 bool TfmInsertCheque::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent*>(Event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (Watched == cbBankName)
-                cbBankNameKeyUp();
-            else if (Watched == edChequeNo)
-                edChequeNoKeyUp();
-            else if (Watched == cbBankAccountNo)
-                cbBankAccountNoKeyUp();
-            else if (Watched == edValue)
-                edValueKeyUp();
-            else if (Watched == cbTitle)
-                cbTitleKeyUp();
-            else if (Watched == cbAccount)
-                cbAccountKeyUp();
-        }
-    } else if (Event->type() == QEvent::KeyPress) {
-        // Enter moves on; it does not press the default button.
-        const int key = static_cast<QKeyEvent*>(Event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            return true;
-    }
-    return QDialog::eventFilter(Watched, Event);
+    // Enter moves on as it is pressed, so that a key typed before it comes up
+    // lands in the next field; it does not press the default button.
+    if (!isEnterKeyPress(Event))
+        return QDialog::eventFilter(Watched, Event);
+    if (!isEnterPress(Event))
+        return true;
+    if (Watched == cbBankName)
+        cbBankNameKeyUp();
+    else if (Watched == edChequeNo)
+        edChequeNoKeyUp();
+    else if (Watched == cbBankAccountNo)
+        cbBankAccountNoKeyUp();
+    else if (Watched == edValue)
+        edValueKeyUp();
+    else if (Watched == cbTitle)
+        cbTitleKeyUp();
+    else if (Watched == cbAccount)
+        cbAccountKeyUp();
+    return true;
 }
 
 void TfmInsertCheque::cbBankNameKeyUp()

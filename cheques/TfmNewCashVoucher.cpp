@@ -4,6 +4,7 @@
 #include "AmountWidth.h"
 #include "ButtonRow.h"
 #include "CheckEntryGroups.h"
+#include "EnterKey.h"
 #include "EntryDateFields.h"
 #include "ErrorText.h"
 #include "Formatting.h"
@@ -224,8 +225,8 @@ void TfmNewCashVoucher::buildWindow()
                        static_cast<QWidget*>(edChequeNum), static_cast<QWidget*>(cbBankAccountNo),
                        static_cast<QWidget*>(cbTitle)})
         w->installEventFilter(this);
-    // Keys typed into a combo box reach its line edit first, which keeps
-    // the release of Enter to itself.
+    // A key may also come to a combo box's line edit itself: it is the combo
+    // box's.
     for (QComboBox* c : {cbAccount, cbBankName, cbBankAccountNo, cbTitle})
         c->lineEdit()->installEventFilter(this);
 }
@@ -394,13 +395,11 @@ bool TfmNewCashVoucher::eventFilter(QObject* Watched, QEvent* Event)
     // The line edit of a combo box stands for the combo box.
     if (auto* edit = qobject_cast<QLineEdit*>(Watched); edit && qobject_cast<QComboBox*>(edit->parentWidget()))
         Watched = edit->parentWidget();
-    const bool enter = (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease)
-                       && (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Return
-                           || static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Enter);
-    if (!enter)
+    // Enter moves on as it is pressed, so that a key typed before it comes
+    // up lands in the next field; it does not press the default button.
+    if (!isEnterKeyPress(Event))
         return QDialog::eventFilter(Watched, Event);
-    // Enter moves on; it does not press the default button.
-    if (Event->type() == QEvent::KeyPress)
+    if (!isEnterPress(Event))
         return true;
     const bool receipt = VoucherType == vtReceipt;
     if (Watched == cbAccount) {

@@ -1,5 +1,6 @@
 #include "TfmSelectClient.h"
 
+#include "ExecPicker.h"
 #include "FbQuery.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@ TfmSelectClient* fmSelectClient = nullptr;
 TfmSelectClient::TfmSelectClient(QWidget* parent)
     : QDialog(parent)
 {
+    // A picker: the focus goes back to where it was when it closes.
+    giveFocusBack(this);
     setWindowTitle(QStringLiteral("إختيار عميل"));
     resize(360, 420);
     lbClients = new QListWidget(this);

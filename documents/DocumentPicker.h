@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExecPicker.h"
 #include "TfmDocumentsMod.h"
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 inline std::unique_ptr<TfmDocumentsMod> pickArchivedDocument()
 {
     std::unique_ptr<TfmDocumentsMod> picker(new TfmDocumentsMod(nullptr));
+    giveFocusBack(picker.get());
     picker->Open(-1, true, -1);
     picker->hide();
     if (picker->exec() != QDialog::Accepted)

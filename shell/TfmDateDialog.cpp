@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ExecPicker.h"
 #include "FormatOptions.h"
 #include "PlainLabel.h"
 #include "SelectButtons.h"
@@ -20,6 +21,8 @@ TfmDateDialog* fmDateDialog = nullptr;
 TfmDateDialog::TfmDateDialog(QWidget* parent)
     : QDialog(parent)
 {
+    // A picker: the focus goes back to where it was when it closes.
+    giveFocusBack(this);
     setObjectName(QStringLiteral("fmDateDialog"));
     setWindowTitle(QStringLiteral("إختيار فترة زمنية"));
     setLayoutDirection(Qt::RightToLeft);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ExecPicker.h"
 #include "FormatOptions.h"
 #include "SelectButtons.h"
 #include "THejriDatePicker.h"
@@ -13,6 +14,8 @@ TfmSelectDay* fmSelectDay = nullptr;
 TfmSelectDay::TfmSelectDay(QWidget* parent)
     : QDialog(parent)
 {
+    // A picker: the focus goes back to where it was when it closes.
+    giveFocusBack(this);
     setObjectName(QStringLiteral("fmSelectDay"));
     setWindowTitle(QStringLiteral("إختيار يوم"));
     setLayoutDirection(Qt::RightToLeft);

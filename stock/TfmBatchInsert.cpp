@@ -5,6 +5,7 @@
 #include "CheckEntryGroups.h"
 #include "ColumnLengths.h"
 #include "ContentRoom.h"
+#include "EnterKey.h"
 #include "EntryDateFields.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
@@ -1225,12 +1226,22 @@ void TfmBatchInsert::recordAction()
 
 bool TfmBatchInsert::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent*>(Event)->key();
-        if (Watched == edItemCode && (key == Qt::Key_Return || key == Qt::Key_Enter))
+    // Enter in the code box and Delete on the grid act as they are pressed,
+    // so that a key typed before they come up finds the code box ready for
+    // the next code, or the grid without the row. Enter does not press the
+    // default button.
+    if (Watched == edItemCode && isEnterKeyPress(Event)) {
+        if (isEnterPress(Event))
             edItemCodeKeyUp();
-        else if (Watched == StringGrid1 && key == Qt::Key_Delete)
-            StringGrid1KeyUp(key);
+        return true;
+    }
+    if (Event->type() == QEvent::KeyPress && Watched == StringGrid1) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->key() == Qt::Key_Delete) {
+            if (!key->isAutoRepeat())
+                StringGrid1KeyUp(Qt::Key_Delete);
+            return true;
+        }
     } else if (Event->type() == QEvent::MouseButtonRelease && Watched == edAccount) {
         edAccountClick();
     }

@@ -584,20 +584,23 @@ bool TfmSales::eventFilter(QObject* watched, QEvent* event)
                                       Qt::Key_F7,   Qt::Key_F8,     Qt::Key_F9,     Qt::Key_F11, Qt::Key_F12,
                                       Qt::Key_Up,   Qt::Key_Down,   Qt::Key_Right,  Qt::Key_Left}
                                .contains(code);
-    if (event->type() == QEvent::KeyPress) {
-        // Mapped keys act on their release; their press must not move the
-        // focus (Tab), the grid's cursor or the field's caret.
-        return mapped || QWidget::eventFilter(watched, event);
-    }
-    if (key->isAutoRepeat())
-        return mapped;
-    if (!mapped) {
-        if (watched == StringGrid1)
+    if (event->type() == QEvent::KeyRelease) {
+        // A mapped key has acted on its press; its release does nothing,
+        // also when it was pressed in another field or window.
+        if (mapped)
+            return true;
+        if (watched == StringGrid1 && !key->isAutoRepeat())
             AfterGridKey(code, false);
         return QWidget::eventFilter(watched, event);
     }
-    if (code == Qt::Key_Asterisk && !star)
+    if (!mapped)
         return QWidget::eventFilter(watched, event);
+    // Mapped keys act as they are pressed, once however long they are held,
+    // so that the key typed next finds the field or line they leave; their
+    // press does not move the focus (Tab), the grid's cursor or the field's
+    // caret.
+    if (key->isAutoRepeat())
+        return true;
     const bool handled = SalesKeyDown(code);
     if (watched == StringGrid1 && !this->isHidden())
         AfterGridKey(code, handled);

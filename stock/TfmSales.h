@@ -11,8 +11,8 @@ struct TStockBatch;
 // A point-of-sale screen: the cashier builds a bill from product numbers
 // with the keyboard, adjusts counts, discount and tax, and pays. Several
 // screens may be open, each with its own bill; a screen in return mode takes
-// back sold goods. Keys act on their release while the product field or the
-// bill grid has the focus. The window frees itself when closed.
+// back sold goods. Keys act as they are pressed while the product field or
+// the bill grid has the focus. The window frees itself when closed.
 class TfmSales : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "TfmSelectExpiary.h"
 
+#include "ExecPicker.h"
 #include "Formatting.h"
 #include "PlainLabel.h"
 #include "TdmStock.h"
@@ -24,6 +25,8 @@ QDate dateOf(const QDateTime& d) { return d.isValid() ? d.date() : QDate(); }
 TfmSelectExpiary::TfmSelectExpiary(QWidget* parent)
     : QDialog(parent)
 {
+    // A picker: the focus goes back to where it was when it closes.
+    giveFocusBack(this);
     setWindowTitle(QStringLiteral("إختيار تاريخ النهاية"));
     resize(360, 320);
 

@@ -1,5 +1,6 @@
 #include "TfmSelectItem.h"
 
+#include "ExecPicker.h"
 #include "FbError.h"
 #include "FbQuery.h"
 #include "TdmData.h"
@@ -19,6 +20,8 @@ enum { colItemID, colItemCode, colItemName };
 TfmSelectItem::TfmSelectItem(QWidget* parent)
     : QDialog(parent)
 {
+    // A picker: the focus goes back to where it was when it closes.
+    giveFocusBack(this);
     setWindowTitle(QStringLiteral("إختيار صنف"));
     resize(520, 360);
 

@@ -1,6 +1,7 @@
 #include "TfmViewItems.h"
 
 #include "DataSetModel.h"
+#include "ExecPicker.h"
 #include "FbQuery.h"
 #include "PlainLabel.h"
 #include "StockItemsGrid.h"
@@ -23,6 +24,8 @@ TfmViewItems* fmViewItems = nullptr;
 TfmViewItems::TfmViewItems(QWidget* parent)
     : QDialog(parent)
 {
+    // A picker: the focus goes back to where it was when it closes.
+    giveFocusBack(this);
     setWindowTitle(QStringLiteral("اﻷصناف"));
     resize(820, 480);
 

@@ -11,6 +11,7 @@
 #include "DatePickerInput.h"
 #include "TCheque.h"
 #include "TdmData.h"
+#include "THejriDatePicker.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
 #include "TfmChequesMod.h"
@@ -353,4 +354,52 @@ TEST_P(JourneyTest, ThreeChequesTypedWithoutPausesInTheMultiChequeGridAreEntered
     // The cheques window lists them at once.
     for (const char* number : {"5101", "5102", "5103"})
         EXPECT_GE(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QString::fromLatin1(number)), 0) << number;
+}
+
+TEST_P(JourneyTest, AChequeTypedFieldByFieldWithoutPausesIsRegisteredAsTyped)
+{
+    startAndLogIn();
+    ASSERT_FALSE(HasFatalFailure());
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbCheques);
+    auto* cheques = fmMain->findChild<TfmChequesMod*>();
+    ASSERT_NE(cheques, nullptr);
+
+    // An incoming cheque into the demo's bank by the keyboard: the kind and
+    // the bank with the arrow key (each moves on by itself), back to the bank
+    // name written on the cheque, and from there every field ended by Enter
+    // with the next key pressed before Enter is let go. The account is
+    // picked in the chart; the keys typed after it closes go on from its
+    // button into the details.
+    auto entered = whenShown<TfmInsertCheque>([this](TfmInsertCheque* d) {
+        typeAhead(QStringLiteral("\u2193\u21e4\u2193\u2193\u21e4"));
+        EXPECT_EQ(d->GetDirection(), int(TChequeDirection::cdIncoming));
+        EXPECT_EQ(d->cbBank->currentText(), QStringLiteral("البنك التجريبي"));
+        EXPECT_EQ(QApplication::focusWidget(), d->cbBankName);
+        typeAhead(QStringLiteral("بنك الإسكان\n5005\n9090\n900\nالمستفيد\n"));
+        EXPECT_EQ(d->cbBankName->currentText(), QStringLiteral("بنك الإسكان"));
+        EXPECT_EQ(d->edChequeNo->text(), QStringLiteral("5005"));
+        EXPECT_EQ(d->cbBankAccountNo->currentText(), QStringLiteral("9090"));
+        EXPECT_EQ(d->edValue->text(), QStringLiteral("900"));
+        EXPECT_EQ(d->cbTitle->currentText(), QStringLiteral("المستفيد"));
+        EXPECT_TRUE(QApplication::focusWidget() == d->deChequeDate
+                    || d->deChequeDate->isAncestorOf(QApplication::focusWidget()));
+        auto picked = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("41")); });
+        click(d->bbSelAccount);
+        EXPECT_TRUE(*picked);
+        EXPECT_EQ(d->cbAccount->currentText(), QStringLiteral("[41] المبيعات"));
+        typeAhead(QStringLiteral("\tدفعة مبيعات"));
+        EXPECT_EQ(d->edDetails->text(), QStringLiteral("دفعة مبيعات"));
+        click(d->bbOk);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the cheque was not registered: " << prompts->lastText().toStdString();
+            click(d->bbCancel);
+        }
+    });
+    click(cheques->bbAddOrigCheque);
+    ASSERT_TRUE(*entered);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(storedRows(QStringLiteral("select c.ChequeNum, c.BankName, c.AccountNo, c.ChequeValue, c.Title, "
+                                        "c.Details, a.Code from Cheques c join Accounts a on a.AccountID = c.CreditAccID")),
+              QStringList{QStringLiteral("5005|بنك الإسكان|9090|900|المستفيد|دفعة مبيعات|41")});
 }

@@ -13,6 +13,7 @@
 #include "TfmMain.h"
 #include "TfmSales.h"
 #include "TfmStockMod.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -81,11 +83,13 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
     EXPECT_TRUE(screen->isMaximized());
     EXPECT_EQ(screen->windowTitle(), QStringLiteral("نقطة البيع: ") + fmMain->Title);
 
-    // Two pens and a notebook, by keyboard.
-    for (const char* code : {"101", "102", "101"}) {
-        typeText(screen->edItemCode, QString::fromLatin1(code));
-        QTest::keyClick(screen->edItemCode, Qt::Key_Return);
-    }
+    // Two pens and a notebook, by keyboard, typed on without waiting for
+    // Enter to come up: a pen and a notebook, then the pens' count typed
+    // into its cell (1) and a second pen by its number.
+    typeAhead(QStringLiteral("101\n102\n"));
+    ASSERT_EQ(screen->RowCount(), 3);
+    clickRow(screen->StringGrid1, 0, TfmSales::ColCount);
+    typeAhead(QStringLiteral("1\n101\n"));
     ASSERT_EQ(screen->RowCount(), 3);
     EXPECT_EQ(screen->Cell(1, TfmSales::ColCount), QStringLiteral("2"));
     // 12.25 and the demo's 16 % tax.

@@ -15,6 +15,7 @@
 #include "TfmMain.h"
 #include "TfmPayBill.h"
 #include "TfmStockMod.h"
+#include "UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,17 +77,27 @@ TEST_P(JourneyTest, AStoreAnItemAPurchaseAndAnApprovedSaleFromTheStockWindow)
         item->close();
 
     // One action through the window's "إجراء": the kind, the item by its
-    // code, the count, the account picked in the chart by its code, the title.
+    // code typed twice on without waiting for Enter to come up (one row of
+    // two), the count typed into its cell, the account picked in the chart
+    // by its code, the title.
     const auto recordAction = [](TfmStockMod* Stock, int Kind, const QString& Count, const QString& AccountCode,
                                  const QString& Title, bool Preliminary) {
         bool recorded = false;
         auto shown = whenShown<TfmBatchInsert>([&](TfmBatchInsert* d) {
-            chooseFromList(d->cbActionType, d->ActionIDs.indexOf(Kind));
-            typeText(d->edItemCode, QStringLiteral("M-1"));
-            pressEnter(d->edItemCode);
-            ASSERT_EQ(d->StringGrid1->rowCount(), 1);
-            d->StringGrid1->setCurrentCell(0, TfmBatchInsert::ColCount);
-            d->StringGrid1->item(0, TfmBatchInsert::ColCount)->setText(Count);
+            // The kind by the arrow key, Tab from the store leading to it.
+            typeAhead(QStringLiteral("\t") + QString(d->ActionIDs.indexOf(Kind) + 1, QChar(0x2193)));
+            EXPECT_EQ(d->ActionKind(), Kind);
+            click(d->edItemCode);
+            typeAhead(QStringLiteral("M-1\nM-1\n"));
+            if (d->StringGrid1->rowCount() != 1) {
+                ADD_FAILURE() << "rows: " << d->StringGrid1->rowCount();
+                d->reject();
+                return;
+            }
+            EXPECT_EQ(d->StringGrid1->item(0, TfmBatchInsert::ColCount)->text(), QStringLiteral("2"));
+            clickRow(d->StringGrid1, 0, TfmBatchInsert::ColCount);
+            typeAhead(Count + QLatin1Char('\n'));
+            EXPECT_EQ(d->StringGrid1->item(0, TfmBatchInsert::ColCount)->text(), Count);
             auto picked = whenPickerShown([AccountCode](TfmAccountsTree* p) { pickAccount(p, AccountCode); });
             click(d->bbSelectAccount);
             EXPECT_TRUE(*picked);

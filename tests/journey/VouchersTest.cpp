@@ -15,6 +15,7 @@
 #include "TfmTransactions.h"
 #include "TfmUsersMod.h"
 #include "TfmVoucherMod.h"
+#include "UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,12 +64,13 @@ TEST_P(JourneyTest, AClerkWritesPrintsAndFindsVouchersInTheJournal)
     click(module->bbNewReceipt);
     TfmNewCashVoucher* dialog = shownWindow<TfmNewCashVoucher>();
     ASSERT_NE(dialog, nullptr);
-    typeText(dialog->cbAccount, QStringLiteral("13"));
-    pressEnter(dialog->cbAccount);
+    // By the keyboard alone, typed on without waiting for Enter to come up:
+    // Tab from the type to the account, its code resolved by Enter, a second
+    // Enter on to the amount, and the amount's Enter on to the details.
+    typeAhead(QStringLiteral("\t13\n\n750.25\nدفعة من زبون"));
     EXPECT_EQ(dialog->cbAccount->currentText(), QStringLiteral("[13] الذمم المدينة"));
-    typeText(dialog->edAmount, QStringLiteral("750.25"));
-    pressEnter(dialog->edAmount);
-    typeText(dialog->edDetails, QStringLiteral("دفعة من زبون"));
+    EXPECT_EQ(dialog->edAmount->text(), QStringLiteral("750.25"));
+    EXPECT_EQ(dialog->edDetails->text(), QStringLiteral("دفعة من زبون"));
     click(dialog->bbOk);
     ASSERT_TRUE(noErrorShown());
     ASSERT_EQ(shownWindow<TfmNewCashVoucher>(), nullptr) << prompts->lastText().toStdString();
@@ -86,12 +88,17 @@ TEST_P(JourneyTest, AClerkWritesPrintsAndFindsVouchersInTheJournal)
     chooseFromList(dialog->cbType, 1);
     ASSERT_TRUE(dialog->gbCheque->isVisible());
     EXPECT_EQ(dialog->cbBank->currentText(), QStringLiteral("البنك التجريبي"));
-    typeText(dialog->cbAccount, QStringLiteral("51"));
-    pressEnter(dialog->cbAccount);
-    typeText(dialog->edAmount, QStringLiteral("400"));
-    typeText(dialog->edDetails, QStringLiteral("رواتب الشهر"));
-    typeText(dialog->edChequeNum, QStringLiteral("5001"));
-    typeText(dialog->cbTitle, QStringLiteral("موظفو الشركة"));
+    // The account picked in the chart: once it closes, the keys go on into
+    // the amount, and by Enter through the cheque's fields.
+    auto payee = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("51")); });
+    click(dialog->bbSelAccount);
+    ASSERT_TRUE(*payee);
+    EXPECT_EQ(dialog->cbAccount->currentText(), QStringLiteral("[51] الرواتب"));
+    typeAhead(QStringLiteral("400\nرواتب الشهر\n\t5001\n\u21e4موظفو الشركة"));
+    EXPECT_EQ(dialog->edAmount->text(), QStringLiteral("400"));
+    EXPECT_EQ(dialog->edDetails->text(), QStringLiteral("رواتب الشهر"));
+    EXPECT_EQ(dialog->edChequeNum->text(), QStringLiteral("5001"));
+    EXPECT_EQ(dialog->cbTitle->currentText(), QStringLiteral("موظفو الشركة"));
     prompts->clear();
     click(dialog->bbOk);
     ASSERT_TRUE(noErrorShown());
