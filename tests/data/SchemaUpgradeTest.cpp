@@ -119,6 +119,14 @@ struct UpgradeCase {
     QString notice;   // empty: the step is silent
 };
 
+// What a database of a release before the kept account chains lacks.
+std::vector<QString> accountChainsRemoval()
+{
+    return {QStringLiteral("drop trigger ACCOUNTS_CHAINS"), QStringLiteral("drop procedure ACCOUNTCHAINS_REBUILD"),
+            QStringLiteral("drop procedure ACCOUNTCHAINS_MEND"), QStringLiteral("drop table AccountChains"),
+            QStringLiteral("drop table ChosenAccounts")};
+}
+
 const std::vector<UpgradeCase>& upgradeCases()
 {
     static const std::vector<UpgradeCase> cases = {
@@ -169,6 +177,8 @@ const std::vector<UpgradeCase>& upgradeCases()
           "drop table StockLevels"},
          {}},
         {"STOCKBATCHES_LEVELS", {"drop trigger STOCKBATCHES_LEVELS"}, {}},
+        {"AccountChains", accountChainsRemoval(), {}},
+        {"ACCOUNTS_CHAINS", {"drop trigger ACCOUNTS_CHAINS"}, {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
@@ -258,6 +268,29 @@ TEST_F(SchemaUpgradeTest, KeptStockLevelsAreMadeFromTheMovementsOfAnOlderDatabas
                                            "order by UnitID, StockID, ExpiaryDate nulls first")),
               (QStringList{QStringLiteral("7|1|NULL|4"), QStringLiteral("7|1|2026-02-28 00:00:00|7"),
                            QStringLiteral("8|2|NULL|1.5")}));
+}
+
+TEST_F(SchemaUpgradeTest, KeptAccountChainsAreMadeFromTheChartOfAnOlderDatabase)
+{
+    remove(accountChainsRemoval());
+    // The chart of an older release: a private branch with an account, a
+    // public account, an account whose branch is gone.
+    for (const char* sql :
+         {"insert into Accounts (AccountID, ParentAccountID, AccountType, Code, IsPrivate, GroupID) values (1, 0, 2, '1', 1, 1)",
+          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (2, 1, 1, '11')",
+          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (3, 0, 1, '2')",
+          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (4, 9, 1, '3')"})
+        exec(conn, QString::fromLatin1(sql));
+    conn->transaction()->commit();
+    start();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue(*db), current);
+    auto c = db->connect();
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, AncestorID, AncestorParent from AccountChains "
+                                           "order by AccountID, AncestorID")),
+              (QStringList{QStringLiteral("1|1|0"), QStringLiteral("2|1|0"), QStringLiteral("2|2|1"),
+                           QStringLiteral("3|3|0")}));
 }
 
 TEST_F(SchemaUpgradeTest, LoginsThatCollideKeepTheUniqueIndexOutAndAreNamedUntilOneIsChanged)
