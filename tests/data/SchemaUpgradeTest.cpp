@@ -96,6 +96,17 @@ protected:
         RunSchemaUpgrade([this] { ++boxes; });
     }
 
+    // The rows the test wrote committed, then the pass, which shows nothing
+    // and leaves the current schema.
+    void passOnOlderRows()
+    {
+        conn->transaction()->commit();
+        start();
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(catalogue(*db), current);
+    }
+
     // The message rows as the shared transaction sees them, newest first.
     QStringList messages() const
     {
@@ -257,11 +268,7 @@ TEST_F(SchemaUpgradeTest, KeptStockLevelsAreMadeFromTheMovementsOfAnOlderDatabas
           "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (5, 4, 7, 6, 1)",
           "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (6, 5, 8, 1.5, 1)"})
         exec(conn, QString::fromLatin1(sql));
-    conn->transaction()->commit();
-    start();
-    pass();
-    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(catalogue(*db), current);
+    passOnOlderRows();
     auto c = db->connect();
     EXPECT_EQ(rows(c.get(), QStringLiteral("select UnitID, StockID, ExpiaryDate, sum(ItemsCount) from StockLevels "
                                            "group by UnitID, StockID, ExpiaryDate "
@@ -281,11 +288,7 @@ TEST_F(SchemaUpgradeTest, KeptAccountChainsAreMadeFromTheChartOfAnOlderDatabase)
           "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (3, 0, 1, '2')",
           "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (4, 9, 1, '3')"})
         exec(conn, QString::fromLatin1(sql));
-    conn->transaction()->commit();
-    start();
-    pass();
-    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(catalogue(*db), current);
+    passOnOlderRows();
     auto c = db->connect();
     EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, AncestorID, AncestorParent from AccountChains "
                                            "order by AccountID, AncestorID")),
