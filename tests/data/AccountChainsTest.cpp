@@ -270,6 +270,20 @@ TEST_P(AccountChainsTest, TwoUsersChangingTheChartAtOnceLetNobodySeeMoreThanTheR
         conn->transaction()->commit();
         dmData->Commit();
     }
+
+    // Two users adding accounts under one branch at once keep nothing in
+    // common: neither waits for the other nor is refused.
+    exec(dmData->IBConnection1, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, "
+                                               "AccountName) values (50, 3, 1, 'A1', 'first')"));
+    exec(other.get(), QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                                     "values (51, 3, 1, 'A2', 'second')"));
+    dmData->Commit();
+    other->transaction()->commit();
+    for (int id : {50, 51}) {
+        EXPECT_TRUE(seenBy(Outsider, id));
+        EXPECT_TRUE(seenBy(Member20, id));
+    }
+    EXPECT_EQ(RepairAccountChains(), 0);
 }
 
 TEST_P(AccountChainsTest, TheRepairFindsChainsThatDifferAndKeepsThemAgain)
