@@ -1,5 +1,6 @@
 #include "AccountTotals.h"
 
+#include "ChosenAccounts.h"
 #include "FbQuery.h"
 #include "IdLists.h"
 #include "JournalPass.h"
@@ -136,8 +137,16 @@ QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter)
     Query->clearParams();
     // Grouped by "AccountID + 0": the lines are read in one pass and sorted,
     // where grouping by the indexed column itself walks the account index.
-    Query->setSql(QStringLiteral("select t.AccountID + 0, ") + unitSums()
-                  + QStringLiteral(" from Trans t where 1 = 1") + conditions + QStringLiteral(" group by 1"));
+    QString sql = QStringLiteral("select t.AccountID + 0, ") + unitSums()
+                  + QStringLiteral(" from Trans t where 1 = 1") + conditions + QStringLiteral(" group by 1");
+    // Whether the viewer may see an account is asked once per account, not
+    // per line.
+    if (Filter.ViewerID) {
+        sql = QStringLiteral("select g.ID, g.D, g.C from (") + sql + QStringLiteral(") g (ID, D, C) where ")
+              + TAccount::VisibleSql(QStringLiteral("g.ID"), QStringLiteral("ViewerID"));
+        params.append({QStringLiteral("ViewerID"), *Filter.ViewerID});
+    }
+    Query->setSql(sql);
     IdLists::Bind(Query, params);
     Ledger::OpenUnitSums(Query);
     QHash<int, Sums> totals;
@@ -155,29 +164,30 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
     QString accounts = QLatin1Char('(') + Where + QLatin1Char(')');
     if (ExpandBranches) {
         // The branches among those accounts and every branch below them: the
-        // children of these are the rest of the subtrees.
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral(
-                          "with recursive sub (AccountID, Steps) as ("
-                          " select a.AccountID, 0 from Accounts a where a.AccountType = 2 and (")
-                      + Where
-                      + QStringLiteral(
-                          ") union all"
-                          " select c.AccountID, s.Steps + 1 from sub s"
-                          " inner join Accounts c on c.ParentAccountID = s.AccountID"
-                          " where c.AccountType = 2 and s.Steps < %1)"
-                          " select distinct AccountID from sub")
-                            .arg(MaxTreeDepth));
-        IdLists::Bind(Query, Params);
-        Query->open();
-        QList<int> branches;
-        for (Query->first(); !Query->eof(); Query->next())
-            branches.append(Query->field(0).asInteger());
-        Query->close();
-        if (!branches.isEmpty())
-            accounts += QStringLiteral(" or ")
-                        + IdLists::InLists(QStringLiteral("a.ParentAccountID"), QStringLiteral("S"), branches, params);
+        // children of these are the rest of the subtrees. Kept by the
+        // database for the statements that follow.
+        ChosenAccounts::Fill(Query, ChosenAccounts::ExpandedBranches, {});
+        ChosenAccounts::AddSelected(Query, ChosenAccounts::ExpandedBranches,
+                                    QStringLiteral(
+                                        "with recursive sub (AccountID, Steps) as ("
+                                        " select a.AccountID, 0 from Accounts a where a.AccountType = 2 and (")
+                                        + Where
+                                        + QStringLiteral(
+                                            ") union all"
+                                            " select c.AccountID, s.Steps + 1 from sub s"
+                                            " inner join Accounts c on c.ParentAccountID = s.AccountID"
+                                            " where c.AccountType = 2 and s.Steps < %1)"
+                                            " select AccountID from sub")
+                                              .arg(MaxTreeDepth),
+                                    Params);
+        accounts += QStringLiteral(" or ")
+                    + ChosenAccounts::Contains(QStringLiteral("a.ParentAccountID"), ChosenAccounts::ExpandedBranches);
+    }
+    // Accounts the viewer may not see are none of them.
+    if (Filter.ViewerID) {
+        accounts = QLatin1Char('(') + accounts + QStringLiteral(") and ")
+                   + TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("ViewerID"));
+        params.append({QStringLiteral("ViewerID"), *Filter.ViewerID});
     }
 
     // How much of the chart the accounts are.
@@ -207,7 +217,9 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
             Accounts.Add(Query->field(0).asInteger(), n);
         }
         Query->close();
-        QHash<int, Sums> every = SumsByAccount(Query, Filter);
+        LineFilter anyAccount = Filter;
+        anyAccount.ViewerID.reset();   // the accounts read are the visible ones
+        QHash<int, Sums> every = SumsByAccount(Query, anyAccount);
         for (auto it = every.cbegin(); it != every.cend(); ++it)
             if (Accounts.Contains(it.key()))
                 totals.insert(it.key(), it.value());
@@ -256,24 +268,21 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
         chosen << IdLists::InLists(QStringLiteral("a.ParentAccountID"), QStringLiteral("P"), Accounts.BranchIDs,
                                    chosenParams);
     const QString chosenSql = QLatin1Char('(') + chosen.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    // A chosen account that the viewer may not see is one of the others.
+    const QString visible = Accounts.ViewerID ? TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("ViewerID"))
+                                              : QStringLiteral("1 = 1");
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral("select a.AccountID, case when ") + chosenSql
+    Query->setSql(QStringLiteral("select a.AccountID, case when ") + chosenSql + QStringLiteral(" and ") + visible
                   + QStringLiteral(" then 1 else 0 end from Accounts a"));
     IdLists::Bind(Query, chosenParams);
+    if (Accounts.ViewerID)
+        Query->setParam(QStringLiteral("ViewerID"), *Accounts.ViewerID);
     Query->open();
-    // A chosen account that the user may not see is one of the others.
-    const QSet<int> hidden(Accounts.HiddenIDs.cbegin(), Accounts.HiddenIDs.cend());
     QList<int> ids;
     QList<int> others;
-    QList<int> hiddenChosen;
-    for (Query->first(); !Query->eof(); Query->next()) {
-        const int id = Query->field(0).asInteger();
-        const bool isChosen = Query->field(1).asInteger() == 1;
-        if (isChosen && hidden.contains(id))
-            hiddenChosen.append(id);
-        (isChosen && !hidden.contains(id) ? ids : others).append(id);
-    }
+    for (Query->first(); !Query->eof(); Query->next())
+        (Query->field(1).asInteger() == 1 ? ids : others).append(Query->field(0).asInteger());
     Query->close();
     if (ids.isEmpty())
         return days;
@@ -353,8 +362,11 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     } else if (goodPart) {
         // A left join keeps the journal the outer stream.
         IdLists::Params params = chosenParams;
-        const QString notHidden =
-            IdLists::AndNotIn(QStringLiteral("t.AccountID"), QStringLiteral("H"), hiddenChosen, params);
+        QString notHidden;
+        if (Accounts.ViewerID) {
+            notHidden = QStringLiteral(" and ") + visible;
+            params.append({QStringLiteral("ViewerID"), *Accounts.ViewerID});
+        }
         read(QStringLiteral(" left join Accounts a on a.AccountID = t.AccountID"),
              QStringLiteral(" and ") + chosenSql + notHidden, params);
     } else {
@@ -368,15 +380,9 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     return days;
 }
 
-QList<int> HiddenFromUser()
+int ViewerID()
 {
-    return dmData->Account->HiddenAccountIDs(fmMain ? fmMain->UserID : 0);
-}
-
-void Drop(QHash<int, Sums>& Totals, const QList<int>& IDs)
-{
-    for (int id : IDs)
-        Totals.remove(id);
+    return fmMain ? fmMain->UserID : 0;
 }
 
 QString CaptionIDs(const QString& AccountIDs, const QString& BranchIDs)

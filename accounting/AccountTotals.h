@@ -22,6 +22,8 @@
 #include <QPair>
 #include <QVariant>
 
+#include <optional>
+
 #include "LedgerReport.h"
 #include "Money.h"
 #include <QString>
@@ -56,6 +58,10 @@ struct LineFilter
     QDateTime From;          // TransTime >= From; invalid: no lower bound
     QDateTime Before;        // TransTime < Before; invalid: no upper bound
     bool AllTypes = true;    // false: TransType 1 and 2 only
+    // The lines of the accounts this user may not see (TAccount::VisibleSql)
+    // count nowhere, decided for each account by the engine; none: every
+    // account counts.
+    std::optional<int> ViewerID;
 };
 
 // One account of the chart as the roll-ups need it.
@@ -98,15 +104,18 @@ private:
 Chart ReadChart(FbQuery* Query);
 
 // The totals of every account's lines that pass Filter: one statement grouped
-// by account over the journal. Accounts without lines are absent.
+// by account over the journal. Accounts without lines are absent, and with
+// Filter.ViewerID those the viewer may not see.
 QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter);
 
 // The accounts that pass Where (a condition on table Accounts under alias a,
-// with its parameters) and, with ExpandBranches, every account below each
+// with its parameters; a choice of accounts comes as sets of ChosenAccounts,
+// never as a list) and, with ExpandBranches, every account below each
 // branch among them as far as Chart::Subtree walks ThroughBranches, with the
 // totals of each one's lines that pass Filter. Adds what was read to
 // Accounts (parents and types) and returns the totals by account (accounts
-// without lines are absent).
+// without lines are absent). With Filter.ViewerID the accounts that user may
+// not see are neither read nor totalled.
 //
 // When the accounts are more than half of the chart, the journal is read in
 // one pass grouped by account, as the trial balance reads it; otherwise the
@@ -126,17 +135,15 @@ struct Days
 
 // The lines of the selected accounts (of every type when AllTypes, else of
 // types 1 and 2) split at the days First .. Last (inclusive); the lines of
-// the selection's HiddenIDs count nowhere. Without
+// the accounts the selection's viewer may not see count nowhere. Without
 // WithAfter the lines after Last are not read (After stays zero).
 Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool AllTypes, const QDate& First, const QDate& Last,
                bool WithAfter);
 
-// The accounts that the logged-in user may not see (TAccount::HiddenAccountIDs):
-// every balance report leaves them out at any depth, their rows and their
-// amounts alike, whatever was chosen. Errors pass to the caller.
-QList<int> HiddenFromUser();
-// Totals without the accounts of IDs.
-void Drop(QHash<int, Sums>& Totals, const QList<int>& IDs);
+// The logged-in user, whose balance reports leave out the accounts that
+// user may not see at any depth, their rows and their amounts alike,
+// whatever was chosen (LineFilter::ViewerID, AccountSelection::ViewerID).
+int ViewerID();
 
 // The ids a report's account caption is made from: AccountIDs, or BranchIDs
 // when AccountIDs is empty.

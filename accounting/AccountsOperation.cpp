@@ -4,7 +4,7 @@
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "Formatting.h"
-#include "IdLists.h"
+#include "ChosenAccounts.h"
 #include "NumberText.h"
 #include "Money.h"
 #include "PostingOptions.h"
@@ -59,13 +59,24 @@ qint64 balanceOf(int AccountID)
     return balance;
 }
 
-// The ids among IDs that the user may see, checked all at once.
+// The ids among IDs that the user may see, checked all at once by the
+// database: the ids are handed over as a set of ChosenAccounts.
 QSet<int> visibleAmong(const QList<int>& IDs)
 {
+    QSet<int> visible;
     if (IDs.isEmpty() || !dmData)
-        return QSet<int>();
+        return visible;
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    return ::TAccount::VisibleAmong(&q, IDs, userID());
+    ChosenAccounts::Fill(&q, ChosenAccounts::ListedAccounts, IDs);
+    q.setSql(QStringLiteral("select c.AccountID from ChosenAccounts c where c.SetNo = %1 and ")
+                 .arg(ChosenAccounts::ListedAccounts)
+             + ::TAccount::VisibleSql(QStringLiteral("c.AccountID")));
+    q.setParam(QStringLiteral("UserID"), userID());
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        visible.insert(q.field(0).asInteger());
+    q.close();
+    return visible;
 }
 
 void refuseTwice(const QString& Text)
@@ -223,15 +234,16 @@ bool GetLeafBalances(const QStringList& IDs, TAccountsArray& Accounts, const QDa
         return false;
 
     // The accounts among the ids, then the totals of all of them: two
-    // statements, whatever the number of accounts.
+    // statements, whatever the number of accounts, which are handed over as
+    // a set of ChosenAccounts.
     QHash<int, QString> leaves;
     {
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-        IdLists::Params bound;
-        q.setSql(QStringLiteral("select AccountID, AccountName from Accounts where AccountType = 1 and (")
-                 + IdLists::InLists(QStringLiteral("AccountID"), QStringLiteral("A"), ids, bound)
-                 + QLatin1Char(')'));
-        IdLists::Bind(&q, bound);
+        ChosenAccounts::Fill(&q, ChosenAccounts::ListedAccounts, ids);
+        q.setSql(QStringLiteral("select a.AccountID, a.AccountName from ChosenAccounts c "
+                                "inner join Accounts a on a.AccountID = c.AccountID "
+                                "where c.SetNo = %1 and a.AccountType = 1")
+                     .arg(ChosenAccounts::ListedAccounts));
         q.open();
         for (q.first(); !q.eof(); q.next())
             leaves.insert(q.field(0).asInteger(), q.field(1).asString());
@@ -240,13 +252,11 @@ bool GetLeafBalances(const QStringList& IDs, TAccountsArray& Accounts, const QDa
     const int decimals = PostingAmountDecimals();
     try {
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-        IdLists::Params bound;
         q.setSql(QStringLiteral("select t.AccountID, ") + Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals)
                  + QStringLiteral(", ") + Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals)
-                 + QStringLiteral(" from Trans t where t.TransTime <= :ToTime and (")
-                 + IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), ids, bound)
-                 + QStringLiteral(") group by t.AccountID"));
-        IdLists::Bind(&q, bound);
+                 + QStringLiteral(" from ChosenAccounts c inner join Trans t on t.AccountID = c.AccountID "
+                                  "where c.SetNo = %1 and t.TransTime <= :ToTime group by t.AccountID")
+                       .arg(ChosenAccounts::ListedAccounts));
         q.setParam(QStringLiteral("ToTime"), ToTime.isValid() ? QVariant(ToTime)
                                                               : QVariant(QMetaType::fromType<QDateTime>()));
         q.open();

@@ -4,9 +4,10 @@
 
 #include "FbError.h"
 #include "FbQuery.h"
-#include "IdLists.h"
+#include "ChosenAccounts.h"
 #include "Formatting.h"
 #include "PostingOptions.h"
+#include "TAccount.h"
 #include "TdmData.h"
 
 #include <QFile>
@@ -42,6 +43,11 @@ QDateTime startOf(const QDate& Day)
     return QDateTime(Day, QTime(0, 0));
 }
 
+// The other sets of ChosenAccounts the ledger fills: the chosen branches,
+// and the accounts of the running balances.
+constexpr int BranchSet = ChosenAccounts::LedgerBranches;
+constexpr int RunningSet = ChosenAccounts::RunningAccounts;
+
 
 } // namespace
 
@@ -53,40 +59,46 @@ AccountSelection ParseSelection(const QString& AccountIDs, const QString& Branch
     return selection;
 }
 
-Condition AccountCondition(const AccountSelection& Selection)
+bool FillSelection(FbQuery* Query, const AccountSelection& Selection)
 {
-    Condition c;
-    QStringList parts;
-    if (!Selection.AccountIDs.isEmpty())
-        parts << IdLists::InLists(QStringLiteral("Trans.AccountID"), QStringLiteral("A"), Selection.AccountIDs, c.Params);
-    if (!Selection.BranchIDs.isEmpty())
-        parts << IdLists::InLists(QStringLiteral("Accounts.ParentAccountID"), QStringLiteral("B"), Selection.BranchIDs,
-                         c.Params);
-    if (!parts.isEmpty())
-        c.Sql = QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
-    return c;
+    if (Selection.AccountIDs.isEmpty() && Selection.BranchIDs.isEmpty())
+        return false;
+    ChosenAccounts::Fill(Query, SelectionSet, Selection.AccountIDs);
+    ChosenAccounts::Fill(Query, BranchSet, Selection.BranchIDs);
+    ChosenAccounts::AddChildren(Query, SelectionSet, BranchSet);
+    return true;
 }
 
-Condition HiddenCondition(const AccountSelection& Selection)
+namespace {
+
+// The start of a statement over the selection's lines ("from ... where "):
+// driven by the selection's accounts when there are any, else by the
+// journal. Lines of accounts the viewer may not see are left out.
+QString linesFrom(FbQuery* Query, const AccountSelection& Selection, bool Chosen, const QString& More,
+                  QList<QPair<QString, QVariant>>& Params)
 {
-    Condition c;
-    if (!Selection.HiddenIDs.isEmpty())
-        c.Sql = QStringLiteral("not (")
-                + IdLists::InLists(QStringLiteral("Trans.AccountID"), QStringLiteral("H"), Selection.HiddenIDs, c.Params)
-                + QLatin1Char(')');
-    return c;
+    QString sql = Chosen && FillSelection(Query, Selection)
+                      ? QStringLiteral(" from ChosenAccounts ca inner join Trans on Trans.AccountID = ca.AccountID "
+                                       "inner join Accounts on Accounts.AccountID = Trans.AccountID ")
+                            + More + QStringLiteral(" where ca.SetNo = %1 and ").arg(SelectionSet)
+                      : QStringLiteral(" from Trans inner join Accounts on Accounts.AccountID = Trans.AccountID ")
+                            + More + QStringLiteral(" where ");
+    if (Selection.ViewerID) {
+        sql += TAccount::VisibleSql(QStringLiteral("Trans.AccountID"), QStringLiteral("ViewerID"))
+               + QStringLiteral(" and ");
+        Params.append({QStringLiteral("ViewerID"), *Selection.ViewerID});
+    }
+    return sql;
 }
+
+} // namespace
 
 qint64 OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const QDate& FromDate,
                       bool IncludeArchive)
 {
-    const Condition accounts = AccountCondition(Selection);
-    const Condition hidden = HiddenCondition(Selection);
+    QList<QPair<QString, QVariant>> params;
+    const QString from = linesFrom(Query, Selection, true, QString(), params);
     QStringList where;
-    if (!accounts.Sql.isEmpty())
-        where << accounts.Sql;
-    if (!hidden.Sql.isEmpty())
-        where << hidden.Sql;
     where << QStringLiteral("Trans.TransTime < :FromDate");
     if (!IncludeArchive)
         where << QStringLiteral("Trans.TransType in (1, 2)");
@@ -94,11 +106,10 @@ qint64 OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const Q
     Query->clearParams();
     const int decimals = PostingAmountDecimals();
     Query->setSql(QStringLiteral("select ") + Money::SumUnitsSql(QStringLiteral("Trans.Debit"), decimals)
-                  + QStringLiteral(", ") + Money::SumUnitsSql(QStringLiteral("Trans.Credit"), decimals)
-                  + QStringLiteral(" from Trans inner join Accounts on Accounts.AccountID = Trans.AccountID where ")
+                  + QStringLiteral(", ") + Money::SumUnitsSql(QStringLiteral("Trans.Credit"), decimals) + from
                   + where.join(QStringLiteral(" and ")));
-    IdLists::Bind(Query, accounts.Params);
-    IdLists::Bind(Query, hidden.Params);
+    for (const auto& p : params)
+        Query->setParam(p.first, p.second);
     Query->setParam(QStringLiteral("FromDate"), startOf(FromDate));
     OpenUnitSums(Query);
     qint64 debit = 0;
@@ -116,20 +127,14 @@ qint64 OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const Q
 void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReportProperties& Props,
                 int UserID)
 {
-    QStringList where;
     QList<QPair<QString, QVariant>> params;
-    if (!Props.AllAccounts) {
-        const Condition accounts = AccountCondition(Selection);
-        if (!accounts.Sql.isEmpty()) {
-            where << accounts.Sql;
-            params << accounts.Params;
-        }
-    }
-    const Condition hidden = HiddenCondition(Selection);
-    if (!hidden.Sql.isEmpty()) {
-        where << hidden.Sql;
-        params << hidden.Params;
-    }
+    // A line whose title or author row is missing still counts: its amounts
+    // are in the opening balance of a later statement too.
+    const QString from = linesFrom(Query, Selection, !Props.AllAccounts,
+                                   QStringLiteral("left join TransTitles on TransTitles.EntryID = Trans.EntryID "
+                                                  "left join Users on Users.UserID = TransTitles.UserID"),
+                                   params);
+    QStringList where;
     if (!Props.IncludeArchive)
         where << QStringLiteral("Trans.TransType in (1, 2)");
     if (Props.IncludeDate) {
@@ -143,22 +148,16 @@ void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReport
     }
     where << QStringLiteral("1 = 1");
 
-    // A line whose title or author row is missing still counts: its amounts
-    // are in the opening balance of a later statement too.
     Query->close();
     Query->clearParams();
     Query->setSql(QStringLiteral(
                       "select Trans.EntryID, Trans.TransID, Trans.TransTime, Accounts.AccountName, "
                       "Trans.Credit, Trans.Debit, Trans.Details, Trans.UserName, Trans.AccountID, "
-                      "TransTitles.Num, TransTitles.ManualID, Accounts.Code, Users.Login "
-                      "from Trans "
-                      "inner join Accounts on Accounts.AccountID = Trans.AccountID "
-                      "left join TransTitles on TransTitles.EntryID = Trans.EntryID "
-                      "left join Users on Users.UserID = TransTitles.UserID "
-                      "where ")
-                  + where.join(QStringLiteral(" and "))
+                      "TransTitles.Num, TransTitles.ManualID, Accounts.Code, Users.Login")
+                  + from + where.join(QStringLiteral(" and "))
                   + QStringLiteral(" order by Trans.TransTime, Trans.EntryID, Trans.TransID, Trans.Credit"));
-    IdLists::Bind(Query, params);
+    for (const auto& p : params)
+        Query->setParam(p.first, p.second);
     Query->open();
 }
 
@@ -199,8 +198,6 @@ QHash<int, qint64> RunningBalances(FbQuery* Ledger)
     }
     if (accountSet.isEmpty())
         return balances;
-    QList<int> accounts(accountSet.begin(), accountSet.end());
-    std::sort(accounts.begin(), accounts.end());
 
     // Lines after the last listed one change no listed balance, and the
     // balances before the first listed one are not printed; the window still
@@ -210,30 +207,24 @@ QHash<int, qint64> RunningBalances(FbQuery* Ledger)
     const QString lineUnits = Money::StoredUnitsSql(QStringLiteral("t.Debit"), decimals) + QStringLiteral(" - ")
                               + Money::StoredUnitsSql(QStringLiteral("t.Credit"), decimals);
     FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
-    for (qsizetype from = 0; from < accounts.size(); from += IdLists::MaxInList) {
-        const QList<int> part = accounts.mid(from, IdLists::MaxInList);
-        QList<QPair<QString, QVariant>> params;
-        const QString inList = IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), part, params);
-        query.close();
-        query.clearParams();
-        query.setSql(QStringLiteral("select b.TransID, b.Balance from (select t.TransID, t.TransTime, sum(")
-                     + lineUnits
-                     + QStringLiteral(") over (partition by t.AccountID order by t.TransTime, t.TransID) as Balance "
-                                      "from Trans t where ")
-                     + inList
-                     + (bounded ? QStringLiteral(" and t.TransTime <= :LastTime) b where b.TransTime >= :FirstTime")
-                                : QStringLiteral(") b")));
-        IdLists::Bind(&query, params);
-        if (bounded) {
-            query.setParam(QStringLiteral("LastTime"), last);
-            query.setParam(QStringLiteral("FirstTime"), first);
-        }
-        OpenUnitSums(&query);
-        balances.reserve(balances.size() + query.recordCount());
-        for (int row = 0; row < query.recordCount(); ++row)
-            balances.insert(query.valueAt(row, 0).toInt(), query.valueAt(row, 1).toLongLong());
-        query.close();
+    ChosenAccounts::Fill(&query, RunningSet, QList<int>(accountSet.begin(), accountSet.end()));
+    query.clearParams();
+    query.setSql(QStringLiteral("select b.TransID, b.Balance from (select t.TransID, t.TransTime, sum(") + lineUnits
+                 + QStringLiteral(") over (partition by t.AccountID order by t.TransTime, t.TransID) as Balance "
+                                  "from ChosenAccounts ca inner join Trans t on t.AccountID = ca.AccountID "
+                                  "where ca.SetNo = %1")
+                       .arg(RunningSet)
+                 + (bounded ? QStringLiteral(" and t.TransTime <= :LastTime) b where b.TransTime >= :FirstTime")
+                            : QStringLiteral(") b")));
+    if (bounded) {
+        query.setParam(QStringLiteral("LastTime"), last);
+        query.setParam(QStringLiteral("FirstTime"), first);
     }
+    OpenUnitSums(&query);
+    balances.reserve(query.recordCount());
+    for (int row = 0; row < query.recordCount(); ++row)
+        balances.insert(query.valueAt(row, 0).toInt(), query.valueAt(row, 1).toLongLong());
+    query.close();
     return balances;
 }
 

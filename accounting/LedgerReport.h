@@ -4,6 +4,7 @@
 // the opening balance, the ledger lines with their totals, the running
 // balance of each line's account and the ledger CSV file.
 
+#include "ChosenAccounts.h"
 #include "TReportProperties.h"
 
 #include <QDateTime>
@@ -13,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <optional>
 
 class FbQuery;
 
@@ -24,28 +27,22 @@ struct AccountSelection
 {
     QList<int> AccountIDs;
     QList<int> BranchIDs;
-    // Accounts the user may not see (TAccount::HiddenAccountIDs): their lines
-    // count nowhere, whatever was chosen.
-    QList<int> HiddenIDs;
+    // The user whose report it is: the lines of the accounts this user may
+    // not see (TAccount::VisibleSql) count nowhere, whatever was chosen.
+    // None: every account counts.
+    std::optional<int> ViewerID;
 };
 
 // Reads the comma lists of the report parameters. An item that is not a
 // whole number throws std::invalid_argument.
 AccountSelection ParseSelection(const QString& AccountIDs, const QString& BranchIDs);
 
-// A fragment of a where clause: fixed text with parameter names, and the values.
-struct Condition
-{
-    QString Sql;                                  // empty: no condition
-    QList<QPair<QString, QVariant>> Params;
-};
-
-// "(Trans.AccountID in (...) or Accounts.ParentAccountID in (...))" over the
-// selection, each list split into in-lists of at most IdLists::MaxInList parameters;
-// empty when both lists are empty.
-Condition AccountCondition(const AccountSelection& Selection);
-// "not (Trans.AccountID in (...))" over the hidden accounts; empty when none.
-Condition HiddenCondition(const AccountSelection& Selection);
+// The accounts of the selection, the chosen ones and the children of the
+// chosen branches, as set SelectionSet of ChosenAccounts in the transaction
+// of Query (ChosenAccounts.h); false, and the set left as it was, when both
+// lists are empty (no account condition). Errors pass to the caller.
+constexpr int SelectionSet = ChosenAccounts::LedgerAccounts;
+bool FillSelection(FbQuery* Query, const AccountSelection& Selection);
 
 // Debit minus credit of the selected accounts' lines before FromDate, of
 // every group, of types 1 and 2 unless IncludeArchive, in smallest units at
@@ -77,9 +74,10 @@ Totals SumLedger(FbQuery* Ledger);
 // The balance (debit minus credit) of each ledger line's account after that
 // line, by TransID, in smallest units at PostingAmountDecimals: every line of
 // that account with an earlier time, or the same time and a TransID not
-// greater, of every type, date and group. One statement over each part of at
-// most IdLists::MaxInList accounts, never one per line. A balance beyond 64
-// bits throws Money::Overflow; other errors pass to the caller.
+// greater, of every type, date and group. One statement over the ledger's
+// accounts (handed over as a set of ChosenAccounts), never one per line. A
+// balance beyond 64 bits throws Money::Overflow; other errors pass to the
+// caller.
 QHash<int, qint64> RunningBalances(FbQuery* Ledger);
 
 // Opens Query, a statement that sums smallest units in the database: a sum

@@ -86,7 +86,7 @@ void runLedger(const QString& AccountIDs, const QString& BranchIDs, const QStrin
     FbQuery* ledger = dmData->sqDailyReport;
     ledger->close();
     Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
-    selection.HiddenIDs = fmMain->Accounts->HiddenAccountIDs(fmMain->UserID);
+    selection.ViewerID = fmMain->UserID;
 
     TfmGeneralReport* report = nullptr;
     if (Props.ReportType == 0) {

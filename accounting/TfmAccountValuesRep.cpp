@@ -145,7 +145,7 @@ bool TfmAccountValuesRep::Execute(const QString& EntityTitle, const QString& Acc
     m_days = AccountTotals::Days();
     try {
         FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
-        selection.HiddenIDs = AccountTotals::HiddenFromUser();
+        selection.ViewerID = AccountTotals::ViewerID();
         m_days = AccountTotals::SumsByDay(&query, selection, true, FromDate, ToDate, true);
     } catch (const std::exception& e) {
         m_days = AccountTotals::Days();

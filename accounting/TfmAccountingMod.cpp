@@ -1,6 +1,7 @@
 #include "TfmAccountingMod.h"
 
 #include "AmountWidth.h"
+#include "ChosenAccounts.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -710,6 +711,27 @@ void TfmAccountingMod::TemplateButtonClick(QObject* Sender)
         refreshJournal();
 }
 
+QSet<int> TfmAccountingMod::hiddenAmong(const QString& IDs)
+{
+    QList<int> ids;
+    for (const QString& id : IDs.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids.append(id.trimmed().toInt());
+    QSet<int> hidden;
+    if (ids.isEmpty())
+        return hidden;
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    ChosenAccounts::Fill(&q, ChosenAccounts::ListedAccounts, ids);
+    q.setSql(QStringLiteral("select c.AccountID from ChosenAccounts c where c.SetNo = %1 and not ")
+                 .arg(ChosenAccounts::ListedAccounts)
+             + TAccount::VisibleSql(QStringLiteral("c.AccountID")));
+    q.setParam(QStringLiteral("UserID"), fmMain->UserID);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        hidden.insert(q.field(0).asInteger());
+    q.close();
+    return hidden;
+}
+
 void TfmAccountingMod::ReportButtonClick(QObject* Sender)
 {
     dmData->Commit();
@@ -722,7 +744,7 @@ void TfmAccountingMod::ReportButtonClick(QObject* Sender)
         return;   // no template, or a template without accounts
     // A template of the user's group may name accounts that the user may not
     // see: they are left out of the run.
-    const QList<int> hidden = fmMain->Accounts->HiddenAccountIDs(fmMain->UserID);
+    const QSet<int> hidden = hiddenAmong(accountIDs + QLatin1Char(',') + branchIDs);
     const auto visibleOnly = [&hidden](const QString& IDs) {
         QStringList kept;
         for (const QString& id : IDs.split(QLatin1Char(','), Qt::SkipEmptyParts)) {

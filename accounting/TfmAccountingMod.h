@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 class QSplitter;
@@ -101,6 +102,9 @@ public:
     void LayoutReportBar();
     void TemplateButtonClick(QObject* Sender);
     void ReportButtonClick(QObject* Sender);
+    // The accounts among IDs (a comma list) that the logged-in user may not
+    // see, asked of the database in one statement.
+    static QSet<int> hiddenAmong(const QString& IDs);
     void GroupButtonClick(QObject* Sender);
 
     // Event handlers.

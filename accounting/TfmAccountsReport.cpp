@@ -5,12 +5,12 @@
 #include "Money.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
-#include "IdLists.h"
 #include "Formatting.h"
 #include "LedgerReport.h"
 #include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "TGroup.h"
+#include "TAccount.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 #include "TfmSelAccounts.h"
@@ -207,8 +207,8 @@ bool TfmAccountsReport::readBalances()
         AccountTotals::LineFilter filter;
         if (ShowDate)
             filter.Before = QDateTime(DateLimit.date().addDays(1), QTime(0, 0));
+        filter.ViewerID = ViewerID;
         m_totals = AccountTotals::SumsByAccount(&query, filter);
-        AccountTotals::Drop(m_totals, HiddenIDs);
         return true;
     } catch (const std::exception& e) {
         m_totals.clear();
@@ -329,22 +329,19 @@ void RunTrialBalance(QWidget* Parent)
 
     // Nothing the user may not see shows, at any depth: no top-level row and
     // no amount below a row that shows.
-    report->HiddenIDs = AccountTotals::HiddenFromUser();
+    report->ViewerID = userID;
 
     FbQuery* accounts = dmData->sqAccountsReport;
     accounts->close();
     accounts->clearParams();
-    IdLists::Params params;
     QString sql = QStringLiteral("select AccountID, Code, AccountName, ParentAccountID, AccountDate, Enabled, "
-                                 "Description from Accounts where ParentAccountID = 0");
+                                 "Description from Accounts ta where ParentAccountID = 0 and ")
+                  + TAccount::VisibleSql(QStringLiteral("ta.AccountID"));
     if (!allPrivateGroups)
         sql += QStringLiteral(" and GroupID in (select GroupID from UserGroups where UserID = :UserID)");
-    sql += IdLists::AndNotIn(QStringLiteral("AccountID"), QStringLiteral("H"), report->HiddenIDs, params);
     // In the order of their codes, numbers by their value ("2" before "10").
     accounts->setSql(sql + QStringLiteral(" order by char_length(Code), Code, AccountID"));
-    IdLists::Bind(accounts, params);
-    if (!allPrivateGroups)
-        accounts->setParam(QStringLiteral("UserID"), userID);
+    accounts->setParam(QStringLiteral("UserID"), userID);
     report->laAccountTitle->Text = QStringLiteral(": ميزان المراجعة");
 
     accounts->open();

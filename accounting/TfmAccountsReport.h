@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class FbQuery;
 class QWidget;
@@ -60,9 +61,10 @@ public:
     rpt::ReportItem* imLogo;
 
     bool ShowDate = false;
-    // The accounts the user may not see (AccountTotals::HiddenFromUser): no
-    // row of theirs, and their amounts count in no balance above them.
-    QList<int> HiddenIDs;
+    // The user whose report it is: the accounts this user may not see have
+    // no row, and their amounts count in no balance above them. None: every
+    // account counts.
+    std::optional<int> ViewerID;
     // The end of the chosen day as shown; every line of that day counts.
     QDateTime DateLimit;
     // Sums of the printed balances.

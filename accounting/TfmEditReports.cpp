@@ -79,10 +79,11 @@ TfmEditReports::TfmEditReports(QWidget* parent)
         "where ug.UserID = :UserID order by r.ReportID"));
     // The name is read from Accounts itself, so that disabled accounts still
     // show theirs; an account the user may not see shows none.
-    sqReportAccounts = makeQuery(QStringLiteral("select ra.ReportID, a.AccountName, ra.AccountID from ReportAccounts ra "
-                                                "left join (")
-                                 + TAccount::VisibleAccountsSql()
-                                 + QStringLiteral(") a on a.AccountID = ra.AccountID where ra.ReportID = :ReportID"));
+    sqReportAccounts = makeQuery(QStringLiteral("select ra.ReportID, case when ")
+                                 + TAccount::VisibleSql(QStringLiteral("ra.AccountID"))
+                                 + QStringLiteral(" then a.AccountName end as AccountName, ra.AccountID "
+                                                  "from ReportAccounts ra left join Accounts a on a.AccountID = ra.AccountID "
+                                                  "where ra.ReportID = :ReportID"));
     sqInsertReport = makeQuery(QStringLiteral(
         "insert into Reports (ReportID, Title, IncludeDetails, IncludeDate, IncludeArchive, "
         "GroupID, ReportType, DisplayZero, DisplayCreditDebit) values (:ReportID, :Title, "
@@ -381,17 +382,15 @@ void TfmEditReports::bbEditClick()
 
 QList<int> TfmEditReports::hiddenAccounts(int ReportID)
 {
-    const QList<int> hidden = fmMain->Accounts->HiddenAccountIDs(fmMain->UserID);
-    const QSet<int> hiddenSet(hidden.begin(), hidden.end());
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(QStringLiteral("select AccountID from ReportAccounts where ReportID = :ReportID order by AccountID"));
+    q.setSql(QStringLiteral("select ra.AccountID from ReportAccounts ra where ra.ReportID = :ReportID and not ")
+             + TAccount::VisibleSql(QStringLiteral("ra.AccountID")) + QStringLiteral(" order by ra.AccountID"));
     q.setParam(QStringLiteral("ReportID"), ReportID);
+    q.setParam(QStringLiteral("UserID"), fmMain->UserID);
     q.open();
     QList<int> kept;
-    for (q.first(); !q.eof(); q.next()) {
-        if (hiddenSet.contains(q.field(0).asInteger()))
-            kept.append(q.field(0).asInteger());
-    }
+    for (q.first(); !q.eof(); q.next())
+        kept.append(q.field(0).asInteger());
     return kept;
 }
 

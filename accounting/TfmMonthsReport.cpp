@@ -188,7 +188,7 @@ bool TfmMonthsReport::Execute(const QString& EntityTitle, const QString& Caption
     m_days = AccountTotals::Days();
     try {
         FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
-        selection.HiddenIDs = AccountTotals::HiddenFromUser();
+        selection.ViewerID = AccountTotals::ViewerID();
         m_days = AccountTotals::SumsByDay(&query, selection, IncludeArchive, first, end.addDays(-1), false);
     } catch (const std::exception& e) {
         m_days = AccountTotals::Days();

@@ -7,10 +7,11 @@
 #include "CsvExport.h"
 #include "FbQuery.h"
 #include "Formatting.h"
-#include "IdLists.h"
+#include "ChosenAccounts.h"
 #include "LedgerReport.h"
 #include "Prompts.h"
 #include "ReportLayout.h"
+#include "TAccount.h"
 #include "TdmData.h"
 #include "TfmMain.h"
 #include "TfmSummaryReport.h"
@@ -47,19 +48,6 @@ constexpr int NoAccount = -2;
 
 // Deepest chain of branches the split follows.
 constexpr int MaxTreeDepth = 1000;
-
-// "(T.AccountID in (...) or T.ParentAccountID in (...))" over the lists, the
-// ids bound as parameters.
-QString accountCondition(const QString& Table, const QList<int>& Accounts, const QList<int>& Branches,
-                         IdLists::Params& Params)
-{
-    QString sql = QLatin1Char('(')
-                  + IdLists::InLists(Table + QStringLiteral(".AccountID"), QStringLiteral("A"), Accounts, Params);
-    if (!Branches.isEmpty())
-        sql += QStringLiteral(" or ")
-               + IdLists::InLists(Table + QStringLiteral(".ParentAccountID"), QStringLiteral("B"), Branches, Params);
-    return sql + QLatin1Char(')');
-}
 
 QTableWidgetItem* cellItem(const QString& Text)
 {
@@ -185,12 +173,12 @@ void TfmSummaryData::Execute(const QString& AccountIDs, const QString& BranchIDs
     QList<int> accounts;
     QList<int> others;
     if (!chosen.isEmpty()) {
-        IdLists::Params params;
-        SQLQuery1->close();
+        ChosenAccounts::Fill(SQLQuery1, ChosenAccounts::ReportAccounts, chosen);
         SQLQuery1->clearParams();
-        SQLQuery1->setSql(QStringLiteral("select AccountID from Accounts where AccountType = 1 and ")
-                          + IdLists::InLists(QStringLiteral("AccountID"), QStringLiteral("A"), chosen, params));
-        IdLists::Bind(SQLQuery1, params);
+        SQLQuery1->setSql(QStringLiteral("select a.AccountID from ChosenAccounts c "
+                                         "inner join Accounts a on a.AccountID = c.AccountID "
+                                         "where c.SetNo = %1 and a.AccountType = 1")
+                              .arg(ChosenAccounts::ReportAccounts));
         SQLQuery1->open();
         QSet<int> postable;
         for (SQLQuery1->first(); !SQLQuery1->eof(); SQLQuery1->next())
@@ -200,21 +188,20 @@ void TfmSummaryData::Execute(const QString& AccountIDs, const QString& BranchIDs
             (postable.contains(id) ? accounts : others).append(id);
     }
     if (ReportType != 4 && !others.isEmpty()) {
-        IdLists::Params params;
-        SQLQuery1->close();
+        ChosenAccounts::Fill(SQLQuery1, ChosenAccounts::ReportBranches, others);
         SQLQuery1->clearParams();
         SQLQuery1->setSql(QStringLiteral(
                               "with recursive sub (AccountID, Steps) as ("
-                              " select AccountID, 1 from Accounts where AccountType = 2 and ")
-                          + IdLists::InLists(QStringLiteral("ParentAccountID"), QStringLiteral("A"), others, params)
-                          + QStringLiteral(
-                                " union all"
-                                " select a.AccountID, s.Steps + 1 from sub s"
-                                " inner join Accounts a on a.ParentAccountID = s.AccountID"
-                                " where a.AccountType = 2 and s.Steps < %1)"
-                                " select distinct AccountID from sub")
-                                .arg(MaxTreeDepth));
-        IdLists::Bind(SQLQuery1, params);
+                              " select a.AccountID, 1 from ChosenAccounts c"
+                              " inner join Accounts a on a.ParentAccountID = c.AccountID"
+                              " where c.SetNo = %1 and a.AccountType = 2"
+                              " union all"
+                              " select a.AccountID, s.Steps + 1 from sub s"
+                              " inner join Accounts a on a.ParentAccountID = s.AccountID"
+                              " where a.AccountType = 2 and s.Steps < %2)"
+                              " select distinct AccountID from sub")
+                              .arg(ChosenAccounts::ReportBranches)
+                              .arg(MaxTreeDepth));
         SQLQuery1->open();
         for (SQLQuery1->first(); !SQLQuery1->eof(); SQLQuery1->next())
             branches.append(SQLQuery1->field(0).asInteger());
@@ -240,15 +227,27 @@ void TfmSummaryData::Execute(const QString& AccountIDs, const QString& BranchIDs
         accounts.append(NoAccount);
     m_accountIDs = accounts;
     m_branchIDs = branches;
-    m_hiddenIDs = AccountTotals::HiddenFromUser();
 
     FillData(DisplayZero);
     cxDisplayDebitCreditClick();
 }
 
+void TfmSummaryData::fillChoice()
+{
+    ChosenAccounts::Fill(SQLQuery1, ChosenAccounts::ReportAccounts, m_accountIDs);
+    ChosenAccounts::Fill(SQLQuery1, ChosenAccounts::ReportBranches, m_branchIDs);
+}
+
+QString TfmSummaryData::chosenCondition(const QString& Table)
+{
+    return QLatin1Char('(') + ChosenAccounts::Contains(Table + QStringLiteral(".AccountID"), ChosenAccounts::ReportAccounts)
+           + QStringLiteral(" or ")
+           + ChosenAccounts::Contains(Table + QStringLiteral(".ParentAccountID"), ChosenAccounts::ReportBranches)
+           + QLatin1Char(')');
+}
+
 void TfmSummaryData::openAccounts()
 {
-    IdLists::Params params;
     QString sql = QStringLiteral("select Accounts.Code, Accounts.AccountID, Accounts.AccountName, "
                                  "Accounts.ParentAccountID");
     if (ReportType == 4)
@@ -256,16 +255,16 @@ void TfmSummaryData::openAccounts()
                               "inner join Accounts ParentAccounts on Accounts.ParentAccountID = ParentAccounts.AccountID");
     else
         sql += QStringLiteral(" from Accounts");
-    sql += QStringLiteral(" where ") + accountCondition(QStringLiteral("Accounts"), m_accountIDs, m_branchIDs, params);
+    sql += QStringLiteral(" where ") + chosenCondition(QStringLiteral("Accounts"));
     if (ReportType == 1)
         sql += QStringLiteral(" and Accounts.AccountType = 1");
-    sql += IdLists::AndNotIn(QStringLiteral("Accounts.AccountID"), QStringLiteral("H"), m_hiddenIDs, params);
+    sql += QStringLiteral(" and ") + TAccount::VisibleSql(QStringLiteral("Accounts.AccountID"));
     sql += ReportType == 4 ? QStringLiteral(" order by ParentAccounts.Code, Accounts.Code")
                            : QStringLiteral(" order by Accounts.Code");
     SQLQuery1->close();
     SQLQuery1->clearParams();
     SQLQuery1->setSql(sql);
-    IdLists::Bind(SQLQuery1, params);
+    SQLQuery1->setParam(QStringLiteral("UserID"), AccountTotals::ViewerID());
     SQLQuery1->open();
 }
 
@@ -306,6 +305,7 @@ std::optional<qint64> TfmSummaryData::RowUnits(int Row, const QString& Field) co
 
 void TfmSummaryData::FillData(bool DisplayZero)
 {
+    fillChoice();
     openAccounts();
     MemDataset1.Clear();
     m_rowSums.clear();
@@ -313,12 +313,13 @@ void TfmSummaryData::FillData(bool DisplayZero)
 
     // Every balance at once: the lines of the listed accounts (and, by
     // branches and on the first level, of everything below them).
-    IdLists::Params params;
-    QString where = accountCondition(QStringLiteral("a"), m_accountIDs, m_branchIDs, params);
+    QString where = chosenCondition(QStringLiteral("a"));
     if (ReportType == 1)
         where += QStringLiteral(" and a.AccountType = 1");
     AccountTotals::LineFilter filter;
     filter.AllTypes = IncludeArchive;
+    // A hidden account counts in no row, also below a branch that shows.
+    filter.ViewerID = AccountTotals::ViewerID();
     if (IncludeDate) {
         filter.From = QDateTime(FromDate, QTime(0, 0));
         filter.Before = QDateTime(ToDate.addDays(1), QTime(0, 0));
@@ -326,11 +327,9 @@ void TfmSummaryData::FillData(bool DisplayZero)
     m_accounts = AccountTotals::Chart();
     {
         FbQuery sums(dmData->IBConnection1, dmData->SQLTransaction1);
-        m_totals = AccountTotals::SumsOfAccounts(&sums, where, params, ReportType == 2 || ReportType == 4, filter,
+        m_totals = AccountTotals::SumsOfAccounts(&sums, where, {}, ReportType == 2 || ReportType == 4, filter,
                                                  m_accounts);
     }
-    // A hidden account counts in no row, also below a branch that shows.
-    AccountTotals::Drop(m_totals, m_hiddenIDs);
 
     // The total row is the exact sum of the rows, in smallest units.
     const int decimals = AccountTotals::Decimals();

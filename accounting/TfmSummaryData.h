@@ -105,11 +105,15 @@ private:
     // Frees the print when it is this window's.
     void freePrint();
 
-    // The account lists after Execute has split them.
+    // The account lists after Execute has split them. The accounts the
+    // logged-in user may not see have no row and no amount.
     QList<int> m_accountIDs;
     QList<int> m_branchIDs;
-    // The accounts the user may not see: no row and no amount of theirs.
-    QList<int> m_hiddenIDs;
+    // The two lists as sets of ChosenAccounts in the shared transaction, for
+    // the statements that follow; the condition on alias Table that an
+    // account is one of the rows.
+    void fillChoice();
+    static QString chosenCondition(const QString& Table);
     AccountTotals::Chart m_accounts;
     QHash<int, AccountTotals::Sums> m_totals;
     QHash<int, Parent> m_parents;

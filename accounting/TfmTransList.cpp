@@ -2,7 +2,7 @@
 
 #include "FbQuery.h"
 #include "Formatting.h"
-#include "IdLists.h"
+#include "ChosenAccounts.h"
 #include "LedgerReport.h"
 #include "Money.h"
 #include "PostingOptions.h"
@@ -37,48 +37,40 @@ constexpr double LineBase = 29.1;
 constexpr double DetailsPointSize = 8;
 constexpr double DetailsHeight = 4.5;
 
+// The sets of ChosenAccounts the report fills: the accounts whose lines
+// find the entries, and the chosen branches on the way there.
+constexpr int ChosenSet = ChosenAccounts::ReportAccounts;
+constexpr int BranchSet = ChosenAccounts::ReportBranches;
+
 // The conditions of the entries, joined by "and", with their parameters.
 struct Conditions
 {
     QStringList Sql;
-    IdLists::Params Params;
+    QList<QPair<QString, QVariant>> Params;
 };
 
-Conditions entryConditions(const QString& AccountIDs, const QString& BranchIDs, const TReportProperties& Props,
-                           int UserID, const QList<int>& Hidden)
+// Set ChosenSet of the transaction of Query := the accounts whose lines the
+// choice looks at: one branch chosen alone stands for every account below
+// it; otherwise the accounts chosen and the children of the branches chosen.
+void fillChoice(FbQuery* Query, const QString& AccountIDs, const QString& BranchIDs)
+{
+    const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
+    const QList<int> all = selection.AccountIDs + selection.BranchIDs;
+    if (all.size() == 1 && dmData->Account->IsBranch(all.front())) {
+        ChosenAccounts::Fill(Query, ChosenSet, {});
+        ChosenAccounts::AddBelow(Query, ChosenSet, all.front());
+    } else if (all.size() == 1) {
+        ChosenAccounts::Fill(Query, ChosenSet, all);
+    } else {
+        ChosenAccounts::Fill(Query, ChosenSet, selection.AccountIDs);
+        ChosenAccounts::Fill(Query, BranchSet, selection.BranchIDs);
+        ChosenAccounts::AddChildren(Query, ChosenSet, BranchSet);
+    }
+}
+
+Conditions entryConditions(const TReportProperties& Props, int UserID)
 {
     Conditions c;
-    if (Props.SelectAccounts) {
-        const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
-        const QList<int>& accounts = selection.AccountIDs;
-        const QList<int>& branches = selection.BranchIDs;
-        const QList<int> all = accounts + branches;
-        if (all.size() == 1) {
-            const int id = all.front();
-            if (dmData->Account->IsBranch(id)) {
-                // The branch and every branch below it.
-                QList<int> parents{id};
-                parents += Ledger::ParseSelection(QString(), dmData->GetDescendantBranchIDs(id)).BranchIDs;
-                c.Sql << IdLists::InLists(QStringLiteral("Accounts.ParentAccountID"), QStringLiteral("B"), parents,
-                                          c.Params);
-            } else {
-                c.Sql << QStringLiteral("Accounts.AccountID = :A0");
-                c.Params.append({QStringLiteral("A0"), id});
-            }
-        } else if (!all.isEmpty()) {
-            QStringList either;
-            if (!accounts.isEmpty())
-                either << IdLists::InLists(QStringLiteral("Accounts.AccountID"), QStringLiteral("A"), accounts,
-                                           c.Params);
-            if (!branches.isEmpty())
-                either << IdLists::InLists(QStringLiteral("Accounts.ParentAccountID"), QStringLiteral("B"), branches,
-                                           c.Params);
-            c.Sql << QLatin1Char('(') + either.join(QStringLiteral(" or ")) + QLatin1Char(')');
-        } else {
-            // Chosen, but nothing: nothing to list.
-            c.Sql << QStringLiteral("1 = 0");
-        }
-    }
     if (Props.IncludeDate) {
         c.Sql << QStringLiteral("TransTitles.TransTime >= :FromDate and TransTitles.TransTime < :ToDate");
         c.Params.append({QStringLiteral("FromDate"), QDateTime(Props.FromDate, QTime(0, 0))});
@@ -96,18 +88,26 @@ Conditions entryConditions(const QString& AccountIDs, const QString& BranchIDs, 
     c.Sql << QStringLiteral("TransTitles.GroupID in (select GroupID from UserGroups where UserID = :UserID)");
     c.Params.append({QStringLiteral("UserID"), UserID});
     // Nor are they found through an account the user may not see.
-    if (!Hidden.isEmpty()) {
-        c.Sql << QStringLiteral("not (") + IdLists::InLists(QStringLiteral("Trans.AccountID"), QStringLiteral("H"), Hidden, c.Params)
-                     + QLatin1Char(')');
-    }
+    c.Sql << TAccount::VisibleSql(QStringLiteral("Trans.AccountID"));
     return c;
 }
 
-const QString EntriesFrom = QStringLiteral(
-    " from TransTitles"
-    " inner join Trans on Trans.EntryID = TransTitles.EntryID"
-    " inner join Accounts on Accounts.AccountID = Trans.AccountID"
-    " where ");
+// The lines that find the entries: those of the chosen accounts (set
+// ChosenSet, which drives the statement) when Chosen.
+QString entriesFrom(bool Chosen)
+{
+    if (Chosen)
+        return QStringLiteral(" from ChosenAccounts ca"
+                              " inner join Trans on Trans.AccountID = ca.AccountID"
+                              " inner join TransTitles on TransTitles.EntryID = Trans.EntryID"
+                              " inner join Accounts on Accounts.AccountID = Trans.AccountID"
+                              " where ca.SetNo = %1 and ")
+            .arg(ChosenSet);
+    return QStringLiteral(" from TransTitles"
+                          " inner join Trans on Trans.EntryID = TransTitles.EntryID"
+                          " inner join Accounts on Accounts.AccountID = Trans.AccountID"
+                          " where ");
+}
 
 } // namespace
 
@@ -239,37 +239,43 @@ void TfmTransList::Execute(const QString& AccountIDs, const QString& AccountsCap
 
     // Every type of entry counts.
     const int userID = fmMain ? fmMain->UserID : 0;
-    const QList<int> hidden = dmData->Account->HiddenAccountIDs(userID);
-    const Conditions where = entryConditions(AccountIDs, BranchIDs, Props, userID, hidden);
+    if (Props.SelectAccounts)
+        fillChoice(sqTransList, AccountIDs, BranchIDs);
+    const Conditions where = entryConditions(Props, userID);
     const QString conditions = where.Sql.join(QStringLiteral(" and "));
+    const QString from = entriesFrom(Props.SelectAccounts);
     sqTransList->close();
     sqTransList->clearParams();
     sqTransList->setSql(QStringLiteral("select TransTitles.EntryID, Trans.UserName, TransTitles.TransType, "
                                        "TransTitles.TransTime, TransTitles.Title, TransTitles.Num, "
                                        "TransTitles.ManualID")
-                        + EntriesFrom + conditions
+                        + from + conditions
                         + QStringLiteral(" group by TransTitles.EntryID, Trans.UserName, TransTitles.TransType, "
                                          "TransTitles.TransTime, TransTitles.Title, TransTitles.Num, "
                                          "TransTitles.ManualID"
                                          " order by TransTitles.TransTime, TransTitles.EntryID"));
-    IdLists::Bind(sqTransList, where.Params);
+    for (const auto& p : where.Params)
+        sqTransList->setParam(p.first, p.second);
 
     // The lines of every listed entry, debit lines first; the entries drive
-    // the statement, their lines are found by entry.
+    // the statement, their lines are found by entry. A line on an account
+    // the user may not see shows no account.
     sqDetails->close();
     sqDetails->clearParams();
     sqDetails->setSql(QStringLiteral("select t.EntryID, t.Debit, t.Credit, t.Details, t.UserName, t.TransTime, "
-                                     "t.InsertionTime, a.Code, a.AccountName, a.AccountID"
-                                     " from (select distinct TransTitles.EntryID")
-                      + EntriesFrom + conditions
+                                     "t.InsertionTime, a.Code, a.AccountName, a.AccountID, case when ")
+                      + TAccount::VisibleSql(QStringLiteral("t.AccountID"))
+                      + QStringLiteral(" then 1 else 0 end"
+                                       " from (select distinct TransTitles.EntryID")
+                      + from + conditions
                       + QStringLiteral(") e left join Trans t on t.EntryID = e.EntryID"
                                        " left join Accounts a on a.AccountID = t.AccountID"
                                        " order by t.EntryID, t.Credit, t.TransID"));
-    IdLists::Bind(sqDetails, where.Params);
+    for (const auto& p : where.Params)
+        sqDetails->setParam(p.first, p.second);
 
     sqTransList->open();
     sqDetails->open();
-    const QSet<int> hiddenSet(hidden.begin(), hidden.end());
     m_lines.clear();
     for (sqDetails->first(); !sqDetails->eof(); sqDetails->next()) {
         Line l;
@@ -279,8 +285,7 @@ void TfmTransList::Execute(const QString& AccountIDs, const QString& AccountsCap
         l.UserName = sqDetails->field(4).asString();
         l.TransTime = sqDetails->field(5).asDateTime();
         l.InsertionTime = sqDetails->field(6).asDateTime();
-        // A line on an account the user may not see shows no account.
-        if (!sqDetails->field(9).isNull() && !hiddenSet.contains(sqDetails->field(9).asInteger())) {
+        if (!sqDetails->field(9).isNull() && sqDetails->field(10).asInteger() == 1) {
             TAccountInfo info;
             info.Code = sqDetails->field(7).asString();
             info.AccountName = sqDetails->field(8).asString();

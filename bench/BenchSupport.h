@@ -92,6 +92,14 @@ inline double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The median of the figures kept under Key (0 when there are none).
+template <class Key>
+double medianAt(const std::map<Key, std::vector<double>>& Figures, const Key& At)
+{
+    const auto it = Figures.find(At);
+    return it == Figures.end() ? 0 : median(it->second);
+}
+
 // A ratio printed with its goal: "   1.23  (goal <= 1.50)", and a mark when
 // it is missed.
 inline void printRatio(double Ratio, double Goal)

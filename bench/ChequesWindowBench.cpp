@@ -4,15 +4,19 @@
 // "شيكات للصرف اليوم" (the waiting cheques) and a search whose text every
 // cheque's details hold (its first screen). None of them should grow with
 // the number of cheques: after the table the program prints, for each, the
-// median at 100,000 over the median at 1,000 (goal 2 at most).
+// median at 100,000 over the median at 1,000 (goal 2 at most). A search by
+// a cheque's number (SearchFew, one cheque found through its index) is
+// measured the same way. Each run checks that the grid shows none of the
+// cheques on accounts the administrator may not see.
 //
 // Each database is built once into a file that later runs reuse
-// (zelkaf-bench-cheques-N-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): a chart
-// of 200 client accounts beside the bank's three, one bank, and N cheques of
-// the administrator's group in every direction, one in five waiting and the
-// others cashed, returned, withdrawn or reversed, spread evenly from the
-// oldest to the newest; every cheque's details read "إيجار شهر " and a
-// number.
+// (zelkaf-bench-cheques-N-v2.fdb in ZELKAF_BENCH_DIR, default /tmp): a chart
+// of 200 client accounts beside the bank's three and 100 more under a branch
+// private to another group, one bank, and N cheques of the administrator's
+// group in every direction, one in five waiting and the others cashed,
+// returned, withdrawn or reversed, spread evenly from the oldest to the
+// newest, one in ten on a client of the private branch; every cheque's
+// details read "إيجار شهر " and a number.
 
 #include "BenchWindows.h"
 #include "TfmChequesMod.h"
@@ -40,11 +44,19 @@ constexpr int BankAccount = 5001;
 constexpr int OutgoingAccount = 5002;
 constexpr int CollectionAccount = 5003;
 constexpr int FirstClient = 5010;
+// The branch private to group 2, which the administrator is not in, and its
+// clients; cheque i names one of them when i % 10 == 5.
+constexpr int PrivateBranch = 6000;
+constexpr int FirstHiddenClient = 6001;
+constexpr int HiddenClients = 100;
+bool onHiddenClient(int chequeID) { return chequeID % 10 == 5; }
 const QString SearchText = QStringLiteral("إيجار");
+// The number of one cheque (1000 + its id) that is on a public account.
+const QString FewNumber = QStringLiteral("1234");
 
 QString databasePath(int cheques)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-cheques-%1-v1.fdb").arg(cheques));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-cheques-%1-v2.fdb").arg(cheques));
 }
 
 void buildCheques(const QString& path, int total)
@@ -73,6 +85,13 @@ void buildCheques(const QString& path, int total)
     addAccount(CollectionAccount, QStringLiteral("شيكات برسم التحصيل"));
     for (int i = 0; i < ClientAccounts; ++i)
         addAccount(FirstClient + i, QStringLiteral("عميل %1").arg(i + 1));
+    bench::exec(c, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (2, 'other', 1)"));
+    bench::exec(c, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, "
+                                  "Enabled, IsPrivate, GroupID) values (%1, 0, 'عملاء خاصون', '8', 2, 1, 1, 2)")
+                       .arg(PrivateBranch));
+    acc.setParam(QStringLiteral("Parent"), PrivateBranch);
+    for (int i = 0; i < HiddenClients; ++i)
+        addAccount(FirstHiddenClient + i, QStringLiteral("عميل خاص %1").arg(i + 1));
     bench::exec(c, QStringLiteral("update Config set RecChequesAccID = %1, OrigChequesAccID = %2")
                 .arg(CollectionAccount)
                 .arg(OutgoingAccount));
@@ -92,7 +111,7 @@ void buildCheques(const QString& path, int total)
     const int states[] = {1, 2, 2, 2, 3, 2, 4, 2, 5, 2};   // one in five waiting
     for (int i = 1; i <= total; ++i) {
         const int direction = i % 3 + 1;
-        const int client = FirstClient + i % ClientAccounts;
+        const int client = onHiddenClient(i) ? FirstHiddenClient + i % HiddenClients : FirstClient + i % ClientAccounts;
         const int state = states[i % 10];
         int debit = client, credit = OutgoingAccount;
         if (direction == 2) {
@@ -121,7 +140,7 @@ void buildCheques(const QString& path, int total)
     bench::exec(c, QStringLiteral("execute block as begin "
                            "execute statement 'alter sequence Cheques_ChequeID_Gen restart with ' || "
                            "(select max(ChequeID) from Cheques); end"));
-    bench::refreshIndexStatistics(c, "('CHEQUES', 'ACCOUNTS', 'BANKS')");
+    bench::refreshIndexStatistics(c, "('CHEQUES', 'ACCOUNTS', 'ACCOUNTCHAINS', 'BANKS')");
     build.finish("cheques");
 }
 
@@ -168,9 +187,10 @@ bench::SessionHolder<Session> g_session;
 
 // A measurement on a session's open window: Act runs once untimed (the
 // statements prepared, the pages of the engine's cache read), then timed
-// per iteration; the grid must show 50 rows at least afterwards.
+// per iteration; the grid must show Rows rows at least afterwards, none of
+// them on a hidden client.
 template <class Act>
-void measure(benchmark::State& state, Act act)
+void measure(benchmark::State& state, Act act, int Rows = 50)
 {
     Session* session = g_session.open(state, int(state.range(0)));
     if (!session)
@@ -183,8 +203,15 @@ void measure(benchmark::State& state, Act act)
     window = act(*session, window, false);
     for (auto _ : state)
         window = act(*session, window, true);
-    if (!window || window->sgCheques->rowCount() < 50)
-        state.SkipWithError("the grid shows fewer than 50 cheques");
+    if (!window || window->sgCheques->rowCount() < Rows) {
+        state.SkipWithError("the grid shows fewer cheques than it should");
+        return;
+    }
+    for (int row = 0; row < window->sgCheques->rowCount(); ++row)
+        if (onHiddenClient(window->sgCheques->item(row, TfmChequesMod::ColID)->text().toInt())) {
+            state.SkipWithError("the grid shows a cheque on an account the administrator may not see");
+            return;
+        }
 }
 
 void BM_Open(benchmark::State& state)
@@ -222,6 +249,18 @@ void BM_SearchFirstScreen(benchmark::State& state)
         w->bbGetCheques->click();
         return w;
     });
+}
+
+void BM_SearchFew(benchmark::State& state)
+{
+    measure(
+        state,
+        [](Session&, TfmChequesMod* w, bool) {
+            w->edSearch->setText(FewNumber);
+            w->bbGetCheques->click();
+            return w;
+        },
+        1);
 }
 
 // The table, then for each measure the medians at each size and the
@@ -273,6 +312,7 @@ int main(int argc, char** argv)
             {"ChequesWindow/Newest50", BM_Newest},
             {"ChequesWindow/Waiting", BM_Waiting},
             {"ChequesWindow/SearchFirstScreen", BM_SearchFirstScreen},
+            {"ChequesWindow/SearchFew", BM_SearchFew},
         };
         for (const auto& [name, fn] : measures)
             benchmark::RegisterBenchmark(name, fn)

@@ -161,9 +161,10 @@ public:
     {
         std::printf("\n%-22s %12s %12s %12s   100,000 / 1,000\n", "first screen", "1,000", "10,000", "100,000");
         for (const auto& [name, bySize] : m_times) {
-            const double small = median(bySize, 1000);
-            const double large = median(bySize, 100000);
-            std::printf("%-22s %9.2f ms %9.2f ms %9.2f ms", name.c_str(), small, median(bySize, 10000), large);
+            const double small = bench::medianAt(bySize, 1000);
+            const double large = bench::medianAt(bySize, 100000);
+            std::printf("%-22s %9.2f ms %9.2f ms %9.2f ms", name.c_str(), small, bench::medianAt(bySize, 10000),
+                        large);
             if (small > 0 && large > 0)
                 bench::printRatio(large / small, 2);
             else
@@ -175,12 +176,6 @@ private:
     void keep(const Run& r) override
     {
         m_times[r.run_name.function_name][std::stoi(r.run_name.args)].push_back(r.GetAdjustedRealTime());
-    }
-
-    static double median(const std::map<int, std::vector<double>>& bySize, int size)
-    {
-        const auto it = bySize.find(size);
-        return it == bySize.end() ? 0 : bench::median(it->second);
     }
 
     std::map<std::string, std::map<int, std::vector<double>>> m_times;

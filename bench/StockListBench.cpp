@@ -4,7 +4,8 @@
 // should not grow with the actions: after the table the program prints the
 // median at each size and the ratios 10k / 1k and 100k / 1k (goal: at most
 // 2). It prints the newest-first list the window opens with, too
-// (tsStockEnter), with the same goal.
+// (tsStockEnter), with the same goal, and a search by an action's number
+// that finds that one action (SearchFew), with the same goal.
 //
 // Each stock is built once into a database file that later runs reuse
 // (zelkaf-bench-stocklist-N-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): two
@@ -152,7 +153,8 @@ bool firstScreenShown(TfmStockMod* window, int actions)
     return true;
 }
 
-void run(benchmark::State& state, const std::function<void(TfmStockMod*)>& show)
+void run(benchmark::State& state, const std::function<void(TfmStockMod*)>& show,
+         const std::function<bool(TfmStockMod*, int)>& shown = firstScreenShown)
 {
     const int actions = int(state.range(0));
     Session* session = g_session.open(state, actions);
@@ -163,7 +165,7 @@ void run(benchmark::State& state, const std::function<void(TfmStockMod*)>& show)
         show(window);
         QApplication::processEvents();
     }
-    if (!firstScreenShown(window, actions))
+    if (!shown(window, actions))
         state.SkipWithError("the grid does not show the newest actions the user may see");
     state.counters["rows_in_grid"] = window->DBGrid2->rowCount();
 }
@@ -176,6 +178,22 @@ void BM_Search(benchmark::State& state)
         w->edBatchDetail->setText(SearchText);
         w->bbSearchBatchClick();
     });
+}
+
+// "عرض" with the number of one action the user may see: that action alone.
+void BM_SearchFew(benchmark::State& state)
+{
+    run(
+        state,
+        [](TfmStockMod* w) {
+            w->edBatchDetail->clear();
+            w->edBatchID->setText(QStringLiteral("123"));
+            w->bbSearchBatchClick();
+        },
+        [](TfmStockMod* w, int) {
+            return w->DBGrid2->rowCount() == 1
+                   && w->DBGrid2->item(0, TfmStockMod::ColBatchID)->text() == QStringLiteral("123");
+        });
 }
 
 // The list the window opens with: the newest actions.
@@ -218,6 +236,7 @@ int main(int argc, char** argv)
 {
     return bench::runWithWindows<RatioReporter>(argc, argv, g_session, [] {
         for (auto* b : {benchmark::RegisterBenchmark("StockList/Search", BM_Search),
+                        benchmark::RegisterBenchmark("StockList/SearchFew", BM_SearchFew),
                         benchmark::RegisterBenchmark("StockList/Open", BM_Open)}) {
             b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
         }

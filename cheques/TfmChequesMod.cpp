@@ -9,7 +9,6 @@
 #include "ChequeOperations.h"
 #include "CoveringPanel.h"
 #include "FbQuery.h"
-#include "IdLists.h"
 #include "Formatting.h"
 #include "Prompts.h"
 #include "RightCheck.h"
@@ -426,15 +425,11 @@ void TfmChequesMod::SearchCheques()
     const int userID = fmMain ? fmMain->UserID : 0;
     QString sql = ListColumns;
     QList<QPair<QString, QVariant>> params{{QStringLiteral("UserID"), userID}};
-    // Accounts in a branch the user may not see: the cheques on them are
-    // left out (their numbers are parameters).
-    const QList<int> hidden = fmMain && fmMain->Accounts ? fmMain->Accounts->HiddenAccountIDs(userID) : QList<int>();
-    if (!hidden.isEmpty()) {
-        sql += QStringLiteral("and not (") + IdLists::InLists(QStringLiteral("c.CreditAccID"), QStringLiteral("HC"), hidden, params)
-               + QStringLiteral(") and (c.DebitAccID is null or not (")
-               + IdLists::InLists(QStringLiteral("c.DebitAccID"), QStringLiteral("HD"), hidden, params)
-               + QStringLiteral(")) ");
-    }
+    // A cheque on an account the user may not see is left out, decided
+    // for each cheque by the engine.
+    sql += QStringLiteral("and ") + TAccount::VisibleSql(QStringLiteral("c.CreditAccID"))
+           + QStringLiteral(" and (c.DebitAccID is null or ")
+           + TAccount::VisibleSql(QStringLiteral("c.DebitAccID")) + QStringLiteral(") ");
     QString order = NewestFirst;
     ListPaged = false;
     const QString text = edSearch->text();

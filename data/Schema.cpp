@@ -20,6 +20,25 @@ const char* const kStockLevelsTable = R"(CREATE TABLE StockLevels (
     ItemsCount DOUBLE PRECISION NOT NULL,
     TransactionID BIGINT))";
 
+// Each account's chain as the privacy rule reads it (see the kept account
+// chains below): one row for the account itself and one for every account
+// above it up to the top level, each with the parent that account had when
+// the chain was kept. An account whose chain cannot be walked to the top
+// (a missing parent, a loop, too deep) has no row.
+const char* const kAccountChainsTable = R"(CREATE TABLE AccountChains (
+    AccountID INTEGER NOT NULL,
+    AncestorID INTEGER NOT NULL,
+    AncestorParent INTEGER NOT NULL,
+    CONSTRAINT ACCOUNTCHAINS_PK PRIMARY KEY (AccountID, AncestorID)))";
+
+// The accounts a user chose for a report, within the transaction that reads
+// them: a statement joins them instead of carrying their numbers. SetNo
+// keeps several choices of one statement apart.
+const char* const kChosenAccountsTable = R"(CREATE GLOBAL TEMPORARY TABLE ChosenAccounts (
+    SetNo SMALLINT NOT NULL,
+    AccountID INTEGER NOT NULL,
+    CONSTRAINT CHOSENACCOUNTS_PK PRIMARY KEY (SetNo, AccountID)) ON COMMIT DELETE ROWS)";
+
 const char* const kTables[] = {
     // Ledger ---------------------------------------------------------------
     R"(CREATE TABLE Accounts (
@@ -38,6 +57,9 @@ const char* const kTables[] = {
     OpenID INTEGER,
     CONSTRAINT ACCOUNTS_PK_1 PRIMARY KEY (AccountID),
     CONSTRAINT ACCOUNTS_OPEN_UQ UNIQUE (OpenID)))",
+
+    kAccountChainsTable,
+    kChosenAccountsTable,
 
     R"(CREATE TABLE Trans (
     TransID INTEGER NOT NULL,
@@ -671,6 +693,117 @@ BEGIN
   NEW.OpenID = IIF(NEW.Enabled = 0, NULL, NEW.AccountID);
 END)";
 
+// ------------------------------------------------------ kept account chains
+//
+// Whether a user may see an account is decided per row by the statements
+// themselves (TAccount::VisibleSql): AccountChains holds each account's chain
+// up to the top level, and a statement reads each listed account's chain
+// rows and the current Accounts row of each of them. The privacy flags are
+// read there as they are now, so a change of IsPrivate or GroupID needs no
+// kept row to change. A row of the chain also names the parent its account
+// had when the chain was kept: a chain that a move made since (one that this
+// transaction could not see, made by another user at the same time) no
+// longer matches the chart, and the account is then seen by nobody until the
+// chain is kept again, never by more users than the rule allows.
+//
+// The trigger keeps the chains in the transaction of every insert, delete,
+// move (ParentAccountID) and change of AccountType or AccountID, the whole
+// subtree with the account. ACCOUNTCHAINS_MEND keeps the chain of an account
+// and of every account below it: walked up from the account, then copied
+// down level by level. A chain is walkable as the privacy rule of TAccount
+// walks it: at most 50 steps from a branch up to the top level (51 from a
+// postable account, whose step to its branch is free); a longer one, a loop
+// or a missing parent leaves the account and everything below it without a
+// chain. Accounts more than 51 levels below the mended one are always that
+// deep, so they have no chain either way. ACCOUNTCHAINS_REBUILD makes every
+// chain again (the schema repair).
+
+const char* const kAccountChainsMend = R"(CREATE PROCEDURE ACCOUNTCHAINS_MEND (ROOT INTEGER) AS
+DECLARE VARIABLE ID INTEGER;
+DECLARE VARIABLE PARENT INTEGER;
+DECLARE VARIABLE KIND SMALLINT;
+DECLARE VARIABLE STEPS INTEGER;
+DECLARE VARIABLE TOP INTEGER;
+DECLARE VARIABLE CUR INTEGER;
+DECLARE VARIABLE NXT INTEGER;
+DECLARE VARIABLE DEPTH INTEGER;
+BEGIN
+  DELETE FROM AccountChains WHERE AccountID = :ROOT;
+  CUR = NULL;
+  SELECT coalesce(ParentAccountID, 0), AccountType FROM Accounts WHERE AccountID = :ROOT INTO :CUR, :KIND;
+  IF (CUR IS NULL) THEN
+    EXIT;
+  INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent) VALUES (:ROOT, :ROOT, :CUR);
+  TOP = 0;
+  WHILE (CUR <> 0 AND TOP >= 0) DO
+  BEGIN
+    TOP = TOP + 1;
+    NXT = NULL;
+    IF (TOP <= 51) THEN
+      SELECT coalesce(ParentAccountID, 0) FROM Accounts WHERE AccountID = :CUR INTO :NXT;
+    IF (NXT IS NULL OR EXISTS (SELECT 1 FROM AccountChains WHERE AccountID = :ROOT AND AncestorID = :CUR)) THEN
+      TOP = -1;
+    ELSE
+    BEGIN
+      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent) VALUES (:ROOT, :CUR, :NXT);
+      CUR = NXT;
+    END
+  END
+  IF (TOP < 0 OR (TOP > 50 AND KIND IS NOT DISTINCT FROM 2)) THEN
+  BEGIN
+    DELETE FROM AccountChains WHERE AccountID = :ROOT;
+    TOP = -1;
+  END
+  IF (ROOT = 0) THEN
+    EXIT;
+  FOR WITH RECURSIVE sub (AccountID, Steps) AS (
+        SELECT c.AccountID, 1 FROM Accounts c WHERE c.ParentAccountID = :ROOT
+        UNION ALL
+        SELECT c.AccountID, s.Steps + 1 FROM sub s INNER JOIN Accounts c ON c.ParentAccountID = s.AccountID
+        WHERE s.Steps < 51 AND s.AccountID <> 0)
+      SELECT s.AccountID, s.Steps, a.ParentAccountID, a.AccountType
+      FROM sub s INNER JOIN Accounts a ON a.AccountID = s.AccountID ORDER BY s.Steps
+      INTO :ID, :STEPS, :PARENT, :KIND
+  DO
+  BEGIN
+    DELETE FROM AccountChains WHERE AccountID = :ID;
+    DEPTH = TOP + STEPS;
+    IF (TOP >= 0 AND DEPTH <= 51 AND (DEPTH <= 50 OR KIND IS DISTINCT FROM 2)
+        AND EXISTS (SELECT 1 FROM AccountChains WHERE AccountID = :PARENT)) THEN
+    BEGIN
+      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent)
+        SELECT :ID, AncestorID, AncestorParent FROM AccountChains WHERE AccountID = :PARENT;
+      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent) VALUES (:ID, :ID, :PARENT);
+    END
+  END
+END)";
+
+const char* const kAccountChainsRebuild = R"(CREATE PROCEDURE ACCOUNTCHAINS_REBUILD AS
+DECLARE VARIABLE ID INTEGER;
+BEGIN
+  DELETE FROM AccountChains;
+  FOR SELECT AccountID FROM Accounts WHERE coalesce(ParentAccountID, 0) = 0 INTO :ID DO
+    EXECUTE PROCEDURE ACCOUNTCHAINS_MEND (:ID);
+END)";
+
+const char* const kAccountChainsTrigger = R"(CREATE TRIGGER ACCOUNTS_CHAINS FOR Accounts ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS
+DECLARE VARIABLE ID INTEGER;
+BEGIN
+  IF (UPDATING) THEN
+    IF (OLD.AccountID = NEW.AccountID AND OLD.ParentAccountID IS NOT DISTINCT FROM NEW.ParentAccountID
+        AND OLD.AccountType IS NOT DISTINCT FROM NEW.AccountType) THEN
+      EXIT;
+  IF (DELETING OR (UPDATING AND OLD.AccountID <> NEW.AccountID)) THEN
+  BEGIN
+    DELETE FROM AccountChains WHERE AccountID = OLD.AccountID;
+    IF (OLD.AccountID <> 0) THEN
+      FOR SELECT AccountID FROM Accounts WHERE ParentAccountID = OLD.AccountID INTO :ID DO
+        EXECUTE PROCEDURE ACCOUNTCHAINS_MEND (:ID);
+  END
+  IF (NOT DELETING) THEN
+    EXECUTE PROCEDURE ACCOUNTCHAINS_MEND (NEW.AccountID);
+END)";
+
 // --------------------------------------------------------------- indexes
 
 const char* const kIndexes[] = {
@@ -846,6 +979,8 @@ Built build()
     s << Schema::stockLevelsProcedure().statement;
     for (const Schema::Routine& r : Schema::stockLevelsTriggers())
         s << r.statement;
+    for (const Schema::Routine& r : Schema::accountChainsRoutines())
+        s << r.statement;
     for (const char* i : kIndexes)
         s << QString::fromLatin1(i);
     s << Schema::usersLoginIndexStatement();
@@ -967,6 +1102,23 @@ QList<Routine> stockLevelsTriggers()
     for (const auto& t : kStockLevelsTriggers)
         triggers << Routine{QString::fromLatin1(t[0]), QString::fromLatin1(t[1])};
     return triggers;
+}
+
+QString accountChainsTableStatement()
+{
+    return QString::fromLatin1(kAccountChainsTable);
+}
+
+QString chosenAccountsTableStatement()
+{
+    return QString::fromLatin1(kChosenAccountsTable);
+}
+
+QList<Routine> accountChainsRoutines()
+{
+    return {{QStringLiteral("ACCOUNTCHAINS_MEND"), QString::fromLatin1(kAccountChainsMend)},
+            {QStringLiteral("ACCOUNTCHAINS_REBUILD"), QString::fromLatin1(kAccountChainsRebuild)},
+            {QStringLiteral("ACCOUNTS_CHAINS"), QString::fromLatin1(kAccountChainsTrigger)}};
 }
 
 QList<IndexDef> indexes()

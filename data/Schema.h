@@ -14,7 +14,8 @@
 // trigger is one statement from CREATE TRIGGER to its final END.
 //
 // Order: CREATE TABLE, CREATE GENERATOR, CREATE TRIGGER (the kept stock
-// levels' procedure before their triggers), CREATE INDEX,
+// levels' procedure before their triggers, then the kept account chains'
+// procedures and trigger), CREATE INDEX,
 // ALTER TABLE ... FOREIGN KEY, then the lookup INSERTs. Everything before
 // firstDataStatement() is DDL; the runner commits after it (DDL takes effect
 // at commit) before it runs the inserts, and commits again at the end.
@@ -77,6 +78,18 @@ QString stockLevelsTableStatement();
 QStringList stockLevelsRebuildStatements();
 Routine stockLevelsProcedure();
 QList<Routine> stockLevelsTriggers();
+
+// The kept account chains (AccountChains, see TAccount::VisibleSql): each
+// account's chain up to the top level, kept by a trigger of Accounts in the
+// transaction of every insert, delete and move, through the procedure that
+// keeps the chains of an account and of everything below it.
+QString accountChainsTableStatement();
+// The accounts chosen for a report, within the transaction (ChosenAccounts,
+// see ChosenAccounts.h).
+QString chosenAccountsTableStatement();
+// ACCOUNTCHAINS_MEND (ROOT), ACCOUNTCHAINS_REBUILD and the trigger
+// ACCOUNTS_CHAINS, in the order they are made.
+QList<Routine> accountChainsRoutines();
 
 // One index of the schema, as its CREATE INDEX statement names it. Names in
 // upper case, columns in index order.

@@ -531,6 +531,22 @@ void AddDelayChequeState()
 
 namespace {
 
+// Runs Fill in the shared transaction and commits; a failure rolls back what
+// it did, is shown after ErrorText and gives False.
+bool fillAndCommit(const QString& ErrorText, void (*Fill)())
+{
+    try {
+        Fill();
+        dmData->Commit();
+    } catch (const std::exception& e) {
+        dmData->sqGeneral->close();
+        dmData->SQLTransaction1->rollbackQuietly();
+        showError(ErrorText + ExceptionText(e));
+        return false;
+    }
+    return true;
+}
+
 // The kept levels made again from the movements of the applied actions, in
 // the shared transaction (not committed).
 void rebuildStockLevels()
@@ -573,18 +589,50 @@ bool CreateStockLevels()
     const QString errorText = QStringLiteral("خطأ أثناء إضافة جدول أرصدة المخازن\n");
     if (!runStep(errorText, statements))
         return false;
-    if (!newTable)
+    return !newTable || fillAndCommit(errorText, rebuildStockLevels);
+}
+
+namespace {
+
+// The account chains made again from the chart, in the shared transaction
+// (not committed).
+void rebuildAccountChains()
+{
+    execute(QStringLiteral("execute procedure ACCOUNTCHAINS_REBUILD"));
+}
+
+// The procedure or trigger is in the catalogue.
+bool routineExists(const Schema::Routine& Routine)
+{
+    return Routine.statement.startsWith(QLatin1String("CREATE TRIGGER")) ? TriggerExists(Routine.name)
+                                                                         : ProcedureExists(Routine.name);
+}
+
+bool accountChainsComplete()
+{
+    const QList<Schema::Routine> routines = Schema::accountChainsRoutines();
+    return TableExists(QStringLiteral("AccountChains")) && TableExists(QStringLiteral("ChosenAccounts"))
+           && std::all_of(routines.cbegin(), routines.cend(), routineExists);
+}
+
+} // namespace
+
+bool CreateAccountChains()
+{
+    if (!TableExists(QStringLiteral("Accounts")))
         return true;
-    try {
-        rebuildStockLevels();
-        dmData->Commit();
-    } catch (const std::exception& e) {
-        dmData->sqGeneral->close();
-        dmData->SQLTransaction1->rollbackQuietly();
-        showError(errorText + ExceptionText(e));
+    // The chains are made again whenever anything was missing: without the
+    // trigger they may not follow the chart.
+    const bool complete = accountChainsComplete();
+    QList<Statement> statements;
+    statements << Statement{noTable(QStringLiteral("AccountChains")), Schema::accountChainsTableStatement()};
+    statements << Statement{noTable(QStringLiteral("ChosenAccounts")), Schema::chosenAccountsTableStatement()};
+    for (const Schema::Routine& r : Schema::accountChainsRoutines())
+        statements << Statement{[r] { return !routineExists(r); }, r.statement, true};
+    const QString errorText = QStringLiteral("خطأ أثناء إضافة سلاسل الحسابات\n");
+    if (!runStep(errorText, statements))
         return false;
-    }
-    return true;
+    return complete || fillAndCommit(errorText, rebuildAccountChains);
 }
 
 bool AddStockBatchesStockKey()
@@ -734,6 +782,7 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
                               [](const Schema::Routine& t) { return !TriggerExists(t.name); }),
            CreateStockLevels);
     AddStockBatchesStockKey();
+    silent(!accountChainsComplete(), CreateAccountChains);
     AddMissingIndexes();
 }
 
@@ -900,5 +949,88 @@ int RepairStockLevels()
             dmData->Commit();
         }
         return different;
+    });
+}
+
+QList<int> AccountChainsDiffering(FbQuery* Query)
+{
+    // The chart as the rule walks it.
+    struct Node
+    {
+        int Parent = 0;
+        int Type = 0;
+    };
+    QHash<int, Node> chart;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select AccountID, coalesce(ParentAccountID, 0), AccountType from Accounts"));
+    Query->open();
+    chart.reserve(Query->recordCount());
+    for (Query->first(); !Query->eof(); Query->next())
+        chart.insert(Query->field(0).asInteger(), {Query->field(1).asInteger(), Query->field(2).asInteger()});
+    Query->close();
+
+    // What is kept: per account, "ancestor:parent" pairs.
+    QHash<int, QSet<QPair<int, int>>> kept;
+    Query->setSql(QStringLiteral("select AccountID, AncestorID, AncestorParent from AccountChains"));
+    Query->open();
+    kept.reserve(Query->recordCount());
+    for (Query->first(); !Query->eof(); Query->next())
+        kept[Query->field(0).asInteger()].insert({Query->field(1).asInteger(), Query->field(2).asInteger()});
+    Query->close();
+
+    // Each account's chain walked up: at most 50 steps from a branch, 51
+    // from any other account; a missing parent or a loop leaves none.
+    constexpr int MaxSteps = 51;
+    QList<int> differing;
+    for (auto it = chart.cbegin(); it != chart.cend(); ++it) {
+        QSet<QPair<int, int>> chain{{it.key(), it.value().Parent}};
+        int current = it.value().Parent;
+        int steps = 0;
+        bool walkable = true;
+        while (walkable && current != 0) {
+            ++steps;
+            const auto node = chart.constFind(current);
+            if (steps > MaxSteps || node == chart.cend() || current == it.key()) {
+                walkable = false;
+                break;
+            }
+            const QPair<int, int> row{current, node->Parent};
+            if (chain.contains(row)) {
+                walkable = false;
+                break;
+            }
+            chain.insert(row);
+            current = node->Parent;
+        }
+        if (walkable && steps == MaxSteps && it.value().Type == 2)
+            walkable = false;
+        if (!walkable)
+            chain.clear();
+        if (chain != kept.value(it.key()))
+            differing.append(it.key());
+        kept.remove(it.key());
+    }
+    // Chains of accounts that no longer exist.
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        if (!it.value().isEmpty())
+            differing.append(it.key());
+    std::sort(differing.begin(), differing.end());
+    return differing;
+}
+
+int RepairAccountChains()
+{
+    return repair([] {
+        // Compared in a unit of work of its own, begun now.
+        dmData->Commit();
+        if (!TableExists(QStringLiteral("AccountChains")) || !ProcedureExists(QStringLiteral("ACCOUNTCHAINS_REBUILD")))
+            return 0;
+        const int differing = int(AccountChainsDiffering(dmData->sqGeneral2).size());
+        if (differing > 0) {
+            rebuildAccountChains();
+            dmData->Commit();
+        }
+        return differing;
     });
 }

@@ -26,8 +26,11 @@
 // Everything here runs on the user-interface thread through dmData's scratch
 // queries sqGeneral and sqGeneral2.
 
+#include <QList>
 #include <QString>
 #include <functional>
+
+class FbQuery;
 
 // ---- Catalogue tests (exceptions pass to the caller) ----
 
@@ -82,6 +85,11 @@ bool AddStockBatchesStockKey();
 // Trans.OpenAccountID with its foreign key. Lines posted before stay without
 // the mark.
 bool AddAccountsOpenKey();
+// The kept account chains (Schema::accountChainsRoutines): the table, the
+// temporary table of chosen accounts, the procedures and the trigger. When
+// any of them was missing the chains are made again from the chart and
+// committed.
+bool CreateAccountChains();
 // The unique index on the trimmed, lower-case login. When two logins collide
 // it is not made: the step shows the colliding logins and returns False.
 bool AddUsersLoginIndex();
@@ -153,3 +161,11 @@ int RepairStockLevels();
 // column) is a whole number of at most nine digits; other texts are left for
 // the user.
 void FillMissingChequeNums();
+// The accounts whose kept chain (AccountChains) is not the chain the chart
+// gives them now, ascending, accounts that no longer exist but keep rows
+// included: read through Query, in its transaction. Errors pass.
+QList<int> AccountChainsDiffering(FbQuery* Query);
+// The kept account chains against the chart, in a unit of work begun after
+// committing the shared one; when any differ, every chain is made again
+// and committed. Returns the number of accounts that differed.
+int RepairAccountChains();

@@ -64,23 +64,6 @@ const QString ChainSql = QStringLiteral(
     " from chain c inner join Accounts a on a.AccountID = c.AccountID order by c.Steps")
     .arg(MaxBranchSteps);
 
-// Every account the user (:UserID) may see, with its depth: the walk goes down
-// from the top level through rows that are public or of one of the user's
-// groups, as deep as a walkable chain can be. A row that no public path
-// reaches (a private branch of another group above it, a missing parent, a
-// cycle) is never listed.
-const QString VisibleSql = QStringLiteral(
-    "with recursive vis (AccountID, Steps) as ("
-    " select a.AccountID, 0 from Accounts a"
-    " where (a.ParentAccountID = 0 or a.ParentAccountID is null) and %1"
-    " union all"
-    " select a.AccountID, v.Steps + 1 from vis v inner join Accounts a on a.ParentAccountID = v.AccountID"
-    " where v.Steps <= %2 and %1)"
-    " select a.* from vis v inner join Accounts a on a.AccountID = v.AccountID"
-    " where (v.Steps <= %2 or a.AccountType <> 2)")
-    .arg(RowFilter)
-    .arg(MaxBranchSteps);
-
 // Every enabled account below :ParentID that the lists of the tree would show
 // when each branch is opened in turn: the children of a branch that are
 // public or of one of the user's groups, the children of those that are
@@ -551,25 +534,6 @@ TAccount::Visibility::Node TAccount::Visibility::node(const FbQuery& Row) const
     return n;
 }
 
-TAccount::Visibility TAccount::Visibility::Read(FbQuery* Query, int UserID)
-{
-    Visibility v;
-    v.readGroups(Query, UserID);
-    Query->clearParams();
-    Query->setSql(QStringLiteral("select AccountID, coalesce(ParentAccountID, 0), AccountType, IsPrivate, GroupID, "
-                                 "Code, Enabled from Accounts"));
-    Query->open();
-    for (Query->first(); !Query->eof(); Query->next()) {
-        const Node n = v.node(*Query);
-        const int id = Query->field(0).asInteger();
-        v.m_nodes.insert(id, n);
-        v.m_rows.append({id, Query->field(5).asString(), n.Type,
-                         !Query->field(6).isNull() && Query->field(6).asInteger() == 1});
-    }
-    Query->close();
-    return v;
-}
-
 TAccount::Visibility TAccount::Visibility::ReadCodes(FbQuery* Query, int UserID, const QStringList& Codes)
 {
     Visibility v;
@@ -657,34 +621,24 @@ bool TAccount::Visibility::Visible(int AccountID) const
     return walk.visible();
 }
 
-QSet<int> TAccount::VisibleAmong(FbQuery* Query, const QList<int>& IDs, int UserID)
+QString TAccount::VisibleSql(const QString& AccountColumn, const QString& UserParam)
 {
-    QSet<int> visible;
-    if (IDs.isEmpty())
-        return visible;
-    const Visibility chart = Visibility::Read(Query, UserID);
-    for (int id : IDs)
-        if (chart.Visible(id))
-            visible.insert(id);
-    return visible;
+    // Every row of the chain must still be the account's parent chain and,
+    // when it is private, of one of the user's groups; a chain without rows
+    // gives 0 (so that "not" of the condition is true for it).
+    return QStringLiteral(
+               "coalesce((select min(iif(vp.AccountID is not null"
+               " and coalesce(vp.ParentAccountID, 0) = vc.AncestorParent"
+               " and (coalesce(vp.IsPrivate, 0) = 0 or exists (select 1 from UserGroups vg"
+               " where vg.UserID = :%2 and vg.GroupID = vp.GroupID)), 1, 0))"
+               " from AccountChains vc left join Accounts vp on vp.AccountID = vc.AncestorID"
+               " where vc.AccountID = %1), 0) = 1")
+        .arg(AccountColumn, UserParam);
 }
 
 QString TAccount::VisibleAccountsSql()
 {
-    return VisibleSql;
-}
-
-QList<int> TAccount::HiddenAccountIDs(int UserID)
-{
-    // Every account less the visible ones: two plain reads, the rule walked
-    // here, never a subquery per row.
-    const Visibility chart = Visibility::Read(Query, UserID);
-    QList<int> hidden;
-    for (const Visibility::Row& r : chart.Rows())
-        if (!chart.Visible(r.AccountID))
-            hidden.append(r.AccountID);
-    std::sort(hidden.begin(), hidden.end());
-    return hidden;
+    return QStringLiteral("select a.* from Accounts a where ") + VisibleSql(QStringLiteral("a.AccountID"));
 }
 
 void TAccount::searchRows(QStringList& List, int UserID, const QString& LowerText,
@@ -696,7 +650,7 @@ void TAccount::searchRows(QStringList& List, int UserID, const QString& LowerTex
     constexpr qsizetype WidestText = 8191;   // characters of a UTF8 VARCHAR
     if (LowerText.size() > WidestText && LowerText.toUcs4().size() > WidestText)
         return;
-    QString sql = VisibleSql + QStringLiteral(" and a.Enabled = 1");
+    QString sql = VisibleAccountsSql() + QStringLiteral(" and a.Enabled = 1");
     if (AccountType != -1)
         sql += QStringLiteral(" and a.AccountType = :AccountType");
     if (!LowerText.isEmpty()) {

@@ -131,15 +131,24 @@ public:
     // (LastError set only for a failure).
     bool IsVisibleToUser(int AccountID, int UserID);
 
-    // "select a.* from ... where ..." over every account (enabled or not) that
-    // the user of parameter :UserID may see, by the same rule as
-    // IsVisibleToUser. It ends inside its where clause, so a caller may append
-    // " and ..." conditions on alias a and an order by.
+    // A condition that is true when the user of parameter :UserParam may see
+    // the account whose id AccountColumn (a column or expression of the
+    // statement) holds, by the same rule as IsVisibleToUser, decided for the
+    // row by the engine: the account's chain kept in AccountChains (see the
+    // schema), each account of it read as it is now. False for an account
+    // without a kept chain (none such, or a chain that cannot be walked) and
+    // for one whose chain has been moved since it was kept. The cost is an
+    // indexed look-up of the chain and one of each account on it, whatever
+    // the size of the chart; the text and its one parameter are the same
+    // whatever it is.
+    static QString VisibleSql(const QString& AccountColumn, const QString& UserParam = QStringLiteral("UserID"));
+    // "select a.* from Accounts a where ..." over every account (enabled or
+    // not) that the user of parameter :UserID may see (VisibleSql). It ends
+    // inside its where clause, so a caller may append " and ..." conditions
+    // on alias a and an order by.
     static QString VisibleAccountsSql();
-    // The whole chart as the privacy rule reads it, for checking many
-    // accounts at once: two plain reads whatever their number (the chart's
-    // rows and the user's groups), where a long in-list would cost the
-    // engine more than the chart itself. Errors pass.
+    // What the privacy rule needs of some accounts, read at once, for
+    // checking them in the program. Errors pass.
     class Visibility
     {
     public:
@@ -150,7 +159,6 @@ public:
             int AccountType = 0;
             bool Enabled = false;
         };
-        static Visibility Read(FbQuery* Query, int UserID);
         // Only what the rule needs for the accounts of Codes: those accounts
         // (Rows(), whatever their Enabled) and every account above them, read
         // by one statement prepared once and run for each code, so that the
@@ -161,7 +169,7 @@ public:
         // Whether the user may see the account, by the rule of
         // IsVisibleToUser.
         bool Visible(int AccountID) const;
-        // Every account of the chart, in the order read.
+        // The accounts of the codes, in the order read.
         const QList<Row>& Rows() const { return m_rows; }
 
     private:
@@ -183,11 +191,6 @@ public:
         // and GroupID.
         Node node(const FbQuery& Row) const;
     };
-    // The accounts among IDs that the user may see (Visibility). Errors pass.
-    static QSet<int> VisibleAmong(FbQuery* Query, const QList<int>& IDs, int UserID);
-    // The AccountIDs, ascending, of every account (enabled or not) that the
-    // user may not see by the same rule: what reports leave out. Errors pass.
-    QList<int> HiddenAccountIDs(int UserID);
 
     // Enabled accounts of AccountType (-1 any) visible to the user whose code,
     // name or description contains Text (without regard to case), one caption

@@ -6,10 +6,10 @@
 #include "TdmDataShared.h"
 #include "ErrorText.h"
 #include "FbError.h"
-#include "IdLists.h"
 #include "FbQuery.h"
 #include "Formatting.h"
 #include "PostingOptions.h"
+#include "ChosenAccounts.h"
 #include "TAccount.h"
 #include "TReportProperties.h"
 
@@ -192,12 +192,16 @@ void TdmData::FillAccountsList(QStringList& List, TAccountIDs& IDs, const QStrin
     chosen = distinctSorted(chosen);
 
     // One statement: the privacy rule of TAccount hides everything below a
-    // private branch of a group the user is not in.
+    // private branch of a group the user is not in. The accounts asked for
+    // are handed over as a set of ChosenAccounts that drives the statement.
     QString sql = TAccount::VisibleAccountsSql() + QStringLiteral(" and a.Enabled = 1");
-    IdLists::Params bound;
-    if (!chosen.isEmpty())
-        sql += QStringLiteral(" and (") + IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), chosen, bound)
-               + QLatin1Char(')');
+    if (!chosen.isEmpty()) {
+        ChosenAccounts::Fill(sqGeneral, ChosenAccounts::ListedAccounts, chosen);
+        sql = QStringLiteral("select a.* from ChosenAccounts c inner join Accounts a on a.AccountID = c.AccountID "
+                             "where c.SetNo = %1 and a.Enabled = 1 and ")
+                  .arg(ChosenAccounts::ListedAccounts)
+              + TAccount::VisibleSql(QStringLiteral("a.AccountID"));
+    }
     if (AccountType != -1)
         sql += QStringLiteral(" and a.AccountType = :AccountType");
     sql += QStringLiteral(" order by a.Code, a.AccountID");
@@ -206,7 +210,6 @@ void TdmData::FillAccountsList(QStringList& List, TAccountIDs& IDs, const QStrin
     sqGeneral->clearParams();
     sqGeneral->setSql(sql);
     sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
-    IdLists::Bind(sqGeneral, bound);
     if (AccountType != -1)
         sqGeneral->setParam(QStringLiteral("AccountType"), AccountType);
     sqGeneral->open();

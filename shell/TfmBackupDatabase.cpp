@@ -181,6 +181,7 @@ void TfmBackupDatabase::bbBackupClick()
     FillMissingGroupIDs();
     FillMissingChequeNums();
     RepairStockLevels();
+    RepairAccountChains();
     log(SchemaLine);
     dmData->IBConnection1->close();
     dmData->IBConnection1->open();

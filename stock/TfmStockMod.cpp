@@ -77,9 +77,11 @@ int viewerID()
 // One page of a listing, newest first: at most PageRows actions of
 // Where (conditions on alias b, after "and") below :Before when After is
 // set, of those whose recorder is unknown or shares a group with the viewer
-// (:Viewer). Whether the viewer may see an action's accounts is decided for
-// the page as a whole. Read along the descending index on BatchID, a page
-// costs the same however many actions there are.
+// (:Viewer) and whose accounts the viewer may see (an account column that
+// is NULL, or 0 or less as older versions stored it, names none), decided
+// for each action by the engine. Read along the descending index on
+// BatchID, a page costs the same however many actions or accounts there
+// are.
 QString pageSql(const QString& Where, bool After)
 {
     return QStringLiteral(
@@ -94,16 +96,13 @@ QString pageSql(const QString& Where, bool After)
                "left join Stocks st on st.StockID = b.StockID "
                "where (b.UserID is null or exists (select 1 from UserGroups g1 "
                "inner join UserGroups g2 on g2.GroupID = g1.GroupID "
-               "where g1.UserID = b.UserID and g2.UserID = :Viewer)) ")
+               "where g1.UserID = b.UserID and g2.UserID = :Viewer)) "
+               "and (coalesce(b.DebitAccID, 0) <= 0 or ")
+           + TAccount::VisibleSql(QStringLiteral("b.DebitAccID"), QStringLiteral("Viewer"))
+           + QStringLiteral(") and (coalesce(b.CreditAccID, 0) <= 0 or ")
+           + TAccount::VisibleSql(QStringLiteral("b.CreditAccID"), QStringLiteral("Viewer")) + QStringLiteral(") ")
            + Where + (After ? QStringLiteral(" and b.BatchID < :Before") : QString())
            + QStringLiteral(" order by b.BatchID desc");
-}
-
-// An account column's id; 0 for none (NULL, or 0 as older versions stored it).
-int accountOf(const FbQuery& Query, const QString& Field)
-{
-    const FbField f = Query.field(Field);
-    return f.isNull() ? 0 : std::max(0, f.asInteger());
 }
 
 // A LIKE pattern that finds Text literally anywhere.
@@ -412,7 +411,6 @@ void TfmStockMod::fetchRows(int Rows)
     const int target = listing.Limit > 0 ? std::min(listing.Limit, DBGrid2->rowCount() + Rows)
                                          : DBGrid2->rowCount() + Rows;
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    FbQuery accounts(dmData->IBConnection1, dmData->SQLTransaction1);
     const QSignalBlocker block(DBGrid2);
     while (listing.More && DBGrid2->rowCount() < target) {
         q.setSql(pageSql(listing.Where, listing.Before > 0));
@@ -423,19 +421,9 @@ void TfmStockMod::fetchRows(int Rows)
             q.setParam(QStringLiteral("Before"), listing.Before);
         q.open();
         listing.More = q.recordCount() == PageRows;
-        QList<int> ids;
-        for (q.first(); !q.eof(); q.next())
-            for (const QString& field : {QStringLiteral("DebitAccID"), QStringLiteral("CreditAccID")})
-                if (const int id = accountOf(q, field); id > 0 && !ids.contains(id))
-                    ids.append(id);
-        const QSet<int> visible = TAccount::VisibleAmong(&accounts, ids, viewerID());
         for (q.first(); !q.eof(); q.next()) {
             const int batchID = q.field(QStringLiteral("BatchID")).asInteger();
             listing.Before = batchID;
-            const int debit = accountOf(q, QStringLiteral("DebitAccID"));
-            const int credit = accountOf(q, QStringLiteral("CreditAccID"));
-            if ((debit > 0 && !visible.contains(debit)) || (credit > 0 && !visible.contains(credit)))
-                continue;
             if (listing.Limit > 0 && DBGrid2->rowCount() >= listing.Limit) {
                 listing.More = false;
                 break;

@@ -96,6 +96,17 @@ protected:
         RunSchemaUpgrade([this] { ++boxes; });
     }
 
+    // The rows the test wrote committed, then the pass, which shows nothing
+    // and leaves the current schema.
+    void passOnOlderRows()
+    {
+        conn->transaction()->commit();
+        start();
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(catalogue(*db), current);
+    }
+
     // The message rows as the shared transaction sees them, newest first.
     QStringList messages() const
     {
@@ -118,6 +129,14 @@ struct UpgradeCase {
     std::vector<QString> removal;
     QString notice;   // empty: the step is silent
 };
+
+// What a database of a release before the kept account chains lacks.
+std::vector<QString> accountChainsRemoval()
+{
+    return {QStringLiteral("drop trigger ACCOUNTS_CHAINS"), QStringLiteral("drop procedure ACCOUNTCHAINS_REBUILD"),
+            QStringLiteral("drop procedure ACCOUNTCHAINS_MEND"), QStringLiteral("drop table AccountChains"),
+            QStringLiteral("drop table ChosenAccounts")};
+}
 
 const std::vector<UpgradeCase>& upgradeCases()
 {
@@ -180,6 +199,8 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"ACCOUNTS_OPEN_UQ",
          {"alter table Trans drop constraint FK_TRANS_OPEN", "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ"},
          {}},
+        {"AccountChains", accountChainsRemoval(), {}},
+        {"ACCOUNTS_CHAINS", {"drop trigger ACCOUNTS_CHAINS"}, {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
@@ -258,11 +279,7 @@ TEST_F(SchemaUpgradeTest, KeptStockLevelsAreMadeFromTheMovementsOfAnOlderDatabas
           "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (5, 4, 7, 6, 1)",
           "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (6, 5, 8, 1.5, 1)"})
         exec(conn, QString::fromLatin1(sql));
-    conn->transaction()->commit();
-    start();
-    pass();
-    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(catalogue(*db), current);
+    passOnOlderRows();
     auto c = db->connect();
     EXPECT_EQ(rows(c.get(), QStringLiteral("select UnitID, StockID, ExpiaryDate, sum(ItemsCount) from StockLevels "
                                            "group by UnitID, StockID, ExpiaryDate "
@@ -301,6 +318,25 @@ TEST_F(SchemaUpgradeTest, TheOpenAccountsKeyIsMadeForTheAccountsOfAnOlderDatabas
     EXPECT_TRUE(dmData->AddTrans(1, entry, 1, QStringLiteral("d"), 0, 7, QDateTime())) << dmData->LastError.toStdString();
     EXPECT_FALSE(dmData->AddTrans(2, entry, 1, QStringLiteral("c"), 7, 0, QDateTime()));
     EXPECT_TRUE(dmData->LastError.contains(QStringLiteral("الحساب \"Closed\" مغلق"))) << dmData->LastError.toStdString();
+}
+
+TEST_F(SchemaUpgradeTest, KeptAccountChainsAreMadeFromTheChartOfAnOlderDatabase)
+{
+    remove(accountChainsRemoval());
+    // The chart of an older release: a private branch with an account, a
+    // public account, an account whose branch is gone.
+    for (const char* sql :
+         {"insert into Accounts (AccountID, ParentAccountID, AccountType, Code, IsPrivate, GroupID) values (1, 0, 2, '1', 1, 1)",
+          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (2, 1, 1, '11')",
+          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (3, 0, 1, '2')",
+          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (4, 9, 1, '3')"})
+        exec(conn, QString::fromLatin1(sql));
+    passOnOlderRows();
+    auto c = db->connect();
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, AncestorID, AncestorParent from AccountChains "
+                                           "order by AccountID, AncestorID")),
+              (QStringList{QStringLiteral("1|1|0"), QStringLiteral("2|1|0"), QStringLiteral("2|2|1"),
+                           QStringLiteral("3|3|0")}));
 }
 
 TEST_F(SchemaUpgradeTest, LoginsThatCollideKeepTheUniqueIndexOutAndAreNamedUntilOneIsChanged)

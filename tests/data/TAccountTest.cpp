@@ -72,6 +72,21 @@ protected:
         DbTest::TearDown();
     }
 
+    // The accounts (enabled or not) that the statements' own test lets the
+    // user see, each once.
+    QSet<int> visibleIDs(int user)
+    {
+        FbQuery v(conn);
+        v.setSql(TAccount::VisibleAccountsSql() + QStringLiteral(" order by a.AccountID"));
+        v.setParam(QStringLiteral("UserID"), user);
+        v.open();
+        QSet<int> listed;
+        for (v.first(); !v.eof(); v.next())
+            listed.insert(v.field(QStringLiteral("AccountID")).asInteger());
+        EXPECT_EQ(v.recordCount(), listed.size());
+        return listed;
+    }
+
     QStringList search(int user, const QString& text, int type = -1)
     {
         QStringList list;
@@ -299,15 +314,13 @@ TEST_F(TAccountTest, ChainLengthBound)
     EXPECT_TRUE(account->GetPrivateGroup(2001, group));
     EXPECT_EQ(group, -1);
 
-    // The search and the check of many accounts at once agree with the walk
-    // for every account of the chart.
+    // The search and the statements' own test agree with the walk for every
+    // account of the chart.
     const QStringList all = search(Outsider, QString());
-    FbQuery q(conn);
-    const QList<int> deep{base + 49, base + 50, base + 51, 2000, 2001};
-    const QSet<int> among = TAccount::VisibleAmong(&q, deep, Outsider);
-    for (int id : deep) {
+    const QSet<int> listed = visibleIDs(Outsider);
+    for (int id : {base + 49, base + 50, base + 51, 2000, 2001}) {
         EXPECT_EQ(all.contains(account->GetAccountTitle(id)), account->IsVisibleToUser(id, Outsider)) << id;
-        EXPECT_EQ(among.contains(id), account->IsVisibleToUser(id, Outsider)) << id;
+        EXPECT_EQ(listed.contains(id), account->IsVisibleToUser(id, Outsider)) << id;
     }
 }
 
@@ -336,18 +349,7 @@ TEST_F(TAccountTest, ListsAndSearchAgreeWithTheWalkForEveryUser)
             }
         }
         // The statement for lists: disabled rows too.
-        FbQuery v(conn);
-        v.setSql(TAccount::VisibleAccountsSql() + QStringLiteral(" order by a.AccountID"));
-        v.setParam(QStringLiteral("UserID"), user);
-        v.open();
-        QSet<int> listed;
-        for (v.first(); !v.eof(); v.next())
-            listed.insert(v.field(QStringLiteral("AccountID")).asInteger());
-        EXPECT_EQ(listed, visible);
-        EXPECT_EQ(v.recordCount(), visible.size());
-        v.close();
-        // The check of many accounts at once.
-        EXPECT_EQ(TAccount::VisibleAmong(&v, ids, user), visible);
+        EXPECT_EQ(visibleIDs(user), visible);
 
         const QStringList found = search(user, QString());
         EXPECT_EQ(QSet<QString>(found.begin(), found.end()), visibleEnabled);

@@ -383,6 +383,21 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
     EXPECT_EQ(tree->TreeView1->currentIndex().data().toString(), QStringLiteral("[615] أجور العمال"));
     EXPECT_EQ(accountRow(QStringLiteral("615"), "ParentAccountID"), accountRow(QStringLiteral("5"), "AccountID"));
     prompts->clear();
+    // The chains the database keeps for deciding who may see an account
+    // follow what the window did: the moved account's now runs through [5],
+    // the new account's through its private branches.
+    const auto chainOf = [&](const QString& Code) {
+        return readRows(QStringLiteral("select c.AncestorID, c.AncestorParent from AccountChains c "
+                                       "join Accounts a on a.AccountID = c.AccountID where a.Code = :C "
+                                       "order by c.AncestorID"),
+                        Code);
+    };
+    const auto idOf = [&](const char* Code) { return accountRow(QString::fromLatin1(Code), "AccountID"); };
+    EXPECT_EQ(chainOf(QStringLiteral("615")), (QStringList{idOf("5") + QStringLiteral("|0"),
+                                                           idOf("615") + QLatin1Char('|') + idOf("5")}));
+    EXPECT_EQ(chainOf(QStringLiteral("611")), (QStringList{idOf("6") + QStringLiteral("|0"),
+                                                           idOf("61") + QLatin1Char('|') + idOf("6"),
+                                                           idOf("611") + QLatin1Char('|') + idOf("61")}));
 
     // ---- Two entries on the new accounts ----
     postEntry(module, QStringLiteral("300"), QStringLiteral("611"), QStringLiteral("11"), QStringLiteral("شراء مواد"));

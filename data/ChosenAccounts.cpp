@@ -1,0 +1,106 @@
+#include "ChosenAccounts.h"
+
+#include "FbQuery.h"
+
+#include <QPair>
+#include <QSet>
+#include <QVariant>
+
+namespace ChosenAccounts {
+
+void Fill(FbQuery* Query, int SetNo, const QList<int>& IDs)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("delete from ChosenAccounts where SetNo = :SetNo"));
+    Query->setParam(QStringLiteral("SetNo"), SetNo);
+    Query->execSql();
+    // One statement prepared once and run for each account.
+    Query->setSql(QStringLiteral("insert into ChosenAccounts (SetNo, AccountID) values (:SetNo, :AccountID)"));
+    QSet<int> added;
+    added.reserve(IDs.size());
+    for (int id : IDs) {
+        if (added.contains(id))
+            continue;
+        added.insert(id);
+        Query->setParam(QStringLiteral("SetNo"), SetNo);
+        Query->setParam(QStringLiteral("AccountID"), id);
+        Query->execSql();
+    }
+    Query->close();
+}
+
+namespace {
+
+// Deepest chain of branches a walk down follows (the data module's tree
+// walks stop at the same depth); a deeper or looping chain ends there.
+constexpr int MaxTreeDepth = 1000;
+
+} // namespace
+
+void AddSelected(FbQuery* Query, int SetNo, const QString& Select, const QList<QPair<QString, QVariant>>& Params)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("insert into ChosenAccounts (SetNo, AccountID) select distinct "
+                                 "cast(:SetNo as smallint), s.ID from (")
+                  + Select
+                  + QStringLiteral(") s (ID) where s.ID is not null and not exists (select 1 from "
+                                   "ChosenAccounts c where c.SetNo = :SetNo and c.AccountID = s.ID)"));
+    Query->setParam(QStringLiteral("SetNo"), SetNo);
+    for (const auto& p : Params)
+        Query->setParam(p.first, p.second);
+    Query->execSql();
+    Query->close();
+}
+
+void AddChildren(FbQuery* Query, int SetNo, int ParentSet)
+{
+    AddSelected(Query, SetNo,
+                QStringLiteral("select a.AccountID from ChosenAccounts p inner join Accounts a "
+                               "on a.ParentAccountID = p.AccountID where p.SetNo = :ParentSet"),
+                {{QStringLiteral("ParentSet"), ParentSet}});
+}
+
+void AddBelow(FbQuery* Query, int SetNo, int Branch)
+{
+    AddSelected(Query, SetNo,
+                QStringLiteral("with recursive sub (AccountID, AccountType, Steps) as ("
+                               " select AccountID, AccountType, 1 from Accounts where ParentAccountID = :Branch"
+                               " union all"
+                               " select a.AccountID, a.AccountType, s.Steps + 1 from sub s"
+                               " inner join Accounts a on a.ParentAccountID = s.AccountID"
+                               " where s.AccountType = 2 and s.Steps < %1)"
+                               " select AccountID from sub")
+                    .arg(MaxTreeDepth),
+                {{QStringLiteral("Branch"), Branch}});
+}
+
+QString Contains(const QString& Column, int SetNo)
+{
+    return QStringLiteral("exists (select 1 from ChosenAccounts ca%2 where ca%2.SetNo = %2 and ca%2.AccountID = %1)")
+        .arg(Column)
+        .arg(SetNo);
+}
+
+QString Table(int SetNo, const QString& Alias)
+{
+    return QStringLiteral("(select ca.AccountID from ChosenAccounts ca where ca.SetNo = %1) %2").arg(SetNo).arg(Alias);
+}
+
+QList<int> Read(FbQuery* Query, int SetNo)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select AccountID from ChosenAccounts where SetNo = :SetNo order by AccountID"));
+    Query->setParam(QStringLiteral("SetNo"), SetNo);
+    Query->open();
+    QList<int> ids;
+    ids.reserve(Query->recordCount());
+    for (Query->first(); !Query->eof(); Query->next())
+        ids.append(Query->field(0).asInteger());
+    Query->close();
+    return ids;
+}
+
+} // namespace ChosenAccounts

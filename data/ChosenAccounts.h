@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+class FbQuery;
+
+// The accounts a user chose for a report, handed to its statements through
+// the database instead of in their text: table ChosenAccounts, a global
+// temporary table whose rows belong to the transaction that wrote them and
+// go at its end. A statement joins a set of it (or tests a row against it),
+// so its text and parameters stay the same whatever the number of accounts
+// chosen. The sets must be filled in the transaction of the statement that
+// reads them, after its last commit. SetNo tells the sets of one statement
+// apart. Errors pass to the caller.
+namespace ChosenAccounts {
+
+// The sets, one number for each use, so that the sets of routines that call
+// each other never meet.
+enum Set : int {
+    ReportAccounts = 1,      // a report's chosen accounts
+    ReportBranches = 2,      // a report's chosen branches
+    ExpandedBranches = 3,    // the branches below those of a report (AccountTotals)
+    LedgerAccounts = 4,      // the accounts of a ledger (Ledger::FillSelection)
+    LedgerBranches = 5,      // the branches of a ledger
+    RunningAccounts = 6,     // the accounts of a ledger's running balances
+    ListedAccounts = 7,      // the accounts a list is limited to (account lists, balances)
+};
+
+// Set SetNo of the transaction of Query holds exactly the accounts of IDs
+// (each once; an id that names no account is kept too).
+void Fill(FbQuery* Query, int SetNo, const QList<int>& IDs);
+
+// Adds to set SetNo the accounts that Select (a statement whose one column
+// is an account id; its parameters in Params) gives, each once.
+void AddSelected(FbQuery* Query, int SetNo, const QString& Select, const QList<QPair<QString, QVariant>>& Params);
+
+// Adds to set SetNo the children of every account of set ParentSet.
+void AddChildren(FbQuery* Query, int SetNo, int ParentSet);
+
+// Adds to set SetNo every account that a walk down from Branch through
+// branches reaches: the children of Branch, and the children of every
+// branch reached, as deep as the tree's walks go. Everything below Branch
+// when no branch hangs under a postable account.
+void AddBelow(FbQuery* Query, int SetNo, int Branch);
+
+// "exists (select 1 from ChosenAccounts ... where SetNo = N and AccountID =
+// Column)": whether the account of Column is in set SetNo.
+QString Contains(const QString& Column, int SetNo);
+
+// "(select ca.AccountID from ChosenAccounts ca where ca.SetNo = N)" under
+// Alias: the set as a table to join, one row per account.
+QString Table(int SetNo, const QString& Alias);
+
+// The ids of set SetNo, ascending.
+QList<int> Read(FbQuery* Query, int SetNo);
+
+} // namespace ChosenAccounts
