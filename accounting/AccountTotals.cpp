@@ -279,21 +279,16 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
         return days;
     const qint64 chart = ids.size() + others.size();
 
-    // The lines are read from the journal's side in one pass: the whole chart
-    // but a few accounts with lines needs no read of the accounts, a good
-    // part of it a hash of the chosen accounts (beyond one list of ids, the
-    // account row of each line by its key); a few accounts have their lines
-    // found through the account index.
     QString types;
     if (!AllTypes)
         types = QStringLiteral(" and t.TransType in (1, 2)");
     const QDateTime firstTime(First, QTime(0, 0));
     const QDateTime endTime(Last.addDays(1), QTime(0, 0));
 
-    // The lines of the chosen accounts (From: what follows "from Trans t";
-    // Where: their conditions) in up to three statements: the sums before the
-    // first day and after the last (or without a time) are read without
-    // sorting; only the days' lines are grouped, by day.
+    // The lines of the chosen accounts (From: the tables the lines come from,
+    // Trans under alias t; Where: their conditions) in up to three statements:
+    // the sums before the first day and after the last (or without a time)
+    // are read without sorting; only the days' lines are grouped, by day.
     auto read = [&](const QString& From, const QString& Where, const IdLists::Params& Params) {
         struct Part
         {
@@ -301,8 +296,7 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             bool UsesFirst, UsesEnd;
             Sums* Total;   // nullptr: by day
         };
-        const QString sums = unitSums() + QStringLiteral(" from Trans t") + From + QStringLiteral(" where 1 = 1")
-                             + types + Where;
+        const QString sums = unitSums() + From + QStringLiteral(" where 1 = 1") + types + Where;
         QList<Part> parts{
             {QStringLiteral("select ") + sums + QStringLiteral(" and t.TransTime < :FirstTime"), true, false,
              &days.Before},
@@ -332,38 +326,33 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             Query->close();
         }
     };
-    // Less than half of the chart in a few runs of ids (a branch's
-    // accounts): only their lines are read, found through the account index
-    // and the time index together, which costs the lines of the selection
-    // and not those of the journal.
+    const QString journal = QStringLiteral(" from Trans t");
+    // Up to half of the chart (a branch's accounts, wherever their ids lie
+    // among the others'): the accounts are found first through their own
+    // keys (the parent index for a branch's), then the lines of each through
+    // the account and time index, which costs the lines of the selection and
+    // not those of the journal. "+ 0" keeps the engine from starting at the
+    // journal and looking each line's account up.
     if (qint64(ids.size()) * 2 <= chart) {
-        if (const std::optional<JournalPass::Selection> ranges = JournalPass::Ranges(ids, others)) {
-            read(QString(), ranges->Where, ranges->Params);
-            return days;
-        }
+        IdLists::Params params = chosenParams;
+        const QString notHidden =
+            IdLists::AndNotIn(QStringLiteral("a.AccountID"), QStringLiteral("H"), hiddenChosen, params);
+        read(QStringLiteral(" from Accounts a inner join Trans t on t.AccountID = a.AccountID + 0"),
+             QStringLiteral(" and ") + chosenSql + notHidden, params);
+        return days;
     }
-    const bool goodPart = qint64(ids.size()) * 8 > chart;
-    std::optional<JournalPass::Selection> pass;
-    if (goodPart)
-        pass = JournalPass::Lines(Query, ids, others);
-    if (pass) {
-        // Every line has its account row (the journal's foreign key): the
-        // others are left out, or the chosen accounts hashed.
-        read(pass->Join, pass->Where, pass->Params);
-    } else if (goodPart) {
+    // More of the chart: the journal in one pass, in the order the lines are
+    // stored. Every line has its account row (the journal's foreign key): the
+    // others are left out, or the chosen accounts hashed.
+    if (const std::optional<JournalPass::Selection> pass = JournalPass::Lines(Query, ids, others)) {
+        read(journal + pass->Join, pass->Where, pass->Params);
+    } else {
         // A left join keeps the journal the outer stream.
         IdLists::Params params = chosenParams;
         const QString notHidden =
             IdLists::AndNotIn(QStringLiteral("t.AccountID"), QStringLiteral("H"), hiddenChosen, params);
-        read(QStringLiteral(" left join Accounts a on a.AccountID = t.AccountID"),
+        read(journal + QStringLiteral(" left join Accounts a on a.AccountID = t.AccountID"),
              QStringLiteral(" and ") + chosenSql + notHidden, params);
-    } else {
-        for (qsizetype from = 0; from < ids.size(); from += IdLists::MaxInList) {
-            IdLists::Params params;
-            const QString inList = IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("S"),
-                                                    ids.mid(from, IdLists::MaxInList), params);
-            read(QString(), QStringLiteral(" and (") + inList + QLatin1Char(')'), params);
-        }
     }
     return days;
 }

@@ -146,6 +146,20 @@ void AppTest::loginAs(int userID, const QString& name, const QString& role)
     CurrentPostingOptions().UserID = userID;
 }
 
+qint64 AppTest::recordsRead()
+{
+    dmData->Commit();
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    q.setSql(QStringLiteral("select r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS "
+                            "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                            "where a.MON$ATTACHMENT_ID = current_connection"));
+    q.open();
+    const qint64 reads = q.field(0).asInt64();
+    q.close();
+    dmData->Commit();
+    return reads;
+}
+
 void AppTest::TearDown()
 {
     // The globals are deleted whoever created them: the tests' windows may
