@@ -287,8 +287,10 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
 
     // The lines of the chosen accounts (From: the tables the lines come from,
     // Trans under alias t; Where: their conditions) in up to three statements:
-    // the sums before the first day and after the last (or without a time)
-    // are read without sorting; only the days' lines are grouped, by day.
+    // the sums before the first day and after the last are read without
+    // sorting; only the days' lines are grouped, by day. (Lines without a time
+    // are read apart, below: "or TransTime is null" would make the engine
+    // read every line of an account through the account and time index.)
     auto read = [&](const QString& From, const QString& Where, const IdLists::Params& Params) {
         struct Part
         {
@@ -304,9 +306,8 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
                  + QStringLiteral(" and t.TransTime >= :FirstTime and t.TransTime < :EndTime group by 1"),
              true, true, nullptr}};
         if (WithAfter)
-            parts.append({QStringLiteral("select ") + sums
-                              + QStringLiteral(" and (t.TransTime >= :EndTime or t.TransTime is null)"),
-                          false, true, &days.After});
+            parts.append({QStringLiteral("select ") + sums + QStringLiteral(" and t.TransTime >= :EndTime"), false,
+                          true, &days.After});
         for (const Part& part : std::as_const(parts)) {
             Query->close();
             Query->clearParams();
@@ -326,14 +327,37 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             Query->close();
         }
     };
+    if (WithAfter) {
+        // The lines without a time (none as the program posts them) through
+        // the time index, by account; the chosen ones count after the last
+        // day.
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select t.AccountID + 0, ") + unitSums()
+                      + QStringLiteral(" from Trans t where t.TransTime is null") + types
+                      + QStringLiteral(" group by 1"));
+        Ledger::OpenUnitSums(Query);
+        const QSet<int> counted(ids.cbegin(), ids.cend());
+        for (Query->first(); !Query->eof(); Query->next())
+            if (counted.contains(Query->field(0).asInteger()))
+                days.After += sumsAt(*Query, 1);
+        Query->close();
+    }
     const QString journal = QStringLiteral(" from Trans t");
-    // Up to half of the chart (a branch's accounts, wherever their ids lie
-    // among the others'): the accounts are found first through their own
-    // keys (the parent index for a branch's), then the lines of each through
-    // the account and time index, which costs the lines of the selection and
-    // not those of the journal. "+ 0" keeps the engine from starting at the
-    // journal and looking each line's account up.
     if (qint64(ids.size()) * 2 <= chart) {
+        // Up to half of the chart in a few runs of ids (the accounts of a
+        // branch made one after the other): their lines through the account
+        // index and the time index together, each data page read once.
+        if (const std::optional<JournalPass::Selection> ranges = JournalPass::Ranges(ids, others)) {
+            read(journal, ranges->Where, ranges->Params);
+            return days;
+        }
+        // Wherever their ids lie among the others' (a branch that grew over
+        // the years): the accounts are found first through their own keys
+        // (the parent index for a branch's), then the lines of each through
+        // the account and time index, which costs the lines of the selection
+        // and not those of the journal. "+ 0" keeps the engine from starting
+        // at the journal and looking each line's account up.
         IdLists::Params params = chosenParams;
         const QString notHidden =
             IdLists::AndNotIn(QStringLiteral("a.AccountID"), QStringLiteral("H"), hiddenChosen, params);

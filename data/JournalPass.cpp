@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace JournalPass {
 
 namespace {
@@ -63,6 +65,42 @@ std::optional<Selection> Lines(FbQuery* Query, const QList<int>& Chosen, const Q
         return s;
     }
     return std::nullopt;
+}
+
+std::optional<Selection> Ranges(const QList<int>& Chosen, const QList<int>& Others)
+{
+    if (Chosen.isEmpty())
+        return std::nullopt;
+    QList<int> chosen = Chosen;
+    QList<int> others = Others;
+    std::sort(chosen.begin(), chosen.end());
+    std::sort(others.begin(), others.end());
+    // Runs of chosen ids with no other account's id between them.
+    QList<QPair<int, int>> runs;
+    auto other = others.cbegin();
+    for (int id : std::as_const(chosen)) {
+        while (other != others.cend() && *other < id)
+            ++other;
+        const bool joins = !runs.isEmpty() && (other == others.cbegin() || *(other - 1) < runs.last().second);
+        if (joins) {
+            runs.last().second = id;
+        } else {
+            if (runs.size() == MaxRanges)
+                return std::nullopt;
+            runs.append({id, id});
+        }
+    }
+    Selection s;
+    QStringList ranges;
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QString low = QStringLiteral("RL%1").arg(i);
+        const QString high = QStringLiteral("RH%1").arg(i);
+        ranges << QStringLiteral("t.AccountID between :%1 and :%2").arg(low, high);
+        s.Params.append({low, runs[i].first});
+        s.Params.append({high, runs[i].second});
+    }
+    s.Where = QStringLiteral(" and (") + ranges.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    return s;
 }
 
 } // namespace JournalPass

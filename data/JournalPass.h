@@ -35,4 +35,16 @@ std::optional<Selection> Lines(FbQuery* Query, const QList<int>& Chosen, const Q
 // for each account of the chart, in one statement.
 QList<int> WithLines(FbQuery* Query, const QList<int>& IDs);
 
+// The other way, for a part of the chart whose ids mostly follow each other
+// (the accounts of a branch, made one after the other): its lines found
+// through the account index by a few ranges of ids, each holding chosen
+// accounts only, so that the engine can join them with the time index and
+// read no other line. Where is " and (t.AccountID between ... or ...)".
+// Nothing when the chosen accounts need more than MaxRanges ranges.
+std::optional<Selection> Ranges(const QList<int>& Chosen, const QList<int>& Others);
+
+// Ranges gives up beyond this many ranges: each costs the engine an index
+// scan, and every line found is compared with each.
+constexpr int MaxRanges = 32;
+
 } // namespace JournalPass

@@ -90,6 +90,7 @@ protected:
                                  "inner join Accounts a on a.AccountID = t.AccountID "
                                  "where a.ParentAccountID in (%1)%2 group by 1")
                       .arg(Parents, AllTypes ? QString() : QStringLiteral(" and t.TransType in (1, 2)")));
+        // Lines without a time under an invalid date.
         for (const QString& r : rows) {
             const QStringList cells = r.split(QLatin1Char('|'));
             out[QDate::fromString(cells[0], Qt::ISODate)] = {cells[1].toLongLong(), cells[2].toLongLong()};
@@ -97,13 +98,17 @@ protected:
         return out;
     }
 
-    // The net (debit minus credit) of the days in [From, Before).
+    // The net (debit minus credit) of the days in [From, Before); the lines
+    // without a time count only without either bound.
     static qint64 net(const std::map<QDate, std::pair<qint64, qint64>>& Days, const QDate& From, const QDate& Before)
     {
         qint64 sum = 0;
-        for (const auto& [day, sides] : Days)
-            if ((!From.isValid() || day >= From) && (!Before.isValid() || day < Before))
+        for (const auto& [day, sides] : Days) {
+            const bool counts = day.isValid() ? (!From.isValid() || day >= From) && (!Before.isValid() || day < Before)
+                                              : !From.isValid() && !Before.isValid();
+            if (counts)
                 sum += sides.first - sides.second;
+        }
         return sum;
     }
 
@@ -151,6 +156,12 @@ TEST_P(ScatteredBranchTest, DailyBalancesEqualAPlainSumOfTheBranchsLines)
 {
     const QDate from(2024, 2, 20);
     const QDate to(2024, 3, 10);
+    // A line without a time on a client of the branch: it counts in the
+    // current balance only.
+    testdb::exec(conn, QStringLiteral("insert into Trans (TransID, AccountID, Debit, Credit, EntryID, Details, "
+                                      "UserName, TransType) values (9001, 10, 12.34, 0, 1, 'x', 'clerk', 1)"));
+    conn->transaction()->commit();
+    dmData->Commit();
     // The branch as the parameters dialog hands it on (with its
     // sub-branch), and the sub-branch alone.
     for (const QString& branches : {QStringLiteral("1,2"), QStringLiteral("2")}) {
