@@ -288,21 +288,18 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
         return days;
     const qint64 chart = ids.size() + others.size();
 
-    // The lines are read from the journal's side in one pass: the whole chart
-    // but a few accounts with lines needs no read of the accounts, a good
-    // part of it a hash of the chosen accounts (beyond one list of ids, the
-    // account row of each line by its key); a few accounts have their lines
-    // found through the account index.
     QString types;
     if (!AllTypes)
         types = QStringLiteral(" and t.TransType in (1, 2)");
     const QDateTime firstTime(First, QTime(0, 0));
     const QDateTime endTime(Last.addDays(1), QTime(0, 0));
 
-    // The lines of the chosen accounts (From: what follows "from Trans t";
-    // Where: their conditions) in up to three statements: the sums before the
-    // first day and after the last (or without a time) are read without
-    // sorting; only the days' lines are grouped, by day.
+    // The lines of the chosen accounts (From: the tables the lines come from,
+    // Trans under alias t; Where: their conditions) in up to three statements:
+    // the sums before the first day and after the last are read without
+    // sorting; only the days' lines are grouped, by day. (Lines without a time
+    // are read apart, below: "or TransTime is null" would make the engine
+    // read every line of an account through the account and time index.)
     auto read = [&](const QString& From, const QString& Where, const IdLists::Params& Params) {
         struct Part
         {
@@ -310,8 +307,7 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             bool UsesFirst, UsesEnd;
             Sums* Total;   // nullptr: by day
         };
-        const QString sums = unitSums() + QStringLiteral(" from Trans t") + From + QStringLiteral(" where 1 = 1")
-                             + types + Where;
+        const QString sums = unitSums() + From + QStringLiteral(" where 1 = 1") + types + Where;
         QList<Part> parts{
             {QStringLiteral("select ") + sums + QStringLiteral(" and t.TransTime < :FirstTime"), true, false,
              &days.Before},
@@ -319,9 +315,8 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
                  + QStringLiteral(" and t.TransTime >= :FirstTime and t.TransTime < :EndTime group by 1"),
              true, true, nullptr}};
         if (WithAfter)
-            parts.append({QStringLiteral("select ") + sums
-                              + QStringLiteral(" and (t.TransTime >= :EndTime or t.TransTime is null)"),
-                          false, true, &days.After});
+            parts.append({QStringLiteral("select ") + sums + QStringLiteral(" and t.TransTime >= :EndTime"), false,
+                          true, &days.After});
         for (const Part& part : std::as_const(parts)) {
             Query->close();
             Query->clearParams();
@@ -341,25 +336,53 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             Query->close();
         }
     };
-    // Less than half of the chart in a few runs of ids (a branch's
-    // accounts): only their lines are read, found through the account index
-    // and the time index together, which costs the lines of the selection
-    // and not those of the journal.
+    if (WithAfter) {
+        // The lines without a time (none as the program posts them) through
+        // the time index, by account; the chosen ones count after the last
+        // day.
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select t.AccountID + 0, ") + unitSums()
+                      + QStringLiteral(" from Trans t where t.TransTime is null") + types
+                      + QStringLiteral(" group by 1"));
+        Ledger::OpenUnitSums(Query);
+        const QSet<int> counted(ids.cbegin(), ids.cend());
+        for (Query->first(); !Query->eof(); Query->next())
+            if (counted.contains(Query->field(0).asInteger()))
+                days.After += sumsAt(*Query, 1);
+        Query->close();
+    }
+    const QString journal = QStringLiteral(" from Trans t");
     if (qint64(ids.size()) * 2 <= chart) {
+        // Up to half of the chart in a few runs of ids (the accounts of a
+        // branch made one after the other): their lines through the account
+        // index and the time index together, each data page read once.
         if (const std::optional<JournalPass::Selection> ranges = JournalPass::Ranges(ids, others)) {
-            read(QString(), ranges->Where, ranges->Params);
+            read(journal, ranges->Where, ranges->Params);
             return days;
         }
+        // Wherever their ids lie among the others' (a branch that grew over
+        // the years): the accounts are found first through their own keys
+        // (the parent index for a branch's), then the lines of each through
+        // the account and time index, which costs the lines of the selection
+        // and not those of the journal. "+ 0" keeps the engine from starting
+        // at the journal and looking each line's account up.
+        IdLists::Params params = chosenParams;
+        QString notHidden;
+        if (Accounts.ViewerID) {
+            notHidden = QStringLiteral(" and ") + visible;
+            params.append({QStringLiteral("ViewerID"), *Accounts.ViewerID});
+        }
+        read(QStringLiteral(" from Accounts a inner join Trans t on t.AccountID = a.AccountID + 0"),
+             QStringLiteral(" and ") + chosenSql + notHidden, params);
+        return days;
     }
-    const bool goodPart = qint64(ids.size()) * 8 > chart;
-    std::optional<JournalPass::Selection> pass;
-    if (goodPart)
-        pass = JournalPass::Lines(Query, ids, others);
-    if (pass) {
-        // Every line has its account row (the journal's foreign key): the
-        // others are left out, or the chosen accounts hashed.
-        read(pass->Join, pass->Where, pass->Params);
-    } else if (goodPart) {
+    // More of the chart: the journal in one pass, in the order the lines are
+    // stored. Every line has its account row (the journal's foreign key): the
+    // others are left out, or the chosen accounts hashed.
+    if (const std::optional<JournalPass::Selection> pass = JournalPass::Lines(Query, ids, others)) {
+        read(journal + pass->Join, pass->Where, pass->Params);
+    } else {
         // A left join keeps the journal the outer stream.
         IdLists::Params params = chosenParams;
         QString notHidden;
@@ -367,15 +390,8 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             notHidden = QStringLiteral(" and ") + visible;
             params.append({QStringLiteral("ViewerID"), *Accounts.ViewerID});
         }
-        read(QStringLiteral(" left join Accounts a on a.AccountID = t.AccountID"),
+        read(journal + QStringLiteral(" left join Accounts a on a.AccountID = t.AccountID"),
              QStringLiteral(" and ") + chosenSql + notHidden, params);
-    } else {
-        for (qsizetype from = 0; from < ids.size(); from += IdLists::MaxInList) {
-            IdLists::Params params;
-            const QString inList = IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("S"),
-                                                    ids.mid(from, IdLists::MaxInList), params);
-            read(QString(), QStringLiteral(" and (") + inList + QLatin1Char(')'), params);
-        }
     }
     return days;
 }

@@ -5,11 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AppPaths.h"
+#include "ConnFile.h"
 #include "DatabaseCreator.h"
 #include "FbConnection.h"
 #include "FbLibrary.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "IniFile.h"
 #include "TdmData.h"
 
 #include <QCoreApplication>
@@ -34,6 +37,9 @@ namespace bench {
 
 // The owner of the databases built on the embedded engine.
 inline const QString Owner = QStringLiteral("SYSDBA");
+
+// The password of the administrator the main databases are made with.
+inline const QString AdminPassword = QStringLiteral("bench-admin-pw");
 
 // The two accounts of the empty databases the posting runs copy.
 constexpr int CashAccount = 1;
@@ -143,7 +149,7 @@ inline void createMainDatabase(const QString& Path, const QString& User)
     o.databaseName = Path;
     o.dbUser = User;
     o.dbPassword = QStringLiteral("unused");
-    o.adminPassword = QStringLiteral("bench-admin-pw");
+    o.adminPassword = AdminPassword;
     DatabaseCreator::create(o);
 }
 
@@ -257,6 +263,26 @@ inline void refreshIndexStatistics(FbConnection& C, const char* Relations)
         set.setSql(QStringLiteral("SET STATISTICS INDEX ") + name);
         set.execSql();
     }
+}
+
+// The settings files an installation keeps beside the program, written into
+// Folder: the ini file naming the embedded Database and the administrator as
+// the last login, and the saved database credentials (the owner's). The
+// program's paths are set back afterwards.
+inline void writeInstallation(const QString& Folder, const QString& Database)
+{
+    QDir().mkpath(Folder);
+    AppPaths::setForTest(Folder, QStringLiteral("zelkaf"));
+    IniFile ini(AppPaths::iniFile());
+    ini.setValue(QStringLiteral("Settings"), QStringLiteral("Database"), Database);
+    ini.setValue(QStringLiteral("Settings"), QStringLiteral("Embedded"), 1);
+    ini.setValue(QStringLiteral("Settings"), QStringLiteral("User"), QStringLiteral("admin"));
+    const bool saved = ini.save();
+    if (saved)
+        WriteConnFile(Owner + QStringLiteral("\\unused"));
+    AppPaths::setForTest(QString());
+    if (!saved)
+        throw std::runtime_error("cannot write the ini file");
 }
 
 // An empty main database owned by User with the cash and bank accounts.

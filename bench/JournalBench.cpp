@@ -1,16 +1,18 @@
 // The first screen of the journal (the accounting module's list of entries,
 // newest first, a page of 19) at 1,000, 10,000 and 100,000 entries, the way
 // the user brings it up: opening it (the newest entries), the next page, the
-// entries of the year, a search of the titles, and the manual entries alone.
-// Every entry matches each of them, so the rows that match grow with the
-// journal; the first screen should not. After the table the program prints
-// each case's median time at 100,000 entries over its time at 1,000 (goal: at
-// most 2).
+// entries of an older year (2022, where the journal goes on to the end of
+// 2024), a search of the titles, and the manual entries alone. Every entry
+// matches each of them but the year, which holds a quarter of the journal,
+// so the rows that match grow with the journal; the first screen should not.
+// After the table the program prints each case's median time at 100,000
+// entries over its time at 1,000 (goal: at most 2).
 //
 // Each journal is built once into a database file that later runs reuse
-// (zelkaf-bench-journal-N-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): N
-// entries of the administrator's group from 2023-01-01 five minutes apart,
-// every seventh an automatic one.
+// (zelkaf-bench-journal-N-v2.fdb in ZELKAF_BENCH_DIR, default /tmp): N
+// entries of the administrator's group spread evenly over the years 2021 to
+// 2024, every seventh an automatic one, each with its two lines (the cash
+// debited, the sales credited), as a journal holds them.
 
 #include "BenchWindows.h"
 
@@ -36,27 +38,47 @@ constexpr int Sizes[] = {1000, 10000, 100000};
 
 QString databasePath(int entries)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-journal-%1-v1.fdb").arg(entries));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-journal-%1-v2.fdb").arg(entries));
 }
+
+// The journal's years, and the older year the Year case reads.
+const QDateTime JournalStart(QDate(2021, 1, 1), QTime(0, 0));
+const QDateTime JournalEnd(QDate(2025, 1, 1), QTime(0, 0));
+constexpr int OlderYear = 2022;
 
 void buildJournal(const QString& path, int entries)
 {
     bench::DatabaseBuild build(path, QStringLiteral("a journal of %1 entries").arg(entries));
     FbConnection& c = build.c;
+    bench::exec(c, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) "
+                                  "values (1, 0, 'الصندوق', '11', 1)"));
+    bench::exec(c, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) "
+                                  "values (2, 0, 'المبيعات', '41', 1)"));
+    // The entries evenly spaced over the years, whatever their number.
+    const qint64 step = JournalStart.secsTo(JournalEnd) / (entries + 1);
     c.executeImmediate(QStringLiteral(
         "execute block as "
-        "declare e integer = 1; declare t timestamp; declare u integer; "
+        "declare e integer = 1; declare t timestamp; declare u integer; declare k smallint; "
+        "declare v double precision; "
         "begin "
         "  select UserID from Users where Login = 'admin' into :u; "
         "  while (e <= %1) do begin "
-        "    t = dateadd(cast(:e as bigint) * 5 minute to timestamp '2023-01-01 00:00:00'); "
+        "    t = dateadd(cast(:e as bigint) * %2 second to timestamp '2021-01-01 00:00:00'); "
+        "    k = iif(mod(:e, 7) = 0, 2, 1); "
+        "    v = 10 + mod(:e, 997); "
         "    insert into TransTitles (EntryID, Title, Num, ManualID, UserID, TransType, InsertionTime, TransTime, "
         "                             TransValue, GroupID) "
-        "    values (:e, 'قيد رقم ' || :e, :e, :e, :u, iif(mod(:e, 7) = 0, 2, 1), :t, :t, 10 + mod(:e, 997), 1); "
+        "    values (:e, 'قيد رقم ' || :e, :e, :e, :u, :k, :t, :t, :v, 1); "
+        "    insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, "
+        "                       TransType, InsertionTime) "
+        "    values (2 * :e - 1, :t, 1, :v, 0, :e, 'قيد رقم ' || :e, 'admin', :k, :t); "
+        "    insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, "
+        "                       TransType, InsertionTime) "
+        "    values (2 * :e, :t, 2, 0, :v, :e, 'قيد رقم ' || :e, 'admin', :k, :t); "
         "    e = e + 1; "
         "  end "
-        "end").arg(entries));
-    bench::refreshIndexStatistics(c, "('TRANSTITLES', 'USERS', 'USERGROUPS', 'TRANSDOCUMENTS')");
+        "end").arg(entries).arg(step));
+    bench::refreshIndexStatistics(c, "('TRANSTITLES', 'TRANS', 'ACCOUNTS', 'USERS', 'USERGROUPS', 'TRANSDOCUMENTS')");
     build.finish("journal");
 }
 
@@ -87,6 +109,16 @@ struct Session
         fmMain->EntryIDVisible = true;
         journal = new TfmTransactions();
         fmTransactions = journal;
+        // The newest entry of the older year, which its first screen shows
+        // first.
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        q.setSql(QStringLiteral("select max(EntryID) from TransTitles where TransTime >= :From and TransTime < :To"));
+        q.setParam(QStringLiteral("From"), QDateTime(QDate(OlderYear, 1, 1), QTime(0, 0)));
+        q.setParam(QStringLiteral("To"), QDateTime(QDate(OlderYear + 1, 1, 1), QTime(0, 0)));
+        q.open();
+        newestOfOlderYear = q.field(0).asInteger();
+        q.close();
+        dmData->Commit();
     }
 
     ~Session()
@@ -105,6 +137,7 @@ struct Session
 
     QTemporaryDir settings;
     TfmTransactions* journal = nullptr;
+    int newestOfOlderYear = 0;
 };
 
 bench::SessionHolder<Session> g_session;
@@ -117,7 +150,7 @@ void BM_Journal(benchmark::State& state, Screen s)
     TfmTransactions* j = g_session->journal;
     g_session->setManualOnly(s == Screen::ManualOnly);
     j->cxYear->setChecked(s == Screen::Year);
-    j->seYear->setValue(2023);
+    j->seYear->setValue(OlderYear);
     int first = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -145,8 +178,10 @@ void BM_Journal(benchmark::State& state, Screen s)
     g_session->setManualOnly(false);
     const int rows = j->StringGrid1->rowCount();
     // The newest entry of the screen: the last of the journal (a manual one
-    // at every size), or the first of the page below.
-    const int expected = s == Screen::NextPage ? entries - TfmTransactions::PageRows : entries;
+    // at every size), the first of the page below, or the older year's last.
+    const int expected = s == Screen::NextPage ? entries - TfmTransactions::PageRows
+                         : s == Screen::Year   ? g_session->newestOfOlderYear
+                                               : entries;
     if (rows != TfmTransactions::PageRows || first != expected) {
         state.SkipWithError("the screen does not show the newest entries");
         return;

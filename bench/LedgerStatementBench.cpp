@@ -14,30 +14,40 @@
 // The PDF files are written into ZELKAF_BENCH_DIR (default /tmp) and removed
 // afterwards.
 //
-// PreviewMemory shows the statement in the preview window, as the user runs
-// it, in a process of its own: the process's peak memory (VmHWM) over what it
-// held before the statement, once the journal had been read through once
-// (the engine's page cache is in the process too). Goal: within 100 MB at
-// 50,000 lines.
+// PreviewMemory starts the program in processes of its own over an
+// installation's settings files and logs in through the login form as the
+// administrator: one process does nothing more, the others show the
+// statement in the preview window, as the user runs it. Its figure is the
+// peak memory (VmHWM) of a preview's process over that of the process that
+// has only logged in (the embedded engine's page cache is in the process
+// too). Goal: within 100 MB at 50,000 lines.
 //
 // The journal is built once into a database file that later runs reuse
-// (zelkaf-bench-ledger-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): account
+// (zelkaf-bench-ledger-v2.fdb in ZELKAF_BENCH_DIR, default /tmp), with the
+// organisation's settings row: account
 // 101 with 50,000 lines and account 102 with 5,000, one entry each, from
 // 2021-01-01 a quarter of an hour apart; the other side of every entry is
 // account 200.
 
 #include "BenchWindows.h"
+
+#include "AppPaths.h"
 #include "Formatting.h"
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
+#include "Startup.h"
 #include "TfmAccountingMod.h"
+#include "TfmBackground.h"
 #include "TfmGeneralReport.h"
+#include "TfmPass.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -65,7 +75,7 @@ constexpr int SmallLines = 5000;
 
 QString databasePath()
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-ledger-v1.fdb"));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-ledger-v2.fdb"));
 }
 
 const QDateTime FirstTime(QDate(2021, 1, 1), QTime(8, 0));
@@ -135,6 +145,7 @@ void buildJournal(const QString& path)
             }
         }
     }
+    bench::insertOrganisation(c);
     bench::refreshIndexStatistics(c, "('TRANS', 'TRANSTITLES', 'ACCOUNTS', 'USERS')");
     build.finish("journal");
 }
@@ -318,65 +329,82 @@ void BM_StatementPdf(benchmark::State& state)
     runStatement(state, true);
 }
 
-// The child process of PreviewMemory: the statement of Lines lines shown in
-// the preview window; prints "memory <before> <peak> shown" (MB; "empty" when
-// no page shows).
+// The installation PreviewMemory's processes start from: the settings files
+// beside the program naming the journal's database, in a folder of their own
+// in ZELKAF_BENCH_DIR.
+QString installationFolder()
+{
+    return bench::benchFile(QStringLiteral("zelkaf-bench-ledger-v2-installation"));
+}
+
+// The child process of PreviewMemory: the program started over the
+// installation's settings files and logged in through its login form as the
+// administrator; then, unless Lines is 0, the statement of Lines lines shown
+// in the preview window. Prints "memory <resident> <peak> <what>" (MB): what
+// is "login" after the login alone, "shown" when the preview shows its first
+// page, "empty" when it shows none.
 int runPreviewChild(int Lines, int argc, char** argv)
 {
-    const auto app = bench::startWithWindows(argc, argv);
-    if (!app)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppPaths::setForTest(installationFolder(), QStringLiteral("zelkaf"));
+    Startup::setUpApplication();
+    if (!Startup::bindDatabaseLibrary())
         return 1;
-    bench::openAsAdministrator(bench::builtOnce(databasePath(), buildJournal));
-    fmMain->EntryIDVisible = true;
-    const QString account = QString::number(Lines == BigLines ? BigAccount : SmallAccount);
-    {
-        // The account's lines read through once, so that the engine's cache
-        // holds them before the figure is taken.
-        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-        q.setSql(QStringLiteral("select count(*), sum(Debit) from Trans where AccountID = :A"));
-        q.setParam(QStringLiteral("A"), account.toInt());
-        q.open();
-        q.close();
-        dmData->Commit();
-    }
-    const double before = bench::statusMB("VmRSS");
-    bench::resetPeakMemoryMB();
-    TfmAccountingMod::RunReport(account, QString(), QStringLiteral("[x]"), statementOf(Lines));
-    // The preview painted as the screen shows it (into its backing store).
-    QWidget* preview = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("ReportPreview") && w->isVisible())
-            preview = w;
-    if (!preview) {
-        std::fprintf(stderr, "no preview window\n");
+    Startup::createForms();
+    Startup::showSplashAndLogin();
+    fmBackground->show();
+    QCoreApplication::processEvents();
+    fmPass->edPassword->setText(bench::AdminPassword);
+    fmPass->bbLogin->click();
+    QCoreApplication::processEvents();
+    const bool loggedIn = fmMain != nullptr && fmMain->isVisible();
+    if (!loggedIn) {
+        std::fprintf(stderr, "the login failed\n");
+        Startup::destroyForms();
         return 1;
     }
-    QCoreApplication::processEvents();
-    preview->repaint();
-    QCoreApplication::processEvents();
-    const double peak = bench::peakMemoryMB();
-
-    std::printf("memory %.1f %.1f %s\n", before, peak,
-                qPrintable(preview->findChild<QWidget*>(QStringLiteral("page1")) ? QStringLiteral("shown")
-                                                                                 : QStringLiteral("empty")));
+    QString what = QStringLiteral("login");
+    if (Lines != 0) {
+        const QString account = QString::number(Lines == BigLines ? BigAccount : SmallAccount);
+        TfmAccountingMod::RunReport(account, QString(), QStringLiteral("[x]"), statementOf(Lines));
+        // The preview painted as the screen shows it (into its backing store).
+        QWidget* preview = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ReportPreview") && w->isVisible())
+                preview = w;
+        if (!preview) {
+            std::fprintf(stderr, "no preview window\n");
+            Startup::destroyForms();
+            return 1;
+        }
+        QCoreApplication::processEvents();
+        preview->repaint();
+        QCoreApplication::processEvents();
+        what = preview->findChild<QWidget*>(QStringLiteral("page1")) ? QStringLiteral("shown")
+                                                                     : QStringLiteral("empty");
+        preview->close();
+    }
+    std::printf("memory %.1f %.1f %s\n", bench::statusMB("VmRSS"), bench::peakMemoryMB(), qPrintable(what));
     std::fflush(stdout);
-    preview->close();
     QCoreApplication::processEvents();
     delete fmGeneralReport;
     fmGeneralReport = nullptr;
-    bench::closeWindows();
+    Startup::destroyForms();
     return 0;
 }
 
 QString g_self;
-std::map<int, std::vector<double>> g_previewRise;   // by lines, per iteration
+std::map<int, std::vector<double>> g_previewPeak;   // by lines (0: the login alone), per iteration
 
-// One process per iteration; the rise of its peak over what it held before
-// the statement, as the counter rise_MB.
+// One process per iteration, its peak memory as the counter peak_MB: at 0
+// lines the program that has only logged in, otherwise with the statement's
+// preview shown.
 void BM_PreviewMemory(benchmark::State& state)
 {
     const int lines = int(state.range(0));
-    double rise = 0, peak = 0;
+    double peak = 0, resident = 0;
     for (auto _ : state) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -386,16 +414,17 @@ void BM_PreviewMemory(benchmark::State& state)
             return;
         }
         const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-        if (parts.size() != 4 || parts[0] != "memory" || parts[3] != "shown") {
+        const QByteArray expected = lines == 0 ? "login" : "shown";
+        if (parts.size() != 4 || parts[0] != "memory" || parts[3] != expected) {
             state.SkipWithError("the preview process said nothing");
             return;
         }
+        resident = parts[1].toDouble();
         peak = parts[2].toDouble();
-        rise = peak - parts[1].toDouble();
-        g_previewRise[lines].push_back(rise);
+        g_previewPeak[lines].push_back(peak);
     }
     state.counters["peak_MB"] = peak;
-    state.counters["rise_MB"] = rise;
+    state.counters["resident_MB"] = resident;
 }
 
 // The table, then the medians: the time at 50,000 lines over the time at
@@ -423,10 +452,20 @@ public:
             std::printf("PDF / layout at %d lines:", lines);
             bench::printRatio(pdf / layout, 2.6);
         }
-        for (const auto& [lines, rises] : g_previewRise) {
-            const double rise = bench::median(rises);
-            std::printf("preview of %d lines, the process's peak over what it held before: %.1f MB  (goal <= 100 MB)%s\n",
-                        lines, rise, lines == BigLines && rise > 100 ? "  MISSED" : "");
+        const auto login = g_previewPeak.find(0);
+        if (login != g_previewPeak.end()) {
+            const double base = bench::median(login->second);
+            std::printf("a process that has only logged in: peak %.1f MB\n", base);
+            for (const auto& [lines, peaks] : g_previewPeak) {
+                if (lines == 0)
+                    continue;
+                const double rise = bench::median(peaks) - base;
+                std::printf("preview of %d lines, its process's peak over the logged-in process's: %.1f MB",
+                            lines, rise);
+                if (lines == BigLines)
+                    std::printf("  (goal <= 100 MB)%s", rise > 100 ? "  MISSED" : "");
+                std::printf("\n");
+            }
         }
     }
 
@@ -463,6 +502,7 @@ void registerRuns()
         ->UseManualTime()
         ->Iterations(3);
     benchmark::RegisterBenchmark("LedgerStatement/PreviewMemory", BM_PreviewMemory)
+        ->Arg(0)
         ->Arg(SmallLines)
         ->Arg(BigLines)
         ->Unit(benchmark::kMillisecond)
@@ -479,5 +519,12 @@ int main(int argc, char** argv)
         if (arg.rfind(PreviewChildOption, 0) == 0)
             return runPreviewChild(std::stoi(arg.substr(std::string(PreviewChildOption).size())), 1, argv);
     }
-    return bench::runWithWindows<RatioReporter>(argc, argv, g_session, registerRuns);
+    return bench::runWithWindows<RatioReporter>(argc, argv, g_session, [] {
+        // The journal, and the settings files that the preview's processes
+        // start the program from.
+        const QString database = bench::builtOnce(databasePath(), buildJournal);
+        if (!QFile::exists(installationFolder() + QStringLiteral("/zelkaf.conn")))
+            bench::writeInstallation(installationFolder(), database);
+        registerRuns();
+    });
 }

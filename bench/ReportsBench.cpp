@@ -1,4 +1,4 @@
-// The balance reports over a journal of 1,000,000 lines and a chart of 5,000
+// The balance reports over a journal of 1,250,000 lines and a chart of 5,700
 // accounts, run the way the accounting module runs them, against a bare
 // grouped SUM over the same rows on the Firebird layer (prepared once, on an
 // attachment of its own):
@@ -6,22 +6,30 @@
 // - the trial balance (all time, and up to the end of a day): the report laid
 //   out, against "sum by account" over the lines it counts;
 // - the balances summary by accounts over the whole chart, by branches of the
-//   five top branches (rolled up through the tree), by accounts of two and of
-//   three of the five top branches (40% and 60% of the chart: either side of
+//   six top branches (rolled up through the tree), by accounts of two and of
+//   three of the first top branches (a third and a half of the chart: either side of
 //   the point where the summary turns from looking up each account's lines to
 //   one pass over the journal) and by accounts of one sub-branch over a year:
 //   the window with its table and grid filled, against the sum by account
 //   over the same lines.
 //
 // - the movement by months and the daily balances of the whole chart over
-//   2024, and the daily balances of one top branch over 2024 (a fifth of
-//   the chart: a row a day, as a user runs it): the laid-out report, against
-//   the sum by month (by day) over the same lines of the year.
+//   2024, the daily balances of one top branch over 2024 (a fifth of the
+//   chart: a row a day, as a user runs it), and the daily balances and the
+//   movement by months of a branch that grew over the years (its accounts'
+//   ids in 200 runs among other branches') and the daily balances of one of
+//   its sub-branches: the laid-out report, against what the report reads
+//   written by hand in one statement: the opening balance (the lines before
+//   2024), the sum by day (by month) of the year's lines and, for the daily
+//   balances, the lines after it (the current balance).
 //
 // The bare sums read the journal the fastest way a hand-written statement
 // can: grouped by "AccountID + 0" (grouping by the indexed column makes the
 // engine walk the account index line by line), a range of ids through the
-// account index where the accounts' ids follow each other.
+// account index where the accounts' ids follow each other, and a branch's
+// accounts found from the branch down (a recursive statement over the parent
+// index) with their lines through the account and time index where they do
+// not.
 //
 // Each runs cold first (every iteration on new attachments, so that the
 // engine's page cache starts empty; the files stay in the system's cache),
@@ -32,12 +40,16 @@
 // balances over one day and over a year must issue the same number.
 //
 // The journal is built once into a database file that later runs reuse
-// (zelkaf-bench-reports-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): five
-// top branches of nine sub-branches each holding 110 postable accounts;
-// 500,000 two-line entries from 2023-01-01 two minutes apart (to the end of
-// 2024), mostly of type 1, every seventh of type 2 and every fiftieth a
-// closing entry of type 3. Building it takes a few minutes (the engine writes
-// synchronously).
+// (zelkaf-bench-reports-v2.fdb in ZELKAF_BENCH_DIR, default /tmp): five
+// top branches of nine sub-branches each holding 110 postable accounts with
+// consecutive ids; 500,000 two-line entries from 2023-01-01 two minutes apart
+// (to the end of 2024), mostly of type 1, every seventh of type 2 and every
+// fiftieth a closing entry of type 3. Beside every fourth of them, an entry
+// between accounts of ids 6001 to 6700, opened one after the other through
+// the two years (an entry takes the accounts opened so far): 300 of them are
+// the grown top branch 6's (under its sub-branches 61 to 63 in turn), in runs
+// of one or two between two of the sub-branches of top branches 4 and 5.
+// Building it takes a few minutes (the engine writes synchronously).
 
 #include "BenchWindows.h"
 #include "StatementCounter.h"
@@ -71,7 +83,7 @@ namespace {
 
 QString databasePath()
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-reports-v1.fdb"));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-reports-v2.fdb"));
 }
 
 // The chart: top branches 1..5, sub-branch 10 + 9 (i - 1) + j of top branch
@@ -105,9 +117,44 @@ begin
   end
 end)";
 
+// Top branch 6, as years of use leave a branch: its 300 postable accounts
+// (under sub-branches 61, 62 and 63 in turn) were opened among other
+// branches' accounts, so that their ids 6001 to 6700 lie in 200 runs (one or
+// two of the branch's, then two of the sub-branches of top branches 4 and 5).
+const char* const GrownChartBlock = R"(execute block as
+declare id integer = 6001; declare g integer = 0; declare o integer = 0; declare r integer = 0;
+declare n integer; declare sb integer; declare i integer;
+begin
+  insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled)
+    values (6, 0, 'فرع رئيسي 6', '6', 2, 1);
+  n = 1;
+  while (n <= 3) do begin
+    insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled)
+      values (60 + :n, 6, 'فرع ' || (60 + :n), '60' || :n, 2, 1);
+    n = n + 1;
+  end
+  while (r < 200) do begin
+    n = 1 + mod(r, 2);
+    while (n > 0) do begin
+      insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled)
+        values (:id, 61 + mod(:g, 3), 'حساب ' || :id, '60' || (1 + mod(:g, 3)) || lpad(:g, 3, '0'), 1, 1);
+      g = g + 1; id = id + 1; n = n - 1;
+    end
+    n = 2;
+    while (n > 0) do begin
+      sb = 38 + mod(:o, 18);
+      i = (sb - 11) / 9 + 1;
+      insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled)
+        values (:id, :sb, 'حساب ' || :id, :i || lpad(:sb - 10 - (:i - 1) * 9, 2, '0') || lpad(111 + :o / 18, 3, '0'), 1, 1);
+      o = o + 1; id = id + 1; n = n - 1;
+    end
+    r = r + 1;
+  end
+end)";
+
 const char* const JournalBlock = R"(execute block as
 declare e integer; declare a integer; declare b integer; declare t timestamp;
-declare amount double precision; declare kind smallint;
+declare amount double precision; declare kind smallint; declare n integer; declare x integer;
 begin
   e = 1;
   while (e <= 500000) do begin
@@ -127,15 +174,34 @@ begin
     insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType,
                        InsertionTime)
       values (:e * 2, :t, :b, 0, :amount, :e, 'دائن', 'admin', :kind, :t);
+    if (mod(:e, 4) = 0) then begin
+      -- An entry on the accounts opened so far of ids 6001 to 6700.
+      n = 1 + (700 * e) / 500000;
+      x = 500000 + e / 4;
+      a = 6001 + mod(:e * 11, :n);
+      b = 6001 + mod(:e * 17 + 3, :n);
+      if (a = b) then b = 1001 + mod(:e, 4950);
+      amount = 5 + mod(:e, 331) * 0.75;
+      t = dateadd(1 second to t);
+      insert into TransTitles (EntryID, Title, Num, UserID, TransType, InsertionTime, TransTime, TransValue, GroupID)
+        values (:x, 'قيد ' || :x, :x, 1, :kind, :t, :t, :amount, 1);
+      insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType,
+                         InsertionTime)
+        values (:x * 2 - 1, :t, :a, :amount, 0, :x, 'مدين', 'admin', :kind, :t);
+      insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType,
+                         InsertionTime)
+        values (:x * 2, :t, :b, 0, :amount, :x, 'دائن', 'admin', :kind, :t);
+    end
     e = e + 1;
   end
 end)";
 
 void buildJournal(const QString& path)
 {
-    bench::DatabaseBuild build(path, QStringLiteral("5,000 accounts and 1,000,000 journal lines"));
+    bench::DatabaseBuild build(path, QStringLiteral("5,700 accounts and 1,250,000 journal lines"));
     FbConnection& c = build.c;
     c.executeImmediate(QString::fromUtf8(ChartBlock));
+    c.executeImmediate(QString::fromUtf8(GrownChartBlock));
     c.transaction()->commit();
     c.executeImmediate(QString::fromUtf8(JournalBlock));
     bench::refreshIndexStatistics(c, "('TRANS', 'TRANSTITLES', 'ACCOUNTS')");
@@ -144,7 +210,7 @@ void buildJournal(const QString& path)
 
 // The branch ids of the first Top top branches and their sub-branches, as the
 // parameters dialog hands a choice of top branches on.
-QString topBranches(int Top = 5)
+QString topBranches(int Top)
 {
     QStringList ids;
     for (int i = 1; i <= Top; ++i) {
@@ -153,6 +219,17 @@ QString topBranches(int Top = 5)
             ids << QString::number(10 + (i - 1) * 9 + j);
     }
     return ids.join(QLatin1Char(','));
+}
+
+// The grown top branch 6 and its sub-branches, one of them alone.
+const QString GrownBranch = QStringLiteral("6,61,62,63");
+constexpr int GrownTop = 6;
+constexpr int GrownSubBranch = 61;
+
+// Every branch of the chart: the whole chart.
+QString wholeChart()
+{
+    return topBranches(5) + QLatin1Char(',') + GrownBranch;
 }
 
 const QDateTime DayLimit(QDate(2024, 6, 30), QTime(23, 59, 59, 999));
@@ -249,7 +326,7 @@ int runSummary(Summary s)
     delete fmSummaryData;
     switch (s) {
     case Summary::WholeChartByAccounts:
-        TfmAccountingMod::RunReport(QString(), topBranches(), QString(), summary(1, false));
+        TfmAccountingMod::RunReport(QString(), wholeChart(), QString(), summary(1, false));
         break;
     case Summary::TwoTopBranches:
         TfmAccountingMod::RunReport(QString(), topBranches(2), QString(), summary(1, false));
@@ -258,7 +335,7 @@ int runSummary(Summary s)
         TfmAccountingMod::RunReport(QString(), topBranches(3), QString(), summary(1, false));
         break;
     case Summary::TopBranchesByBranches:
-        TfmAccountingMod::RunReport(QString(), QStringLiteral("1,2,3,4,5"), QString(), summary(2, false));
+        TfmAccountingMod::RunReport(QString(), QStringLiteral("1,2,3,4,5,6"), QString(), summary(2, false));
         break;
     case Summary::SubBranchOneYear:
         TfmAccountingMod::RunReport(QString(), QString::number(FirstSubBranch), QString(), summary(1, true));
@@ -267,7 +344,14 @@ int runSummary(Summary s)
     return fmSummaryData ? fmSummaryData->AccountRowCount : -1;
 }
 
-enum class Period { MonthsWholeChart, DaysWholeChart, DaysTopBranch };
+enum class Period {
+    MonthsWholeChart,
+    DaysWholeChart,
+    DaysTopBranch,
+    DaysGrownBranch,
+    MonthsGrownBranch,
+    DaysGrownSubBranch
+};
 
 const char* periodName(Period p)
 {
@@ -275,24 +359,44 @@ const char* periodName(Period p)
     case Period::MonthsWholeChart: return "MonthsWholeChart";
     case Period::DaysWholeChart: return "DaysWholeChart";
     case Period::DaysTopBranch: return "DaysTopBranch";
+    case Period::DaysGrownBranch: return "DaysGrownBranch";
+    case Period::MonthsGrownBranch: return "MonthsGrownBranch";
+    case Period::DaysGrownSubBranch: return "DaysGrownSubBranch";
     }
     return "";
+}
+
+bool monthly(Period p)
+{
+    return p == Period::MonthsWholeChart || p == Period::MonthsGrownBranch;
 }
 
 // The first top branch and its sub-branches, as the parameters dialog hands
 // a chosen top branch on.
 const QString TopBranch = QStringLiteral("1,11,12,13,14,15,16,17,18,19");
 
-// The movement by months (type 6) or the daily balances (type 5) of every
-// top branch over 2024, or the daily balances of the first top branch (as a
-// user runs them: its balance moves every day, a row a day), laid out; the
-// number of its rows.
+// The branches a period case chooses, as the parameters dialog hands them on.
+QString periodBranches(Period p)
+{
+    switch (p) {
+    case Period::MonthsWholeChart:
+    case Period::DaysWholeChart: return wholeChart();
+    case Period::DaysTopBranch: return TopBranch;
+    case Period::DaysGrownBranch:
+    case Period::MonthsGrownBranch: return GrownBranch;
+    case Period::DaysGrownSubBranch: return QString::number(GrownSubBranch);
+    }
+    return QString();
+}
+
+// The movement by months (type 6) or the daily balances (type 5) of the
+// case's branches over 2024 (as a user runs them: a branch's balance moves
+// every day, a row a day), laid out; the number of its rows.
 int runPeriod(Period p)
 {
     g_session->document.reset();
-    TfmAccountingMod::RunReport(QString(), p == Period::DaysTopBranch ? TopBranch : topBranches(),
-                                QStringLiteral("x"), summary(p == Period::MonthsWholeChart ? 6 : 5, true));
-    const QString dateItem = p == Period::MonthsWholeChart ? QStringLiteral("laDate") : QStringLiteral("RLDBText1");
+    TfmAccountingMod::RunReport(QString(), periodBranches(p), QStringLiteral("x"), summary(monthly(p) ? 6 : 5, true));
+    const QString dateItem = monthly(p) ? QStringLiteral("laDate") : QStringLiteral("RLDBText1");
     return g_session->document ? int(g_session->document->ItemsNamed(dateItem).size()) : -1;
 }
 
@@ -338,31 +442,56 @@ std::unique_ptr<FbQuery> bareSummary(Summary s)
     return q;
 }
 
+// What the period reports read, hand-written: the opening balance (the lines
+// before the year), the year's lines grouped by day (by month), and for the
+// daily balances the lines after the year (the current balance), as three
+// parts of one statement.
 std::unique_ptr<FbQuery> barePeriod(Period p)
 {
     auto q = std::make_unique<FbQuery>(&g_session->bare);
     // The daily balances count every type of entry, the movement by months
-    // (without the archive) types 1 and 2. The top branch's accounts have
-    // consecutive ids: a range of them, through the account index and the
-    // time index together, the fastest way to its lines.
+    // (without the archive) types 1 and 2. The first top branch's accounts
+    // have consecutive ids: a range of them is the fastest way to its lines.
+    // The grown branch's accounts are found from the branch down through the
+    // parent index, and their lines through the account and time index.
+    QString with;
+    QString lines;
     switch (p) {
     case Period::MonthsWholeChart:
-        q->setSql(QStringLiteral("select extract(year from TransTime), extract(month from TransTime), "
-                                 "sum(Debit), sum(Credit) from Trans where TransType in (1, 2) "
-                                 "and TransTime >= :FromTime and TransTime < :ToTime group by 1, 2"));
-        break;
     case Period::DaysWholeChart:
-        q->setSql(QStringLiteral("select cast(TransTime as date), sum(Debit), sum(Credit) from Trans "
-                                 "where TransTime >= :FromTime and TransTime < :ToTime group by 1"));
+        lines = QStringLiteral(" from Trans t where 1 = 1");
         break;
     case Period::DaysTopBranch:
-        q->setSql(QStringLiteral("select cast(TransTime as date), sum(Debit), sum(Credit) from Trans "
-                                 "where AccountID between :First and :Last "
-                                 "and TransTime >= :FromTime and TransTime < :ToTime group by 1"));
+        lines = QStringLiteral(" from Trans t where t.AccountID between :First and :Last");
         q->setParam(QStringLiteral("First"), FirstPostable);
         q->setParam(QStringLiteral("Last"), FirstPostable + 9 * PostablePerSubBranch - 1);
         break;
+    case Period::DaysGrownBranch:
+    case Period::MonthsGrownBranch:
+    case Period::DaysGrownSubBranch:
+        with = QStringLiteral("with recursive branch (AccountID) as ("
+                              "select AccountID from Accounts where AccountID = :Top "
+                              "union all select a.AccountID from Accounts a "
+                              "inner join branch b on a.ParentAccountID = b.AccountID) ");
+        lines = QStringLiteral(" from branch b inner join Trans t on t.AccountID = b.AccountID where 1 = 1");
+        q->setParam(QStringLiteral("Top"), p == Period::DaysGrownSubBranch ? GrownSubBranch : GrownTop);
+        break;
     }
+    if (monthly(p))
+        lines += QStringLiteral(" and t.TransType in (1, 2)");
+    const QString sums = QStringLiteral("sum(t.Debit), sum(t.Credit)") + lines;
+    const QString none = monthly(p) ? QStringLiteral("cast(null as smallint), cast(null as smallint), ")
+                                    : QStringLiteral("cast(null as date), ");
+    QString sql = with + QStringLiteral("select ") + none + sums + QStringLiteral(" and t.TransTime < :FromTime");
+    if (monthly(p))
+        sql += QStringLiteral(" union all select extract(year from t.TransTime), extract(month from t.TransTime), ")
+               + sums + QStringLiteral(" and t.TransTime >= :FromTime and t.TransTime < :ToTime group by 1, 2");
+    else
+        sql += QStringLiteral(" union all select cast(t.TransTime as date), ") + sums
+               + QStringLiteral(" and t.TransTime >= :FromTime and t.TransTime < :ToTime group by 1"
+                                " union all select ")
+               + none + sums + QStringLiteral(" and t.TransTime >= :ToTime");
+    q->setSql(sql);
     q->setParam(QStringLiteral("FromTime"), QDateTime(YearFrom, QTime(0, 0)));
     q->setParam(QStringLiteral("ToTime"), QDateTime(YearTo.addDays(1), QTime(0, 0)));
     q->prepare();
@@ -486,12 +615,12 @@ void countStatements()
     TReportProperties months = summary(6, true);
     TReportProperties entries = summary(3, true);
     entries.ToDate = entries.FromDate;
-    const QString topBranch = QStringLiteral("1,11,12,13,14,15,16,17,18,19");
+    const QString topBranch = TopBranch;
     const std::vector<Count> counts = {
         {"trial balance, all time", [] { runTrialBalance(QDateTime()); }},
         {"trial balance, to a day", [] { runTrialBalance(DayLimit); }},
         {"summary by accounts, whole chart", [] { runSummary(Summary::WholeChartByAccounts); }},
-        {"summary by branches, five top branches", [] { runSummary(Summary::TopBranchesByBranches); }},
+        {"summary by branches, six top branches", [] { runSummary(Summary::TopBranchesByBranches); }},
         {"summary by accounts, one sub-branch, a year", [] { runSummary(Summary::SubBranchOneYear); }},
         {"daily balances, one account, one day",
          [oneDay] { TfmAccountingMod::RunReport(QStringLiteral("1500"), QString(), QStringLiteral("x"), oneDay); }},
@@ -503,6 +632,12 @@ void countStatements()
          [daily, topBranch] { TfmAccountingMod::RunReport(QString(), topBranch, QStringLiteral("x"), daily); }},
         {"movement by months, a top branch, a year",
          [months, topBranch] { TfmAccountingMod::RunReport(QString(), topBranch, QStringLiteral("x"), months); }},
+        {"daily balances, the grown branch, one day",
+         [oneDay] { TfmAccountingMod::RunReport(QString(), GrownBranch, QStringLiteral("x"), oneDay); }},
+        {"daily balances, the grown branch, a year",
+         [daily] { TfmAccountingMod::RunReport(QString(), GrownBranch, QStringLiteral("x"), daily); }},
+        {"movement by months, the grown branch, a year",
+         [months] { TfmAccountingMod::RunReport(QString(), GrownBranch, QStringLiteral("x"), months); }},
         {"entries list, a top branch, one day",
          [entries, topBranch] { TfmAccountingMod::RunReport(QString(), topBranch, QStringLiteral("x"), entries); }},
     };
@@ -591,7 +726,8 @@ int main(int argc, char** argv)
             if (!cold)
                 g_measured.push_back(what);
         }
-        for (Period p : {Period::MonthsWholeChart, Period::DaysWholeChart, Period::DaysTopBranch}) {
+        for (Period p : {Period::MonthsWholeChart, Period::DaysWholeChart, Period::DaysTopBranch,
+                         Period::DaysGrownBranch, Period::MonthsGrownBranch, Period::DaysGrownSubBranch}) {
             const std::string what = std::string("Period/") + periodName(p);
             all.push_back(benchmark::RegisterBenchmark(runName(true, cold, what).c_str(), BM_BarePeriod, p, cold));
             all.push_back(benchmark::RegisterBenchmark(runName(false, cold, what).c_str(), BM_Period, p, cold));

@@ -15,8 +15,6 @@
 #include "BenchSupport.h"
 
 #include "AppPaths.h"
-#include "ConnFile.h"
-#include "IniFile.h"
 #include "Startup.h"
 #include "TfmBackground.h"
 
@@ -44,15 +42,7 @@ QString installation()
     QDir().mkpath(folder);
     QFile::remove(database);
     bench::createMainDatabase(database, bench::Owner);
-    AppPaths::setForTest(folder, QStringLiteral("zelkaf"));
-    IniFile ini(AppPaths::iniFile());
-    ini.setValue(QStringLiteral("Settings"), QStringLiteral("Database"), database);
-    ini.setValue(QStringLiteral("Settings"), QStringLiteral("Embedded"), 1);
-    ini.setValue(QStringLiteral("Settings"), QStringLiteral("User"), QStringLiteral("admin"));
-    if (!ini.save())
-        throw std::runtime_error("cannot write the ini file");
-    WriteConnFile(bench::Owner + QStringLiteral("\\unused"));
-    AppPaths::setForTest(QString());
+    bench::writeInstallation(folder, database);
     return folder;
 }
 

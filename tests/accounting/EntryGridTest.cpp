@@ -206,22 +206,6 @@ TEST_F(EntryGridTest, AccountsOfCellsAreEnabledVisibleAndReadInOneGo)
     EXPECT_EQ(text, QStringLiteral("kept"));
 }
 
-// Records read so far by the data module's attachment (the monitoring tables
-// are read in a transaction of their own, so that they are fresh).
-qint64 recordsRead()
-{
-    dmData->Commit();
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(QStringLiteral("select r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS "
-                            "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
-                            "where a.MON$ATTACHMENT_ID = current_connection"));
-    q.open();
-    const qint64 reads = q.field(0).asInt64();
-    q.close();
-    dmData->Commit();
-    return reads;
-}
-
 // The entry's accounts are found with what the privacy rule needs (the
 // accounts above them), not by reading the chart: a chart of 3,000 more
 // accounts costs nothing, and an entry of 120 accounts is read in a few

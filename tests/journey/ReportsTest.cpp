@@ -197,6 +197,14 @@ TEST_P(JourneyTest, EveryReportTypeRunsFromTheAccountingWindow)
     EXPECT_TRUE(daily.contains(today.toString(QStringLiteral("yyyy-MM-dd")))) << daily.toStdString();
     EXPECT_TRUE(daily.contains(QStringLiteral("1,550.00"))) << daily.toStdString();
 
+    // The assets branch day by day: its accounts' lines, the cash box's.
+    run(5, {AssetsRow}, {}, true);
+    ASSERT_NE(fmAccountValuesRep, nullptr);
+    const QString assetsDaily = saveShownReportAsPdfText(QStringLiteral("assets-daily.pdf"));
+    EXPECT_TRUE(assetsDaily.contains(today.toString(QStringLiteral("yyyy-MM-dd")))) << assetsDaily.toStdString();
+    EXPECT_TRUE(assetsDaily.contains(QStringLiteral("1,550.00"))) << assetsDaily.toStdString();
+    EXPECT_FALSE(assetsDaily.contains(QStringLiteral("1,750.00"))) << assetsDaily.toStdString();
+
     // The cash box month by month.
     run(6, {}, {QStringLiteral("11")}, true);
     ASSERT_NE(fmMonthsReport, nullptr);

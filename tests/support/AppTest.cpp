@@ -146,6 +146,28 @@ void AppTest::loginAs(int userID, const QString& name, const QString& role)
     CurrentPostingOptions().UserID = userID;
 }
 
+qint64 AppTest::recordsRead(const QString& Table)
+{
+    dmData->Commit();
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    if (Table.isEmpty()) {
+        q.setSql(QStringLiteral("select r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS "
+                                "from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                                "where a.MON$ATTACHMENT_ID = current_connection"));
+    } else {
+        q.setSql(QStringLiteral("select coalesce(sum(r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS), 0) "
+                                "from MON$ATTACHMENTS a join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID "
+                                "join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID "
+                                "where a.MON$ATTACHMENT_ID = current_connection and t.MON$TABLE_NAME = :TableName"));
+        q.setParam(QStringLiteral("TableName"), Table);
+    }
+    q.open();
+    const qint64 reads = q.field(0).asInt64();
+    q.close();
+    dmData->Commit();
+    return reads;
+}
+
 void AppTest::TearDown()
 {
     // The globals are deleted whoever created them: the tests' windows may

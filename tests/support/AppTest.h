@@ -76,6 +76,12 @@ protected:
     // name and the posting options' user.
     void loginAs(int userID, const QString& name, const QString& role);
 
+    // Records the data module's attachment has read so far, sequentially and
+    // through indexes (its monitoring figures, read in a transaction of their
+    // own so that they are fresh); the shared transaction is committed. With
+    // a table's name (as the catalogue has it, "TRANS"), that table's only.
+    static qint64 recordsRead(const QString& Table = QString());
+
 private:
     bool m_paths = false;
 };
