@@ -2,7 +2,6 @@
 
 #include "ChosenAccounts.h"
 #include "FbQuery.h"
-#include "IdLists.h"
 #include "JournalPass.h"
 #include "PostingOptions.h"
 #include "TAccount.h"
@@ -16,12 +15,20 @@ namespace AccountTotals {
 
 namespace {
 
+using ParamList = QList<QPair<QString, QVariant>>;
+
+void setParams(FbQuery* Query, const ParamList& Bound)
+{
+    for (const auto& p : Bound)
+        Query->setParam(p.first, p.second);
+}
+
 // Deepest chain of branches the expansion follows (the data module's tree
 // walks stop at the same depth); a deeper or looping chain ends there.
 constexpr int MaxTreeDepth = 1000;
 
 // " and ..." conditions on the lines under alias t, with their parameters.
-QString lineConditions(const LineFilter& Filter, IdLists::Params& Params)
+QString lineConditions(const LineFilter& Filter, ParamList& Params)
 {
     QString sql;
     if (Filter.From.isValid()) {
@@ -131,7 +138,7 @@ Chart ReadChart(FbQuery* Query)
 
 QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter)
 {
-    IdLists::Params params;
+    ParamList params;
     const QString conditions = lineConditions(Filter, params);
     Query->close();
     Query->clearParams();
@@ -147,7 +154,7 @@ QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter)
         params.append({QStringLiteral("ViewerID"), *Filter.ViewerID});
     }
     Query->setSql(sql);
-    IdLists::Bind(Query, params);
+    setParams(Query, params);
     Ledger::OpenUnitSums(Query);
     QHash<int, Sums> totals;
     totals.reserve(Query->recordCount());
@@ -160,7 +167,7 @@ QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter)
 QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QList<QPair<QString, QVariant>>& Params,
                                 bool ExpandBranches, const LineFilter& Filter, Chart& Accounts)
 {
-    IdLists::Params params = Params;
+    ParamList params = Params;
     QString accounts = QLatin1Char('(') + Where + QLatin1Char(')');
     if (ExpandBranches) {
         // The branches among those accounts and every branch below them: the
@@ -195,7 +202,7 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
     Query->clearParams();
     Query->setSql(QStringLiteral("select count(*), sum(case when ") + accounts
                   + QStringLiteral(" then 1 else 0 end) from Accounts a"));
-    IdLists::Bind(Query, params);
+    setParams(Query, params);
     Query->open();
     const qint64 all = Query->field(0).asInt64();
     const qint64 chosen = Query->field(1).asInt64();
@@ -208,7 +215,7 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
         // their own and the others' totals are dropped.
         Query->setSql(QStringLiteral("select a.AccountID, a.ParentAccountID, a.AccountType from Accounts a where ")
                       + accounts);
-        IdLists::Bind(Query, params);
+        setParams(Query, params);
         Query->open();
         for (Query->first(); !Query->eof(); Query->next()) {
             Node n;
@@ -235,7 +242,7 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
     Query->setSql(QStringLiteral("select a.AccountID, max(a.ParentAccountID), max(a.AccountType), ") + unitSums()
                   + QStringLiteral(" from Accounts a left join Trans t on t.AccountID = a.AccountID")
                   + lines + QStringLiteral(" where ") + accounts + QStringLiteral(" group by a.AccountID"));
-    IdLists::Bind(Query, params);
+    setParams(Query, params);
     Ledger::OpenUnitSums(Query);
     totals.reserve(Query->recordCount());
     for (Query->first(); !Query->eof(); Query->next()) {
@@ -258,26 +265,20 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     if (Accounts.AccountIDs.isEmpty() && Accounts.BranchIDs.isEmpty())
         return days;
 
-    // The chosen accounts, as a set, and the size of the chart.
-    IdLists::Params chosenParams;
-    QStringList chosen;
-    if (!Accounts.AccountIDs.isEmpty())
-        chosen << IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), Accounts.AccountIDs,
-                                   chosenParams);
-    if (!Accounts.BranchIDs.isEmpty())
-        chosen << IdLists::InLists(QStringLiteral("a.ParentAccountID"), QStringLiteral("P"), Accounts.BranchIDs,
-                                   chosenParams);
-    const QString chosenSql = QLatin1Char('(') + chosen.join(QStringLiteral(" or ")) + QLatin1Char(')');
-    // A chosen account that the viewer may not see is one of the others.
-    const QString visible = Accounts.ViewerID ? TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("ViewerID"))
-                                              : QStringLiteral("1 = 1");
+    // The chosen accounts and the children of the chosen branches, as a set
+    // the statements join; a chosen account that the viewer may not see is
+    // one of the others.
+    constexpr int chosenSet = ChosenAccounts::DayAccounts;
+    ChosenAccounts::FillChoice(Query, chosenSet, ChosenAccounts::DayBranches, Accounts.AccountIDs, Accounts.BranchIDs);
+    if (Accounts.ViewerID)
+        ChosenAccounts::KeepOnly(Query, chosenSet, TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("ViewerID")),
+                                 {{QStringLiteral("ViewerID"), *Accounts.ViewerID}});
+    // Which accounts of the chart those are.
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral("select a.AccountID, case when ") + chosenSql + QStringLiteral(" and ") + visible
+    Query->setSql(QStringLiteral("select a.AccountID, case when ")
+                  + ChosenAccounts::Contains(QStringLiteral("a.AccountID"), chosenSet)
                   + QStringLiteral(" then 1 else 0 end from Accounts a"));
-    IdLists::Bind(Query, chosenParams);
-    if (Accounts.ViewerID)
-        Query->setParam(QStringLiteral("ViewerID"), *Accounts.ViewerID);
     Query->open();
     QList<int> ids;
     QList<int> others;
@@ -300,7 +301,7 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     // sorting; only the days' lines are grouped, by day. (Lines without a time
     // are read apart, below: "or TransTime is null" would make the engine
     // read every line of an account through the account and time index.)
-    auto read = [&](const QString& From, const QString& Where, const IdLists::Params& Params) {
+    auto read = [&](const QString& From, const QString& Where, const ParamList& Bound) {
         struct Part
         {
             QString Sql;
@@ -321,7 +322,7 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             Query->close();
             Query->clearParams();
             Query->setSql(part.Sql);
-            IdLists::Bind(Query, Params);
+            setParams(Query, Bound);
             if (part.UsesFirst)
                 Query->setParam(QStringLiteral("FirstTime"), firstTime);
             if (part.UsesEnd)
@@ -362,37 +363,19 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             return days;
         }
         // Wherever their ids lie among the others' (a branch that grew over
-        // the years): the accounts are found first through their own keys
-        // (the parent index for a branch's), then the lines of each through
-        // the account and time index, which costs the lines of the selection
-        // and not those of the journal. "+ 0" keeps the engine from starting
-        // at the journal and looking each line's account up.
-        IdLists::Params params = chosenParams;
-        QString notHidden;
-        if (Accounts.ViewerID) {
-            notHidden = QStringLiteral(" and ") + visible;
-            params.append({QStringLiteral("ViewerID"), *Accounts.ViewerID});
-        }
-        read(QStringLiteral(" from Accounts a inner join Trans t on t.AccountID = a.AccountID + 0"),
-             QStringLiteral(" and ") + chosenSql + notHidden, params);
+        // the years): the set first, then the lines of each of its accounts
+        // through the account and time index, which costs the lines of the
+        // selection and not those of the journal. "+ 0" keeps the engine
+        // from starting at the journal and looking each line's account up.
+        read(QStringLiteral(" from ChosenAccounts ca inner join Trans t on t.AccountID = ca.AccountID + 0"),
+             QStringLiteral(" and ca.SetNo = %1").arg(chosenSet), {});
         return days;
     }
     // More of the chart: the journal in one pass, in the order the lines are
     // stored. Every line has its account row (the journal's foreign key): the
     // others are left out, or the chosen accounts hashed.
-    if (const std::optional<JournalPass::Selection> pass = JournalPass::Lines(Query, ids, others)) {
-        read(journal + pass->Join, pass->Where, pass->Params);
-    } else {
-        // A left join keeps the journal the outer stream.
-        IdLists::Params params = chosenParams;
-        QString notHidden;
-        if (Accounts.ViewerID) {
-            notHidden = QStringLiteral(" and ") + visible;
-            params.append({QStringLiteral("ViewerID"), *Accounts.ViewerID});
-        }
-        read(journal + QStringLiteral(" left join Accounts a on a.AccountID = t.AccountID"),
-             QStringLiteral(" and ") + chosenSql + notHidden, params);
-    }
+    const JournalPass::Selection pass = JournalPass::Lines(Query, chosenSet);
+    read(journal + pass.Join, pass.Where, pass.Params);
     return days;
 }
 

@@ -63,9 +63,7 @@ bool FillSelection(FbQuery* Query, const AccountSelection& Selection)
 {
     if (Selection.AccountIDs.isEmpty() && Selection.BranchIDs.isEmpty())
         return false;
-    ChosenAccounts::Fill(Query, SelectionSet, Selection.AccountIDs);
-    ChosenAccounts::Fill(Query, BranchSet, Selection.BranchIDs);
-    ChosenAccounts::AddChildren(Query, SelectionSet, BranchSet);
+    ChosenAccounts::FillChoice(Query, SelectionSet, BranchSet, Selection.AccountIDs, Selection.BranchIDs);
     return true;
 }
 

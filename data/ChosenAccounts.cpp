@@ -62,6 +62,28 @@ void AddChildren(FbQuery* Query, int SetNo, int ParentSet)
                 {{QStringLiteral("ParentSet"), ParentSet}});
 }
 
+void FillChoice(FbQuery* Query, int AccountSet, int BranchSet, const QList<int>& Accounts, const QList<int>& Branches)
+{
+    Fill(Query, AccountSet, Accounts);
+    Fill(Query, BranchSet, Branches);
+    if (!Branches.isEmpty())
+        AddChildren(Query, AccountSet, BranchSet);
+}
+
+void KeepOnly(FbQuery* Query, int SetNo, const QString& Condition, const QList<QPair<QString, QVariant>>& Params)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("delete from ChosenAccounts c where c.SetNo = :SetNo and not exists (select 1 "
+                                 "from Accounts a where a.AccountID = c.AccountID and (")
+                  + Condition + QStringLiteral("))"));
+    Query->setParam(QStringLiteral("SetNo"), SetNo);
+    for (const auto& p : Params)
+        Query->setParam(p.first, p.second);
+    Query->execSql();
+    Query->close();
+}
+
 void AddBelow(FbQuery* Query, int SetNo, int Branch)
 {
     AddSelected(Query, SetNo,

@@ -27,6 +27,11 @@ enum Set : int {
     LedgerBranches = 5,      // the branches of a ledger
     RunningAccounts = 6,     // the accounts of a ledger's running balances
     ListedAccounts = 7,      // the accounts a list is limited to (account lists, balances)
+    BalanceAccounts = 8,     // the accounts of a balance (TdmData::GetBalance, the running balances)
+    BalanceBranches = 9,     // the branches of a balance
+    DayAccounts = 10,        // the accounts of the daily and monthly balances (AccountTotals::SumsByDay)
+    DayBranches = 11,        // their branches
+    WrittenAccounts = 12,    // the rows the chart editor wrote (TdmData::ApplyEditAccounts)
 };
 
 // Set SetNo of the transaction of Query holds exactly the accounts of IDs
@@ -39,6 +44,15 @@ void AddSelected(FbQuery* Query, int SetNo, const QString& Select, const QList<Q
 
 // Adds to set SetNo the children of every account of set ParentSet.
 void AddChildren(FbQuery* Query, int SetNo, int ParentSet);
+
+// A report's choice: set AccountSet holds exactly the accounts of Accounts
+// and the children of the branches of Branches, which set BranchSet holds.
+void FillChoice(FbQuery* Query, int AccountSet, int BranchSet, const QList<int>& Accounts, const QList<int>& Branches);
+
+// Leaves in set SetNo only the accounts that pass Condition (on table
+// Accounts under alias a; its parameters in Params): an id that names no
+// account goes too.
+void KeepOnly(FbQuery* Query, int SetNo, const QString& Condition, const QList<QPair<QString, QVariant>>& Params);
 
 // Adds to set SetNo every account that a walk down from Branch through
 // branches reaches: the children of Branch, and the children of every

@@ -1,70 +1,47 @@
 #include "JournalPass.h"
 
+#include "ChosenAccounts.h"
 #include "FbQuery.h"
 
-#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 
 namespace JournalPass {
 
-namespace {
-
-// Each id of a "not in" list costs a comparison on every line read; a few
-// cost less than the hash of the chosen accounts.
-constexpr int FewToLeaveOut = 3;
-
-} // namespace
-
-QList<int> WithLines(FbQuery* Query, const QList<int>& IDs)
+Selection Lines(FbQuery* Query, int ChosenSet)
 {
-    QList<int> posted;
-    if (IDs.isEmpty())
-        return posted;
-    // The accounts of the chart that have lines, one indexed look-up each,
-    // kept here when asked about: a long in-list of ids would cost the engine
-    // more than the chart.
-    const QSet<int> asked(IDs.cbegin(), IDs.cend());
+    // The first few accounts outside the set that have lines, each asked
+    // through the account index: enough to tell a few from more.
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral(
-        "select a.AccountID from Accounts a where exists (select 1 from Trans w where w.AccountID = a.AccountID)"));
+    Query->setSql(QStringLiteral("select first %1 a.AccountID from Accounts a where not ")
+                      .arg(FewToLeaveOut + 1)
+                  + ChosenAccounts::Contains(QStringLiteral("a.AccountID"), ChosenSet)
+                  + QStringLiteral(" and exists (select 1 from Trans w where w.AccountID = a.AccountID)"));
     Query->open();
-    for (Query->first(); !Query->eof(); Query->next()) {
-        const int id = Query->field(0).asInteger();
-        if (asked.contains(id))
-            posted.append(id);
-    }
+    QList<int> posted;
+    for (Query->first(); !Query->eof(); Query->next())
+        posted.append(Query->field(0).asInteger());
     Query->close();
-    return posted;
-}
 
-std::optional<Selection> Lines(FbQuery* Query, const QList<int>& Chosen, const QList<int>& Others)
-{
-    const QList<int> posted = WithLines(Query, Others);
     Selection s;
     if (posted.size() <= FewToLeaveOut) {
-        s.Where = IdLists::AndNotIn(QStringLiteral("(t.AccountID + 0)"), QStringLiteral("PX"), posted, s.Params);
+        QStringList names;
+        for (qsizetype i = 0; i < posted.size(); ++i) {
+            const QString name = QStringLiteral("PX%1").arg(i);
+            names << QLatin1Char(':') + name;
+            s.Params.append({name, posted[i]});
+        }
+        if (!names.isEmpty())
+            s.Where = QStringLiteral(" and (t.AccountID + 0) not in (") + names.join(QStringLiteral(", "))
+                      + QLatin1Char(')');
         return s;
     }
-    // The accounts side is hashed once; each line finds its account there.
-    const QString join = QStringLiteral(" inner join Accounts pa on pa.AccountID + 0 = t.AccountID + 0");
-    // The shorter list of the two that fits in one names the accounts hashed.
-    const bool chosenFits = Chosen.size() <= IdLists::MaxInList;
-    const bool postedFits = posted.size() <= IdLists::MaxInList;
-    if (chosenFits && (!postedFits || Chosen.size() <= posted.size())) {
-        s.Join = join;
-        s.Where = QStringLiteral(" and (")
-                  + IdLists::InLists(QStringLiteral("pa.AccountID"), QStringLiteral("PA"), Chosen, s.Params)
-                  + QLatin1Char(')');
-        return s;
-    }
-    if (postedFits) {
-        s.Join = join;
-        s.Where = IdLists::AndNotIn(QStringLiteral("pa.AccountID"), QStringLiteral("PA"), posted, s.Params);
-        return s;
-    }
-    return std::nullopt;
+    // The set is hashed once; each line finds its account there.
+    s.Join = QStringLiteral(" inner join ChosenAccounts pa on pa.AccountID + 0 = t.AccountID + 0");
+    s.Where = QStringLiteral(" and pa.SetNo = %1").arg(ChosenSet);
+    return s;
 }
 
 std::optional<Selection> Ranges(const QList<int>& Chosen, const QList<int>& Others)

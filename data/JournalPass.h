@@ -1,6 +1,9 @@
 #pragma once
 
-#include "IdLists.h"
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -21,26 +24,28 @@ struct Selection
 {
     QString Join;
     QString Where;
-    IdLists::Params Params;
+    QList<QPair<QString, QVariant>> Params;
 };
 
-// The lines of Chosen, where Others are the chart's other accounts (those of
-// them without lines cost nothing; a few with lines are left out line by
-// line, more through a hash of the chosen accounts). Nothing when neither
-// the chosen accounts nor the others with lines fit in one list: the caller
-// then groups the lines by account. Query looks up which others have lines.
-std::optional<Selection> Lines(FbQuery* Query, const QList<int>& Chosen, const QList<int>& Others);
+// The lines of the accounts of set ChosenSet of ChosenAccounts, filled in
+// the transaction of Query and of the statement that reads the lines. The
+// chart's other accounts that have no lines cost nothing; a few with lines
+// (at most FewToLeaveOut) are left out line by line, more through a hash of
+// the chosen set. Query looks up which others have lines: one statement,
+// whatever the size of the chart or of the set.
+Selection Lines(FbQuery* Query, int ChosenSet);
 
-// The accounts among IDs that have at least one line: one indexed look-up
-// for each account of the chart, in one statement.
-QList<int> WithLines(FbQuery* Query, const QList<int>& IDs);
+// Each id left out line by line costs a comparison on every line read; a few
+// cost less than the hash of the chosen accounts.
+constexpr int FewToLeaveOut = 3;
 
 // The other way, for a part of the chart whose ids mostly follow each other
 // (the accounts of a branch, made one after the other): its lines found
 // through the account index by a few ranges of ids, each holding chosen
 // accounts only, so that the engine can join them with the time index and
-// read no other line. Where is " and (t.AccountID between ... or ...)".
-// Nothing when the chosen accounts need more than MaxRanges ranges.
+// read no other line. Where is " and (t.AccountID between ... or ...)", at
+// most MaxRanges ranges whatever the number of accounts. Nothing when the
+// chosen accounts need more.
 std::optional<Selection> Ranges(const QList<int>& Chosen, const QList<int>& Others);
 
 // Ranges gives up beyond this many ranges: each costs the engine an index

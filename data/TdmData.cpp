@@ -9,8 +9,6 @@
 #include "PasswordDigest.h"
 #include "FbConnection.h"
 #include "FbError.h"
-#include "IdLists.h"
-#include "JournalPass.h"
 #include "Money.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"

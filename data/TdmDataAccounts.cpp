@@ -5,7 +5,7 @@
 
 #include "TdmDataShared.h"
 #include "ErrorText.h"
-#include "IdLists.h"
+#include "ChosenAccounts.h"
 #include "JournalPass.h"
 #include "Money.h"
 #include "FbQuery.h"
@@ -179,54 +179,53 @@ struct WrittenAccount
 };
 
 // Reads the written accounts of IDs, with what their checks need, into Rows:
-// a statement for the rows and one for the walks up the tree, per part of at
-// most IdLists::MaxInList ids.
+// the ids as a set of ChosenAccounts, a statement for the rows and one for
+// the walks up the tree.
 void readWrittenAccounts(FbQuery* Query, const QList<int>& IDs, QHash<int, WrittenAccount>& Rows)
 {
-    for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
-        const QList<int> part = IDs.mid(from, IdLists::MaxInList);
-        IdLists::Params bound;
-        const QString chosen = IdLists::InLists(QStringLiteral("a.AccountID"), QStringLiteral("A"), part, bound);
+    if (IDs.isEmpty())
+        return;
+    constexpr int written = ChosenAccounts::WrittenAccounts;
+    ChosenAccounts::Fill(Query, written, IDs);
 
-        // A NULL code is compared as an empty one, as the single checks do.
-        Query->close();
-        Query->clearParams();
-        Query->setSql(QStringLiteral(
-            "select a.AccountID, a.AccountType, a.ParentAccountID, a.Code, a.AccountName, a.Enabled, "
-            "p.AccountType, (select first 1 1 from Accounts c where lower(c.Code) = lower(coalesce(a.Code, '')) "
-            "and c.AccountID <> a.AccountID) "
-            "from Accounts a left join Accounts p on p.AccountID = a.ParentAccountID where ") + chosen);
-        IdLists::Bind(Query, bound);
-        Query->open();
-        for (Query->first(); !Query->eof(); Query->next()) {
-            WrittenAccount& row = Rows[Query->field(0).asInteger()];
-            row.Type = Query->field(1).value();
-            row.Parent = Query->field(2).value();
-            row.Code = Query->field(3).asString();
-            row.Name = Query->field(4).asString();
-            row.Enabled = Query->field(5).value();
-            row.ParentIsBranch = !Query->field(6).isNull() && Query->field(6).asInteger() == 2;
-            row.CodeTaken = !Query->field(7).isNull();
-        }
-        Query->close();
-
-        // From each account's parent up the tree, as isSelfOrBelow walks.
-        Query->clearParams();
-        Query->setSql(QStringLiteral(
-            "with recursive up (StartID, AccountID, ParentID, Steps) as ("
-            " select a.AccountID, p.AccountID, coalesce(p.ParentAccountID, 0), 0"
-            " from Accounts a inner join Accounts p on p.AccountID = a.ParentAccountID where %1"
-            " union all"
-            " select u.StartID, p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
-            " from up u inner join Accounts p on p.AccountID = u.ParentID"
-            " where u.ParentID <> 0 and u.AccountID <> u.StartID and u.Steps < %2)"
-            " select distinct StartID from up where AccountID = StartID").arg(chosen).arg(MaxTreeDepth));
-        IdLists::Bind(Query, bound);
-        Query->open();
-        for (Query->first(); !Query->eof(); Query->next())
-            Rows[Query->field(0).asInteger()].BelowItself = true;
-        Query->close();
+    // A NULL code is compared as an empty one, as the single checks do.
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select a.AccountID, a.AccountType, a.ParentAccountID, a.Code, a.AccountName, a.Enabled, "
+        "p.AccountType, (select first 1 1 from Accounts c where lower(c.Code) = lower(coalesce(a.Code, '')) "
+        "and c.AccountID <> a.AccountID) "
+        "from ChosenAccounts w inner join Accounts a on a.AccountID = w.AccountID "
+        "left join Accounts p on p.AccountID = a.ParentAccountID where w.SetNo = %1").arg(written));
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next()) {
+        WrittenAccount& row = Rows[Query->field(0).asInteger()];
+        row.Type = Query->field(1).value();
+        row.Parent = Query->field(2).value();
+        row.Code = Query->field(3).asString();
+        row.Name = Query->field(4).asString();
+        row.Enabled = Query->field(5).value();
+        row.ParentIsBranch = !Query->field(6).isNull() && Query->field(6).asInteger() == 2;
+        row.CodeTaken = !Query->field(7).isNull();
     }
+    Query->close();
+
+    // From each account's parent up the tree, as isSelfOrBelow walks.
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "with recursive up (StartID, AccountID, ParentID, Steps) as ("
+        " select a.AccountID, p.AccountID, coalesce(p.ParentAccountID, 0), 0"
+        " from ChosenAccounts w inner join Accounts a on a.AccountID = w.AccountID"
+        " inner join Accounts p on p.AccountID = a.ParentAccountID where w.SetNo = %1"
+        " union all"
+        " select u.StartID, p.AccountID, coalesce(p.ParentAccountID, 0), u.Steps + 1"
+        " from up u inner join Accounts p on p.AccountID = u.ParentID"
+        " where u.ParentID <> 0 and u.AccountID <> u.StartID and u.Steps < %2)"
+        " select distinct StartID from up where AccountID = StartID").arg(written).arg(MaxTreeDepth));
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next())
+        Rows[Query->field(0).asInteger()].BelowItself = true;
+    Query->close();
 }
 
 // Refuses the first written account, new ones first, that breaks a rule of
@@ -295,29 +294,51 @@ QString balanceSums()
            + Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals);
 }
 
-// Adds the credit and debit units of the lines of the accounts (each id
-// once) that pass Filter to the totals, in parts of at most
-// IdLists::MaxInList ids.
-void sumLinesOfAccounts(FbQuery* Query, const QList<int>& IDs, const LineFilter& Filter,
-                        qint64& Credit, qint64& Debit)
+// The lines (alias t) of the accounts of the balances' set (filled in the
+// statement's transaction), as a statement's "from ... where ...".
+QString balanceSetLines()
 {
-    for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
-        const qsizetype count = std::min<qsizetype>(IdLists::MaxInList, IDs.size() - from);
-        Query->close();
-        Query->clearParams();
-        IdLists::Params ids;
-        Query->setSql(QStringLiteral("select ") + balanceSums()
-                      + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID where ")
-                      + IdLists::InLists(QStringLiteral("t.AccountID"), QStringLiteral("A"), IDs.mid(from, count), ids)
-                      + Filter.Sql);
-        IdLists::Bind(Query, ids);
-        for (const auto& p : Filter.Params)
-            Query->setParam(p.first, p.second);
-        Query->open();
-        addUnitsAt(*Query, 0, Credit);
-        addUnitsAt(*Query, 1, Debit);
-        Query->close();
+    return QStringLiteral(" from ChosenAccounts ca inner join Trans t on t.AccountID = ca.AccountID "
+                          "inner join Accounts a on a.AccountID = t.AccountID where ca.SetNo = %1")
+        .arg(ChosenAccounts::BalanceAccounts);
+}
+
+// Runs Statement (the two sums of balanceSums, with Filter's conditions and
+// parameters and those of Params) and adds its credit and debit units to the
+// totals.
+void addBalanceSums(FbQuery* Query, const QString& Statement, const QList<QPair<QString, QVariant>>& Params,
+                    const LineFilter& Filter, qint64& Credit, qint64& Debit)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(Statement);
+    for (const auto& p : Params)
+        Query->setParam(p.first, p.second);
+    for (const auto& p : Filter.Params)
+        Query->setParam(p.first, p.second);
+    Query->open();
+    addUnitsAt(*Query, 0, Credit);
+    addUnitsAt(*Query, 1, Debit);
+    Query->close();
+}
+
+// Adds the credit and debit units of the lines of the accounts (each id
+// once) that pass Filter to the totals: one account through the account
+// index, more as the balances' set. Statement is the last statement run.
+void sumLinesOfAccounts(FbQuery* Query, const QList<int>& IDs, const LineFilter& Filter,
+                        qint64& Credit, qint64& Debit, QString& Statement)
+{
+    if (IDs.size() == 1) {
+        Statement = QStringLiteral("select ") + balanceSums()
+                    + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID "
+                                     "where t.AccountID = :AccountID")
+                    + Filter.Sql;
+        addBalanceSums(Query, Statement, {{QStringLiteral("AccountID"), IDs.front()}}, Filter, Credit, Debit);
+        return;
     }
+    ChosenAccounts::Fill(Query, ChosenAccounts::BalanceAccounts, IDs);
+    Statement = QStringLiteral("select ") + balanceSums() + balanceSetLines() + Filter.Sql;
+    addBalanceSums(Query, Statement, {}, Filter, Credit, Debit);
 }
 
 // Before an account is closed: each of its lines that this unit of work
@@ -734,90 +755,40 @@ bool TdmData::GetBalanceUnits(const QString& AccountIDs, qint64& Debit, qint64& 
 
         qint64 credit = 0;
         qint64 debit = 0;
-        // The accounts whose lines count: the listed ones and the children of
-        // the listed branches, as far as the chart holds them.
-        QList<int> chosen;
-        {
-            // In parts of at most IdLists::MaxInList ids per statement.
-            auto collect = [&](const QList<int>& IDs, const QString& Column) {
-                for (qsizetype from = 0; from < IDs.size(); from += IdLists::MaxInList) {
-                    const qsizetype count = std::min<qsizetype>(IdLists::MaxInList, IDs.size() - from);
-                    sqGeneral->close();
-                    sqGeneral->clearParams();
-                    IdLists::Params ids;
-                    statement = QStringLiteral("select a.AccountID from Accounts a where ")
-                                + IdLists::InLists(Column, QStringLiteral("P"), IDs.mid(from, count), ids);
-                    sqGeneral->setSql(statement);
-                    IdLists::Bind(sqGeneral, ids);
-                    sqGeneral->open();
-                    for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
-                        chosen.append(sqGeneral->field(0).asInteger());
-                    sqGeneral->close();
-                }
-            };
-            // A few listed accounts need no read of the chart: the sum's
-            // join drops lines whose account row is gone.
-            constexpr int FewAccounts = 64;
-            if (parents.isEmpty() && accounts.size() < FewAccounts)
-                chosen = accounts;
-            else {
-                collect(accounts, QStringLiteral("a.AccountID"));
-                collect(parents, QStringLiteral("a.ParentAccountID"));
-            }
-            chosen = distinctSorted(chosen);
-            QList<int> chart;
-            if (chosen.size() >= FewAccounts) {
-                sqGeneral->close();
-                sqGeneral->clearParams();
-                statement = QStringLiteral("select AccountID from Accounts");
-                sqGeneral->setSql(statement);
-                sqGeneral->open();
-                for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
-                    chart.append(sqGeneral->field(0).asInteger());
-                sqGeneral->close();
-            }
-            if (chosen.size() >= FewAccounts && qint64(chosen.size()) * 8 > chart.size()) {
+        // A few listed accounts need no read of the chart: the sum's join
+        // drops lines whose account row is gone.
+        constexpr int FewAccounts = 64;
+        if (parents.isEmpty() && accounts.size() < FewAccounts) {
+            sumLinesOfAccounts(sqGeneral, accounts, filter, credit, debit, statement);
+        } else {
+            // The accounts whose lines count: the listed ones and the children
+            // of the listed branches, as the balances' set.
+            constexpr int chosenSet = ChosenAccounts::BalanceAccounts;
+            statement = QStringLiteral("insert into ChosenAccounts (SetNo, AccountID) values (:SetNo, :AccountID)");
+            ChosenAccounts::FillChoice(sqGeneral, chosenSet, ChosenAccounts::BalanceBranches, accounts, parents);
+            // How much of the chart they are.
+            sqGeneral->close();
+            sqGeneral->clearParams();
+            statement = QStringLiteral("select (select count(*) from Accounts), count(*) from ChosenAccounts c "
+                                       "where c.SetNo = %1 and exists (select 1 from Accounts a where "
+                                       "a.AccountID = c.AccountID)")
+                            .arg(chosenSet);
+            sqGeneral->setSql(statement);
+            sqGeneral->open();
+            const qint64 chart = sqGeneral->field(0).asInt64();
+            const qint64 chosen = sqGeneral->field(1).asInt64();
+            sqGeneral->close();
+            if (chosen >= FewAccounts && chosen * 8 > chart) {
                 // A good part of the chart: the journal in one pass costs less
-                // than finding each account's lines through the index. Beyond
-                // what one statement can list, the lines are grouped by
-                // account (sorted, not walked through the index) and the
-                // others' sums dropped.
-                const QSet<int> counted(chosen.begin(), chosen.end());
-                QList<int> others;
-                for (int id : std::as_const(chart))
-                    if (!counted.contains(id))
-                        others.append(id);
-                const std::optional<JournalPass::Selection> pass = JournalPass::Lines(sqGeneral, chosen, others);
-                sqGeneral->close();
-                sqGeneral->clearParams();
-                if (pass)
-                    statement = QStringLiteral("select ") + balanceSums() + QStringLiteral(" from Trans t")
-                                + pass->Join + QStringLiteral(" where 1 = 1") + pass->Where + filter.Sql;
-                else
-                    statement = QStringLiteral("select t.AccountID + 0, ") + balanceSums()
-                                + QStringLiteral(" from Trans t where 1 = 1") + filter.Sql
-                                + QStringLiteral(" group by 1");
-                sqGeneral->setSql(statement);
-                if (pass)
-                    IdLists::Bind(sqGeneral, pass->Params);
-                for (const auto& p : filter.Params)
-                    sqGeneral->setParam(p.first, p.second);
-                sqGeneral->open();
-                for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
-                    if (!pass && !counted.contains(sqGeneral->field(0).asInteger()))
-                        continue;
-                    addUnitsAt(*sqGeneral, pass ? 0 : 1, credit);
-                    addUnitsAt(*sqGeneral, pass ? 1 : 2, debit);
-                }
-                sqGeneral->close();
-                chosen.clear();
+                // than finding each account's lines through the index.
+                const JournalPass::Selection pass = JournalPass::Lines(sqGeneral, chosenSet);
+                statement = QStringLiteral("select ") + balanceSums() + QStringLiteral(" from Trans t") + pass.Join
+                            + QStringLiteral(" where 1 = 1") + pass.Where + filter.Sql;
+                addBalanceSums(sqGeneral, statement, pass.Params, filter, credit, debit);
+            } else {
+                statement = QStringLiteral("select ") + balanceSums() + balanceSetLines() + filter.Sql;
+                addBalanceSums(sqGeneral, statement, {}, filter, credit, debit);
             }
-        }
-        if (!chosen.isEmpty()) {
-            statement = QStringLiteral("select ") + balanceSums()
-                        + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID "
-                                         "where t.AccountID in (...)") + filter.Sql;
-            sumLinesOfAccounts(sqGeneral, chosen, filter, credit, debit);
         }
         Credit = credit;
         Debit = debit;
@@ -849,7 +820,8 @@ bool runningBalance(TdmData& Data, const QString& AccountIDs, const LineFilter& 
             throw BalanceFailure{QString(), NoAccountsText};
         qint64 credit = 0;
         qint64 debit = 0;
-        sumLinesOfAccounts(Data.sqGeneral, distinctSorted(accounts), Filter, credit, debit);
+        QString statement;
+        sumLinesOfAccounts(Data.sqGeneral, distinctSorted(accounts), Filter, credit, debit, statement);
         Credit = unitsAmount(credit);
         Debit = unitsAmount(debit);
         return true;
