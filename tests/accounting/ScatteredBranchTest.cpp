@@ -4,18 +4,9 @@
 // lines, and the reports read the branch's lines, not the whole journal.
 // Embedded and on the server.
 
-#include "ReportFixture.h"
-
-#include "TfmAccountingMod.h"
-
-#include <QMap>
-
-#include <map>
+#include "PeriodReportFixture.h"
 
 namespace {
-
-const QString Debit = QStringLiteral("مدين");
-const QString Credit = QStringLiteral("دائن");
 
 // The chart:
 //   1 [1] Clients: 2 [11] Old clients, and every third client account;
@@ -32,14 +23,13 @@ constexpr int Entries = 2400;
 constexpr int FirstAccount = 10;
 constexpr int AccountPairs = 60;
 
-class ScatteredBranchTest : public ReportFixture, public ::testing::WithParamInterface<TestDatabase::Mode>
+class ScatteredBranchTest : public PeriodReportFixture
 {
 protected:
     void SetUp() override
     {
         ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
-        openDatabase(GetParam());
-        usePrivatePaths();
+        openEngine();
         addClerk(QStringLiteral("accadm"), {10});
         testdb::addConfig(conn, when(2019, 1, 1, 0));
         testdb::addAccount(conn, 1, 0, 2, QStringLiteral("1"), QStringLiteral("Clients"));
@@ -77,76 +67,15 @@ protected:
         startSession();
     }
 
-    // Debit and credit units of the lines of accounts under Parents (a plain
-    // sum on the test's own connection), by day; types 1 and 2 only unless
-    // AllTypes.
-    std::map<QDate, std::pair<qint64, qint64>> plainSums(const QString& Parents, bool AllTypes)
+    // The lines of the accounts under Parents.
+    DaySums plainSums(const QString& Parents, bool AllTypes)
     {
-        std::map<QDate, std::pair<qint64, qint64>> out;
-        const QStringList rows = testdb::rows(
-            conn, QStringLiteral("select cast(cast(t.TransTime as date) as varchar(10)), "
-                                 "sum(cast(round(t.Debit * 100) as bigint)), "
-                                 "sum(cast(round(t.Credit * 100) as bigint)) from Trans t "
-                                 "inner join Accounts a on a.AccountID = t.AccountID "
-                                 "where a.ParentAccountID in (%1)%2 group by 1")
-                      .arg(Parents, AllTypes ? QString() : QStringLiteral(" and t.TransType in (1, 2)")));
-        // Lines without a time under an invalid date.
-        for (const QString& r : rows) {
-            const QStringList cells = r.split(QLatin1Char('|'));
-            out[QDate::fromString(cells[0], Qt::ISODate)] = {cells[1].toLongLong(), cells[2].toLongLong()};
-        }
-        return out;
-    }
-
-    // The net (debit minus credit) of the days in [From, Before); the lines
-    // without a time count only without either bound.
-    static qint64 net(const std::map<QDate, std::pair<qint64, qint64>>& Days, const QDate& From, const QDate& Before)
-    {
-        qint64 sum = 0;
-        for (const auto& [day, sides] : Days) {
-            const bool counts = day.isValid() ? (!From.isValid() || day >= From) && (!Before.isValid() || day < Before)
-                                              : !From.isValid() && !Before.isValid();
-            if (counts)
-                sum += sides.first - sides.second;
-        }
-        return sum;
-    }
-
-    // A printed amount ("1,234.56") as units, negative when Side is the
-    // credit word.
-    static qint64 units(QString Amount, const QString& Side = QString())
-    {
-        Amount.remove(QLatin1Char(','));
-        if (Amount.endsWith(QLatin1Char(' ') + Credit)) {
-            Amount.chop(Credit.size() + 1);
-            return -units(Amount);
-        }
-        if (Amount.endsWith(QLatin1Char(' ') + Debit))
-            Amount.chop(Debit.size() + 1);
-        const QStringList parts = Amount.split(QLatin1Char('.'));
-        const qint64 u = parts.value(0).toLongLong() * 100 + parts.value(1).toLongLong();
-        return Side == Credit ? -u : u;
-    }
-
-    static TReportProperties props(int Type, const QDate& From, const QDate& To, bool Archive = false)
-    {
-        TReportProperties p;
-        p.Title = QStringLiteral("Clients");
-        p.ReportType = Type;
-        p.SelectAccounts = true;
-        p.IncludeDate = true;
-        p.IncludeArchive = Archive;
-        p.FromDate = From;
-        p.ToDate = To;
-        return p;
+        return plainSumsOf(QStringLiteral("a.ParentAccountID in (%1)").arg(Parents), AllTypes);
     }
 
     std::shared_ptr<const rpt::LaidOutDocument> run(const TReportProperties& Props, const QString& Branches)
     {
-        documents.clear();
-        TfmAccountingMod::RunReport(QString(), Branches, QString(), Props);
-        EXPECT_EQ(documents.size(), 1u);
-        return documents.empty() ? nullptr : documents.front();
+        return runReport(Props, QString(), Branches);
     }
 };
 
@@ -169,24 +98,8 @@ TEST_P(ScatteredBranchTest, DailyBalancesEqualAPlainSumOfTheBranchsLines)
         const auto sums = plainSums(branches, true);
         const auto d = run(props(5, from, to), branches);
         ASSERT_TRUE(d);
-        const QStringList printedDays = texts(*d, QStringLiteral("RLDBText1"));
-        const QStringList closing = texts(*d, QStringLiteral("laClosing"));
-        const QStringList sides = texts(*d, QStringLiteral("laClosingCreditDebit"));
-        const QStringList opening = texts(*d, QStringLiteral("laOpening"));
-        const QStringList openingSides = texts(*d, QStringLiteral("laOpeningCreditDebit"));
         // A client's entry every ten hours: most days move and print.
-        ASSERT_GT(printedDays.size(), 5);
-        ASSERT_EQ(closing.size(), printedDays.size());
-        EXPECT_EQ(units(opening.front(), openingSides.front()), net(sums, QDate(), from));
-        for (qsizetype i = 0; i < printedDays.size(); ++i) {
-            const QDate day = QDate::fromString(printedDays[i], Qt::ISODate);
-            EXPECT_EQ(units(closing[i], sides[i]), net(sums, QDate(), day.addDays(1))) << printedDays[i].toStdString();
-        }
-        EXPECT_EQ(printedDays.back(), to.toString(Qt::ISODate));
-        // The current balance: every line of the branch, those after the
-        // range too.
-        EXPECT_EQ(units(text(*d, QStringLiteral("laAccountValue")), text(*d, QStringLiteral("laCreditDebit"))),
-                  net(sums, QDate(), QDate()));
+        EXPECT_GT(expectDailyBalances(*d, sums, from, to).size(), 5);
         EXPECT_NE(net(sums, to.addDays(1), QDate()), 0);
     }
 }
@@ -200,25 +113,7 @@ TEST_P(ScatteredBranchTest, MonthsEqualAPlainSumOfTheBranchsLines)
         const auto sums = plainSums(QStringLiteral("1,2"), archive);
         const auto d = run(props(6, from, to, archive), QStringLiteral("1,2"));
         ASSERT_TRUE(d);
-        EXPECT_EQ(texts(*d, QStringLiteral("laDate")), (QStringList{"2023-11", "2023-12", "2024-01", "2024-02"}));
-        const QStringList debits = texts(*d, QStringLiteral("laDebit"));
-        const QStringList credits = texts(*d, QStringLiteral("laCredit"));
-        ASSERT_EQ(debits.size(), 4);
-        ASSERT_EQ(credits.size(), 4);
-        QDate month(2023, 11, 1);
-        for (int i = 0; i < 4; ++i, month = month.addMonths(1)) {
-            qint64 debit = 0, credit = 0;
-            for (const auto& [day, s] : sums)
-                if (day >= month && day < month.addMonths(1)) {
-                    debit += s.first;
-                    credit += s.second;
-                }
-            EXPECT_EQ(units(debits[i]), debit) << month.toString(Qt::ISODate).toStdString();
-            EXPECT_EQ(units(credits[i]), credit) << month.toString(Qt::ISODate).toStdString();
-        }
-        EXPECT_EQ(units(text(*d, QStringLiteral("laOpeningBalance"))), net(sums, QDate(), from));
-        EXPECT_EQ(units(text(*d, QStringLiteral("laClosingBalance"))), net(sums, QDate(), to.addDays(1)));
-        EXPECT_EQ(units(text(*d, QStringLiteral("laTotal"))), net(sums, from, to.addDays(1)));
+        expectMonths(*d, sums, from, to, {"2023-11", "2023-12", "2024-01", "2024-02"});
     }
 }
 
@@ -244,9 +139,4 @@ TEST_P(ScatteredBranchTest, ReportsReadTheBranchsLinesNotTheJournal)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ScatteredBranchTest,
-                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
-                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& info) {
-                             return info.param == TestDatabase::Mode::Server ? std::string("Server")
-                                                                             : std::string("Embedded");
-                         });
+ZELKAF_PERIOD_ENGINES(ScatteredBranchTest);
