@@ -314,8 +314,9 @@ public:
     //
     // Account selections come as text: decimal ids separated by commas
     // ("12,15,31"; blanks around an id and empty items are ignored). Anything
-    // else is refused. The ids are bound as parameters; selections longer than
-    // the database's in-list limit are summed in parts, each line once.
+    // else is refused. One id is bound as a parameter; more are handed to the
+    // database as a set of ChosenAccounts, so that no statement grows with
+    // the selection; each line counts once.
     //
     // None of these routines commits or rolls back: the caller commits the
     // maintenance routines' writes or rolls them back.
