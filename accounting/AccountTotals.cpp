@@ -265,28 +265,47 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     if (Accounts.AccountIDs.isEmpty() && Accounts.BranchIDs.isEmpty())
         return days;
 
-    // The chosen accounts and the children of the chosen branches, as a set
-    // the statements join; a chosen account that the viewer may not see is
-    // one of the others.
+    // The chosen accounts and branches, as two sets the statements join.
     constexpr int chosenSet = ChosenAccounts::DayAccounts;
-    ChosenAccounts::FillChoice(Query, chosenSet, ChosenAccounts::DayBranches, Accounts.AccountIDs, Accounts.BranchIDs);
-    if (Accounts.ViewerID)
-        ChosenAccounts::KeepOnly(Query, chosenSet, TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("ViewerID")),
-                                 {{QStringLiteral("ViewerID"), *Accounts.ViewerID}});
-    // Which accounts of the chart those are.
+    constexpr int branchSet = ChosenAccounts::DayBranches;
+    ChosenAccounts::Fill(Query, chosenSet, Accounts.AccountIDs);
+    ChosenAccounts::Fill(Query, branchSet, Accounts.BranchIDs);
+    // Which accounts of the chart they choose (the chosen ones and the
+    // children of the chosen branches): 1, or 2 when the viewer may not see
+    // it, which makes it one of the others.
+    const QString visible = Accounts.ViewerID
+                                ? TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("ViewerID"))
+                                : QStringLiteral("1 = 1");
     Query->close();
     Query->clearParams();
     Query->setSql(QStringLiteral("select a.AccountID, case when ")
-                  + ChosenAccounts::Contains(QStringLiteral("a.AccountID"), chosenSet)
-                  + QStringLiteral(" then 1 else 0 end from Accounts a"));
+                  + ChosenAccounts::Contains(QStringLiteral("a.AccountID"), chosenSet) + QStringLiteral(" or ")
+                  + ChosenAccounts::Contains(QStringLiteral("a.ParentAccountID"), branchSet)
+                  + QStringLiteral(" then case when ") + visible + QStringLiteral(" then 1 else 2 end else 0 end "
+                                                                                  "from Accounts a"));
+    if (Accounts.ViewerID)
+        Query->setParam(QStringLiteral("ViewerID"), *Accounts.ViewerID);
     Query->open();
     QList<int> ids;
     QList<int> others;
-    for (Query->first(); !Query->eof(); Query->next())
-        (Query->field(1).asInteger() == 1 ? ids : others).append(Query->field(0).asInteger());
+    bool hidden = false;
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const int chosen = Query->field(1).asInteger();
+        hidden = hidden || chosen == 2;
+        (chosen == 1 ? ids : others).append(Query->field(0).asInteger());
+    }
     Query->close();
     if (ids.isEmpty())
         return days;
+    // The statements that join the chosen accounts' set need it to hold
+    // those accounts and no other: the children of the chosen branches are
+    // added, the accounts the viewer may not see dropped.
+    auto completeSet = [&] {
+        if (!Accounts.BranchIDs.isEmpty())
+            ChosenAccounts::AddChildren(Query, chosenSet, branchSet);
+        if (hidden)
+            ChosenAccounts::KeepOnly(Query, chosenSet, visible, {{QStringLiteral("ViewerID"), *Accounts.ViewerID}});
+    };
     const qint64 chart = ids.size() + others.size();
 
     QString types;
@@ -367,6 +386,7 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
         // through the account and time index, which costs the lines of the
         // selection and not those of the journal. "+ 0" keeps the engine
         // from starting at the journal and looking each line's account up.
+        completeSet();
         read(QStringLiteral(" from ChosenAccounts ca inner join Trans t on t.AccountID = ca.AccountID + 0"),
              QStringLiteral(" and ca.SetNo = %1").arg(chosenSet), {});
         return days;
@@ -374,6 +394,7 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     // More of the chart: the journal in one pass, in the order the lines are
     // stored. Every line has its account row (the journal's foreign key): the
     // others are left out, or the chosen accounts hashed.
+    completeSet();
     const JournalPass::Selection pass = JournalPass::Lines(Query, chosenSet);
     read(journal + pass.Join, pass.Where, pass.Params);
     return days;
