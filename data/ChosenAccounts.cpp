@@ -4,9 +4,29 @@
 
 #include <QPair>
 #include <QSet>
+#include <QStringList>
 #include <QVariant>
 
 namespace ChosenAccounts {
+
+namespace {
+
+// Accounts written by one insert: its text and parameters stay the same
+// whatever the number of accounts, and a long choice costs a sixteenth of
+// the statements (and of the server's round trips) of one insert each.
+constexpr int FillBatch = 16;
+
+// "insert ... select :SetNo, ID from (:A0, ..., :A15) where ID is not null".
+QString batchInsert()
+{
+    QStringList rows;
+    for (int i = 0; i < FillBatch; ++i)
+        rows << QStringLiteral("select cast(:A%1 as integer) from RDB$Database").arg(i);
+    return QStringLiteral("insert into ChosenAccounts (SetNo, AccountID) select cast(:SetNo as smallint), v.ID from (")
+           + rows.join(QStringLiteral(" union all ")) + QStringLiteral(") v (ID) where v.ID is not null");
+}
+
+} // namespace
 
 void Fill(FbQuery* Query, int SetNo, const QList<int>& IDs)
 {
@@ -15,16 +35,25 @@ void Fill(FbQuery* Query, int SetNo, const QList<int>& IDs)
     Query->setSql(QStringLiteral("delete from ChosenAccounts where SetNo = :SetNo"));
     Query->setParam(QStringLiteral("SetNo"), SetNo);
     Query->execSql();
-    // One statement prepared once and run for each account.
-    Query->setSql(QStringLiteral("insert into ChosenAccounts (SetNo, AccountID) values (:SetNo, :AccountID)"));
-    QSet<int> added;
-    added.reserve(IDs.size());
-    for (int id : IDs) {
-        if (added.contains(id))
-            continue;
-        added.insert(id);
+    QList<int> ids;
+    {
+        QSet<int> added;
+        added.reserve(IDs.size());
+        for (int id : IDs)
+            if (!added.contains(id)) {
+                added.insert(id);
+                ids.append(id);
+            }
+    }
+    // One statement prepared once and run for each batch of accounts; the
+    // places of the last batch that no account fills are NULL.
+    static const QString insert = batchInsert();
+    Query->setSql(insert);
+    const QVariant none(QMetaType::fromType<int>());
+    for (qsizetype from = 0; from < ids.size(); from += FillBatch) {
         Query->setParam(QStringLiteral("SetNo"), SetNo);
-        Query->setParam(QStringLiteral("AccountID"), id);
+        for (int i = 0; i < FillBatch; ++i)
+            Query->setParam(QStringLiteral("A%1").arg(i), from + i < ids.size() ? QVariant(ids.at(from + i)) : none);
         Query->execSql();
     }
     Query->close();
