@@ -184,7 +184,9 @@ void TfmNewInstallment::buildWindow()
     form->addWidget(rbByMonths, 1, 0);
     form->addWidget(rbByDays, 1, 1);
     form->addWidget(gbDays, 1, 3, 1, 2);
-    form->addWidget(plainLabel(QStringLiteral("إبتداءً من يوم"), this), 2, 0);
+    QLabel* fromDay = plainLabel(QStringLiteral("إبتداءً من يوم"), this);
+    fromDay->setBuddy(deFromDate);
+    form->addWidget(fromDay, 2, 0);
     form->addWidget(deFromDate, 2, 1);
     form->addWidget(bbInstallments, 2, 3);
     form->setColumnStretch(5, 1);
@@ -297,7 +299,7 @@ bool TfmNewInstallment::ValidateInstallmentInput()
 
 void TfmNewInstallment::bbInstallmentsClick()
 {
-    if (!ValidateInstallmentInput())
+    if (!AcceptTypedDates(this) || !ValidateInstallmentInput())
         return;
     // Whole units: where the total does not divide, the first parts take one
     // unit more, so that the parts add up to the total exactly.
