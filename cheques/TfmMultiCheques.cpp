@@ -8,6 +8,7 @@
 #include "Formatting.h"
 #include "Hijri.h"
 #include "Money.h"
+#include "NumberRefusal.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "ReadingOrder.h"
@@ -620,7 +621,9 @@ bool TfmMultiCheques::readTotals(int& Count, qint64& Units, bool Report)
         if (!TryStrToAmount(text, value) || !(units = Money::AmountToUnits(value, decimals))) {
             if (Report) {
                 TfmMain::ShowError(ModuleKey, TotalsErrorTitle,
-                                   QStringLiteral("\"") + CellText(r, ColValue) + QStringLiteral("\" ليست قيمة صحيحة"),
+                                   QStringLiteral("السطر %1: ").arg(r + 1)
+                                       + NotANumberText(sgCheques->horizontalHeaderItem(ColValue)->text(),
+                                                        CellText(r, ColValue)),
                                    true);
                 return false;
             }

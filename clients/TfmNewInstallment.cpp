@@ -8,6 +8,7 @@
 #include "Formatting.h"
 #include "Hijri.h"
 #include "NumberRefusal.h"
+#include "NumberSpinBox.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "ReadOnlyCell.h"
@@ -117,7 +118,7 @@ void TfmNewInstallment::buildWindow()
     edTotalValue->setObjectName(QStringLiteral("edTotalValue"));
     AmountField(edTotalValue);
     laCurrency = plainLabel(this, QStringLiteral("laCurrency"));
-    seParts = new QSpinBox(this);
+    seParts = new NumberSpinBox(this);
     seParts->setObjectName(QStringLiteral("seParts"));
     seParts->setRange(1, 100000);
     seParts->setValue(5);
@@ -128,7 +129,7 @@ void TfmNewInstallment::buildWindow()
     rbByDays->setObjectName(QStringLiteral("rbByDays"));
     gbDays = new QGroupBox(this);
     gbDays->setObjectName(QStringLiteral("gbDays"));
-    seDays = new QSpinBox(gbDays);
+    seDays = new NumberSpinBox(gbDays);
     seDays->setObjectName(QStringLiteral("seDays"));
     seDays->setRange(1, 100000);
     seDays->setValue(7);

@@ -196,6 +196,20 @@ TEST_F(TfmNewInstallmentTest, AmountsTypedTheArabicWayAreReadAndAPartThatIsNoNum
               (QStringList{"100.2", "100", "100.1"}));
 }
 
+// The number of parts typed the Arabic way into its spin box is read.
+TEST_F(TfmNewInstallmentTest, TheNumberOfPartsTypedTheArabicWayIsRead)
+{
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    typeText(window->edTotalValue, QStringLiteral("120"));
+    typeIntoSpinBox(window->seParts, QStringLiteral("١٢"));
+    EXPECT_EQ(window->seParts->value(), 12);
+    typeText(window->edTitle, QStringLiteral("سيارة"));
+    QTest::mouseClick(window->bbInstallments, Qt::LeftButton);
+    EXPECT_EQ(window->StringGrid1->rowCount(), 12);
+    EXPECT_EQ(column(TfmNewInstallment::colAmount).value(11), QStringLiteral("10"));
+}
+
 TEST_F(TfmNewInstallmentTest, PartsEverySoManyDaysAndTheDaysWord)
 {
     open();

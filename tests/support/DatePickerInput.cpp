@@ -54,6 +54,11 @@ void typeIntoDateEditor(QWidget* Editor, const QString& Text)
     }
 }
 
+void typeIntoSpinBox(QAbstractSpinBox* Box, const QString& Text)
+{
+    typeIntoDateEditor(Box, Text);
+}
+
 QString notADateText(const QString& Field, const QString& Text, bool Hijri)
 {
     return QStringLiteral("القيمة المدخلة في خانة \"%1\" ليست تاريخاً صحيحاً: \u2066%2\u2069\n"
