@@ -10,6 +10,7 @@
 #include "IniFile.h"
 #include "JournalTexts.h"
 #include "ModuleWindow.h"
+#include "NumberSpinBox.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "NumberRefusal.h"
@@ -115,7 +116,7 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     bbLast = button(QStringLiteral("bbLast"), LastEntries, this);
     cxYear = new QCheckBox(SearchInYear, this);
     cxYear->setObjectName(QStringLiteral("cxYear"));
-    seYear = new QSpinBox(this);
+    seYear = new NumberSpinBox(this);
     seYear->setObjectName(QStringLiteral("seYear"));
     seYear->setRange(1990, 2200);
     seYear->setValue(QDate::currentDate().year());
@@ -304,9 +305,11 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
         // The text is compared as a value of at most the title's length, so
         // that a long text never overflows the shorter ManualID column.
         const QString text = QStringLiteral("cast(:Text as varchar(%1))").arg(SearchLength);
-        if (TfmMain::IsDigits(search)) {
+        // Numbers are typed in either kind of digits.
+        const QString digits = ArabicDigitsToLatin(search);
+        if (TfmMain::IsDigits(digits)) {
             bool fits = false;
-            const qlonglong number = search.toLongLong(&fits);
+            const qlonglong number = digits.toLongLong(&fits);
             if (fits && number <= std::numeric_limits<int>::max()) {
                 sql += QStringLiteral(" and (tt.EntryID = :Number or tt.Num = :Number or tt.ManualID = %1)")
                            .arg(text);
@@ -317,9 +320,8 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
             }
             params.insert(QStringLiteral("Text"), search);
         } else if (search.startsWith(QLatin1Char('*'))) {
-            bool ok = false;
-            const double value = search.mid(1).trimmed().toDouble(&ok);
-            if (!ok) {
+            double value = 0;
+            if (!TryStrToAmount(ArabicDigitsToLatin(search.mid(1)).trimmed(), value)) {
                 // "*" searches by an entry's amount: what follows must be one.
                 RefuseNotANumber(this, SearchLabel, search.mid(1));
                 return;
