@@ -437,6 +437,41 @@ TEST_P(AccountChainsMeetingTest, AMoveAndABranchMovedIntoTheMovedSubtreeExcludeE
     }
 }
 
+TEST_P(AccountChainsMeetingTest, ABranchDeletedWhileAnotherUserAddsUnderItLeavesNoOrphan)
+{
+    // The other user adds under the empty sub-branch while this one deletes
+    // it, and the other way round: the second is refused with the message,
+    // and no account is left under a branch that is gone.
+    for (bool addFirst : {true, false}) {
+        SCOPED_TRACE(addFirst ? "addition first" : "deletion first");
+        beginBoth();
+        int added = 0;
+        bool kept = false;
+        if (addFirst) {
+            run(addition(1004, added), false, &added);
+            kept = dmData->DeleteAccount(1004);
+        } else {
+            exec(other.get(), QStringLiteral("delete from Accounts where AccountID = 1004"));
+            kept = dmData->AddAccount(1, QStringLiteral("N"), QStringLiteral("new"), QString(), 1004, 0, false, 0, added);
+        }
+        EXPECT_FALSE(kept);
+        EXPECT_TRUE(dmData->LastError.contains(MeetingText)) << dmData->LastError.toStdString();
+        other->transaction()->commit();
+        expectKeptAsTheChartGives("after the meeting");
+        EXPECT_EQ(scalar(dmData->IBConnection1,
+                         QStringLiteral("select count(*) from Accounts a where a.ParentAccountID <> 0 and not exists "
+                                        "(select 1 from Accounts p where p.AccountID = a.ParentAccountID)"))
+                      .toInt(),
+                  0);
+        dmData->Commit();
+        exec(conn, QStringLiteral("delete from Accounts where AccountID not between 1001 and 1006"));
+        conn->transaction()->commit();
+        if (!addFirst)
+            addAccount(conn, 1004, 1003, 2, QStringLiteral("211"), QStringLiteral("Subsub"));
+        conn->transaction()->commit();
+    }
+}
+
 TEST_P(AccountChainsMeetingTest, ChangesThatDoNotMeetNeitherWaitNorFail)
 {
     int added = 0;
