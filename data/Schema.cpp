@@ -24,12 +24,33 @@ const char* const kStockLevelsTable = R"(CREATE TABLE StockLevels (
 // chains below): one row for the account itself and one for every account
 // above it up to the top level, each with the parent that account had when
 // the chain was kept. An account whose chain cannot be walked to the top
-// (a missing parent, a loop, too deep) has no row.
-const char* const kAccountChainsTable = R"(CREATE TABLE AccountChains (
-    AccountID INTEGER NOT NULL,
-    AncestorID INTEGER NOT NULL,
-    AncestorParent INTEGER NOT NULL,
-    CONSTRAINT ACCOUNTCHAINS_PK PRIMARY KEY (AccountID, AncestorID)))";
+// (a missing parent, a loop, too deep) has no row. A row of an account above
+// is a copy of the same row of the account's parent's chain, named by
+// CopiedFrom (the parent) and held to it by ACCOUNTCHAINS_COPY_FK; the
+// account's own row is a copy of nothing.
+// (The copy key's parts are spelt once, for the table and for the upgrade of
+// an earlier release's table.)
+#define ZELKAF_CHAINS_COPY_COLUMN "CopiedFrom INTEGER"
+#define ZELKAF_CHAINS_ROW_KEY "CONSTRAINT ACCOUNTCHAINS_ROW_UQ UNIQUE (AccountID, AncestorID, AncestorParent)"
+#define ZELKAF_CHAINS_COPY_KEY                                                          \
+    "CONSTRAINT ACCOUNTCHAINS_COPY_FK FOREIGN KEY (CopiedFrom, AncestorID, AncestorParent) " \
+    "REFERENCES AccountChains (AccountID, AncestorID, AncestorParent) ON DELETE CASCADE"
+const char* const kAccountChainsTable = "CREATE TABLE AccountChains (\n"
+                                        "    AccountID INTEGER NOT NULL,\n"
+                                        "    AncestorID INTEGER NOT NULL,\n"
+                                        "    AncestorParent INTEGER NOT NULL,\n"
+                                        "    " ZELKAF_CHAINS_COPY_COLUMN ",\n"
+                                        "    CONSTRAINT ACCOUNTCHAINS_PK PRIMARY KEY (AccountID, AncestorID),\n"
+                                        "    " ZELKAF_CHAINS_ROW_KEY ",\n"
+                                        "    " ZELKAF_CHAINS_COPY_KEY ")";
+const char* const kAccountChainsCopyKey[] = {
+    "ALTER TABLE AccountChains ADD " ZELKAF_CHAINS_COPY_COLUMN,
+    "ALTER TABLE AccountChains ADD " ZELKAF_CHAINS_ROW_KEY,
+    "ALTER TABLE AccountChains ADD " ZELKAF_CHAINS_COPY_KEY,
+};
+#undef ZELKAF_CHAINS_COPY_COLUMN
+#undef ZELKAF_CHAINS_ROW_KEY
+#undef ZELKAF_CHAINS_COPY_KEY
 
 // The accounts a user chose for a report, within the transaction that reads
 // them: a statement joins them instead of carrying their numbers. SetNo
@@ -701,9 +722,8 @@ END)";
 // rows and the current Accounts row of each of them. The privacy flags are
 // read there as they are now, so a change of IsPrivate or GroupID needs no
 // kept row to change. A row of the chain also names the parent its account
-// had when the chain was kept: a chain that a move made since (one that this
-// transaction could not see, made by another user at the same time) no
-// longer matches the chart, and the account is then seen by nobody until the
+// had when the chain was kept: a chain that no longer matches the chart (one
+// mended from outside, with the trigger off) is seen by nobody until the
 // chain is kept again, never by more users than the rule allows.
 //
 // The trigger keeps the chains in the transaction of every insert, delete,
@@ -717,6 +737,20 @@ END)";
 // chain. Accounts more than 51 levels below the mended one are always that
 // deep, so they have no chain either way. ACCOUNTCHAINS_REBUILD makes every
 // chain again (the schema repair).
+//
+// Two users who change the chart at once never leave a chain behind that
+// matches neither's chart: each row of a chain above the account itself is a
+// copy of its parent's row (ACCOUNTCHAINS_COPY_FK, also where the walk made
+// it, whenever the parent's chain holds the same row), and a move deletes
+// the moved account's rows, which takes every copy below it along (ON DELETE
+// CASCADE) before the subtree is copied again. The database checks such a
+// key against what is committed and what other users have pending, not
+// against the writer's snapshot. So an account added, or a branch moved, into
+// a subtree whose chain another user has moved meanwhile (committed or not)
+// copies rows that are gone and is refused; and a move of a subtree into
+// which another user has added or moved an account meanwhile is refused, as
+// the cascade meets that user's copies. Adding accounts under one branch only
+// reads the branch's rows: any number of users do it at once.
 
 const char* const kAccountChainsMend = R"(CREATE PROCEDURE ACCOUNTCHAINS_MEND (ROOT INTEGER) AS
 DECLARE VARIABLE ID INTEGER;
@@ -727,12 +761,14 @@ DECLARE VARIABLE TOP INTEGER;
 DECLARE VARIABLE CUR INTEGER;
 DECLARE VARIABLE NXT INTEGER;
 DECLARE VARIABLE DEPTH INTEGER;
+DECLARE VARIABLE UP INTEGER;
 BEGIN
   DELETE FROM AccountChains WHERE AccountID = :ROOT;
   CUR = NULL;
   SELECT coalesce(ParentAccountID, 0), AccountType FROM Accounts WHERE AccountID = :ROOT INTO :CUR, :KIND;
   IF (CUR IS NULL) THEN
     EXIT;
+  UP = CUR;
   INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent) VALUES (:ROOT, :ROOT, :CUR);
   TOP = 0;
   WHILE (CUR <> 0 AND TOP >= 0) DO
@@ -745,7 +781,9 @@ BEGIN
       TOP = -1;
     ELSE
     BEGIN
-      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent) VALUES (:ROOT, :CUR, :NXT);
+      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent, CopiedFrom)
+        VALUES (:ROOT, :CUR, :NXT, (SELECT AccountID FROM AccountChains
+          WHERE AccountID = :UP AND AncestorID = :CUR AND AncestorParent = :NXT));
       CUR = NXT;
     END
   END
@@ -771,8 +809,8 @@ BEGIN
     IF (TOP >= 0 AND DEPTH <= 51 AND (DEPTH <= 50 OR KIND IS DISTINCT FROM 2)
         AND EXISTS (SELECT 1 FROM AccountChains WHERE AccountID = :PARENT)) THEN
     BEGIN
-      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent)
-        SELECT :ID, AncestorID, AncestorParent FROM AccountChains WHERE AccountID = :PARENT;
+      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent, CopiedFrom)
+        SELECT :ID, AncestorID, AncestorParent, AccountID FROM AccountChains WHERE AccountID = :PARENT;
       INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent) VALUES (:ID, :ID, :PARENT);
     END
   END
@@ -1107,6 +1145,14 @@ QList<Routine> stockLevelsTriggers()
 QString accountChainsTableStatement()
 {
     return QString::fromLatin1(kAccountChainsTable);
+}
+
+QStringList accountChainsCopyKeyStatements()
+{
+    QStringList statements;
+    for (const char* sql : kAccountChainsCopyKey)
+        statements << QString::fromLatin1(sql);
+    return statements;
 }
 
 QString chosenAccountsTableStatement()

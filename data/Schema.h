@@ -84,6 +84,14 @@ QList<Routine> stockLevelsTriggers();
 // transaction of every insert, delete and move, through the procedure that
 // keeps the chains of an account and of everything below it.
 QString accountChainsTableStatement();
+// The copy key of the chains (see Schema.cpp), which an earlier release's
+// table lacks: the column CopiedFrom, the unique key of a row and the foreign
+// key of a copy to the row it copies, as ALTER TABLE statements in the order
+// they are added (each needs the one before committed).
+constexpr const char* AccountChainsCopyColumn = "COPIEDFROM";
+constexpr const char* AccountChainsRowKey = "ACCOUNTCHAINS_ROW_UQ";
+constexpr const char* AccountChainsCopyKey = "ACCOUNTCHAINS_COPY_FK";
+QStringList accountChainsCopyKeyStatements();
 // The accounts chosen for a report, within the transaction (ChosenAccounts,
 // see ChosenAccounts.h).
 QString chosenAccountsTableStatement();

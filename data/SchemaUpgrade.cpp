@@ -608,11 +608,28 @@ bool routineExists(const Schema::Routine& Routine)
                                                                          : ProcedureExists(Routine.name);
 }
 
+// The procedure that keeps the chains is one that copies them with their copy
+// key (an earlier release's procedure walks every chain up).
+bool chainsMendCopies()
+{
+    return returnsRow(dmData->sqGeneral,
+                      QStringLiteral("select 1 from RDB$PROCEDURES where rdb$procedure_name = 'ACCOUNTCHAINS_MEND' "
+                                     "and rdb$procedure_source containing :Column"),
+                      {{QStringLiteral("Column"), QString::fromLatin1(Schema::AccountChainsCopyColumn)}});
+}
+
+bool chainsCopyKeyComplete()
+{
+    return FieldExists(QString::fromLatin1(Schema::AccountChainsCopyColumn), QStringLiteral("AccountChains"))
+           && ConstraintExists(QString::fromLatin1(Schema::AccountChainsRowKey))
+           && ConstraintExists(QString::fromLatin1(Schema::AccountChainsCopyKey)) && chainsMendCopies();
+}
+
 bool accountChainsComplete()
 {
     const QList<Schema::Routine> routines = Schema::accountChainsRoutines();
     return TableExists(QStringLiteral("AccountChains")) && TableExists(QStringLiteral("ChosenAccounts"))
-           && std::all_of(routines.cbegin(), routines.cend(), routineExists);
+           && std::all_of(routines.cbegin(), routines.cend(), routineExists) && chainsCopyKeyComplete();
 }
 
 } // namespace
@@ -622,15 +639,40 @@ bool CreateAccountChains()
     if (!TableExists(QStringLiteral("Accounts")))
         return true;
     // The chains are made again whenever anything was missing: without the
-    // trigger they may not follow the chart.
+    // trigger they may not follow the chart, and without the copy key they
+    // are not held to their parents' chains.
     const bool complete = accountChainsComplete();
+    const QString errorText = QStringLiteral("خطأ أثناء إضافة سلاسل الحسابات\n");
     QList<Statement> statements;
     statements << Statement{noTable(QStringLiteral("AccountChains")), Schema::accountChainsTableStatement()};
     statements << Statement{noTable(QStringLiteral("ChosenAccounts")), Schema::chosenAccountsTableStatement()};
+    if (!runStep(errorText, statements))
+        return false;
+    // An earlier release's table: the copy key added in steps, each committed
+    // before the next needs it, and its procedure replaced by this one.
+    const QStringList copyKey = Schema::accountChainsCopyKeyStatements();
+    const QList<std::function<bool()>> copyKeyMissing = {
+        noField(QString::fromLatin1(Schema::AccountChainsCopyColumn), QStringLiteral("AccountChains")),
+        noConstraint(QString::fromLatin1(Schema::AccountChainsRowKey)),
+        noConstraint(QString::fromLatin1(Schema::AccountChainsCopyKey))};
+    for (qsizetype i = 0; i < copyKey.size(); ++i) {
+        if (!runStep(errorText, {{copyKeyMissing.at(i), copyKey.at(i)}}))
+            return false;
+    }
+    statements.clear();
     for (const Schema::Routine& r : Schema::accountChainsRoutines())
         statements << Statement{[r] { return !routineExists(r); }, r.statement, true};
-    const QString errorText = QStringLiteral("خطأ أثناء إضافة سلاسل الحسابات\n");
     if (!runStep(errorText, statements))
+        return false;
+    // An earlier procedure is replaced; while another attachment holds it in
+    // use, a later login does it (the chains it keeps meanwhile are right,
+    // only not held to their parents').
+    QString alter;
+    for (const Schema::Routine& r : Schema::accountChainsRoutines())
+        if (r.name == QLatin1String("ACCOUNTCHAINS_MEND"))
+            alter = r.statement;
+    alter.replace(0, int(qstrlen("CREATE")), QStringLiteral("ALTER"));
+    if (!runStep(errorText, {{[] { return !chainsMendCopies(); }, alter, true}}, true))
         return false;
     return complete || fillAndCommit(errorText, rebuildAccountChains);
 }
@@ -970,13 +1012,26 @@ QList<int> AccountChainsDiffering(FbQuery* Query)
         chart.insert(Query->field(0).asInteger(), {Query->field(1).asInteger(), Query->field(2).asInteger()});
     Query->close();
 
-    // What is kept: per account, "ancestor:parent" pairs.
+    // What is kept: per account, "ancestor:parent" pairs; and the accounts
+    // with a row that is not a copy of its parent's row (the account's own
+    // row is a copy of nothing).
     QHash<int, QSet<QPair<int, int>>> kept;
-    Query->setSql(QStringLiteral("select AccountID, AncestorID, AncestorParent from AccountChains"));
+    QSet<int> badCopies;
+    Query->setSql(QStringLiteral("select AccountID, AncestorID, AncestorParent, CopiedFrom from AccountChains"));
     Query->open();
     kept.reserve(Query->recordCount());
-    for (Query->first(); !Query->eof(); Query->next())
-        kept[Query->field(0).asInteger()].insert({Query->field(1).asInteger(), Query->field(2).asInteger()});
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const int account = Query->field(0).asInteger();
+        const int ancestor = Query->field(1).asInteger();
+        kept[account].insert({ancestor, Query->field(2).asInteger()});
+        const FbField copied = Query->field(3);
+        const auto node = chart.constFind(account);
+        const bool copyRight = ancestor == account
+                                   ? copied.isNull()
+                                   : !copied.isNull() && node != chart.cend() && copied.asInteger() == node->Parent;
+        if (!copyRight)
+            badCopies.insert(account);
+    }
     Query->close();
 
     // Each account's chain walked up: at most 50 steps from a branch, 51
@@ -1007,7 +1062,7 @@ QList<int> AccountChainsDiffering(FbQuery* Query)
             walkable = false;
         if (!walkable)
             chain.clear();
-        if (chain != kept.value(it.key()))
+        if (chain != kept.value(it.key()) || badCopies.contains(it.key()))
             differing.append(it.key());
         kept.remove(it.key());
     }
@@ -1024,7 +1079,8 @@ int RepairAccountChains()
     return repair([] {
         // Compared in a unit of work of its own, begun now.
         dmData->Commit();
-        if (!TableExists(QStringLiteral("AccountChains")) || !ProcedureExists(QStringLiteral("ACCOUNTCHAINS_REBUILD")))
+        if (!TableExists(QStringLiteral("AccountChains")) || !ProcedureExists(QStringLiteral("ACCOUNTCHAINS_REBUILD"))
+            || !FieldExists(QString::fromLatin1(Schema::AccountChainsCopyColumn), QStringLiteral("AccountChains")))
             return 0;
         const int differing = int(AccountChainsDiffering(dmData->sqGeneral2).size());
         if (differing > 0) {

@@ -162,7 +162,8 @@ int RepairStockLevels();
 // the user.
 void FillMissingChequeNums();
 // The accounts whose kept chain (AccountChains) is not the chain the chart
-// gives them now, ascending, accounts that no longer exist but keep rows
+// gives them now, or has a row that is not a copy of the same row of the
+// parent's chain, ascending, accounts that no longer exist but keep rows
 // included: read through Query, in its transaction. Errors pass.
 QList<int> AccountChainsDiffering(FbQuery* Query);
 // The kept account chains against the chart, in a unit of work begun after

@@ -76,13 +76,17 @@ protected:
     }
 
     // Runs each statement on the test's connection and commits it, as an
-    // older release's database would be: DDL takes effect at commit.
+    // older release's database would be: DDL takes effect at commit. The
+    // connection is then a new one: the one that changed a procedure would
+    // hold it in use, as no user of an older release does.
     void remove(const std::vector<QString>& statements)
     {
         for (const QString& sql : statements) {
             exec(conn, sql);
             conn->transaction()->commit();
         }
+        connection = db->connect();
+        conn = connection.get();
     }
 
     void start()
@@ -136,6 +140,16 @@ std::vector<QString> accountChainsRemoval()
     return {QStringLiteral("drop trigger ACCOUNTS_CHAINS"), QStringLiteral("drop procedure ACCOUNTCHAINS_REBUILD"),
             QStringLiteral("drop procedure ACCOUNTCHAINS_MEND"), QStringLiteral("drop table AccountChains"),
             QStringLiteral("drop table ChosenAccounts")};
+}
+
+// The chains as their first release kept them: no copy key, and a procedure
+// that keeps no copies (here one that keeps nothing).
+std::vector<QString> chainsCopyKeyRemoval()
+{
+    return {QStringLiteral("alter procedure ACCOUNTCHAINS_MEND (ROOT INTEGER) as begin end"),
+            QStringLiteral("alter table AccountChains drop constraint ACCOUNTCHAINS_COPY_FK"),
+            QStringLiteral("alter table AccountChains drop constraint ACCOUNTCHAINS_ROW_UQ"),
+            QStringLiteral("alter table AccountChains drop CopiedFrom")};
 }
 
 const std::vector<UpgradeCase>& upgradeCases()
@@ -201,6 +215,7 @@ const std::vector<UpgradeCase>& upgradeCases()
          {}},
         {"AccountChains", accountChainsRemoval(), {}},
         {"ACCOUNTS_CHAINS", {"drop trigger ACCOUNTS_CHAINS"}, {}},
+        {"AccountChains copy key", chainsCopyKeyRemoval(), {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
@@ -322,21 +337,33 @@ TEST_F(SchemaUpgradeTest, TheOpenAccountsKeyIsMadeForTheAccountsOfAnOlderDatabas
 
 TEST_F(SchemaUpgradeTest, KeptAccountChainsAreMadeFromTheChartOfAnOlderDatabase)
 {
-    remove(accountChainsRemoval());
-    // The chart of an older release: a private branch with an account, a
-    // public account, an account whose branch is gone.
-    for (const char* sql :
-         {"insert into Accounts (AccountID, ParentAccountID, AccountType, Code, IsPrivate, GroupID) values (1, 0, 2, '1', 1, 1)",
-          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (2, 1, 1, '11')",
-          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (3, 0, 1, '2')",
-          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (4, 9, 1, '3')"})
-        exec(conn, QString::fromLatin1(sql));
-    passOnOlderRows();
-    auto c = db->connect();
-    EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, AncestorID, AncestorParent from AccountChains "
-                                           "order by AccountID, AncestorID")),
-              (QStringList{QStringLiteral("1|1|0"), QStringLiteral("2|1|0"), QStringLiteral("2|2|1"),
-                           QStringLiteral("3|3|0")}));
+    // Releases without the chains, and with chains but without their copy
+    // key.
+    for (const auto& removal : {accountChainsRemoval(), chainsCopyKeyRemoval()}) {
+        TearDown();
+        SetUp();
+        remove(removal);
+        // The chart of an older release: a private branch with an account, a
+        // public account, an account whose branch is gone.
+        for (const char* sql :
+             {"insert into Accounts (AccountID, ParentAccountID, AccountType, Code, IsPrivate, GroupID) values (1, 0, 2, '1', 1, 1)",
+              "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (2, 1, 1, '11')",
+              "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (3, 0, 1, '2')",
+              "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (4, 9, 1, '3')"})
+            exec(conn, QString::fromLatin1(sql));
+        // Nobody else is attached at the login that upgrades: an attachment
+        // that ran the chains' trigger holds their procedure in use on the
+        // embedded engine, and its replacement waits for a later login.
+        conn->transaction()->commit();
+        connection = db->connect();
+        conn = connection.get();
+        passOnOlderRows();
+        auto c = db->connect();
+        EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, AncestorID, AncestorParent, CopiedFrom "
+                                               "from AccountChains order by AccountID, AncestorID")),
+                  (QStringList{QStringLiteral("1|1|0|NULL"), QStringLiteral("2|1|0|1"), QStringLiteral("2|2|1|NULL"),
+                               QStringLiteral("3|3|0|NULL")}));
+    }
 }
 
 TEST_F(SchemaUpgradeTest, LoginsThatCollideKeepTheUniqueIndexOutAndAreNamedUntilOneIsChanged)
