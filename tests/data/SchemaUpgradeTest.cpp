@@ -23,7 +23,8 @@ using Mode = TestDatabase::Mode;
 // The parts of the catalogue the pass may touch, one line per object, read on
 // a connection of its own: columns with their types, nullability and
 // defaults, generators, triggers, named constraints and indexes (by table,
-// columns, direction and uniqueness; by name unless the database named them).
+// columns in their order, direction and uniqueness; by name unless the
+// database named them).
 QStringList catalogue(const TestDatabase& db)
 {
     auto c = db.connect();
@@ -49,14 +50,13 @@ QStringList catalogue(const TestDatabase& db)
         "where rdb$constraint_type <> 'NOT NULL'"));
     lines << rows(c.get(), QStringLiteral(
         "select 'index ' || iif(i.rdb$index_name starting with 'RDB$', '', trim(i.rdb$index_name)) || ' on ' || "
-        "trim(i.rdb$relation_name) || ' (' || coalesce(list(trim(s.rdb$field_name), ','), "
+        "trim(i.rdb$relation_name) || ' (' || coalesce((select list(trim(x.f), ',') from "
+        "(select s.rdb$field_name f from rdb$index_segments s where s.rdb$index_name = i.rdb$index_name "
+        "order by s.rdb$field_position) x), "
         "cast(i.rdb$expression_source as varchar(200))) || ') ' || "
         "coalesce(i.rdb$unique_flag, 0) || '/' || coalesce(i.rdb$index_type, 0) "
         "from rdb$indices i join rdb$relations r on r.rdb$relation_name = i.rdb$relation_name "
-        "left join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
-        "where coalesce(r.rdb$system_flag, 0) = 0 "
-        "group by i.rdb$index_name, i.rdb$relation_name, i.rdb$unique_flag, i.rdb$index_type, "
-        "cast(i.rdb$expression_source as varchar(200))"));
+        "where coalesce(r.rdb$system_flag, 0) = 0"));
     lines.sort();
     return lines;
 }
@@ -184,6 +184,7 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"Users.Password of 50 characters",
          {"alter table Users drop Password", "alter table Users add Password varchar(50)"}, {}},
         {"USERS_LOGIN_UNQ", {"drop index USERS_LOGIN_UNQ"}, {}},
+        {"ACCOUNTS_LOWER_CODE_IDX", {"drop index ACCOUNTS_LOWER_CODE_IDX"}, {}},
         {"Config.Logo", {"alter table Config drop Logo"}, {}},
         {"Log.UserID", {"alter table Log drop UserID"}, {}},
         {"EMAILS", {"drop table EMAILS", "drop generator emails_emailid_Gen"}, {}},
