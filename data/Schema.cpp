@@ -1022,6 +1022,7 @@ Built build()
     for (const char* i : kIndexes)
         s << QString::fromLatin1(i);
     s << Schema::usersLoginIndexStatement();
+    s << Schema::accountsLowerCodeIndexStatement();
     for (const char* f : kForeignKeys)
         s << QString::fromLatin1(f);
     s << Schema::stockBatchesStockKeyStatement();
@@ -1058,6 +1059,12 @@ QString usersLoginIndexStatement()
 {
     return QStringLiteral("CREATE UNIQUE INDEX ") + QLatin1String(UsersLoginIndex)
            + QStringLiteral(" ON Users COMPUTED BY (lower(trim(Login)))");
+}
+
+QString accountsLowerCodeIndexStatement()
+{
+    return QStringLiteral("CREATE INDEX ") + QLatin1String(AccountsLowerCodeIndex)
+           + QStringLiteral(" ON Accounts COMPUTED BY (lower(Code))");
 }
 
 QString stockBatchesStockKeyStatement()

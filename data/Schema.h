@@ -28,6 +28,12 @@ const QStringList& mainStatements();
 constexpr const char* UsersLoginIndex = "USERS_LOGIN_UNQ";
 QString usersLoginIndexStatement();
 
+// Account codes are also looked up without regard to letter case (a new or
+// renamed account's code, a code typed into an account field): an index on
+// the lower-cased code, so that the look-up does not read the whole chart.
+constexpr const char* AccountsLowerCodeIndex = "ACCOUNTS_LOWER_CODE_IDX";
+QString accountsLowerCodeIndexStatement();
+
 // Every action names a store that exists: the database refuses to delete or
 // renumber a store that actions name, also while an action on it is being
 // recorded, and to record an action on a store being deleted (a transfer's

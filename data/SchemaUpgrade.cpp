@@ -411,6 +411,15 @@ bool WidenUsersPasswordField()
                          .arg(PasswordDigest::StoredWidth)}});
 }
 
+bool AddAccountsLowerCodeIndex()
+{
+    const QString name = QString::fromLatin1(Schema::AccountsLowerCodeIndex);
+    if (!TableExists(QStringLiteral("Accounts")) || IndexExists(name))
+        return true;
+    return runStep(IndexErrorPrefix + name + QLatin1Char('\n'),
+                   {{[name] { return !IndexExists(name); }, Schema::accountsLowerCodeIndexStatement()}});
+}
+
 bool AddUsersLoginIndex()
 {
     const QString name = QString::fromLatin1(Schema::UsersLoginIndex);
@@ -806,6 +815,7 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     silent(!FieldExists(QStringLiteral("Password"), QStringLiteral("Users")), AddUsersPasswordField);
     WidenUsersPasswordField();
     AddUsersLoginIndex();
+    AddAccountsLowerCodeIndex();
     silent(!FieldExists(QStringLiteral("Logo"), QStringLiteral("Config")), AddConfigLogoField);
     silent(!FieldExists(QStringLiteral("userID"), QStringLiteral("LOG")), AddLogUserIDField);
     silent(accountsOpenKeyMissing(), AddAccountsOpenKey);
