@@ -11,14 +11,12 @@ namespace {
 // ---------------------------------------------------------------- tables
 
 // The stock levels kept beside the movements (see the kept stock levels
-// below): rows are added and folded, never updated, so a unit, store and
-// expiry date may have several.
+// below): a unit, store and expiry date may have a few rows.
 const char* const kStockLevelsTable = R"(CREATE TABLE StockLevels (
     UnitID INTEGER NOT NULL,
     StockID SMALLINT NOT NULL,
     ExpiaryDate TIMESTAMP,
-    ItemsCount DOUBLE PRECISION NOT NULL,
-    TransactionID BIGINT))";
+    ItemsCount DOUBLE PRECISION NOT NULL))";
 
 // Each account's chain as the privacy rule reads it (see the kept account
 // chains below): one row for the account itself and one for every account
@@ -599,52 +597,80 @@ const AssignedDef kAssigned[] = {
 // level is read from a few rows instead of summed over every movement; a
 // level in base units multiplies each by the unit's size when it is read.
 // The triggers of StockTrans and StockBatches add what each change does to a
-// level in the same transaction, always as a new row: two users selling the
-// same item never write one row. Once a unit in a store has gathered eight
-// rows more than it has expiry dates (not counting the rows of the current
-// transaction), STOCKLEVELS_ADD folds its committed rows into one per expiry
-// date in a transaction of its own, dropping the dates that come to nothing;
-// a folding that meets another one is given up and left for the next time.
-// A folding only ever replaces committed rows by their sum, so every
-// transaction reads the same levels before and after it.
+// level in the same transaction, through STOCKLEVELS_KEEP. (Databases of
+// earlier releases also hold STOCKLEVELS_ADD, which appended a row per
+// change and folded them; nothing calls it any more. A procedure that other
+// users' connections hold loaded cannot be replaced while they run, so the
+// way the levels are kept changed under a new name.)
+//
+// A change is added to a row of its level in place: rows are neither
+// deleted nor inserted for it, so a window that holds an old snapshot keeps
+// no dead rows or index entries of the levels alive, and a day's sales cost
+// the same at its end as at its start. A transaction adds to the first row
+// of the level that it may change; a row that another transaction is
+// changing, or has changed since this one began, is left to it (the update
+// conflict is caught, nothing waits), and when every row is taken a new one
+// is made. So two users selling the same item never stop each other, and a
+// level has as many rows as users changed it at once. The rows are gathered
+// into the one changed when there are more than three, or when the level
+// comes to nothing over several rows; a row that comes to nothing goes, so a
+// lot sold out leaves no row. Gathering moves each row's value as the delete
+// returns it, so a level stays exact whatever another user changed.
 
-const char* const kStockLevelsProcedure = R"(CREATE PROCEDURE STOCKLEVELS_ADD (
+const char* const kStockLevelsProcedure = R"(CREATE PROCEDURE STOCKLEVELS_KEEP (
     UNITID INTEGER, STOCKID SMALLINT, EXPIARYDATE TIMESTAMP, DELTA DOUBLE PRECISION)
 AS
-DECLARE VARIABLE ROWCOUNT_ INTEGER;
-DECLARE VARIABLE DATECOUNT INTEGER;
-DECLARE VARIABLE E TIMESTAMP;
+DECLARE VARIABLE K CHAR(8) CHARACTER SET OCTETS;
+DECLARE VARIABLE MINE CHAR(8) CHARACTER SET OCTETS;
+DECLARE VARIABLE V DOUBLE PRECISION;
 DECLARE VARIABLE C DOUBLE PRECISION;
-DECLARE VARIABLE N INTEGER;
+DECLARE VARIABLE MOVED DOUBLE PRECISION;
+DECLARE VARIABLE LEVEL_ DOUBLE PRECISION = 0;
+DECLARE VARIABLE ROWS_ INTEGER = 0;
 BEGIN
   IF (UNITID IS NULL OR STOCKID IS NULL OR DELTA IS NULL OR DELTA = 0) THEN
     EXIT;
-  INSERT INTO StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount, TransactionID)
-    VALUES (:UNITID, :STOCKID, :EXPIARYDATE, :DELTA, CURRENT_TRANSACTION);
-  SELECT COUNT(*), COUNT(DISTINCT COALESCE(ExpiaryDate, TIMESTAMP '1800-01-01 00:00:00'))
-    FROM StockLevels
-    WHERE UnitID = :UNITID AND StockID = :STOCKID AND TransactionID IS DISTINCT FROM CURRENT_TRANSACTION
-    INTO :ROWCOUNT_, :DATECOUNT;
-  IF (ROWCOUNT_ - DATECOUNT >= 8) THEN
+  FOR SELECT RDB$DB_KEY, ItemsCount FROM StockLevels
+      WHERE UnitID = :UNITID AND StockID = :STOCKID AND ExpiaryDate IS NOT DISTINCT FROM :EXPIARYDATE
+      INTO :K, :V
+  DO
   BEGIN
-    IN AUTONOMOUS TRANSACTION DO
-      FOR SELECT ExpiaryDate, SUM(ItemsCount), COUNT(*) FROM StockLevels
-          WHERE UnitID = :UNITID AND StockID = :STOCKID
-          GROUP BY ExpiaryDate
-          INTO :E, :C, :N
-      DO
-        IF (N > 1 OR ABS(C) < 1E-9) THEN
-        BEGIN
-          DELETE FROM StockLevels
-            WHERE UnitID = :UNITID AND StockID = :STOCKID AND ExpiaryDate IS NOT DISTINCT FROM :E;
-          IF (ABS(C) >= 1E-9) THEN
-            INSERT INTO StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount)
-              VALUES (:UNITID, :STOCKID, :E, :C);
-        END
-    WHEN ANY DO
+    ROWS_ = ROWS_ + 1;
+    LEVEL_ = LEVEL_ + V;
+    IF (MINE IS NULL) THEN
     BEGIN
+      C = NULL;
+      UPDATE StockLevels SET ItemsCount = ItemsCount + :DELTA WHERE RDB$DB_KEY = :K RETURNING ItemsCount INTO :C;
+      IF (C IS NOT NULL) THEN
+        MINE = K;
+      WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict DO
+        MINE = NULL;
     END
   END
+  IF (MINE IS NULL) THEN
+  BEGIN
+    INSERT INTO StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount)
+      VALUES (:UNITID, :STOCKID, :EXPIARYDATE, :DELTA) RETURNING RDB$DB_KEY INTO :MINE;
+    C = DELTA;
+    ROWS_ = ROWS_ + 1;
+  END
+  IF (ROWS_ > 3 OR (ROWS_ > 1 AND ABS(LEVEL_ + DELTA) < 1E-9)) THEN
+    FOR SELECT RDB$DB_KEY FROM StockLevels
+        WHERE UnitID = :UNITID AND StockID = :STOCKID AND ExpiaryDate IS NOT DISTINCT FROM :EXPIARYDATE
+        INTO :K
+    DO
+      IF (K <> MINE) THEN
+      BEGIN
+        MOVED = NULL;
+        DELETE FROM StockLevels WHERE RDB$DB_KEY = :K RETURNING ItemsCount INTO :MOVED;
+        IF (MOVED IS NOT NULL) THEN
+          UPDATE StockLevels SET ItemsCount = ItemsCount + :MOVED WHERE RDB$DB_KEY = :MINE
+            RETURNING ItemsCount INTO :C;
+        WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict DO
+          MOVED = NULL;
+      END
+  IF (ABS(C) < 1E-9) THEN
+    DELETE FROM StockLevels WHERE RDB$DB_KEY = :MINE;
 END)";
 
 const char* const kStockLevelsTriggers[][2] = {
@@ -661,7 +687,7 @@ BEGIN
   BEGIN
     SELECT StockID, StateID FROM StockBatches WHERE BatchID = OLD.BatchID INTO :STOCK, :STATE;
     IF (STATE = 1) THEN
-      EXECUTE PROCEDURE STOCKLEVELS_ADD (OLD.UnitID, STOCK, OLD.ExpiaryDate, -(OLD.ItemsCount * OLD.Dir));
+      EXECUTE PROCEDURE STOCKLEVELS_KEEP (OLD.UnitID, STOCK, OLD.ExpiaryDate, -(OLD.ItemsCount * OLD.Dir));
   END
   IF (NOT DELETING) THEN
   BEGIN
@@ -669,7 +695,7 @@ BEGIN
     STATE = NULL;
     SELECT StockID, StateID FROM StockBatches WHERE BatchID = NEW.BatchID INTO :STOCK, :STATE;
     IF (STATE = 1) THEN
-      EXECUTE PROCEDURE STOCKLEVELS_ADD (NEW.UnitID, STOCK, NEW.ExpiaryDate, NEW.ItemsCount * NEW.Dir);
+      EXECUTE PROCEDURE STOCKLEVELS_KEEP (NEW.UnitID, STOCK, NEW.ExpiaryDate, NEW.ItemsCount * NEW.Dir);
   END
 END)"},
     {"STOCKBATCHES_LEVELS", R"(CREATE TRIGGER STOCKBATCHES_LEVELS FOR StockBatches ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS
@@ -685,12 +711,12 @@ BEGIN
     FOR SELECT UnitID, ExpiaryDate, SUM(ItemsCount * Dir) FROM StockTrans WHERE BatchID = OLD.BatchID
         GROUP BY UnitID, ExpiaryDate INTO :U, :E, :C
     DO
-      EXECUTE PROCEDURE STOCKLEVELS_ADD (U, OLD.StockID, E, -C);
+      EXECUTE PROCEDURE STOCKLEVELS_KEEP (U, OLD.StockID, E, -C);
   IF (NOT DELETING AND NEW.StateID = 1) THEN
     FOR SELECT UnitID, ExpiaryDate, SUM(ItemsCount * Dir) FROM StockTrans WHERE BatchID = NEW.BatchID
         GROUP BY UnitID, ExpiaryDate INTO :U, :E, :C
     DO
-      EXECUTE PROCEDURE STOCKLEVELS_ADD (U, NEW.StockID, E, C);
+      EXECUTE PROCEDURE STOCKLEVELS_KEEP (U, NEW.StockID, E, C);
 END)"},
 };
 
@@ -890,6 +916,9 @@ const char* const kIndexes[] = {
     "CREATE UNIQUE INDEX ITEMS_ITEMCODE_UNQ ON Items (ItemCode)",
     "CREATE INDEX SUBUNITS_ITEMID_IDX ON SubUnits (ItemID)",
     "CREATE DESCENDING INDEX STOCKBATCHES_BATCHID_DESC ON StockBatches (BatchID)",
+    // A user's newest sale, read for every new bill, found at once whether
+    // the user has sold before or not.
+    "CREATE DESCENDING INDEX STOCKBATCHES_USER_SALE_DESC ON StockBatches (UserID, ActionID, BatchID)",
     "CREATE INDEX STOCKBATCHES_BILLID_IDX ON StockBatches (BillID)",
     "CREATE INDEX STOCKBATCHES_BATCHTIME_IDX ON StockBatches (BatchTime)",
     "CREATE INDEX STOCKTRANS_BATCHID_IDX ON StockTrans (BatchID)",
@@ -1138,7 +1167,7 @@ Routine accountsOpenTrigger()
 
 Routine stockLevelsProcedure()
 {
-    return {QStringLiteral("STOCKLEVELS_ADD"), QString::fromLatin1(kStockLevelsProcedure)};
+    return {QStringLiteral("STOCKLEVELS_KEEP"), QString::fromLatin1(kStockLevelsProcedure)};
 }
 
 QList<Routine> stockLevelsTriggers()

@@ -76,11 +76,11 @@ Routine accountsOpenTrigger();
 // actions per sale unit, store and expiry date, in the unit's own counts
 // (ItemsCount × Dir summed), kept by triggers of StockTrans and StockBatches
 // in the transaction of every change, through the procedure that adds a
-// change and now and then folds the rows of a unit in a store.
+// change to a row of its level in place.
 QString stockLevelsTableStatement();
 // The kept levels made again from the movements of the applied actions: the
-// statements, to be run in one transaction (rows of other users' work
-// committed meanwhile are neither deleted nor counted).
+// statements, to be run in one transaction in which no one else writes
+// movements or levels.
 QStringList stockLevelsRebuildStatements();
 Routine stockLevelsProcedure();
 QList<Routine> stockLevelsTriggers();

@@ -556,6 +556,22 @@ bool fillAndCommit(const QString& ErrorText, void (*Fill)())
     return true;
 }
 
+// The kept levels and the movements they are made from are written by no one
+// else while a unit of work makes them again; it waits this long for the
+// users writing them to finish what they are recording.
+const QStringList LevelTables = {QStringLiteral("STOCKTRANS"), QStringLiteral("STOCKBATCHES"),
+                                 QStringLiteral("STOCKLEVELS")};
+constexpr int LevelTablesWaitSeconds = 10;
+
+// Commits the shared transaction and begins the next one with the movements
+// and the kept levels reserved to it.
+void beginWithLevelsReserved()
+{
+    dmData->Commit();
+    dmData->SQLTransaction1->reserveNextStart(LevelTables, LevelTablesWaitSeconds);
+    dmData->SQLTransaction1->start();
+}
+
 // The kept levels made again from the movements of the applied actions, in
 // the shared transaction (not committed).
 void rebuildStockLevels()
@@ -582,23 +598,108 @@ QHash<QString, double> levelSums(const QString& Sql)
     return sums;
 }
 
+// What the catalogue holds of a level routine, against ours.
+enum class RoutineState { Current, Missing, Inactive, Changed };
+
+RoutineState routineState(const Schema::Routine& Routine, bool Trigger)
+{
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(Trigger ? QStringLiteral("select rdb$trigger_source, coalesce(rdb$trigger_inactive, 0) "
+                                       "from RDB$TRIGGERS where rdb$trigger_name = :Name")
+                      : QStringLiteral("select rdb$procedure_source, 0 "
+                                       "from RDB$PROCEDURES where rdb$procedure_name = :Name"));
+    q->setParam(QStringLiteral("Name"), Routine.name);
+    q->open();
+    if (q->isEmpty()) {
+        q->close();
+        return RoutineState::Missing;
+    }
+    const QString stored = q->field(0).isNull() ? QString() : QString::fromUtf8(q->field(0).asBlob()).simplified();
+    const bool inactive = q->field(1).asInteger() != 0;
+    q->close();
+    // The catalogue keeps the body: a trigger's from its "AS", a procedure's
+    // after it.
+    static const QRegularExpression as(QStringLiteral("\\bAS\\b"));
+    const QRegularExpressionMatch m = as.match(Routine.statement);
+    const QString body = m.hasMatch() ? Routine.statement.mid(m.capturedStart()).simplified() : QString();
+    if (stored != body && QStringLiteral("AS ") + stored != body)
+        return RoutineState::Changed;
+    return inactive ? RoutineState::Inactive : RoutineState::Current;
+}
+
+// "CREATE PROCEDURE ..." / "CREATE TRIGGER ..." as "CREATE OR ALTER ...".
+QString createOrAlter(const QString& Statement)
+{
+    return QStringLiteral("CREATE OR ALTER") + Statement.mid(QStringLiteral("CREATE").size());
+}
+
 } // namespace
+
+bool StockLevelsNeedMending()
+{
+    if (!TableExists(QStringLiteral("StockTrans")) || !TableExists(QStringLiteral("StockBatches")))
+        return false;
+    if (!TableExists(QStringLiteral("StockLevels"))
+        || routineState(Schema::stockLevelsProcedure(), false) != RoutineState::Current)
+        return true;
+    const QList<Schema::Routine> triggers = Schema::stockLevelsTriggers();
+    return std::any_of(triggers.cbegin(), triggers.cend(), [](const Schema::Routine& t) {
+        return routineState(t, true) != RoutineState::Current;
+    });
+}
 
 bool CreateStockLevels()
 {
     if (!TableExists(QStringLiteral("StockTrans")) || !TableExists(QStringLiteral("StockBatches")))
         return true;
-    const bool newTable = !TableExists(QStringLiteral("StockLevels"));
-    QList<Statement> statements;
-    statements << Statement{noTable(QStringLiteral("StockLevels")), Schema::stockLevelsTableStatement()};
-    const Schema::Routine procedure = Schema::stockLevelsProcedure();
-    statements << Statement{[name = procedure.name] { return !ProcedureExists(name); }, procedure.statement, true};
-    for (const Schema::Routine& trigger : Schema::stockLevelsTriggers())
-        statements << Statement{[name = trigger.name] { return !TriggerExists(name); }, trigger.statement, true};
     const QString errorText = QStringLiteral("خطأ أثناء إضافة جدول أرصدة المخازن\n");
-    if (!runStep(errorText, statements))
+    // A new table is committed before anything is written into it.
+    if (!runStep(errorText, {{noTable(QStringLiteral("StockLevels")), Schema::stockLevelsTableStatement()}}))
         return false;
-    return !newTable || fillAndCommit(errorText, rebuildStockLevels);
+    // The routines restored and the levels made again in one unit of work
+    // that no one else writes movements in: a level changed while a routine
+    // was missing or off is counted again, and every change after the commit
+    // goes through the routines.
+    try {
+        beginWithLevelsReserved();
+        const Schema::Routine procedure = Schema::stockLevelsProcedure();
+        switch (routineState(procedure, false)) {
+        case RoutineState::Missing:
+            dmData->IBConnection1->executeImmediate(procedure.statement);
+            break;
+        case RoutineState::Current:
+            break;
+        default:
+            dmData->IBConnection1->executeImmediate(createOrAlter(procedure.statement));
+            break;
+        }
+        for (const Schema::Routine& trigger : Schema::stockLevelsTriggers()) {
+            switch (routineState(trigger, true)) {
+            case RoutineState::Missing:
+                dmData->IBConnection1->executeImmediate(trigger.statement);
+                break;
+            case RoutineState::Inactive:
+                // Names from our own schema, not from input.
+                dmData->IBConnection1->executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(trigger.name));
+                break;
+            case RoutineState::Changed:
+                dmData->IBConnection1->executeImmediate(createOrAlter(trigger.statement));
+                break;
+            case RoutineState::Current:
+                break;
+            }
+        }
+        rebuildStockLevels();
+        dmData->Commit();
+    } catch (const std::exception& e) {
+        dmData->sqGeneral->close();
+        dmData->SQLTransaction1->rollbackQuietly();
+        showError(errorText + ExceptionText(e));
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -828,11 +929,7 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     AddFieldIfMissing(QStringLiteral("ATTACHMENTDATABASE"), QStringLiteral("DOCUMENTS"), QStringLiteral("VARCHAR(50)"));
     AddFieldIfMissing(QStringLiteral("ATTACHMENTID"), QStringLiteral("DOCUMENTS"), QStringLiteral("int"));
     AddFieldIfMissing(QStringLiteral("ClientID"), QStringLiteral("config"), QStringLiteral("VARCHAR(25)"));
-    const QList<Schema::Routine> levelTriggers = Schema::stockLevelsTriggers();
-    silent(!TableExists(QStringLiteral("StockLevels")) || !ProcedureExists(Schema::stockLevelsProcedure().name)
-               || std::any_of(levelTriggers.cbegin(), levelTriggers.cend(),
-                              [](const Schema::Routine& t) { return !TriggerExists(t.name); }),
-           CreateStockLevels);
+    silent(StockLevelsNeedMending(), CreateStockLevels);
     AddStockBatchesStockKey();
     silent(!accountChainsComplete(), CreateAccountChains);
     AddMissingIndexes();
@@ -974,10 +1071,12 @@ void FillMissingChequeNums()
 int RepairStockLevels()
 {
     return repair([] {
-        // Compared in a unit of work of its own, begun now.
+        // Compared, and made again, in a unit of work of its own begun now,
+        // in which no one else writes movements or levels.
         dmData->Commit();
         if (!TableExists(QStringLiteral("StockLevels")))
             return 0;
+        beginWithLevelsReserved();
         const QHash<QString, double> moved = levelSums(QStringLiteral(
             "select t.UnitID, b.StockID, t.ExpiaryDate, sum(t.ItemsCount * t.Dir) from StockTrans t "
             "join StockBatches b on b.BatchID = t.BatchID "
@@ -996,10 +1095,10 @@ int RepairStockLevels()
             if (!moved.contains(it.key()) && differs(0.0, it.value()))
                 ++different;
         }
-        if (different > 0) {
+        if (different > 0)
             rebuildStockLevels();
-            dmData->Commit();
-        }
+        // Ended either way: the reservation holds every other writer off.
+        dmData->Commit();
         return different;
     });
 }

@@ -199,7 +199,7 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"TRANSTITLES_ENTRYID_DESC", {"drop index TRANSTITLES_ENTRYID_DESC"}, {}},
         {"ITEMS_ITEMCODE_UNQ", {"drop index ITEMS_ITEMCODE_UNQ"}, {}},
         {"StockLevels",
-         {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_ADD",
+         {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_KEEP",
           "drop table StockLevels"},
          {}},
         {"STOCKBATCHES_LEVELS", {"drop trigger STOCKBATCHES_LEVELS"}, {}},
@@ -277,7 +277,7 @@ TEST_F(SchemaUpgradeTest, EachMissingItemIsAddedExactlyAndASecondRunDoesNothing)
 
 TEST_F(SchemaUpgradeTest, KeptStockLevelsAreMadeFromTheMovementsOfAnOlderDatabase)
 {
-    remove({"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_ADD",
+    remove({"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_KEEP",
             "drop table StockLevels"});
     // Movements of an older release: applied, preliminary and cancelled
     // actions in two stores.
