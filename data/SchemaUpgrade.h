@@ -93,6 +93,8 @@ bool CreateAccountChains();
 // The unique index on the trimmed, lower-case login. When two logins collide
 // it is not made: the step shows the colliding logins and returns False.
 bool AddUsersLoginIndex();
+// The index of the journal's years (Schema::TransTitlesYearIndex).
+bool AddTransTitlesYearIndex();
 
 // When the column is missing: "ALTER TABLE TableName ADD FieldName FieldType",
 // commit, True; a failure is shown and gives False. Names must be plain
