@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include <limits>
+
 // Column types: amounts are DOUBLE PRECISION, flags SMALLINT (1 yes, 0 no),
 // ids INTEGER unless a narrower type is part of an existing database's layout.
 // Text sizes are those the forms and the copying routines can produce.
@@ -876,8 +878,12 @@ const char* const kIndexes[] = {
     "CREATE INDEX TRANS_ENTRYID_IDX ON Trans (EntryID)",
     "CREATE INDEX TRANS_ACCOUNT_TIME_IDX ON Trans (AccountID, TransTime, TransID)",
     "CREATE INDEX TRANS_TRANSTIME_IDX ON Trans (TransTime)",
-    // Journal pages run newest first; search by voucher and manual number.
+    // Journal pages run newest first: every entry, the entries of one amount
+    // and the manual ones (a year's: see transTitlesYearIndexStatement);
+    // search by voucher and manual number.
     "CREATE DESCENDING INDEX TRANSTITLES_ENTRYID_DESC ON TransTitles (EntryID)",
+    "CREATE DESCENDING INDEX TRANSTITLES_VALUE_DESC ON TransTitles (TransValue, EntryID)",
+    "CREATE DESCENDING INDEX TRANSTITLES_TYPE_DESC ON TransTitles (TransType, EntryID)",
     "CREATE INDEX TRANSTITLES_TRANSTIME_IDX ON TransTitles (TransTime)",
     "CREATE INDEX TRANSTITLES_NUM_IDX ON TransTitles (Num)",
     "CREATE INDEX TRANSTITLES_MANUALID_IDX ON TransTitles (ManualID)",
@@ -1052,6 +1058,7 @@ Built build()
         s << QString::fromLatin1(i);
     s << Schema::usersLoginIndexStatement();
     s << Schema::accountsLowerCodeIndexStatement();
+    s << Schema::transTitlesYearIndexStatement();
     for (const char* f : kForeignKeys)
         s << QString::fromLatin1(f);
     s << Schema::stockBatchesStockKeyStatement();
@@ -1094,6 +1101,29 @@ QString accountsLowerCodeIndexStatement()
 {
     return QStringLiteral("CREATE INDEX ") + QLatin1String(AccountsLowerCodeIndex)
            + QStringLiteral(" ON Accounts COMPUTED BY (lower(Code))");
+}
+
+QString transTitlesYearKey(const QString& Alias)
+{
+    return QStringLiteral("extract(year from %1TransTime) * 4294967296 + %1EntryID").arg(Alias);
+}
+
+QString transTitlesYearIndexStatement()
+{
+    return QStringLiteral("CREATE DESCENDING INDEX ") + QLatin1String(TransTitlesYearIndex)
+           + QStringLiteral(" ON TransTitles COMPUTED BY (") + transTitlesYearKey(QString()) + QLatin1Char(')');
+}
+
+qint64 transTitlesYearKeyOf(int Year, int EntryID)
+{
+    return qint64(Year) * (qint64(1) << 32) + EntryID;
+}
+
+qint64 transTitlesYearKeyFrom(int Year)
+{
+    // Entry numbers run from -2^31: the year's lowest key lies that far
+    // below the year's own multiple of 2^32.
+    return transTitlesYearKeyOf(Year, std::numeric_limits<int>::min());
 }
 
 QString stockBatchesStockKeyStatement()

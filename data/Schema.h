@@ -33,6 +33,21 @@ QString usersLoginIndexStatement();
 // the lower-cased code, so that the look-up does not read the whole chart.
 constexpr const char* AccountsLowerCodeIndex = "ACCOUNTS_LOWER_CODE_IDX";
 QString accountsLowerCodeIndexStatement();
+// The journal's entries of one year, newest first: a descending index on an
+// entry's year and number in one key (the year times 2^32 plus the number),
+// so that a year's entries are one range of the index, in the order of
+// their numbers. An index on an expression, apart from indexes(); a
+// statement reads it through the same expression, yearKey().
+constexpr const char* TransTitlesYearIndex = "TRANSTITLES_YEAR_DESC";
+QString transTitlesYearIndexStatement();
+// The key of TransTitles' year index, its columns prefixed with Alias
+// ("tt." or empty).
+QString transTitlesYearKey(const QString& Alias);
+// The key of a year's entry of number EntryID, and the lowest key of a year:
+// every key of the year lies from transTitlesYearKeyFrom(Year) up to, not
+// including, transTitlesYearKeyFrom(Year + 1).
+qint64 transTitlesYearKeyFrom(int Year);
+qint64 transTitlesYearKeyOf(int Year, int EntryID);
 
 // Every action names a store that exists: the database refuses to delete or
 // renumber a store that actions name, also while an action on it is being

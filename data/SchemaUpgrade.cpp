@@ -437,6 +437,15 @@ bool AddUsersLoginIndex()
                    {{[name] { return !IndexExists(name); }, Schema::usersLoginIndexStatement()}});
 }
 
+bool AddTransTitlesYearIndex()
+{
+    const QString name = QString::fromLatin1(Schema::TransTitlesYearIndex);
+    if (IndexExists(name) || !TableExists(QStringLiteral("TransTitles")))
+        return true;
+    return runStep(IndexErrorPrefix + name + QLatin1Char('\n'),
+                   {{[name] { return !IndexExists(name); }, Schema::transTitlesYearIndexStatement()}});
+}
+
 bool AddConfigLogoField()
 {
     return addColumnStep(QStringLiteral("Logo"), QStringLiteral("Config"),
@@ -933,6 +942,7 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     AddStockBatchesStockKey();
     silent(!accountChainsComplete(), CreateAccountChains);
     AddMissingIndexes();
+    AddTransTitlesYearIndex();
 }
 
 // ------------------------------------------------------------- data repairs

@@ -102,6 +102,8 @@ bool CreateAccountChains();
 bool AddUsersLoginIndex();
 // The index on the lower-cased account code (Schema::AccountsLowerCodeIndex).
 bool AddAccountsLowerCodeIndex();
+// The index of the journal's years (Schema::TransTitlesYearIndex).
+bool AddTransTitlesYearIndex();
 
 // When the column is missing: "ALTER TABLE TableName ADD FieldName FieldType",
 // commit, True; a failure is shown and gives False. Names must be plain

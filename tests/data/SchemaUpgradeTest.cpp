@@ -48,11 +48,12 @@ QStringList catalogue(const TestDatabase& db)
         "select 'constraint ' || trim(rdb$constraint_name) || ' ' || trim(rdb$constraint_type) || ' on ' || "
         "trim(rdb$relation_name) from rdb$relation_constraints "
         "where rdb$constraint_type <> 'NOT NULL'"));
+    // An index's columns in their order: a list over a grouped join comes in
+    // whatever order the engine read the segments.
     lines << rows(c.get(), QStringLiteral(
         "select 'index ' || iif(i.rdb$index_name starting with 'RDB$', '', trim(i.rdb$index_name)) || ' on ' || "
-        "trim(i.rdb$relation_name) || ' (' || coalesce((select list(trim(x.f), ',') from "
-        "(select s.rdb$field_name f from rdb$index_segments s where s.rdb$index_name = i.rdb$index_name "
-        "order by s.rdb$field_position) x), "
+        "trim(i.rdb$relation_name) || ' (' || coalesce((select list(x.f, ',') from (select trim(s.rdb$field_name) f "
+        "from rdb$index_segments s where s.rdb$index_name = i.rdb$index_name order by s.rdb$field_position) x), "
         "cast(i.rdb$expression_source as varchar(200))) || ') ' || "
         "coalesce(i.rdb$unique_flag, 0) || '/' || coalesce(i.rdb$index_type, 0) "
         "from rdb$indices i join rdb$relations r on r.rdb$relation_name = i.rdb$relation_name "
@@ -197,6 +198,8 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"Config.ClientID", {"alter table Config drop ClientID"}, {}},
         {"TRANS_ENTRYID_IDX", {"drop index TRANS_ENTRYID_IDX"}, {}},
         {"TRANSTITLES_ENTRYID_DESC", {"drop index TRANSTITLES_ENTRYID_DESC"}, {}},
+        {"TRANSTITLES_VALUE_DESC", {"drop index TRANSTITLES_VALUE_DESC"}, {}},
+        {"TRANSTITLES_YEAR_DESC", {"drop index TRANSTITLES_YEAR_DESC"}, {}},
         {"ITEMS_ITEMCODE_UNQ", {"drop index ITEMS_ITEMCODE_UNQ"}, {}},
         {"StockLevels",
          {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_KEEP",
