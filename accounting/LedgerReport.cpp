@@ -128,9 +128,17 @@ void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReport
     QList<QPair<QString, QVariant>> params;
     // A line whose title or author row is missing still counts: its amounts
     // are in the opening balance of a later statement too.
+    // The engine sorts the lines with every column it has read of them so
+    // far, each text at its full declared width: the line's texts and its
+    // account's (Line, LineAccount) are read again by key once the lines are
+    // in order, so that the sort holds only the narrow columns. That takes
+    // tens of megabytes off a statement of tens of thousands of lines.
     const QString from = linesFrom(Query, Selection, !Props.AllAccounts,
                                    QStringLiteral("left join TransTitles on TransTitles.EntryID = Trans.EntryID "
-                                                  "left join Users on Users.UserID = TransTitles.UserID"),
+                                                  "left join Users on Users.UserID = TransTitles.UserID "
+                                                  "left join Trans Line on Line.TransID = Trans.TransID "
+                                                  "left join Accounts LineAccount "
+                                                  "on LineAccount.AccountID = Trans.AccountID"),
                                    params);
     QStringList where;
     if (!Props.IncludeArchive)
@@ -149,9 +157,9 @@ void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReport
     Query->close();
     Query->clearParams();
     Query->setSql(QStringLiteral(
-                      "select Trans.EntryID, Trans.TransID, Trans.TransTime, Accounts.AccountName, "
-                      "Trans.Credit, Trans.Debit, Trans.Details, Trans.UserName, Trans.AccountID, "
-                      "TransTitles.Num, TransTitles.ManualID, Accounts.Code, Users.Login")
+                      "select Trans.EntryID, Trans.TransID, Trans.TransTime, LineAccount.AccountName, "
+                      "Trans.Credit, Line.Debit, Line.Details, Line.UserName, Trans.AccountID, "
+                      "TransTitles.Num, TransTitles.ManualID, LineAccount.Code, Users.Login")
                   + from + where.join(QStringLiteral(" and "))
                   + QStringLiteral(" order by Trans.TransTime, Trans.EntryID, Trans.TransID, Trans.Credit"));
     for (const auto& p : params)

@@ -440,6 +440,10 @@ void TfmAddTrans::bbOkClick()
         return;
     if (!bbOk->isEnabled())
         return;
+    // A date typed and not yet read is read, or refused, first (while the
+    // button keeps the focus it was clicked with).
+    if (!AcceptTypedDates(this))
+        return;
     bbOk->setEnabled(false);
     // A typed account code counts as the account; any other typed text is
     // for the user to resolve, never guessed here.

@@ -99,6 +99,8 @@ void TfmCloseAccounts::buildWindow()
     deCloseDate = new THejriDatePicker(this);
     laTransTo = plainLabel(QStringLiteral("ترحيل اﻷرصدة إلى يوم"), this);
     deTransToDate = new THejriDatePicker(this);
+    laClosingDate->setBuddy(deCloseDate);
+    laTransTo->setBuddy(deTransToDate);
     bbClose = new QPushButton(QStringLiteral("تطبيق الإجراء"), this);
     bbClose->setDefault(true);
     bbCancel = new QPushButton(QStringLiteral("إلغاء"), this);
@@ -364,6 +366,8 @@ bool TfmCloseAccounts::TransferAccounts()
 void TfmCloseAccounts::bbCloseClick()
 {
     if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
+        return;
+    if (!AcceptTypedDates(this))
         return;
     if (ClosingAccountID == 0) {
         prompts().message(this, windowTitle(), NoClosingAccount);

@@ -287,6 +287,10 @@ void TfmEntryForm::bbOkClick()
 {
     if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
         return;
+    // A date typed and not yet read is read, or refused, first (while the
+    // button keeps the focus it was clicked with).
+    if (!AcceptTypedDates(this))
+        return;
     bbOk->setEnabled(false);
     if (!Validate()) {
         bbOk->setEnabled(true);

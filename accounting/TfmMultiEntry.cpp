@@ -561,6 +561,9 @@ void TfmMultiEntry::UpdateTotals()
 
 bool TfmMultiEntry::Validate()
 {
+    // A date typed and not yet read is read, or refused, first.
+    if (!AcceptTypedDates(this))
+        return false;
     auto refuse = [this](const QString& text) {
         ShowMessage(this, text);
         return false;

@@ -31,6 +31,7 @@ TfmSelAccounts::TfmSelAccounts(QWidget* parent)
     cxDate->setObjectName(QStringLiteral("cxDate"));
     deToDate = new THejriDatePicker(GroupBox1);
     deToDate->setObjectName(QStringLiteral("deToDate"));
+    deToDate->SetFieldName(cxDate->text());
     auto* dates = new QVBoxLayout(GroupBox1);
     dates->addWidget(cxDate);
     dates->addWidget(deToDate);
@@ -97,5 +98,7 @@ void TfmSelAccounts::cxDateChange()
 
 void TfmSelAccounts::bbSelectClick()
 {
+    if (!AcceptTypedDates(this))
+        return;
     accept();
 }

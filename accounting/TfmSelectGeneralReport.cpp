@@ -74,6 +74,8 @@ TfmSelectGeneralReport::TfmSelectGeneralReport(QWidget* parent)
     fromDefault = std::make_unique<TodayDefault>(deFromDate);
     laToDate = new QLabel(QStringLiteral("إلى"), this);
     deToDate = new THejriDatePicker(this);
+    laFromDate->setBuddy(deFromDate);
+    laToDate->setBuddy(deToDate);
     toDefault = std::make_unique<TodayDefault>(deToDate);
 
     cxAccount = new QCheckBox(QStringLiteral("إختيار حسابات"), this);
@@ -282,6 +284,8 @@ void TfmSelectGeneralReport::bbRemoveClick()
 
 void TfmSelectGeneralReport::bbSelectClick()
 {
+    if (!AcceptTypedDates(this))
+        return;
     if (cxAccount->isChecked() && lbAccounts->count() == 1)
         AccountsCaption = lbAccounts->item(0)->text();
     ReportType = cbType->currentIndex();

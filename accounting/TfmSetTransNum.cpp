@@ -1,4 +1,5 @@
 #include "TfmSetTransNum.h"
+#include "Formatting.h"
 #include "ReadingOrder.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
@@ -96,7 +97,7 @@ void TfmSetTransNum::bbApplyClick()
 {
     if (!HasRight(this, {&TSecurityClass::CanEditAccounts}))
         return;
-    const QString text = edTransNum->text().trimmed();
+    const QString text = ArabicDigitsToLatin(edTransNum->text()).trimmed();
     bool ok = TfmMain::IsDigits(text);
     const qlonglong value = ok ? text.toLongLong(&ok, 10) : 0;
     if (!ok || value > std::numeric_limits<qint32>::max()) {

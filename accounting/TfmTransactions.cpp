@@ -10,12 +10,14 @@
 #include "IniFile.h"
 #include "JournalTexts.h"
 #include "ModuleWindow.h"
+#include "NumberSpinBox.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "NumberRefusal.h"
 #include "Prompts.h"
 #include "TLogClass.h"
 #include "RightCheck.h"
+#include "Schema.h"
 #include "TSecurityClass.h"
 #include "TTrans.h"
 #include "TdmData.h"
@@ -58,10 +60,6 @@ namespace {
 const QString ModuleKey = QStringLiteral("accounting");
 const QString SettingsSection = QStringLiteral("settings");
 const QString ShowAutoTransKey = QStringLiteral("showautotrans");
-
-// How many of the newest entries (by number) a year's page looks through
-// before it reads the year through the time index; see LoadPage.
-constexpr int YearWindow = 1000;
 
 const QString DocumentAddedText = QStringLiteral("تمت إضافة الوثيقة");
 const QString DocumentAddErrorTitle = QStringLiteral("حدث خطأ");
@@ -115,7 +113,7 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     bbLast = button(QStringLiteral("bbLast"), LastEntries, this);
     cxYear = new QCheckBox(SearchInYear, this);
     cxYear->setObjectName(QStringLiteral("cxYear"));
-    seYear = new QSpinBox(this);
+    seYear = new NumberSpinBox(this);
     seYear->setObjectName(QStringLiteral("seYear"));
     seYear->setRange(1990, 2200);
     seYear->setValue(QDate::currentDate().year());
@@ -293,20 +291,29 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     QVariantMap params;
     params.insert(QStringLiteral("UserID"), fmMain != nullptr ? fmMain->UserID : -1);
 
-    const bool byYear = cxYear->isChecked();
-    if (byYear) {
-        const int year = seYear->value();
-        params.insert(QStringLiteral("FromDate"), QDateTime(QDate(year, 1, 1), QTime(0, 0)));
-        params.insert(QStringLiteral("ToDate"), QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)));
-    }
+    // The page is read through an index that serves both its most telling
+    // condition and its order, so that the first screen reads about as many
+    // entries as it shows whatever the size of the journal: a number names a
+    // few entries, sorted once read; an amount's entries, a year's and the
+    // manual ones are each a range of an index of their own, newest first;
+    // otherwise the entries' own descending index. The other conditions are
+    // tested on each entry read; their columns are written "+ 0" where an
+    // index of theirs would otherwise be marked whole beside the walk.
+    enum class Walk { Matches, Amount, Year, Manual, Entries };
+    Walk walk = Walk::Entries;
+    const auto tested = [](const QString& Column, bool Indexed) {
+        return Indexed ? Column : Column + QStringLiteral(" + 0");
+    };
 
     if (!search.isEmpty()) {
         // The text is compared as a value of at most the title's length, so
         // that a long text never overflows the shorter ManualID column.
         const QString text = QStringLiteral("cast(:Text as varchar(%1))").arg(SearchLength);
-        if (TfmMain::IsDigits(search)) {
+        // Numbers are typed in either kind of digits.
+        const QString digits = ArabicDigitsToLatin(search);
+        if (TfmMain::IsDigits(digits)) {
             bool fits = false;
-            const qlonglong number = search.toLongLong(&fits);
+            const qlonglong number = digits.toLongLong(&fits);
             if (fits && number <= std::numeric_limits<int>::max()) {
                 sql += QStringLiteral(" and (tt.EntryID = :Number or tt.Num = :Number or tt.ManualID = %1)")
                            .arg(text);
@@ -316,16 +323,17 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
                 sql += QStringLiteral(" and tt.ManualID = %1").arg(text);
             }
             params.insert(QStringLiteral("Text"), search);
+            walk = Walk::Matches;
         } else if (search.startsWith(QLatin1Char('*'))) {
-            bool ok = false;
-            const double value = search.mid(1).trimmed().toDouble(&ok);
-            if (!ok) {
+            double value = 0;
+            if (!TryStrToAmount(ArabicDigitsToLatin(search.mid(1)).trimmed(), value)) {
                 // "*" searches by an entry's amount: what follows must be one.
                 RefuseNotANumber(this, SearchLabel, search.mid(1));
                 return;
             }
             sql += QStringLiteral(" and tt.TransValue = :TransValue");
             params.insert(QStringLiteral("TransValue"), value);
+            walk = Walk::Amount;
         } else {
             // CONTAINING is a case-insensitive substring test that takes "%"
             // and "_" as themselves.
@@ -334,51 +342,50 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
         }
     }
 
-    if (BeforeEntryID != -1) {
-        sql += QStringLiteral(" and tt.EntryID < :BeforeEntryID");
+    if (cxYear->isChecked()) {
+        const int year = seYear->value();
+        if (walk == Walk::Entries) {
+            // The year's range of the year index, below the page's start.
+            walk = Walk::Year;
+            const QString key = Schema::transTitlesYearKey(QStringLiteral("tt."));
+            sql += QStringLiteral(" and %1 >= :KeyFrom and %1 < :KeyTo").arg(key);
+            params.insert(QStringLiteral("KeyFrom"), Schema::transTitlesYearKeyFrom(year));
+            params.insert(QStringLiteral("KeyTo"), BeforeEntryID != -1
+                                                       ? Schema::transTitlesYearKeyOf(year, BeforeEntryID)
+                                                       : Schema::transTitlesYearKeyFrom(year + 1));
+        } else {
+            sql += QStringLiteral(" and tt.TransTime + 0 >= :FromDate and tt.TransTime + 0 < :ToDate");
+            params.insert(QStringLiteral("FromDate"), QDateTime(QDate(year, 1, 1), QTime(0, 0)));
+            params.insert(QStringLiteral("ToDate"), QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)));
+        }
+    }
+
+    if (!cxShowAutoTrans->isChecked()) {
+        if (walk == Walk::Entries)
+            walk = Walk::Manual;
+        sql += QStringLiteral(" and %1 = 1").arg(tested(QStringLiteral("tt.TransType"), walk == Walk::Manual));
+    }
+
+    if (BeforeEntryID != -1 && walk != Walk::Year) {
+        sql += QStringLiteral(" and %1 < :BeforeEntryID").arg(tested(QStringLiteral("tt.EntryID"), walk != Walk::Matches));
         params.insert(QStringLiteral("BeforeEntryID"), BeforeEntryID);
     }
-    if (!cxShowAutoTrans->isChecked())
-        sql += QStringLiteral(" and tt.TransType = 1");
+
+    switch (walk) {
+    case Walk::Matches: sql += QStringLiteral(" order by tt.EntryID + 0 desc"); break;
+    case Walk::Amount: sql += QStringLiteral(" order by tt.TransValue desc, tt.EntryID desc"); break;
+    case Walk::Year:
+        sql += QStringLiteral(" order by %1 desc").arg(Schema::transTitlesYearKey(QStringLiteral("tt.")));
+        break;
+    case Walk::Manual: sql += QStringLiteral(" order by tt.TransType desc, tt.EntryID desc"); break;
+    case Walk::Entries: sql += QStringLiteral(" order by tt.EntryID desc"); break;
+    }
 
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    // Conditions (fixed text) added to the statement, then its order.
-    const auto run = [&](const QString& More, int Floor) {
-        q.close();
-        q.clearParams();
-        q.setSql(sql + More + QStringLiteral(" order by tt.EntryID desc"));
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.setParam(it.key(), it.value());
-        if (Floor > 0)
-            q.setParam(QStringLiteral("Floor"), Floor);
-        q.open();
-    };
-    const QString yearIndexed = QStringLiteral(" and tt.TransTime >= :FromDate and tt.TransTime < :ToDate");
-    bool read = false;
-    if (byYear) {
-        // The page of a year is read first from the newest entries down,
-        // testing each one's time (the time index left aside): a busy year's
-        // newest entries are among the journal's newest, so that costs what
-        // the page shows. Reading the year through the time index marks every
-        // entry of the year first, which grows with the year. Only when
-        // YearWindow entries below the page's start do not fill the page is
-        // the year read that way.
-        int top = BeforeEntryID;
-        if (top == -1) {
-            FbQuery newest(dmData->IBConnection1, dmData->SQLTransaction1);
-            newest.setSql(QStringLiteral("select max(EntryID) from TransTitles"));
-            newest.open();
-            top = newest.field(0).isNull() ? 0 : newest.field(0).asInteger() + 1;
-            newest.close();
-        }
-        const int floor = top - YearWindow;
-        run(QStringLiteral(" and tt.TransTime + 0 >= :FromDate and tt.TransTime + 0 < :ToDate")
-                + (floor > 0 ? QStringLiteral(" and tt.EntryID >= :Floor") : QString()),
-            floor);
-        read = floor <= 0 || q.recordCount() >= PageRows;
-    }
-    if (!read)
-        run(byYear ? yearIndexed : QString(), 0);
+    q.setSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
 
     const bool manualNumbers = fmMain != nullptr && !fmMain->AutoTransNum;
     StringGrid1->setRowCount(0);

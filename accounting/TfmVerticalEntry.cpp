@@ -421,6 +421,9 @@ void TfmVerticalEntry::UpdateTotals()
 
 bool TfmVerticalEntry::Validate()
 {
+    // A date typed and not yet read is read, or refused, first.
+    if (!AcceptTypedDates(this))
+        return false;
     auto refuse = [this](const QString& text) {
         ShowMessage(this, text);
         return false;

@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -43,8 +44,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,8 @@ void buildChart(const QString& path, int accounts)
     add(CollectionAccount, CashBranch, QStringLiteral("شيكات برسم التحصيل"), QStringLiteral("14"), 1);
     add(Purchases, Expenses, QStringLiteral("المشتريات"), QStringLiteral("41"), 1);
     add(Sales, Revenue, QStringLiteral("المبيعات"), QStringLiteral("51"), 1);
+    QElapsedTimer opened;
+    opened.start();
     for (int k = 0; k < accounts - FixedAccounts; ++k) {
         const int id = FirstOpened + k;
         if (openedPrivately(k))
@@ -159,6 +164,8 @@ void buildChart(const QString& path, int accounts)
         else
             add(id, Suppliers, QStringLiteral("مورد %1").arg(k), QStringLiteral("3-%1").arg(k), 1);
     }
+    std::fprintf(stderr, "the %d accounts opened over the years were inserted in %.2f s\n", accounts - FixedAccounts,
+                 double(opened.nsecsElapsed()) / 1e9);
     bench::exec(c, QStringLiteral("update Config set RecChequesAccID = %1, OrigChequesAccID = %2")
                        .arg(CollectionAccount)
                        .arg(OutgoingAccount));
@@ -536,6 +543,68 @@ void BM_LedgerOfOneAccount(benchmark::State& state)
         [](Session& s) { return reportShown(s, QStringLiteral("RLDBText4")); }, 10, false);
 }
 
+// Changes of the chart, each undone untimed after every iteration: one
+// account added through the data module under the private branch, a thousand
+// added by plain statements under it, and the whole private branch (1,193
+// accounts at 2,000, 29,993 at 50,000) moved under the clients' branch. The
+// chains of everything added or moved are kept in the same unit of work.
+void change(benchmark::State& state, const std::function<void(Session&)>& Act)
+{
+    Session* s = g_session.open(state, int(state.range(0)) * 10 + int(state.range(1)));
+    if (!s)
+        return;
+    try {
+        // The chart was built with its own numbers: the data module's next
+        // ones lie above them.
+        dmData->IBConnection1->executeImmediate(QStringLiteral(
+            "execute block as begin if (gen_id(AccountIDGen, 0) < 1000000) then "
+            "execute statement 'set generator AccountIDGen to 1000000'; end"));
+        dmData->Commit();
+        for (auto _ : state) {
+            Act(*s);
+            state.PauseTiming();
+            dmData->SQLTransaction1->rollback();
+            state.ResumeTiming();
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_AddAccount(benchmark::State& state)
+{
+    change(state, [](Session&) {
+        int id = 0;
+        if (!dmData->AddAccount(1, QStringLiteral("7-new"), QStringLiteral("عميل جديد"), QString(), Private, 0, false,
+                                0, id))
+            throw std::runtime_error(dmData->LastError.toStdString());
+    });
+}
+
+void BM_AddThousandAccounts(benchmark::State& state)
+{
+    change(state, [](Session&) {
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        q.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, "
+                                "Enabled) values (:ID, :Parent, :Name, :Code, 1, 1)"));
+        for (int i = 0; i < 1000; ++i) {
+            q.setParam(QStringLiteral("ID"), 900000 + i);
+            q.setParam(QStringLiteral("Parent"), Private);
+            q.setParam(QStringLiteral("Name"), QStringLiteral("عميل خاص جديد %1").arg(i));
+            q.setParam(QStringLiteral("Code"), QStringLiteral("7-n%1").arg(i));
+            q.execSql();
+        }
+    });
+}
+
+void BM_MovePrivateBranch(benchmark::State& state)
+{
+    change(state, [](Session&) {
+        if (!dmData->SetAccountParent(Private, Clients))
+            throw std::runtime_error(dmData->LastError.toStdString());
+    });
+}
+
 // The table, then per measure and user the medians at both charts and the
 // larger over the smaller (goal: at most 2).
 class RatioReporter : public bench::TableReporter
@@ -548,7 +617,9 @@ public:
             const double small = bench::medianAt(byChart, 2000);
             const double large = bench::medianAt(byChart, 50000);
             std::printf("%-42s %10.2f %10.2f", name.c_str(), small, large);
-            if (small > 0 && large > 0)
+            if (small > 0 && large > 0 && name.find("MovePrivateBranch") != std::string::npos)
+                std::printf("%8.2f  (the branch is 25 times larger)\n", large / small);
+            else if (small > 0 && large > 0)
                 bench::printRatio(large / small, 2);
             else
                 std::printf("\n");
@@ -586,15 +657,26 @@ int main(int argc, char** argv)
             {"ChartSize/EntriesReport", BM_EntriesReport},
             {"ChartSize/LedgerOfOneAccount", BM_LedgerOfOneAccount},
         };
+        // The changes of the chart, as the member.
+        const std::pair<const char*, void (*)(benchmark::State&)> changes[] = {
+            {"ChartSize/AddAccount", BM_AddAccount},
+            {"ChartSize/AddThousandAccounts", BM_AddThousandAccounts},
+            {"ChartSize/MovePrivateBranch", BM_MovePrivateBranch},
+        };
         // One session at a time: every measure of a chart and user, then the next.
         for (int chart : Charts)
-            for (int user : {0, 1})
-                for (const auto& [name, fn] : measures)
+            for (int user : {0, 1}) {
+                std::vector<std::pair<const char*, void (*)(benchmark::State&)>> all(std::begin(measures),
+                                                                                    std::end(measures));
+                if (user == 0)
+                    all.insert(all.end(), std::begin(changes), std::end(changes));
+                for (const auto& [name, fn] : all)
                     benchmark::RegisterBenchmark(name, fn)
                         ->Args({chart, user})
                         ->ArgNames({"accounts", "outsider"})
                         ->Unit(benchmark::kMillisecond)
                         ->UseRealTime()
                         ->MinTime(0.3);
+            }
     });
 }

@@ -2,14 +2,16 @@
 // newest first, a page of 19) at 1,000, 10,000 and 100,000 entries, the way
 // the user brings it up: opening it (the newest entries), the next page, the
 // entries of an older year (2022, where the journal goes on to the end of
-// 2024), a search of the titles, and the manual entries alone. Every entry
-// matches each of them but the year, which holds a quarter of the journal,
-// so the rows that match grow with the journal; the first screen should not.
+// 2024), a search of the titles, a search by the number of one entry, and
+// the manual entries alone. Every entry matches each of them but the year,
+// which holds a quarter of the journal, and the number, which names one
+// entry; the rows that match grow with the journal, the first screen should
+// not.
 // After the table the program prints each case's median time at 100,000
 // entries over its time at 1,000 (goal: at most 2).
 //
 // Each journal is built once into a database file that later runs reuse
-// (zelkaf-bench-journal-N-v2.fdb in ZELKAF_BENCH_DIR, default /tmp): N
+// (zelkaf-bench-journal-N-v3.fdb in ZELKAF_BENCH_DIR, default /tmp): N
 // entries of the administrator's group spread evenly over the years 2021 to
 // 2024, every seventh an automatic one, each with its two lines (the cash
 // debited, the sales credited), as a journal holds them.
@@ -38,7 +40,7 @@ constexpr int Sizes[] = {1000, 10000, 100000};
 
 QString databasePath(int entries)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-journal-%1-v2.fdb").arg(entries));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-journal-%1-v3.fdb").arg(entries));
 }
 
 // The journal's years, and the older year the Year case reads.
@@ -82,7 +84,7 @@ void buildJournal(const QString& path, int entries)
     build.finish("journal");
 }
 
-enum class Screen { Open, NextPage, Year, Search, ManualOnly };
+enum class Screen { Open, NextPage, Year, Search, SearchFew, ManualOnly };
 
 const char* screenName(Screen s)
 {
@@ -91,6 +93,7 @@ const char* screenName(Screen s)
     case Screen::NextPage: return "NextPage";
     case Screen::Year: return "Year";
     case Screen::Search: return "Search";
+    case Screen::SearchFew: return "SearchFew";
     case Screen::ManualOnly: return "ManualOnly";
     }
     return "";
@@ -170,6 +173,10 @@ void BM_Journal(benchmark::State& state, Screen s)
             j->edSearch->setText(QStringLiteral("قيد"));
             j->bbSearchClick();
             break;
+        case Screen::SearchFew:
+            j->edSearch->setText(QString::number(entries / 2));
+            j->bbSearchClick();
+            break;
         }
         first = j->StringGrid1->rowCount() > 0 ? j->StringGrid1->item(0, TfmTransactions::ColEntryID)->text().toInt()
                                                : 0;
@@ -178,11 +185,13 @@ void BM_Journal(benchmark::State& state, Screen s)
     g_session->setManualOnly(false);
     const int rows = j->StringGrid1->rowCount();
     // The newest entry of the screen: the last of the journal (a manual one
-    // at every size), the first of the page below, or the older year's last.
-    const int expected = s == Screen::NextPage ? entries - TfmTransactions::PageRows
-                         : s == Screen::Year   ? g_session->newestOfOlderYear
-                                               : entries;
-    if (rows != TfmTransactions::PageRows || first != expected) {
+    // at every size), the first of the page below, the older year's last, or
+    // the one entry whose numbers are the number searched.
+    const int expected = s == Screen::NextPage  ? entries - TfmTransactions::PageRows
+                         : s == Screen::Year      ? g_session->newestOfOlderYear
+                         : s == Screen::SearchFew ? entries / 2
+                                                  : entries;
+    if (rows != (s == Screen::SearchFew ? 1 : TfmTransactions::PageRows) || first != expected) {
         state.SkipWithError("the screen does not show the newest entries");
         return;
     }
@@ -223,7 +232,8 @@ int main(int argc, char** argv)
     return bench::runWithWindows<RatioReporter>(argc, argv, g_session, [] {
         // One journal open at a time: every case of a size, then the next size.
         for (int size : Sizes)
-            for (Screen s : {Screen::Open, Screen::NextPage, Screen::Year, Screen::Search, Screen::ManualOnly})
+            for (Screen s : {Screen::Open, Screen::NextPage, Screen::Year, Screen::Search, Screen::SearchFew,
+                             Screen::ManualOnly})
                 benchmark::RegisterBenchmark((std::string("Journal/") + screenName(s)).c_str(), BM_Journal, s)
                     ->Arg(size)
                     ->Unit(benchmark::kMillisecond)

@@ -9,14 +9,13 @@
 // one read) and GetItemStockCount's time over the bare sum's (goal 1.5).
 //
 // The stock is built once per size into a database file that later runs
-// reuse (zelkaf-bench-stock-1k-v2.fdb and -100k-, in ZELKAF_BENCH_DIR,
+// reuse (zelkaf-bench-stock-1k-v3.fdb and -100k-, in ZELKAF_BENCH_DIR,
 // default /tmp): two stores, the measured item with units of 1, 6 and 12
 // pieces and 49 other items, 200 or 20,000 actions of every kind, each with 5
 // rows of the measured item and 5 of the others; one action in ten is
 // preliminary and one in fifty cancelled.
 
 #include "BenchSupport.h"
-#include "Schema.h"
 #include "TdmStock.h"
 
 #include <QCoreApplication>
@@ -39,7 +38,7 @@ constexpr int Sizes[] = {1000, 100000};   // rows of the measured item
 
 QString databasePath(int Rows)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-stock-%1k-v2.fdb").arg(Rows / 1000));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-stock-%1k-v3.fdb").arg(Rows / 1000));
 }
 
 void buildStock(const QString& path, int Rows)
@@ -118,13 +117,7 @@ void buildStock(const QString& path, int Rows)
             row.execSql();
         }
     }
-    c.transaction()->commit();
-    // The rows the triggers added one per movement, folded.
-    for (const QString& sql : Schema::stockLevelsRebuildStatements()) {
-        FbQuery fold(&c);
-        fold.setSql(sql);
-        fold.execSql();
-    }
+    // The levels are what the triggers kept as the movements were written.
     bench::refreshIndexStatistics(c, "('STOCKTRANS', 'STOCKBATCHES', 'SUBUNITS', 'STOCKLEVELS')");
     build.finish("stock");
 }

@@ -1,6 +1,7 @@
 #include "TfmAddEditBook.h"
 
 #include "ApplicationTitle.h"
+#include "NumberSpinBox.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
@@ -29,7 +30,7 @@ TfmAddEditBook::TfmAddEditBook(QWidget* parent)
     laAccount->setObjectName(QStringLiteral("laAccount"));
     laAccount->setTextFormat(Qt::PlainText);
     const auto spin = [this](const char* Name, int Value) {
-        auto* s = new QSpinBox(this);
+        auto* s = new NumberSpinBox(this);
         s->setObjectName(QString::fromLatin1(Name));
         s->setRange(0, 999999);
         s->setValue(Value);

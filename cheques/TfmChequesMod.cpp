@@ -442,8 +442,9 @@ void TfmChequesMod::SearchCheques()
         // scrolled.
         ListPaged = true;
         bool whole = false;
-        const int number = text.toInt(&whole);
-        if (TfmMain::IsDigits(text) && whole) {
+        const QString digits = ArabicDigitsToLatin(text);
+        const int number = digits.toInt(&whole);
+        if (TfmMain::IsDigits(digits) && whole) {
             sql += QStringLiteral("and (c.ChequeNum = :Num or c.AccountNo = cast(:Text as varchar(200)))");
             params.append({QStringLiteral("Num"), number});
             params.append({QStringLiteral("Text"), text});

@@ -123,6 +123,7 @@ void TfmInsertCheque::buildWindow()
     Label9 = plainLabel(this, QStringLiteral("Label9"), QStringLiteral("تاريخ استحقاق الشيك"));
     deChequeDate = new THejriDatePicker(this);
     deChequeDate->setObjectName(QStringLiteral("deChequeDate"));
+    Label9->setBuddy(deChequeDate);
     laAccountTitle = plainLabel(this, QStringLiteral("laAccountTitle"));
     cbAccount = typedCombo(this, QStringLiteral("cbAccount"));
     cbAccount->setMinimumWidth(260);
@@ -641,6 +642,8 @@ void TfmInsertCheque::failInsert(const QString& Title, const QString& Detail)
 void TfmInsertCheque::bbOkClick()
 {
     if (!bbOk->isEnabled())
+        return;
+    if (!AcceptTypedDates(this))
         return;
     bbOk->setEnabled(false);
     try {

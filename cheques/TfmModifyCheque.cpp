@@ -87,6 +87,7 @@ TfmModifyCheque::TfmModifyCheque(QWidget* parent)
     laDelay = plainLabel(this, QStringLiteral("laDelay"), QStringLiteral("تأجيل إلى"));
     deDelay = new THejriDatePicker(this);
     deDelay->setObjectName(QStringLiteral("deDelay"));
+    laDelay->setBuddy(deDelay);
     addRow(laDelay, deDelay);
 
     cxCash = new QCheckBox(QStringLiteral("تم استلامه في الحساب"), this);
@@ -248,6 +249,8 @@ void TfmModifyCheque::bbSelectAccountClick()
 
 void TfmModifyCheque::bbOkClick()
 {
+    if (!AcceptTypedDates(this))
+        return;
     ChequeOperations::Request request;
     request.ChequeID = ChequeInfo.ChequeID;
     request.Operation = Operation;

@@ -8,6 +8,7 @@
 #include "Formatting.h"
 #include "Hijri.h"
 #include "Money.h"
+#include "NumberRefusal.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "ReadingOrder.h"
@@ -24,6 +25,7 @@
 #include "TfmConfig.h"
 #include "TfmMain.h"
 #include "TfmSelectDay.h"
+#include "TypedDate.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -359,7 +361,7 @@ bool TfmMultiCheques::IsRowComplete(int Row) const
 
 QString TfmMultiCheques::DateText(const QDate& Date) const
 {
-    if (fmConfig && fmConfig->IsHijri()) {
+    if (isHijri()) {
         quint16 y = 0, m = 0, d = 0;
         ToHijri(Date, y, m, d);
         return QStringLiteral("%1-%2-%3").arg(d).arg(m).arg(y);
@@ -369,17 +371,17 @@ QString TfmMultiCheques::DateText(const QDate& Date) const
 
 bool TfmMultiCheques::ReadDate(const QString& Text, QDate& Date) const
 {
-    const QString text = ArabicDigitsToLatin(Text).trimmed();
-    if (fmConfig && fmConfig->IsHijri()) {
-        try {
-            Date = StrToHijriDate(text);
-        } catch (const EConvertError&) {
-            return false;
-        }
-        return Date.isValid();
-    }
-    Date = QDate::fromString(text, QStringLiteral("d/M/yyyy"));
-    return Date.isValid();
+    // Day, month and year as typed, in the calendar of the settings.
+    const std::optional<QDate> day = isHijri() ? ReadTypedHijriDate(Text) : ReadTypedGregorianDate(Text);
+    if (!day)
+        return false;
+    Date = *day;
+    return true;
+}
+
+bool TfmMultiCheques::isHijri() const
+{
+    return fmConfig && fmConfig->IsHijri();
 }
 
 // ---------------------------------------------------------------- handlers
@@ -619,7 +621,9 @@ bool TfmMultiCheques::readTotals(int& Count, qint64& Units, bool Report)
         if (!TryStrToAmount(text, value) || !(units = Money::AmountToUnits(value, decimals))) {
             if (Report) {
                 TfmMain::ShowError(ModuleKey, TotalsErrorTitle,
-                                   QStringLiteral("\"") + CellText(r, ColValue) + QStringLiteral("\" ليست قيمة صحيحة"),
+                                   QStringLiteral("السطر %1: ").arg(r + 1)
+                                       + NotANumberText(sgCheques->horizontalHeaderItem(ColValue)->text(),
+                                                        CellText(r, ColValue)),
                                    true);
                 return false;
             }
@@ -743,10 +747,14 @@ bool TfmMultiCheques::ValidateRows()
         }
         QDate date;
         if (!ReadDate(CellText(r, ColDate), date)) {
+            // The cell keeps its text and is shown to the user; no row is added.
+            moveTo(r, ColDate);
             prompts().message(this, windowTitle(),
-                              QStringLiteral("تاريخ غير صحيح: ") + CellText(r, ColDate), Prompts::Icon::Warning);
-            valid = false;
-            break;
+                              QStringLiteral("السطر %1: ").arg(r + 1)
+                                  + NotADateText(sgCheques->horizontalHeaderItem(ColDate)->text(), CellText(r, ColDate),
+                                                 isHijri()),
+                              Prompts::Icon::Warning);
+            return false;
         }
         if (QDateTime(date.addDays(fmMain ? fmMain->DaysLimit : 0), QTime(0, 0)) < now) {
             prompts().message(this, windowTitle(), tooOldText(), Prompts::Icon::Warning);

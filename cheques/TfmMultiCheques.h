@@ -64,8 +64,11 @@ public:
     bool IsRowEmpty(int Row) const;
     bool IsRowComplete(int Row) const;
     QString DateText(const QDate& Date) const;
-    // The date of a text of column 6; False when it cannot be read.
+    // The date of a text of column 6 (day, month and year as typed); False
+    // when it is no date.
     bool ReadDate(const QString& Text, QDate& Date) const;
+    // The calendar of the settings is the Hijri one.
+    bool isHijri() const;
     QString CellText(int Row, int Col) const;
     void SetCellText(int Row, int Col, const QString& Text);
 

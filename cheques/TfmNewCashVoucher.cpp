@@ -135,6 +135,7 @@ void TfmNewCashVoucher::buildWindow()
     laChequeDate = plainLabel(gbCheque, QStringLiteral("laChequeDate"), QStringLiteral("تاريخ الشيك"));
     deChequeDate = new THejriDatePicker(gbCheque);
     deChequeDate->setObjectName(QStringLiteral("deChequeDate"));
+    laChequeDate->setBuddy(deChequeDate);
     laReceivedIn = plainLabel(gbCheque, QStringLiteral("laReceivedIn"), QStringLiteral("إستلام في حساب"));
     cbReceivedOnBank = new QComboBox(gbCheque);
     cbReceivedOnBank->setObjectName(QStringLiteral("cbReceivedOnBank"));
@@ -526,6 +527,8 @@ bool TfmNewCashVoucher::Validate()
 void TfmNewCashVoucher::bbOkClick()
 {
     if (!bbOk->isEnabled())
+        return;
+    if (!AcceptTypedDates(this))
         return;
     bbOk->setEnabled(false);
     try {

@@ -82,7 +82,7 @@ bool readList(const QString& List, qsizetype Count, QList<qint64>& Items, QStrin
     Items.clear();
     for (const QString& element : List.split(QLatin1Char(','))) {
         bool ok = false;
-        const qint64 n = element.toLongLong(&ok);
+        const qint64 n = ArabicDigitsToLatin(element).toLongLong(&ok);
         if (!ok) {
             Error = notWhole(element);
             return false;

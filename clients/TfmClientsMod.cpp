@@ -666,6 +666,8 @@ void TfmClientsMod::cbTypeChange()
 
 void TfmClientsMod::bbSearchInstallmentsClick()
 {
+    if (!AcceptTypedDates(this))
+        return;
     RefreshInstallments();
 }
 
@@ -787,6 +789,8 @@ void TfmClientsMod::bbSelectClientClick()
 
 void TfmClientsMod::bbReportClick()
 {
+    if (!AcceptTypedDates(this))
+        return;
     const int view = cbType->currentIndex();
     if (view == vwLastPlans || view == vwPlanParts)
         PrintInstallmentReport();

@@ -1,6 +1,7 @@
 #include "TfmEditTable.h"
 
 #include "ApplicationTitle.h"
+#include "DBGrid.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
 #include "EditableGrid.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,6 +62,28 @@ TfmEditTable::TfmEditTable(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The grid comes first in the focus chain: Ctrl+Tab from it reaches the
+    // save button, and Shift+Tab from there the grid again.
+    auto* grid = new DBGrid(this);
+    DBGrid1 = grid;
+    SetupEditableGrid(DBGrid1);
+    // The grid's keys add rows where the navigator's insert may: not where
+    // a caller has taken that button away (rows added through a form).
+    grid->MayAppend = [this] {
+        const QToolButton* insert = DBNavigator1->button(DBNavigator::nbInsert);
+        return !insert->isHidden() && insert->isEnabled();
+    };
+    DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    // A click on a column's title orders the rows by that column.
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        try {
+            // The grid's columns are the data set's fields, in order.
+            sqEditTable->sortRows(section);
+        } catch (const std::exception& e) {
+            plainMessage(this, ExceptionText(e));
+        }
+    });
+
     laPosCaption = new QLabel(QStringLiteral("سجل رقم"), this);
     laPos = new QLabel(QStringLiteral("0"), this);
     DBNavigator1 = new DBNavigator(this);
@@ -76,19 +100,6 @@ TfmEditTable::TfmEditTable(QWidget* parent)
     bbClose->setFixedWidth(bbClose->sizeHint().height() + 8);
     bbAddNew->setVisible(false);
     bbEdit->setVisible(false);
-
-    DBGrid1 = new QTableView(this);
-    SetupEditableGrid(DBGrid1);
-    DBGrid1->horizontalHeader()->setSectionsClickable(true);
-    // A click on a column's title orders the rows by that column.
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        try {
-            // The grid's columns are the data set's fields, in order.
-            sqEditTable->sortRows(section);
-        } catch (const std::exception& e) {
-            plainMessage(this, ExceptionText(e));
-        }
-    });
 
     // Bound to a connection by SetupTable; a caller may put its select here
     // before.
@@ -109,6 +120,9 @@ TfmEditTable::TfmEditTable(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(panel);
     layout->addWidget(DBGrid1, 1);
+
+    // Enter presses the save button as Space does.
+    bbSave->setAutoDefault(true);
 
     connect(bbSave, &QPushButton::clicked, this, &TfmEditTable::bbSaveClick);
     connect(bbAddNew, &QPushButton::clicked, this, &TfmEditTable::bbAddNewClick);
@@ -495,6 +509,13 @@ void TfmEditTable::save()
         sqEditTable->open();
     if (sqEditTable->state() == FbQuery::State::Edit || sqEditTable->state() == FbQuery::State::Insert)
         sqEditTable->post();
+    // A new row left empty (the grid's keys start one) holds nothing to
+    // store.
+    for (int r = sqEditTable->recordCount() - 1; r >= 0; --r)
+        if (Datasource1 && Datasource1->isEmptyNewRow(r)) {
+            sqEditTable->setRecNo(r);
+            sqEditTable->deleteRow();
+        }
     // A value the table cannot do without is asked for before anything is
     // written.
     if (const QString missing = MissingValueText(); !missing.isEmpty()) {

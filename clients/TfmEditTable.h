@@ -34,7 +34,12 @@ class FbTransaction;
 // columns of joined tables are shown read-only and never written. A save runs
 // under a savepoint: when any statement fails, the save's statements are
 // undone, other work pending in the transaction stays, and the grid keeps
-// the user's edits for another try.
+// the user's edits for another try. A new row left with nothing in it is
+// dropped by the save, not written.
+//
+// The grid is used with the keyboard alone (DBGrid): Down past the last row,
+// Tab past the last cell and Insert add a row, unless the caller has hidden
+// the navigator's insert button; Ctrl+Tab goes on to the save button.
 class TfmEditTable : public QWidget
 {
     Q_OBJECT

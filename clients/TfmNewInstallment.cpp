@@ -8,6 +8,7 @@
 #include "Formatting.h"
 #include "Hijri.h"
 #include "NumberRefusal.h"
+#include "NumberSpinBox.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "ReadOnlyCell.h"
@@ -117,7 +118,7 @@ void TfmNewInstallment::buildWindow()
     edTotalValue->setObjectName(QStringLiteral("edTotalValue"));
     AmountField(edTotalValue);
     laCurrency = plainLabel(this, QStringLiteral("laCurrency"));
-    seParts = new QSpinBox(this);
+    seParts = new NumberSpinBox(this);
     seParts->setObjectName(QStringLiteral("seParts"));
     seParts->setRange(1, 100000);
     seParts->setValue(5);
@@ -128,7 +129,7 @@ void TfmNewInstallment::buildWindow()
     rbByDays->setObjectName(QStringLiteral("rbByDays"));
     gbDays = new QGroupBox(this);
     gbDays->setObjectName(QStringLiteral("gbDays"));
-    seDays = new QSpinBox(gbDays);
+    seDays = new NumberSpinBox(gbDays);
     seDays->setObjectName(QStringLiteral("seDays"));
     seDays->setRange(1, 100000);
     seDays->setValue(7);
@@ -184,7 +185,9 @@ void TfmNewInstallment::buildWindow()
     form->addWidget(rbByMonths, 1, 0);
     form->addWidget(rbByDays, 1, 1);
     form->addWidget(gbDays, 1, 3, 1, 2);
-    form->addWidget(plainLabel(QStringLiteral("إبتداءً من يوم"), this), 2, 0);
+    QLabel* fromDay = plainLabel(QStringLiteral("إبتداءً من يوم"), this);
+    fromDay->setBuddy(deFromDate);
+    form->addWidget(fromDay, 2, 0);
     form->addWidget(deFromDate, 2, 1);
     form->addWidget(bbInstallments, 2, 3);
     form->setColumnStretch(5, 1);
@@ -297,7 +300,7 @@ bool TfmNewInstallment::ValidateInstallmentInput()
 
 void TfmNewInstallment::bbInstallmentsClick()
 {
-    if (!ValidateInstallmentInput())
+    if (!AcceptTypedDates(this) || !ValidateInstallmentInput())
         return;
     // Whole units: where the total does not divide, the first parts take one
     // unit more, so that the parts add up to the total exactly.

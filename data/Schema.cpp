@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include <limits>
+
 // Column types: amounts are DOUBLE PRECISION, flags SMALLINT (1 yes, 0 no),
 // ids INTEGER unless a narrower type is part of an existing database's layout.
 // Text sizes are those the forms and the copying routines can produce.
@@ -11,25 +13,44 @@ namespace {
 // ---------------------------------------------------------------- tables
 
 // The stock levels kept beside the movements (see the kept stock levels
-// below): rows are added and folded, never updated, so a unit, store and
-// expiry date may have several.
+// below): a unit, store and expiry date may have a few rows.
 const char* const kStockLevelsTable = R"(CREATE TABLE StockLevels (
     UnitID INTEGER NOT NULL,
     StockID SMALLINT NOT NULL,
     ExpiaryDate TIMESTAMP,
-    ItemsCount DOUBLE PRECISION NOT NULL,
-    TransactionID BIGINT))";
+    ItemsCount DOUBLE PRECISION NOT NULL))";
 
 // Each account's chain as the privacy rule reads it (see the kept account
 // chains below): one row for the account itself and one for every account
 // above it up to the top level, each with the parent that account had when
 // the chain was kept. An account whose chain cannot be walked to the top
-// (a missing parent, a loop, too deep) has no row.
-const char* const kAccountChainsTable = R"(CREATE TABLE AccountChains (
-    AccountID INTEGER NOT NULL,
-    AncestorID INTEGER NOT NULL,
-    AncestorParent INTEGER NOT NULL,
-    CONSTRAINT ACCOUNTCHAINS_PK PRIMARY KEY (AccountID, AncestorID)))";
+// (a missing parent, a loop, too deep) has no row. A row of an account above
+// is a copy of the same row of the account's parent's chain, named by
+// CopiedFrom (the parent) and held to it by ACCOUNTCHAINS_COPY_FK; the
+// account's own row is a copy of nothing.
+// (The copy key's parts are spelt once, for the table and for the upgrade of
+// an earlier release's table.)
+#define ZELKAF_CHAINS_COPY_COLUMN "CopiedFrom INTEGER"
+#define ZELKAF_CHAINS_ROW_KEY "CONSTRAINT ACCOUNTCHAINS_ROW_UQ UNIQUE (AccountID, AncestorID, AncestorParent)"
+#define ZELKAF_CHAINS_COPY_KEY                                                          \
+    "CONSTRAINT ACCOUNTCHAINS_COPY_FK FOREIGN KEY (CopiedFrom, AncestorID, AncestorParent) " \
+    "REFERENCES AccountChains (AccountID, AncestorID, AncestorParent) ON DELETE CASCADE"
+const char* const kAccountChainsTable = "CREATE TABLE AccountChains (\n"
+                                        "    AccountID INTEGER NOT NULL,\n"
+                                        "    AncestorID INTEGER NOT NULL,\n"
+                                        "    AncestorParent INTEGER NOT NULL,\n"
+                                        "    " ZELKAF_CHAINS_COPY_COLUMN ",\n"
+                                        "    CONSTRAINT ACCOUNTCHAINS_PK PRIMARY KEY (AccountID, AncestorID),\n"
+                                        "    " ZELKAF_CHAINS_ROW_KEY ",\n"
+                                        "    " ZELKAF_CHAINS_COPY_KEY ")";
+const char* const kAccountChainsCopyKey[] = {
+    "ALTER TABLE AccountChains ADD " ZELKAF_CHAINS_COPY_COLUMN,
+    "ALTER TABLE AccountChains ADD " ZELKAF_CHAINS_ROW_KEY,
+    "ALTER TABLE AccountChains ADD " ZELKAF_CHAINS_COPY_KEY,
+};
+#undef ZELKAF_CHAINS_COPY_COLUMN
+#undef ZELKAF_CHAINS_ROW_KEY
+#undef ZELKAF_CHAINS_COPY_KEY
 
 // The accounts a user chose for a report, within the transaction that reads
 // them: a statement joins them instead of carrying their numbers. SetNo
@@ -578,52 +599,80 @@ const AssignedDef kAssigned[] = {
 // level is read from a few rows instead of summed over every movement; a
 // level in base units multiplies each by the unit's size when it is read.
 // The triggers of StockTrans and StockBatches add what each change does to a
-// level in the same transaction, always as a new row: two users selling the
-// same item never write one row. Once a unit in a store has gathered eight
-// rows more than it has expiry dates (not counting the rows of the current
-// transaction), STOCKLEVELS_ADD folds its committed rows into one per expiry
-// date in a transaction of its own, dropping the dates that come to nothing;
-// a folding that meets another one is given up and left for the next time.
-// A folding only ever replaces committed rows by their sum, so every
-// transaction reads the same levels before and after it.
+// level in the same transaction, through STOCKLEVELS_KEEP. (Databases of
+// earlier releases also hold STOCKLEVELS_ADD, which appended a row per
+// change and folded them; nothing calls it any more. A procedure that other
+// users' connections hold loaded cannot be replaced while they run, so the
+// way the levels are kept changed under a new name.)
+//
+// A change is added to a row of its level in place: rows are neither
+// deleted nor inserted for it, so a window that holds an old snapshot keeps
+// no dead rows or index entries of the levels alive, and a day's sales cost
+// the same at its end as at its start. A transaction adds to the first row
+// of the level that it may change; a row that another transaction is
+// changing, or has changed since this one began, is left to it (the update
+// conflict is caught, nothing waits), and when every row is taken a new one
+// is made. So two users selling the same item never stop each other, and a
+// level has as many rows as users changed it at once. The rows are gathered
+// into the one changed when there are more than three, or when the level
+// comes to nothing over several rows; a row that comes to nothing goes, so a
+// lot sold out leaves no row. Gathering moves each row's value as the delete
+// returns it, so a level stays exact whatever another user changed.
 
-const char* const kStockLevelsProcedure = R"(CREATE PROCEDURE STOCKLEVELS_ADD (
+const char* const kStockLevelsProcedure = R"(CREATE PROCEDURE STOCKLEVELS_KEEP (
     UNITID INTEGER, STOCKID SMALLINT, EXPIARYDATE TIMESTAMP, DELTA DOUBLE PRECISION)
 AS
-DECLARE VARIABLE ROWCOUNT_ INTEGER;
-DECLARE VARIABLE DATECOUNT INTEGER;
-DECLARE VARIABLE E TIMESTAMP;
+DECLARE VARIABLE K CHAR(8) CHARACTER SET OCTETS;
+DECLARE VARIABLE MINE CHAR(8) CHARACTER SET OCTETS;
+DECLARE VARIABLE V DOUBLE PRECISION;
 DECLARE VARIABLE C DOUBLE PRECISION;
-DECLARE VARIABLE N INTEGER;
+DECLARE VARIABLE MOVED DOUBLE PRECISION;
+DECLARE VARIABLE LEVEL_ DOUBLE PRECISION = 0;
+DECLARE VARIABLE ROWS_ INTEGER = 0;
 BEGIN
   IF (UNITID IS NULL OR STOCKID IS NULL OR DELTA IS NULL OR DELTA = 0) THEN
     EXIT;
-  INSERT INTO StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount, TransactionID)
-    VALUES (:UNITID, :STOCKID, :EXPIARYDATE, :DELTA, CURRENT_TRANSACTION);
-  SELECT COUNT(*), COUNT(DISTINCT COALESCE(ExpiaryDate, TIMESTAMP '1800-01-01 00:00:00'))
-    FROM StockLevels
-    WHERE UnitID = :UNITID AND StockID = :STOCKID AND TransactionID IS DISTINCT FROM CURRENT_TRANSACTION
-    INTO :ROWCOUNT_, :DATECOUNT;
-  IF (ROWCOUNT_ - DATECOUNT >= 8) THEN
+  FOR SELECT RDB$DB_KEY, ItemsCount FROM StockLevels
+      WHERE UnitID = :UNITID AND StockID = :STOCKID AND ExpiaryDate IS NOT DISTINCT FROM :EXPIARYDATE
+      INTO :K, :V
+  DO
   BEGIN
-    IN AUTONOMOUS TRANSACTION DO
-      FOR SELECT ExpiaryDate, SUM(ItemsCount), COUNT(*) FROM StockLevels
-          WHERE UnitID = :UNITID AND StockID = :STOCKID
-          GROUP BY ExpiaryDate
-          INTO :E, :C, :N
-      DO
-        IF (N > 1 OR ABS(C) < 1E-9) THEN
-        BEGIN
-          DELETE FROM StockLevels
-            WHERE UnitID = :UNITID AND StockID = :STOCKID AND ExpiaryDate IS NOT DISTINCT FROM :E;
-          IF (ABS(C) >= 1E-9) THEN
-            INSERT INTO StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount)
-              VALUES (:UNITID, :STOCKID, :E, :C);
-        END
-    WHEN ANY DO
+    ROWS_ = ROWS_ + 1;
+    LEVEL_ = LEVEL_ + V;
+    IF (MINE IS NULL) THEN
     BEGIN
+      C = NULL;
+      UPDATE StockLevels SET ItemsCount = ItemsCount + :DELTA WHERE RDB$DB_KEY = :K RETURNING ItemsCount INTO :C;
+      IF (C IS NOT NULL) THEN
+        MINE = K;
+      WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict DO
+        MINE = NULL;
     END
   END
+  IF (MINE IS NULL) THEN
+  BEGIN
+    INSERT INTO StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount)
+      VALUES (:UNITID, :STOCKID, :EXPIARYDATE, :DELTA) RETURNING RDB$DB_KEY INTO :MINE;
+    C = DELTA;
+    ROWS_ = ROWS_ + 1;
+  END
+  IF (ROWS_ > 3 OR (ROWS_ > 1 AND ABS(LEVEL_ + DELTA) < 1E-9)) THEN
+    FOR SELECT RDB$DB_KEY FROM StockLevels
+        WHERE UnitID = :UNITID AND StockID = :STOCKID AND ExpiaryDate IS NOT DISTINCT FROM :EXPIARYDATE
+        INTO :K
+    DO
+      IF (K <> MINE) THEN
+      BEGIN
+        MOVED = NULL;
+        DELETE FROM StockLevels WHERE RDB$DB_KEY = :K RETURNING ItemsCount INTO :MOVED;
+        IF (MOVED IS NOT NULL) THEN
+          UPDATE StockLevels SET ItemsCount = ItemsCount + :MOVED WHERE RDB$DB_KEY = :MINE
+            RETURNING ItemsCount INTO :C;
+        WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict DO
+          MOVED = NULL;
+      END
+  IF (ABS(C) < 1E-9) THEN
+    DELETE FROM StockLevels WHERE RDB$DB_KEY = :MINE;
 END)";
 
 const char* const kStockLevelsTriggers[][2] = {
@@ -640,7 +689,7 @@ BEGIN
   BEGIN
     SELECT StockID, StateID FROM StockBatches WHERE BatchID = OLD.BatchID INTO :STOCK, :STATE;
     IF (STATE = 1) THEN
-      EXECUTE PROCEDURE STOCKLEVELS_ADD (OLD.UnitID, STOCK, OLD.ExpiaryDate, -(OLD.ItemsCount * OLD.Dir));
+      EXECUTE PROCEDURE STOCKLEVELS_KEEP (OLD.UnitID, STOCK, OLD.ExpiaryDate, -(OLD.ItemsCount * OLD.Dir));
   END
   IF (NOT DELETING) THEN
   BEGIN
@@ -648,7 +697,7 @@ BEGIN
     STATE = NULL;
     SELECT StockID, StateID FROM StockBatches WHERE BatchID = NEW.BatchID INTO :STOCK, :STATE;
     IF (STATE = 1) THEN
-      EXECUTE PROCEDURE STOCKLEVELS_ADD (NEW.UnitID, STOCK, NEW.ExpiaryDate, NEW.ItemsCount * NEW.Dir);
+      EXECUTE PROCEDURE STOCKLEVELS_KEEP (NEW.UnitID, STOCK, NEW.ExpiaryDate, NEW.ItemsCount * NEW.Dir);
   END
 END)"},
     {"STOCKBATCHES_LEVELS", R"(CREATE TRIGGER STOCKBATCHES_LEVELS FOR StockBatches ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS
@@ -664,12 +713,12 @@ BEGIN
     FOR SELECT UnitID, ExpiaryDate, SUM(ItemsCount * Dir) FROM StockTrans WHERE BatchID = OLD.BatchID
         GROUP BY UnitID, ExpiaryDate INTO :U, :E, :C
     DO
-      EXECUTE PROCEDURE STOCKLEVELS_ADD (U, OLD.StockID, E, -C);
+      EXECUTE PROCEDURE STOCKLEVELS_KEEP (U, OLD.StockID, E, -C);
   IF (NOT DELETING AND NEW.StateID = 1) THEN
     FOR SELECT UnitID, ExpiaryDate, SUM(ItemsCount * Dir) FROM StockTrans WHERE BatchID = NEW.BatchID
         GROUP BY UnitID, ExpiaryDate INTO :U, :E, :C
     DO
-      EXECUTE PROCEDURE STOCKLEVELS_ADD (U, NEW.StockID, E, C);
+      EXECUTE PROCEDURE STOCKLEVELS_KEEP (U, NEW.StockID, E, C);
 END)"},
 };
 
@@ -701,9 +750,8 @@ END)";
 // rows and the current Accounts row of each of them. The privacy flags are
 // read there as they are now, so a change of IsPrivate or GroupID needs no
 // kept row to change. A row of the chain also names the parent its account
-// had when the chain was kept: a chain that a move made since (one that this
-// transaction could not see, made by another user at the same time) no
-// longer matches the chart, and the account is then seen by nobody until the
+// had when the chain was kept: a chain that no longer matches the chart (one
+// mended from outside, with the trigger off) is seen by nobody until the
 // chain is kept again, never by more users than the rule allows.
 //
 // The trigger keeps the chains in the transaction of every insert, delete,
@@ -717,6 +765,20 @@ END)";
 // chain. Accounts more than 51 levels below the mended one are always that
 // deep, so they have no chain either way. ACCOUNTCHAINS_REBUILD makes every
 // chain again (the schema repair).
+//
+// Two users who change the chart at once never leave a chain behind that
+// matches neither's chart: each row of a chain above the account itself is a
+// copy of its parent's row (ACCOUNTCHAINS_COPY_FK, also where the walk made
+// it, whenever the parent's chain holds the same row), and a move deletes
+// the moved account's rows, which takes every copy below it along (ON DELETE
+// CASCADE) before the subtree is copied again. The database checks such a
+// key against what is committed and what other users have pending, not
+// against the writer's snapshot. So an account added, or a branch moved, into
+// a subtree whose chain another user has moved meanwhile (committed or not)
+// copies rows that are gone and is refused; and a move of a subtree into
+// which another user has added or moved an account meanwhile is refused, as
+// the cascade meets that user's copies. Adding accounts under one branch only
+// reads the branch's rows: any number of users do it at once.
 
 const char* const kAccountChainsMend = R"(CREATE PROCEDURE ACCOUNTCHAINS_MEND (ROOT INTEGER) AS
 DECLARE VARIABLE ID INTEGER;
@@ -727,12 +789,14 @@ DECLARE VARIABLE TOP INTEGER;
 DECLARE VARIABLE CUR INTEGER;
 DECLARE VARIABLE NXT INTEGER;
 DECLARE VARIABLE DEPTH INTEGER;
+DECLARE VARIABLE UP INTEGER;
 BEGIN
   DELETE FROM AccountChains WHERE AccountID = :ROOT;
   CUR = NULL;
   SELECT coalesce(ParentAccountID, 0), AccountType FROM Accounts WHERE AccountID = :ROOT INTO :CUR, :KIND;
   IF (CUR IS NULL) THEN
     EXIT;
+  UP = CUR;
   INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent) VALUES (:ROOT, :ROOT, :CUR);
   TOP = 0;
   WHILE (CUR <> 0 AND TOP >= 0) DO
@@ -745,7 +809,9 @@ BEGIN
       TOP = -1;
     ELSE
     BEGIN
-      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent) VALUES (:ROOT, :CUR, :NXT);
+      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent, CopiedFrom)
+        VALUES (:ROOT, :CUR, :NXT, (SELECT AccountID FROM AccountChains
+          WHERE AccountID = :UP AND AncestorID = :CUR AND AncestorParent = :NXT));
       CUR = NXT;
     END
   END
@@ -771,8 +837,8 @@ BEGIN
     IF (TOP >= 0 AND DEPTH <= 51 AND (DEPTH <= 50 OR KIND IS DISTINCT FROM 2)
         AND EXISTS (SELECT 1 FROM AccountChains WHERE AccountID = :PARENT)) THEN
     BEGIN
-      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent)
-        SELECT :ID, AncestorID, AncestorParent FROM AccountChains WHERE AccountID = :PARENT;
+      INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent, CopiedFrom)
+        SELECT :ID, AncestorID, AncestorParent, AccountID FROM AccountChains WHERE AccountID = :PARENT;
       INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent) VALUES (:ID, :ID, :PARENT);
     END
   END
@@ -812,8 +878,12 @@ const char* const kIndexes[] = {
     "CREATE INDEX TRANS_ENTRYID_IDX ON Trans (EntryID)",
     "CREATE INDEX TRANS_ACCOUNT_TIME_IDX ON Trans (AccountID, TransTime, TransID)",
     "CREATE INDEX TRANS_TRANSTIME_IDX ON Trans (TransTime)",
-    // Journal pages run newest first; search by voucher and manual number.
+    // Journal pages run newest first: every entry, the entries of one amount
+    // and the manual ones (a year's: see transTitlesYearIndexStatement);
+    // search by voucher and manual number.
     "CREATE DESCENDING INDEX TRANSTITLES_ENTRYID_DESC ON TransTitles (EntryID)",
+    "CREATE DESCENDING INDEX TRANSTITLES_VALUE_DESC ON TransTitles (TransValue, EntryID)",
+    "CREATE DESCENDING INDEX TRANSTITLES_TYPE_DESC ON TransTitles (TransType, EntryID)",
     "CREATE INDEX TRANSTITLES_TRANSTIME_IDX ON TransTitles (TransTime)",
     "CREATE INDEX TRANSTITLES_NUM_IDX ON TransTitles (Num)",
     "CREATE INDEX TRANSTITLES_MANUALID_IDX ON TransTitles (ManualID)",
@@ -852,6 +922,9 @@ const char* const kIndexes[] = {
     "CREATE UNIQUE INDEX ITEMS_ITEMCODE_UNQ ON Items (ItemCode)",
     "CREATE INDEX SUBUNITS_ITEMID_IDX ON SubUnits (ItemID)",
     "CREATE DESCENDING INDEX STOCKBATCHES_BATCHID_DESC ON StockBatches (BatchID)",
+    // A user's newest sale, read for every new bill, found at once whether
+    // the user has sold before or not.
+    "CREATE DESCENDING INDEX STOCKBATCHES_USER_SALE_DESC ON StockBatches (UserID, ActionID, BatchID)",
     "CREATE INDEX STOCKBATCHES_BILLID_IDX ON StockBatches (BillID)",
     "CREATE INDEX STOCKBATCHES_BATCHTIME_IDX ON StockBatches (BatchTime)",
     "CREATE INDEX STOCKTRANS_BATCHID_IDX ON StockTrans (BatchID)",
@@ -984,6 +1057,8 @@ Built build()
     for (const char* i : kIndexes)
         s << QString::fromLatin1(i);
     s << Schema::usersLoginIndexStatement();
+    s << Schema::accountsLowerCodeIndexStatement();
+    s << Schema::transTitlesYearIndexStatement();
     for (const char* f : kForeignKeys)
         s << QString::fromLatin1(f);
     s << Schema::stockBatchesStockKeyStatement();
@@ -1020,6 +1095,35 @@ QString usersLoginIndexStatement()
 {
     return QStringLiteral("CREATE UNIQUE INDEX ") + QLatin1String(UsersLoginIndex)
            + QStringLiteral(" ON Users COMPUTED BY (lower(trim(Login)))");
+}
+
+QString accountsLowerCodeIndexStatement()
+{
+    return QStringLiteral("CREATE INDEX ") + QLatin1String(AccountsLowerCodeIndex)
+           + QStringLiteral(" ON Accounts COMPUTED BY (lower(Code))");
+}
+
+QString transTitlesYearKey(const QString& Alias)
+{
+    return QStringLiteral("extract(year from %1TransTime) * 4294967296 + %1EntryID").arg(Alias);
+}
+
+QString transTitlesYearIndexStatement()
+{
+    return QStringLiteral("CREATE DESCENDING INDEX ") + QLatin1String(TransTitlesYearIndex)
+           + QStringLiteral(" ON TransTitles COMPUTED BY (") + transTitlesYearKey(QString()) + QLatin1Char(')');
+}
+
+qint64 transTitlesYearKeyOf(int Year, int EntryID)
+{
+    return qint64(Year) * (qint64(1) << 32) + EntryID;
+}
+
+qint64 transTitlesYearKeyFrom(int Year)
+{
+    // Entry numbers run from -2^31: the year's lowest key lies that far
+    // below the year's own multiple of 2^32.
+    return transTitlesYearKeyOf(Year, std::numeric_limits<int>::min());
 }
 
 QString stockBatchesStockKeyStatement()
@@ -1093,7 +1197,7 @@ Routine accountsOpenTrigger()
 
 Routine stockLevelsProcedure()
 {
-    return {QStringLiteral("STOCKLEVELS_ADD"), QString::fromLatin1(kStockLevelsProcedure)};
+    return {QStringLiteral("STOCKLEVELS_KEEP"), QString::fromLatin1(kStockLevelsProcedure)};
 }
 
 QList<Routine> stockLevelsTriggers()
@@ -1107,6 +1211,14 @@ QList<Routine> stockLevelsTriggers()
 QString accountChainsTableStatement()
 {
     return QString::fromLatin1(kAccountChainsTable);
+}
+
+QStringList accountChainsCopyKeyStatements()
+{
+    QStringList statements;
+    for (const char* sql : kAccountChainsCopyKey)
+        statements << QString::fromLatin1(sql);
+    return statements;
 }
 
 QString chosenAccountsTableStatement()

@@ -28,6 +28,27 @@ const QStringList& mainStatements();
 constexpr const char* UsersLoginIndex = "USERS_LOGIN_UNQ";
 QString usersLoginIndexStatement();
 
+// Account codes are also looked up without regard to letter case (a new or
+// renamed account's code, a code typed into an account field): an index on
+// the lower-cased code, so that the look-up does not read the whole chart.
+constexpr const char* AccountsLowerCodeIndex = "ACCOUNTS_LOWER_CODE_IDX";
+QString accountsLowerCodeIndexStatement();
+// The journal's entries of one year, newest first: a descending index on an
+// entry's year and number in one key (the year times 2^32 plus the number),
+// so that a year's entries are one range of the index, in the order of
+// their numbers. An index on an expression, apart from indexes(); a
+// statement reads it through the same expression, yearKey().
+constexpr const char* TransTitlesYearIndex = "TRANSTITLES_YEAR_DESC";
+QString transTitlesYearIndexStatement();
+// The key of TransTitles' year index, its columns prefixed with Alias
+// ("tt." or empty).
+QString transTitlesYearKey(const QString& Alias);
+// The key of a year's entry of number EntryID, and the lowest key of a year:
+// every key of the year lies from transTitlesYearKeyFrom(Year) up to, not
+// including, transTitlesYearKeyFrom(Year + 1).
+qint64 transTitlesYearKeyFrom(int Year);
+qint64 transTitlesYearKeyOf(int Year, int EntryID);
+
 // Every action names a store that exists: the database refuses to delete or
 // renumber a store that actions name, also while an action on it is being
 // recorded, and to record an action on a store being deleted (a transfer's
@@ -70,11 +91,11 @@ Routine accountsOpenTrigger();
 // actions per sale unit, store and expiry date, in the unit's own counts
 // (ItemsCount × Dir summed), kept by triggers of StockTrans and StockBatches
 // in the transaction of every change, through the procedure that adds a
-// change and now and then folds the rows of a unit in a store.
+// change to a row of its level in place.
 QString stockLevelsTableStatement();
 // The kept levels made again from the movements of the applied actions: the
-// statements, to be run in one transaction (rows of other users' work
-// committed meanwhile are neither deleted nor counted).
+// statements, to be run in one transaction in which no one else writes
+// movements or levels.
 QStringList stockLevelsRebuildStatements();
 Routine stockLevelsProcedure();
 QList<Routine> stockLevelsTriggers();
@@ -84,6 +105,14 @@ QList<Routine> stockLevelsTriggers();
 // transaction of every insert, delete and move, through the procedure that
 // keeps the chains of an account and of everything below it.
 QString accountChainsTableStatement();
+// The copy key of the chains (see Schema.cpp), which an earlier release's
+// table lacks: the column CopiedFrom, the unique key of a row and the foreign
+// key of a copy to the row it copies, as ALTER TABLE statements in the order
+// they are added (each needs the one before committed).
+constexpr const char* AccountChainsCopyColumn = "COPIEDFROM";
+constexpr const char* AccountChainsRowKey = "ACCOUNTCHAINS_ROW_UQ";
+constexpr const char* AccountChainsCopyKey = "ACCOUNTCHAINS_COPY_FK";
+QStringList accountChainsCopyKeyStatements();
 // The accounts chosen for a report, within the transaction (ChosenAccounts,
 // see ChosenAccounts.h).
 QString chosenAccountsTableStatement();

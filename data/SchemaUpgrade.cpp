@@ -411,6 +411,15 @@ bool WidenUsersPasswordField()
                          .arg(PasswordDigest::StoredWidth)}});
 }
 
+bool AddAccountsLowerCodeIndex()
+{
+    const QString name = QString::fromLatin1(Schema::AccountsLowerCodeIndex);
+    if (!TableExists(QStringLiteral("Accounts")) || IndexExists(name))
+        return true;
+    return runStep(IndexErrorPrefix + name + QLatin1Char('\n'),
+                   {{[name] { return !IndexExists(name); }, Schema::accountsLowerCodeIndexStatement()}});
+}
+
 bool AddUsersLoginIndex()
 {
     const QString name = QString::fromLatin1(Schema::UsersLoginIndex);
@@ -426,6 +435,15 @@ bool AddUsersLoginIndex()
     }
     return runStep(IndexErrorPrefix + name + QLatin1Char('\n'),
                    {{[name] { return !IndexExists(name); }, Schema::usersLoginIndexStatement()}});
+}
+
+bool AddTransTitlesYearIndex()
+{
+    const QString name = QString::fromLatin1(Schema::TransTitlesYearIndex);
+    if (IndexExists(name) || !TableExists(QStringLiteral("TransTitles")))
+        return true;
+    return runStep(IndexErrorPrefix + name + QLatin1Char('\n'),
+                   {{[name] { return !IndexExists(name); }, Schema::transTitlesYearIndexStatement()}});
 }
 
 bool AddConfigLogoField()
@@ -547,6 +565,22 @@ bool fillAndCommit(const QString& ErrorText, void (*Fill)())
     return true;
 }
 
+// The kept levels and the movements they are made from are written by no one
+// else while a unit of work makes them again; it waits this long for the
+// users writing them to finish what they are recording.
+const QStringList LevelTables = {QStringLiteral("STOCKTRANS"), QStringLiteral("STOCKBATCHES"),
+                                 QStringLiteral("STOCKLEVELS")};
+constexpr int LevelTablesWaitSeconds = 10;
+
+// Commits the shared transaction and begins the next one with the movements
+// and the kept levels reserved to it.
+void beginWithLevelsReserved()
+{
+    dmData->Commit();
+    dmData->SQLTransaction1->reserveNextStart(LevelTables, LevelTablesWaitSeconds);
+    dmData->SQLTransaction1->start();
+}
+
 // The kept levels made again from the movements of the applied actions, in
 // the shared transaction (not committed).
 void rebuildStockLevels()
@@ -573,23 +607,108 @@ QHash<QString, double> levelSums(const QString& Sql)
     return sums;
 }
 
+// What the catalogue holds of a level routine, against ours.
+enum class RoutineState { Current, Missing, Inactive, Changed };
+
+RoutineState routineState(const Schema::Routine& Routine, bool Trigger)
+{
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(Trigger ? QStringLiteral("select rdb$trigger_source, coalesce(rdb$trigger_inactive, 0) "
+                                       "from RDB$TRIGGERS where rdb$trigger_name = :Name")
+                      : QStringLiteral("select rdb$procedure_source, 0 "
+                                       "from RDB$PROCEDURES where rdb$procedure_name = :Name"));
+    q->setParam(QStringLiteral("Name"), Routine.name);
+    q->open();
+    if (q->isEmpty()) {
+        q->close();
+        return RoutineState::Missing;
+    }
+    const QString stored = q->field(0).isNull() ? QString() : QString::fromUtf8(q->field(0).asBlob()).simplified();
+    const bool inactive = q->field(1).asInteger() != 0;
+    q->close();
+    // The catalogue keeps the body: a trigger's from its "AS", a procedure's
+    // after it.
+    static const QRegularExpression as(QStringLiteral("\\bAS\\b"));
+    const QRegularExpressionMatch m = as.match(Routine.statement);
+    const QString body = m.hasMatch() ? Routine.statement.mid(m.capturedStart()).simplified() : QString();
+    if (stored != body && QStringLiteral("AS ") + stored != body)
+        return RoutineState::Changed;
+    return inactive ? RoutineState::Inactive : RoutineState::Current;
+}
+
+// "CREATE PROCEDURE ..." / "CREATE TRIGGER ..." as "CREATE OR ALTER ...".
+QString createOrAlter(const QString& Statement)
+{
+    return QStringLiteral("CREATE OR ALTER") + Statement.mid(QStringLiteral("CREATE").size());
+}
+
 } // namespace
+
+bool StockLevelsNeedMending()
+{
+    if (!TableExists(QStringLiteral("StockTrans")) || !TableExists(QStringLiteral("StockBatches")))
+        return false;
+    if (!TableExists(QStringLiteral("StockLevels"))
+        || routineState(Schema::stockLevelsProcedure(), false) != RoutineState::Current)
+        return true;
+    const QList<Schema::Routine> triggers = Schema::stockLevelsTriggers();
+    return std::any_of(triggers.cbegin(), triggers.cend(), [](const Schema::Routine& t) {
+        return routineState(t, true) != RoutineState::Current;
+    });
+}
 
 bool CreateStockLevels()
 {
     if (!TableExists(QStringLiteral("StockTrans")) || !TableExists(QStringLiteral("StockBatches")))
         return true;
-    const bool newTable = !TableExists(QStringLiteral("StockLevels"));
-    QList<Statement> statements;
-    statements << Statement{noTable(QStringLiteral("StockLevels")), Schema::stockLevelsTableStatement()};
-    const Schema::Routine procedure = Schema::stockLevelsProcedure();
-    statements << Statement{[name = procedure.name] { return !ProcedureExists(name); }, procedure.statement, true};
-    for (const Schema::Routine& trigger : Schema::stockLevelsTriggers())
-        statements << Statement{[name = trigger.name] { return !TriggerExists(name); }, trigger.statement, true};
     const QString errorText = QStringLiteral("خطأ أثناء إضافة جدول أرصدة المخازن\n");
-    if (!runStep(errorText, statements))
+    // A new table is committed before anything is written into it.
+    if (!runStep(errorText, {{noTable(QStringLiteral("StockLevels")), Schema::stockLevelsTableStatement()}}))
         return false;
-    return !newTable || fillAndCommit(errorText, rebuildStockLevels);
+    // The routines restored and the levels made again in one unit of work
+    // that no one else writes movements in: a level changed while a routine
+    // was missing or off is counted again, and every change after the commit
+    // goes through the routines.
+    try {
+        beginWithLevelsReserved();
+        const Schema::Routine procedure = Schema::stockLevelsProcedure();
+        switch (routineState(procedure, false)) {
+        case RoutineState::Missing:
+            dmData->IBConnection1->executeImmediate(procedure.statement);
+            break;
+        case RoutineState::Current:
+            break;
+        default:
+            dmData->IBConnection1->executeImmediate(createOrAlter(procedure.statement));
+            break;
+        }
+        for (const Schema::Routine& trigger : Schema::stockLevelsTriggers()) {
+            switch (routineState(trigger, true)) {
+            case RoutineState::Missing:
+                dmData->IBConnection1->executeImmediate(trigger.statement);
+                break;
+            case RoutineState::Inactive:
+                // Names from our own schema, not from input.
+                dmData->IBConnection1->executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(trigger.name));
+                break;
+            case RoutineState::Changed:
+                dmData->IBConnection1->executeImmediate(createOrAlter(trigger.statement));
+                break;
+            case RoutineState::Current:
+                break;
+            }
+        }
+        rebuildStockLevels();
+        dmData->Commit();
+    } catch (const std::exception& e) {
+        dmData->sqGeneral->close();
+        dmData->SQLTransaction1->rollbackQuietly();
+        showError(errorText + ExceptionText(e));
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -608,11 +727,28 @@ bool routineExists(const Schema::Routine& Routine)
                                                                          : ProcedureExists(Routine.name);
 }
 
+// The procedure that keeps the chains is one that copies them with their copy
+// key (an earlier release's procedure walks every chain up).
+bool chainsMendCopies()
+{
+    return returnsRow(dmData->sqGeneral,
+                      QStringLiteral("select 1 from RDB$PROCEDURES where rdb$procedure_name = 'ACCOUNTCHAINS_MEND' "
+                                     "and rdb$procedure_source containing :Column"),
+                      {{QStringLiteral("Column"), QString::fromLatin1(Schema::AccountChainsCopyColumn)}});
+}
+
+bool chainsCopyKeyComplete()
+{
+    return FieldExists(QString::fromLatin1(Schema::AccountChainsCopyColumn), QStringLiteral("AccountChains"))
+           && ConstraintExists(QString::fromLatin1(Schema::AccountChainsRowKey))
+           && ConstraintExists(QString::fromLatin1(Schema::AccountChainsCopyKey)) && chainsMendCopies();
+}
+
 bool accountChainsComplete()
 {
     const QList<Schema::Routine> routines = Schema::accountChainsRoutines();
     return TableExists(QStringLiteral("AccountChains")) && TableExists(QStringLiteral("ChosenAccounts"))
-           && std::all_of(routines.cbegin(), routines.cend(), routineExists);
+           && std::all_of(routines.cbegin(), routines.cend(), routineExists) && chainsCopyKeyComplete();
 }
 
 } // namespace
@@ -622,15 +758,40 @@ bool CreateAccountChains()
     if (!TableExists(QStringLiteral("Accounts")))
         return true;
     // The chains are made again whenever anything was missing: without the
-    // trigger they may not follow the chart.
+    // trigger they may not follow the chart, and without the copy key they
+    // are not held to their parents' chains.
     const bool complete = accountChainsComplete();
+    const QString errorText = QStringLiteral("خطأ أثناء إضافة سلاسل الحسابات\n");
     QList<Statement> statements;
     statements << Statement{noTable(QStringLiteral("AccountChains")), Schema::accountChainsTableStatement()};
     statements << Statement{noTable(QStringLiteral("ChosenAccounts")), Schema::chosenAccountsTableStatement()};
+    if (!runStep(errorText, statements))
+        return false;
+    // An earlier release's table: the copy key added in steps, each committed
+    // before the next needs it, and its procedure replaced by this one.
+    const QStringList copyKey = Schema::accountChainsCopyKeyStatements();
+    const QList<std::function<bool()>> copyKeyMissing = {
+        noField(QString::fromLatin1(Schema::AccountChainsCopyColumn), QStringLiteral("AccountChains")),
+        noConstraint(QString::fromLatin1(Schema::AccountChainsRowKey)),
+        noConstraint(QString::fromLatin1(Schema::AccountChainsCopyKey))};
+    for (qsizetype i = 0; i < copyKey.size(); ++i) {
+        if (!runStep(errorText, {{copyKeyMissing.at(i), copyKey.at(i)}}))
+            return false;
+    }
+    statements.clear();
     for (const Schema::Routine& r : Schema::accountChainsRoutines())
         statements << Statement{[r] { return !routineExists(r); }, r.statement, true};
-    const QString errorText = QStringLiteral("خطأ أثناء إضافة سلاسل الحسابات\n");
     if (!runStep(errorText, statements))
+        return false;
+    // An earlier procedure is replaced; while another attachment holds it in
+    // use, a later login does it (the chains it keeps meanwhile are right,
+    // only not held to their parents').
+    QString alter;
+    for (const Schema::Routine& r : Schema::accountChainsRoutines())
+        if (r.name == QLatin1String("ACCOUNTCHAINS_MEND"))
+            alter = r.statement;
+    alter.replace(0, int(qstrlen("CREATE")), QStringLiteral("ALTER"));
+    if (!runStep(errorText, {{[] { return !chainsMendCopies(); }, alter, true}}, true))
         return false;
     return complete || fillAndCommit(errorText, rebuildAccountChains);
 }
@@ -764,6 +925,7 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     silent(!FieldExists(QStringLiteral("Password"), QStringLiteral("Users")), AddUsersPasswordField);
     WidenUsersPasswordField();
     AddUsersLoginIndex();
+    AddAccountsLowerCodeIndex();
     silent(!FieldExists(QStringLiteral("Logo"), QStringLiteral("Config")), AddConfigLogoField);
     silent(!FieldExists(QStringLiteral("userID"), QStringLiteral("LOG")), AddLogUserIDField);
     silent(accountsOpenKeyMissing(), AddAccountsOpenKey);
@@ -776,14 +938,11 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     AddFieldIfMissing(QStringLiteral("ATTACHMENTDATABASE"), QStringLiteral("DOCUMENTS"), QStringLiteral("VARCHAR(50)"));
     AddFieldIfMissing(QStringLiteral("ATTACHMENTID"), QStringLiteral("DOCUMENTS"), QStringLiteral("int"));
     AddFieldIfMissing(QStringLiteral("ClientID"), QStringLiteral("config"), QStringLiteral("VARCHAR(25)"));
-    const QList<Schema::Routine> levelTriggers = Schema::stockLevelsTriggers();
-    silent(!TableExists(QStringLiteral("StockLevels")) || !ProcedureExists(Schema::stockLevelsProcedure().name)
-               || std::any_of(levelTriggers.cbegin(), levelTriggers.cend(),
-                              [](const Schema::Routine& t) { return !TriggerExists(t.name); }),
-           CreateStockLevels);
+    silent(StockLevelsNeedMending(), CreateStockLevels);
     AddStockBatchesStockKey();
     silent(!accountChainsComplete(), CreateAccountChains);
     AddMissingIndexes();
+    AddTransTitlesYearIndex();
 }
 
 // ------------------------------------------------------------- data repairs
@@ -922,10 +1081,12 @@ void FillMissingChequeNums()
 int RepairStockLevels()
 {
     return repair([] {
-        // Compared in a unit of work of its own, begun now.
+        // Compared, and made again, in a unit of work of its own begun now,
+        // in which no one else writes movements or levels.
         dmData->Commit();
         if (!TableExists(QStringLiteral("StockLevels")))
             return 0;
+        beginWithLevelsReserved();
         const QHash<QString, double> moved = levelSums(QStringLiteral(
             "select t.UnitID, b.StockID, t.ExpiaryDate, sum(t.ItemsCount * t.Dir) from StockTrans t "
             "join StockBatches b on b.BatchID = t.BatchID "
@@ -944,10 +1105,10 @@ int RepairStockLevels()
             if (!moved.contains(it.key()) && differs(0.0, it.value()))
                 ++different;
         }
-        if (different > 0) {
+        if (different > 0)
             rebuildStockLevels();
-            dmData->Commit();
-        }
+        // Ended either way: the reservation holds every other writer off.
+        dmData->Commit();
         return different;
     });
 }
@@ -970,13 +1131,26 @@ QList<int> AccountChainsDiffering(FbQuery* Query)
         chart.insert(Query->field(0).asInteger(), {Query->field(1).asInteger(), Query->field(2).asInteger()});
     Query->close();
 
-    // What is kept: per account, "ancestor:parent" pairs.
+    // What is kept: per account, "ancestor:parent" pairs; and the accounts
+    // with a row that is not a copy of its parent's row (the account's own
+    // row is a copy of nothing).
     QHash<int, QSet<QPair<int, int>>> kept;
-    Query->setSql(QStringLiteral("select AccountID, AncestorID, AncestorParent from AccountChains"));
+    QSet<int> badCopies;
+    Query->setSql(QStringLiteral("select AccountID, AncestorID, AncestorParent, CopiedFrom from AccountChains"));
     Query->open();
     kept.reserve(Query->recordCount());
-    for (Query->first(); !Query->eof(); Query->next())
-        kept[Query->field(0).asInteger()].insert({Query->field(1).asInteger(), Query->field(2).asInteger()});
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const int account = Query->field(0).asInteger();
+        const int ancestor = Query->field(1).asInteger();
+        kept[account].insert({ancestor, Query->field(2).asInteger()});
+        const FbField copied = Query->field(3);
+        const auto node = chart.constFind(account);
+        const bool copyRight = ancestor == account
+                                   ? copied.isNull()
+                                   : !copied.isNull() && node != chart.cend() && copied.asInteger() == node->Parent;
+        if (!copyRight)
+            badCopies.insert(account);
+    }
     Query->close();
 
     // Each account's chain walked up: at most 50 steps from a branch, 51
@@ -1007,7 +1181,7 @@ QList<int> AccountChainsDiffering(FbQuery* Query)
             walkable = false;
         if (!walkable)
             chain.clear();
-        if (chain != kept.value(it.key()))
+        if (chain != kept.value(it.key()) || badCopies.contains(it.key()))
             differing.append(it.key());
         kept.remove(it.key());
     }
@@ -1024,7 +1198,8 @@ int RepairAccountChains()
     return repair([] {
         // Compared in a unit of work of its own, begun now.
         dmData->Commit();
-        if (!TableExists(QStringLiteral("AccountChains")) || !ProcedureExists(QStringLiteral("ACCOUNTCHAINS_REBUILD")))
+        if (!TableExists(QStringLiteral("AccountChains")) || !ProcedureExists(QStringLiteral("ACCOUNTCHAINS_REBUILD"))
+            || !FieldExists(QString::fromLatin1(Schema::AccountChainsCopyColumn), QStringLiteral("AccountChains")))
             return 0;
         const int differing = int(AccountChainsDiffering(dmData->sqGeneral2).size());
         if (differing > 0) {

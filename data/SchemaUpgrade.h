@@ -70,10 +70,17 @@ bool CreateEmailsTable();
 // Widens Users.Password to the width of the salted password digest when it
 // is narrower.
 bool WidenUsersPasswordField();
-// The kept stock levels (Schema::stockLevelsProcedure): the table, its
-// procedure and its triggers, where StockTrans and StockBatches exist. A
-// table made here is filled from the movements of the applied actions and
-// committed.
+// The kept stock levels (Schema::stockLevelsProcedure), where StockTrans and
+// StockBatches exist: True when the table is missing, or its procedure or a
+// trigger is missing, switched off or not ours.
+bool StockLevelsNeedMending();
+// Makes the table when it is missing (committed on its own), then in one
+// unit of work that no other user writes movements or levels in (it waits
+// a few seconds for those recording one): the procedure and the triggers
+// made, switched on or replaced where they are missing, off or not ours, and
+// the levels made again from the movements of the applied actions;
+// committed. A failure is shown, everything of that unit of work is rolled
+// back, and False.
 bool CreateStockLevels();
 // The key from the actions' store to Stocks (Schema::StockBatchesStockKey),
 // where both tables exist and every action names a store that exists. When
@@ -93,6 +100,10 @@ bool CreateAccountChains();
 // The unique index on the trimmed, lower-case login. When two logins collide
 // it is not made: the step shows the colliding logins and returns False.
 bool AddUsersLoginIndex();
+// The index on the lower-cased account code (Schema::AccountsLowerCodeIndex).
+bool AddAccountsLowerCodeIndex();
+// The index of the journal's years (Schema::TransTitlesYearIndex).
+bool AddTransTitlesYearIndex();
 
 // When the column is missing: "ALTER TABLE TableName ADD FieldName FieldType",
 // commit, True; a failure is shown and gives False. Names must be plain
@@ -151,18 +162,20 @@ int FillMissingTransTypes();
 // user's headers, cheques and vouchers that have none. Commits per user.
 void FillMissingGroupIDs();
 // The kept stock levels against the movements, in a unit of work begun
-// after committing the shared one: per sale unit, store and expiry date, the kept rows' sum and the sum of ItemsCount × Dir over the
-// movements of applied actions. When any differ, the kept levels are made
-// again from the movements (in one transaction, so that the work of other
-// users committed meanwhile keeps its rows) and committed. Returns the
-// number of levels that differed.
+// after committing the shared one, in which no other user writes movements
+// or levels (it waits a few seconds for those recording one): per sale unit,
+// store and expiry date, the kept rows' sum and the sum of ItemsCount × Dir
+// over the movements of applied actions. When any differ, the kept levels
+// are made again from the movements. Committed; returns the number of
+// levels that differed.
 int RepairStockLevels();
 // ChequeNum := ChequeNo where ChequeNum is NULL and ChequeNo (the older
 // column) is a whole number of at most nine digits; other texts are left for
 // the user.
 void FillMissingChequeNums();
 // The accounts whose kept chain (AccountChains) is not the chain the chart
-// gives them now, ascending, accounts that no longer exist but keep rows
+// gives them now, or has a row that is not a copy of the same row of the
+// parent's chain, ascending, accounts that no longer exist but keep rows
 // included: read through Query, in its transaction. Errors pass.
 QList<int> AccountChainsDiffering(FbQuery* Query);
 // The kept account chains against the chart, in a unit of work begun after

@@ -36,6 +36,9 @@ const QString MoveIntoItselfText = QStringLiteral("لايُمكن نقل فرع 
 const QString CloseNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب لأن رصيده لا يساوي صفراً");
 const QString ClosePostingUnderWayText = QStringLiteral(
     "لا يمكن إغلاق الحساب الآن: مستخدم آخر يسجل عليه قيداً أو يعدّل قيوده أو الحساب نفسه. أعد المحاولة بعد قليل");
+const QString ChartMeetingText = QStringLiteral(
+    "لا يمكن حفظ الحساب الآن: مستخدم آخر يضيف حساباً أو ينقل فرعاً في الموضع نفسه من شجرة الحسابات. أعد "
+    "المحاولة بعد قليل");
 const QString SameBranchText = QStringLiteral("لا يُمكن إختيار نفس الفرع");
 const QString CodeTakenText = QStringLiteral("رمز الحساب مستخدم في حساب آخر: ");
 const QString ParentNotBranchText = QStringLiteral("الحساب الرئيسي ليس فرعاً موجوداً: ");
@@ -133,18 +136,40 @@ void checkNature(int CreditDebitType)
         throw AccountRefusal{BadNatureText + QString::number(CreditDebitType)};
 }
 
+// The text of a failed change of the chart. When another user's change met
+// it, nothing of the unit of work stays: the shared transaction is rolled
+// back, so that the next try reads the chart as it is then.
+QString chartChangeFailure(TdmData& Data, const FbError& Error)
+{
+    if (!isChartMeeting(Error))
+        return ExceptionText(Error);
+    Data.sqGeneral->close();
+    Data.SQLTransaction1->rollbackQuietly();
+    return ChartMeetingText + QLatin1Char('\n') + ExceptionText(Error);
+}
+
+// A refused new account: the reason into LastError and to the error window.
+void reportAddFailure(TdmData& Data, const QString& AccountName, const QString& Reason)
+{
+    Data.LastError = AddAccountError + AccountName + QLatin1Char('\n') + Reason;
+    if (Data.onShowError)
+        Data.onShowError(AccountsModule, AddAccountError + AccountName, Reason, false);
+}
+
 // Runs Work; a refusal or an exception gives False with its text in
 // LastError.
 template <class Work>
-bool accountChange(QString& LastError, Work work)
+bool accountChange(TdmData& Data, Work work)
 {
     try {
         work();
         return true;
     } catch (const AccountRefusal& r) {
-        LastError = r.Text;
+        Data.LastError = r.Text;
+    } catch (const FbError& e) {
+        Data.LastError = chartChangeFailure(Data, e);
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
+        Data.LastError = ExceptionText(e);
     }
     return false;
 }
@@ -456,23 +481,20 @@ bool TdmData::AddAccount(int AccountType, const QString& Code, const QString& Ac
         sqAddAccount->execSql();
         return true;
     } catch (const AccountRefusal& r) {
-        LastError = AddAccountError + AccountName + QLatin1Char('\n') + r.Text;
-        if (onShowError)
-            onShowError(AccountsModule, AddAccountError + AccountName, r.Text, false);
-        return false;
+        reportAddFailure(*this, AccountName, r.Text);
+    } catch (const FbError& e) {
+        sqAddAccount->close();
+        reportAddFailure(*this, AccountName, chartChangeFailure(*this, e));
     } catch (const std::exception& e) {
-        const QString message = ExceptionText(e);
-        LastError = AddAccountError + AccountName + QLatin1Char('\n') + message;
-        if (onShowError)
-            onShowError(AccountsModule, AddAccountError + AccountName, message, false);
-        return false;
+        reportAddFailure(*this, AccountName, ExceptionText(e));
     }
+    return false;
 }
 
 bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& Code, const QString& AccountName,
                             const QString& Description, int CreditDebitType, bool IsPrivate, int GroupID)
 {
-    return accountChange(LastError, [&] {
+    return accountChange(*this, [&] {
         checkParent(sqGeneral, AccountID, ParentAccountID);
         checkName(AccountName);
         checkNature(CreditDebitType);
@@ -566,7 +588,8 @@ bool TdmData::ApplyEditAccounts()
         LastError = r.Text;
     } catch (const FbError& e) {
         const bool closing = isOpenKeyViolation(e) || (!closed.isEmpty() && e.isLockConflict());
-        LastError = closing ? ClosePostingUnderWayText + QLatin1Char('\n') + ExceptionText(e) : ExceptionText(e);
+        LastError = closing ? ClosePostingUnderWayText + QLatin1Char('\n') + ExceptionText(e)
+                            : chartChangeFailure(*this, e);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }
@@ -584,15 +607,17 @@ bool TdmData::DeleteAccount(int AccountID)
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->execSql();
         return true;
+    } catch (const FbError& e) {
+        LastError = chartChangeFailure(*this, e);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
-        return false;
     }
+    return false;
 }
 
 bool TdmData::SetAccountCode(int AccountID, const QString& Code)
 {
-    return accountChange(LastError, [&] {
+    return accountChange(*this, [&] {
         checkCodeFree(sqGeneral, Code, AccountID);
         sqGeneral->close();
         sqGeneral->setSql(QStringLiteral("update Accounts set Code = :Code where AccountID = :AccountID"));
@@ -604,7 +629,7 @@ bool TdmData::SetAccountCode(int AccountID, const QString& Code)
 
 bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
 {
-    return accountChange(LastError, [&] {
+    return accountChange(*this, [&] {
         // The new parent is the top level or a branch, and neither the account
         // itself nor anything below it: the moved branch would hang below
         // itself.

@@ -42,6 +42,17 @@ inline bool isLineAccountViolation(const FbError& Error)
                && Error.message().contains(QLatin1String("FK_TRANS_1"), Qt::CaseInsensitive));
 }
 
+// Another user's change of the chart met this one: the kept chains' copy key
+// (ACCOUNTCHAINS_COPY_FK, Schema.cpp) refused a chain copied from rows that
+// another user's move has replaced, or a move, renumbering or delete whose
+// subtree holds another user's copies; or both changed one row.
+inline bool isChartMeeting(const FbError& Error)
+{
+    return Error.isLockConflict()
+           || (Error.iscCode() == IscForeignKey
+               && Error.message().contains(QLatin1String("ACCOUNTCHAINS_COPY_FK"), Qt::CaseInsensitive));
+}
+
 // Catalogue look-ups for the readers that work on databases of every schema
 // age. Names are compared upper-cased.
 inline bool catalogueHas(FbQuery* Query, const QString& Sql, const QVariantMap& Params)

@@ -91,3 +91,10 @@ std::optional<QDate> ReadTypedHijriDate(const QString& Text)
         return std::nullopt;
     return date;
 }
+
+QString NotADateText(const QString& Field, const QString& Text, bool Hijri)
+{
+    return QStringLiteral("القيمة المدخلة في خانة \"%1\" ليست تاريخاً صحيحاً: \u2066%2\u2069\n"
+                          "اكتب اليوم ثم الشهر ثم السنة، مثل \u2066%3\u2069")
+        .arg(Field, Text.trimmed(), Hijri ? QStringLiteral("5/9/1448") : QStringLiteral("31/03/2027"));
+}

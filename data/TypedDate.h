@@ -22,3 +22,9 @@ std::optional<QDate> ReadTypedGregorianDate(const QString& Text);
 // past the month's length or a day the arithmetic does not give back as the
 // same Hijri day.
 std::optional<QDate> ReadTypedHijriDate(const QString& Text);
+
+// What a date field says of a text that is no date: the field's name, the
+// text as typed (in isolates of its own, so that its digits and separators
+// keep their order inside the Arabic sentence) and an example of a date of
+// the calendar in use.
+QString NotADateText(const QString& Field, const QString& Text, bool Hijri);

@@ -1,6 +1,7 @@
 #include "TfmConfig.h"
 
 #include "ErrorText.h"
+#include "NumberSpinBox.h"
 #include "PostingOptions.h"
 
 #include "ApplicationTitle.h"
@@ -223,9 +224,9 @@ void TfmConfig::buildForm()
     cxEnabled = named(new QCheckBox(QStringLiteral("سماحية اﻹدخال والتعديل"), tsMain), "cxEnabled");
     cbDatabaseType = named(new QComboBox(tsMain), "cbDatabaseType");
     cbDatabaseType->addItems({ClientServerTitle(), EmbeddedTitle()});
-    sePrecision = named(new QSpinBox(tsMain), "sePrecision");
+    sePrecision = named(new NumberSpinBox(tsMain), "sePrecision");
     sePrecision->setRange(0, 10);
-    seDaydsLimit = named(new QSpinBox(tsMain), "seDaydsLimit");
+    seDaydsLimit = named(new NumberSpinBox(tsMain), "seDaydsLimit");
     seDaydsLimit->setRange(0, 365);
     edOpenDate = named(new QLineEdit(tsMain), "edOpenDate");
     edOpenDate->setReadOnly(true);
@@ -271,7 +272,7 @@ void TfmConfig::buildForm()
 
     // Accounting
     tsAccounting = named(new QWidget, "tsAccounting");
-    seAllowedHours = named(new QSpinBox(tsAccounting), "seAllowedHours");
+    seAllowedHours = named(new NumberSpinBox(tsAccounting), "seAllowedHours");
     seAllowedHours->setRange(0, 99999999);
     cxAutoReport = named(new QCheckBox(QStringLiteral("إظهار التقرير بعد إدراج قيد"), tsAccounting), "cxAutoReport");
     cbTransNumType = named(new QComboBox(tsAccounting), "cbTransNumType");
@@ -328,7 +329,7 @@ void TfmConfig::buildForm()
     cbStockType->addItems({QStringLiteral("نظام مخازن مع حسابات"), QStringLiteral("نظام مخازن بدون حسابات")});
     cbResetBillID = named(new QComboBox(tsStock), "cbResetBillID");
     cbResetBillID->addItems({QStringLiteral("كل عام"), QStringLiteral("كل شهر"), QStringLiteral("كل اسبوع"), QStringLiteral("كل يوم"), QStringLiteral("عند الوصول إلى")});
-    seBillLimit = named(new QSpinBox(tsStock), "seBillLimit");
+    seBillLimit = named(new NumberSpinBox(tsStock), "seBillLimit");
     seBillLimit->setRange(0, 10000000);
     cxAutoDisplayBill = named(new QCheckBox(QStringLiteral("إظهار الفاتورة بعد المبيعات"), tsStock), "cxAutoDisplayBill");
 
@@ -718,7 +719,7 @@ bool TfmConfig::CheckEntries()
     };
 
     // The rate is a plain number with a "." decimal (5, 12.5), empty when none.
-    const QString tax = edTax->text().trimmed();
+    const QString tax = ArabicDigitsToLatin(edTax->text()).trimmed();
     if (!tax.isEmpty()) {
         bool ok = false;
         const double rate = QLocale::c().toDouble(tax, &ok);
@@ -788,8 +789,9 @@ void TfmConfig::saveSettings()
 
     ConfigParams params;
     params.PurchaseAccountID = accountIDByCode(edPurchAccountID->text());
-    params.SalesStockID = edSalesStockID->text();
-    params.Tax = edTax->text();
+    // Stored in ASCII digits, as the program reads them back.
+    params.SalesStockID = ArabicDigitsToLatin(edSalesStockID->text());
+    params.Tax = ArabicDigitsToLatin(edTax->text());
     params.TaxAccountID = accountIDByCode(edTaxAccountID->text());
     params.AllowedHours = seAllowedHours->value();
     params.Precision = sePrecision->value();

@@ -3,7 +3,12 @@
 #include "ColumnLengths.h"
 #include "FbError.h"
 #include "FbQuery.h"
+#include "Formatting.h"
+#include "NumberRefusal.h"
+#include "NumberText.h"
 #include "TdmData.h"
+
+#include <cmath>
 
 namespace StockItemChecks {
 
@@ -55,6 +60,34 @@ void DeleteUnitsOfItem(int ItemID)
         throw FbError(ItemMovedText());
 }
 
+std::optional<qlonglong> UnitCountOf(const QVariant& Value)
+{
+    if (Value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong count = Value.typeId() == QMetaType::QString
+                                ? ArabicDigitsToLatin(Value.toString()).trimmed().toLongLong(&ok)
+                                : Value.toLongLong(&ok);
+    return ok ? std::optional<qlonglong>(count) : std::nullopt;
+}
+
+std::optional<double> UnitPriceOf(const QVariant& Value)
+{
+    if (Value.isNull())
+        return std::nullopt;
+    double price = 0;
+    if (Value.typeId() == QMetaType::QString) {
+        if (!TryStrToAmount(ArabicDigitsToLatin(Value.toString()).trimmed(), price))
+            return std::nullopt;
+    } else {
+        bool ok = false;
+        price = Value.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return std::isfinite(price) ? std::optional<double>(price) : std::nullopt;
+}
+
 QString UnitError(const QVariant& UnitName, const QVariant& UnitCount, const QVariant& UnitPrice,
                   const QVariant& SalesPrice)
 {
@@ -63,19 +96,21 @@ QString UnitError(const QVariant& UnitName, const QVariant& UnitCount, const QVa
         return QStringLiteral("لابد من كتابة إسم الوحدة");
     if (name.size() > ColumnLengths::UnitName)
         return QStringLiteral("إسم الوحدة أطول من %1 حرفاً").arg(ColumnLengths::UnitName);
-    bool ok = false;
-    const qlonglong units = UnitCount.toLongLong(&ok);
-    if (UnitCount.isNull() || !ok || units <= 0 || units > 2147483647)
+    const std::optional<qlonglong> units = UnitCountOf(UnitCount);
+    if (!units || *units <= 0 || *units > 2147483647)
         return QStringLiteral("لابد أن يكون عدد الوحدات عدداً صحيحاً أكبر من صفر");
-    bool priceOk = false;
-    const double price = UnitPrice.toDouble(&priceOk);
-    if (UnitPrice.isNull() || !priceOk || price < 0)
-        return QStringLiteral("لابد من إدخال سعر الشراء");
-    bool salesOk = false;
-    const double sales = SalesPrice.toDouble(&salesOk);
-    if (SalesPrice.isNull() || !salesOk || sales < 0)
-        return QStringLiteral("لابد من إدخال سعر البيع");
-    return QString();
+    const auto priceError = [](const QVariant& Value, const QString& Field, const QString& Missing) {
+        if (Value.isNull() || Value.toString().trimmed().isEmpty())
+            return Missing;
+        const std::optional<double> price = UnitPriceOf(Value);
+        if (!price)
+            return NotANumberText(Field, Value.toString());
+        return *price < 0 ? Missing : QString();
+    };
+    const QString unitPrice = priceError(UnitPrice, QStringLiteral("سعر الشراء"), QStringLiteral("لابد من إدخال سعر الشراء"));
+    if (!unitPrice.isEmpty())
+        return unitPrice;
+    return priceError(SalesPrice, QStringLiteral("سعر البيع"), QStringLiteral("لابد من إدخال سعر البيع"));
 }
 
 QString ItemMovedText()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // What the items and stores editors check before they write: goods that
 // have moved keep their item and unit, a store with actions keeps its number
 // and its row, and a unit holds what its table requires. They run on
@@ -18,8 +20,19 @@ bool StockHasActions(int StockID);
 // when any unit of it is left. No commit.
 void DeleteUnitsOfItem(int ItemID);
 
+// A unit's count as its row holds it: the whole number read from the
+// database, or the text typed into its cell (Arabic-Indic digits read as the
+// shared routine reads them); nothing for an empty cell or any other text.
+std::optional<qlonglong> UnitCountOf(const QVariant& Value);
+// A price as its row holds it: the number read from the database, or the
+// text typed into its cell read as an amount (TryStrToAmount, after
+// ArabicDigitsToLatin: "١٢٫٥" is 12.5); nothing for an empty cell or any
+// other text.
+std::optional<double> UnitPriceOf(const QVariant& Value);
+
 // Empty when a unit with these values may be stored; otherwise the message
-// that tells what is missing or wrong.
+// that tells what is missing or wrong (for a price that is no number, what
+// is expected instead).
 QString UnitError(const QVariant& UnitName, const QVariant& UnitCount, const QVariant& UnitPrice,
                   const QVariant& SalesPrice);
 

@@ -434,9 +434,12 @@ bool TdmStock::LastSaleTime(QDateTime& Time)
 
 bool TdmStock::LastBillIDOfUser(int UserID, int& BillID)
 {
+    // Along the index of each user's sales, newest first: one row read
+    // whether the user has sold before or not.
     Closer c{sqGeneral};
     work(QStringLiteral(
-        "select first 1 BillID from StockBatches where ActionID = 2 and UserID = :UserID order by BatchID desc"));
+        "select first 1 BillID from StockBatches where UserID = :UserID and ActionID = 2 "
+        "order by UserID desc, ActionID desc, BatchID desc"));
     sqGeneral->setParam(QStringLiteral("UserID"), UserID);
     sqGeneral->open();
     if (sqGeneral->isEmpty())

@@ -3,6 +3,7 @@
 #include "AmountWidth.h"
 #include "ColumnLengths.h"
 #include "Formatting.h"
+#include "NumberSpinBox.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
@@ -54,13 +55,13 @@ TfmAddStockItem::TfmAddStockItem(QWidget* parent)
     edInfo = new QLineEdit(this);
     edInfo->setObjectName(QStringLiteral("edInfo"));
     edInfo->setMaxLength(ColumnLengths::ItemInfo);
-    seMinCount = new QSpinBox(this);
+    seMinCount = new NumberSpinBox(this);
     seMinCount->setObjectName(QStringLiteral("seMinCount"));
     seMinCount->setRange(0, 9999999);
     cbHasExpiary = new QCheckBox(QStringLiteral("له تاريخ انتهاء"), this);
     cbHasExpiary->setObjectName(QStringLiteral("cbHasExpiary"));
     laDays = plainLabel(QStringLiteral("تاريخ اﻹنتهاء باﻷيام"), this);
-    seDays = new QSpinBox(this);
+    seDays = new NumberSpinBox(this);
     seDays->setObjectName(QStringLiteral("seDays"));
     seDays->setRange(0, 1000);
     seDays->setValue(10);

@@ -1124,6 +1124,8 @@ void TfmBatchInsert::bbDoActionClick()
 {
     if (!bbDoAction->isEnabled())
         return;
+    if (!AcceptTypedDates(this))
+        return;
     bbDoAction->setEnabled(false);
     try {
         recordAction();

@@ -3,6 +3,7 @@
 #include "CoveringPanel.h"
 #include "FbQuery.h"
 #include "Formatting.h"
+#include "NumberSpinBox.h"
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "TdmData.h"
@@ -43,7 +44,7 @@ TfmDiscoverExpiary::TfmDiscoverExpiary(QWidget* parent)
 
     cbStock = new QComboBox(this);
     cbStock->setObjectName(QStringLiteral("cbStock"));
-    seDays = new QSpinBox(this);
+    seDays = new NumberSpinBox(this);
     seDays->setObjectName(QStringLiteral("seDays"));
     seDays->setRange(0, 100);
     seDays->setValue(5);

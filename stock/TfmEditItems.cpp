@@ -19,6 +19,7 @@
 #include "TextLimit.h"
 #include "TfmAddStockItem.h"
 #include "TfmMain.h"
+#include "WholeNumberValidator.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,7 +27,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -83,12 +83,12 @@ TfmEditItems::TfmEditItems(QWidget* parent)
     edItemName = lineEdit(box, QStringLiteral("edItemName"), ColumnLengths::ItemName);
     edLocation = lineEdit(box, QStringLiteral("edLocation"), ColumnLengths::ItemLocation);
     edMinCount = lineEdit(box, QStringLiteral("edMinCount"), 0);
-    edMinCount->setValidator(new QIntValidator(0, 9999999, edMinCount));
+    edMinCount->setValidator(new WholeNumberValidator(0, 9999999, edMinCount));
     cbHasExpiary = new QCheckBox(QStringLiteral("له تاريخ انتهاء"), box);
     cbHasExpiary->setObjectName(QStringLiteral("cbHasExpiary"));
     laDays = plainLabel(QStringLiteral("تاريخ اﻹنتهاء باﻷيام"), box);
     edDays = lineEdit(box, QStringLiteral("edDays"), 0);
-    edDays->setValidator(new QIntValidator(0, 32767, edDays));
+    edDays->setValidator(new WholeNumberValidator(0, 32767, edDays));
     edInfo = lineEdit(box, QStringLiteral("edInfo"), ColumnLengths::ItemInfo);
     auto* form = new QFormLayout(box);
     form->addRow(plainLabel(QStringLiteral("رقم مسلسل"), box), edItemID);
@@ -105,10 +105,10 @@ TfmEditItems::TfmEditItems(QWidget* parent)
     connect(edLocation, &QLineEdit::textEdited, this, [this](const QString& t) { EditField(QStringLiteral("Location"), t); });
     connect(edInfo, &QLineEdit::textEdited, this, [this](const QString& t) { EditField(QStringLiteral("Info"), t); });
     connect(edMinCount, &QLineEdit::textEdited, this, [this](const QString& t) {
-        EditField(QStringLiteral("MinCount"), t.trimmed().isEmpty() ? QVariant() : QVariant(t.trimmed().toInt()));
+        EditField(QStringLiteral("MinCount"), WholeNumberValidator::valueOf(t));
     });
     connect(edDays, &QLineEdit::textEdited, this, [this](const QString& t) {
-        EditField(QStringLiteral("DefaultExpiaryDays"), t.trimmed().isEmpty() ? QVariant() : QVariant(t.trimmed().toInt()));
+        EditField(QStringLiteral("DefaultExpiaryDays"), WholeNumberValidator::valueOf(t));
     });
     connect(cbHasExpiary, &QCheckBox::toggled, this, [this](bool on) {
         laDays->setVisible(on);
@@ -493,6 +493,13 @@ void TfmEditItems::CheckUnitRows()
             sqSubUnits->value(QStringLiteral("UnitPrice")), sqSubUnits->value(QStringLiteral("SalesPrice")));
         if (!error.isEmpty())
             throw Refusal{error};
+        // What was typed is stored as the numbers it reads as.
+        sqSubUnits->setFieldValue(QStringLiteral("UnitCount"),
+                                  *StockItemChecks::UnitCountOf(sqSubUnits->value(QStringLiteral("UnitCount"))));
+        for (const QString& field : {QStringLiteral("UnitPrice"), QStringLiteral("SalesPrice")}) {
+            if (const std::optional<double> price = StockItemChecks::UnitPriceOf(sqSubUnits->value(field)))
+                sqSubUnits->setFieldValue(field, *price);
+        }
         // A unit belongs to a stored item.
         if (sqSubUnits->field(QStringLiteral("ItemID")).asInteger() <= 0) {
             if (CurrentItemID() <= 0)

@@ -17,6 +17,7 @@
 #include "TdmStock.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
+#include "WholeNumberValidator.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -24,7 +25,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -79,12 +79,12 @@ TfmEditStocks::TfmEditStocks(QWidget* parent)
 
     edStockID = new QLineEdit(this);
     edStockID->setObjectName(QStringLiteral("edStockID"));
-    edStockID->setValidator(new QIntValidator(1, 32767, edStockID));
+    edStockID->setValidator(new WholeNumberValidator(1, 32767, edStockID));
     edStockName = new QLineEdit(this);
     edStockName->setObjectName(QStringLiteral("edStockName"));
     edStockName->setMaxLength(ColumnLengths::StockName);
     connect(edStockID, &QLineEdit::textEdited, this, [this](const QString& t) {
-        SetAccount(QStringLiteral("StockID"), t.trimmed().isEmpty() ? QVariant() : QVariant(t.trimmed().toInt()));
+        SetAccount(QStringLiteral("StockID"), WholeNumberValidator::valueOf(t));
     });
     connect(edStockName, &QLineEdit::textEdited, this, [this](const QString& t) {
         SetAccount(QStringLiteral("StockName"), t);

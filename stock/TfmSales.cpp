@@ -1231,7 +1231,7 @@ void TfmSales::LoadPreviousBill()
             text = QString::number(billID);
         } else {
             bool ok = false;
-            billID = text.toInt(&ok);
+            billID = ArabicDigitsToLatin(text).toInt(&ok);
             if (!ok) {
                 notANumber(this, QStringLiteral("رقم الفاتورة"), text);
                 return;

@@ -42,9 +42,13 @@ TfmSalesCash::TfmSalesCash(QWidget* parent) : QWidget(parent, Qt::Window)
     deFromDate->setObjectName(QStringLiteral("deFromDate"));
     deToDate = new THejriDatePicker(this);
     deToDate->setObjectName(QStringLiteral("deToDate"));
-    days->addWidget(new QLabel(QStringLiteral("من يوم"), this));
+    auto* fromLabel = new QLabel(QStringLiteral("من يوم"), this);
+    fromLabel->setBuddy(deFromDate);
+    auto* toLabel = new QLabel(QStringLiteral("إلى يوم"), this);
+    toLabel->setBuddy(deToDate);
+    days->addWidget(fromLabel);
     days->addWidget(deFromDate);
-    days->addWidget(new QLabel(QStringLiteral("إلى يوم"), this));
+    days->addWidget(toLabel);
     days->addWidget(deToDate);
     outer->addLayout(days);
 
@@ -114,6 +118,8 @@ void TfmSalesCash::Prepare()
 
 void TfmSalesCash::CalcSalesCash()
 {
+    if (!AcceptTypedDates(this))
+        return;
     FromDate = QDateTime(deFromDate->GetDate().date(), QTime(0, 0));
     ToDate = QDateTime(deToDate->GetDate().date(), QTime(0, 0));
     // Whole days, both included.

@@ -104,6 +104,21 @@ QString DataSetModel::fieldAt(int column) const
     return column >= 0 && column < m_columns.size() ? m_columns[column].field : QString();
 }
 
+bool DataSetModel::isEmptyNewRow(int row) const
+{
+    if (!m_query || !m_query->isOpen() || row < 0 || row >= m_query->recordCount()
+        || m_query->rowStatus(row) != FbQuery::RowStatus::Inserted)
+        return false;
+    for (int i = 0; i < m_query->fieldCount(); ++i) {
+        if (m_query->isCalculatedField(i))
+            continue;
+        const QVariant v = m_query->valueAt(row, i);
+        if (!v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+            return false;
+    }
+    return true;
+}
+
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rows;

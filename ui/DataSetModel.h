@@ -42,6 +42,10 @@ public:
     int columnOf(const QString& field) const;   // -1 when not shown
     QString fieldAt(int column) const;
 
+    // A row added to the data set and not yet written, with nothing in any
+    // of its stored cells (an empty text counts as nothing).
+    bool isEmptyNewRow(int row) const;
+
     // Text of the last failed write (the database's message).
     QString lastError() const { return m_lastError; }
 

@@ -32,6 +32,7 @@ void oldDateFields(QWidget* Parent, QCheckBox*& Box, THejriDatePicker*& Day, QCo
     Box->setObjectName(QStringLiteral("cxOldDate"));
     Day = new THejriDatePicker(Parent);
     Day->setObjectName(QStringLiteral("deFromDate"));
+    Day->SetFieldName(Box->text());
     Hour = new QComboBox(Parent);
     Hour->setObjectName(QStringLiteral("cbTime"));
     Hour->addItems(hourItems());
@@ -59,4 +60,5 @@ void nowOrEarlierFields(QWidget* Parent, QRadioButton*& Now, QRadioButton*& Earl
     Earlier->setObjectName(QStringLiteral("rbOld"));
     Day = new THejriDatePicker(Parent);
     Day->setObjectName(QStringLiteral("deOldDate"));
+    Day->SetFieldName(Earlier->text());
 }

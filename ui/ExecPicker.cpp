@@ -15,13 +15,18 @@ public:
         : QObject(Picker)
         , picker(Picker)
     {
+        setObjectName(Name);
         Picker->installEventFilter(this);
     }
 
+    // Found by its name: without Q_OBJECT a cast by type would take any
+    // child of the picker for one.
     static PickerFocus* of(QDialog* Picker)
     {
-        auto* focus = Picker->findChild<PickerFocus*>(QString(), Qt::FindDirectChildrenOnly);
-        return focus ? focus : new PickerFocus(Picker);
+        for (QObject* child : Picker->children())
+            if (child->objectName() == Name)
+                return static_cast<PickerFocus*>(child);
+        return new PickerFocus(Picker);
     }
 
     void setCaller(QWidget* Caller) { caller = Caller; }
@@ -71,6 +76,8 @@ protected:
     }
 
 private:
+    static inline const QString Name = QStringLiteral("zelkaf-picker-focus");
+
     QDialog* picker;
     QPointer<QWidget> caller;   // named for the next modal run only
     QPointer<QWidget> back;

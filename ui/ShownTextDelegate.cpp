@@ -4,6 +4,7 @@
 #include "ReadingOrder.h"
 
 #include <QAbstractItemView>
+#include <QLineEdit>
 #include <QLocale>
 
 #include <cmath>
@@ -70,8 +71,19 @@ QWidget* ShownTextDelegate::createEditor(QWidget* Parent, const QStyleOptionView
                                         const QModelIndex& Index) const
 {
     QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
-    if (editor && m_kind != Kind::Text)
-        ReadLeftToRight(editor);
+    if (m_kind == Kind::Text || !editor)
+        return editor;
+    // An amount or a quantity is typed as text, also over a number read from
+    // the database (for which Qt makes a spin box that cuts the decimals and
+    // takes no Arabic-Indic digit): the window reads the text as its other
+    // number fields read theirs.
+    if (!qobject_cast<QLineEdit*>(editor)) {
+        delete editor;
+        auto* line = new QLineEdit(Parent);
+        line->setFrame(false);
+        editor = line;
+    }
+    ReadLeftToRight(editor);
     return editor;
 }
 

@@ -15,7 +15,8 @@ class QAbstractItemView;
 // - Text: as it is, but an account caption's code ("[CL-] name") stays in the
 //   order it is written, as codes read left to right.
 // A cell that holds no number is shown as it is in every kind. Editing shows
-// and takes the cell's own text. Amounts and quantities read left to right,
+// and takes the cell's own text: amounts and quantities are edited as text,
+// also where the cell holds a number. Amounts and quantities read left to right,
 // shown and typed (ReadingOrder.h).
 class ShownTextDelegate : public QStyledItemDelegate
 {

@@ -504,9 +504,11 @@ QString THejriDatePicker::FieldName() const
 
 bool THejriDatePicker::AcceptTyped()
 {
-    const bool refusedOnLeave = m_refusedOnLeave;
-    m_refusedOnLeave = false;
-    if (refusedOnLeave)
+    // A refusal as the editor was left for another button (one that picks
+    // an account, say) does not stop a later command.
+    const bool refusedForThis = m_refusedFor && m_refusedFor == QApplication::focusWidget();
+    m_refusedFor = nullptr;
+    if (refusedForThis)
         return false;
     return ReadTyped(FCalenderType == ctGregorianCalen ? static_cast<QWidget*>(DateEdit)
                                                        : static_cast<QWidget*>(DayEdit))
@@ -551,8 +553,18 @@ void THejriDatePicker::EditorLeft(QWidget* Editor, bool ForAnotherControl)
     // A whole date typed into the day editor is read as the editor is left.
     // Refused as the editor is left for a button, the button's command is to
     // stop (AcceptTyped).
-    m_refusedOnLeave = !ReadTyped(Editor, ForAnotherControl) && ForAnotherControl
-                       && qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr;
+    const bool refused = !ReadTyped(Editor, ForAnotherControl) && ForAnotherControl;
+    QWidget* next = QApplication::focusWidget();
+    m_refusedFor = refused && qobject_cast<QAbstractButton*>(next) != nullptr ? next : nullptr;
+}
+
+bool AcceptTypedDates(QWidget* Window)
+{
+    for (THejriDatePicker* picker : Window->findChildren<THejriDatePicker*>()) {
+        if (picker->isVisibleTo(Window) && picker->isEnabledTo(Window) && !picker->AcceptTyped())
+            return false;
+    }
+    return true;
 }
 
 void THejriDatePicker::refuse(QWidget* Editor, const QString& Text)
@@ -563,11 +575,6 @@ void THejriDatePicker::refuse(QWidget* Editor, const QString& Text)
         date->showHeld();
     else if (auto* number = dynamic_cast<HijriNumberEdit*>(Editor))
         number->showHeld();
-    // The text stands in isolates of its own, so that its digits and
-    // separators keep their order inside the Arabic sentence.
-    const QString text = QStringLiteral("القيمة المدخلة في خانة \"%1\" ليست تاريخاً صحيحاً: \u2066%2\u2069\n"
-                                        "اكتب اليوم ثم الشهر ثم السنة، مثل \u2066%3\u2069")
-                             .arg(FieldName(), Text.trimmed(),
-                                  hijri ? QStringLiteral("5/9/1448") : QStringLiteral("31/03/2027"));
+    const QString text = NotADateText(FieldName(), Text, hijri);
     prompts().message(this, window()->windowTitle(), text, Prompts::Icon::Warning);
 }

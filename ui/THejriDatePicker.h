@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFrame>
+#include <QPointer>
 
 #include "Hijri.h"
 
@@ -52,9 +53,9 @@ public:
     // For a window's command that uses the date (a dialog's OK): true when
     // the picker holds the date its visible editor shows. False when a text
     // typed there is no date (refused now, with the message), or was refused
-    // just before because the user left the editor for a button: the command
-    // stops then, so that the user sees the date the picker kept before
-    // anything is done with it.
+    // just before because the user left the editor for the button that has
+    // the focus now (the one clicked): the command stops then, so that the
+    // user sees the date the picker kept before anything is done with it.
     bool AcceptTyped();
 
     // Called by the picker's own editors: reads what is typed in Editor,
@@ -89,5 +90,13 @@ private:
 
     TCalenderType FCalenderType = ctHejriCalen;
     QString m_fieldName;
-    bool m_refusedOnLeave = false;
+    // The button the editor was left for when its text was refused.
+    QPointer<QWidget> m_refusedFor;
 };
+
+// For a window's command that uses its dates (a dialog's OK, a report's
+// run): AcceptTyped of every date picker of Window that shows and can be
+// used, one after another; false at the first that refuses, whose
+// message has then been shown. Called first, before the command moves the
+// focus (by disabling its button, say).
+bool AcceptTypedDates(QWidget* Window);

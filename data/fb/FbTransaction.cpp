@@ -25,6 +25,8 @@ void FbTransaction::start()
     IAttachment* att = m_connection ? m_connection->handle() : nullptr;
     if (!att)
         throw FbError(QStringLiteral("الاتصال بقاعدة البيانات غير مفتوح"));
+    const QStringList reserved = m_reserved;
+    m_reserved.clear();
     FbStatus st;
     const FbDisposed<IXpbBuilder> tpb(FbLibrary::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
     if (m_isolation == Isolation::Snapshot) {
@@ -33,12 +35,27 @@ void FbTransaction::start()
         tpb->insertTag(&st, isc_tpb_read_committed);
         tpb->insertTag(&st, isc_tpb_rec_version);
     }
-    tpb->insertTag(&st, m_wait ? isc_tpb_wait : isc_tpb_nowait);
+    if (reserved.isEmpty()) {
+        tpb->insertTag(&st, m_wait ? isc_tpb_wait : isc_tpb_nowait);
+    } else {
+        tpb->insertTag(&st, isc_tpb_wait);
+        tpb->insertInt(&st, isc_tpb_lock_timeout, m_reserveSeconds);
+    }
     tpb->insertTag(&st, isc_tpb_write);
+    for (const QString& table : reserved) {
+        tpb->insertString(&st, isc_tpb_lock_write, table.toUtf8().constData());
+        tpb->insertTag(&st, isc_tpb_protected);
+    }
     const unsigned length = tpb->getBufferLength(&st);
     const unsigned char* buffer = tpb->getBuffer(&st);
     m_tra = att->startTransaction(&st, length, buffer);
     ++m_serial;
+}
+
+void FbTransaction::reserveNextStart(const QStringList& Tables, int Seconds)
+{
+    m_reserved = Tables;
+    m_reserveSeconds = qMax(1, Seconds);
 }
 
 ITransaction* FbTransaction::handle()

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 
 namespace Firebird { class ITransaction; }
 class FbConnection;
@@ -23,6 +24,12 @@ public:
     // Defaults: snapshot (concurrency), no wait, read-write.
     void setIsolation(Isolation isolation) { m_isolation = isolation; }
     void setWait(bool wait) { m_wait = wait; }
+    // The next transaction to start keeps every other one from writing the
+    // tables (names as the catalogue keeps them) while it runs, and waits at
+    // most Seconds for those that have written them to end (and so for any
+    // lock it meets later); it fails when they have not. Only that start
+    // reserves: the ones after it do not.
+    void reserveNextStart(const QStringList& Tables, int Seconds);
 
     bool isActive() const { return m_tra != nullptr; }
     // Counts the transactions started on this object: work done under one
@@ -59,6 +66,8 @@ private:
     Firebird::ITransaction* m_tra = nullptr;
     Isolation m_isolation = Isolation::Snapshot;
     bool m_wait = false;
+    QStringList m_reserved;
+    int m_reserveSeconds = 0;
     quint64 m_serial = 0;
     QSet<FbQuery*> m_dataSets;
 };

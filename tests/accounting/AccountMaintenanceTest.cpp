@@ -16,6 +16,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "ReportPreview.h"
+#include "SchemaUpgrade.h"
 #include "ScriptedPrompts.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
@@ -724,6 +725,69 @@ TEST_F(AccountMaintenanceTest, AnAccountIsNotClosedFromTheSheetOrTheGridWhileAno
     EXPECT_TRUE(other.LastError.contains(QStringLiteral("الحساب \"Cash\" مغلق، أو يغلقه مستخدم آخر الآن")))
         << other.LastError.toStdString();
     EXPECT_EQ(scalar(conn, QStringLiteral("select sum(Debit) - sum(Credit) from Trans where AccountID = 2")).toDouble(), 0.0);
+}
+
+// A user who adds an account, or moves one through the grid, into a branch
+// that another user is moving is told so in Arabic; the dialog and the grid
+// keep what was typed, nothing is stored, and once the other user is done the
+// same button stores it, every kept chain being the chart's.
+TEST_F(AccountMaintenanceTest, AUserWhoMeetsAnotherUsersMoveIsToldAndKeepsWhatWasTyped)
+{
+    ScopedScriptedPrompts prompts;
+    const QString meeting = QStringLiteral(
+        "لا يمكن حفظ الحساب الآن: مستخدم آخر يضيف حساباً أو ينقل فرعاً في الموضع نفسه من شجرة الحسابات. أعد "
+        "المحاولة بعد قليل\n");
+    TdmData other;
+    connectMain(&other);
+    // The other user moves Fixed (under Assets) under Income, not yet committed.
+    ASSERT_TRUE(other.SetAccountParent(5, 6)) << other.LastError.toStdString();
+
+    TfmAddAccount* d = fmAddAccount;
+    ASSERT_TRUE(d->Open(5, 1, true, 0));
+    d->open();
+    d->edAccountName->setText(QStringLiteral("Till"));
+    d->edAccountCode->setText(QStringLiteral("990"));
+    QTest::mouseClick(d->bbAdd, Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(meeting)) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_EQ(d->edAccountName->text(), QStringLiteral("Till"));
+    EXPECT_EQ(d->edAccountCode->text(), QStringLiteral("990"));
+    fmErrorDlg->close();
+
+    fmEditAccounts = new TfmEditAccounts();
+    TfmEditAccounts* w = fmEditAccounts;
+    w->Open();
+    w->show();
+    DataSetModel* m = w->dsEditAccounts;
+    int safe = -1;
+    for (int row = 0; row < m->rowCount(); ++row) {
+        if (m->data(m->index(row, m->columnOf(QStringLiteral("ACCOUNTID")))).toInt() == 4)
+            safe = row;
+    }
+    ASSERT_GE(safe, 0);
+    ASSERT_TRUE(m->setData(m->index(safe, m->columnOf(QStringLiteral("PARENTACCOUNTID"))), 5));
+    ASSERT_TRUE(m->submit());
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء حفظ الحسابات"));
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(meeting)) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_TRUE(dmData->sqEditAccounts->hasPendingUpdates());
+    fmErrorDlg->close();
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Accounts")).toInt(), 13);
+    EXPECT_EQ(committedRow(4, "ParentAccountID"), QStringLiteral("1"));
+
+    // The other user's move is committed; the same buttons store both.
+    other.Commit();
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_EQ(committedRow(4, "ParentAccountID"), QStringLiteral("5"));
+    QTest::mouseClick(d->bbAdd, Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    auto fresh = db->connect();
+    EXPECT_EQ(scalar(fresh.get(), QStringLiteral("select ParentAccountID from Accounts where Code = '990'")).toInt(), 5);
+    FbQuery q(fresh.get());
+    EXPECT_EQ(AccountChainsDiffering(&q), QList<int>());
 }
 
 // A balance past what one double holds to the unit is read in units: 0.01

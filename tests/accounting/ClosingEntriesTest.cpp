@@ -541,7 +541,7 @@ TEST_P(ClosingEntriesModes, VoucherNumberIsShownSetAndKept)
 
     // Anything but a whole number from 0 to 2147483647 changes nothing and
     // says so, naming the number.
-    for (const char* text : {"12a", "", "-5", "+7", " 1 2", "2147483648", "99999999999999999999", "٥٠٠", "5; drop table Trans"}) {
+    for (const char* text : {"12a", "", "-5", "+7", " 1 2", "2147483648", "99999999999999999999", "٥٠٠٫٥", "5; drop table Trans"}) {
         prompts->clear();
         w->edTransNum->setText(QString::fromUtf8(text));
         QTest::mouseClick(w->bbApply, Qt::LeftButton);
@@ -549,8 +549,9 @@ TEST_P(ClosingEntriesModes, VoucherNumberIsShownSetAndKept)
         ASSERT_EQ(prompts->messages().size(), 1u) << text;
         EXPECT_EQ(prompts->lastText(), QStringLiteral("رقم السند غير صالح: أدخل عدداً صحيحاً من 0 إلى 2147483647"));
     }
+    // Typed in Arabic-Indic digits, the number is read.
     prompts->clear();
-    w->edTransNum->setText(QStringLiteral(" 500 "));
+    w->edTransNum->setText(QStringLiteral(" ٥٠٠ "));
     QTest::mouseClick(w->bbApply, Qt::LeftButton);
     EXPECT_EQ(w->laTransNum->text(), QStringLiteral("500"));
     EXPECT_EQ(w->edTransNum->text(), QStringLiteral("500"));

@@ -11,6 +11,7 @@
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "DatePickerInput.h"
 #include "Formatting.h"
 #include "Money.h"
 #include "PostingOptions.h"
@@ -25,6 +26,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDateEdit>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -346,6 +349,52 @@ TEST_F(TfmAddTransTest, BackDatedEntryTakesTheChosenDayAndHour)
     for (q.first(); !q.eof(); q.next(), ++n)
         EXPECT_EQ(q.field(0).asDateTime(), QDateTime(QDate(2024, 3, 5), QTime(15, 0)));
     EXPECT_EQ(n, 3);
+}
+
+// An earlier day typed into the entry's date and confirmed at once with a
+// click on OK is the day the entry is stored on, in the calendar of the
+// settings; a text that is no date is refused naming the field, and that
+// click posts nothing.
+TEST_F(TfmAddTransTest, AnEarlierDayTypedAndConfirmedAtOnceIsTheEntrysDayOrIsRefused)
+{
+    struct Row { bool hijri; const char* typed; int year, month, day; };   // year 0: refused
+    const Row rows[] = {{false, "5/3/2024", 2024, 3, 5}, {false, "٠٧.٠٣.٢٠٢٤", 2024, 3, 7},
+                        {false, "30/2/2024", 0, 0, 0},   {true, "5/9/1445", 1445, 9, 5},
+                        {true, "٦-٩-١٤٤٥", 1445, 9, 6},  {true, "5/13/1445", 0, 0, 0}};
+    int posted = 0;
+    for (const Row& r : rows) {
+        const QString typed = QString::fromUtf8(r.typed);
+        SCOPED_TRACE(r.typed);
+        fmConfig->Calendar = r.hijri ? 1 : 0;
+        SetHijriMode(r.hijri);
+        start();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        QTest::mouseClick(dlg->cxOldDate, Qt::LeftButton);
+        ASSERT_TRUE(dlg->cxOldDate->isChecked());
+        THejriDatePicker* day = dlg->deFromDate;
+        typeIntoDateEditor(r.hijri ? static_cast<QWidget*>(day->DayEdit) : static_cast<QWidget*>(day->DateEdit), typed);
+        prompts->clear();
+        pressOk();
+        if (r.year != 0) {
+            ASSERT_EQ(dlg->result(), QDialog::Accepted) << prompts->lastText().toStdString();
+            posted += 3;
+            const QDate expected = calendarDay(r.hijri, r.year, r.month, r.day);
+            conn->transaction()->commit();
+            FbQuery q(conn);
+            q.setSql(QStringLiteral("select first 1 TransTime from TransTitles order by EntryID desc"));
+            q.open();
+            EXPECT_EQ(q.field(0).asDateTime().date(), expected);
+        } else {
+            ASSERT_EQ(prompts->messages().size(), 1u);
+            EXPECT_EQ(prompts->lastText(),
+                      notADateText(QStringLiteral("تاريخ قديم"), typed, r.hijri));
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_TRUE(dlg->bbOk->isEnabled());
+            dlg->reject();
+        }
+        EXPECT_EQ(journal().size(), posted);
+    }
+    SetHijriMode(false);
 }
 
 TEST_F(TfmAddTransTest, TodayAtALaterHourPassesAndTheOpenDayItselfIsOpen)

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <set>
 
 using journal_test::Entry;
@@ -369,6 +370,82 @@ TEST_F(TfmTransactionsTest, AYearsPagesAreItsNewestEntriesWhereverTheyLie)
         if (e % 10 != 0)
             expected << e;
     EXPECT_EQ(shownIDs(), expected);
+}
+
+// Every filter of the window with every other, page after page: the year
+// (entries back-dated into it included), the manual entries alone and each
+// kind of search give the entries that match, newest number first, and
+// nothing else.
+TEST_F(TfmTransactionsTest, EachCombinationOfFiltersPagesThroughItsEntriesNewestFirst)
+{
+    struct Row { int id; int year; int type; double value; QString manualID; QString title; int group; };
+    // Entries 1 to 120: 2019 up to 50, 2020 after, every ninth dated back
+    // into 2019; every fourth automatic, every thirteenth closing; every
+    // other of one amount; a third hold "rent" in the title, a third
+    // manual number 7; every tenth of another group.
+    std::vector<Row> journalRows;
+    for (int e = 1; e <= 120; ++e)
+        journalRows.push_back({e, e <= 50 || e % 9 == 0 ? 2019 : 2020, e % 13 == 0 ? 3 : e % 4 == 0 ? 2 : 1,
+                               e % 2 == 0 ? 77.0 : 100.0 + e, e % 3 == 1 ? QStringLiteral("7") : QString(),
+                               e % 3 == 0 ? QStringLiteral("Rent %1").arg(e) : QStringLiteral("entry %1").arg(e),
+                               e % 10 == 0 ? 20 : 10});
+    {
+        FbQuery q(conn);
+        q.setSql(QStringLiteral("insert into TransTitles (EntryID, Title, Num, ManualID, UserID, TransType, "
+                                "InsertionTime, TransTime, TransValue, GroupID) values (:E, :Title, :E, :ManualID, "
+                                "500, :Type, current_timestamp, :TransTime, :Value, :GroupID)"));
+        for (const Row& r : journalRows) {
+            q.setParam(QStringLiteral("E"), r.id);
+            q.setParam(QStringLiteral("Title"), r.title);
+            q.setParam(QStringLiteral("ManualID"), r.manualID.isEmpty() ? QVariant() : QVariant(r.manualID));
+            q.setParam(QStringLiteral("Type"), r.type);
+            q.setParam(QStringLiteral("TransTime"), QDateTime(QDate(r.year, 12 - r.id % 12, 1), QTime(9, 0)));
+            q.setParam(QStringLiteral("Value"), r.value);
+            q.setParam(QStringLiteral("GroupID"), r.group);
+            q.execSql();
+        }
+    }
+    conn->transaction()->commit();
+    dmData->Commit();
+
+    struct Search { QString text; std::function<bool(const Row&)> matches; };
+    const std::vector<Search> searches = {
+        {QString(), [](const Row&) { return true; }},
+        {QStringLiteral("rent"), [](const Row& r) { return r.title.startsWith(QStringLiteral("Rent")); }},
+        {QStringLiteral("7"), [](const Row& r) { return r.id == 7 || r.manualID == QStringLiteral("7"); }},
+        {QStringLiteral("*77"), [](const Row& r) { return r.value == 77.0; }},
+    };
+    for (const bool byYear : {false, true}) {
+        for (const bool manualOnly : {false, true}) {
+            {
+                IniFile ini(AppPaths::iniFile());
+                ini.setValue(QStringLiteral("settings"), QStringLiteral("showautotrans"), manualOnly ? 0 : 1);
+                ASSERT_TRUE(ini.save());
+            }
+            for (const Search& s : searches) {
+                SCOPED_TRACE(QStringLiteral("year %1, manual only %2, search \"%3\"")
+                                 .arg(byYear)
+                                 .arg(manualOnly)
+                                 .arg(s.text)
+                                 .toStdString());
+                QList<int> expected;
+                for (auto r = journalRows.crbegin(); r != journalRows.crend(); ++r)
+                    if (r->group == 10 && (!byYear || r->year == 2019) && (!manualOnly || r->type == 1)
+                        && s.matches(*r))
+                        expected << r->id;
+                journal->cxYear->setChecked(byYear);
+                journal->seYear->setValue(2019);
+                search(s.text);
+                QList<int> shown = shownIDs();
+                for (int page = 0; page < 10 && journal->StringGrid1->rowCount() == TfmTransactions::PageRows;
+                     ++page) {
+                    journal->sbNextClick();
+                    shown += shownIDs();
+                }
+                EXPECT_EQ(shown, expected);
+            }
+        }
+    }
 }
 
 TEST_F(TfmTransactionsTest, CommandsFollowTypeAuthorAndTheRightToPost)

@@ -11,17 +11,21 @@
 #include "TCheque.h"
 #include "TVoucher.h"
 #include "TdmData.h"
+#include "TfmConfig.h"
+#include "Formatting.h"
 #include "TfmInsertCheque.h"
 #include "UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include "THejriDatePicker.h"
@@ -156,6 +160,52 @@ TEST_F(TfmInsertChequeTest, EachKindPostsItsEntryWithTheSuggestedOrTypedNumber)
     EXPECT_EQ(lastCheque(), QStringLiteral("3|1|%1|101|ACC-1|Arab Bank|Payee|-1|4|50|rent|10|500").arg(bankID));
     EXPECT_EQ(lastEntry(), 0);
     EXPECT_EQ(committed("select count(*) from TransTitles"), QStringList{"2"});
+}
+
+// A due date typed and confirmed at once with a click on OK is the date
+// stored, in the calendar of the settings. A text that is no date is
+// refused naming its field, and that click writes nothing: the user sees
+// the date kept first.
+TEST_F(TfmInsertChequeTest, ADueDateTypedAndConfirmedAtOnceIsTheDateStoredOrIsRefused)
+{
+    struct Row { bool hijri; const char* typed; int year, month, day; };   // year 0: refused
+    const Row rows[] = {{false, "5/3/2027", 2027, 3, 5}, {false, "٣١-١٢-٢٠٢٧", 2027, 12, 31},
+                        {false, "31/02/2027", 0, 0, 0},  {true, "5/3/1449", 1449, 3, 5},
+                        {true, "٧.١.١٤٤٩", 1449, 1, 7},  {true, "5/13/1449", 0, 0, 0}};
+    int number = 70;
+    for (const Row& r : rows) {
+        const QString typed = QString::fromUtf8(r.typed);
+        SCOPED_TRACE(r.typed);
+        fmConfig->Calendar = r.hijri ? 1 : 0;
+        SetHijriMode(r.hijri);
+        start(TChequeDirection::cdIncoming);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        typeText(dlg->cbBankName, QStringLiteral("Housing Bank"));
+        typeText(dlg->edChequeNo, QString::number(++number));
+        typeText(dlg->cbBankAccountNo, QStringLiteral("55"));
+        fill(QStringLiteral("10"));
+        THejriDatePicker* due = dlg->deChequeDate;
+        typeIntoDateEditor(r.hijri ? static_cast<QWidget*>(due->DayEdit) : static_cast<QWidget*>(due->DateEdit), typed);
+        chequesBefore = committed("select count(*) from Cheques").value(0).toInt();
+        prompts->clear();
+        pressOk();
+        if (r.year != 0) {
+            ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+            const QDate expected = calendarDay(r.hijri, r.year, r.month, r.day);
+            EXPECT_EQ(committed("select first 1 cast(ChequeDate as date) from Cheques order by ChequeID desc"),
+                      QStringList{expected.toString(Qt::ISODate)});
+        } else {
+            ASSERT_EQ(prompts->messages().size(), 1u);
+            EXPECT_EQ(prompts->lastText(),
+                      notADateText(QStringLiteral("تاريخ استحقاق الشيك"), typed, r.hijri));
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_TRUE(dlg->bbOk->isEnabled());
+            EXPECT_EQ(committed("select count(*) from Cheques"), QStringList{QString::number(chequesBefore)});
+            EXPECT_EQ(due->GetDate().date(), QDate::currentDate());
+            dlg->reject();
+        }
+    }
+    SetHijriMode(false);
 }
 
 TEST_F(TfmInsertChequeTest, ADuplicateIsRefusedAndAnUncoveredAmountIsAskedAbout)

@@ -16,6 +16,7 @@
 #include "TfmMultiCheques.h"
 #include "TfmSelectDay.h"
 #include "THejriDatePicker.h"
+#include "UserInput.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -31,6 +32,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -347,6 +349,83 @@ TEST_F(TfmMultiChequesTest, TheDayPickerWritesTheDueDateButNoneTooFarBack)
     EXPECT_EQ(window->CellText(0, M::ColDate).toStdString(), due(20));
     delete fmSelectDay;
     fmSelectDay = nullptr;
+}
+
+// A due date typed into the grid is day, month and year as typed, in the
+// calendar of the settings, whatever the separator, leading zeros or kind of
+// digits. A text that is no date (a month 13, a day past the month, the
+// parts in another order) is never another date: OK names the row and the
+// column, the cell keeps the text and shows it, and no cheque is added.
+TEST_F(TfmMultiChequesTest, ADueDateTypedIntoTheGridIsTheDateTypedOrIsRefusedNamingTheCell)
+{
+    struct Gregorian { ~Gregorian() { SetHijriMode(false); } } restore;
+    struct Row { const char* typed; int year, month, day; };   // year 0: refused
+    struct Calendar { bool hijri; std::vector<Row> rows; };
+    const Calendar calendars[] = {
+        {false, {{"5/3/2027", 2027, 3, 5}, {"05-03-2027", 2027, 3, 5}, {"٣١.١٢.٢٠٢٧", 2027, 12, 31},
+                 {"31/02/2027", 0, 0, 0}, {"5/13/2027", 0, 0, 0}, {"2027-03-05", 0, 0, 0}, {"5/3", 0, 0, 0}}},
+        {true, {{"5/3/1449", 1449, 3, 5}, {"٠٥-٠٣-١٤٤٩", 1449, 3, 5}, {"29.12.1449", 1449, 12, 29},
+                {"5/13/1449", 0, 0, 0}, {"31/1/1449", 0, 0, 0}, {"1449/3/5", 0, 0, 0}}},
+    };
+    int number = 2000;
+    for (const Calendar& calendar : calendars) {
+        // The calendar as the settings store it.
+        exec(conn, QStringLiteral("update Config set ParamList = 'PurchaseAccountID=0,TaxAccountID=0,Calender=%1'")
+                       .arg(calendar.hijri ? 1 : 0));
+        conn->transaction()->commit();
+        dmData->Commit();
+        ASSERT_TRUE(fmConfig->LoadConfig());
+        ASSERT_EQ(fmConfig->IsHijri(), calendar.hijri);
+        for (const Row& r : calendar.rows) {
+            const QString typed = QString::fromUtf8(r.typed);
+            SCOPED_TRACE(r.typed);
+            ++number;
+            prompts->clear();
+            // Opened as the cheques window opens it, the type of cheques
+            // taken with the arrow key.
+            window = new TfmMultiCheques();
+            ASSERT_TRUE(window->Prepare());
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            ASSERT_EQ(QApplication::focusWidget(), window->cbDirection);
+            typeAhead(QStringLiteral("\u2193"));
+            ASSERT_EQ(window->cbDirection->currentIndex(), 0);
+            const QByteArray chequeNo = QByteArray::number(number);
+            fill(0, {chequeNo.constData(), "البنك العربي", nullptr, nullptr, "Payee", nullptr, nullptr, "[15] Supplier",
+                     "rent"});
+            // A click into the amount, then the amount and the day typed in
+            // one go, each ended by Enter.
+            QTableWidget* grid = window->sgCheques;
+            const QModelIndex amount = grid->model()->index(0, M::ColValue);
+            grid->scrollTo(amount);   // as the user scrolls to it
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(amount).center());
+            typeAhead(QStringLiteral("10\n") + typed + QStringLiteral("\n"));
+            EXPECT_EQ(window->CellText(0, M::ColValue), QStringLiteral("10"));
+            EXPECT_EQ(window->CellText(0, M::ColDate), typed);
+            EXPECT_EQ(grid->currentColumn(), int(M::ColAccount));
+            const int before = count("Cheques");
+            if (r.year != 0) {
+                add();
+                EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج 1 شيك"));
+                const QDate expected = calendarDay(calendar.hijri, r.year, r.month, r.day);
+                EXPECT_EQ(committed(QStringLiteral("select cast(ChequeDate as date) from Cheques where ChequeNum = ")
+                                    + QString::number(number)),
+                          QStringList{expected.toString(Qt::ISODate)});
+            } else {
+                window->bbOk->click();
+                ASSERT_EQ(prompts->messages().size(), 1u) << prompts->lastText().toStdString();
+                EXPECT_EQ(prompts->lastText(), QStringLiteral("السطر 1: ")
+                                                   + notADateText(QStringLiteral("تاريخ صرف الشيك"), typed, calendar.hijri));
+                EXPECT_TRUE(window->isVisible());
+                EXPECT_EQ(window->CellText(0, M::ColDate), typed);
+                EXPECT_EQ(grid->currentRow(), 0);
+                EXPECT_EQ(grid->currentColumn(), int(M::ColDate));
+                EXPECT_EQ(count("Cheques"), before);
+                window->close();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 TEST_F(TfmMultiChequesTest, TheBalanceWarningNamesTheBankThatCannotCoverItsRows)

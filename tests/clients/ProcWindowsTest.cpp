@@ -14,6 +14,7 @@
 #include "TfmEditTable.h"
 #include "TfmNewClient.h"
 #include "DBNavigator.h"
+#include "DataSetModel.h"
 #include "Formatting.h"
 #include "LeftToRightColumn.h"
 #include "Startup.h"
@@ -35,11 +36,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -953,6 +956,52 @@ TEST_F(ProcWindowsTest, SettingsPageOffersEachEditorByItsRightAndEditsTheCurrent
         EXPECT_EQ(prompts->lastText(), NoRight) << name;
     }
     EXPECT_TRUE(module->findChildren<TfmNewClient*>().isEmpty());
+}
+
+// The grid keys add rows where the editor's "+" stands: not in the
+// procedures' and clients' editors, which add through their forms.
+TEST_F(ProcWindowsTest, TheGridKeysAddRowsOnlyInTheEditorsThatShowTheirInsertButton)
+{
+    define(QStringLiteral("Fee"), QStringLiteral("FX"), {item("fee", CashID, FeesID, 4)});
+    openModule();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(module));
+    module->sbSettings->click();
+    const struct
+    {
+        const char* name;
+        std::function<TfmEditTable*()> open;
+        bool adds;
+    } editors[] = {
+        {"groups", [&] { return module->sbGroupsClick(); }, true},
+        {"procedures", [&] { return module->sbProceduresClick(); }, false},
+        {"clients", [&] { return module->sbClientsClick(); }, false},
+    };
+    for (const auto& e : editors) {
+        TfmEditTable* editor = e.open();
+        ASSERT_NE(editor, nullptr) << e.name;
+        QTableView* grid = editor->DBGrid1;
+        const int rows = editor->Datasource1->rowCount();
+        ASSERT_GT(rows, 0) << e.name;
+        // The last row's last shown cell, as a user clicks it.
+        int last = grid->model()->columnCount() - 1;
+        while (grid->isColumnHidden(last))
+            --last;
+        const QModelIndex cell = grid->model()->index(rows - 1, last);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        ASSERT_EQ(grid->currentIndex(), cell) << e.name;
+        for (const QString keys : {QStringLiteral("\u2193"), QStringLiteral("\u2380"), QStringLiteral("\t")}) {
+            typeAhead(keys);
+            EXPECT_EQ(editor->Datasource1->rowCount(), rows + (e.adds ? 1 : 0)) << e.name << " " << keys.toStdString();
+            // An added row, left empty, goes again.
+            if (editor->Datasource1->rowCount() > rows)
+                typeAhead(QStringLiteral("\u238b"));
+            grid->scrollTo(cell);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        }
+        EXPECT_EQ(editor->Datasource1->rowCount(), rows) << e.name;
+    }
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The generic table editor on real tables: ClientGroups edited through its
 // grid (insert, update with an edited key, delete), a row that is no longer
 // as it was read, a failing save that leaves nothing and keeps the edits,
-// computed and joined columns, quoted names, and the refusals.
+// computed and joined columns, quoted names, and the refusals; rows added,
+// typed and saved with the keyboard alone, and new rows left empty.
 
 #include "ClientRecordsFixture.h"
 
@@ -10,7 +11,9 @@
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 #include "TfmEditTable.h"
+#include "UserInput.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -38,10 +42,14 @@ protected:
         ClientRecordsFixture::TearDown();
     }
 
-    TfmEditTable* open(const QString& table, const QString& keys, const QString& select = QString())
+    // Host: the window the editor is embedded in, as module windows embed it.
+    TfmEditTable* open(const QString& table, const QString& keys, const QString& select = QString(),
+                       QWidget* host = nullptr)
     {
         delete editor.data();
-        editor = new TfmEditTable();
+        editor = new TfmEditTable(host);
+        if (host)
+            host->layout()->addWidget(editor);
         editor->setWindowTitle(QStringLiteral("Edit Client Groups"));
         editor->WriteRights = {&TSecurityClass::IsClientAdm};
         if (!select.isEmpty())
@@ -76,6 +84,23 @@ protected:
         ASSERT_TRUE(model->submit());
     }
     void save() { QTest::mouseClick(editor->bbSave, Qt::LeftButton); }
+
+    // A click on a cell of the grid, scrolled into view as a user scrolls.
+    void clickCell(int row, int column)
+    {
+        QTableView* grid = editor->DBGrid1;
+        const QModelIndex index = editor->Datasource1->index(row, column);
+        ASSERT_TRUE(index.isValid());
+        grid->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        ASSERT_EQ(grid->currentIndex(), index);
+    }
+    // The grid's current cell as "row,column".
+    QString at() const
+    {
+        const QModelIndex current = editor->DBGrid1->currentIndex();
+        return QStringLiteral("%1,%2").arg(current.row()).arg(current.column());
+    }
 
     QStringList groups() { return committed("select GroupID, GroupName, coalesce(BranchAccountID, 0) from ClientGroups order by GroupID"); }
 
@@ -296,4 +321,126 @@ TEST_F(TfmEditTableTest, PlusAddsARowAtOnceAndTypedRowsOutliveOtherWindowsCommit
     QCoreApplication::processEvents();
     ASSERT_TRUE(editor->sqEditTable->isOpen());
     EXPECT_EQ(model->rowCount(), 5);
+}
+
+// Down past the last row, Tab past the last cell and Insert start rows that
+// are typed cell after cell; Ctrl+Tab and Enter save them.
+TEST_F(TfmEditTableTest, RowsAreAddedTypedAndSavedWithTheKeyboardAlone)
+{
+    // In a window with a control of its own before it.
+    QWidget window;
+    auto* other = new QPushButton(QStringLiteral("other"), &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(other);
+    open(QStringLiteral("ClientGroups"), QStringLiteral("GroupID"), QString(), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    DataSetModel* model = editor->Datasource1;
+    ASSERT_EQ(model->rowCount(), 3);
+    const int name = model->columnOf(QStringLiteral("GROUPNAME"));
+    const int branch = model->columnOf(QStringLiteral("BRANCHACCOUNTID"));
+    ASSERT_EQ(branch, model->columnCount() - 1);
+
+    // Tab past a row's last cell: the next row's first cell; past the last
+    // row's, a new row's.
+    clickCell(1, branch);
+    typeAhead(QStringLiteral("\t"));
+    EXPECT_EQ(at(), QStringLiteral("2,0"));
+    clickCell(2, branch);
+    typeAhead(QStringLiteral("\t"));
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(at(), QStringLiteral("3,0"));
+    typeAhead(QStringLiteral("8\tEight"));
+    // Down from the typed cell: a new row, in the same column.
+    typeAhead(QStringLiteral("\u2193"));
+    ASSERT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(at(), QStringLiteral("4,%1").arg(name));
+    typeAhead(QStringLiteral("Nine\u21e49"));
+    // Insert, from the cell being typed: a new row at the end, as the
+    // navigator's insert makes it.
+    typeAhead(QStringLiteral("\u2380"));
+    ASSERT_EQ(model->rowCount(), 6);
+    EXPECT_EQ(at(), QStringLiteral("5,0"));
+    EXPECT_EQ(editor->laPos->text(), QStringLiteral("6 من 6"));
+    typeAhead(QStringLiteral("10\tTen"));
+
+    // Ctrl+Tab from the cell being typed goes to the save button, with what
+    // was typed; Enter presses it.
+    typeAhead(QStringLiteral("\u2303\t"));
+    EXPECT_EQ(QApplication::focusWidget(), editor->bbSave);
+    typeAhead(QStringLiteral("\n"));
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(groups(), (QStringList{QStringLiteral("1|Retail|40"), QStringLiteral("2|Walk-in|0"),
+                                     QStringLiteral("3|Secret|50"), QStringLiteral("8|Eight|0"),
+                                     QStringLiteral("9|Nine|0"), QStringLiteral("10|Ten|0")}));
+
+    // Back into the grid, and out of it the other way, to the control before
+    // the editor.
+    typeAhead(QStringLiteral("\u21e4"));
+    ASSERT_EQ(QApplication::focusWidget(), editor->DBGrid1);
+    typeAhead(QStringLiteral("\u2303\u21e4"));
+    EXPECT_EQ(QApplication::focusWidget(), other);
+}
+
+// A new row with nothing typed into it is not followed by another, goes when
+// the user leaves it or presses Escape, and is never stored; Escape in a
+// cell undoes that cell only.
+TEST_F(TfmEditTableTest, ANewRowLeftEmptyIsNotRepeatedGoesWhenLeftAndIsNeverStored)
+{
+    // A table that fills its key itself: an empty row would be stored.
+    testdb::exec(conn, QStringLiteral("create table Memos (MemoID integer not null primary key, Body varchar(40))"));
+    testdb::exec(conn, QStringLiteral("create generator MemoGen"));
+    conn->transaction()->commit();
+    testdb::exec(conn, QStringLiteral("create trigger MemoKey for Memos before insert as begin "
+                                      "if (new.MemoID is null) then new.MemoID = gen_id(MemoGen, 1); end"));
+    conn->transaction()->commit();
+    testdb::exec(conn, QStringLiteral("insert into Memos (MemoID, Body) values (100, 'first')"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    open(QStringLiteral("Memos"), QStringLiteral("MemoID"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    DataSetModel* model = editor->Datasource1;
+    const auto memos = [this] { return committed("select coalesce(Body, '<empty>') from Memos order by Body nulls first"); };
+    clickCell(0, 1);
+
+    const struct
+    {
+        const char* keys;
+        int rows;
+        const char* at;
+    } steps[] = {
+        {"\u2193", 2, "1,1"},                  // Down: a new row
+        {"\u2193", 2, "1,1"},                  // not followed by another while empty
+        {"\t", 2, "1,0"},                      // Tab past its last cell: its first
+        {"\u2191", 1, "0,0"},                  // left with Up: gone
+        {"\u2380\u2380", 2, "1,0"},            // Insert, once only
+        {"\u238b", 1, "0,0"},                  // Escape: gone
+        {"\t\u2193abc\u238b", 1, "0,1"},       // its only cell typed, then undone: gone
+        {"\u2193abc\u21e45\u238b", 2, "1,0"},  // one cell of two undone: the row stays
+        {"\u238b", 2, "1,0"},                  // and Escape leaves it
+        {"\u2193\u21e4", 2, "1,1"},            // an empty row left with Shift+Tab: gone
+    };
+    for (const auto& step : steps) {
+        typeAhead(QString::fromUtf8(step.keys));
+        EXPECT_EQ(model->rowCount(), step.rows) << step.keys;
+        EXPECT_EQ(at(), QString::fromLatin1(step.at)) << step.keys;
+    }
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("abc"));
+    EXPECT_TRUE(model->index(1, 0).data().isNull());
+
+    // Saved with an empty row started by Down, and another by "+": only
+    // what was typed is stored.
+    typeAhead(QStringLiteral("\u2193"));
+    ASSERT_EQ(model->rowCount(), 3);
+    save();
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(memos(), (QStringList{QStringLiteral("abc"), QStringLiteral("first")}));
+    QToolButton* plus = editor->DBNavigator1->button(DBNavigator::nbInsert);
+    QTest::mouseClick(plus, Qt::LeftButton);
+    ASSERT_EQ(model->rowCount(), 3);
+    QTest::mouseClick(plus, Qt::LeftButton);
+    save();
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(memos(), (QStringList{QStringLiteral("abc"), QStringLiteral("first")}));
+    EXPECT_EQ(model->rowCount(), 2);
 }

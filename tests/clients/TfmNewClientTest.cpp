@@ -10,6 +10,7 @@
 #include "TfmClientReport.h"
 #include "TfmNewClient.h"
 #include "TfmErrorDlg.h"
+#include "TfmMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -145,6 +146,40 @@ TEST_F(TfmNewClientTest, AnAccountThatCannotBeMadeOrAClientThatCannotBeStoredLea
     EXPECT_EQ(committed("select count(*) from Clients"), QStringList{QStringLiteral("0")});
     EXPECT_EQ(committed("select count(*) from Accounts where ParentAccountID = 40 and AccountID <> 900"),
               QStringList{QStringLiteral("0")});
+}
+
+// A client's account made while another user moves the group's branch: the
+// user is told in Arabic that another user is changing that place of the
+// chart, nothing is stored and what was typed stays; once the move is
+// committed, the same button stores the client and its account.
+TEST_F(TfmNewClientTest, AnAccountMadeWhileAnotherUserMovesTheBranchWaitsForTheNextTry)
+{
+    // As the program's start-up does: the data module's own failures reach
+    // the error dialog.
+    dmData->onShowError = [](const QString& module, const QString& title, const QString& detail, bool warning) {
+        TfmMain::ShowError(module, title, detail, warning);
+    };
+    auto other = db->connect();
+    testdb::exec(other.get(), QStringLiteral("update Accounts set ParentAccountID = 0 where AccountID = 40"));
+    fillNew(QStringLiteral("Late"), QStringLiteral("Retail"), true);
+    pressAdd();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("حدث خطأ أثناء إضافة الحساب:  Late"));
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(QStringLiteral(
+        "لا يمكن حفظ الحساب الآن: مستخدم آخر يضيف حساباً أو ينقل فرعاً في الموضع نفسه من شجرة الحسابات. أعد "
+        "المحاولة بعد قليل\n")))
+        << fmErrorDlg->meDetail->toPlainText().toStdString();
+    fmErrorDlg->close();
+    EXPECT_EQ(dialog->edClientName->text(), QStringLiteral("Late"));
+    EXPECT_TRUE(dialog->cxAddAccount->isChecked());
+    EXPECT_EQ(committed("select count(*) from Clients"), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(committed("select count(*) from Accounts where ParentAccountID = 40"), QStringList{QStringLiteral("0")});
+
+    other->transaction()->commit();
+    pressAdd();
+    EXPECT_TRUE(dialog.isNull()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_EQ(committed("select c.ClientName, a.ParentAccountID from Clients c join Accounts a on a.AccountID = c.AccountID"),
+              QStringList{QStringLiteral("Late|40")});
 }
 
 TEST_F(TfmNewClientTest, ValidationAndRightsStopTheSave)

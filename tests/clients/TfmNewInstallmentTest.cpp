@@ -10,7 +10,9 @@
 #include "THejriDatePicker.h"
 #include "TfmNewInstallment.h"
 #include "UserInput.h"
+#include "DatePickerInput.h"
 
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -194,6 +196,20 @@ TEST_F(TfmNewInstallmentTest, AmountsTypedTheArabicWayAreReadAndAPartThatIsNoNum
               (QStringList{"100.2", "100", "100.1"}));
 }
 
+// The number of parts typed the Arabic way into its spin box is read.
+TEST_F(TfmNewInstallmentTest, TheNumberOfPartsTypedTheArabicWayIsRead)
+{
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    typeText(window->edTotalValue, QStringLiteral("120"));
+    typeIntoSpinBox(window->seParts, QStringLiteral("١٢"));
+    EXPECT_EQ(window->seParts->value(), 12);
+    typeText(window->edTitle, QStringLiteral("سيارة"));
+    QTest::mouseClick(window->bbInstallments, Qt::LeftButton);
+    EXPECT_EQ(window->StringGrid1->rowCount(), 12);
+    EXPECT_EQ(column(TfmNewInstallment::colAmount).value(11), QStringLiteral("10"));
+}
+
 TEST_F(TfmNewInstallmentTest, PartsEverySoManyDaysAndTheDaysWord)
 {
     open();
@@ -292,5 +308,48 @@ TEST_F(TfmNewInstallmentTest, HijriMonthlyPartsKeepTheDayEvenPastAShortMonth)
     for (const QDate& d : due)
         stored.append(d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
     EXPECT_EQ(committed("select DueDate from InstallmentParts order by ID"), stored);
+    SetHijriMode(false);
+}
+
+// The first day typed into the plan's field and the schedule asked for at
+// once, by a click on its button, starts on the day typed, in the calendar
+// of the settings, whatever the separator, leading zeros or digits. A text
+// that is no date is refused naming the field, and no schedule is made.
+TEST_F(TfmNewInstallmentTest, TheFirstDayTypedIsTheFirstPartsDayOrIsRefusedInEitherCalendar)
+{
+    struct Row { bool hijri; const char* typed; int year, month, day; };   // year 0: refused
+    const Row rows[] = {
+        {false, "5/3/2027", 2027, 3, 5},   {false, "٠٥-٠٣-٢٠٢٧", 2027, 3, 5}, {false, "31.1.2027", 2027, 1, 31},
+        {false, "5/13/2027", 0, 0, 0},     {false, "29/2/2027", 0, 0, 0},      {true, "5/3/1449", 1449, 3, 5},
+        {true, "٥.٣.١٤٤٩", 1449, 3, 5},    {true, "05-12-1449", 1449, 12, 5},  {true, "5/13/1449", 0, 0, 0},
+        {true, "31/1/1449", 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        const QString typed = QString::fromUtf8(r.typed);
+        SCOPED_TRACE(r.typed);
+        fmConfig->Calendar = r.hijri ? 1 : 0;
+        SetHijriMode(r.hijri);
+        prompts->clear();
+        open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        typeText(window->edTotalValue, QStringLiteral("100"));
+        typeText(window->edTitle, QStringLiteral("سيارة"));
+        THejriDatePicker* picker = window->deFromDate;
+        typeIntoDateEditor(r.hijri ? static_cast<QWidget*>(picker->DayEdit) : static_cast<QWidget*>(picker->DateEdit),
+                           typed);
+        QTest::mouseClick(window->bbInstallments, Qt::LeftButton);
+        if (r.year != 0) {
+            const QDate first = calendarDay(r.hijri, r.year, r.month, r.day);
+            EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+            ASSERT_EQ(window->StringGrid1->rowCount(), 5);
+            EXPECT_EQ(column(TfmNewInstallment::colDate).value(0), FormatDate(first));
+        } else {
+            ASSERT_EQ(prompts->messages().size(), 1u);
+            EXPECT_EQ(prompts->lastText(),
+                      notADateText(QStringLiteral("إبتداءً من يوم"), typed, r.hijri));
+            EXPECT_EQ(window->StringGrid1->rowCount(), 0);
+        }
+        delete window.data();
+    }
     SetHijriMode(false);
 }

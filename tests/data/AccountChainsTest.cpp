@@ -10,6 +10,7 @@
 #include "SchemaUpgrade.h"
 
 #include "AppTest.h"
+#include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "TAccount.h"
@@ -25,6 +26,7 @@ namespace {
 
 using testdb::addAccount;
 using testdb::exec;
+using testdb::scalar;
 using Mode = TestDatabase::Mode;
 
 constexpr int Member20 = 100;    // in group 20
@@ -215,7 +217,7 @@ TEST_P(AccountChainsTest, TheDepthBoundHoldsForBranchesAndAccountsAndATypeChange
     EXPECT_TRUE(seenBy(Outsider, 1049));
 }
 
-TEST_P(AccountChainsTest, TwoUsersChangingTheChartAtOnceLetNobodySeeMoreThanTheRuleAllows)
+TEST_P(AccountChainsTest, APrivacyChangeByAnotherUserIsFollowedAtOnce)
 {
     // A private top branch of group 20, a public top branch with a public
     // sub-branch.
@@ -229,101 +231,292 @@ TEST_P(AccountChainsTest, TwoUsersChangingTheChartAtOnceLetNobodySeeMoreThanTheR
     dmData->Commit();   // the first user's work begins after that
     auto other = db->connect();   // the second user's connection
 
+    // Privacy is read as it is now: an account the second user adds while
+    // the first makes its branch private follows that at once.
+    exec(dmData->IBConnection1, QStringLiteral("update Accounts set IsPrivate = 1, GroupID = 20 where AccountID = 2"));
+    exec(other.get(), QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                                     "values (11, 3, 1, 'N11', 'new')"));
+    dmData->Commit();
+    other->transaction()->commit();
+    EXPECT_FALSE(seenBy(Outsider, 11));
+    EXPECT_FALSE(seenBy(Member30, 11));
+    EXPECT_TRUE(seenBy(Member20, 11));
+    EXPECT_EQ(RepairAccountChains(), 0);
+}
+
+// The chart of the tests of two users changing it at once: a private top
+// branch of group 20 (1001), a public top branch (1002) with a sub-branch
+// (1003) that holds a sub-branch (1004), and a public top branch (1005) with
+// an account (1006).
+class AccountChainsMeetingTest : public AccountChainsTest
+{
+protected:
+    void SetUp() override
+    {
+        AccountChainsTest::SetUp();
+        if (IsSkipped())
+            return;
+        addAccount(conn, 1001, 0, 2, QStringLiteral("1"), QStringLiteral("Private"), 1, 20);
+        addAccount(conn, 1002, 0, 2, QStringLiteral("2"), QStringLiteral("Public"));
+        addAccount(conn, 1003, 1002, 2, QStringLiteral("21"), QStringLiteral("Sub"));
+        addAccount(conn, 1004, 1003, 2, QStringLiteral("211"), QStringLiteral("Subsub"));
+        addAccount(conn, 1005, 0, 2, QStringLiteral("3"), QStringLiteral("Other"));
+        addAccount(conn, 1006, 1005, 1, QStringLiteral("31"), QStringLiteral("Acc"));
+        conn->transaction()->commit();
+        other = db->connect();
+        // The data module's refusals are recorded, not failures of the test.
+        dmData->onShowError = [this](const QString&, const QString&, const QString& detail, bool) {
+            shown << detail;
+        };
+    }
+
+    void TearDown() override
+    {
+        other.reset();
+        AccountChainsTest::TearDown();
+    }
+
+    // One user's change of the chart: through the data module, in dmData's
+    // unit of work, or as the same plain statement on the other user's
+    // connection.
+    struct Change
+    {
+        std::function<bool()> byData;
+        QString plain;
+    };
+
+    // A new account under Parent, by either user: its id goes to Added.
+    static Change addition(int Parent, int& Added)
+    {
+        return {[Parent, &Added] {
+                    return dmData->AddAccount(1, QStringLiteral("N%1").arg(Parent), QStringLiteral("new"), QString(),
+                                              Parent, 0, false, 0, Added);
+                },
+                QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
+                               "values (gen_id(AccountIDGen, 1), %1, 1, null, 'new') returning AccountID")
+                    .arg(Parent)};
+    }
+
+    static Change move(int Account, int Parent)
+    {
+        return {[Account, Parent] { return dmData->SetAccountParent(Account, Parent); },
+                QStringLiteral("update Accounts set ParentAccountID = %1 where AccountID = %2").arg(Parent).arg(Account)};
+    }
+
+    // Runs the change on the side it names; the plain statement's returned
+    // id, if any, goes to Added.
+    void run(const Change& C, bool ByData, int* Added = nullptr)
+    {
+        if (ByData) {
+            ASSERT_TRUE(C.byData()) << dmData->LastError.toStdString();
+            return;
+        }
+        FbQuery q(other.get());
+        q.setSql(C.plain);
+        q.execSql();
+        if (Added && C.plain.contains(QLatin1String("returning")))
+            *Added = q.field(0).asInteger();
+    }
+
+    // Both users' units of work begin now.
+    void beginBoth()
+    {
+        dmData->Commit();
+        if (other->transaction()->isActive())
+            other->transaction()->commit();
+        scalar(dmData->IBConnection1, QStringLiteral("select count(*) from Accounts"));
+        scalar(other.get(), QStringLiteral("select count(*) from Accounts"));
+    }
+
+    void commit(bool ByData)
+    {
+        if (ByData)
+            dmData->Commit();
+        else
+            other->transaction()->commit();
+    }
+
+    // The first change, then the second by the other user, while the first
+    // is pending or after it was committed (the second user's unit of work
+    // began before that commit): the second is refused at once, with the
+    // data module's message where it made it, and nothing of it stays; the
+    // first is kept. Every chain is then the chart's, and the second, tried
+    // again in a unit of work of its own, is kept too.
+    void meet(const Change& First, const Change& Second, bool DataFirst, bool FirstCommits, int* Added)
+    {
+        beginBoth();
+        run(First, DataFirst, Added);
+        if (FirstCommits)
+            commit(DataFirst);
+        if (DataFirst) {
+            try {
+                run(Second, false, Added);
+                ADD_FAILURE() << "the second change was not refused";
+            } catch (const FbError& e) {
+                EXPECT_TRUE(e.message().contains(QLatin1String("ACCOUNTCHAINS_COPY_FK"))) << e.what();
+            }
+            other->transaction()->rollback();
+        } else {
+            dmData->LastError.clear();
+            shown.clear();
+            EXPECT_FALSE(Second.byData());
+            EXPECT_TRUE(dmData->LastError.contains(MeetingText)) << dmData->LastError.toStdString();
+            EXPECT_TRUE(dmData->LastError.contains(QLatin1String("ACCOUNTCHAINS_COPY_FK")));
+            EXPECT_FALSE(dmData->SQLTransaction1->isActive()) << "the refused change was left pending";
+        }
+        if (!FirstCommits)
+            commit(DataFirst);
+        expectKeptAsTheChartGives("after the meeting");
+        dmData->Commit();
+        run(Second, !DataFirst, Added);
+        commit(!DataFirst);
+        expectKeptAsTheChartGives("after the second change was tried again");
+        dmData->Commit();
+    }
+
+    // Each order of two changes, either made through the data module: the
+    // first pending or committed while the second is made.
+    struct Order
+    {
+        bool dataFirst;
+        bool firstCommits;
+    };
+    static constexpr Order Orders[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+
+    const QString MeetingText = QStringLiteral("مستخدم آخر يضيف حساباً أو ينقل فرعاً في الموضع نفسه");
+    std::unique_ptr<FbConnection> other;   // the second user's connection
+    QStringList shown;
+};
+
+TEST_P(AccountChainsMeetingTest, AMoveAndAnAccountAddedBelowTheMovedBranchExcludeEachOther)
+{
+    // The sub-branch moves under the private branch while an account is
+    // added two levels below it, in every order, by either user.
+    for (bool moveFirst : {true, false}) {
+        for (const Order& order : Orders) {
+            SCOPED_TRACE(testing::Message() << (moveFirst ? "move first" : "addition first") << ", "
+                                            << (order.dataFirst ? "data module first" : "plain first") << ", "
+                                            << (order.firstCommits ? "committed" : "pending"));
+            int added = 0;
+            const Change moving = move(1003, 1001);
+            const Change adding = addition(1004, added);
+            meet(moveFirst ? moving : adding, moveFirst ? adding : moving, order.dataFirst, order.firstCommits,
+                 &added);
+            // The new account lies under the private branch now.
+            ASSERT_GT(added, 0);
+            EXPECT_TRUE(seenBy(Member20, added));
+            EXPECT_FALSE(seenBy(Member30, added));
+            EXPECT_FALSE(seenBy(Outsider, added));
+            // Back as it was.
+            exec(conn, QStringLiteral("delete from Accounts where AccountID = :ID"), {{QStringLiteral("ID"), added}});
+            exec(conn, QStringLiteral("update Accounts set ParentAccountID = 1002 where AccountID = 1003"));
+            conn->transaction()->commit();
+        }
+    }
+}
+
+TEST_P(AccountChainsMeetingTest, AMoveAndABranchMovedIntoTheMovedSubtreeExcludeEachOther)
+{
+    // The sub-branch moves under the private branch while another top
+    // branch, with its account, is moved under the sub-branch's sub-branch.
+    for (bool outerFirst : {true, false}) {
+        for (const Order& order : Orders) {
+            SCOPED_TRACE(testing::Message() << (outerFirst ? "outer move first" : "inner move first") << ", "
+                                            << (order.dataFirst ? "data module first" : "plain first") << ", "
+                                            << (order.firstCommits ? "committed" : "pending"));
+            const Change outer = move(1003, 1001);
+            const Change inner = move(1005, 1004);
+            meet(outerFirst ? outer : inner, outerFirst ? inner : outer, order.dataFirst, order.firstCommits,
+                 nullptr);
+            EXPECT_TRUE(seenBy(Member20, 1006));
+            EXPECT_FALSE(seenBy(Outsider, 1006));
+            exec(conn, QStringLiteral("update Accounts set ParentAccountID = 1002 where AccountID = 1003"));
+            exec(conn, QStringLiteral("update Accounts set ParentAccountID = 0 where AccountID = 1005"));
+            conn->transaction()->commit();
+        }
+    }
+}
+
+TEST_P(AccountChainsMeetingTest, ABranchDeletedWhileAnotherUserAddsUnderItLeavesNoOrphan)
+{
+    // The other user adds under the empty sub-branch while this one deletes
+    // it, and the other way round: the second is refused with the message,
+    // and no account is left under a branch that is gone.
+    for (bool addFirst : {true, false}) {
+        SCOPED_TRACE(addFirst ? "addition first" : "deletion first");
+        beginBoth();
+        int added = 0;
+        bool kept = false;
+        if (addFirst) {
+            run(addition(1004, added), false, &added);
+            kept = dmData->DeleteAccount(1004);
+        } else {
+            exec(other.get(), QStringLiteral("delete from Accounts where AccountID = 1004"));
+            kept = dmData->AddAccount(1, QStringLiteral("N"), QStringLiteral("new"), QString(), 1004, 0, false, 0, added);
+        }
+        EXPECT_FALSE(kept);
+        EXPECT_TRUE(dmData->LastError.contains(MeetingText)) << dmData->LastError.toStdString();
+        other->transaction()->commit();
+        expectKeptAsTheChartGives("after the meeting");
+        EXPECT_EQ(scalar(dmData->IBConnection1,
+                         QStringLiteral("select count(*) from Accounts a where a.ParentAccountID <> 0 and not exists "
+                                        "(select 1 from Accounts p where p.AccountID = a.ParentAccountID)"))
+                      .toInt(),
+                  0);
+        dmData->Commit();
+        exec(conn, QStringLiteral("delete from Accounts where AccountID not between 1001 and 1006"));
+        conn->transaction()->commit();
+        if (!addFirst)
+            addAccount(conn, 1004, 1003, 2, QStringLiteral("211"), QStringLiteral("Subsub"));
+        conn->transaction()->commit();
+    }
+}
+
+TEST_P(AccountChainsMeetingTest, ChangesThatDoNotMeetNeitherWaitNorFail)
+{
+    int added = 0;
     struct Case
     {
         const char* what;
-        const char* change;   // the first user's, committed after the second user's account
-        bool memberSees;      // before the repair
-        bool memberSeesAfterRepair;
+        Change a, b;
+        int additions;
     };
     const Case cases[] = {
-        // The chain of the new account was kept above the moved branch's old
-        // place: it no longer matches the chart, and nobody sees the account
-        // until the repair keeps it again.
-        {"a move", "update Accounts set ParentAccountID = 1 where AccountID = 3", false, true},
-        // Privacy is read as it is now: the new account follows it at once.
-        {"a change of privacy", "update Accounts set IsPrivate = 1, GroupID = 20 where AccountID = 2", true, true},
+        // Adding only reads the branch's chain.
+        {"two accounts added under one branch", addition(1004, added), addition(1004, added), 2},
+        {"two unrelated branches moved", move(1003, 1001), move(1005, 1002), 0},
+        {"a branch moved and an account added elsewhere", move(1004, 1002), addition(1005, added), 1},
     };
-    int id = 10;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ++id;
-        exec(dmData->IBConnection1, QString::fromLatin1(c.change));   // pending
-        // The second user, whose snapshot began before that commit, adds an
-        // account under the sub-branch and commits.
-        exec(other.get(), QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
-                                         "values (:ID, 3, 1, :Code, 'new')"),
-             {{QStringLiteral("ID"), id}, {QStringLiteral("Code"), QStringLiteral("N%1").arg(id)}});
-        dmData->Commit();
-        other->transaction()->commit();
-        EXPECT_FALSE(seenBy(Outsider, id));
-        EXPECT_FALSE(seenBy(Member30, id));
-        EXPECT_EQ(seenBy(Member20, id), c.memberSees);
-
-        EXPECT_EQ(RepairAccountChains(), c.memberSees ? 0 : 1);
-        EXPECT_FALSE(seenBy(Outsider, id));
-        EXPECT_EQ(seenBy(Member20, id), c.memberSeesAfterRepair);
-        EXPECT_EQ(RepairAccountChains(), 0);
-        // Back as it was for the next case.
-        exec(conn, QStringLiteral("update Accounts set ParentAccountID = 2 where AccountID = 3"));
-        exec(conn, QStringLiteral("update Accounts set IsPrivate = null, GroupID = null where AccountID = 2"));
-        conn->transaction()->commit();
-        dmData->Commit();
+        for (bool dataFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (dataFirst ? ", data module first" : ", plain first"));
+            beginBoth();
+            // Both pending at once: neither is held up nor refused.
+            run(dataFirst ? c.a : c.b, true);
+            run(dataFirst ? c.b : c.a, false);
+            commit(!dataFirst);
+            commit(dataFirst);
+            expectKeptAsTheChartGives("both kept");
+            EXPECT_EQ(scalar(dmData->IBConnection1, QStringLiteral("select count(*) from Accounts")).toInt(),
+                      6 + c.additions);
+            dmData->Commit();
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+            exec(conn, QStringLiteral("delete from Accounts where AccountID not between 1001 and 1006"));
+            exec(conn, QStringLiteral("update Accounts set ParentAccountID = 1002 where AccountID = 1003"));
+            exec(conn, QStringLiteral("update Accounts set ParentAccountID = 1003 where AccountID = 1004"));
+            exec(conn, QStringLiteral("update Accounts set ParentAccountID = 0 where AccountID = 1005"));
+            conn->transaction()->commit();
+        }
     }
-
-    // Two users adding accounts under one branch at once keep nothing in
-    // common: neither waits for the other nor is refused.
-    exec(dmData->IBConnection1, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, "
-                                               "AccountName) values (50, 3, 1, 'A1', 'first')"));
-    exec(other.get(), QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountType, Code, AccountName) "
-                                     "values (51, 3, 1, 'A2', 'second')"));
-    dmData->Commit();
-    other->transaction()->commit();
-    for (int id : {50, 51}) {
-        EXPECT_TRUE(seenBy(Outsider, id));
-        EXPECT_TRUE(seenBy(Member20, id));
-    }
-    EXPECT_EQ(RepairAccountChains(), 0);
 }
 
-TEST_P(AccountChainsTest, TheRepairFindsChainsThatDifferAndKeepsThemAgain)
+std::string engineName(const testing::TestParamInfo<Mode>& info)
 {
-    addAccount(conn, 1, 0, 2, QStringLiteral("1"), QStringLiteral("Private"), 1, 20);
-    addAccount(conn, 2, 1, 1, QStringLiteral("11"), QStringLiteral("Acc"));
-    addAccount(conn, 3, 0, 2, QStringLiteral("2"), QStringLiteral("Public"));
-    addAccount(conn, 4, 3, 1, QStringLiteral("21"), QStringLiteral("Acc"));
-    conn->transaction()->commit();
-    EXPECT_EQ(RepairAccountChains(), 0);
-    dmData->Commit();
-
-    // Chains lost, one left over of an account that is gone, and one kept
-    // wrong while the trigger was off.
-    exec(conn, QStringLiteral("delete from AccountChains where AccountID = 4"));
-    exec(conn, QStringLiteral("insert into AccountChains (AccountID, AncestorID, AncestorParent) values (77, 77, 0)"));
-    conn->transaction()->commit();
-    exec(conn, QStringLiteral("alter trigger ACCOUNTS_CHAINS inactive"));
-    conn->transaction()->commit();
-    exec(conn, QStringLiteral("update Accounts set ParentAccountID = 1 where AccountID = 4"));
-    conn->transaction()->commit();
-    exec(conn, QStringLiteral("alter trigger ACCOUNTS_CHAINS active"));
-    conn->transaction()->commit();
-    // Fails closed meanwhile: nobody sees the account whose chain is gone.
-    EXPECT_FALSE(seenBy(Member20, 4));
-    EXPECT_FALSE(seenBy(Outsider, 4));
-
-    dmData->Commit();
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    EXPECT_EQ(AccountChainsDiffering(&q), (QList<int>{4, 77}));
-    EXPECT_EQ(RepairAccountChains(), 2);
-    EXPECT_EQ(RepairAccountChains(), 0);
-    EXPECT_TRUE(seenBy(Member20, 4));
-    EXPECT_FALSE(seenBy(Outsider, 4));
-    expectKeptAsTheChartGives("repaired");
+    return info.param == Mode::Server ? std::string("Server") : std::string("Embedded");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AccountChainsTest, ::testing::Values(Mode::Embedded, Mode::Server),
-                         [](const auto& info) {
-                             return info.param == Mode::Server ? std::string("Server") : std::string("Embedded");
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, AccountChainsTest, ::testing::Values(Mode::Embedded, Mode::Server), engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, AccountChainsMeetingTest, ::testing::Values(Mode::Embedded, Mode::Server),
+                         engineName);
 
 } // namespace

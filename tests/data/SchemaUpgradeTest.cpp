@@ -23,7 +23,8 @@ using Mode = TestDatabase::Mode;
 // The parts of the catalogue the pass may touch, one line per object, read on
 // a connection of its own: columns with their types, nullability and
 // defaults, generators, triggers, named constraints and indexes (by table,
-// columns, direction and uniqueness; by name unless the database named them).
+// columns in their order, direction and uniqueness; by name unless the
+// database named them).
 QStringList catalogue(const TestDatabase& db)
 {
     auto c = db.connect();
@@ -47,16 +48,16 @@ QStringList catalogue(const TestDatabase& db)
         "select 'constraint ' || trim(rdb$constraint_name) || ' ' || trim(rdb$constraint_type) || ' on ' || "
         "trim(rdb$relation_name) from rdb$relation_constraints "
         "where rdb$constraint_type <> 'NOT NULL'"));
+    // An index's columns in their order: a list over a grouped join comes in
+    // whatever order the engine read the segments.
     lines << rows(c.get(), QStringLiteral(
         "select 'index ' || iif(i.rdb$index_name starting with 'RDB$', '', trim(i.rdb$index_name)) || ' on ' || "
-        "trim(i.rdb$relation_name) || ' (' || coalesce(list(trim(s.rdb$field_name), ','), "
+        "trim(i.rdb$relation_name) || ' (' || coalesce((select list(x.f, ',') from (select trim(s.rdb$field_name) f "
+        "from rdb$index_segments s where s.rdb$index_name = i.rdb$index_name order by s.rdb$field_position) x), "
         "cast(i.rdb$expression_source as varchar(200))) || ') ' || "
         "coalesce(i.rdb$unique_flag, 0) || '/' || coalesce(i.rdb$index_type, 0) "
         "from rdb$indices i join rdb$relations r on r.rdb$relation_name = i.rdb$relation_name "
-        "left join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
-        "where coalesce(r.rdb$system_flag, 0) = 0 "
-        "group by i.rdb$index_name, i.rdb$relation_name, i.rdb$unique_flag, i.rdb$index_type, "
-        "cast(i.rdb$expression_source as varchar(200))"));
+        "where coalesce(r.rdb$system_flag, 0) = 0"));
     lines.sort();
     return lines;
 }
@@ -76,13 +77,17 @@ protected:
     }
 
     // Runs each statement on the test's connection and commits it, as an
-    // older release's database would be: DDL takes effect at commit.
+    // older release's database would be: DDL takes effect at commit. The
+    // connection is then a new one: the one that changed a procedure would
+    // hold it in use, as no user of an older release does.
     void remove(const std::vector<QString>& statements)
     {
         for (const QString& sql : statements) {
             exec(conn, sql);
             conn->transaction()->commit();
         }
+        connection = db->connect();
+        conn = connection.get();
     }
 
     void start()
@@ -138,6 +143,16 @@ std::vector<QString> accountChainsRemoval()
             QStringLiteral("drop table ChosenAccounts")};
 }
 
+// The chains as their first release kept them: no copy key, and a procedure
+// that keeps no copies (here one that keeps nothing).
+std::vector<QString> chainsCopyKeyRemoval()
+{
+    return {QStringLiteral("alter procedure ACCOUNTCHAINS_MEND (ROOT INTEGER) as begin end"),
+            QStringLiteral("alter table AccountChains drop constraint ACCOUNTCHAINS_COPY_FK"),
+            QStringLiteral("alter table AccountChains drop constraint ACCOUNTCHAINS_ROW_UQ"),
+            QStringLiteral("alter table AccountChains drop CopiedFrom")};
+}
+
 const std::vector<UpgradeCase>& upgradeCases()
 {
     static const std::vector<UpgradeCase> cases = {
@@ -170,6 +185,7 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"Users.Password of 50 characters",
          {"alter table Users drop Password", "alter table Users add Password varchar(50)"}, {}},
         {"USERS_LOGIN_UNQ", {"drop index USERS_LOGIN_UNQ"}, {}},
+        {"ACCOUNTS_LOWER_CODE_IDX", {"drop index ACCOUNTS_LOWER_CODE_IDX"}, {}},
         {"Config.Logo", {"alter table Config drop Logo"}, {}},
         {"Log.UserID", {"alter table Log drop UserID"}, {}},
         {"EMAILS", {"drop table EMAILS", "drop generator emails_emailid_Gen"}, {}},
@@ -182,9 +198,11 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"Config.ClientID", {"alter table Config drop ClientID"}, {}},
         {"TRANS_ENTRYID_IDX", {"drop index TRANS_ENTRYID_IDX"}, {}},
         {"TRANSTITLES_ENTRYID_DESC", {"drop index TRANSTITLES_ENTRYID_DESC"}, {}},
+        {"TRANSTITLES_VALUE_DESC", {"drop index TRANSTITLES_VALUE_DESC"}, {}},
+        {"TRANSTITLES_YEAR_DESC", {"drop index TRANSTITLES_YEAR_DESC"}, {}},
         {"ITEMS_ITEMCODE_UNQ", {"drop index ITEMS_ITEMCODE_UNQ"}, {}},
         {"StockLevels",
-         {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_ADD",
+         {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_KEEP",
           "drop table StockLevels"},
          {}},
         {"STOCKBATCHES_LEVELS", {"drop trigger STOCKBATCHES_LEVELS"}, {}},
@@ -201,6 +219,7 @@ const std::vector<UpgradeCase>& upgradeCases()
          {}},
         {"AccountChains", accountChainsRemoval(), {}},
         {"ACCOUNTS_CHAINS", {"drop trigger ACCOUNTS_CHAINS"}, {}},
+        {"AccountChains copy key", chainsCopyKeyRemoval(), {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
@@ -261,7 +280,7 @@ TEST_F(SchemaUpgradeTest, EachMissingItemIsAddedExactlyAndASecondRunDoesNothing)
 
 TEST_F(SchemaUpgradeTest, KeptStockLevelsAreMadeFromTheMovementsOfAnOlderDatabase)
 {
-    remove({"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_ADD",
+    remove({"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_KEEP",
             "drop table StockLevels"});
     // Movements of an older release: applied, preliminary and cancelled
     // actions in two stores.
@@ -322,21 +341,33 @@ TEST_F(SchemaUpgradeTest, TheOpenAccountsKeyIsMadeForTheAccountsOfAnOlderDatabas
 
 TEST_F(SchemaUpgradeTest, KeptAccountChainsAreMadeFromTheChartOfAnOlderDatabase)
 {
-    remove(accountChainsRemoval());
-    // The chart of an older release: a private branch with an account, a
-    // public account, an account whose branch is gone.
-    for (const char* sql :
-         {"insert into Accounts (AccountID, ParentAccountID, AccountType, Code, IsPrivate, GroupID) values (1, 0, 2, '1', 1, 1)",
-          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (2, 1, 1, '11')",
-          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (3, 0, 1, '2')",
-          "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (4, 9, 1, '3')"})
-        exec(conn, QString::fromLatin1(sql));
-    passOnOlderRows();
-    auto c = db->connect();
-    EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, AncestorID, AncestorParent from AccountChains "
-                                           "order by AccountID, AncestorID")),
-              (QStringList{QStringLiteral("1|1|0"), QStringLiteral("2|1|0"), QStringLiteral("2|2|1"),
-                           QStringLiteral("3|3|0")}));
+    // Releases without the chains, and with chains but without their copy
+    // key.
+    for (const auto& removal : {accountChainsRemoval(), chainsCopyKeyRemoval()}) {
+        TearDown();
+        SetUp();
+        remove(removal);
+        // The chart of an older release: a private branch with an account, a
+        // public account, an account whose branch is gone.
+        for (const char* sql :
+             {"insert into Accounts (AccountID, ParentAccountID, AccountType, Code, IsPrivate, GroupID) values (1, 0, 2, '1', 1, 1)",
+              "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (2, 1, 1, '11')",
+              "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (3, 0, 1, '2')",
+              "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (4, 9, 1, '3')"})
+            exec(conn, QString::fromLatin1(sql));
+        // Nobody else is attached at the login that upgrades: an attachment
+        // that ran the chains' trigger holds their procedure in use on the
+        // embedded engine, and its replacement waits for a later login.
+        conn->transaction()->commit();
+        connection = db->connect();
+        conn = connection.get();
+        passOnOlderRows();
+        auto c = db->connect();
+        EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, AncestorID, AncestorParent, CopiedFrom "
+                                               "from AccountChains order by AccountID, AncestorID")),
+                  (QStringList{QStringLiteral("1|1|0|NULL"), QStringLiteral("2|1|0|1"), QStringLiteral("2|2|1|NULL"),
+                               QStringLiteral("3|3|0|NULL")}));
+    }
 }
 
 TEST_F(SchemaUpgradeTest, LoginsThatCollideKeepTheUniqueIndexOutAndAreNamedUntilOneIsChanged)

@@ -263,26 +263,24 @@ TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsM
               QStringList{QStringLiteral("الجملة|") + branchID});
     EXPECT_TRUE(plus->isEnabled());
 
-    // Two more by keyboard: "+" for each and a click on its first cell, then
-    // number and name typed with Tab between the cells (the branch passed
-    // over); after the second, Tab on and Enter, as a user who finishes a
-    // row does. No button of the page under the editor fires.
-    QTableView* grid = editor->DBGrid1;
-    const auto firstCellOfNewRow = [&] {
-        click(plus);
-        const QModelIndex first = groups->index(groups->rowCount() - 1, 0);
-        grid->scrollTo(first);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
-    };
-    firstCellOfNewRow();
-    typeAhead(QStringLiteral("2\tالتجزئة\t"));
-    firstCellOfNewRow();
-    typeAhead(QStringLiteral("3\tالمؤسسات\t\t\n"));
+    // Two more with the keyboard alone, from the save button just pressed:
+    // back into the grid, Insert for a new row, number and name typed with
+    // Tab between the cells, the branch passed over and Tab past it to the
+    // next new row; that one typed too, then Down as a user who goes on,
+    // Ctrl+Tab to the save button and Enter. The row Down started and left
+    // empty is not stored, and no button of the page under the editor fires.
+    ASSERT_EQ(QApplication::focusWidget(), editor->bbSave);
+    typeAhead(QStringLiteral("\u21e4"));
+    ASSERT_EQ(QApplication::focusWidget(), editor->DBGrid1);
+    typeAhead(QStringLiteral("\u2380"));
+    ASSERT_EQ(groups->rowCount(), before + 2);
+    typeAhead(QStringLiteral("2\tالتجزئة\t\t3\tالمؤسسات\u2193"));
+    ASSERT_EQ(groups->rowCount(), before + 4);
+    prompts->clear();
+    typeAhead(QStringLiteral("\u2303\t\n"));
     EXPECT_EQ(module->tsConfig->findChild<TfmImportClients*>(), nullptr) << "the covered import button fired";
     EXPECT_TRUE(editor->isVisible());
     ASSERT_EQ(groups->rowCount(), before + 3);
-    prompts->clear();
-    click(editor->bbSave);
     ASSERT_TRUE(noErrorShown());
     EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
     EXPECT_EQ(storedRows(QStringLiteral("select GroupID, GroupName from ClientGroups where GroupID in (2, 3) "

@@ -6,6 +6,8 @@
 
 #include "Journey.h"
 
+#include "FbConnection.h"
+#include "FbTransaction.h"
 #include "TdmData.h"
 #include "TfmAccountingMod.h"
 #include "TfmAddStockItem.h"
@@ -175,4 +177,76 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
     EXPECT_NE(sales[0].section(QLatin1Char('|'), 0, 0), sale[0].section(QLatin1Char('|'), 0, 0));
     EXPECT_EQ(sales[0].section(QLatin1Char('|'), 2, 2), QStringLiteral("12.25"));
     screen->close();
+}
+
+// Another program switched the level trigger of the movements off while the
+// shop sold: the next login mends it and the levels count what was sold
+// meanwhile.
+TEST_P(JourneyTest, LevelsMissedWhileTheirTriggerWasOffAreCountedAgainAtTheNextLogin)
+{
+    startAndLogIn();
+    ASSERT_NE(fmMain, nullptr);
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbStock);
+    auto* stock = fmMain->findChild<TfmStockMod*>();
+    ASSERT_NE(stock, nullptr);
+    click(stock->sbMain);
+    click(stock->bbNewItem);
+    auto* item = shownWindow<TfmAddStockItem>();
+    ASSERT_NE(item, nullptr);
+    typeText(item->edItemCode, QStringLiteral("101"));
+    typeText(item->edItemName, QStringLiteral("قلم"));
+    typeText(item->edUnitPrice, QStringLiteral("1"));
+    typeText(item->edSalesPrice, QStringLiteral("2.5"));
+    click(item->bbAdd);
+    ASSERT_TRUE(noErrorShown());
+    if (item->isVisible())
+        item->close();
+
+    const QString levels = QStringLiteral("select sum(ItemsCount) from StockLevels");
+    const QString moved = QStringLiteral("select sum(t.ItemsCount * t.Dir) from StockTrans t "
+                                         "join StockBatches b on b.BatchID = t.BatchID where b.StateID = 1");
+    auto sellPens = [this](int Count) {
+        clickTab(fmMain->PageControl1, fmMain->tsMain);
+        click(fmMain->sbSales);
+        TfmSales* screen = fmSales;
+        ASSERT_NE(screen, nullptr);
+        for (int i = 0; i < Count; ++i) {
+            typeText(screen->edItemCode, QStringLiteral("101"));
+            QTest::keyClick(screen->edItemCode, Qt::Key_Return);
+        }
+        prompts->answerInput(QStringLiteral("100"));
+        QTest::keyClick(screen->edItemCode, Qt::Key_F2);
+        ASSERT_TRUE(noErrorShown());
+        EXPECT_EQ(screen->RowCount(), 1) << "the bill was not paid";
+        screen->close();
+    };
+    sellPens(1);
+    EXPECT_EQ(storedRows(levels), QStringList{QStringLiteral("-1")});
+
+    // Another program, with the database login the program uses.
+    {
+        FbConnection other;
+        other.setDatabaseName(database);
+        other.setUserName(databaseUser);
+        other.setPassword(databasePassword);
+        other.open();
+        other.executeImmediate(QStringLiteral("alter trigger STOCKTRANS_LEVELS inactive"));
+        other.transaction()->commit();
+        other.close();
+    }
+    sellPens(2);
+    EXPECT_EQ(storedRows(moved), QStringList{QStringLiteral("-3")});
+    ASSERT_EQ(storedRows(levels), QStringList{QStringLiteral("-1")}) << "the two pens were counted";
+
+    restartProgram();
+    ASSERT_TRUE(logIn(password));
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(storedRows(QStringLiteral("select coalesce(rdb$trigger_inactive, 0) from rdb$triggers "
+                                        "where rdb$trigger_name = 'STOCKTRANS_LEVELS'")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(storedRows(levels), QStringList{QStringLiteral("-3")});
+    sellPens(1);
+    EXPECT_EQ(storedRows(levels), QStringList{QStringLiteral("-4")});
+    EXPECT_EQ(storedRows(moved), QStringList{QStringLiteral("-4")});
 }

@@ -6,8 +6,10 @@
 
 #include "DatePickerInput.h"
 #include "Formatting.h"
+#include "Hijri.h"
 #include "ScriptedPrompts.h"
 #include "THejriDatePicker.h"
+#include "UserInput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -237,16 +239,6 @@ TEST_F(DateDialogsTest, PeriodDefaultsMoveOnWithTheDay)
     TodayDefault::Today = [] { return QDate::currentDate(); };
 }
 
-namespace {
-
-QString notADate(const QString& field, const QString& text, bool hijri)
-{
-    return QStringLiteral("القيمة المدخلة في خانة \"%1\" ليست تاريخاً صحيحاً: \u2066%2\u2069\n"
-                          "اكتب اليوم ثم الشهر ثم السنة، مثل \u2066%3\u2069")
-        .arg(field, text, hijri ? QStringLiteral("5/9/1448") : QStringLiteral("31/03/2027"));
-}
-
-} // namespace
 
 // A day typed into the single-day dialog is the day selected, in both
 // calendars, by Enter (the next key pressed before Enter is let go). A text
@@ -293,7 +285,7 @@ TEST_F(DateDialogsTest, SingleDayDialogTakesTheDayTypedOrWaits)
         QTest::keyClick(editor, Qt::Key_Return);
         EXPECT_TRUE(dlg.isVisible());
         ASSERT_EQ(prompts->messages().size(), 1u);
-        EXPECT_EQ(prompts->lastText(), notADate(QStringLiteral("اليوم"), bad, hijri));
+        EXPECT_EQ(prompts->lastText(), notADateText(QStringLiteral("اليوم"), bad, hijri));
         EXPECT_EQ(prompts->messages()[0].caption, QStringLiteral("إختيار يوم"));
 
         prompts->clear();
@@ -323,10 +315,63 @@ TEST_F(DateDialogsTest, PeriodDialogNamesTheFieldOfARefusedDate)
     QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
     EXPECT_TRUE(dlg.isVisible());
     ASSERT_EQ(prompts->messages().size(), 1u);
-    EXPECT_EQ(prompts->lastText(), notADate(QStringLiteral("إلى التاريخ"), QStringLiteral("31/3/21"), false));
+    EXPECT_EQ(prompts->lastText(), notADateText(QStringLiteral("إلى التاريخ"), QStringLiteral("31/3/21"), false));
     typeIntoDateEditor(dlg.deToDate->DateEdit, QStringLiteral("31-3-2021"));
     QTest::keyClick(dlg.deToDate->DateEdit, Qt::Key_Return);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.deFromDate->GetDate(), midnight(2021, 3, 1));
     EXPECT_EQ(dlg.deToDate->GetDate(), midnight(2021, 3, 31));
+}
+
+// The general report's dialog takes the period typed and confirmed at once:
+// by Enter, which presses its default button, and by a click on it. A text
+// that is no date stops it with the field named.
+TEST_F(DateDialogsTest, GeneralReportTakesThePeriodTypedAndConfirmedAtOnce)
+{
+    ScopedScriptedPrompts prompts;
+    TfmSelectGeneralReport dlg;
+    for (const bool hijri : {false, true}) {
+        SCOPED_TRACE(hijri);
+        for (THejriDatePicker* p : {dlg.deFromDate, dlg.deToDate})
+            p->SetCalenderType(hijri ? ctHejriCalen : ctGregorianCalen);
+        const auto editor = [hijri](THejriDatePicker* p) {
+            return hijri ? static_cast<QWidget*>(p->DayEdit) : static_cast<QWidget*>(p->DateEdit);
+        };
+        const auto day = [hijri](int y, int m, int d) { return QDateTime(calendarDay(hijri, y, m, d), QTime(0, 0)); };
+        const QString from = hijri ? QStringLiteral("١/٣/١٤٤٨") : QStringLiteral("١/٣/٢٠٢٧");
+        const QString to = hijri ? QStringLiteral("29.3.1448") : QStringLiteral("31.3.2027");
+        const int year = hijri ? 1448 : 2027;
+
+        prompts->clear();
+        dlg.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        typeIntoDateEditor(editor(dlg.deFromDate), from);
+        typeIntoDateEditor(editor(dlg.deToDate), to);
+        typeAhead(QStringLiteral("\n"));
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.deFromDate->GetDate(), day(year, 3, 1));
+        EXPECT_EQ(dlg.deToDate->GetDate(), day(year, 3, hijri ? 29 : 31));
+
+        dlg.setResult(0);
+        dlg.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        typeIntoDateEditor(editor(dlg.deToDate), hijri ? QStringLiteral("5/4/1448") : QStringLiteral("30/4/2027"));
+        QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.deToDate->GetDate(), day(year, 4, hijri ? 5 : 30));
+        EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+
+        dlg.setResult(0);
+        dlg.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        const QString bad = hijri ? QStringLiteral("5/13/1448") : QStringLiteral("31/4/2027");
+        typeIntoDateEditor(editor(dlg.deToDate), bad);
+        QTest::mouseClick(dlg.bbSelect, Qt::LeftButton);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), 0);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->lastText(), notADateText(QStringLiteral("إلى"), bad, hijri));
+        dlg.reject();
+    }
 }

@@ -4,6 +4,7 @@
 #include "ItemsFixture.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
+#include "DatePickerInput.h"
 #include "RightCheck.h"
 #include "StockItemChecks.h"
 #include "TfmAddStockItem.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QToolButton>
+#include <QTest>
 
 class EditItemsTest : public ItemsFixture
 {
@@ -279,6 +282,75 @@ TEST_F(EditItemsTest, PricesTypedTheArabicWayAreRead)
     EXPECT_EQ(committed("select u.UnitPrice, u.SalesPrice from SubUnits u"), QStringList({QStringLiteral("1.5|2.25")}))
         << prompts->lastText().toStdString();
     delete d;
+}
+
+// Units typed into the grid by the keyboard, from a click on a cell: a count
+// and prices typed the Arabic way are read as typed, in a new row and over a
+// price read from the database. A price that is no number is refused saying
+// what to type instead, and nothing of the units is stored.
+TEST_F(EditItemsTest, UnitsTypedIntoTheGridTheArabicWayAreReadAndAPriceThatIsNoNumberSaysWhatToType)
+{
+    const int item = addItem(QStringLiteral("R"), QStringLiteral("Rice"), 1, 2);
+    fmEditItems->Prepare(true);
+    fmEditItems->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmEditItems));
+    QTableView* grid = fmEditItems->dgSubUnits;
+    DataSetModel* model = fmEditItems->dsSubUnits;
+    const auto clickCell = [grid, model](int row, const char* field) {
+        const QModelIndex cell = model->index(row, model->columnOf(QString::fromLatin1(field)));
+        grid->scrollTo(cell);   // as the user scrolls to it
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    };
+
+    // The first unit's purchase price, read from the database, typed over.
+    clickCell(0, "UnitPrice");
+    typeAhead(QStringLiteral("٣٫٢٥\n"));
+    // A new unit, field after field.
+    QTest::mouseClick(fmEditItems->nvSubUnits->button(DBNavigator::nbInsert), Qt::LeftButton);
+    clickCell(1, "UnitName");
+    typeAhead(QStringLiteral("Box\t١٥\t١٢٫٥\t7,5\t"));
+    prompts->clear();
+    QTest::mouseClick(fmEditItems->bbSave1, Qt::LeftButton);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("القيمة المدخلة في خانة \"سعر البيع\" ليست رقماً: \u20667,5\u2069، "
+                                                  "اكتب رقماً بلا فواصل مثل 1250.50"));
+    EXPECT_EQ(units(item), QStringList({QStringLiteral("Rice|1|1|2")}));
+
+    // Mended, the row is stored as typed.
+    clickCell(1, "SalesPrice");
+    typeAhead(QStringLiteral("١٥٫٧٥\n"));
+    prompts->clear();
+    QTest::mouseClick(fmEditItems->bbSave1, Qt::LeftButton);
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(units(item), QStringList({QStringLiteral("Rice|1|3.25|2"), QStringLiteral("Box|15|12.5|15.75")}));
+}
+
+// The least count allowed typed the Arabic way, into the new item's spin box
+// and into the item's box of the editor, is the number stored.
+TEST_F(EditItemsTest, ALeastCountTypedTheArabicWayIsRead)
+{
+    auto* d = new TfmAddStockItem();
+    d->Prepare(true);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    typeText(d->edItemCode, QStringLiteral("S"));
+    typeText(d->edItemName, QStringLiteral("Salt"));
+    typeText(d->edUnitPrice, QStringLiteral("1"));
+    typeText(d->edSalesPrice, QStringLiteral("2"));
+    typeIntoSpinBox(d->seMinCount, QStringLiteral("١٥"));
+    EXPECT_EQ(d->seMinCount->value(), 15);
+    QTest::mouseClick(d->bbAdd, Qt::LeftButton);
+    EXPECT_EQ(committed("select MinCount from Items"), QStringList({QStringLiteral("15")}))
+        << prompts->lastText().toStdString();
+    delete d;
+
+    fmEditItems->Prepare(true);
+    fmEditItems->show();
+    typeText(fmEditItems->edMinCount, QStringLiteral("٧٠"));
+    EXPECT_EQ(fmEditItems->edMinCount->text(), QStringLiteral("٧٠"));
+    QTest::mouseClick(fmEditItems->bbSave, Qt::LeftButton);
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(committed("select MinCount from Items"), QStringList({QStringLiteral("70")}));
 }
 
 TEST_F(EditItemsTest, SearchFindsTheExactCodeOrAPartOfTheNameOrInformation)

@@ -6,9 +6,15 @@
 
 #include "StockFixture.h"
 
+#include "Schema.h"
 #include "SchemaUpgrade.h"
 
 #include <QHash>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <cmath>
 
@@ -72,43 +78,149 @@ protected:
                       movedLevel(store, QStringLiteral("and t.ExpiaryDate = '2026-02-28'")));
         }
     }
-    // Two cashiers selling the same item at the same moment, the second on a
-    // connection of its own: neither waits for or stops the other, and the
-    // level counts every sale. Rows that wait to be folded make both try to
-    // fold them at once.
+    // A cashier at a till of their own: the stock data module on a
+    // connection of its own, as on another computer.
+    struct Till {
+        std::unique_ptr<FbConnection> c;
+        std::unique_ptr<TdmStock> stock;
+    };
+    Till till()
+    {
+        Till t;
+        t.c = db->connect();
+        t.stock = std::make_unique<TdmStock>(t.c.get(), t.c->transaction());
+        return t;
+    }
+    // A sale of Count pieces of February's lot recorded at the till and left
+    // uncommitted, as while its cashier pays.
+    void sellAt(Till& T, double Count)
+    {
+        const QDateTime t(QDate(2026, 3, 1), QTime(10, 0));
+        int batch = -1;
+        ASSERT_TRUE(T.stock->AddBatch(QStringLiteral("بيع"), t, MainStore, StockAction::Sale, StockState::Applied,
+                                      2 * Count, 2 * Count, -1, -1, 0, 0, 0, QString(), GroupID, batch))
+            << T.stock->LastError.toStdString();
+        ASSERT_TRUE(T.stock->AddStockTrans(StockAction::Sale, batch, PieceID, Feb, Count, t, 2 * Count))
+            << T.stock->LastError.toStdString();
+    }
+
+    // Cashiers selling the same item at the same moment, each on a
+    // connection of its own: none waits for or stops another, and the level
+    // counts every sale. Four at once leave the level on four rows; two
+    // cashiers then gather them at once, each while the other's sale is in
+    // flight.
     void sellAtOnce()
     {
         record(StockAction::Supply, StockState::Applied, {{PieceID, 100, 100, Feb}});
-        for (int i = 0; i < 10; ++i)
-            execAll({"insert into StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount) "
-                     "select UnitID, 1, '2026-02-28', 1 from SubUnits where UnitCount = 1",
-                     "insert into StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount) "
-                     "select UnitID, 1, '2026-02-28', -1 from SubUnits where UnitCount = 1"});
+        std::vector<Till> tills;
+        for (int i = 0; i < 4; ++i) {
+            tills.push_back(till());
+            sellAt(tills.back(), 1);
+        }
+        // The data module reads the level before the others commit, and
+        // sells after: what they changed since it began is theirs.
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 100);
+        for (Till& t : tills)
+            t.c->transaction()->commit();
+        EXPECT_EQ(keptRows(PieceID), 4);
+        record(StockAction::Sale, StockState::Applied, {{PieceID, 1, 2, Feb}});
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 95);
+        EXPECT_EQ(kept(), moved());
+
+        // Two gatherings in flight at once.
+        sellAt(tills[0], 2);
+        sellAt(tills[1], 3);
+        tills[1].c->transaction()->commit();
+        tills[0].c->transaction()->commit();
+        dmData->Commit();
+        EXPECT_EQ(kept(), moved());
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 90);
+        EXPECT_LE(keptRows(PieceID), 4);
+
+        // Sold out at once by two: no row of the lot is left.
+        sellAt(tills[2], 45);
+        sellAt(tills[3], 45);
+        for (Till& t : tills)
+            t.c->transaction()->commit();
+        record(StockAction::Sale, StockState::Applied, {{PieceID, 0.5, 1, Feb}});
+        record(StockAction::Return, StockState::Applied, {{PieceID, 0.5, 1, Feb}});
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 0);
+        EXPECT_EQ(kept(), moved());
+        EXPECT_EQ(keptRows(PieceID), 0);
+    }
+
+    // The movements' trigger is off and a cashier's sale is being paid at
+    // another till when the login's schema check mends the levels: the
+    // mending waits for the sale and counts it.
+    void mendWhileAnotherSells()
+    {
+        record(StockAction::Supply, StockState::Applied, {{PieceID, 50, 50, Feb}});
+        testdb::exec(conn, QStringLiteral("alter trigger STOCKTRANS_LEVELS inactive"));
+        conn->transaction()->commit();
+        Till other = till();
+        sellAt(other, 7);
+        dmData->Commit();
+        std::thread paid([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            other.c->transaction()->commit();
+        });
+        QStringList shown;
+        dmData->onShowMessage = [&shown](const QString& Text) { shown << Text; };
+        RunSchemaUpgrade({});
+        paid.join();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        expectKeptAsMoved("mended while another sold");
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 43);
+    }
+
+    // A database of an earlier release appended a row per change through
+    // STOCKLEVELS_ADD. The login takes its levels over while another till that
+    // has sold through that procedure is still open, and from then on both keep
+    // them in place.
+    void takeOverAnEarlierRelease()
+    {
+        conn->executeImmediate(QStringLiteral(
+            "create procedure STOCKLEVELS_ADD (UNITID INTEGER, STOCKID SMALLINT, EXPIARYDATE TIMESTAMP, "
+            "DELTA DOUBLE PRECISION) as begin "
+            "if (UNITID is not null and STOCKID is not null and DELTA <> 0) then "
+            "insert into StockLevels (UnitID, StockID, ExpiaryDate, ItemsCount) "
+            "values (:UNITID, :STOCKID, :EXPIARYDATE, :DELTA); end"));
+        conn->transaction()->commit();
+        for (Schema::Routine trigger : Schema::stockLevelsTriggers()) {
+            trigger.statement.replace(QStringLiteral("STOCKLEVELS_KEEP"), QStringLiteral("STOCKLEVELS_ADD"));
+            conn->executeImmediate(QStringLiteral("CREATE OR ALTER") + trigger.statement.mid(6));
+        }
+        conn->transaction()->commit();
+        testdb::exec(conn, QStringLiteral("drop procedure STOCKLEVELS_KEEP"));
         conn->transaction()->commit();
 
-        TdmStock other(conn, conn->transaction());
-        const QDateTime t(QDate(2026, 3, 1), QTime(10, 0));
-        auto otherSells = [&] {
-            int batch = -1;
-            ASSERT_TRUE(other.AddBatch(QStringLiteral("بيع"), t, MainStore, StockAction::Sale, StockState::Applied, 2,
-                                       2, -1, -1, 0, 0, 0, QString(), GroupID, batch))
-                << other.LastError.toStdString();
-            ASSERT_TRUE(other.AddStockTrans(StockAction::Sale, batch, PieceID, Feb, 1, t, 2))
-                << other.LastError.toStdString();
-        };
-        // The other sells first and commits last.
-        otherSells();
-        record(StockAction::Sale, StockState::Applied, {{PieceID, 1, 2, Feb}});
-        conn->transaction()->commit();
-        // This one has begun its unit of work when the other sells and
-        // commits.
-        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 98);
-        otherSells();
-        conn->transaction()->commit();
-        record(StockAction::Sale, StockState::Applied, {{PieceID, 1, 2, Feb}});
-        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 96);
-        EXPECT_EQ(kept(), moved());
-        EXPECT_LE(keptRows(PieceID), 10);
+        record(StockAction::Supply, StockState::Applied, {{PieceID, 50, 50, Feb}});
+        Till other = till();
+        for (int i = 0; i < 3; ++i) {
+            sellAt(other, 1);
+            other.c->transaction()->commit();
+            record(StockAction::Sale, StockState::Applied, {{PieceID, 1, 2, Feb}});
+        }
+        EXPECT_EQ(keptRows(PieceID), 7);
+
+        QStringList shown;
+        dmData->onShowMessage = [&shown](const QString& Text) { shown << Text; };
+        RunSchemaUpgrade({});
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(StockLevelsNeedMending());
+        expectKeptAsMoved("taken over");
+        EXPECT_EQ(keptRows(PieceID), 1);
+
+        for (int i = 0; i < 3; ++i) {
+            sellAt(other, 1);
+            other.c->transaction()->commit();
+            record(StockAction::Sale, StockState::Applied, {{PieceID, 1, 2, Feb}});
+        }
+        expectKeptAsMoved("kept in place by both tills");
+        // A row for each till at most: the data module's reading began before
+        // the other till's first sale committed.
+        EXPECT_LE(keptRows(PieceID), 2);
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 38);
     }
 
     int keptRows(int UnitID)
@@ -210,4 +322,119 @@ TEST_F(KeptLevelsTest, TwoUsersSellingTheSameItemAtOnceBothSell)
 TEST_F(KeptLevelsServerTest, TwoUsersSellingTheSameItemAtOnceBothSell)
 {
     sellAtOnce();
+}
+
+TEST_F(KeptLevelsTest, SalesChangeTheLevelRowsInPlaceWhileAnotherWindowHoldsItsSnapshot)
+{
+    record(StockAction::Supply, StockState::Applied, {{PieceID, 500, 500, Feb}, {BoxID, 40, 600}});
+    const QString keys = QStringLiteral("select rdb$db_key from StockLevels order by UnitID");
+    const QStringList rowsBefore = committed(keys);
+    ASSERT_EQ(rowsBefore.size(), 2);
+    // Another user's window has read the stock and keeps its snapshot.
+    auto window = db->connect();
+    testdb::rows(window.get(), QStringLiteral("select BatchID, Title from StockBatches order by BatchID desc"));
+    ASSERT_TRUE(window->transaction()->isActive());
+
+    const Touched day = touchedBy([&] {
+        for (int i = 0; i < 40; ++i)
+            record(StockAction::Sale, StockState::Applied, {{PieceID, 1, 2, Feb}, {BoxID, 0.5, 10}});
+    });
+    // No level row was deleted and none was made: the same rows hold the
+    // levels.
+    EXPECT_EQ(day.deletes, 0);
+    EXPECT_EQ(committed(keys), rowsBefore);
+    EXPECT_EQ(kept(), moved());
+    EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 460 + 20 * 12);
+    // A lot sold out takes its row with it.
+    const Touched soldOut = touchedBy([&] { record(StockAction::Sale, StockState::Applied, {{BoxID, 20, 300}}); });
+    EXPECT_EQ(soldOut.deletes, 1);
+    EXPECT_EQ(committed(keys).size(), 1);
+    EXPECT_EQ(kept(), moved());
+    window->transaction()->commit();
+}
+
+TEST_F(KeptLevelsTest, EachLineOfALongActionOfOneUnitCostsTheSameAtItsEndAsAtItsStart)
+{
+    const QDateTime t(QDate(2026, 3, 1), QTime(10, 0));
+    int batch = -1;
+    ASSERT_TRUE(dmStock->AddBatch(QStringLiteral("توريد"), t, MainStore, StockAction::Supply, StockState::Applied, 0,
+                                  0, -1, -1, 0, 0, 0, QString(), GroupID, batch));
+    auto line = [&] {
+        ASSERT_TRUE(dmStock->AddStockTrans(StockAction::Supply, batch, PieceID, Feb, 1, t, 1))
+            << dmStock->LastError.toStdString();
+    };
+    for (int i = 0; i < 20; ++i)
+        line();
+    const qint64 early = touchedBy(line).reads;
+    for (int i = 0; i < 400; ++i)
+        line();
+    const qint64 late = touchedBy(line).reads;
+    EXPECT_LE(late, early + 2) << "rows read by the 21st line: " << early << ", by the 421st: " << late;
+    dmData->Commit();
+    EXPECT_EQ(kept(), moved());
+    EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 422);
+}
+
+// Another program switched a level trigger off, dropped it or put a
+// procedure of its own in place; the stock was worked on meanwhile. The
+// login's schema check puts the trigger or the procedure back and makes the
+// levels again from the movements, and from then on they follow every change.
+TEST_F(KeptLevelsTest, TheLoginMendsALevelTriggerSwitchedOffOrMissingAndCountsWhatWasMissed)
+{
+    const std::vector<std::pair<const char*, const char*>> damages = {
+        {"the movements' trigger off", "alter trigger STOCKTRANS_LEVELS inactive"},
+        {"the actions' trigger off", "alter trigger STOCKBATCHES_LEVELS inactive"},
+        {"the movements' trigger dropped", "drop trigger STOCKTRANS_LEVELS"},
+        {"the actions' trigger dropped", "drop trigger STOCKBATCHES_LEVELS"},
+        {"a procedure that keeps nothing",
+         "create or alter procedure STOCKLEVELS_KEEP (UNITID INTEGER, STOCKID SMALLINT, EXPIARYDATE TIMESTAMP, "
+         "DELTA DOUBLE PRECISION) as begin end"},
+    };
+    for (const auto& [what, damage] : damages) {
+        SCOPED_TRACE(what);
+        TearDown();
+        SetUp();
+        testdb::exec(conn, QString::fromLatin1(damage));
+        conn->transaction()->commit();
+        record(StockAction::Supply, StockState::Applied, {{PieceID, 50, 50, Feb}, {BoxID, 4, 60}});
+        const int preliminary = record(StockAction::Sale, StockState::Preliminary, {{PieceID, 5, 10, Feb}});
+        record(StockAction::Sale, StockState::Applied, {{PieceID, 3, 6, Feb}, {BoxID, 1, 20}});
+        ASSERT_TRUE(dmStock->ApproveBatchState(preliminary, -1, -1, 0));
+        dmData->Commit();
+        ASSERT_NE(kept(), moved()) << "the damage made no difference";
+
+        QStringList shown;
+        dmData->onShowMessage = [&shown](const QString& Text) { shown << Text; };
+        RunSchemaUpgrade({});
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(committed("select trim(rdb$trigger_name) || ' ' || coalesce(rdb$trigger_inactive, 0) "
+                            "from rdb$triggers where rdb$trigger_name in ('STOCKTRANS_LEVELS', 'STOCKBATCHES_LEVELS') "
+                            "order by 1"),
+                  (QStringList{QStringLiteral("STOCKBATCHES_LEVELS 0"), QStringLiteral("STOCKTRANS_LEVELS 0")}));
+        expectKeptAsMoved("mended at login");
+        record(StockAction::Sale, StockState::Applied, {{PieceID, 2, 4, Feb}});
+        ASSERT_TRUE(dmStock->SetBatchState(preliminary, StockState::Cancelled, -1, -1, 0));
+        dmData->Commit();
+        expectKeptAsMoved("changed after the mending");
+    }
+}
+
+TEST_F(KeptLevelsTest, TheMendingWaitsForASaleInFlightAndCountsIt)
+{
+    mendWhileAnotherSells();
+}
+
+TEST_F(KeptLevelsServerTest, TheMendingWaitsForASaleInFlightAndCountsIt)
+{
+    mendWhileAnotherSells();
+}
+
+TEST_F(KeptLevelsTest, AnEarlierReleasesLevelsAreTakenOverAtLoginWhileAnotherTillHasThemLoaded)
+{
+    takeOverAnEarlierRelease();
+}
+
+TEST_F(KeptLevelsServerTest, AnEarlierReleasesLevelsAreTakenOverAtLoginWhileAnotherTillHasThemLoaded)
+{
+    takeOverAnEarlierRelease();
 }

@@ -8,6 +8,8 @@
 #include "ModuleFixture.h"
 #include "TdmStock.h"
 
+#include <functional>
+
 class StockFixture : public ModuleFixture
 {
 protected:
@@ -100,6 +102,33 @@ protected:
                 << dmStock->LastError.toStdString();
         dmData->Commit();
         return batchID;
+    }
+
+    // What the engine counted for the data module's connection while Work
+    // ran: the rows it read (through an index or in storage order) and the
+    // rows it deleted. Read from the test's own connection, which leaves the
+    // data module's counters alone.
+    struct Touched {
+        qint64 reads = 0;
+        qint64 deletes = 0;
+    };
+    Touched touchedBy(const std::function<void()>& Work)
+    {
+        const QVariantMap id{{QStringLiteral("A"), testdb::scalar(dmData->IBConnection1,
+                                                                 "select current_connection from rdb$database")}};
+        auto counters = [&] {
+            const QStringList r = committed(
+                QStringLiteral("select s.MON$RECORD_IDX_READS + s.MON$RECORD_SEQ_READS, s.MON$RECORD_DELETES "
+                               "from MON$ATTACHMENTS a join MON$RECORD_STATS s on s.MON$STAT_ID = a.MON$STAT_ID "
+                               "where a.MON$ATTACHMENT_ID = :A"),
+                id);
+            const QStringList f = r.value(0).split(QLatin1Char('|'));
+            return Touched{f.value(0).toLongLong(), f.value(1).toLongLong()};
+        };
+        const Touched before = counters();
+        Work();
+        const Touched after = counters();
+        return {after.reads - before.reads, after.deletes - before.deletes};
     }
 
     int count(const char* table)

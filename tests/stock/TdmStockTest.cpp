@@ -158,6 +158,23 @@ TEST_F(TdmStockTest, BillNumbersRestartByThePolicyAgainstTheNewestSale)
     EXPECT_EQ(dmStock->LastError, QStringLiteral("هذا اﻹجراء غير موجود"));
 }
 
+TEST_F(TdmStockTest, AUsersNewestBillIsFoundAtOnceWhetherTheUserHasSoldOrNot)
+{
+    // Sixty sales of the clerk, then other actions: a new cashier has none.
+    for (int i = 0; i < 60; ++i)
+        record(StockAction::Sale, StockState::Applied, {{PieceID, 1, 2}});
+    for (int i = 0; i < 20; ++i)
+        record(StockAction::Supply, StockState::Applied, {{PieceID, 1, 2}});
+    int bill = 0;
+    ASSERT_TRUE(dmStock->LastBillIDOfUser(ClerkID, bill));   // prepared once
+    dmData->Commit();
+    const Touched seller = touchedBy([&] { EXPECT_TRUE(dmStock->LastBillIDOfUser(ClerkID, bill)); });
+    EXPECT_EQ(bill, 60);
+    const Touched newcomer = touchedBy([&] { EXPECT_FALSE(dmStock->LastBillIDOfUser(601, bill)); });
+    EXPECT_LE(seller.reads, 2);
+    EXPECT_LE(newcomer.reads, 2);
+}
+
 TEST_F(TdmStockTest, TheFirstSaleEverKeepsCounting)
 {
     execAll({"set generator BillID_Gen to 5"});

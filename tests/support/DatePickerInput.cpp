@@ -1,5 +1,6 @@
 #include "DatePickerInput.h"
 
+#include "Hijri.h"
 #include "THejriDatePicker.h"
 
 #include <QAbstractItemView>
@@ -51,4 +52,21 @@ void typeIntoDateEditor(QWidget* Editor, const QString& Text)
         else
             QTest::sendKeyEvent(QTest::Click, Editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
+}
+
+void typeIntoSpinBox(QAbstractSpinBox* Box, const QString& Text)
+{
+    typeIntoDateEditor(Box, Text);
+}
+
+QString notADateText(const QString& Field, const QString& Text, bool Hijri)
+{
+    return QStringLiteral("القيمة المدخلة في خانة \"%1\" ليست تاريخاً صحيحاً: \u2066%2\u2069\n"
+                          "اكتب اليوم ثم الشهر ثم السنة، مثل \u2066%3\u2069")
+        .arg(Field, Text, Hijri ? QStringLiteral("5/9/1448") : QStringLiteral("31/03/2027"));
+}
+
+QDate calendarDay(bool Hijri, int Year, int Month, int Day)
+{
+    return Hijri ? FromHijri(quint16(Year), quint16(Month), quint16(Day)) : QDate(Year, Month, Day);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class QAbstractSpinBox;
@@ -26,3 +27,11 @@ void enterHijriDate(THejriDatePicker* Picker, int Year, int Month, int Day);
 // per character (Arabic-Indic digits included). The typing is not finished:
 // the test presses Enter or leaves the editor.
 void typeIntoDateEditor(QWidget* Editor, const QString& Text);
+// The same into any spin box: a click into it, Ctrl+A, the keys of Text.
+void typeIntoSpinBox(QAbstractSpinBox* Box, const QString& Text);
+
+// The warning of a date field whose text is no date, as the user reads it:
+// the field's name, the text typed and an example of the calendar's dates.
+QString notADateText(const QString& Field, const QString& Text, bool Hijri);
+// The day of a year, month and day of the Hijri or the Gregorian calendar.
+QDate calendarDay(bool Hijri, int Year, int Month, int Day);

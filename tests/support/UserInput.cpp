@@ -33,7 +33,7 @@ namespace {
 
 // One key event to the focus window, delivered at once and without handling
 // anything else the program has pending.
-void sendKey(QEvent::Type Type, QChar Ch)
+void sendKey(QEvent::Type Type, QChar Ch, Qt::KeyboardModifiers Held = Qt::NoModifier)
 {
     QWindow* window = QGuiApplication::focusWindow();
     if (!window || !window->isVisible()) {
@@ -45,26 +45,35 @@ void sendKey(QEvent::Type Type, QChar Ch)
                       << (window ? " (it is with a window that has closed)" : "");
         return;
     }
+    // The keys that type no character of their own.
+    static const struct
+    {
+        char16_t ch;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    } named[] = {
+        {u'\n', Qt::Key_Return, Qt::NoModifier, "\r"},   {u'\t', Qt::Key_Tab, Qt::NoModifier, "\t"},
+        {u'\u21E4', Qt::Key_Backtab, Qt::ShiftModifier, ""}, {u'\u2193', Qt::Key_Down, Qt::NoModifier, ""},
+        {u'\u2191', Qt::Key_Up, Qt::NoModifier, ""},         {u'\u2380', Qt::Key_Insert, Qt::NoModifier, ""},
+        {u'\u238B', Qt::Key_Escape, Qt::NoModifier, "\x1b"},
+    };
     int key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     QString text(Ch);
-    if (Ch == QLatin1Char('\n')) {
-        key = Qt::Key_Return;
-        text = QStringLiteral("\r");
-    } else if (Ch == QLatin1Char('\t')) {
-        key = Qt::Key_Tab;
-    } else if (Ch == QChar(0x21E4)) {
-        key = Qt::Key_Backtab;
-        modifiers = Qt::ShiftModifier;
-        text.clear();
-    } else if (Ch == QChar(0x2193)) {
-        key = Qt::Key_Down;
-        text.clear();
-    } else if (Ch.unicode() > 32 && Ch.unicode() < 127) {
+    if (Ch.unicode() > 32 && Ch.unicode() < 127)
         key = Ch.toUpper().unicode();   // Qt's key codes of printable ASCII keys
-    } else if (Ch == QLatin1Char(' ')) {
+    else if (Ch == QLatin1Char(' '))
         key = Qt::Key_Space;
-    }
+    for (const auto& n : named)
+        if (Ch == QChar(n.ch)) {
+            key = n.key;
+            modifiers = n.modifiers;
+            text = QString::fromLatin1(n.text);
+        }
+    modifiers |= Held;
+    if (Held & Qt::ControlModifier)
+        text.clear();
     qt_handleKeyEvent(window, Type, key, modifiers, text);
 }
 
@@ -78,21 +87,30 @@ bool isHeld(QChar Ch)
 void typeAhead(const QString& Keys)
 {
     QChar held;
+    Qt::KeyboardModifiers heldWith;
+    Qt::KeyboardModifiers control;
     for (const QChar ch : Keys) {
+        if (ch == QChar(0x2303)) {
+            control = Qt::ControlModifier;
+            continue;
+        }
         if (held.isNull())
             QCoreApplication::processEvents();
-        sendKey(QEvent::KeyPress, ch);
+        sendKey(QEvent::KeyPress, ch, control);
         if (!held.isNull()) {
-            sendKey(QEvent::KeyRelease, held);
+            sendKey(QEvent::KeyRelease, held, heldWith);
             held = QChar();
         }
-        if (isHeld(ch))
+        if (isHeld(ch)) {
             held = ch;
-        else
-            sendKey(QEvent::KeyRelease, ch);
+            heldWith = control;
+        } else {
+            sendKey(QEvent::KeyRelease, ch, control);
+        }
+        control = Qt::NoModifier;
     }
     if (!held.isNull())
-        sendKey(QEvent::KeyRelease, held);
+        sendKey(QEvent::KeyRelease, held, heldWith);
     QCoreApplication::processEvents();
 }
 

@@ -14,7 +14,10 @@ void typeText(QWidget* Edit, const QString& Text);
 // wherever the focus is when it comes (the focus window, and there its
 // focus widget), never to a control chosen for it. "\n" is Enter, "\t"
 // Tab, "\u21e4" (a leftwards arrow to bar) Shift+Tab, "\u2193" (a downwards
-// arrow) the down arrow key. The key after an Enter or a Tab is pressed before that one is
+// arrow) the down arrow key, "\u2191" (an upwards arrow) the up arrow key,
+// "\u2380" (the insertion symbol) Insert, "\u238b" (the broken circle with
+// an arrow) Escape; "\u2303" (an up arrowhead) holds Ctrl down for the key
+// after it ("\u2303\t" is Ctrl+Tab). The key after an Enter or a Tab is pressed before that one is
 // released, and both presses reach the program in one go, as the window
 // system hands over keys typed together; before any other key, the
 // program handles what it has pending. Keys typed while no window that shows
