@@ -235,13 +235,16 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
 
     // A part of the chart: the accounts, walked in key order, and the lines of
     // each found by account; grouped by the account alone, so that nothing is
-    // sorted.
+    // sorted. The accounts are chosen in a table of their own: a condition on
+    // them beside the outer join is tested again for every line joined, and
+    // the viewer's test costs several look-ups each time.
     const QString lines = lineConditions(Filter, params);
     Query->close();
     Query->clearParams();
     Query->setSql(QStringLiteral("select a.AccountID, max(a.ParentAccountID), max(a.AccountType), ") + unitSums()
-                  + QStringLiteral(" from Accounts a left join Trans t on t.AccountID = a.AccountID")
-                  + lines + QStringLiteral(" where ") + accounts + QStringLiteral(" group by a.AccountID"));
+                  + QStringLiteral(" from (select a.AccountID, a.ParentAccountID, a.AccountType from Accounts a where ")
+                  + accounts + QStringLiteral(") a left join Trans t on t.AccountID = a.AccountID") + lines
+                  + QStringLiteral(" group by a.AccountID"));
     setParams(Query, params);
     Ledger::OpenUnitSums(Query);
     totals.reserve(Query->recordCount());
