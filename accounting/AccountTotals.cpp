@@ -209,10 +209,11 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
     Query->close();
 
     QHash<int, Sums> totals;
-    if (chosen * 2 > all) {
-        // Most of the chart: one pass over the journal grouped by account
-        // costs less than finding each account's lines; the accounts come on
-        // their own and the others' totals are dropped.
+    if (chosen * 3 > all * 2) {
+        // Most of the chart (over two thirds: below that, finding each
+        // account's lines costs less): one pass over the journal grouped by
+        // account; the accounts come on their own and the others' totals are
+        // dropped.
         Query->setSql(QStringLiteral("select a.AccountID, a.ParentAccountID, a.AccountType from Accounts a where ")
                       + accounts);
         setParams(Query, params);
