@@ -3,6 +3,7 @@
 #include "DataSetModel.h"
 #include "FbQuery.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -11,6 +12,41 @@
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent)
 {
+}
+
+void DBGrid::setModel(QAbstractItemModel* model)
+{
+    if (QAbstractItemModel* old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    // A data set opened again (or its first rows arriving) while the grid has
+    // the focus leaves it without a current cell.
+    const auto refocus = [this] {
+        if (hasFocus())
+            ensureCurrentCell();
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, refocus);
+    connect(model, &QAbstractItemModel::rowsInserted, this, refocus);
+}
+
+void DBGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // A click sets the cell it lands on; a cell set before it would scroll
+    // the grid from under the mouse.
+    if (event->reason() != Qt::MouseFocusReason)
+        ensureCurrentCell();
+}
+
+void DBGrid::ensureCurrentCell()
+{
+    if (currentIndex().isValid() || !model() || model()->rowCount() == 0)
+        return;
+    const int column = firstColumn();
+    if (column >= 0)
+        setCurrentIndex(model()->index(0, column));
 }
 
 DataSetModel* DBGrid::dataSetModel() const

@@ -17,6 +17,10 @@ class DataSetModel;
 // - A new row left empty goes when the user leaves it with the keys (Up,
 //   Shift+Tab, ...) or presses Escape on it. Escape in a cell undoes what
 //   was typed into that cell, not the rest of the row.
+// - A grid with rows always has a current cell while it has the focus (the
+//   first row's first cell, until the user moves), so that the first key
+//   typed after the grid is reached acts from there: Down on a grid of one
+//   row adds a row instead of finding the first one.
 // - Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the next or the previous
 //   control, since Tab moves between the cells; also from a cell being
 //   typed into, whose text is kept.
@@ -28,12 +32,15 @@ class DBGrid : public QTableView
 public:
     explicit DBGrid(QWidget* parent = nullptr);
 
+    void setModel(QAbstractItemModel* model) override;
+
     // Whether the keys may add rows, beyond the data set's own say (it has
     // an insert statement); unset, they may.
     std::function<bool()> MayAppend;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +61,8 @@ private:
     // Drops Row when it is the new row being added and holds nothing.
     bool dropEmptyNewRow(int Row);
     void leave(bool Next);
+    // The first row's first cell becomes current when no cell is.
+    void ensureCurrentCell();
     int firstColumn() const;
     int lastColumn() const;
 

@@ -199,6 +199,35 @@ TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFrom
     EXPECT_GE(rowOf(fmTransactions->StringGrid1, TfmTransactions::ColEntryID, entry), 0) << entry.toStdString();
 }
 
+// The first key typed in the groups editor just opened acts from its first
+// row, as in a data grid: Down adds a row after the demo's group instead of
+// landing on that group, whose number and name the typing would replace.
+TEST_P(JourneyTest, TheFirstKeyInTheGroupsEditorJustOpenedActsFromItsFirstRow)
+{
+    startAndLogIn();
+    click(fmMain->sbClients);
+    auto* module = fmMain->findChild<TfmClientsMod*>();
+    ASSERT_NE(module, nullptr);
+    click(module->sbConfig);
+    click(module->sbClientGroups);
+    auto* editor = module->tsConfig->findChild<TfmEditTable*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), editor->DBGrid1);
+    const QStringList demo = storedRows(QStringLiteral("select GroupID, GroupName from ClientGroups order by GroupID"));
+    ASSERT_EQ(demo.size(), 1);
+    DataSetModel* groups = editor->Datasource1;
+    ASSERT_EQ(groups->rowCount(), 1);
+
+    typeAhead(QStringLiteral("\u2193"));
+    ASSERT_EQ(groups->rowCount(), 2);
+    EXPECT_EQ(editor->DBGrid1->currentIndex().row(), 1);
+    typeAhead(QStringLiteral("2\tالتجزئة\u2303\t\n"));
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(storedRows(QStringLiteral("select GroupID, GroupName from ClientGroups order by GroupID")),
+              demo + QStringList{QStringLiteral("2|التجزئة")});
+}
+
 TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsModuleUntilSaved)
 {
     startAndLogIn();
