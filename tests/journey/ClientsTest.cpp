@@ -38,6 +38,28 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace {
+
+// The client groups editor, opened from the main window as a user opens it:
+// the clients module (the accounting module never opened), its settings
+// page, its groups button, each pressed with Click. Null where a step is
+// missing (a test failure is recorded).
+TfmEditTable* openGroupsEditor(void (*Click)(QWidget*), TfmClientsMod*& Module)
+{
+    Click(fmMain->sbClients);
+    Module = fmMain->findChild<TfmClientsMod*>();
+    EXPECT_NE(Module, nullptr);
+    if (!Module)
+        return nullptr;
+    Click(Module->sbConfig);
+    Click(Module->sbClientGroups);
+    auto* editor = Module->tsConfig->findChild<TfmEditTable*>();
+    EXPECT_NE(editor, nullptr);
+    return editor;
+}
+
+} // namespace
+
 TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFromAFile)
 {
     TfmAccountingMod* accounting = startAtAccounting();
@@ -205,12 +227,8 @@ TEST_P(JourneyTest, AClientGetsAPlanPaysAPartAndReadsItsReportAndClientsComeFrom
 TEST_P(JourneyTest, TheFirstKeyInTheGroupsEditorJustOpenedActsFromItsFirstRow)
 {
     startAndLogIn();
-    click(fmMain->sbClients);
-    auto* module = fmMain->findChild<TfmClientsMod*>();
-    ASSERT_NE(module, nullptr);
-    click(module->sbConfig);
-    click(module->sbClientGroups);
-    auto* editor = module->tsConfig->findChild<TfmEditTable*>();
+    TfmClientsMod* module = nullptr;
+    TfmEditTable* editor = openGroupsEditor(&JourneyTest::click, module);
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(QApplication::focusWidget(), editor->DBGrid1);
     const QStringList demo = storedRows(QStringLiteral("select GroupID, GroupName from ClientGroups order by GroupID"));
@@ -232,12 +250,8 @@ TEST_P(JourneyTest, AClientGroupTypedInItsEditorOutlivesThePickerAndTheAccountsM
 {
     startAndLogIn();
     // Straight to the clients, the accounting module never opened.
-    click(fmMain->sbClients);
-    auto* module = fmMain->findChild<TfmClientsMod*>();
-    ASSERT_NE(module, nullptr);
-    click(module->sbConfig);
-    click(module->sbClientGroups);
-    auto* editor = module->tsConfig->findChild<TfmEditTable*>();
+    TfmClientsMod* module = nullptr;
+    TfmEditTable* editor = openGroupsEditor(&JourneyTest::click, module);
     ASSERT_NE(editor, nullptr);
     // The editor lies over the settings page and has the keys.
     EXPECT_EQ(QApplication::focusWidget(), editor->DBGrid1);
