@@ -28,8 +28,6 @@ namespace {
 
 const QString Caption = QStringLiteral("إنتهاء الصلاحية");
 
-QDate dateOf(const QDate& d) { return d; }
-QDate dateOf(const QDateTime& d) { return d.isValid() ? d.date() : QDate(); }
 
 enum { colName, colDate, colCount, colDays, colLocation };
 
@@ -166,7 +164,7 @@ void TfmDiscoverExpiary::bbDiscoverClick()
         }
         const int n = int(std::min<qsizetype>(dates.size(), counts.size()));
         for (int i = 0; i < n; ++i) {
-            const QDate date = dateOf(dates[i]);
+            const QDate date = dates[i];
             if (!date.isValid())
                 continue;
             const QDateTime expires(date, QTime(0, 0));

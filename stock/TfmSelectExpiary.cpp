@@ -15,13 +15,6 @@
 
 TfmSelectExpiary* fmSelectExpiary = nullptr;
 
-namespace {
-
-QDate dateOf(const QDate& d) { return d; }
-QDate dateOf(const QDateTime& d) { return d.isValid() ? d.date() : QDate(); }
-
-} // namespace
-
 TfmSelectExpiary::TfmSelectExpiary(QWidget* parent)
     : QDialog(parent)
 {
@@ -78,7 +71,7 @@ void TfmSelectExpiary::Prepare(const QString& Title, int ItemID, int StockID, co
     const int rows = int(std::min<qsizetype>(found.size(), counts.size()));
     sgDates->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
-        const QDate date = dateOf(found[row]);
+        const QDate date = found[row];
         Dates.append(date);
         // The cell keeps the Gregorian date; it shows the date as the
         // settings write dates.

@@ -317,8 +317,9 @@ TEST_F(AccountMaintenanceTest, TheModifyDialogShowsThePrivacyAsStoredAndSavingKe
             EXPECT_EQ(d->cxPrivate->isChecked(), c.ticked);
             EXPECT_EQ(d->cxPrivate->isEnabled(), !c.locked);
             EXPECT_EQ(d->cbGroups->isHidden(), !c.ticked);
-            if (c.ticked)
+            if (c.ticked) {
                 EXPECT_EQ(d->cbGroups->currentText(), QString::fromUtf8(c.group));
+            }
         }, [this] { tree->lmModifyAccount->trigger(); }));
         EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
         EXPECT_EQ(committedRow(c.id, "IsPrivate, GroupID"), c.stored ? QString::fromUtf8(c.stored) : before);

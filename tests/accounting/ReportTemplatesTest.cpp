@@ -340,8 +340,9 @@ TEST_F(ReportTemplatesTest, DialogGivesAccountsAndBranchesForEveryType)
         EXPECT_EQ(sel()->AccountIDs, QStringLiteral("10"));
         EXPECT_EQ(sel()->BranchIDs, type == 2 || type == 4 ? QStringLiteral("1") : QStringLiteral("1,3,7,5"));
         EXPECT_EQ(sel()->AccountsCaption, QString());   // two accounts
-        if (type == 7)
+        if (type == 7) {
             EXPECT_EQ(props.FileName, file + QStringLiteral(".csv"));
+        }
     }
     EXPECT_TRUE(prompts->allAnswersUsed());
 

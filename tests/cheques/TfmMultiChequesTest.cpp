@@ -496,8 +496,9 @@ TEST_F(TfmMultiChequesTest, ABatchThatFailsTheChecksWritesNothing)
             shown << m.text;
         EXPECT_EQ(shown, c.messages);
         EXPECT_EQ(fmErrorDlg->isVisible(), c.totalsError);
-        if (c.totalsError)
+        if (c.totalsError) {
             EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ في قراءة قيمة الشيكات"));
+        }
         EXPECT_TRUE(window->isVisible());
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -990,7 +990,7 @@ TEST_F(ProcWindowsTest, TheGridKeysAddRowsOnlyInTheEditorsThatShowTheirInsertBut
         grid->scrollTo(cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
         ASSERT_EQ(grid->currentIndex(), cell) << e.name;
-        for (const QString keys : {QStringLiteral("\u2193"), QStringLiteral("\u2380"), QStringLiteral("\t")}) {
+        for (const QString& keys : {QStringLiteral("\u2193"), QStringLiteral("\u2380"), QStringLiteral("\t")}) {
             typeAhead(keys);
             EXPECT_EQ(editor->Datasource1->rowCount(), rows + (e.adds ? 1 : 0)) << e.name << " " << keys.toStdString();
             // An added row, left empty, goes again.

@@ -317,14 +317,16 @@ TEST_F(SalesPaymentTest, ABillThatCannotBePaidStoresNothing)
         c.prepare(s);
         prompts->clear();
         key(s, Qt::Key_F2, c.paid);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(prompts->lastText(), c.message);
+        }
         EXPECT_EQ(count("StockBatches"), batches);
         EXPECT_EQ(count("TransTitles"), entries);
         EXPECT_EQ(count("StockTrans"), 1);
         EXPECT_TRUE(printed.empty());
-        if (std::string(c.name) != "empty bill")
+        if (std::string(c.name) != "empty bill") {
             EXPECT_EQ(s->RowCount(), 2);   // the bill stays to be paid again
+        }
         fmErrorDlg->close();
         s->close();
         fmMain->SalesAccountID = SalesID;

@@ -88,8 +88,9 @@ TEST(ReadingOrderTest, AmountsSumsAccountNumbersAndPathsReadInOrder)
         EXPECT_EQ(drawnText(w.edit), text);
         EXPECT_EQ(drawnText(w.combo->lineEdit()), text);
         EXPECT_EQ(drawnCellText(w.grid, 0, 1), text);
-        if (text.startsWith(QLatin1Char('-')))
+        if (text.startsWith(QLatin1Char('-'))) {
             EXPECT_EQ(drawnCellText(w.grid, 0, 2), text);
+        }
     }
     // The label and the line box keep their side of the window; the cells
     // keep the side of the grid's other cells, the right.
