@@ -440,6 +440,10 @@ bool Layout::Prepare(ReportBand& band, int record, PreparedBand& out)
         case ItemKind::SystemField:
             p.Kind = Primitive::Text;
             p.String = text;
+            if (item.ShrinkToFit && !item.WordWrap && p.Font.pointSizeF() > 0) {
+                while (p.Font.pointSizeF() > MinShrunkPoints && !FitsOnOneLine(p.String, p.Font, p.RectMm.width()))
+                    p.Font.setPointSizeF(std::max(MinShrunkPoints, p.Font.pointSizeF() - 0.5));
+            }
             if (item.Kind == ItemKind::SystemField
                 && (item.System == SystemValue::PageNumber || item.System == SystemValue::LastPageNumber)) {
                 out.systemItems.append(int(out.items.size()));

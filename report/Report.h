@@ -33,6 +33,10 @@ class FbQuery;
 
 namespace rpt {
 
+// The smallest size a one-line text is shrunk to so that it fits its item
+// (ReportItem::ShrinkToFit).
+constexpr double MinShrunkPoints = 5;
+
 // ---- Page setup ------------------------------------------------------------
 
 struct PageSetup
@@ -160,6 +164,10 @@ public:
     // items below it move down, and frames and lines that reach below it
     // grow with it.
     bool Stretch = false;
+    // Without WordWrap: a text wider than the item is printed in a smaller
+    // size (not below MinShrunkPoints) until it stands whole, never cut; an
+    // amount in a narrow column shows every digit.
+    bool ShrinkToFit = true;
     bool Visible = true;
     Qt::PenStyle LineStyle = Qt::SolidLine; // Line and Frame (Qt::DotLine for dotted)
     double LineWidthMm = 0.2;

@@ -1,5 +1,7 @@
 #include "ReportRenderer.h"
 
+#include <QHash>
+
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
@@ -982,6 +984,35 @@ double TextWidthMm(const QString& Text, const QFont& Font)
 {
     const QFontMetricsF metrics(Font, &measureDevice());
     return metrics.horizontalAdvance(Text) * 25.4 / MeasureDpi;
+}
+
+bool FitsOnOneLine(const QString& Text, const QFont& Font, double WidthMm)
+{
+    // Most texts that are asked are amounts, numbers and dates: their width
+    // is at most their length times the widest of their characters, which is
+    // measured once per font.
+    static const QString Plain = QStringLiteral("0123456789,.-+:/ ");
+    bool plain = true;
+    for (const QChar c : Text)
+        if (!Plain.contains(c)) {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        static QHash<QString, double> widest;
+        const QString key = Font.key();
+        auto it = widest.constFind(key);
+        if (it == widest.constEnd()) {
+            const QFontMetricsF metrics(Font, &measureDevice());
+            double most = 0;
+            for (const QChar c : Plain)
+                most = std::max(most, metrics.horizontalAdvance(c));
+            it = widest.insert(key, most * 25.4 / MeasureDpi);
+        }
+        if (Text.size() * it.value() <= WidthMm)
+            return true;
+    }
+    return TextWidthMm(Text, Font) <= WidthMm;
 }
 
 double TextHeightMm(const QString& Text, const QFont& Font, double WidthMm)

@@ -54,6 +54,9 @@ bool WritePdf(Report& Report, const QString& FileName, QString* Error = nullptr,
 // when it fits), both in millimetres.
 double TextWidthMm(const QString& Text, const QFont& Font);
 double TextHeightMm(const QString& Text, const QFont& Font, double WidthMm);
+// Whether Text stands whole on one line of WidthMm, as TextWidthMm measures
+// it; a short text of digits and separators is answered without shaping it.
+bool FitsOnOneLine(const QString& Text, const QFont& Font, double WidthMm);
 
 // Whether a kept document's pages have their texts shaped by a second
 // thread ahead of the painter (on by default). The pages come out the same

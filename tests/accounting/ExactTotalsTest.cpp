@@ -11,10 +11,12 @@
 #include "FormatOptions.h"
 #include "Money.h"
 #include "Report.h"
+#include "ReportRenderer.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsReport.h"
 #include "TfmSelAccounts.h"
 #include "TfmSelectGeneralReport.h"
+#include "TfmSummaryData.h"
 #include "THejriDatePicker.h"
 
 #include <QCheckBox>
@@ -132,6 +134,39 @@ TEST_F(ExactTotalsTest, TrialBalanceRowsAndTotalsAreExactAndABalancedLedgerShows
     EXPECT_EQ(text(*d, QStringLiteral("laCreditSummary")), Total);
     EXPECT_EQ(text(*d, QStringLiteral("laDifference")), NoDifference);
     EXPECT_EQ(color(*d, QStringLiteral("laDifference")), QColor(Qt::black));
+}
+
+// Totals near the largest amount print whole in every report: no text on one
+// line is wider than its place, whatever its column's width.
+TEST_F(ExactTotalsTest, EveryReportPrintsItsLargestFiguresWhole)
+{
+    const auto cut = [](const rpt::LaidOutDocument& Doc) {
+        QStringList found;
+        for (int i = 0; i < Doc.PageCount(); ++i)
+            for (const rpt::Primitive& p : Doc.Pages[i].Items)
+                if (p.Kind == rpt::Primitive::Text && !p.WordWrap && !p.String.isEmpty()
+                    && rpt::TextWidthMm(p.String, p.Font) > p.RectMm.width() + 0.01)
+                    found << p.ItemName + QStringLiteral(": ") + p.String;
+        return found;
+    };
+    std::vector<std::pair<const char*, std::shared_ptr<const rpt::LaidOutDocument>>> docs;
+    docs.emplace_back("trial balance", trialBalance());
+    docs.emplace_back("entries", run(props(0), QString(), QStringLiteral("100,200")));
+    docs.emplace_back("daily balances", run(props(5), QStringLiteral("201")));
+    docs.emplace_back("months", run(props(6), QString(), QStringLiteral("100,200")));
+    delete fmSummaryData;
+    TfmAccountingMod::RunReport(QString(), QStringLiteral("100"), QString(), props(1));
+    ASSERT_TRUE(fmSummaryData);
+    documents.clear();
+    fmSummaryData->bbReport->click();
+    docs.emplace_back("summary", documents.empty() ? nullptr : documents.front());
+    for (const auto& [name, doc] : docs) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(doc);
+        // The grand totals are there, each whole.
+        EXPECT_TRUE(doc->TextsOnPage(doc->PageCount() - 1).join(QLatin1Char('|')).contains(Total));
+        EXPECT_EQ(cut(*doc), QStringList());
+    }
 }
 
 TEST_F(ExactTotalsTest, SummaryTotalRowAndItsCsvFileAreExact)

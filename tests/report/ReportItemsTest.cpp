@@ -173,6 +173,60 @@ TEST(ReportItems, ATextInALowCellStandsWhereItWouldAndIsCutOnlyAtItsSides)
     EXPECT_LE(cut.right(), 400);
 }
 
+// A one-line text wider than its item prints smaller until it stands whole,
+// down to the smallest size; a text that fits, a wrapped one and one whose
+// item keeps its size stay as they are.
+TEST(ReportItems, AOneLineTextTooWideForItsItemPrintsSmallerInsteadOfCut)
+{
+    const QString amount = QStringLiteral("70,368,744,177,663.99");
+    struct Case
+    {
+        const char* name;
+        QString text;
+        double width;
+        bool shrink;
+        bool wrap;
+        bool smaller;
+    };
+    const Case cases[] = {
+        {"amount in a narrow column", amount, 28, true, false, true},
+        {"amount in a wide column", amount, 80, true, false, false},
+        {"arabic words in a narrow column", QStringLiteral("المجموع الكلي للحسابات المدينة"), 20, true, false, true},
+        {"kept size", amount, 28, false, false, false},
+        {"wrapped", amount, 28, true, true, false},
+        {"too long at any size", amount + amount + amount, 10, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report report;
+        report.Page = PageSetup::Custom(100, 40, QPageLayout::Portrait);
+        ReportItem* item = report.AddBand(BandKind::Title, QStringLiteral("band"), 20)
+                               ->AddLabel(QStringLiteral("laText"), QRectF(0, 0, c.width, 6), c.text);
+        item->Font.setPointSizeF(9);
+        item->ShrinkToFit = c.shrink;
+        item->WordWrap = c.wrap;
+        const LaidOutDocument doc = report.Prepare();
+        const QList<Primitive> placed = doc.ItemsNamed(QStringLiteral("laText"));
+        ASSERT_EQ(placed.size(), 1);
+        EXPECT_EQ(placed[0].String, c.text);
+        if (!c.smaller) {
+            EXPECT_EQ(placed[0].Font.pointSizeF(), 9);
+            continue;
+        }
+        EXPECT_LT(placed[0].Font.pointSizeF(), 9);
+        EXPECT_GE(placed[0].Font.pointSizeF(), MinShrunkPoints);
+        if (placed[0].Font.pointSizeF() > MinShrunkPoints)
+            EXPECT_LE(TextWidthMm(c.text, placed[0].Font), c.width);
+        else
+            EXPECT_GT(TextWidthMm(c.text, placed[0].Font), c.width);
+        // Half a point larger would not have stood whole.
+        QFont larger = placed[0].Font;
+        larger.setPointSizeF(larger.pointSizeF() + 0.5);
+        EXPECT_GT(TextWidthMm(c.text, larger), c.width);
+        EXPECT_FALSE(FitsOnOneLine(c.text, larger, c.width));
+    }
+}
+
 // Landscape custom paper turns the page; a roll is one page as long as its
 // content.
 TEST(ReportItems, PageSizes)
