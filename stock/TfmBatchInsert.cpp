@@ -663,7 +663,9 @@ void TfmBatchInsert::RecalcRow(int Row)
     double price = 0, count = 0;
     QString total = ErrorText;
     if (readNumber(cellText(Row, ColPrice), price) && readNumber(cellText(Row, ColCount), count)) {
-        const std::optional<qint64> units = unitsOf(price * count);
+        // The product of the two numbers as written, rounded once.
+        const std::optional<qint64> units =
+            Money::ProductUnits(price, Money::DoubleDigits, count, Money::DoubleDigits, 0, decimals());
         if (units && *units >= 0)
             total = unitsText(*units);
     }

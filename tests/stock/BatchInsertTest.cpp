@@ -304,6 +304,33 @@ TEST_F(BatchInsertTest, TheTaxContainedInTheLargestAmountIsExactToTheCent)
                            QStringLiteral("2|0|7036874417766399")}));
 }
 
+TEST_F(BatchInsertTest, ARowsTotalIsItsPriceTimesItsCountToTheCent)
+{
+    // Below the largest amount, where the product of the two doubles is a
+    // cent off.
+    struct Case
+    {
+        const char* price;
+        const char* count;
+        const char* total;
+    };
+    const Case cases[] = {
+        {"6092552325.85", "7869", "47942294252113.65"},
+        {"17409518117.01", "3372", "58704895090557.72"},
+        {"1.15", "3", "3.45"},
+    };
+    start();
+    chooseKind(Supply);
+    addCode(QStringLiteral("A-1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price);
+        editCell(0, TfmBatchInsert::ColPrice, QString::fromLatin1(c.price));
+        editCell(0, TfmBatchInsert::ColCount, QString::fromLatin1(c.count));
+        EXPECT_EQ(cell(0, TfmBatchInsert::ColTotal), QString::fromLatin1(c.total));
+        EXPECT_EQ(dlg->edTotal->text(), QString::fromLatin1(c.total));
+    }
+}
+
 TEST_F(BatchInsertTest, TheGridFollowsItsUnitsPricesAndTheAmountBox)
 {
     start();
