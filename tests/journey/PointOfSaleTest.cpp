@@ -215,7 +215,7 @@ TEST_P(JourneyTest, LevelsMissedWhileTheirTriggerWasOffAreCountedAgainAtTheNextL
         // come up.
         typeAhead(QStringLiteral("101\n").repeated(Count));
         ASSERT_EQ(screen->RowCount(), 2);
-        ASSERT_EQ(screen->Cell(0, TfmSales::ColCount), QString::number(Count));
+        ASSERT_EQ(screen->Cell(1, TfmSales::ColCount), QString::number(Count));
         prompts->answerInput(QStringLiteral("100"));
         QTest::keyClick(screen->edItemCode, Qt::Key_F2);
         ASSERT_TRUE(noErrorShown());
