@@ -20,6 +20,10 @@ QValidator::State WholeNumberValidator::validate(QString& Input, int& Pos) const
 
 QVariant WholeNumberValidator::valueOf(const QString& Text)
 {
-    const QString digits = ArabicDigitsToLatin(Text).trimmed();
-    return digits.isEmpty() ? QVariant() : QVariant(digits.toInt());
+    // A sign typed on its own (the validator lets "+" stand while the digits
+    // follow) is no number yet: it holds nothing, as an empty field does,
+    // rather than a zero the user never typed.
+    bool number = false;
+    const int value = ArabicDigitsToLatin(Text).trimmed().toInt(&number);
+    return number ? QVariant(value) : QVariant();
 }

@@ -16,6 +16,6 @@ public:
     QValidator::State validate(QString& Input, int& Pos) const override;
 
     // The number a field with this validator holds, as a value to store:
-    // null while the field is empty.
+    // null while the field holds no number (empty, or a sign alone).
     static QVariant valueOf(const QString& Text);
 };

@@ -211,10 +211,11 @@ TEST_P(JourneyTest, LevelsMissedWhileTheirTriggerWasOffAreCountedAgainAtTheNextL
         click(fmMain->sbSales);
         TfmSales* screen = fmSales;
         ASSERT_NE(screen, nullptr);
-        for (int i = 0; i < Count; ++i) {
-            typeText(screen->edItemCode, QStringLiteral("101"));
-            QTest::keyClick(screen->edItemCode, Qt::Key_Return);
-        }
+        // The pens by their number, typed on without waiting for Enter to
+        // come up.
+        typeAhead(QStringLiteral("101\n").repeated(Count));
+        ASSERT_EQ(screen->RowCount(), 2);
+        ASSERT_EQ(screen->Cell(1, TfmSales::ColCount), QString::number(Count));
         prompts->answerInput(QStringLiteral("100"));
         QTest::keyClick(screen->edItemCode, Qt::Key_F2);
         ASSERT_TRUE(noErrorShown());

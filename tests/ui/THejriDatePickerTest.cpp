@@ -268,14 +268,6 @@ TEST_F(THejriDatePickerTest, ChildrenLayout)
 
 namespace {
 
-// What a field says of a text that is no date.
-QString notADate(const QString& field, const QString& text, bool hijri)
-{
-    return QStringLiteral("القيمة المدخلة في خانة \"%1\" ليست تاريخاً صحيحاً: \u2066%2\u2069\n"
-                          "اكتب اليوم ثم الشهر ثم السنة، مثل \u2066%3\u2069")
-        .arg(field, text, hijri ? QStringLiteral("5/9/1448") : QStringLiteral("31/03/2027"));
-}
-
 // A window as the forms hold a picker: its label (the picker's buddy)
 // before it, another field after it.
 class TypedDateTest : public ::testing::Test
@@ -391,7 +383,7 @@ TEST_F(TypedDateTest, TypedDatesAreReadAsTypedOrRefusedInBothCalendars)
                 EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
             } else {
                 ASSERT_EQ(prompts->messages().size(), 1u);
-                EXPECT_EQ(prompts->messages()[0].text, notADate(QStringLiteral("تاريخ الاستحقاق"), text.trimmed(), hijriMode));
+                EXPECT_EQ(prompts->messages()[0].text, notADateText(QStringLiteral("تاريخ الاستحقاق"), text.trimmed(), hijriMode));
                 EXPECT_EQ(prompts->messages()[0].caption, QStringLiteral("شيك جديد"));
             }
             // The editors show the date held: day, month, year.
