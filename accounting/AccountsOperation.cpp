@@ -59,13 +59,19 @@ qint64 balanceOf(int AccountID)
     return balance;
 }
 
-// The ids among IDs that the user may see, checked all at once by the
-// database: the ids are handed over as a set of ChosenAccounts.
-QSet<int> visibleAmong(const QList<int>& IDs)
+void refuseTwice(const QString& Text)
+{
+    prompts().message(nullptr, ApplicationTitle::get(), ChosenTwiceBefore + Text + ChosenTwiceAfter);
+}
+
+} // namespace
+
+QSet<int> VisibleAmong(const QList<int>& IDs)
 {
     QSet<int> visible;
     if (IDs.isEmpty() || !dmData)
         return visible;
+    // The ids are handed over as a set of ChosenAccounts.
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
     ChosenAccounts::Fill(&q, ChosenAccounts::ListedAccounts, IDs);
     q.setSql(QStringLiteral("select c.AccountID from ChosenAccounts c where c.SetNo = %1 and ")
@@ -78,13 +84,6 @@ QSet<int> visibleAmong(const QList<int>& IDs)
     q.close();
     return visible;
 }
-
-void refuseTwice(const QString& Text)
-{
-    prompts().message(nullptr, ApplicationTitle::get(), ChosenTwiceBefore + Text + ChosenTwiceAfter);
-}
-
-} // namespace
 
 int AccountOfCaption(const QString& Caption)
 {
@@ -197,7 +196,7 @@ bool ExpandAccountList(const QListWidget* ListBox, QStringList& IDs)
                 if (ok)
                     below.append(child);
             }
-            const QSet<int> visible = visibleAmong(below);
+            const QSet<int> visible = VisibleAmong(below);
             for (int child : std::as_const(below)) {
                 if (!visible.contains(child))
                     continue;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,11 @@ using TAccountsArray = QList<TAccount>;
 
 // The account of a caption (see above).
 int AccountOfCaption(const QString& Caption);
+
+// The ids among IDs that the logged-in user may see (TAccount::VisibleSql),
+// asked of the database in one statement whatever their number; an id that
+// names no account is none of them. Errors pass to the caller.
+QSet<int> VisibleAmong(const QList<int>& IDs);
 
 // The amount that clears the credit account's debit balance, or else the
 // debit account's credit balance, as a plain number ("1550.25"); empty when

@@ -1,6 +1,7 @@
 #include "EntryGrid.h"
 
 #include "AmountWidth.h"
+#include "EnterKey.h"
 #include "ReadingOrder.h"
 
 #include <QComboBox>
@@ -71,13 +72,10 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         auto* editor = qobject_cast<QWidget*>(object);
-        if (editor && event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
-                return true;
-            }
+        if (editor && isEnterKeyPress(event)) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+            return true;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }

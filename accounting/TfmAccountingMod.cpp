@@ -1,7 +1,7 @@
 #include "TfmAccountingMod.h"
 
+#include "AccountsOperation.h"
 #include "AmountWidth.h"
-#include "ChosenAccounts.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -716,19 +716,11 @@ QSet<int> TfmAccountingMod::hiddenAmong(const QString& IDs)
     QList<int> ids;
     for (const QString& id : IDs.split(QLatin1Char(','), Qt::SkipEmptyParts))
         ids.append(id.trimmed().toInt());
+    const QSet<int> visible = AccountsOperation::VisibleAmong(ids);
     QSet<int> hidden;
-    if (ids.isEmpty())
-        return hidden;
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    ChosenAccounts::Fill(&q, ChosenAccounts::ListedAccounts, ids);
-    q.setSql(QStringLiteral("select c.AccountID from ChosenAccounts c where c.SetNo = %1 and not ")
-                 .arg(ChosenAccounts::ListedAccounts)
-             + TAccount::VisibleSql(QStringLiteral("c.AccountID")));
-    q.setParam(QStringLiteral("UserID"), fmMain->UserID);
-    q.open();
-    for (q.first(); !q.eof(); q.next())
-        hidden.insert(q.field(0).asInteger());
-    q.close();
+    for (int id : std::as_const(ids))
+        if (!visible.contains(id))
+            hidden.insert(id);
     return hidden;
 }
 

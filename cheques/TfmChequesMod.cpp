@@ -441,18 +441,25 @@ void TfmChequesMod::SearchCheques()
         // Every cheque found, newest first, a page at a time as the grid is
         // scrolled.
         ListPaged = true;
+        // Numbers are typed in either kind of digits; an account number is
+        // found as it was typed or in Latin digits, as the cheque dialog
+        // stores it.
         bool whole = false;
         const QString digits = ArabicDigitsToLatin(text);
         const int number = digits.toInt(&whole);
+        const QString accountNo = QStringLiteral("(c.AccountNo = cast(:Text as varchar(200)) "
+                                                 "or c.AccountNo = cast(:Digits as varchar(200)))");
         if (TfmMain::IsDigits(digits) && whole) {
-            sql += QStringLiteral("and (c.ChequeNum = :Num or c.AccountNo = cast(:Text as varchar(200)))");
+            sql += QStringLiteral("and (c.ChequeNum = :Num or ") + accountNo + QLatin1Char(')');
             params.append({QStringLiteral("Num"), number});
             params.append({QStringLiteral("Text"), text});
+            params.append({QStringLiteral("Digits"), digits});
             order = FoundNewestFirst;
-        } else if (TfmMain::IsDigits(text)) {
+        } else if (TfmMain::IsDigits(digits)) {
             // More digits than a cheque number holds: only an account number.
-            sql += QStringLiteral("and c.AccountNo = cast(:Text as varchar(200))");
+            sql += QStringLiteral("and ") + accountNo;
             params.append({QStringLiteral("Text"), text});
+            params.append({QStringLiteral("Digits"), digits});
             order = FoundNewestFirst;
         } else {
             sql += QStringLiteral("and position(cast(:Text as varchar(200)) in c.Details) > 0");

@@ -2,6 +2,7 @@
 
 #include "AmountWidth.h"
 #include "CheckEntryGroups.h"
+#include "EnterKey.h"
 #include "ErrorText.h"
 #include "ExecPicker.h"
 #include "FbTransaction.h"
@@ -54,12 +55,6 @@ const QString InsertErrorTitle = QStringLiteral("حدث خطأ أثناء إدر
 const QString TotalsErrorTitle = QStringLiteral("خطأ في قراءة قيمة الشيكات");
 const QString OutgoingAccountTitle = QStringLiteral("الحساب المدين (آخذ/مستفيد)");
 const QString IncomingAccountTitle = QStringLiteral("الحساب الدائن (مُعطي/كاتب الشيك)");
-
-bool isEnter(const QEvent* Event)
-{
-    const int key = static_cast<const QKeyEvent*>(Event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 QString tooOldText()
 {
@@ -293,12 +288,12 @@ bool TfmMultiCheques::eventFilter(QObject* Watched, QEvent* Event)
         // before they reach it or its delegate.
         if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child()))
             editor->installEventFilter(this);
-    } else if (Event->type() == QEvent::KeyPress && isEnter(Event) && Watched->parent() == viewport) {
+    } else if (isEnterKeyPress(Event) && Watched->parent() == viewport) {
         // Enter in a cell's editor puts its text into the cell and closes it
         // at once, on the press, and then acts as Enter in the grid: a key
         // typed before Enter is released belongs to the next cell.
         auto* editor = static_cast<QWidget*>(Watched);
-        if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat()) {
+        if (isEnterPress(Event)) {
             const QModelIndex cell = sgCheques->currentIndex();
             QAbstractItemDelegate* delegate = sgCheques->itemDelegateForIndex(cell);
             emit delegate->commitData(editor);
@@ -306,9 +301,9 @@ bool TfmMultiCheques::eventFilter(QObject* Watched, QEvent* Event)
             EnterInCell(cell.row(), cell.column());
         }
         return true;
-    } else if (Watched == sgCheques && Event->type() == QEvent::KeyPress && isEnter(Event)) {
+    } else if (Watched == sgCheques && isEnterKeyPress(Event)) {
         // Enter on a cell acts on its press, as in a cell's editor.
-        if (!static_cast<QKeyEvent*>(Event)->isAutoRepeat())
+        if (isEnterPress(Event))
             sgChequesKeyDown();
         return true;
     } else if (Watched == viewport && Event->type() == QEvent::MouseButtonRelease) {

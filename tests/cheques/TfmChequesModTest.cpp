@@ -237,6 +237,9 @@ TEST_F(TfmChequesModTest, TheListShowsTheNewestChequesOfTheUsersGroupsThroughIts
         {QStringLiteral(" 4521"), {"101"}},
         {QStringLiteral("abc"), {"101"}},
         {QStringLiteral("98765432109876543210"), {"106"}},   // longer than a number: the account only
+        // Arabic digits are the same numbers, the account's too.
+        {QStringLiteral("٤٥٢١"), {"101", "4521"}},
+        {QStringLiteral("٩٨٧٦٥٤٣٢١٠٩٨٧٦٥٤٣٢١٠"), {"106"}},
         {QStringLiteral("other group"), {}},
         {QStringLiteral("paid"), {"103"}},
     };
