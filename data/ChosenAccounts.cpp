@@ -134,24 +134,4 @@ QString Contains(const QString& Column, int SetNo)
         .arg(SetNo);
 }
 
-QString Table(int SetNo, const QString& Alias)
-{
-    return QStringLiteral("(select ca.AccountID from ChosenAccounts ca where ca.SetNo = %1) %2").arg(SetNo).arg(Alias);
-}
-
-QList<int> Read(FbQuery* Query, int SetNo)
-{
-    Query->close();
-    Query->clearParams();
-    Query->setSql(QStringLiteral("select AccountID from ChosenAccounts where SetNo = :SetNo order by AccountID"));
-    Query->setParam(QStringLiteral("SetNo"), SetNo);
-    Query->open();
-    QList<int> ids;
-    ids.reserve(Query->recordCount());
-    for (Query->first(); !Query->eof(); Query->next())
-        ids.append(Query->field(0).asInteger());
-    Query->close();
-    return ids;
-}
-
 } // namespace ChosenAccounts

@@ -64,11 +64,4 @@ void AddBelow(FbQuery* Query, int SetNo, int Branch);
 // Column)": whether the account of Column is in set SetNo.
 QString Contains(const QString& Column, int SetNo);
 
-// "(select ca.AccountID from ChosenAccounts ca where ca.SetNo = N)" under
-// Alias: the set as a table to join, one row per account.
-QString Table(int SetNo, const QString& Alias);
-
-// The ids of set SetNo, ascending.
-QList<int> Read(FbQuery* Query, int SetNo);
-
 } // namespace ChosenAccounts

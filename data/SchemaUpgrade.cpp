@@ -479,13 +479,32 @@ bool CreateEmailsTable()
 
 namespace {
 
+// What the catalogue holds of one of our routines (see below).
+enum class RoutineState { Current, Missing, Inactive, Changed };
+RoutineState routineState(const Schema::Routine& Routine, bool Trigger);
+QString createOrAlter(const QString& Statement);
+
 bool accountsOpenKeyMissing()
 {
     return !FieldExists(QStringLiteral("OpenID"), QStringLiteral("Accounts"))
-           || !TriggerExists(Schema::accountsOpenTrigger().name)
+           || routineState(Schema::accountsOpenTrigger(), true) != RoutineState::Current
            || !FieldExists(QStringLiteral("OpenAccountID"), QStringLiteral("Trans"))
            || !ConstraintExists(QStringLiteral("ACCOUNTS_OPEN_UQ")) || !ConstraintExists(QStringLiteral("FK_TRANS_OPEN"));
 }
+
+// Every account's open key as ACCOUNTS_OPEN gives it, also where it was
+// written while the trigger was missing, off or not ours: a closed account's
+// lines first drop their mark of it (as a close's do), so that the key can
+// go.
+const QString MendOpenIDs = QStringLiteral(
+    "EXECUTE BLOCK AS\n"
+    "DECLARE VARIABLE ID INTEGER;\n"
+    "BEGIN\n"
+    "  FOR SELECT AccountID FROM Accounts WHERE Enabled = 0 AND OpenID IS NOT NULL INTO :ID DO\n"
+    "    UPDATE Trans SET OpenAccountID = NULL WHERE OpenAccountID = :ID;\n"
+    "  UPDATE Accounts SET OpenID = IIF(Enabled = 0, NULL, AccountID)\n"
+    "    WHERE OpenID IS DISTINCT FROM IIF(Enabled = 0, NULL, AccountID);\n"
+    "END");
 
 } // namespace
 
@@ -494,6 +513,19 @@ bool AddAccountsOpenKey()
     const QString errorText = QStringLiteral("خطأ أثناء إضافة مفتاح الحسابات المفتوحة\n");
     const Schema::Routine trigger = Schema::accountsOpenTrigger();
     const auto keyMissing = noConstraint(QStringLiteral("ACCOUNTS_OPEN_UQ"));
+    // A trigger that is off or not ours is switched on or replaced.
+    QString triggerStatement = trigger.statement;
+    switch (routineState(trigger, true)) {
+    case RoutineState::Inactive:
+        // A name from our own schema, not from input.
+        triggerStatement = QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(trigger.name);
+        break;
+    case RoutineState::Changed:
+        triggerStatement = createOrAlter(trigger.statement);
+        break;
+    default:
+        break;
+    }
     // One step each, committed in turn: DDL takes effect at commit, and each
     // needs what the one before made: the columns, the trigger that names
     // one, the key of every account there is, the unique key on it, the
@@ -503,8 +535,14 @@ bool AddAccountsOpenKey()
           QStringLiteral("ALTER TABLE Accounts ADD OpenID INTEGER")},
          {noField(QStringLiteral("OpenAccountID"), QStringLiteral("Trans")),
           QStringLiteral("ALTER TABLE Trans ADD OpenAccountID INTEGER")}},
-        {{[name = trigger.name] { return !TriggerExists(name); }, trigger.statement, true}},
-        {{keyMissing, QStringLiteral("update Accounts set OpenID = iif(Enabled = 0, null, AccountID)")}},
+        {{[trigger] { return routineState(trigger, true) != RoutineState::Current; }, triggerStatement, true}},
+        {{[] {
+              return returnsRow(dmData->sqGeneral,
+                                QStringLiteral("select first 1 1 from Accounts "
+                                               "where OpenID is distinct from iif(Enabled = 0, null, AccountID)"),
+                                {});
+          },
+          MendOpenIDs, true}},
         {{keyMissing, QStringLiteral("ALTER TABLE Accounts ADD CONSTRAINT ACCOUNTS_OPEN_UQ UNIQUE (OpenID)")}},
         {{noConstraint(QStringLiteral("FK_TRANS_OPEN")),
           QStringLiteral("ALTER TABLE Trans ADD CONSTRAINT FK_TRANS_OPEN FOREIGN KEY (OpenAccountID) "
@@ -607,9 +645,7 @@ QHash<QString, double> levelSums(const QString& Sql)
     return sums;
 }
 
-// What the catalogue holds of a level routine, against ours.
-enum class RoutineState { Current, Missing, Inactive, Changed };
-
+// What the catalogue holds of a routine, against ours.
 RoutineState routineState(const Schema::Routine& Routine, bool Trigger)
 {
     FbQuery* q = dmData->sqGeneral;
@@ -744,11 +780,20 @@ bool chainsCopyKeyComplete()
            && ConstraintExists(QString::fromLatin1(Schema::AccountChainsCopyKey)) && chainsMendCopies();
 }
 
+// The trigger that keeps the chains.
+Schema::Routine chainsTrigger()
+{
+    const QList<Schema::Routine> routines = Schema::accountChainsRoutines();
+    return *std::find_if(routines.cbegin(), routines.cend(),
+                         [](const Schema::Routine& r) { return r.name == QLatin1String("ACCOUNTS_CHAINS"); });
+}
+
 bool accountChainsComplete()
 {
     const QList<Schema::Routine> routines = Schema::accountChainsRoutines();
     return TableExists(QStringLiteral("AccountChains")) && TableExists(QStringLiteral("ChosenAccounts"))
-           && std::all_of(routines.cbegin(), routines.cend(), routineExists) && chainsCopyKeyComplete();
+           && std::all_of(routines.cbegin(), routines.cend(), routineExists) && chainsCopyKeyComplete()
+           && routineState(chainsTrigger(), true) == RoutineState::Current;
 }
 
 } // namespace
@@ -783,6 +828,18 @@ bool CreateAccountChains()
         statements << Statement{[r] { return !routineExists(r); }, r.statement, true};
     if (!runStep(errorText, statements))
         return false;
+    // A trigger switched off or not ours is switched on or replaced (and the
+    // chains it did not keep are made again below).
+    const Schema::Routine trigger = chainsTrigger();
+    const RoutineState triggerState = routineState(trigger, true);
+    if (triggerState == RoutineState::Inactive || triggerState == RoutineState::Changed) {
+        const QString sql = triggerState == RoutineState::Inactive
+                                ? QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(trigger.name)
+                                : createOrAlter(trigger.statement);
+        if (!runStep(errorText, {{[trigger] { return routineState(trigger, true) != RoutineState::Current; }, sql,
+                                  true}}))
+            return false;
+    }
     // An earlier procedure is replaced; while another attachment holds it in
     // use, a later login does it (the chains it keeps meanwhile are right,
     // only not held to their parents').

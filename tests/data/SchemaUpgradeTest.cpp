@@ -219,6 +219,9 @@ const std::vector<UpgradeCase>& upgradeCases()
          {}},
         {"AccountChains", accountChainsRemoval(), {}},
         {"ACCOUNTS_CHAINS", {"drop trigger ACCOUNTS_CHAINS"}, {}},
+        // Switched off from outside: switched on again.
+        {"ACCOUNTS_OPEN switched off", {"alter trigger ACCOUNTS_OPEN inactive"}, {}},
+        {"ACCOUNTS_CHAINS switched off", {"alter trigger ACCOUNTS_CHAINS inactive"}, {}},
         {"AccountChains copy key", chainsCopyKeyRemoval(), {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
@@ -337,6 +340,73 @@ TEST_F(SchemaUpgradeTest, TheOpenAccountsKeyIsMadeForTheAccountsOfAnOlderDatabas
     EXPECT_TRUE(dmData->AddTrans(1, entry, 1, QStringLiteral("d"), 0, 7, QDateTime())) << dmData->LastError.toStdString();
     EXPECT_FALSE(dmData->AddTrans(2, entry, 1, QStringLiteral("c"), 7, 0, QDateTime()));
     EXPECT_TRUE(dmData->LastError.contains(QStringLiteral("الحساب \"Closed\" مغلق"))) << dmData->LastError.toStdString();
+}
+
+// While the open accounts' trigger was off or replaced from outside, an
+// account was added (no key) and one with a posted line closed (its key and
+// the line's mark kept): the pass puts the trigger back and mends the keys,
+// so that a posting to the new account is stored and one to the closed
+// account refused.
+TEST_F(SchemaUpgradeTest, OpenAccountsKeysWrittenWhileTheirTriggerWasOffAreMended)
+{
+    for (const char* off : {"alter trigger ACCOUNTS_OPEN inactive",
+                            "create or alter trigger ACCOUNTS_OPEN for Accounts active before insert or update "
+                            "position 1 as begin end"}) {
+        SCOPED_TRACE(off);
+        TearDown();
+        SetUp();
+        execAll({"insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                 "values (1, 0, 'Kept', 1, '1', 1)",
+                 "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                 "values (2, 0, 'Closed', 1, '2', 1)",
+                 "insert into Trans (AccountID, Debit, Credit, EntryID, UserName, OpenAccountID) "
+                 "values (2, 0, 0, 1, 'u', 2)"});
+        conn->transaction()->commit();
+        remove({QString::fromLatin1(off)});
+        execAll({"insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                 "values (3, 0, 'New', 1, '3', 1)",
+                 "update Accounts set Enabled = 0 where AccountID = 2"});
+        passOnOlderRows();
+        auto c = db->connect();
+        EXPECT_EQ(rows(c.get(), QStringLiteral("select a.AccountID, a.OpenID, t.OpenAccountID from Accounts a "
+                                               "left join Trans t on t.AccountID = a.AccountID order by a.AccountID")),
+                  (QStringList{QStringLiteral("1|1|NULL"), QStringLiteral("2|NULL|NULL"), QStringLiteral("3|3|NULL")}));
+
+        CurrentPostingOptions().LoginName = QStringLiteral("admin");
+        const int entry = dmData->GetNewEntryID();
+        EXPECT_TRUE(dmData->AddTrans(3, entry, 1, QStringLiteral("d"), 0, 7, QDateTime()))
+            << dmData->LastError.toStdString();
+        EXPECT_FALSE(dmData->AddTrans(2, entry, 1, QStringLiteral("c"), 7, 0, QDateTime()));
+        EXPECT_TRUE(dmData->LastError.contains(QStringLiteral("الحساب \"Closed\" مغلق")))
+            << dmData->LastError.toStdString();
+        dmData->SQLTransaction1->rollbackQuietly();
+
+        // The trigger keeps the keys again.
+        exec(c.get(), QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, "
+                                     "AccountType) values (4, 0, 'Later', 1, '4', 1)"));
+        EXPECT_EQ(scalar(c.get(), "select OpenID from Accounts where AccountID = 4").toInt(), 4);
+    }
+}
+
+// While the chains' trigger was off an account was added and one moved: the
+// pass switches the trigger on and makes their chains.
+TEST_F(SchemaUpgradeTest, ChainsLeftBehindWhileTheirTriggerWasOffAreMadeAgain)
+{
+    execAll({"insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (1, 0, 2, '1')",
+             "insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (2, 0, 1, '2')"});
+    conn->transaction()->commit();
+    remove({QStringLiteral("alter trigger ACCOUNTS_CHAINS inactive")});
+    execAll({"insert into Accounts (AccountID, ParentAccountID, AccountType, Code) values (3, 1, 1, '11')",
+             "update Accounts set ParentAccountID = 1 where AccountID = 2"});
+    conn->transaction()->commit();
+    connection = db->connect();
+    conn = connection.get();
+    passOnOlderRows();
+    auto c = db->connect();
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, AncestorID, AncestorParent from AccountChains "
+                                           "order by AccountID, AncestorID")),
+              (QStringList{QStringLiteral("1|1|0"), QStringLiteral("2|1|0"), QStringLiteral("2|2|1"),
+                           QStringLiteral("3|1|0"), QStringLiteral("3|3|1")}));
 }
 
 TEST_F(SchemaUpgradeTest, KeptAccountChainsAreMadeFromTheChartOfAnOlderDatabase)
