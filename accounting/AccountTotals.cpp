@@ -17,12 +17,6 @@ namespace {
 
 using ParamList = QList<QPair<QString, QVariant>>;
 
-void setParams(FbQuery* Query, const ParamList& Bound)
-{
-    for (const auto& p : Bound)
-        Query->setParam(p.first, p.second);
-}
-
 // Deepest chain of branches the expansion follows (the data module's tree
 // walks stop at the same depth); a deeper or looping chain ends there.
 constexpr int MaxTreeDepth = 1000;
@@ -154,7 +148,7 @@ QHash<int, Sums> SumsByAccount(FbQuery* Query, const LineFilter& Filter)
         params.append({QStringLiteral("ViewerID"), *Filter.ViewerID});
     }
     Query->setSql(sql);
-    setParams(Query, params);
+    Query->setParams(params);
     Ledger::OpenUnitSums(Query);
     QHash<int, Sums> totals;
     totals.reserve(Query->recordCount());
@@ -202,7 +196,7 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
     Query->clearParams();
     Query->setSql(QStringLiteral("select count(*), sum(case when ") + accounts
                   + QStringLiteral(" then 1 else 0 end) from Accounts a"));
-    setParams(Query, params);
+    Query->setParams(params);
     Query->open();
     const qint64 all = Query->field(0).asInt64();
     const qint64 chosen = Query->field(1).asInt64();
@@ -216,7 +210,7 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
         // dropped.
         Query->setSql(QStringLiteral("select a.AccountID, a.ParentAccountID, a.AccountType from Accounts a where ")
                       + accounts);
-        setParams(Query, params);
+        Query->setParams(params);
         Query->open();
         for (Query->first(); !Query->eof(); Query->next()) {
             Node n;
@@ -246,7 +240,7 @@ QHash<int, Sums> SumsOfAccounts(FbQuery* Query, const QString& Where, const QLis
                   + QStringLiteral(" from (select a.AccountID, a.ParentAccountID, a.AccountType from Accounts a where ")
                   + accounts + QStringLiteral(") a left join Trans t on t.AccountID = a.AccountID") + lines
                   + QStringLiteral(" group by a.AccountID"));
-    setParams(Query, params);
+    Query->setParams(params);
     Ledger::OpenUnitSums(Query);
     totals.reserve(Query->recordCount());
     for (Query->first(); !Query->eof(); Query->next()) {
@@ -345,7 +339,7 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             Query->close();
             Query->clearParams();
             Query->setSql(part.Sql);
-            setParams(Query, Bound);
+            Query->setParams(Bound);
             if (part.UsesFirst)
                 Query->setParam(QStringLiteral("FirstTime"), firstTime);
             if (part.UsesEnd)

@@ -106,8 +106,7 @@ qint64 OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const Q
     Query->setSql(QStringLiteral("select ") + Money::SumUnitsSql(QStringLiteral("Trans.Debit"), decimals)
                   + QStringLiteral(", ") + Money::SumUnitsSql(QStringLiteral("Trans.Credit"), decimals) + from
                   + where.join(QStringLiteral(" and ")));
-    for (const auto& p : params)
-        Query->setParam(p.first, p.second);
+    Query->setParams(params);
     Query->setParam(QStringLiteral("FromDate"), startOf(FromDate));
     OpenUnitSums(Query);
     qint64 debit = 0;
@@ -162,8 +161,7 @@ void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReport
                       "TransTitles.Num, TransTitles.ManualID, LineAccount.Code, Users.Login")
                   + from + where.join(QStringLiteral(" and "))
                   + QStringLiteral(" order by Trans.TransTime, Trans.EntryID, Trans.TransID, Trans.Credit"));
-    for (const auto& p : params)
-        Query->setParam(p.first, p.second);
+    Query->setParams(params);
     Query->open();
 }
 

@@ -254,8 +254,7 @@ void TfmTransList::Execute(const QString& AccountIDs, const QString& AccountsCap
                                          "TransTitles.TransTime, TransTitles.Title, TransTitles.Num, "
                                          "TransTitles.ManualID"
                                          " order by TransTitles.TransTime, TransTitles.EntryID"));
-    for (const auto& p : where.Params)
-        sqTransList->setParam(p.first, p.second);
+    sqTransList->setParams(where.Params);
 
     // The lines of every listed entry, debit lines first; the entries drive
     // the statement, their lines are found by entry. A line on an account
@@ -271,8 +270,7 @@ void TfmTransList::Execute(const QString& AccountIDs, const QString& AccountsCap
                       + QStringLiteral(") e left join Trans t on t.EntryID = e.EntryID"
                                        " left join Accounts a on a.AccountID = t.AccountID"
                                        " order by t.EntryID, t.Credit, t.TransID"));
-    for (const auto& p : where.Params)
-        sqDetails->setParam(p.first, p.second);
+    sqDetails->setParams(where.Params);
 
     sqTransList->open();
     sqDetails->open();

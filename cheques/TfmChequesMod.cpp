@@ -497,8 +497,7 @@ void TfmChequesMod::FetchRows(bool More)
     if (More)
         sql += QStringLiteral(" and c.ChequeID < :Before");
     q.setSql(sql + ListOrder);
-    for (const auto& p : ListParams)
-        q.setParam(p.first, p.second);
+    q.setParams(ListParams);
     if (More)
         q.setParam(QStringLiteral("Before"), OldestListed);
     q.open();
@@ -538,8 +537,7 @@ void TfmChequesMod::OpenList(FbQuery& Query) const
     if (ListPaged && OldestListed > 0)
         sql += QStringLiteral(" and c.ChequeID >= :Oldest");
     Query.setSql(sql + ListOrder);
-    for (const auto& p : ListParams)
-        Query.setParam(p.first, p.second);
+    Query.setParams(ListParams);
     if (ListPaged && OldestListed > 0)
         Query.setParam(QStringLiteral("Oldest"), OldestListed);
     Query.open();

@@ -77,8 +77,7 @@ void AddSelected(FbQuery* Query, int SetNo, const QString& Select, const QList<Q
                   + QStringLiteral(") s (ID) where s.ID is not null and not exists (select 1 from "
                                    "ChosenAccounts c where c.SetNo = :SetNo and c.AccountID = s.ID)"));
     Query->setParam(QStringLiteral("SetNo"), SetNo);
-    for (const auto& p : Params)
-        Query->setParam(p.first, p.second);
+    Query->setParams(Params);
     Query->execSql();
     Query->close();
 }
@@ -107,8 +106,7 @@ void KeepOnly(FbQuery* Query, int SetNo, const QString& Condition, const QList<Q
                                  "from Accounts a where a.AccountID = c.AccountID and (")
                   + Condition + QStringLiteral("))"));
     Query->setParam(QStringLiteral("SetNo"), SetNo);
-    for (const auto& p : Params)
-        Query->setParam(p.first, p.second);
+    Query->setParams(Params);
     Query->execSql();
     Query->close();
 }

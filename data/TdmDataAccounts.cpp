@@ -337,10 +337,8 @@ void addBalanceSums(FbQuery* Query, const QString& Statement, const QList<QPair<
     Query->close();
     Query->clearParams();
     Query->setSql(Statement);
-    for (const auto& p : Params)
-        Query->setParam(p.first, p.second);
-    for (const auto& p : Filter.Params)
-        Query->setParam(p.first, p.second);
+    Query->setParams(Params);
+    Query->setParams(Filter.Params);
     Query->open();
     addUnitsAt(*Query, 0, Credit);
     addUnitsAt(*Query, 1, Debit);

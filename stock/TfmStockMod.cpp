@@ -415,8 +415,7 @@ void TfmStockMod::fetchRows(int Rows)
     while (listing.More && DBGrid2->rowCount() < target) {
         q.setSql(pageSql(listing.Where, listing.Before > 0));
         q.setParam(QStringLiteral("Viewer"), viewerID());
-        for (const auto& p : std::as_const(listing.Params))
-            q.setParam(p.first, p.second);
+        q.setParams(listing.Params);
         if (listing.Before > 0)
             q.setParam(QStringLiteral("Before"), listing.Before);
         q.open();

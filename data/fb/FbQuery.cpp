@@ -477,6 +477,12 @@ void FbQuery::setSql(const QString& sql)
     m_sql = sql;
 }
 
+void FbQuery::setParams(const QList<QPair<QString, QVariant>>& params)
+{
+    for (const auto& p : params)
+        setParam(p.first, p.second);
+}
+
 void FbQuery::setParam(const QString& name, const QVariant& value)
 {
     if (m_paramHint >= m_params.size())

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,8 @@ public:
 
     // Parameters (case-insensitive names, without the colon).
     void setParam(const QString& name, const QVariant& value);
+    // Each (name, value) pair of params, as setParam.
+    void setParams(const QList<QPair<QString, QVariant>>& params);
     QVariant paramValue(const QString& name) const;
     QStringList paramNames() const;   // in order of first appearance
     void clearParams();
