@@ -15,6 +15,8 @@ void LeftToRight(rpt::ReportItem* Item, Qt::Alignment Alignment)
 {
     Item->RightToLeft = false;
     Item->Alignment = Alignment;
+    // A number, code or date is never wrapped: rather smaller than cut.
+    Item->ShrinkToFit = true;
 }
 
 int Precision()

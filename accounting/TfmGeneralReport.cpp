@@ -196,14 +196,17 @@ void TfmGeneralReport::buildReport()
     total->Font = bold;
     total->Alignment = Qt::AlignCenter;
     laDebitTotal = rbTotal->AddLabel(QStringLiteral("laDebitTotal"), cell(DebitColumn, 1, 7), QString());
+    laDebitTotal->ShrinkToFit = true;
     laDebitTotal->Font = bold;
     laDebitTotal->Alignment = Qt::AlignCenter;
     laCreditTotal = rbTotal->AddLabel(QStringLiteral("laCreditTotal"), cell(CreditColumn, 1, 7), QString());
+    laCreditTotal->ShrinkToFit = true;
     laCreditTotal->Font = bold;
     laCreditTotal->Alignment = Qt::AlignCenter;
     laNet = rbTotal->AddLabel(QStringLiteral("laNet"),
                               QRectF(CreditColumn.Left, 8, DebitColumn.Left + DebitColumn.Width - CreditColumn.Left, 7),
                               QString());
+    laNet->ShrinkToFit = true;
     laNet->Font = bold;
     laNet->Alignment = Qt::AlignCenter;
 

@@ -92,10 +92,12 @@ void TfmMonthsReport::buildReport()
     caption(QStringLiteral("laOpeningLabel"), OpeningCaption, width, 34, 32);
     laOpeningBalance = RLBand1->AddLabel(QStringLiteral("laOpeningBalance"), QRectF(width - 92, 34, 58, 6),
                                          OpeningCaption);
+    laOpeningBalance->ShrinkToFit = true;
     laOpeningBalance->Font = bold;
     caption(QStringLiteral("laClosingLabel"), ClosingCaption, width - 95, 34, 32);
     laClosingBalance = RLBand1->AddLabel(QStringLiteral("laClosingBalance"), QRectF(width - 187, 34, 58, 6),
                                          ClosingCaption);
+    laClosingBalance->ShrinkToFit = true;
     laClosingBalance->Font = bold;
 
     // ---- Column headings ----
@@ -142,8 +144,11 @@ void TfmMonthsReport::buildReport()
     total->Font = bold;
     total->Alignment = Qt::AlignCenter;
     laDebitTotal = RLBand4->AddLabel(QStringLiteral("laDebitTotal"), cell(DebitColumn, 1, 8), QString());
+    laDebitTotal->ShrinkToFit = true;
     laCreditTotal = RLBand4->AddLabel(QStringLiteral("laCreditTotal"), cell(CreditColumn, 1, 8), QString());
+    laCreditTotal->ShrinkToFit = true;
     laTotal = RLBand4->AddLabel(QStringLiteral("laTotal"), cell(DiffColumn, 1, 8), QString());
+    laTotal->ShrinkToFit = true;
     for (rpt::ReportItem* item : {laDebitTotal, laCreditTotal})
         LeftToRight(item);
     for (rpt::ReportItem* item : {laDebitTotal, laCreditTotal, laTotal}) {

@@ -121,6 +121,7 @@ void TfmSummaryReport::buildReport()
     dbCredit = rlbDetails->AddField(QStringLiteral("dbCredit"), QRectF(), QStringLiteral("Credit"));
     LeftToRight(dbCredit);
     dbTotal = rlbDetails->AddField(QStringLiteral("dbTotal"), QRectF(), QStringLiteral("Total"));
+    dbTotal->ShrinkToFit = true;
     dbTotal->Alignment = Qt::AlignCenter;
     rpt::ReportItem* separator = rlbDetails->AddItem(rpt::ItemKind::Line, QStringLiteral("RLDraw2"),
                                                      QRectF(0, RowHeight + 0.2, width, 0));
@@ -149,8 +150,11 @@ void TfmSummaryReport::buildReport()
     totalLabel->Font = bold;
     totalLabel->Alignment = Qt::AlignCenter;
     laDebitTotal = baTotal->AddLabel(QStringLiteral("laDebitTotal"), QRectF(), QString());
+    laDebitTotal->ShrinkToFit = true;
     laCreditTotal = baTotal->AddLabel(QStringLiteral("laCreditTotal"), QRectF(), QString());
+    laCreditTotal->ShrinkToFit = true;
     laTotalValue = baTotal->AddLabel(QStringLiteral("laTotalValue"), QRectF(), QString());
+    laTotalValue->ShrinkToFit = true;
     for (rpt::ReportItem* item : {laDebitTotal, laCreditTotal, laTotalValue}) {
         item->Font = bold;
         item->Alignment = Qt::AlignCenter;

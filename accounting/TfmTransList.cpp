@@ -194,8 +194,10 @@ void TfmTransList::buildReport()
     ReportLayout::LeftToRight(laValue, Qt::AlignRight | Qt::AlignVCenter);
     laValue1 = rbDetails->AddLabel(QStringLiteral("laValue1"), QRectF(DebitRight - ColumnWidth, 31, ColumnWidth, 6),
                                    QStringLiteral("مدين"));
+    laValue1->ShrinkToFit = true;
     laValue2 = rbDetails->AddLabel(QStringLiteral("laValue2"), QRectF(CreditRight - ColumnWidth, 31, ColumnWidth, 6),
                                    QStringLiteral("دائن"));
+    laValue2->ShrinkToFit = true;
     for (rpt::ReportItem* item : {laValue1, laValue2}) {
         item->Font = bold;
         item->Alignment = Qt::AlignCenter;

@@ -89,6 +89,7 @@ void TfmChequesReport::build()
     ReportLayout::AddCaption(summary, QStringLiteral("laTotalCaption"), QStringLiteral("المجموع"), valueRight + 24, 1,
                              24);
     rpt::ReportItem* total = summary->AddLabel(QStringLiteral("laTotal"), QRectF(valueRight - 50, 1, 50, 7), QString());
+    total->ShrinkToFit = true;
     total->Font = rpt::SizedFont(frChequesReport.Font, 10, true);
 
     ChequeReportBands::AddLogoFooter(frChequesReport);

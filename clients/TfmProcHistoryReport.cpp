@@ -69,6 +69,7 @@ void TfmProcHistoryReport::build()
     rpt::ReportBand* detail = frReport.AddBand(rpt::BandKind::Detail, QStringLiteral("bDetail"), 7);
     detail->AddField(QStringLiteral("dfTitle"), QRectF(50, 0, Width - 50, 7), QStringLiteral("Title"));
     rpt::ReportItem* value = detail->AddField(QStringLiteral("dfValue"), QRectF(0, 0, 48, 7), QStringLiteral("ItemValue"));
+    value->ShrinkToFit = true;
     value->RightToLeft = false;
     value->Alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
 
@@ -77,6 +78,7 @@ void TfmProcHistoryReport::build()
     summary->AddLabel(QStringLiteral("lbTotal"), QRectF(50, 2, Width - 50, 7), QStringLiteral("المجموع"))->Font =
         rpt::SizedFont(frReport.Font, 10, true);
     rpt::ReportItem* total = summary->AddLabel(QStringLiteral("laTotal"), QRectF(0, 2, 48, 7), QString());
+    total->ShrinkToFit = true;
     total->RightToLeft = false;
     total->Alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
 

@@ -166,8 +166,10 @@ public:
     bool Stretch = false;
     // Without WordWrap: a text wider than the item is printed in a smaller
     // size (not below MinShrunkPoints) until it stands whole, never cut; an
-    // amount in a narrow column shows every digit.
-    bool ShrinkToFit = true;
+    // amount in a narrow column shows every digit. Figures are measured
+    // cheaply, other texts are shaped to be measured: set where a text may
+    // not fit, such as amounts and their totals.
+    bool ShrinkToFit = false;
     bool Visible = true;
     Qt::PenStyle LineStyle = Qt::SolidLine; // Line and Frame (Qt::DotLine for dotted)
     double LineWidthMm = 0.2;

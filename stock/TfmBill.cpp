@@ -170,7 +170,9 @@ void TfmBill::build()
                                               QStringLiteral("المجموع"));
     sums->Font = rpt::SizedFont(rpBill.Font, 10, true);
     rpt::ReportItem* counts = summary->AddLabel(QStringLiteral("rlCountSum"), columnRect(Columns[2], 1.5, 7), QString());
+    counts->ShrinkToFit = true;
     rpt::ReportItem* totals = summary->AddLabel(QStringLiteral("rlTotalSum"), columnRect(Columns[4], 1.5, 7), QString());
+    totals->ShrinkToFit = true;
     for (rpt::ReportItem* figure : {counts, totals}) {
         figure->Alignment = Qt::AlignCenter;
         figure->RightToLeft = false;

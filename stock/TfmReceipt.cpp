@@ -98,7 +98,8 @@ void TfmReceipt::build()
             c->Text = text;
             c->Font = rpt::SizedFont(Report.Font, size);
             c->RightToLeft = rtl;
-            // A name keeps the size the rule below gives it.
+            // A figure stands whole; a name keeps the size the rule below
+            // gives it.
             c->ShrinkToFit = !rtl;
             // Figures stand under their captions, at the column's right
             // edge, their points one under another.
