@@ -1,9 +1,8 @@
 #include "ReportRenderer.h"
 
-#include <QHash>
-
 #include <QFile>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QSaveFile>
 #include <QPagedPaintDevice>
@@ -19,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -986,32 +986,78 @@ double TextWidthMm(const QString& Text, const QFont& Font)
     return metrics.horizontalAdvance(Text) * 25.4 / MeasureDpi;
 }
 
+namespace {
+
+// What FitsOnOneLine knows of a font: the widest of the characters figures
+// are written with, and the widths of the words of other scripts it has met
+// (a balance's side word comes back on every line).
+struct FontWidths
+{
+    QFont Font;
+    double WidestFigure = 0;
+    QHash<QString, double> Words;
+};
+
+bool isFigureChar(QChar C)
+{
+    return (C >= QLatin1Char('0') && C <= QLatin1Char('9')) || C == QLatin1Char(',') || C == QLatin1Char('.')
+           || C == QLatin1Char('-') || C == QLatin1Char('+') || C == QLatin1Char(':') || C == QLatin1Char('/')
+           || C == QLatin1Char(' ');
+}
+
+FontWidths& widthsOf(const QFont& Font)
+{
+    // A report uses a handful of fonts; the most recent are kept, for each
+    // thread that lays reports out.
+    thread_local std::deque<FontWidths> known;
+    for (FontWidths& w : known)
+        if (w.Font == Font)
+            return w;
+    if (known.size() >= 16)
+        known.pop_back();
+    FontWidths w;
+    w.Font = Font;
+    const QFontMetricsF metrics(Font, &measureDevice());
+    for (const QChar c : QStringLiteral("0123456789,.-+:/ "))
+        w.WidestFigure = std::max(w.WidestFigure, metrics.horizontalAdvance(c) * 25.4 / MeasureDpi);
+    known.push_front(std::move(w));
+    return known.front();
+}
+
+} // namespace
+
 bool FitsOnOneLine(const QString& Text, const QFont& Font, double WidthMm)
 {
-    // Most texts that are asked are amounts, numbers and dates: their width
-    // is at most their length times the widest of their characters, which is
-    // measured once per font.
-    static const QString Plain = QStringLiteral("0123456789,.-+:/ ");
-    bool plain = true;
-    for (const QChar c : Text)
-        if (!Plain.contains(c)) {
-            plain = false;
-            break;
+    // Most texts asked are figures, dates and codes, some with a side word:
+    // a run of figure characters is at most its length times the widest of
+    // them, and a run of other characters (joined only among themselves) is
+    // measured once per font. When even that bound fits, the text does;
+    // otherwise it is measured whole.
+    FontWidths& widths = widthsOf(Font);
+    double bound = 0;
+    for (qsizetype i = 0; i < Text.size() && bound <= WidthMm;) {
+        qsizetype j = i;
+        const bool figures = isFigureChar(Text.at(i));
+        while (j < Text.size() && isFigureChar(Text.at(j)) == figures)
+            ++j;
+        if (figures) {
+            bound += (j - i) * widths.WidestFigure;
+        } else {
+            const QString word = Text.mid(i, j - i);
+            auto it = widths.Words.constFind(word);
+            if (it == widths.Words.constEnd()) {
+                if (widths.Words.size() > 1000) {
+                    bound = WidthMm + 1;   // texts of every kind: measured whole
+                    break;
+                }
+                it = widths.Words.insert(word, TextWidthMm(word, Font));
+            }
+            bound += it.value();
         }
-    if (plain) {
-        static QHash<QString, double> widest;
-        const QString key = Font.key();
-        auto it = widest.constFind(key);
-        if (it == widest.constEnd()) {
-            const QFontMetricsF metrics(Font, &measureDevice());
-            double most = 0;
-            for (const QChar c : Plain)
-                most = std::max(most, metrics.horizontalAdvance(c));
-            it = widest.insert(key, most * 25.4 / MeasureDpi);
-        }
-        if (Text.size() * it.value() <= WidthMm)
-            return true;
+        i = j;
     }
+    if (bound <= WidthMm && !Text.isEmpty())
+        return true;
     return TextWidthMm(Text, Font) <= WidthMm;
 }
 

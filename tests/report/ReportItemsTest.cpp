@@ -227,6 +227,27 @@ TEST(ReportItems, AOneLineTextTooWideForItsItemPrintsSmallerInsteadOfCut)
     }
 }
 
+// Whether a text fits is answered as its measure answers it, for figures,
+// figures with a side word and words alone, just under and just over their
+// width, the second time (from what the first one learnt) as the first.
+TEST(ReportItems, WhetherATextFitsIsWhatItsMeasureSays)
+{
+    QFont font(QStringLiteral("Noto Sans Arabic"));
+    font.setPointSizeF(9);
+    const QString texts[] = {QStringLiteral("70,368,744,177,663.99"), QStringLiteral("1,250.50 مدين"),
+                             QStringLiteral("2024-01-31 10:05"), QStringLiteral("المجموع"),
+                             QStringLiteral("دفعة رقم 15 من 20"), QStringLiteral("5")};
+    for (int round = 0; round < 2; ++round)
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            const double exact = TextWidthMm(text, font);
+            for (const double width : {exact - 0.05, exact + 0.05, exact * 2, exact / 2}) {
+                SCOPED_TRACE(width);
+                EXPECT_EQ(FitsOnOneLine(text, font, width), exact <= width);
+            }
+        }
+}
+
 // Landscape custom paper turns the page; a roll is one page as long as its
 // content.
 TEST(ReportItems, PageSizes)
