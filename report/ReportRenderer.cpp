@@ -988,13 +988,13 @@ double TextWidthMm(const QString& Text, const QFont& Font)
 
 namespace {
 
-// What FitsOnOneLine knows of a font: the widest of the characters figures
+// What FitsOnOneLine knows of a font: the advance of each character figures
 // are written with, and the widths of the words of other scripts it has met
 // (a balance's side word comes back on every line).
 struct FontWidths
 {
     QFont Font;
-    double WidestFigure = 0;
+    double Figure[128] = {};
     QHash<QString, double> Words;
 };
 
@@ -1019,7 +1019,7 @@ FontWidths& widthsOf(const QFont& Font)
     w.Font = Font;
     const QFontMetricsF metrics(Font, &measureDevice());
     for (const QChar c : QStringLiteral("0123456789,.-+:/ "))
-        w.WidestFigure = std::max(w.WidestFigure, metrics.horizontalAdvance(c) * 25.4 / MeasureDpi);
+        w.Figure[c.unicode()] = metrics.horizontalAdvance(c) * 25.4 / MeasureDpi;
     known.push_front(std::move(w));
     return known.front();
 }
@@ -1029,10 +1029,11 @@ FontWidths& widthsOf(const QFont& Font)
 bool FitsOnOneLine(const QString& Text, const QFont& Font, double WidthMm)
 {
     // Most texts asked are figures, dates and codes, some with a side word:
-    // a run of figure characters is at most its length times the widest of
-    // them, and a run of other characters (joined only among themselves) is
-    // measured once per font. When even that bound fits, the text does;
-    // otherwise it is measured whole.
+    // a run of figure characters is as wide as their advances (they are not
+    // kerned against each other by more than nothing), and a run of other
+    // characters (joined only among themselves) is measured once per font.
+    // When that sum fits with a hair to spare, the text does; otherwise it is
+    // measured whole.
     FontWidths& widths = widthsOf(Font);
     double bound = 0;
     for (qsizetype i = 0; i < Text.size() && bound <= WidthMm;) {
@@ -1041,7 +1042,8 @@ bool FitsOnOneLine(const QString& Text, const QFont& Font, double WidthMm)
         while (j < Text.size() && isFigureChar(Text.at(j)) == figures)
             ++j;
         if (figures) {
-            bound += (j - i) * widths.WidestFigure;
+            for (qsizetype k = i; k < j; ++k)
+                bound += widths.Figure[Text.at(k).unicode()];
         } else {
             const QString word = Text.mid(i, j - i);
             auto it = widths.Words.constFind(word);
@@ -1056,7 +1058,7 @@ bool FitsOnOneLine(const QString& Text, const QFont& Font, double WidthMm)
         }
         i = j;
     }
-    if (bound <= WidthMm && !Text.isEmpty())
+    if (bound <= WidthMm - 0.05 && !Text.isEmpty())
         return true;
     return TextWidthMm(Text, Font) <= WidthMm;
 }
