@@ -36,6 +36,9 @@ const QString MoveIntoItselfText = QStringLiteral("لايُمكن نقل فرع 
 const QString CloseNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب لأن رصيده لا يساوي صفراً");
 const QString ClosePostingUnderWayText = QStringLiteral(
     "لا يمكن إغلاق الحساب الآن: مستخدم آخر يسجل عليه قيداً أو يعدّل قيوده أو الحساب نفسه. أعد المحاولة بعد قليل");
+const QString CloseUpgradePendingText = QStringLiteral(
+    "لا يمكن إغلاق الحساب الآن: ترقية قاعدة البيانات لم تكتمل بعد (مفتاح الحسابات المفتوحة)، وهي تنتظر أن "
+    "يفرغ المستخدمون الآخرون من القيود وتكتمل عند دخول لاحق. أعد المحاولة بعد ذلك");
 const QString ChartMeetingText = QStringLiteral(
     "لا يمكن حفظ الحساب الآن: مستخدم آخر يضيف حساباً أو ينقل فرعاً في الموضع نفسه من شجرة الحسابات. أعد "
     "المحاولة بعد قليل");
@@ -379,6 +382,25 @@ void clearOpenAccountMarks(FbQuery* Query, int AccountID)
     Query->execSql();
 }
 
+// The open accounts' key is in place (Schema.cpp): its unique key, the
+// lines' foreign key to it and its trigger, switched on. Until the schema
+// pass has added them (it waits while other users write journal lines) a
+// close would not exclude a posting to the account, so none is made.
+bool openKeyInPlace(FbQuery* Query)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select (select count(*) from RDB$RELATION_CONSTRAINTS "
+        "where rdb$constraint_name in ('ACCOUNTS_OPEN_UQ', 'FK_TRANS_OPEN')) + "
+        "(select count(*) from RDB$TRIGGERS where rdb$trigger_name = 'ACCOUNTS_OPEN' "
+        "and coalesce(rdb$trigger_inactive, 0) = 0) from RDB$DATABASE"));
+    Query->open();
+    const bool inPlace = Query->field(0).asInteger() == 3;
+    Query->close();
+    return inPlace;
+}
+
 // Units as the balance routines hand them out.
 double unitsAmount(qint64 Units)
 {
@@ -570,6 +592,8 @@ bool TdmData::ApplyEditAccounts()
 
     const FbQuery::Cache before = q->saveCache();
     try {
+        if (!closed.isEmpty() && !openKeyInPlace(sqGeneral))
+            throw AccountRefusal{CloseUpgradePendingText};
         const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
         // A closed account's lines drop their mark of the open account, as
         // DisableAccount's do: what still names it is a posting under way.
@@ -647,6 +671,16 @@ bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
 
 bool TdmData::DisableAccount(int AccountID, const QString& Code)
 {
+    try {
+        if (!openKeyInPlace(sqGeneral)) {
+            LastError = CloseUpgradePendingText;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        sqGeneral->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
     qint64 debit = 0;
     qint64 credit = 0;
     try {

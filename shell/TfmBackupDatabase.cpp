@@ -182,6 +182,14 @@ void TfmBackupDatabase::bbBackupClick()
     FillMissingChequeNums();
     RepairStockLevels();
     RepairAccountChains();
+    {
+        // Listed for the administrator, not changed.
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        const QStringList closedWithBalance = ClosedAccountsHoldingBalance(&q);
+        log(QString::number(closedWithBalance.size()) + QStringLiteral(" closed accounts hold a balance (left unchanged)"));
+        for (const QString& line : closedWithBalance)
+            log(QStringLiteral("  ") + line);
+    }
     log(SchemaLine);
     dmData->IBConnection1->close();
     dmData->IBConnection1->open();
