@@ -652,13 +652,16 @@ bool fillAndCommit(const QString& ErrorText, void (*Fill)())
 const QStringList LevelTables = {QStringLiteral("STOCKTRANS"), QStringLiteral("STOCKBATCHES"),
                                  QStringLiteral("STOCKLEVELS")};
 constexpr int LevelTablesWaitSeconds = 10;
+// A login waits less: a step that cannot have the tables is tried again at
+// the next login.
+constexpr int LevelTablesLoginWaitSeconds = 3;
 
 // Commits the shared transaction and begins the next one with the movements
 // and the kept levels reserved to it.
-void beginWithLevelsReserved()
+void beginWithLevelsReserved(int WaitSeconds = LevelTablesWaitSeconds)
 {
     dmData->Commit();
-    dmData->SQLTransaction1->reserveNextStart(LevelTables, LevelTablesWaitSeconds);
+    dmData->SQLTransaction1->reserveNextStart(LevelTables, WaitSeconds);
     dmData->SQLTransaction1->start();
 }
 
@@ -751,7 +754,7 @@ bool CreateStockLevels()
     // was missing or off is counted again, and every change after the commit
     // goes through the routines.
     try {
-        beginWithLevelsReserved();
+        beginWithLevelsReserved(LevelTablesLoginWaitSeconds);
         const Schema::Routine procedure = Schema::stockLevelsProcedure();
         switch (routineState(procedure, false)) {
         case RoutineState::Missing:

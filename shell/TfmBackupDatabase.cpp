@@ -186,7 +186,9 @@ void TfmBackupDatabase::bbBackupClick()
         // Listed for the administrator, not changed.
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
         const QStringList closedWithBalance = ClosedAccountsHoldingBalance(&q);
-        log(QString::number(closedWithBalance.size()) + QStringLiteral(" closed accounts hold a balance (left unchanged)"));
+        if (!closedWithBalance.isEmpty())
+            log(QString::number(closedWithBalance.size())
+                + QStringLiteral(" closed accounts hold a balance (left unchanged):"));
         for (const QString& line : closedWithBalance)
             log(QStringLiteral("  ") + line);
     }

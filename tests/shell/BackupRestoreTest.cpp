@@ -402,6 +402,28 @@ TEST_P(BackupRestoreTest, TruncatedOrDamagedBackupLeavesTheDatabaseUnchanged)
     conn->open();
 }
 
+// An account closed while it held a balance (an older release allowed it)
+// is listed by the backup's repair with its balance, and left closed.
+TEST_P(BackupRestoreTest, TheRepairListsClosedAccountsHoldingABalanceAndLeavesThem)
+{
+    dmData->Commit();
+    exec(conn, QStringLiteral("update Trans set OpenAccountID = null where AccountID = 1"));
+    exec(conn, QStringLiteral("update Accounts set Enabled = 0 where AccountID = 1"));
+    conn->transaction()->commit();
+    const QString balance = scalar(conn, QStringLiteral("select sum(Debit) - sum(Credit) from Trans where AccountID = 1"))
+                                .toString();
+    ASSERT_NE(balance.toDouble(), 0.0);
+
+    backupTo(inFolder(QStringLiteral("closed.bkp")));
+    const QStringList log = logLines(fmBackupDatabase->Memo1);
+    const qsizetype at = log.indexOf(QStringLiteral("1 closed accounts hold a balance (left unchanged):"));
+    ASSERT_GE(at, 0) << log.join('\n').toStdString();
+    ASSERT_GT(log.size(), at + 1);
+    EXPECT_TRUE(log[at + 1].startsWith(QStringLiteral("  11  الصندوق  "))) << log[at + 1].toStdString();
+    EXPECT_EQ(log[at + 1].section(QStringLiteral("  "), -1).toDouble(), balance.toDouble());
+    EXPECT_EQ(scalar(conn, QStringLiteral("select Enabled from Accounts where AccountID = 1")).toInt(), 0);
+}
+
 TEST_P(BackupRestoreTest, FailuresEndInTheRedLogNotInASuccessBox)
 {
     // A backup into a folder that does not exist.
