@@ -25,6 +25,7 @@
 
 #include "BenchWindows.h"
 #include "ReportPreview.h"
+#include "SchemaUpgrade.h"
 #include "TdmStock.h"
 #include "TfmAccountingMod.h"
 #include "TfmChequesMod.h"
@@ -605,6 +606,16 @@ void BM_MovePrivateBranch(benchmark::State& state)
     });
 }
 
+// The login's check that every account's kept chain is whole: a few index
+// reads per account, so it grows with the chart (25 times the accounts).
+void BM_ChainsWholeCheck(benchmark::State& state)
+{
+    change(state, [](Session&) {
+        if (!AccountChainsWhole())
+            throw std::runtime_error("the chains of the chart are not whole");
+    });
+}
+
 // The table, then per measure and user the medians at both charts and the
 // larger over the smaller (goal: at most 2).
 class RatioReporter : public bench::TableReporter
@@ -619,6 +630,8 @@ public:
             std::printf("%-42s %10.2f %10.2f", name.c_str(), small, large);
             if (small > 0 && large > 0 && name.find("MovePrivateBranch") != std::string::npos)
                 std::printf("%8.2f  (the branch is 25 times larger)\n", large / small);
+            else if (small > 0 && large > 0 && name.find("ChainsWholeCheck") != std::string::npos)
+                std::printf("%8.2f  (reads every account: the chart is 25 times larger)\n", large / small);
             else if (small > 0 && large > 0)
                 bench::printRatio(large / small, 2);
             else
@@ -662,6 +675,7 @@ int main(int argc, char** argv)
             {"ChartSize/AddAccount", BM_AddAccount},
             {"ChartSize/AddThousandAccounts", BM_AddThousandAccounts},
             {"ChartSize/MovePrivateBranch", BM_MovePrivateBranch},
+            {"ChartSize/ChainsWholeCheck", BM_ChainsWholeCheck},
         };
         // One session at a time: every measure of a chart and user, then the next.
         for (int chart : Charts)
