@@ -37,7 +37,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QProcess>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
+
+#include <csignal>
 
 #include <memory>
 
@@ -353,7 +358,9 @@ TEST_P(BackupRestoreTest, BackupAndRestoreRoundTripTheData)
     ASSERT_FALSE(second.isEmpty());
     EXPECT_TRUE(second.front().startsWith(
         QStringLiteral("التحقق من النسخة اﻹحتياطية بإسترجاعها إلى قاعدة بيانات مؤقتة: ")));
-    EXPECT_TRUE(second.contains(QStringLiteral("إستبدال قاعدة البيانات بالنسخة اﻹحتياطية: ") + restored));
+    // The folder is this computer's: the proven copy took the copy's place.
+    EXPECT_TRUE(second.contains(QStringLiteral("وضع قاعدة البيانات المسترجعة مكان قاعدة البيانات: ") + restored))
+        << second.join('\n').toStdString();
     EXPECT_TRUE(scratchFiles().isEmpty()) << scratchFiles().join(' ').toStdString();
     copy.open();
     EXPECT_EQ(contents(&copy), original);
@@ -721,6 +728,126 @@ TEST_P(BackupRestoreTest, ARestoreBesideTheLiveFileNeverTakesItsAttachments)
               QStringList({QStringLiteral("the scanned receipt"), QStringLiteral("the later receipt")}));
     live->close();
     conn->open();
+}
+
+// The restore dialog run by a program of its own (this test program, the
+// entry below), killed at several moments of a restore over the existing
+// database: after each kill the database opens whole, and the next restore
+// that runs to its end leaves none of the killed ones' proven copies behind.
+TEST_P(BackupRestoreTest, ARestoreKilledAtAnyMomentLeavesTheDatabaseWhole)
+{
+    // Lines enough that the restore takes a while.
+    for (int i = 0; i < 400; ++i) {
+        const int id = dmData->GetNewEntryID();
+        ASSERT_TRUE(dmData->AddTrans(1, id, 1, QStringLiteral("d"), 0, 1.5, QDateTime()));
+        ASSERT_TRUE(dmData->AddTrans(3, id, 1, QStringLiteral("c"), 1.5, 0, QDateTime()));
+        ASSERT_TRUE(dmData->AddTransTitle(id, -1, QStringLiteral("t"), 1, 0, 1.5, QDateTime(), QString()));
+        ASSERT_TRUE(dmData->CheckEntry(id, true));
+    }
+    backupTo(inFolder(QStringLiteral("whole")));
+    ASSERT_EQ(prompts->lastText(), BackupDone);
+    conn->transaction()->commit();
+    const QStringList before = contents(conn);
+    detachAll();
+
+    // One restore in a process of its own; killed once its Kill-th log line
+    // is out (never when Kill is 0). The lines it wrote.
+    auto runChild = [&](int kill) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_FOLDER"), db->folder());
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_HOST"), host());
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_DATABASE"), db->path());
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_USER"), db->userName());
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_PASSWORD"), db->password());
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_BACKUP"), inFolder(QStringLiteral("whole.bkp")));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=RestoreInAProcessOfItsOwn.DISABLED_Restore")});
+        EXPECT_TRUE(child.waitForStarted());
+        QStringList lines;
+        while (child.state() != QProcess::NotRunning) {
+            if (!child.canReadLine() && !child.waitForReadyRead(60000))
+                break;
+            while (child.canReadLine()) {
+                const QString line = QString::fromUtf8(child.readLine()).trimmed();
+                if (!line.startsWith(QStringLiteral("LOG ")))
+                    continue;
+                lines << line.mid(4);
+                if (kill > 0 && lines.size() == kill) {
+                    ::kill(pid_t(child.processId()), SIGKILL);
+                    child.waitForFinished(60000);
+                    return lines;
+                }
+            }
+        }
+        child.waitForFinished(60000);
+        lines << QString::fromUtf8(child.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("LOG "));
+        return lines;
+    };
+
+    const QStringList whole = runChild(0);
+    ASSERT_TRUE(whole.contains(QStringLiteral("MESSAGE ") + RestoreDone)) << whole.join('\n').toStdString();
+    conn->open();
+    ASSERT_EQ(contents(conn), before);
+    conn->close();
+
+    // Killed in the proof, at the swap, and along the lines in between.
+    QList<int> moments;
+    const int count = int(whole.size()) - 1;
+    for (int i = 1; i <= 8; ++i)
+        moments << std::max(1, count * i / 9);
+    moments << count - 2 << count - 1;
+    for (int moment : moments) {
+        SCOPED_TRACE("killed after log line " + std::to_string(moment));
+        const QStringList seen = runChild(moment);
+        FbConnection after;
+        after.setDatabaseName(db->databaseName());
+        after.setUserName(db->userName());
+        after.setPassword(db->password());
+        ASSERT_NO_THROW(after.open()) << seen.join('\n').toStdString();
+        EXPECT_EQ(contents(&after), before) << seen.join('\n').toStdString();
+        after.transaction()->commit();
+        after.close();
+    }
+
+    // A restore that runs to its end removes what the killed ones left.
+    const QStringList last = runChild(0);
+    EXPECT_TRUE(last.contains(QStringLiteral("MESSAGE ") + RestoreDone)) << last.join('\n').toStdString();
+    EXPECT_TRUE(scratchFiles().isEmpty()) << scratchFiles().join(' ').toStdString();
+    conn->open();
+    EXPECT_EQ(contents(conn), before);
+}
+
+// The restore dialog, as the login form shows it, in a process of its own
+// for the test above: the entries come from the environment, the question
+// is answered yes, and every log line and message goes to the standard
+// output at once.
+TEST(RestoreInAProcessOfItsOwn, DISABLED_Restore)
+{
+    const QString folder = qEnvironmentVariable("ZELKAF_RESTORE_CHILD_FOLDER");
+    ASSERT_FALSE(folder.isEmpty());
+    AppPaths::setForTest(folder);
+    ScopedScriptedPrompts prompts;
+    prompts->answerQuestion(true);
+    TfmRestoreDatabase dialog;
+    QObject::connect(dialog.Memo1, &QPlainTextEdit::textChanged, [&dialog] {
+        const QString text = dialog.Memo1->document()->lastBlock().text();
+        std::printf("LOG %s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    dialog.edHost->setText(qEnvironmentVariable("ZELKAF_RESTORE_CHILD_HOST"));
+    dialog.edDatabase->setText(qEnvironmentVariable("ZELKAF_RESTORE_CHILD_DATABASE"));
+    dialog.edUser->setText(qEnvironmentVariable("ZELKAF_RESTORE_CHILD_USER"));
+    dialog.edPassword->setText(qEnvironmentVariable("ZELKAF_RESTORE_CHILD_PASSWORD"));
+    dialog.edBackup->setText(qEnvironmentVariable("ZELKAF_RESTORE_CHILD_BACKUP"));
+    dialog.bbRestore->click();
+    for (const auto& message : prompts->messages()) {
+        std::printf("LOG MESSAGE %s\n", message.text.toUtf8().constData());
+        std::fflush(stdout);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BackupRestoreTest, ::testing::Values(Mode::Embedded, Mode::Server),
