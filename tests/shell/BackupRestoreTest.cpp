@@ -20,6 +20,7 @@
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "IniFile.h"
+#include "LinesWithoutTitle.h"
 #include "PostingOptions.h"
 #include "ScriptedPrompts.h"
 #include "TdmData.h"
@@ -728,6 +729,71 @@ TEST_P(BackupRestoreTest, ARestoreBesideTheLiveFileNeverTakesItsAttachments)
               QStringList({QStringLiteral("the scanned receipt"), QStringLiteral("the later receipt")}));
     live->close();
     conn->open();
+}
+
+// Lines that stand without their entry's title and do not balance (what a
+// lost posting leaves) are told once at login, listed with their sums by the
+// backup's repair and removed when the administrator agrees; an older
+// release's balanced entry without a title still gets its title.
+TEST_P(BackupRestoreTest, LinesWithoutTheirTitleAreFoundListedAndRemovedOnRequest)
+{
+    const QString insert = QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, "
+                                          "UserName, TransType) values ('2026-02-01 10:00:00', %1, 'lost', 'boss', 1)");
+    for (const char* values : {"1, 100.10, 0, 950", "3, 0, 60, 950", "3, 0, 20, 950", "2, 0, 5.25, 951"})
+        exec(conn, insert.arg(QString::fromLatin1(values)));
+    conn->transaction()->commit();
+    const QString notice = QStringLiteral(
+        "في دفتر اليومية 4 سطراً في 2 قيداً بلا عنوان وغير متوازنة؛ تعرضها نافذة النسخ اﻹحتياطي "
+        "بمجاميعها ويمكن لمدير النظام حذفها منها");
+    auto lines = [&] {
+        conn->transaction()->commit();
+        return rows(conn, QStringLiteral("select EntryID, count(*) from Trans where EntryID >= 900 "
+                                         "group by EntryID order by EntryID"));
+    };
+
+    // The login's pass says so once.
+    for (int login = 0; login < 2; ++login) {
+        TfmMain::SchemaUpgrade(QStringLiteral("boss"));
+        conn->transaction()->commit();
+        EXPECT_EQ(rows(conn, QStringLiteral("select MsgText from Messages")), QStringList{notice});
+    }
+
+    // Only the system administrator removes them, even through the routine.
+    {
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        QString error;
+        EXPECT_EQ(RemoveLinesWithoutTitle(&q, 501, EntriesWithoutTitle(&q), error), -1);
+        EXPECT_FALSE(error.isEmpty());
+    }
+
+    // Listed with their sums; kept when the administrator says no, and no
+    // title made for them.
+    prompts->answerQuestion(false);
+    backupTo(inFolder(QStringLiteral("kept")));
+    QStringList log = logLines(fmBackupDatabase->Memo1);
+    ASSERT_GT(log.size(), 8);
+    EXPECT_EQ(log.mid(3, 3), QStringList({QStringLiteral("سطور قيود بلا عنوان وغير متوازنة:"),
+                                          QStringLiteral("قيد رقم 950: 3 سطر، مدين 100.10، دائن 80.00"),
+                                          QStringLiteral("قيد رقم 951: 1 سطر، مدين 0.00، دائن 5.25")}))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("لم يتم حذف سطور القيود التي بلا عنوان")));
+    EXPECT_EQ(prompts->lastText(), BackupDone);
+    EXPECT_EQ(lines(), QStringList({"900|1", "950|3", "951|1"}));
+    EXPECT_EQ(rows(conn, QStringLiteral("select EntryID from TransTitles where EntryID >= 900")),
+              QStringList{QStringLiteral("900")});
+
+    // Removed, all in one, when the administrator agrees.
+    prompts->clear();
+    prompts->answerQuestion(true);
+    backupTo(inFolder(QStringLiteral("mended")));
+    log = logLines(fmBackupDatabase->Memo1);
+    EXPECT_TRUE(log.contains(QStringLiteral("تم حذف 4 سطر من سطور القيود التي بلا عنوان")))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(prompts->lastText(), BackupDone);
+    EXPECT_EQ(lines(), QStringList({"900|1"}));
+    EXPECT_EQ(scalar(conn, QStringLiteral("select sum(cast(round(Debit * 100) as bigint)) - "
+                                          "sum(cast(round(Credit * 100) as bigint)) from Trans")).toLongLong(),
+              0);
 }
 
 // The restore dialog run by a program of its own (this test program, the
