@@ -880,6 +880,7 @@ TEST_P(BackupRestoreTest, ARestoreKilledAtAnyMomentLeavesTheDatabaseWhole)
     }
 
     // A restore that runs to its end removes what the killed ones left.
+    EXPECT_FALSE(scratchFiles().isEmpty());
     const QStringList last = runChild(0);
     EXPECT_TRUE(last.contains(QStringLiteral("MESSAGE ") + RestoreDone)) << last.join('\n').toStdString();
     EXPECT_TRUE(scratchFiles().isEmpty()) << scratchFiles().join(' ').toStdString();
