@@ -67,7 +67,7 @@ int execCount(FbQuery* Query, const QString& Sql, int EntryID)
 
 } // namespace
 
-QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query)
+QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID)
 {
     const int decimals = PostingAmountDecimals();
     const QString debit = Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals);
@@ -75,9 +75,11 @@ QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query)
     Query->close();
     Query->clearParams();
     Query->setSql(QStringLiteral("select t.EntryID, count(*), %1, %2 from Trans t "
-                                 "where not exists (select 1 from TransTitles tt where tt.EntryID = t.EntryID) "
+                                 "where t.EntryID > :After "
+                                 "and not exists (select 1 from TransTitles tt where tt.EntryID = t.EntryID) "
                                  "group by t.EntryID having %1 <> %2 order by t.EntryID")
                       .arg(debit, credit));
+    Query->setParam(QStringLiteral("After"), AfterEntryID);
     Query->open();
     QList<EntryWithoutTitle> entries;
     for (Query->first(); !Query->eof(); Query->next()) {
@@ -145,10 +147,39 @@ int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithout
     }
 }
 
+namespace {
+
+qint64 generatorValue(FbQuery* Query, const QString& Generator, qint64 Step)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select gen_id(%1, %2) from RDB$DATABASE").arg(Generator).arg(Step));
+    Query->open();
+    const qint64 value = Query->field(0).asInt64();
+    Query->close();
+    return value;
+}
+
+} // namespace
+
 void TellLinesWithoutTitle(const std::function<void()>& ShowMessages)
 {
+    // Every login reads only the entries drawn since the check before the
+    // last one, through the lines' index, so that its cost follows the day's
+    // postings, not the journal's size; an entry still being written at one
+    // check is read again at the next. LinesCheckedGen keeps both marks: the
+    // older in its high 32 bits, the newer in its low ones. A value no entry
+    // number explains (two logins stepping it at once) starts over from the
+    // first entry. The backup's repair always reads the whole journal.
     FbQuery* q = dmData->sqGeneral;
-    const QList<EntryWithoutTitle> entries = EntriesWithoutTitle(q);
+    const qint64 marks = generatorValue(q, QStringLiteral("LinesCheckedGen"), 0);
+    const qint64 drawn = generatorValue(q, QStringLiteral("EntryIDGen"), 0);
+    qint64 older = marks >> 32;
+    qint64 newer = marks & 0xffffffffLL;
+    if (marks < 0 || older > newer || newer > drawn)
+        older = newer = 0;
+    const QList<EntryWithoutTitle> entries = EntriesWithoutTitle(q, older);
+    generatorValue(q, QStringLiteral("LinesCheckedGen"), ((newer << 32) | drawn) - marks);
     if (entries.isEmpty())
         return;
     int lines = 0;

@@ -26,9 +26,9 @@ struct EntryWithoutTitle
     bool Named = false;
 };
 
-// Every such entry, by EntryID, read through Query in its transaction.
-// Errors pass.
-QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query);
+// Every such entry numbered above AfterEntryID (every one by default), by
+// EntryID, read through Query in its transaction. Errors pass.
+QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID = -1);
 
 // Removes the lines of Entries that still have no title, do not balance and
 // that no other record names, with the document links to those entries, in
@@ -39,7 +39,8 @@ QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query);
 // Returns the number of lines removed, or -1.
 int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithoutTitle>& Entries, QString& Error);
 
-// The login's check: when there are such entries, a notice in table
+// The login's check, over the entries drawn since the check before the last
+// (the whole journal the first time): when there are such entries, a notice in table
 // Messages (once: not while the box holds the same text), committed, and
 // ShowMessages called. Errors pass.
 void TellLinesWithoutTitle(const std::function<void()>& ShowMessages);

@@ -284,6 +284,13 @@ bool CreateTransTitlesTable()
                      QStringLiteral("create generator GenTransNum")}});
 }
 
+bool AddLinesCheckedGenerator()
+{
+    return runStep(QStringLiteral("خطأ أثناء إضافة مولد فحص سطور القيود\n"),
+                   {{noGenerator(QStringLiteral("LinesCheckedGen")),
+                     QStringLiteral("create generator LinesCheckedGen")}});
+}
+
 bool AddTransTitlesNumField()
 {
     return runStep(QStringLiteral("خطأ أثناء إضافة الحقل Num\n"),
@@ -989,7 +996,8 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     silent(!FieldExists(QStringLiteral("Logo"), QStringLiteral("Config")), AddConfigLogoField);
     silent(!FieldExists(QStringLiteral("userID"), QStringLiteral("LOG")), AddLogUserIDField);
     silent(accountsOpenKeyMissing(), AddAccountsOpenKey);
-    if (TableExists(QStringLiteral("TransTitles")))
+    silent(!GeneratorExists(QStringLiteral("LinesCheckedGen")), AddLinesCheckedGenerator);
+    if (TableExists(QStringLiteral("TransTitles")) && GeneratorExists(QStringLiteral("LinesCheckedGen")))
         TellLinesWithoutTitle(ShowMessages);
     silent(!TableExists(QStringLiteral("EMAILS")) || !GeneratorExists(QStringLiteral("emails_emailid_Gen"))
                || !TriggerExists(QStringLiteral("EMAILS_EMAILID_GEN")),
