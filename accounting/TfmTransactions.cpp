@@ -9,6 +9,7 @@
 #include "Formatting.h"
 #include "IniFile.h"
 #include "JournalTexts.h"
+#include "LeftToRightColumn.h"
 #include "ModuleWindow.h"
 #include "NumberSpinBox.h"
 #include "NumberText.h"
@@ -148,6 +149,8 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     // Wide enough for a date with its time.
     StringGrid1->setColumnWidth(ColTime, 150);
     AmountColumns(StringGrid1, {ColValue});
+    // The date, then the time, as they are read.
+    LeftToRightColumn(StringGrid1, ColTime);
     for (int c : {int(ColCurrency), int(ColHasDocument), int(ColTransType)})
         StringGrid1->setColumnHidden(c, true);
     StringGrid1->setColumnHidden(ColEntryID, true);

@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "JournalFixture.h"
 #include "NumberText.h"
+#include "ShownWhole.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TfmAddTrans.h"
@@ -190,6 +191,9 @@ TEST_F(TfmTransactionsTest, RowShowsNumbersTitleValueTimeAndUser)
     EXPECT_EQ(cell(1, TfmTransactions::ColTitle), e.Title);
     EXPECT_EQ(cell(1, TfmTransactions::ColValue), FormatAmount(1234.5));
     EXPECT_EQ(cell(1, TfmTransactions::ColTime), FormatDateAndTime(e.TransTime));
+    // Shown as it is read: the date, then the time.
+    journal->show();
+    EXPECT_EQ(drawnCellText(journal->StringGrid1, 1, TfmTransactions::ColTime), QStringLiteral("2024-03-05 14:30"));
     EXPECT_EQ(cell(1, TfmTransactions::ColUser), QStringLiteral("Clerk"));
     EXPECT_EQ(cell(1, TfmTransactions::ColHasDocument), QStringLiteral("1"));
     EXPECT_EQ(cell(0, TfmTransactions::ColHasDocument), QStringLiteral("0"));
