@@ -494,7 +494,8 @@ void BM_StockSearchFew(benchmark::State& state)
 
 void BM_JournalFirstScreen(benchmark::State& state)
 {
-    // The journal lists entries by their group, whatever their accounts.
+    // The journal lists the entries of the user's groups that have a line
+    // the user may see: here every entry has one on a public account.
     measure(
         state, [](Session& s) { s.journalWindow()->bbLastClick(); },
         [](Session& s) { return Shown{0, s.journalWindow()->StringGrid1->rowCount()}; }, TfmTransactions::PageRows,
