@@ -141,6 +141,7 @@ void TfmEditGroups::bbSaveClick()
 
 void TfmEditGroups::Save()
 {
+    Datasource1->dropEmptyNewRows();
     SaveCachedEdits(sqGroups, [] { dmData->Commit(); });
 }
 

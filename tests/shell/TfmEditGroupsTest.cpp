@@ -347,7 +347,8 @@ TEST_F(TfmEditGroupsTest, ClosingDropsUnsavedEdits)
 // The grid from the keyboard alone: Down on the last row adds a row (also
 // from a number being typed, which keeps its value), an empty new row goes
 // with Escape, Escape undoes the cell being typed, Down in a number cell
-// moves to the next row, and Ctrl+Tab leaves for the save button.
+// moves to the next row, and Ctrl+Tab leaves for the save button, which
+// stores nothing of a new row left empty.
 TEST_F(TfmEditGroupsTest, TheGridIsWorkedFromTheKeyboardAlone)
 {
     ScopedScriptedPrompts prompts;
@@ -373,6 +374,7 @@ TEST_F(TfmEditGroupsTest, TheGridIsWorkedFromTheKeyboardAlone)
         {"0\u238b", 4, "3,2"},          // a number typed and undone
         {"\u2191\u2191\u2191", 4, "0,2"},
         {"1\u2193", 4, "1,2"},          // Down in a number cell: the next row
+        {"\u2193\u2193\u2193", 5, "4,2"},   // an empty new row, left for the save
     };
     for (const auto& step : steps) {
         typeAhead(QString::fromUtf8(step.keys));
