@@ -325,6 +325,35 @@ TEST_F(EditItemsTest, UnitsTypedIntoTheGridTheArabicWayAreReadAndAPriceThatIsNoN
     EXPECT_EQ(units(item), QStringList({QStringLiteral("Rice|1|3.25|2"), QStringLiteral("Box|15|12.5|15.75")}));
 }
 
+// The units grid from the keyboard alone: Down on the last unit adds one to
+// the item, not followed by another while it holds only its item; Escape
+// drops it; one typed and left with Ctrl+Tab is saved, an empty one is not.
+TEST_F(EditItemsTest, UnitsAreAddedWithTheKeyboardAlone)
+{
+    const int item = addItem(QStringLiteral("R"), QStringLiteral("Rice"), 1, 2);
+    fmEditItems->Prepare(true);
+    fmEditItems->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmEditItems));
+    QTableView* grid = fmEditItems->dgSubUnits;
+    DataSetModel* model = fmEditItems->dsSubUnits;
+    ASSERT_EQ(model->rowCount(), 1);
+    const QModelIndex name = model->index(0, model->columnOf(QStringLiteral("UnitName")));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(name).center());
+
+    typeAhead(QStringLiteral("\u2193\u2193"));
+    EXPECT_EQ(model->rowCount(), 2);
+    typeAhead(QStringLiteral("\u238b"));
+    EXPECT_EQ(model->rowCount(), 1);
+    typeAhead(QStringLiteral("\u2193Box\t12\t10\t11\u2193"));
+    EXPECT_EQ(model->rowCount(), 3);
+    typeAhead(QStringLiteral("\u2303\t"));
+    EXPECT_NE(QApplication::focusWidget(), grid);
+    prompts->clear();
+    QTest::mouseClick(fmEditItems->bbSave1, Qt::LeftButton);
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(units(item).join(QLatin1Char(';')).toStdString(), "Rice|1|1|2;Box|12|10|11");
+}
+
 // The least count allowed typed the Arabic way, into the new item's spin box
 // and into the item's box of the editor, is the number stored.
 TEST_F(EditItemsTest, ALeastCountTypedTheArabicWayIsRead)
