@@ -145,7 +145,7 @@ QString chartChangeFailure(TdmData& Data, const FbError& Error)
         return ExceptionText(Error);
     Data.sqGeneral->close();
     Data.SQLTransaction1->rollbackQuietly();
-    return ChartMeetingText + QLatin1Char('\n') + ExceptionText(Error);
+    return ExplainedText(ChartMeetingText, Error);
 }
 
 // A refused new account: the reason into LastError and to the error window.
@@ -586,8 +586,7 @@ bool TdmData::ApplyEditAccounts()
         LastError = r.Text;
     } catch (const FbError& e) {
         const bool closing = isOpenKeyViolation(e) || (!closed.isEmpty() && e.isLockConflict());
-        LastError = closing ? ClosePostingUnderWayText + QLatin1Char('\n') + ExceptionText(e)
-                            : chartChangeFailure(*this, e);
+        LastError = closing ? ExplainedText(ClosePostingUnderWayText, e) : chartChangeFailure(*this, e);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }
@@ -684,9 +683,8 @@ bool TdmData::DisableAccount(int AccountID, const QString& Code)
         sqGeneral->execSql();
         return true;
     } catch (const FbError& e) {
-        LastError = e.isLockConflict() || isOpenKeyViolation(e)
-                        ? ClosePostingUnderWayText + QLatin1Char('\n') + ExceptionText(e)
-                        : ExceptionText(e);
+        LastError = isOpenKeyViolation(e) ? ExplainedText(ClosePostingUnderWayText, e)
+                                          : ChangeFailureText(e, ClosePostingUnderWayText);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QApplication>
 #include <QTest>
 
 #include "THejriDatePicker.h"
@@ -415,6 +416,37 @@ TEST_F(TfmInsertChequeTest, TheAccountsBalanceIsShownAndItsDebtSuggestedForAnInc
     typeText(dlg->cbAccount, Client);
     EXPECT_EQ(dlg->laBalance->text(), QStringLiteral("1,234.50 مدين"));
     EXPECT_FALSE(dlg->bbSuggest->isVisibleTo(dlg));
+}
+
+// The balance appears beside the account without moving a control or
+// widening the dialog, at the largest amount the program takes.
+TEST_F(TfmInsertChequeTest, TheBalanceAppearsWithoutMovingTheControls)
+{
+    TVoucher voucher(dmData->IBConnection1, dmData->SQLTransaction1);
+    ASSERT_GT(voucher.InsertCashVoucher(QStringLiteral("advance"), ClientID, vtPayment, GroupID, 70368744177663.99,
+                                        QDateTime::currentDateTime()), 0)
+        << voucher.LastError.toStdString();
+
+    start(TChequeDirection::cdIncoming);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    const auto places = [this] {
+        QStringList list{QStringLiteral("%1x%2").arg(dlg->width()).arg(dlg->height())};
+        for (QWidget* w : std::initializer_list<QWidget*>{dlg->cbAccount, dlg->bbSelAccount, dlg->edValue,
+                                                          dlg->cbTitle, dlg->edDetails, dlg->bbOk, dlg->bbCancel}) {
+            const QRect r(w->mapTo(dlg, QPoint(0, 0)), w->size());
+            list << QStringLiteral("%1 %2,%3 %4x%5").arg(w->objectName()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        }
+        return list;
+    };
+    const QStringList before = places();
+    EXPECT_FALSE(dlg->laBalance->isVisible());
+    typeText(dlg->cbAccount, Client);
+    QApplication::processEvents();
+    ASSERT_TRUE(dlg->laBalance->isVisible());
+    EXPECT_EQ(dlg->laBalance->text(), QStringLiteral("70,368,744,177,663.99 مدين"));
+    EXPECT_GE(dlg->laBalance->width(), dlg->laBalance->fontMetrics().horizontalAdvance(dlg->laBalance->text()));
+    EXPECT_TRUE(dlg->bbSuggest->isVisible());
+    EXPECT_EQ(places(), before);
 }
 
 TEST_F(TfmInsertChequeTest, AUserWithoutTheRightIsRefusedAndWithTwoGroupsChooses)
