@@ -63,7 +63,8 @@ bool FillSelection(FbQuery* Query, const AccountSelection& Selection)
 {
     if (Selection.AccountIDs.isEmpty() && Selection.BranchIDs.isEmpty())
         return false;
-    ChosenAccounts::FillChoice(Query, SelectionSet, BranchSet, Selection.AccountIDs, Selection.BranchIDs);
+    ChosenAccounts::FillChoice(Query, SelectionSet, BranchSet, Selection.AccountIDs, Selection.BranchIDs,
+                               Selection.ViewerID);
     return true;
 }
 
