@@ -570,7 +570,19 @@ void TfmBatchInsert::setRowExpiry(int Row, const std::optional<QDate>& Day)
 double TfmBatchInsert::priceFor(double UnitPrice, double SalesPrice) const
 {
     const int kind = ActionKind();
-    return kind == Sale || kind == Return ? SalesPrice : UnitPrice;
+    if (kind != Return)
+        return kind == Sale ? SalesPrice : UnitPrice;
+    // A sale adds the tax on top of the sales price, while the amount of a
+    // return holds its tax: the return of a sold item is priced with the
+    // tax its sale added, exactly in units, so that it takes back what the
+    // sale posted.
+    const std::optional<qint64> units = unitsOf(SalesPrice);
+    if (!units || TaxRate == 0)
+        return SalesPrice;
+    const std::optional<qint64> tax = Money::PercentOfUnits(*units, TaxRate, Money::FloatDigits);
+    if (!tax || !Money::WithinLimit(*units + *tax, decimals()))
+        return SalesPrice;
+    return amountOf(*units + *tax);
 }
 
 void TfmBatchInsert::appendRow(int ItemID, int UnitID, const QString& UnitName, double Price, bool HasExpiary,
