@@ -313,13 +313,24 @@ TEST_F(BatchInsertTest, AnUntouchedReturnTakesBackWhatItsSalePosted)
     }
     EXPECT_EQ(balances(), before);
 
-    // Without the tax, a return is priced at the sales price.
+    // Without the tax a return is priced at the sales price: the price the
+    // dialog gave follows the tax box, a typed one stays.
     start();
     chooseKind(Return);
+    addCode(QStringLiteral("B-1"));
+    addCode(QStringLiteral("A-1"));
+    editCell(1, TfmBatchInsert::ColPrice, QStringLiteral("2.5"));
+    const auto prices = [this] {
+        return cell(0, TfmBatchInsert::ColPrice) + QLatin1Char('|') + cell(1, TfmBatchInsert::ColPrice);
+    };
+    ASSERT_EQ(prices(), QStringLiteral("1.43|2.5"));
     QTest::mouseClick(dlg->cxTax, Qt::LeftButton);
     ASSERT_FALSE(dlg->cxTax->isChecked());
-    addCode(QStringLiteral("B-1"));
-    EXPECT_EQ(cell(0, TfmBatchInsert::ColPrice), QStringLiteral("1.25"));
+    EXPECT_EQ(prices(), QStringLiteral("1.25|2.5"));
+    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("3.75"));
+    QTest::mouseClick(dlg->cxTax, Qt::LeftButton);
+    EXPECT_EQ(prices(), QStringLiteral("1.43|2.5"));
+    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("3.93"));
 }
 
 TEST_F(BatchInsertTest, TheTaxContainedInTheLargestAmountIsExactToTheCent)
