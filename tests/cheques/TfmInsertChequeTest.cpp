@@ -209,6 +209,29 @@ TEST_F(TfmInsertChequeTest, ADueDateTypedAndConfirmedAtOnceIsTheDateStoredOrIsRe
     SetHijriMode(false);
 }
 
+// Enter in the name on the cheque moves on to the due date, and the date
+// typed at once after it, in the calendar of the settings, replaces today's.
+TEST_F(TfmInsertChequeTest, TheDateTypedAfterEnterInTheNameIsTheDueDate)
+{
+    struct Row { bool hijri; const char* typed; int year, month, day; };
+    const Row rows[] = {{false, "07/03/2027", 2027, 3, 7}, {true, "5/9/1449", 1449, 9, 5}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        fmConfig->Calendar = r.hijri ? 1 : 0;
+        SetHijriMode(r.hijri);
+        start(TChequeDirection::cdIncoming);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        typeText(dlg->edValue, QStringLiteral("10"));
+        typeAhead(QStringLiteral("\nPayee\n") + QString::fromUtf8(r.typed) + QStringLiteral("\t"));
+        EXPECT_EQ(dlg->cbTitle->currentText(), QStringLiteral("Payee"));
+        EXPECT_EQ(dlg->deChequeDate->GetDate().date(), calendarDay(r.hijri, r.year, r.month, r.day));
+        EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+        dlg->reject();
+    }
+    SetHijriMode(false);
+}
+
 TEST_F(TfmInsertChequeTest, ADuplicateIsRefusedAndAnUncoveredAmountIsAskedAbout)
 {
     start(TChequeDirection::cdOutgoing);

@@ -286,6 +286,25 @@ TEST_F(EditItemsTest, NewItemDialogValidatesInOrderStoresZeroPricesWithoutPrices
     EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("1")}));
 }
 
+// A barcode scanner types the code and Enter at once, and the user goes on
+// with the name: Enter moves on to the name as it is pressed and adds
+// nothing, and the name typed before Enter comes up is the item's.
+TEST_F(EditItemsTest, EnterAfterAScannedBarcodeMovesOnToTheName)
+{
+    auto* d = new TfmAddStockItem();
+    d->Prepare(false);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    typeAhead(QStringLiteral("6251001\nSalt"));
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->edItemCode->text(), QStringLiteral("6251001"));
+    EXPECT_EQ(d->edItemName->text(), QStringLiteral("Salt"));
+    EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("0")}));
+    d->bbAdd->click();
+    EXPECT_EQ(committed("select ItemCode, ItemName from Items"), QStringList({QStringLiteral("6251001|Salt")}));
+}
+
 // Prices typed the Arabic way, digits and decimal point, are read as typed.
 TEST_F(EditItemsTest, PricesTypedTheArabicWayAreRead)
 {
