@@ -5,7 +5,10 @@
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "LinesWithoutTitle.h"
+#include "Money.h"
 #include "PasswordDigest.h"
+#include "PostingOptions.h"
 #include "Schema.h"
 #include "TGroup.h"
 #include "TUser.h"
@@ -279,6 +282,13 @@ bool CreateTransTitlesTable()
                                     "constraint TRANSTITLES_PK_1 primary key (ENTRYID))")},
                     {noGenerator(QStringLiteral("GenTransNum")),
                      QStringLiteral("create generator GenTransNum")}});
+}
+
+bool AddLinesCheckedGenerator()
+{
+    return runStep(QStringLiteral("خطأ أثناء إضافة مولد فحص سطور القيود\n"),
+                   {{noGenerator(QStringLiteral("LinesCheckedGen")),
+                     QStringLiteral("create generator LinesCheckedGen")}});
 }
 
 bool AddTransTitlesNumField()
@@ -986,6 +996,9 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     silent(!FieldExists(QStringLiteral("Logo"), QStringLiteral("Config")), AddConfigLogoField);
     silent(!FieldExists(QStringLiteral("userID"), QStringLiteral("LOG")), AddLogUserIDField);
     silent(accountsOpenKeyMissing(), AddAccountsOpenKey);
+    silent(!GeneratorExists(QStringLiteral("LinesCheckedGen")), AddLinesCheckedGenerator);
+    if (TableExists(QStringLiteral("TransTitles")) && GeneratorExists(QStringLiteral("LinesCheckedGen")))
+        TellLinesWithoutTitle(ShowMessages);
     silent(!TableExists(QStringLiteral("EMAILS")) || !GeneratorExists(QStringLiteral("emails_emailid_Gen"))
                || !TriggerExists(QStringLiteral("EMAILS_EMAILID_GEN")),
            CreateEmailsTable);
@@ -1007,9 +1020,16 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
 int FillMissingTransTitles()
 {
     return repair([] {
+        // Lines out of balance are no entry of an older release but what is
+        // left of a lost one: they stay for the administrator (see
+        // EntriesWithoutTitle).
+        const int decimals = PostingAmountDecimals();
         const QList<int> ids = readIDs(QStringLiteral(
-            "select distinct t.EntryID from Trans t where not exists "
-            "(select 1 from TransTitles tt where tt.EntryID = t.EntryID) order by t.EntryID"));
+            "select t.EntryID from Trans t where not exists "
+            "(select 1 from TransTitles tt where tt.EntryID = t.EntryID) "
+            "group by t.EntryID having %1 = %2 order by t.EntryID")
+                .arg(Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals),
+                     Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals)));
         FbQuery* q = dmData->sqGeneral2;
         for (int id : ids) {
             q->close();

@@ -137,7 +137,9 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages);
 
 // ---- Data repairs ----
 
-// A header for every entry that has lines but no TransTitles row, made from
+// A header for every entry that has lines but no TransTitles row and whose
+// lines balance (lines out of balance are left for the administrator:
+// LinesWithoutTitle.h), made from
 // its first line (title := Details, its TransType and TransTime, the next
 // voucher number, no group, no value, UserID := the user running the repair).
 // Each header is committed on its own, so that one refused header (dated

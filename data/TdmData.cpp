@@ -592,7 +592,7 @@ bool TdmData::DeleteUser(const QString& Login)
         stSuperTrans->commit();
         return true;
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
+        LastError = DeleteFailureText(e);
         sqGeneralConn2->close();
         stSuperTrans->rollbackQuietly();
         return false;

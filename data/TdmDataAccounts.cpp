@@ -146,7 +146,7 @@ QString chartChangeFailure(TdmData& Data, const FbError& Error)
         return ExceptionText(Error);
     Data.sqGeneral->close();
     Data.SQLTransaction1->rollbackQuietly();
-    return ChartMeetingText + QLatin1Char('\n') + ExceptionText(Error);
+    return ExplainedText(ChartMeetingText, Error);
 }
 
 // A refused new account: the reason into LastError and to the error window.
@@ -603,8 +603,7 @@ bool TdmData::ApplyEditAccounts()
         LastError = r.Text;
     } catch (const FbError& e) {
         const bool closing = isOpenKeyViolation(e) || (!closed.isEmpty() && e.isLockConflict());
-        LastError = closing ? ClosePostingUnderWayText + QLatin1Char('\n') + ExceptionText(e)
-                            : chartChangeFailure(*this, e);
+        LastError = closing ? ExplainedText(ClosePostingUnderWayText, e) : chartChangeFailure(*this, e);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }
@@ -701,9 +700,8 @@ bool TdmData::DisableAccount(int AccountID, const QString& Code)
         sqGeneral->execSql();
         return true;
     } catch (const FbError& e) {
-        LastError = e.isLockConflict() || isOpenKeyViolation(e)
-                        ? ClosePostingUnderWayText + QLatin1Char('\n') + ExceptionText(e)
-                        : ExceptionText(e);
+        LastError = isOpenKeyViolation(e) ? ExplainedText(ClosePostingUnderWayText, e)
+                                          : ChangeFailureText(e, ClosePostingUnderWayText);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }
@@ -931,20 +929,23 @@ struct Subtree
     QSet<int> Branches;
 };
 
-Subtree readSubtree(FbQuery* Query, int ParentAccountID)
+// BranchesOnly: the branches alone, reached through branches (the postable
+// accounts below, however many, are not read).
+Subtree readSubtree(FbQuery* Query, int ParentAccountID, bool BranchesOnly = false)
 {
+    const QString branch = BranchesOnly ? QStringLiteral(" and AccountType = 2") : QString();
     Query->close();
     Query->clearParams();
     Query->setSql(QStringLiteral(
         "with recursive sub (AccountID, ParentID, AccountType, Code, Steps) as ("
         " select AccountID, ParentAccountID, AccountType, Code, 1 from Accounts"
-        " where ParentAccountID = :ParentID"
+        " where ParentAccountID = :ParentID%2"
         " union all"
         " select a.AccountID, a.ParentAccountID, a.AccountType, a.Code, s.Steps + 1"
         " from sub s inner join Accounts a on a.ParentAccountID = s.AccountID"
-        " where s.Steps < %1)"
+        " where s.Steps < %1%3)"
         " select distinct AccountID, ParentID, AccountType, Code from sub"
-        " order by AccountType desc, Code").arg(MaxTreeDepth));
+        " order by AccountType desc, Code").arg(MaxTreeDepth).arg(branch, BranchesOnly ? QStringLiteral(" and a.AccountType = 2") : QString()));
     Query->setParam(QStringLiteral("ParentID"), ParentAccountID);
     Query->open();
     Subtree tree;
@@ -991,7 +992,7 @@ QString TdmData::GetDescendantAccountIDs(int ParentAccountID)
 
 QString TdmData::GetDescendantBranchIDs(int ParentAccountID)
 {
-    const Subtree tree = readSubtree(sqGeneral, ParentAccountID);
+    const Subtree tree = readSubtree(sqGeneral, ParentAccountID, true);
     QSet<int> seen{ParentAccountID};
     QStringList ids;
     appendDescendants(tree, ParentAccountID, true, seen, ids);

@@ -615,7 +615,7 @@ bool TdmData::DeleteEntry(int EntryID)
         }
         return true;
     } catch (const FbError& e) {
-        LastError = ExceptionText(e);
+        LastError = DeleteFailureText(e);
         sqGeneral->close();
         // Lines deleted without their title must not reach a commit.
         SQLTransaction1->rollbackQuietly();
@@ -638,7 +638,7 @@ bool TdmData::DeleteEntry(int EntryID)
         }
         return false;
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
+        LastError = DeleteFailureText(e);
         sqGeneral->close();
         // Lines deleted without their title must not reach a commit.
         SQLTransaction1->rollbackQuietly();
