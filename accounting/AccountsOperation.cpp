@@ -236,16 +236,20 @@ bool GetLeafBalances(const QStringList& IDs, TAccountsArray& Accounts, const QDa
     // statements, whatever the number of accounts, which are handed over as
     // a set of ChosenAccounts.
     QHash<int, QString> leaves;
+    QSet<int> closed;
     {
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
         ChosenAccounts::Fill(&q, ChosenAccounts::ListedAccounts, ids);
-        q.setSql(QStringLiteral("select a.AccountID, a.AccountName from ChosenAccounts c "
+        q.setSql(QStringLiteral("select a.AccountID, a.AccountName, a.Enabled from ChosenAccounts c "
                                 "inner join Accounts a on a.AccountID = c.AccountID "
                                 "where c.SetNo = %1 and a.AccountType = 1")
                      .arg(ChosenAccounts::ListedAccounts));
         q.open();
-        for (q.first(); !q.eof(); q.next())
+        for (q.first(); !q.eof(); q.next()) {
             leaves.insert(q.field(0).asInteger(), q.field(1).asString());
+            if (!q.field(2).isNull() && q.field(2).asInteger() == 0)
+                closed.insert(q.field(0).asInteger());
+        }
     }
     QHash<int, qint64> balances;
     const int decimals = PostingAmountDecimals();
@@ -277,6 +281,7 @@ bool GetLeafBalances(const QStringList& IDs, TAccountsArray& Accounts, const QDa
         account.Units = balances.value(id, 0);
         account.Balance = Money::UnitsToAmount(account.Units, decimals);
         account.HasBalance = account.Units != 0;
+        account.Closed = closed.contains(id);
         Accounts.append(account);
     }
     return !Accounts.isEmpty();

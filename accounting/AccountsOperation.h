@@ -30,6 +30,7 @@ struct TAccount
     qint64 Units = 0;          // the same, exact, in smallest units (PostingAmountDecimals)
     QString AccountName;
     bool HasBalance = false;   // Balance is not 0 at the amount precision
+    bool Closed = false;       // the account is closed (Enabled 0)
 };
 
 using TAccountsArray = QList<TAccount>;

@@ -41,6 +41,8 @@ const QString ChosenBefore = QStringLiteral("سبق إختيار: ");
 const QString ClosingTitle = QStringLiteral("إغلاق حسابات");
 const QString TransferCloseTitle = QStringLiteral("ترحيل حسابات-إغلاق");
 const QString TransferOpenTitle = QStringLiteral("ترحيل حسابات-فتح");
+const QString ClosedWithBalance =
+    QStringLiteral("الحسابات المغلقة التالية تحمل رصيداً حتى تاريخ اﻹغلاق، ولا تُسجَّل على حساب مغلق حركات:");
 
 // Closing and carry-forward entries.
 constexpr int ClosingEntryType = 3;
@@ -261,6 +263,18 @@ bool TfmCloseAccounts::PostClosingEntry(const QString& Title, const AccountsOper
         return false;
     };
 
+    // Every closed account that would take a line, named at once; the
+    // posting itself refuses each such line as well.
+    QStringList closed;
+    for (const AccountsOperation::TAccount& a : Balances) {
+        if (a.HasBalance && a.Closed)
+            closed << a.AccountName;
+    }
+    if (!closed.isEmpty()) {
+        TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء عملية ") + Title,
+                           ClosedWithBalance + QLatin1Char('\n') + closed.join(QLatin1Char('\n')));
+        return false;
+    }
     EntryID = dmData->GetNewEntryID();
     if (EntryID == -1)
         return fail();

@@ -288,9 +288,11 @@ public:
     bool CheckEntry(int EntryID, bool Commit);
     // Deletes the entry's lines and title; refused for an entry whose first
     // line is dated before the open date. An entry without lines is deleted
-    // without that test. An entry with neither lines nor title (deleted by
-    // another user meanwhile) is refused with EntryGoneText(). Never
-    // commits; a failure is rolled back.
+    // without that test. Refused, naming each account, when its lines would
+    // change the balance of a closed account (a closed account holds none),
+    // also when another user closes one meanwhile. An entry with neither
+    // lines nor title (deleted by another user meanwhile) is refused with
+    // EntryGoneText(). Never commits; a failure is rolled back.
     bool DeleteEntry(int EntryID);
     // Why an entry that is no longer there cannot be deleted or changed.
     static QString EntryGoneText();
@@ -358,7 +360,9 @@ public:
     // writes the pending rows and checks the chart they leave: every new row
     // has a type (1 or 2), every written row a name, Enabled 0 or 1, a parent
     // that is 0 or a branch not below itself, and a code no other account
-    // holds; no deleted branch leaves children. Then commits, keeping the
+    // holds; no deleted branch leaves children; an account it closes (Enabled
+    // to 0) has a balance of zero, as DisableAccount requires (each one that
+    // has not is named). Then commits, keeping the
     // transaction and the grid open. On a refusal or a database error the
     // shared transaction is rolled back, the grid gets its rows back as the
     // user left them (still pending), and the result is False with LastError.

@@ -34,6 +34,7 @@ const QString RunningBalanceError = QStringLiteral("حدث خطأ في تقري�
 const QString NoAccountsText = QStringLiteral("لم يحدد أي حساب");
 const QString MoveIntoItselfText = QStringLiteral("لايُمكن نقل فرع إلى نفسه أو إلى أحد الفروع التابعة له");
 const QString CloseNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب لأن رصيده لا يساوي صفراً");
+const QString CloseNamedNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب \"%1\" لأن رصيده لا يساوي صفراً");
 const QString ClosePostingUnderWayText = QStringLiteral(
     "لا يمكن إغلاق الحساب الآن: مستخدم آخر يسجل عليه قيداً أو يعدّل قيوده أو الحساب نفسه. أعد المحاولة بعد قليل");
 const QString CloseUpgradePendingText = QStringLiteral(
@@ -574,8 +575,10 @@ bool TdmData::ApplyEditAccounts()
     // The rows to check once written: new ones and changed ones; and the
     // accounts the grid closes.
     QList<int> inserted, modified, closed;
+    QStringList closedNames;
     const int idColumn = q->fieldIndex(QStringLiteral("ACCOUNTID"));
     const int enabledColumn = q->fieldIndex(QStringLiteral("ENABLED"));
+    const int nameColumn = q->fieldIndex(QStringLiteral("ACCOUNTNAME"));
     for (int row = 0; row < q->recordCount(); ++row) {
         const FbQuery::RowStatus status = q->rowStatus(row);
         if (status == FbQuery::RowStatus::Inserted)
@@ -585,8 +588,10 @@ bool TdmData::ApplyEditAccounts()
         if (status == FbQuery::RowStatus::Modified && enabledColumn >= 0) {
             const QVariant now = q->valueAt(row, enabledColumn);
             const QVariant was = q->originalValueAt(row, enabledColumn);
-            if (!now.isNull() && now.toInt() == 0 && (was.isNull() || was.toInt() != 0))
+            if (!now.isNull() && now.toInt() == 0 && (was.isNull() || was.toInt() != 0)) {
                 closed.append(q->valueAt(row, idColumn).toInt());
+                closedNames.append(nameColumn >= 0 ? q->valueAt(row, nameColumn).toString() : QString());
+            }
         }
     }
 
@@ -595,6 +600,18 @@ bool TdmData::ApplyEditAccounts()
         if (!closed.isEmpty() && !openKeyInPlace(sqGeneral))
             throw AccountRefusal{CloseUpgradePendingText};
         const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
+        // An account is closed at a balance of zero only, as DisableAccount
+        // closes it; every account refused is named.
+        QStringList holding;
+        for (qsizetype i = 0; i < closed.size(); ++i) {
+            qint64 debit = 0;
+            qint64 credit = 0;
+            readAccountBalanceUnits(sqGeneral, closed.at(i), debit, credit);
+            if (debit != credit)
+                holding << CloseNamedNonZeroText.arg(closedNames.at(i));
+        }
+        if (!holding.isEmpty())
+            throw AccountRefusal{holding.join(QLatin1Char('\n'))};
         // A closed account's lines drop their mark of the open account, as
         // DisableAccount's do: what still names it is a posting under way.
         for (int id : std::as_const(closed))

@@ -49,6 +49,8 @@ const QString AmountRefusedLimit = QStringLiteral(" (لا يُحفظ بدقة إ
 const QString NoSuchGroup = QStringLiteral("المجموعة غير موجودة: ");
 const QString LineDetailsField = QStringLiteral("تفاصيل الحركة");
 const QString AccountClosedText = QStringLiteral("الحساب \"%1\" مغلق، أو يغلقه مستخدم آخر الآن: لا تُسجَّل عليه حركات");
+const QString ClosedAccountLinesText =
+    QStringLiteral("الحساب \"%1\" مغلق، وحذف حركاته أو نقلها يترك له رصيداً: لا يُحذف القيد ولا يُعدَّل إلا بعد فتح الحساب");
 // Characters of a refused text that a message quotes.
 constexpr qsizetype QuotedLength = 40;
 
@@ -546,12 +548,51 @@ QString TdmData::EntryGoneText()
     return QStringLiteral("لم يعد هذا القيد موجوداً، فقد حذفه مستخدم آخر");
 }
 
+namespace {
+
+// Why deleting the lines of an entry is refused: one line for each closed
+// account (Enabled 0) whose balance they change, that is on which their
+// debit and credit differ in smallest units; a closed account holds no
+// balance. Empty when there is none. Runs Query in its own transaction.
+QString closedAccountsRefusal(FbQuery* Query, int EntryID)
+{
+    const int decimals = PostingAmountDecimals();
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select a.AccountName from Trans t inner join Accounts a on a.AccountID = t.AccountID "
+                                 "where t.EntryID = :EntryID and a.Enabled = 0 "
+                                 "group by a.AccountID, a.AccountName having ")
+                  + Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals) + QStringLiteral(" <> ")
+                  + Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals)
+                  + QStringLiteral(" order by min(t.TransID)"));
+    Query->setParam(QStringLiteral("EntryID"), EntryID);
+    Query->open();
+    QStringList lines;
+    for (Query->first(); !Query->eof(); Query->next())
+        lines << ClosedAccountLinesText.arg(Query->field(0).asString());
+    Query->close();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 bool TdmData::DeleteEntry(int EntryID)
 {
     try {
         QDateTime transTime, insertionTime;
         if (GetEntryTimes(EntryID, transTime, insertionTime) && isBeforeOpenDate(transTime)) {
             LastError = EntryDateClosed;
+            SQLTransaction1->rollbackQuietly();
+            return false;
+        }
+        // A closed account keeps its lines. A close that another user
+        // commits after this unit of work began, or has pending, rewrote
+        // every line of the account (TdmData::DisableAccount), so the delete
+        // below meets it as a conflict; and a close that comes after the
+        // delete meets the deleted lines the same way.
+        const QString closedRefusal = closedAccountsRefusal(sqGeneral, EntryID);
+        if (!closedRefusal.isEmpty()) {
+            LastError = closedRefusal;
             SQLTransaction1->rollbackQuietly();
             return false;
         }
@@ -573,6 +614,29 @@ bool TdmData::DeleteEntry(int EntryID)
             return false;
         }
         return true;
+    } catch (const FbError& e) {
+        LastError = DeleteFailureText(e);
+        sqGeneral->close();
+        // Lines deleted without their title must not reach a commit.
+        SQLTransaction1->rollbackQuietly();
+        if (e.isLockConflict()) {
+            // Met another user's change: when it was a close, now committed,
+            // the refusal names the account.
+            try {
+                FbTransaction latest(IBConnection1);
+                latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
+                QString closedRefusal;
+                {
+                    FbQuery query(IBConnection1, &latest);
+                    closedRefusal = closedAccountsRefusal(&query, EntryID);
+                }
+                latest.commit();
+                if (!closedRefusal.isEmpty())
+                    LastError = closedRefusal + QLatin1Char('\n') + LastError;
+            } catch (const std::exception&) {
+            }
+        }
+        return false;
     } catch (const std::exception& e) {
         LastError = DeleteFailureText(e);
         sqGeneral->close();

@@ -837,6 +837,65 @@ TEST_F(AccountMaintenanceTest, ACentLeftOverAfterTwoHundredTrillionKeepsTheAccou
     EXPECT_EQ(committedRow(2, "Enabled"), QStringLiteral("0"));
 }
 
+// The grid closes an account only at a balance of zero, to the smallest
+// unit, as the sheet does: every account of the save that holds a balance is
+// named, and nothing of the save is stored; at zero the same save closes them.
+TEST_F(AccountMaintenanceTest, TheGridClosesNoAccountThatHoldsABalanceAndNamesEachOne)
+{
+    ScopedScriptedPrompts prompts;
+    for (int i = 0; i < 25; ++i) {
+        line(2, 8e12, 0);
+        line(2, 0, 8e12);
+    }
+    line(2, 0.01, 0);   // Cash: a cent left over after two hundred trillion
+    line(3, 7, 0);      // Bank: 7
+    line(4, 5, 0);      // Safe: in and out
+    line(4, 0, 5);
+    conn->transaction()->commit();
+    dmData->Commit();
+
+    fmEditAccounts = new TfmEditAccounts();
+    TfmEditAccounts* w = fmEditAccounts;
+    w->Open();
+    w->show();
+    DataSetModel* m = w->dsEditAccounts;
+    const auto rowOf = [m](int id) {
+        for (int row = 0; row < m->rowCount(); ++row) {
+            if (m->data(m->index(row, m->columnOf(QStringLiteral("ACCOUNTID")))).toInt() == id)
+                return row;
+        }
+        return -1;
+    };
+    for (int id : {2, 3, 4}) {
+        ASSERT_GE(rowOf(id), 0);
+        ASSERT_TRUE(m->setData(m->index(rowOf(id), m->columnOf(QStringLiteral("ENABLED"))), 0));
+    }
+    ASSERT_TRUE(m->setData(m->index(rowOf(9), m->columnOf(QStringLiteral("ACCOUNTNAME"))), QStringLiteral("Renamed")));
+    ASSERT_TRUE(m->submit());
+
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء حفظ الحسابات"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(),
+              QStringLiteral("لا يمكن إغلاق الحساب \"Cash\" لأن رصيده لا يساوي صفراً\n"
+                             "لا يمكن إغلاق الحساب \"Bank\" لأن رصيده لا يساوي صفراً"));
+    for (int id : {2, 3, 4})
+        EXPECT_EQ(committedRow(id, "Enabled"), QStringLiteral("1")) << id;
+    EXPECT_EQ(committedRow(9, "AccountName"), QStringLiteral("One"));
+    EXPECT_TRUE(dmData->sqEditAccounts->hasPendingUpdates());
+    fmErrorDlg->close();
+
+    // Brought to zero, the same save closes all three.
+    line(2, 0, 0.01);
+    line(3, 0, 7);
+    conn->transaction()->commit();
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    for (int id : {2, 3, 4})
+        EXPECT_EQ(committedRow(id, "Enabled"), QStringLiteral("0")) << id;
+    EXPECT_EQ(committedRow(9, "AccountName"), QStringLiteral("Renamed"));
+}
+
 TEST_F(AccountMaintenanceTest, PrintedSheetAndChartAreLaidOut)
 {
     line(3, 250.5, 0);

@@ -487,6 +487,45 @@ TEST_F(ClosingEntriesTest, LargeBalancesCloseExactlyAndOnesBeyondALineAreRefused
     EXPECT_EQ(entryCount(), 1);
 }
 
+// Accounts closed at a zero balance may still hold one at the cutoff: a
+// closing entry of their branches is refused naming every such account, not
+// only the first, and nothing is posted.
+TEST_P(ClosingEntriesModes, AClosingEntryNamesEveryClosedAccountHoldingABalanceAtTheCutoff)
+{
+    line(2, 0, 527.25, "2024-02-01T09:00:00");   // Cash: zero in all, 520.25 at the cutoff
+    line(6, 300, 0, "2024-02-01T09:00:00");      // Sales: zero in all, 300 credit at the cutoff
+    line(8, 227.25, 0, "2024-02-01T09:00:00");
+    conn->transaction()->commit();
+    dmData->Commit();
+    ASSERT_TRUE(dmData->DisableAccount(2, QStringLiteral("11"))) << dmData->LastError.toStdString();
+    ASSERT_TRUE(dmData->DisableAccount(6, QStringLiteral("21"))) << dmData->LastError.toStdString();
+    ASSERT_TRUE(dmData->DisableAccount(4, QStringLiteral("13"))) << dmData->LastError.toStdString();   // zero throughout
+    dmData->Commit();
+
+    ScopedScriptedPrompts prompts;
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        prompts->clear();
+        fmErrorDlg->close();
+        open(mode, QDate(2023, 12, 31), QDate(2024, 1, 1));
+        pick(window->bbSelectClosing, QStringLiteral("[32] Carry"));
+        pick(window->bbInsert, QStringLiteral("[1] Assets"));
+        pick(window->bbInsert, QStringLiteral("[2] Income"));
+        prompts->answerQuestion(true);
+        QTest::mouseClick(window->bbClose, Qt::LeftButton);
+        EXPECT_EQ(prompts->lastText(), mode == 0 ? ClosingFailed : TransferFailed);
+        ASSERT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_EQ(fmErrorDlg->stTitle->text(),
+                  mode == 0 ? QStringLiteral("خطأ أثناء عملية إغلاق حسابات") : QStringLiteral("خطأ أثناء عملية ترحيل حسابات-إغلاق"));
+        EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(),
+                  QStringLiteral("الحسابات المغلقة التالية تحمل رصيداً حتى تاريخ اﻹغلاق، ولا تُسجَّل على حساب مغلق حركات:\n"
+                                 "Cash\nSales"));
+        EXPECT_EQ(entryCount(), 0);
+        EXPECT_EQ(committed(QStringLiteral("select count(*) from Trans where EntryID <> 1")), QStringList{QStringLiteral("0")});
+        window->close();
+    }
+}
+
 // A number below those this year's entries carry would give them out again:
 // the window says so, naming the highest, and sets it only after a yes.
 // Numbers of earlier years do not count, so a new year restarts in one step.

@@ -95,6 +95,36 @@ TEST_F(JournalEditorsTest, ModifyInTheMultiLineEditorChosenWithOneClick)
     EXPECT_EQ(titles(), QStringList{QStringLiteral("%1|to change|5||10|130").arg(entryID)});
 }
 
+// An entry whose debit brought Cash to zero before Cash was closed: a modify
+// that moves the debit to another account is refused naming Cash, and the
+// journal stays as it was.
+TEST_F(JournalEditorsTest, AModifyThatMovesALineOffAClosedAccountIsRefused)
+{
+    const int entryID = entryOfAClosedCash(QStringLiteral("to move"));
+    const QStringList before = everything();
+    select(entryID);
+
+    bool ran = false;
+    QString detail;
+    choose(&TfmSelectEditor::rbMulti, [this, &ran, &detail] {
+        ran = true;
+        TfmMultiEntry* m = fmMultiEntry;
+        type(m->sgDebit, 0, 0, QStringLiteral("[14] Rent"));
+        prompts->answerQuestion(true);
+        m->bbInsertEntry->click();
+        detail = prompts->lastText();
+        if (m->isVisible())
+            m->reject();
+    });
+    journal->bbModify->click();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(detail, QStringLiteral("حدث خطأ أثناء حذف القيد القديم\n"
+                                     "الحساب \"Cash\" مغلق، وحذف حركاته أو نقلها يترك له رصيداً: لا يُحذف القيد ولا يُعدَّل إلا بعد فتح الحساب"))
+        << detail.toStdString();
+    dmData->Commit();
+    EXPECT_EQ(everything(), before);
+}
+
 TEST_F(JournalEditorsTest, NewFromOldInTheVerticalEditorPostsACopy)
 {
     const int entryID = addEntry(Entry{});

@@ -168,6 +168,22 @@ protected:
         return entryID;
     }
 
+    // An entry that debits Cash 100, one that brings Cash back to zero, and
+    // Cash then closed as the information sheet closes it; the first entry.
+    int entryOfAClosedCash(const QString& title)
+    {
+        journal_test::Entry in;
+        in.Title = title;
+        const int entryID = addEntry(in);
+        journal_test::Entry back;
+        back.Title = QStringLiteral("back");
+        back.Lines = {{BankID, 100, 0, QStringLiteral("d")}, {CashID, 0, 100, QStringLiteral("c")}};
+        addEntry(back);
+        EXPECT_TRUE(dmData->DisableAccount(CashID, QStringLiteral("11"))) << dmData->LastError.toStdString();
+        dmData->Commit();
+        return entryID;
+    }
+
     int addDocument(const QString& title, const QString& fileName, const QByteArray& contents)
     {
         const int id = ++lastDocumentID;

@@ -682,6 +682,26 @@ TEST_F(TfmTransactionsTest, AFailedDeleteShowsTheErrorAndLeavesTheEntryAndItsLin
     EXPECT_TRUE(shownIDs().contains(id));
 }
 
+// An entry whose lines brought Cash to zero before Cash was closed: the
+// delete is refused naming the account, and the entry stays.
+TEST_F(TfmTransactionsTest, AnEntryAClosedAccountNeedsIsNotDeleted)
+{
+    const int id = entryOfAClosedCash(QStringLiteral("in"));
+    const QStringList before = entryRows(id);
+
+    journal->bbLastClick();
+    select(id);
+    ScopedScriptedPrompts prompts;
+    prompts->answerQuestion(true);
+    QTest::mouseClick(journal->bbDelete, Qt::LeftButton);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(),
+              QStringLiteral("الحساب \"Cash\" مغلق، وحذف حركاته أو نقلها يترك له رصيداً: لا يُحذف القيد ولا يُعدَّل إلا بعد فتح الحساب"));
+    dmData->Commit();
+    EXPECT_EQ(entryRows(id), before);
+    EXPECT_TRUE(shownIDs().contains(id));
+}
+
 TEST_F(TfmTransactionsTest, ReverseAsksForATitleAndPostsTheSwappedEntry)
 {
     Entry e;

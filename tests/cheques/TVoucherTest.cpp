@@ -203,6 +203,25 @@ TEST_F(TVoucherTest, DeletingACashVoucherRemovesItsEntryUnlessTheDateIsClosed)
     EXPECT_EQ(committed("select count(*) from Trans"), QStringList{"2"});
 }
 
+// A voucher whose entry brought the client's account to zero before it was
+// closed stays: deleting it is refused naming the account, and the voucher
+// and both entries stay whole.
+TEST_F(TVoucherTest, AVoucherIsNotDeletedWhenItsEntryWouldLeaveAClosedAccountHoldingABalance)
+{
+    const int receipt = cash(vtReceipt, 10);
+    ASSERT_GT(receipt, 0) << voucher->LastError.toStdString();
+    ASSERT_GT(cash(vtPayment, 10), 0) << voucher->LastError.toStdString();
+    ASSERT_TRUE(dmData->DisableAccount(ClientID, QStringLiteral("12"))) << dmData->LastError.toStdString();
+    dmData->Commit();
+    const QStringList before = everything();
+
+    EXPECT_FALSE(voucher->DeleteVoucher(receipt));
+    EXPECT_EQ(voucher->LastError,
+              QStringLiteral("الحساب \"Client\" مغلق، وحذف حركاته أو نقلها يترك له رصيداً: لا يُحذف القيد ولا يُعدَّل إلا بعد فتح الحساب"));
+    dmData->Commit();
+    EXPECT_EQ(everything(), before);
+}
+
 TEST_F(TVoucherTest, ChequeVouchersRegisterTheirChequeAndGoWithItWhenDeleted)
 {
     TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);

@@ -14,6 +14,7 @@
 #include "TdmData.h"
 #include "Formatting.h"
 #include "TfmConfig.h"
+#include "TfmErrorDlg.h"
 #include "TfmInsertCheque.h"
 #include "TfmNewCashVoucher.h"
 #include "TfmVoucherMod.h"
@@ -527,6 +528,36 @@ TEST_F(TfmVoucherModTest, OnlyTheAuthorDeletesAndOnlyWithinTheAllowedHours)
     EXPECT_EQ(committed("select Details from Vouchers order by Details"), (QStringList{"old", "theirs"}));
     EXPECT_EQ(committed("select count(*) from Trans"), QStringList{"4"});
     EXPECT_EQ(listed(TfmVoucherMod::ColDetails), (QStringList{"theirs", "old"}));
+}
+
+// A receipt whose entry brought the client to zero before the client's
+// account was closed: the window's delete says why it is refused, naming the
+// account, and the voucher and its entry stay.
+TEST_F(TfmVoucherModTest, AVoucherAClosedAccountNeedsIsNotDeleted)
+{
+    for (auto [type, details] : {std::pair{vtReceipt, "in"}, std::pair{vtPayment, "out"}}) {
+        TfmNewCashVoucher* dlg = startVoucher(type);
+        ASSERT_NE(dlg, nullptr);
+        fill(dlg, QStringLiteral("5"), QString::fromUtf8(details));
+        pressOk(dlg);
+    }
+    ASSERT_EQ(committed("select count(*) from Vouchers"), QStringList{"2"});
+    ASSERT_TRUE(dmData->DisableAccount(ClientID, QStringLiteral("12"))) << dmData->LastError.toStdString();
+    dmData->Commit();
+    QTest::mouseClick(window->bbSearch, Qt::LeftButton);
+    const int row = listed(TfmVoucherMod::ColDetails).indexOf(QStringLiteral("in"));
+    ASSERT_GE(row, 0);
+
+    prompts->clear();
+    prompts->answerQuestion(true);
+    clickRow(row);
+    QTest::mouseClick(window->bbDelete, Qt::LeftButton);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("تعذر الحذف"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(),
+              QStringLiteral("الحساب \"Client\" مغلق، وحذف حركاته أو نقلها يترك له رصيداً: لا يُحذف القيد ولا يُعدَّل إلا بعد فتح الحساب"));
+    EXPECT_EQ(committed("select count(*) from Vouchers"), QStringList{"2"});
+    EXPECT_EQ(committed("select count(*) from Trans"), QStringList{"4"});
 }
 
 TEST_F(TfmVoucherModTest, TheTypeFilterAndTheAccountBoxChooseWhatIsListed)

@@ -388,4 +388,29 @@ TEST_F(TProcedureTest, DeletionStopsWhenItsEntryCannotBeDeleted)
               (QStringList{"1", "1", "2"}));
 }
 
+// A procedure whose entry brought Fees to zero before Fees was closed
+// stays: deleting it is refused naming the account, and nothing goes.
+TEST_F(TProcedureTest, DeletionStopsWhenItsEntryWouldLeaveAClosedAccountHoldingABalance)
+{
+    const int h = store->Execute(base(), ClientID, TProcedure::StateApproved, QStringLiteral("Visit"), QString(), GroupID,
+                                 {done(QStringLiteral("Service"), ClientAccID, FeesID, 10)});
+    ASSERT_GT(h, 0) << store->LastError.toStdString();
+    const int back = dmData->GetNewEntryID();
+    ASSERT_TRUE(dmData->AddTrans(FeesID, back, 1, QStringLiteral("back"), 0, 10, QDateTime())
+                && dmData->AddTrans(CashID, back, 1, QStringLiteral("back"), 10, 0, QDateTime())
+                && dmData->AddTransTitle(back, GroupID, QStringLiteral("back"), 1, 0, 10, QDateTime(), QString())
+                && dmData->CheckEntry(back, true))
+        << dmData->LastError.toStdString();
+    ASSERT_TRUE(dmData->DisableAccount(FeesID, QStringLiteral("31"))) << dmData->LastError.toStdString();
+    dmData->Commit();
+
+    EXPECT_FALSE(store->DeleteProcHistory(h));
+    EXPECT_EQ(store->LastError,
+              QStringLiteral("الحساب \"Fees\" مغلق، وحذف حركاته أو نقلها يترك له رصيداً: لا يُحذف القيد ولا يُعدَّل إلا بعد فتح الحساب"));
+    dmData->Commit();
+    EXPECT_EQ(committed("select count(*) from ProcHistory union all select count(*) from ProcItemsHistory "
+                        "union all select count(*) from Trans"),
+              (QStringList{"1", "1", "4"}));
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "PostingOptions.h"
 #include "TestDatabase.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <memory>
 
@@ -27,6 +28,8 @@ const QString ClosedText = QStringLiteral("الحساب \"الصندوق\" مغ�
 const QString UnderWayText = QStringLiteral(
     "لا يمكن إغلاق الحساب الآن: مستخدم آخر يسجل عليه قيداً أو يعدّل قيوده أو الحساب نفسه. أعد المحاولة بعد قليل");
 const QString LineError = QStringLiteral("حدث خطأ أثناء إضافة القيد :");
+const QString ClosedLinesText = QStringLiteral(
+    "الحساب \"%1\" مغلق، وحذف حركاته أو نقلها يترك له رصيداً: لا يُحذف القيد ولا يُعدَّل إلا بعد فتح الحساب");
 
 // Postable accounts under branch 9: the one that is closed, and two others.
 constexpr int Cash = 1;
@@ -259,6 +262,77 @@ TEST_P(AccountCloseRaceTest, ABalanceThatCannotBeReadIsNamedInTheRefusal)
     EXPECT_GT(closer->LastError.size(), QStringLiteral("خطأ في تجميع رصيد الحساب رقم:1\n").size());
     conn->transaction()->commit();
     EXPECT_EQ(scalar(conn, QStringLiteral("select Enabled from Accounts where AccountID = 1")).toInt(), 1);
+}
+
+// An entry whose lines brought accounts to zero before they were closed
+// stays: deleting it (as a modify that moves its lines elsewhere begins) is
+// refused naming every closed account it would leave holding a balance, in
+// the order of their lines, and changes nothing. An entry that leaves a
+// closed account's balance as it is goes.
+TEST_P(AccountCloseRaceTest, AnEntryThatWouldLeaveAClosedAccountHoldingABalanceStays)
+{
+    // Sales is closed at zero as well; an entry whose line on it is 0
+    // leaves its balance as it is.
+    const int first = poster->GetNewEntryID();
+    ASSERT_TRUE(line(poster.get(), first, Sales, 0, 1.25) && line(poster.get(), first, Cash, 5, 0)
+                && line(poster.get(), first, Bank, 0, 3.75) && finish(poster.get(), first, 5))
+        << poster->LastError.toStdString();
+    ASSERT_TRUE(post(poster.get(), Bank, Cash, 5));
+    ASSERT_TRUE(post(poster.get(), Sales, Bank, 1.25));
+    const int untouched = poster->GetNewEntryID();
+    ASSERT_TRUE(line(poster.get(), untouched, Sales, 0, 0) && line(poster.get(), untouched, Bank, 0.01, 0)
+                && line(poster.get(), untouched, Bank, 0, 0.01) && finish(poster.get(), untouched, 0.01))
+        << poster->LastError.toStdString();
+    ASSERT_TRUE(closer->DisableAccount(Cash, CashCode)) << closer->LastError.toStdString();
+    ASSERT_TRUE(closer->DisableAccount(Sales, QStringLiteral("13"))) << closer->LastError.toStdString();
+    closer->Commit();
+    const QStringList before = journal();
+
+    EXPECT_FALSE(poster->DeleteEntry(first));
+    EXPECT_EQ(poster->LastError, ClosedLinesText.arg(QStringLiteral("Sales")) + QLatin1Char('\n')
+                                     + ClosedLinesText.arg(QStringLiteral("الصندوق")));
+    EXPECT_FALSE(poster->SQLTransaction1->isActive()) << "the refused delete is rolled back";
+    poster->Commit();
+    EXPECT_EQ(journal(), before);
+    EXPECT_EQ(cashState(), QStringLiteral("enabled 0; lines 5|0;0|5"));
+
+    ASSERT_TRUE(poster->DeleteEntry(untouched)) << poster->LastError.toStdString();
+    poster->Commit();
+    EXPECT_EQ(journal().filter(QRegularExpression(QStringLiteral("^%1(\\||$)").arg(untouched))), QStringList());
+}
+
+// Deleting an entry and closing one of its accounts, by two users at once:
+// a close pending or committed since the deleting user's view began refuses
+// the delete, which leaves the entry whole; once the close is committed the
+// refusal names the account.
+TEST_P(AccountCloseRaceTest, ADeleteMeetingACloseIsRefusedAndNamesTheAccountOnceClosed)
+{
+    const int first = poster->GetNewEntryID();
+    ASSERT_TRUE(line(poster.get(), first, Cash, 5, 0) && line(poster.get(), first, Bank, 0, 5) && finish(poster.get(), first, 5));
+    ASSERT_TRUE(post(poster.get(), Bank, Cash, 5));
+    const QStringList before = journal();
+    qint64 debit = 0, credit = 0;
+
+    // The close is pending.
+    ASSERT_TRUE(poster->GetAccountBalanceUnits(Sales, debit, credit));
+    ASSERT_TRUE(closer->DisableAccount(Cash, CashCode)) << closer->LastError.toStdString();
+    EXPECT_FALSE(poster->DeleteEntry(first));
+    EXPECT_FALSE(poster->LastError.isEmpty());
+    EXPECT_FALSE(poster->SQLTransaction1->isActive());
+
+    // Committed after the deleting user's view began, and before it.
+    ASSERT_TRUE(poster->GetAccountBalanceUnits(Sales, debit, credit));
+    closer->Commit();
+    EXPECT_FALSE(poster->DeleteEntry(first));
+    EXPECT_TRUE(poster->LastError.startsWith(ClosedLinesText.arg(QStringLiteral("الصندوق")) + QLatin1Char('\n')))
+        << poster->LastError.toStdString();
+    EXPECT_FALSE(poster->SQLTransaction1->isActive());
+    EXPECT_FALSE(poster->DeleteEntry(first));
+    EXPECT_EQ(poster->LastError, ClosedLinesText.arg(QStringLiteral("الصندوق")));
+
+    poster->Commit();
+    EXPECT_EQ(journal(), before);
+    EXPECT_EQ(cashState(), QStringLiteral("enabled 0; lines 5|0;0|5"));
 }
 
 // A delete that meets another user's change of the same entry, pending or

@@ -185,6 +185,33 @@ TEST_F(StockApprovalTest, APricedSupplyOrReturnDebitsPurchasesAndTaxAgainstTheCh
     EXPECT_EQ(lines(entryOf(back)).value(1).section(QLatin1Char('|'), 0, 2), QStringLiteral("3|0|4"));
 }
 
+// An approved supply whose entry brought the supplier to zero before the
+// supplier's account was closed stays: deleting the action is refused
+// naming the account, and the action and its entry stay whole.
+TEST_F(StockApprovalTest, AnActionIsNotDeletedWhenItsEntryWouldLeaveAClosedAccountHoldingABalance)
+{
+    const int supply = record(StockAction::Supply, StockState::Awaiting, {{BoxID, 1, 114}}, MainStore, 114);
+    ASSERT_EQ(approve(supply, SupplierID), Outcome::Approved);
+    const int entry = entryOf(supply);
+    ASSERT_GT(entry, 0);
+    const int paid = dmData->GetNewEntryID();
+    ASSERT_TRUE(dmData->AddTrans(SupplierID, paid, 1, QStringLiteral("paid"), 0, 114, QDateTime())
+                && dmData->AddTrans(CashID, paid, 1, QStringLiteral("paid"), 114, 0, QDateTime())
+                && dmData->AddTransTitle(paid, GroupID, QStringLiteral("paid"), 1, 0, 114, QDateTime(), QString())
+                && dmData->CheckEntry(paid, true))
+        << dmData->LastError.toStdString();
+    ASSERT_TRUE(dmData->DisableAccount(SupplierID, QStringLiteral("12"))) << dmData->LastError.toStdString();
+    dmData->Commit();
+    const QStringList before = lines(entry);
+
+    EXPECT_FALSE(dmStock->DeleteBatch(supply));
+    EXPECT_EQ(dmStock->LastError,
+              QStringLiteral("الحساب \"Supplier\" مغلق، وحذف حركاته أو نقلها يترك له رصيداً: لا يُحذف القيد ولا يُعدَّل إلا بعد فتح الحساب"));
+    dmData->Commit();
+    EXPECT_EQ(lines(entry), before);
+    EXPECT_EQ(state(supply), QStringLiteral("1|%1|%2|%3").arg(PurchasesID).arg(SupplierID).arg(entry));
+}
+
 TEST_F(StockApprovalTest, APreliminarySaleCreditsTheStoresSalesAndTax)
 {
     // Bills numbered apart from the actions: the sale's bill number is not
