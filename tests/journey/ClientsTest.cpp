@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QPlainTextEdit>
