@@ -42,12 +42,13 @@ QString describe(const Placed& P)
             placed.Bottom = p.RectMm.bottom();
             placed.Name = p.ItemName;
             placed.Text = p.String;
-            if (p.WordWrap) {
+            if (p.WordWrap && rpt::TextWidthMm(p.String, p.Font) > p.RectMm.width()) {
                 placed.Left = p.RectMm.left();
                 placed.Right = p.RectMm.right();
             } else {
+                // One line, wrapped or not.
                 const double need = rpt::TextWidthMm(p.String.trimmed(), p.Font);
-                if (need > p.RectMm.width() + 0.01)
+                if (!p.WordWrap && need > p.RectMm.width() + 0.01)
                     faults << QStringLiteral("page %1: %2 needs %3 mm in %4 mm")
                                   .arg(page + 1)
                                   .arg(describe(placed))
