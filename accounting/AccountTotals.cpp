@@ -299,8 +299,12 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     // those accounts and no other: the children of the chosen branches are
     // added, the accounts the viewer may not see dropped.
     auto completeSet = [&] {
-        if (!Accounts.BranchIDs.isEmpty())
+        if (!Accounts.BranchIDs.isEmpty()) {
+            // Nothing below a branch the viewer may not see is visible.
+            if (hidden)
+                ChosenAccounts::KeepVisible(Query, branchSet, *Accounts.ViewerID);
             ChosenAccounts::AddChildren(Query, chosenSet, branchSet);
+        }
         if (hidden)
             ChosenAccounts::KeepOnly(Query, chosenSet, visible, {{QStringLiteral("ViewerID"), *Accounts.ViewerID}});
     };

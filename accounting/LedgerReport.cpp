@@ -63,7 +63,8 @@ bool FillSelection(FbQuery* Query, const AccountSelection& Selection)
 {
     if (Selection.AccountIDs.isEmpty() && Selection.BranchIDs.isEmpty())
         return false;
-    ChosenAccounts::FillChoice(Query, SelectionSet, BranchSet, Selection.AccountIDs, Selection.BranchIDs);
+    ChosenAccounts::FillChoice(Query, SelectionSet, BranchSet, Selection.AccountIDs, Selection.BranchIDs,
+                               Selection.ViewerID);
     return true;
 }
 
@@ -71,16 +72,29 @@ namespace {
 
 // The start of a statement over the selection's lines ("from ... where "):
 // driven by the selection's accounts when there are any, else by the
-// journal. Lines of accounts the viewer may not see are left out.
+// journal. Times, when given, is the lines' time condition on the alias %1
+// (the lines' table). Lines of accounts the viewer may not see are left out.
 QString linesFrom(FbQuery* Query, const AccountSelection& Selection, bool Chosen, const QString& More,
-                  QList<QPair<QString, QVariant>>& Params)
+                  QList<QPair<QString, QVariant>>& Params, const QString& Times = QString())
 {
+    // The chosen accounts' lines are found first, each account's through
+    // its account and time index, by an outer join that the engine must
+    // read in this order whatever it knows of the tables (a database whose
+    // index statistics were never refreshed would otherwise read every line
+    // of the period through the time index); the lines' other columns are
+    // read by key afterwards.
     QString sql = Chosen && FillSelection(Query, Selection)
-                      ? QStringLiteral(" from ChosenAccounts ca inner join Trans on Trans.AccountID = ca.AccountID "
-                                       "inner join Accounts on Accounts.AccountID = Trans.AccountID ")
-                            + More + QStringLiteral(" where ca.SetNo = %1 and ").arg(SelectionSet)
+                      ? QStringLiteral(" from (select t.TransID from ChosenAccounts ca left join Trans t "
+                                       "on t.AccountID = ca.AccountID")
+                            + (Times.isEmpty() ? QString() : QStringLiteral(" and ") + Times.arg(QStringLiteral("t")))
+                            + QStringLiteral(" where ca.SetNo = %1 and t.TransID is not null) chosen "
+                                             "inner join Trans on Trans.TransID = chosen.TransID "
+                                             "inner join Accounts on Accounts.AccountID = Trans.AccountID ")
+                                  .arg(SelectionSet)
+                            + More + QStringLiteral(" where ")
                       : QStringLiteral(" from Trans inner join Accounts on Accounts.AccountID = Trans.AccountID ")
-                            + More + QStringLiteral(" where ");
+                            + More + QStringLiteral(" where ")
+                            + (Times.isEmpty() ? QString() : Times.arg(QStringLiteral("Trans")) + QStringLiteral(" and "));
     if (Selection.ViewerID) {
         sql += TAccount::VisibleSql(QStringLiteral("Trans.AccountID"), QStringLiteral("ViewerID"))
                + QStringLiteral(" and ");
@@ -95,9 +109,9 @@ qint64 OpeningBalance(FbQuery* Query, const AccountSelection& Selection, const Q
                       bool IncludeArchive)
 {
     QList<QPair<QString, QVariant>> params;
-    const QString from = linesFrom(Query, Selection, true, QString(), params);
+    const QString from = linesFrom(Query, Selection, true, QString(), params, QStringLiteral("%1.TransTime < :FromDate"));
     QStringList where;
-    where << QStringLiteral("Trans.TransTime < :FromDate");
+    where << QStringLiteral("1 = 1");
     if (!IncludeArchive)
         where << QStringLiteral("Trans.TransType in (1, 2)");
     Query->close();
@@ -138,12 +152,14 @@ void OpenLedger(FbQuery* Query, const AccountSelection& Selection, const TReport
                                                   "left join Trans Line on Line.TransID = Trans.TransID "
                                                   "left join Accounts LineAccount "
                                                   "on LineAccount.AccountID = Trans.AccountID"),
-                                   params);
+                                   params,
+                                   Props.IncludeDate
+                                       ? QStringLiteral("%1.TransTime >= :FromDate and %1.TransTime < :ToDate")
+                                       : QString());
     QStringList where;
     if (!Props.IncludeArchive)
         where << QStringLiteral("Trans.TransType in (1, 2)");
     if (Props.IncludeDate) {
-        where << QStringLiteral("Trans.TransTime >= :FromDate and Trans.TransTime < :ToDate");
         params.append({QStringLiteral("FromDate"), startOf(Props.FromDate)});
         params.append({QStringLiteral("ToDate"), startOf(Props.ToDate.addDays(1))});
     }

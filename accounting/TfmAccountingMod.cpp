@@ -2,6 +2,7 @@
 
 #include "AccountsOperation.h"
 #include "AmountWidth.h"
+#include "LeftToRightColumn.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -354,6 +355,8 @@ void TfmAccountingMod::buildWindow()
     for (int c = 0; c < 6; ++c)
         sgRequests->setColumnWidth(c, widths[c]);
     AmountColumns(sgRequests, {2});
+    // The date, then the time, as they are read.
+    LeftToRightColumn(sgRequests, 3);
     sgRequests->verticalHeader()->hide();
     sgRequests->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgRequests->setSelectionBehavior(QAbstractItemView::SelectRows);

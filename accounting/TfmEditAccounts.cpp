@@ -3,7 +3,10 @@
 #include "TSecurityClass.h"
 
 #include "DBNavigator.h"
+#include "DBGrid.h"
 #include "DataSetModel.h"
+#include "EditableGrid.h"
+#include "ErrorText.h"
 #include "FbQuery.h"
 #include "TAccount.h"
 #include "TdmData.h"
@@ -63,11 +66,10 @@ TfmEditAccounts::TfmEditAccounts(QWidget* parent)
         TfmMain::ShowError(QStringLiteral("accounting"), windowTitle(), message);
     });
 
-    DBGrid1 = new QTableView(this);
+    // Worked from the keyboard as every data grid is (DBGrid).
+    DBGrid1 = new DBGrid(this);
     DBGrid1->setLayoutDirection(Qt::RightToLeft);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    SetupEditableGrid(DBGrid1);
     dsEditAccounts = new AccountsGridModel(accounts, this);
     dsEditAccounts->setColumns({
         {QStringLiteral("ACCOUNTID"), QStringLiteral("رقم الحساب"), true},
@@ -79,6 +81,10 @@ TfmEditAccounts::TfmEditAccounts(QWidget* parent)
         {QStringLiteral("ACCOUNTTYPE"), QStringLiteral("النوع")},
     });
     DBGrid1->setModel(dsEditAccounts);
+    // A new row is posted when the data set moves off it, not as soon as
+    // the view's current row follows it there.
+    QObject::disconnect(DBGrid1->selectionModel(), SIGNAL(currentRowChanged(QModelIndex,QModelIndex)),
+                        dsEditAccounts, SLOT(submit()));
     bindCurrentRow(DBGrid1, accounts);
     DBNavigator1->setDataSet(accounts);
     connect(dsEditAccounts, &DataSetModel::writeFailed, this, [this](const QString& message) {
@@ -127,6 +133,12 @@ void TfmEditAccounts::bbSaveClick()
     FbQuery* q = dmData->sqEditAccounts;
     if (!dsEditAccounts->submit())
         return;   // the refusal is shown by the grid
+    try {
+        dsEditAccounts->dropEmptyNewRows();
+    } catch (const std::exception& e) {
+        TfmMain::ShowError(QStringLiteral("accounting"), SaveErrorTitle, ExceptionText(e));
+        return;
+    }
     const int current = q->isOpen() && !q->isEmpty() ? q->field(QStringLiteral("ACCOUNTID")).asInteger() : 0;
     if (!dmData->ApplyEditAccounts()) {
         TfmMain::ShowError(QStringLiteral("accounting"), SaveErrorTitle, dmData->LastError);
@@ -148,15 +160,6 @@ bool TfmEditAccounts::eventFilter(QObject* watched, QEvent* event)
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         FbQuery* q = dmData->sqEditAccounts;
-        const bool atLastRow = DBGrid1->currentIndex().row() == dsEditAccounts->rowCount() - 1;
-        if ((key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier)
-            || (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && q->isOpen()
-                && q->state() == FbQuery::State::Browse && atLastRow)) {
-            const int column = std::max(0, DBGrid1->currentIndex().column());
-            if (dsEditAccounts->insertRows(dsEditAccounts->rowCount(), 1))
-                DBGrid1->setCurrentIndex(dsEditAccounts->index(dsEditAccounts->rowCount() - 1, column));
-            return true;
-        }
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
             if (q->isOpen() && q->state() == FbQuery::State::Insert)
                 q->cancel();   // a new row not yet kept is simply dropped

@@ -5,6 +5,7 @@
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "ErrorText.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "RowsWatch.h"
@@ -230,7 +231,7 @@ void TfmEditEntryForms::bbDeleteClick()
         sqDelete->execSql();
         Refresh();
     } catch (const std::exception& e) {
-        failed(QString(), QString::fromUtf8(e.what()));
+        failed(QString(), DeleteFailureText(e));
     }
 }
 

@@ -52,19 +52,18 @@ struct Conditions
 // Set ChosenSet of the transaction of Query := the accounts whose lines the
 // choice looks at: one branch chosen alone stands for every account below
 // it; otherwise the accounts chosen and the children of the branches chosen.
-void fillChoice(FbQuery* Query, const QString& AccountIDs, const QString& BranchIDs)
+// The branches the user may not see are passed by: nothing below them shows.
+void fillChoice(FbQuery* Query, const QString& AccountIDs, const QString& BranchIDs, int UserID)
 {
     const Ledger::AccountSelection selection = Ledger::ParseSelection(AccountIDs, BranchIDs);
     const QList<int> all = selection.AccountIDs + selection.BranchIDs;
     if (all.size() == 1 && dmData->Account->IsBranch(all.front())) {
         ChosenAccounts::Fill(Query, ChosenSet, {});
-        ChosenAccounts::AddBelow(Query, ChosenSet, all.front());
+        ChosenAccounts::AddBelow(Query, ChosenSet, all.front(), UserID);
     } else if (all.size() == 1) {
         ChosenAccounts::Fill(Query, ChosenSet, all);
     } else {
-        ChosenAccounts::Fill(Query, ChosenSet, selection.AccountIDs);
-        ChosenAccounts::Fill(Query, BranchSet, selection.BranchIDs);
-        ChosenAccounts::AddChildren(Query, ChosenSet, BranchSet);
+        ChosenAccounts::FillChoice(Query, ChosenSet, BranchSet, selection.AccountIDs, selection.BranchIDs, UserID);
     }
 }
 
@@ -242,7 +241,7 @@ void TfmTransList::Execute(const QString& AccountIDs, const QString& AccountsCap
     // Every type of entry counts.
     const int userID = fmMain ? fmMain->UserID : 0;
     if (Props.SelectAccounts)
-        fillChoice(sqTransList, AccountIDs, BranchIDs);
+        fillChoice(sqTransList, AccountIDs, BranchIDs, userID);
     const Conditions where = entryConditions(Props, userID);
     const QString conditions = where.Sql.join(QStringLiteral(" and "));
     const QString from = entriesFrom(Props.SelectAccounts);

@@ -9,6 +9,7 @@
 #include "Formatting.h"
 #include "IniFile.h"
 #include "JournalTexts.h"
+#include "LeftToRightColumn.h"
 #include "ModuleWindow.h"
 #include "NumberSpinBox.h"
 #include "NumberText.h"
@@ -18,6 +19,7 @@
 #include "TLogClass.h"
 #include "RightCheck.h"
 #include "Schema.h"
+#include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TTrans.h"
 #include "TdmData.h"
@@ -147,6 +149,8 @@ TfmTransactions::TfmTransactions(QWidget* parent)
     // Wide enough for a date with its time.
     StringGrid1->setColumnWidth(ColTime, 150);
     AmountColumns(StringGrid1, {ColValue});
+    // The date, then the time, as they are read.
+    LeftToRightColumn(StringGrid1, ColTime);
     for (int c : {int(ColCurrency), int(ColHasDocument), int(ColTransType)})
         StringGrid1->setColumnHidden(c, true);
     StringGrid1->setColumnHidden(ColEntryID, true);
@@ -287,7 +291,14 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
         "case when exists (select 1 from TransDocuments d where d.EntryID = tt.EntryID) then 1 else 0 end "
         "as HasDocument "
         "from TransTitles tt inner join Users u on u.UserID = tt.UserID "
-        "where tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)");
+        "where tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)")
+        // An entry is listed only to a user who may see at least one of its
+        // lines: one whose every line is on accounts hidden from the user
+        // shows nothing of itself, its title, value or author. Decided for
+        // each entry read, through its lines' index and the per-row test of
+        // the account lists, so a page costs what it shows.
+        + QStringLiteral(" and exists (select 1 from Trans vt where vt.EntryID = tt.EntryID and ")
+        + TAccount::VisibleSql(QStringLiteral("vt.AccountID")) + QStringLiteral(")");
     QVariantMap params;
     params.insert(QStringLiteral("UserID"), fmMain != nullptr ? fmMain->UserID : -1);
 

@@ -7,7 +7,7 @@
 // medians and GetBalance's time over the bare sum's, cold and warm (goal 1.5).
 //
 // The journal is built once into a database file that later runs reuse
-// (zelkaf-bench-balance-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): 200
+// (zelkaf-bench-balance-v2.fdb in ZELKAF_BENCH_DIR, default /tmp): 200
 // accounts under one branch, lines one minute apart from 2022-01-01, the
 // account changing with every line, mostly of type 1, every seventh of type 2
 // and every fiftieth a closing line of type 3. Building it takes a while; it
@@ -38,7 +38,7 @@ constexpr int MeasuredAccount = 137;
 
 QString databasePath()
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-balance-v1.fdb"));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-balance-v2.fdb"));
 }
 
 QDateTime lineTime(int i)
@@ -92,7 +92,6 @@ void buildJournal(const QString& path)
         tr.setParam(QStringLiteral("TransType"), lineType(i));
         tr.execSql();
     }
-    bench::refreshIndexStatistics(c, "('TRANS', 'ACCOUNTS')");
     build.finish("journal");
 }
 

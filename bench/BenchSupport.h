@@ -244,27 +244,6 @@ QString builtOnce(const QString& Path, Build build)
     return Path;
 }
 
-// Commits, then fresh index statistics for the optimizer on the tables of
-// Relations (a fixed list such as "('TRANS', 'ACCOUNTS')").
-inline void refreshIndexStatistics(FbConnection& C, const char* Relations)
-{
-    C.transaction()->commit();
-    FbQuery stats(&C);
-    stats.setSql(QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in ")
-                 + QString::fromLatin1(Relations) + QStringLiteral(" and RDB$INDEX_NAME not starting with 'RDB$'"));
-    stats.open();
-    QStringList names;
-    for (stats.first(); !stats.eof(); stats.next())
-        names.append(stats.field(0).asString());
-    stats.close();
-    for (const QString& name : names) {
-        FbQuery set(&C);
-        // Index names come from the catalogue, not from input.
-        set.setSql(QStringLiteral("SET STATISTICS INDEX ") + name);
-        set.execSql();
-    }
-}
-
 // The settings files an installation keeps beside the program, written into
 // Folder: the ini file naming the embedded Database and the administrator as
 // the last login, and the saved database credentials (the owner's). The

@@ -12,7 +12,7 @@
 // private branch and the member some of it.
 //
 // Each database is built once into a file that later runs reuse
-// (zelkaf-bench-chart-N-v1.fdb in ZELKAF_BENCH_DIR, default /tmp), the way
+// (zelkaf-bench-chart-N-v2.fdb in ZELKAF_BENCH_DIR, default /tmp), the way
 // years of use leave a chart: the accounts were opened one after another
 // under three public branches and the private one in turn (three in five
 // under the private one), so each branch's numbers lie among the others';
@@ -25,6 +25,7 @@
 
 #include "BenchWindows.h"
 #include "ReportPreview.h"
+#include "SchemaUpgrade.h"
 #include "TdmStock.h"
 #include "TfmAccountingMod.h"
 #include "TfmChequesMod.h"
@@ -57,10 +58,13 @@ constexpr int Charts[] = {2000, 50000};
 constexpr int PrivateGroup = 20;
 constexpr int OutsiderID = 901;   // in the administrators' group only
 
-// The fixed part of the chart.
+// The fixed part of the chart. The private branch hangs under a public top
+// branch (Holdings) beside one public account of its own (its till).
 constexpr int CashBranch = 1, Clients = 2, Suppliers = 3, Expenses = 4, Revenue = 5, Capital = 6, Private = 7;
+constexpr int Holdings = 8;
 constexpr int Cash = 11, BankAccount = 12, OutgoingAccount = 13, CollectionAccount = 14, Purchases = 15, Sales = 16;
-constexpr int FixedAccounts = 13;
+constexpr int HoldingsTill = 17;
+constexpr int FixedAccounts = 15;
 // The accounts opened over the years, from this number on; the k-th (from
 // 0) under the private branch when k % 5 < 3, else under the clients (3) or
 // the suppliers (4).
@@ -110,7 +114,7 @@ int statementAccount() { return parties().clients.front(); }
 
 QString databasePath(int accounts)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-chart-%1-v1.fdb").arg(accounts));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-chart-%1-v2.fdb").arg(accounts));
 }
 
 void buildChart(const QString& path, int accounts)
@@ -146,13 +150,15 @@ void buildChart(const QString& path, int accounts)
     add(Expenses, 0, QStringLiteral("المصاريف"), QStringLiteral("4"), 2);
     add(Revenue, 0, QStringLiteral("الإيرادات"), QStringLiteral("5"), 2);
     add(Capital, 0, QStringLiteral("رأس المال"), QStringLiteral("6"), 1);
-    add(Private, 0, QStringLiteral("كبار العملاء"), QStringLiteral("7"), 2, true);
+    add(Holdings, 0, QStringLiteral("الشركات التابعة"), QStringLiteral("8"), 2);
+    add(Private, Holdings, QStringLiteral("كبار العملاء"), QStringLiteral("7"), 2, true);
     add(Cash, CashBranch, QStringLiteral("الصندوق"), QStringLiteral("11"), 1);
     add(BankAccount, CashBranch, QStringLiteral("البنك"), QStringLiteral("12"), 1);
     add(OutgoingAccount, CashBranch, QStringLiteral("شيكات صادرة"), QStringLiteral("13"), 1);
     add(CollectionAccount, CashBranch, QStringLiteral("شيكات برسم التحصيل"), QStringLiteral("14"), 1);
     add(Purchases, Expenses, QStringLiteral("المشتريات"), QStringLiteral("41"), 1);
     add(Sales, Revenue, QStringLiteral("المبيعات"), QStringLiteral("51"), 1);
+    add(HoldingsTill, Holdings, QStringLiteral("صندوق الشركات"), QStringLiteral("81"), 1);
     QElapsedTimer opened;
     opened.start();
     for (int k = 0; k < accounts - FixedAccounts; ++k) {
@@ -242,8 +248,10 @@ void buildChart(const QString& path, int accounts)
         title.setParam(QStringLiteral("T"), t);
         title.setParam(QStringLiteral("V"), value);
         title.execSql();
+        // One sale in five is paid into the holdings' till.
+        const int revenue = e % 10 == 1 ? HoldingsTill : Sales;
         const struct { int account; double debit, credit; } lines[] = {
-            {sale ? party : Purchases, value, 0}, {sale ? Sales : party, 0, value}};
+            {sale ? party : Purchases, value, 0}, {sale ? revenue : party, 0, value}};
         for (int l = 0; l < 2; ++l) {
             q.setParam(QStringLiteral("ID"), 2 * e + l);
             q.setParam(QStringLiteral("T"), t);
@@ -256,8 +264,6 @@ void buildChart(const QString& path, int accounts)
         }
     }
     c.executeImmediate(QStringLiteral("set generator EntryIDGen to %1").arg(Entries));
-    bench::refreshIndexStatistics(c, "('ACCOUNTS', 'ACCOUNTCHAINS', 'CHEQUES', 'STOCKBATCHES', 'TRANS', "
-                                     "'TRANSTITLES', 'USERGROUPS', 'BANKS')");
     build.finish("chart");
 }
 
@@ -494,7 +500,8 @@ void BM_StockSearchFew(benchmark::State& state)
 
 void BM_JournalFirstScreen(benchmark::State& state)
 {
-    // The journal lists entries by their group, whatever their accounts.
+    // The journal lists the entries of the user's groups that have a line
+    // the user may see: here every entry has one on a public account.
     measure(
         state, [](Session& s) { s.journalWindow()->bbLastClick(); },
         [](Session& s) { return Shown{0, s.journalWindow()->StringGrid1->rowCount()}; }, TfmTransactions::PageRows,
@@ -541,6 +548,39 @@ void BM_LedgerOfOneAccount(benchmark::State& state)
             TfmAccountingMod::RunReport(account, QString(), QStringLiteral("[x]"), p);
         },
         [](Session& s) { return reportShown(s, QStringLiteral("RLDBText4")); }, 10, false);
+}
+
+// A report of the holdings' top branch chosen in the report dialog, which
+// hands it over with every branch below it (the private one too), as the
+// dialog's OK makes the lists: for the outsider only the till's lines show,
+// however many accounts the private branch holds.
+void runOfTopBranch(Session& s, TReportProperties p)
+{
+    s.document.reset();
+    p.SelectAccounts = true;
+    QString accounts;
+    QString branches;
+    dmData->AddReportAccount(Holdings, true, p.ReportType, accounts, branches);
+    if (branches.endsWith(QLatin1Char(',')))
+        branches.chop(1);
+    TfmAccountingMod::RunReport(accounts, branches, QStringLiteral("[x]"), p);
+}
+
+void BM_LedgerOfTopBranch(benchmark::State& state)
+{
+    TReportProperties p = reportOf(0, QDate(2024, 1, 1), QDate(2024, 12, 31));
+    p.ShowBalance = true;
+    measure(
+        state, [&](Session& s) { runOfTopBranch(s, p); },
+        [](Session& s) { return reportShown(s, QStringLiteral("RLDBText4")); }, 100);
+}
+
+void BM_EntriesOfTopBranch(benchmark::State& state)
+{
+    const TReportProperties p = reportOf(3, QDate(2024, 6, 1), QDate(2024, 6, 30));
+    measure(
+        state, [&](Session& s) { runOfTopBranch(s, p); },
+        [](Session& s) { return reportShown(s, QStringLiteral("laLineAccount")); }, 20);
 }
 
 // Changes of the chart, each undone untimed after every iteration: one
@@ -605,6 +645,16 @@ void BM_MovePrivateBranch(benchmark::State& state)
     });
 }
 
+// The login's check that every account's kept chain is whole: a few index
+// reads per account, so it grows with the chart (25 times the accounts).
+void BM_ChainsWholeCheck(benchmark::State& state)
+{
+    change(state, [](Session&) {
+        if (!AccountChainsWhole())
+            throw std::runtime_error("the chains of the chart are not whole");
+    });
+}
+
 // The table, then per measure and user the medians at both charts and the
 // larger over the smaller (goal: at most 2).
 class RatioReporter : public bench::TableReporter
@@ -619,6 +669,8 @@ public:
             std::printf("%-42s %10.2f %10.2f", name.c_str(), small, large);
             if (small > 0 && large > 0 && name.find("MovePrivateBranch") != std::string::npos)
                 std::printf("%8.2f  (the branch is 25 times larger)\n", large / small);
+            else if (small > 0 && large > 0 && name.find("ChainsWholeCheck") != std::string::npos)
+                std::printf("%8.2f  (reads every account: the chart is 25 times larger)\n", large / small);
             else if (small > 0 && large > 0)
                 bench::printRatio(large / small, 2);
             else
@@ -656,12 +708,15 @@ int main(int argc, char** argv)
             {"ChartSize/JournalFirstScreen", BM_JournalFirstScreen},
             {"ChartSize/EntriesReport", BM_EntriesReport},
             {"ChartSize/LedgerOfOneAccount", BM_LedgerOfOneAccount},
+            {"ChartSize/LedgerOfTopBranch", BM_LedgerOfTopBranch},
+            {"ChartSize/EntriesOfTopBranch", BM_EntriesOfTopBranch},
         };
         // The changes of the chart, as the member.
         const std::pair<const char*, void (*)(benchmark::State&)> changes[] = {
             {"ChartSize/AddAccount", BM_AddAccount},
             {"ChartSize/AddThousandAccounts", BM_AddThousandAccounts},
             {"ChartSize/MovePrivateBranch", BM_MovePrivateBranch},
+            {"ChartSize/ChainsWholeCheck", BM_ChainsWholeCheck},
         };
         // One session at a time: every measure of a chart and user, then the next.
         for (int chart : Charts)

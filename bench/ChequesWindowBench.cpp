@@ -10,7 +10,7 @@
 // cheques on accounts the administrator may not see.
 //
 // Each database is built once into a file that later runs reuse
-// (zelkaf-bench-cheques-N-v2.fdb in ZELKAF_BENCH_DIR, default /tmp): a chart
+// (zelkaf-bench-cheques-N-v3.fdb in ZELKAF_BENCH_DIR, default /tmp): a chart
 // of 200 client accounts beside the bank's three and 100 more under a branch
 // private to another group, one bank, and N cheques of the administrator's
 // group in every direction, one in five waiting and the others cashed,
@@ -56,7 +56,7 @@ const QString FewNumber = QStringLiteral("1234");
 
 QString databasePath(int cheques)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-cheques-%1-v2.fdb").arg(cheques));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-cheques-%1-v3.fdb").arg(cheques));
 }
 
 void buildCheques(const QString& path, int total)
@@ -140,7 +140,6 @@ void buildCheques(const QString& path, int total)
     bench::exec(c, QStringLiteral("execute block as begin "
                            "execute statement 'alter sequence Cheques_ChequeID_Gen restart with ' || "
                            "(select max(ChequeID) from Cheques); end"));
-    bench::refreshIndexStatistics(c, "('CHEQUES', 'ACCOUNTS', 'ACCOUNTCHAINS', 'BANKS')");
     build.finish("cheques");
 }
 

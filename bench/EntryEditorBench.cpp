@@ -14,7 +14,7 @@
 // posting.
 //
 // Each chart is built once into a database file that later runs reuse
-// (zelkaf-bench-entry-editor-N-v3.fdb in ZELKAF_BENCH_DIR, default /tmp): 20
+// (zelkaf-bench-entry-editor-N-v4.fdb in ZELKAF_BENCH_DIR, default /tmp): 20
 // top branches (the first private to the administrator's group) of 10
 // branches each, the N postable accounts spread evenly under those 200
 // branches. Every iteration posts one more entry into it.
@@ -41,7 +41,7 @@ constexpr int Charts[] = {2000, 20000};
 
 QString databasePath(int accounts)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-entry-editor-%1-v3.fdb").arg(accounts));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-entry-editor-%1-v4.fdb").arg(accounts));
 }
 
 // Top branch t (1 to 20) has AccountID t; its branch s (0 to 9) has
@@ -75,7 +75,6 @@ void buildChart(const QString& path, int accounts)
     for (int n = 1; n <= accounts; ++n)
         add(FirstPostable + n, 100 + (n - 1) % (TopBranches * SubBranches),
             QStringLiteral("9%1").arg(n, 6, 10, QLatin1Char('0')), 1, false);
-    bench::refreshIndexStatistics(c, "('ACCOUNTS', 'TRANS')");
     build.finish("chart");
 }
 

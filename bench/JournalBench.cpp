@@ -11,7 +11,7 @@
 // entries over its time at 1,000 (goal: at most 2).
 //
 // Each journal is built once into a database file that later runs reuse
-// (zelkaf-bench-journal-N-v3.fdb in ZELKAF_BENCH_DIR, default /tmp): N
+// (zelkaf-bench-journal-N-v4.fdb in ZELKAF_BENCH_DIR, default /tmp): N
 // entries of the administrator's group spread evenly over the years 2021 to
 // 2024, every seventh an automatic one, each with its two lines (the cash
 // debited, the sales credited), as a journal holds them.
@@ -40,7 +40,7 @@ constexpr int Sizes[] = {1000, 10000, 100000};
 
 QString databasePath(int entries)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-journal-%1-v3.fdb").arg(entries));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-journal-%1-v4.fdb").arg(entries));
 }
 
 // The journal's years, and the older year the Year case reads.
@@ -80,7 +80,6 @@ void buildJournal(const QString& path, int entries)
         "    e = e + 1; "
         "  end "
         "end").arg(entries).arg(step));
-    bench::refreshIndexStatistics(c, "('TRANSTITLES', 'TRANS', 'ACCOUNTS', 'USERS', 'USERGROUPS', 'TRANSDOCUMENTS')");
     build.finish("journal");
 }
 

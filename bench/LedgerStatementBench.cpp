@@ -23,7 +23,7 @@
 // too). Goal: within 100 MB at 50,000 lines.
 //
 // The journal is built once into a database file that later runs reuse
-// (zelkaf-bench-ledger-v2.fdb in ZELKAF_BENCH_DIR, default /tmp), with the
+// (zelkaf-bench-ledger-v3.fdb in ZELKAF_BENCH_DIR, default /tmp), with the
 // organisation's settings row: account
 // 101 with 50,000 lines and account 102 with 5,000, one entry each, from
 // 2021-01-01 a quarter of an hour apart; the other side of every entry is
@@ -75,7 +75,7 @@ constexpr int SmallLines = 5000;
 
 QString databasePath()
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-ledger-v2.fdb"));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-ledger-v3.fdb"));
 }
 
 const QDateTime FirstTime(QDate(2021, 1, 1), QTime(8, 0));
@@ -146,7 +146,6 @@ void buildJournal(const QString& path)
         }
     }
     bench::insertOrganisation(c);
-    bench::refreshIndexStatistics(c, "('TRANS', 'TRANSTITLES', 'ACCOUNTS', 'USERS')");
     build.finish("journal");
 }
 
@@ -334,7 +333,7 @@ void BM_StatementPdf(benchmark::State& state)
 // in ZELKAF_BENCH_DIR.
 QString installationFolder()
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-ledger-v2-installation"));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-ledger-v3-installation"));
 }
 
 // The child process of PreviewMemory: the program started over the

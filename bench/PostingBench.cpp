@@ -87,8 +87,8 @@ public:
     }
 
     // After a run (outside the timed part): Entries whole entries, each of
-    // two balanced lines and a title. Empty when so, else what differs.
-    std::string verify(int Entries) const
+    // Lines balanced lines and a title. Empty when so, else what differs.
+    std::string verify(int Entries, int Lines = 2) const
     {
         FbConnection c;
         attach(&c);
@@ -98,7 +98,7 @@ public:
             "(select count(*) from TransTitles) from Trans"));
         q.open();
         std::string err;
-        if (q.field(0).asInteger() != 2 * Entries)
+        if (q.field(0).asInteger() != Lines * Entries)
             err = "line count";
         else if (q.field(1).asInteger() != Entries)
             err = "entry count";
@@ -117,9 +117,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void finish(benchmark::State& state, const FreshDatabase& db)
+void finish(benchmark::State& state, const FreshDatabase& db, int Lines = 2)
 {
-    const std::string err = db.verify(int(state.iterations()));
+    const std::string err = db.verify(int(state.iterations()), Lines);
     if (!err.empty()) {
         state.SkipWithError(err.c_str());
         return;
@@ -128,8 +128,9 @@ void finish(benchmark::State& state, const FreshDatabase& db)
     state.counters["entries/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The protocol as every module calls it.
-void BM_Protocol(benchmark::State& state)
+// The protocol as every module calls it, for entries of Pairs debit lines on
+// one account and as many credit lines on the other.
+void postThroughProtocol(benchmark::State& state, int Pairs)
 {
     try {
         FreshDatabase db;
@@ -142,20 +143,33 @@ void BM_Protocol(benchmark::State& state)
             ++n;
             const double value = amount(n);
             const int entryID = dm.GetNewEntryID();
-            if (entryID == -1
-                || !dm.AddTrans(CashAccount, entryID, 1, details(n), 0, value, QDateTime())
-                || !dm.AddTrans(BankAccount, entryID, 1, details(n), value, 0, QDateTime())
-                || !dm.AddTransTitle(entryID, -1, title(n), 1, 0, value, QDateTime(), QString())
+            bool posted = entryID != -1;
+            for (int l = 0; posted && l < Pairs; ++l)
+                posted = dm.AddTrans(CashAccount, entryID, 1, details(n), 0, value, QDateTime())
+                         && dm.AddTrans(BankAccount, entryID, 1, details(n), value, 0, QDateTime());
+            if (!posted || !dm.AddTransTitle(entryID, -1, title(n), 1, 0, Pairs * value, QDateTime(), QString())
                 || !dm.CheckEntry(entryID, true)) {
                 state.SkipWithError(dm.LastError.toStdString().c_str());
                 return;
             }
         }
         dm.IBConnection1->close();
-        finish(state, db);
+        finish(state, db, 2 * Pairs);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
+}
+
+// Entries of two lines.
+void BM_Protocol(benchmark::State& state)
+{
+    postThroughProtocol(state, 1);
+}
+
+// Entries of ten lines, as a voucher of several payments makes them.
+void BM_ProtocolTenLines(benchmark::State& state)
+{
+    postThroughProtocol(state, 5);
 }
 
 // The same rows through FbQuery alone: numbers counted by the program, the
@@ -244,8 +258,15 @@ int main(int argc, char** argv)
         Template tpl;
         g_template = &tpl;
         for (auto* b : {benchmark::RegisterBenchmark("Posting/LayerAlone", BM_LayerAlone),
-                        benchmark::RegisterBenchmark("Posting/Protocol", BM_Protocol)})
+                        benchmark::RegisterBenchmark("Posting/Protocol", BM_Protocol),
+                        benchmark::RegisterBenchmark("Posting/ProtocolTenLines", BM_ProtocolTenLines)})
+        {
             b->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(bench::SteadyRepetitions);
+            // A fixed number of entries a run, e.g. for a profile that
+            // counts instructions (valgrind --tool=callgrind).
+            if (qEnvironmentVariableIntValue("ZELKAF_BENCH_ITERATIONS") > 0)
+                b->Iterations(qEnvironmentVariableIntValue("ZELKAF_BENCH_ITERATIONS"));
+        }
         ShareReporter reporter;
         bench::run(reporter);
     } catch (const std::exception& e) {

@@ -40,7 +40,7 @@
 // balances over one day and over a year must issue the same number.
 //
 // The journal is built once into a database file that later runs reuse
-// (zelkaf-bench-reports-v2.fdb in ZELKAF_BENCH_DIR, default /tmp): five
+// (zelkaf-bench-reports-v3.fdb in ZELKAF_BENCH_DIR, default /tmp): five
 // top branches of nine sub-branches each holding 110 postable accounts with
 // consecutive ids; 500,000 two-line entries from 2023-01-01 two minutes apart
 // (to the end of 2024), mostly of type 1, every seventh of type 2 and every
@@ -83,7 +83,7 @@ namespace {
 
 QString databasePath()
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-reports-v2.fdb"));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-reports-v3.fdb"));
 }
 
 // The chart: top branches 1..5, sub-branch 10 + 9 (i - 1) + j of top branch
@@ -204,7 +204,6 @@ void buildJournal(const QString& path)
     c.executeImmediate(QString::fromUtf8(GrownChartBlock));
     c.transaction()->commit();
     c.executeImmediate(QString::fromUtf8(JournalBlock));
-    bench::refreshIndexStatistics(c, "('TRANS', 'TRANSTITLES', 'ACCOUNTS')");
     build.finish("journal");
 }
 

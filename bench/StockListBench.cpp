@@ -8,7 +8,7 @@
 // that finds that one action (SearchFew), with the same goal.
 //
 // Each stock is built once into a database file that later runs reuse
-// (zelkaf-bench-stocklist-N-v1.fdb in ZELKAF_BENCH_DIR, default /tmp): two
+// (zelkaf-bench-stocklist-N-v2.fdb in ZELKAF_BENCH_DIR, default /tmp): two
 // stores, the cash and a supplier's account, a branch private to the
 // administrator's group with an account and one private to another group with
 // an account; the actions were recorded by a clerk of the administrator's
@@ -45,7 +45,7 @@ const QString SearchText = QStringLiteral("إجراء");
 
 QString databasePath(int actions)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-stocklist-%1-v1.fdb").arg(actions));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-stocklist-%1-v2.fdb").arg(actions));
 }
 
 void buildStock(const QString& path, int actions)
@@ -103,7 +103,6 @@ void buildStock(const QString& path, int actions)
         batch.execSql();
     }
     c.executeImmediate(QStringLiteral("set generator STOCKBATCHES_BATCHID_GEN to %1").arg(actions));
-    bench::refreshIndexStatistics(c, "('STOCKBATCHES', 'USERGROUPS', 'ACCOUNTS')");
     build.finish("stock");
 }
 

@@ -301,11 +301,14 @@ int TVoucher::InsertCashVoucher(const QString& Details, int AccountID, TVoucherT
 
 bool TVoucher::DeleteVoucherRow(int VoucherID)
 {
-    return StoreQuery::Guarded(*Query, LastError, false, [&] {
-        StoreQuery::Prepare(*Query, QStringLiteral("delete from Vouchers where VoucherID = :VoucherID"),
-                            {{QStringLiteral("VoucherID"), VoucherID}});
-        return StoreQuery::ExecOne(*Query, LastError, VoucherMissingText);
-    });
+    return StoreQuery::Guarded(
+        *Query, LastError, false,
+        [&] {
+            StoreQuery::Prepare(*Query, QStringLiteral("delete from Vouchers where VoucherID = :VoucherID"),
+                                {{QStringLiteral("VoucherID"), VoucherID}});
+            return StoreQuery::ExecOne(*Query, LastError, VoucherMissingText);
+        },
+        &DeleteFailureText);
 }
 
 bool TVoucher::DeleteVoucher(int VoucherID)
@@ -330,7 +333,7 @@ bool TVoucher::DeleteVoucher(int VoucherID)
         else
             Transaction->rollbackQuietly();
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
+        LastError = DeleteFailureText(e);
         Transaction->rollbackQuietly();
         return false;
     }

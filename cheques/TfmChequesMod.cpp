@@ -65,9 +65,11 @@ const QString DocumentLinkErrorTitle = QStringLiteral("حدثت مشكلة في 
 
 // The cheque's own columns, its credit account's name and its state's name,
 // after "select [first n] ": only cheques of the viewer's groups (:UserID);
-// a cheque without a group, bank, credit account or state row, or whose
-// debit account is gone, never is. The cheques drive the statement (the
-// joins are left joins, their rows required in the where clause), so that
+// a cheque without a group, bank or state row never is. A cheque whose
+// account is gone is listed (with no account name), so that it can be seen
+// and dealt with; whether an account that exists may be seen is the
+// caller's condition on ca and da. The cheques drive the statement (the
+// joins are left joins, the rows required in the where clause), so that
 // the newest cheques are read first through their descending index and
 // reading stops at the last row wanted.
 const QString ListColumns = QStringLiteral(
@@ -79,8 +81,7 @@ const QString ListColumns = QStringLiteral(
     "left join Accounts ca on ca.AccountID = c.CreditAccID "
     "left join ChequeStates s on s.StateID = c.StateID "
     "left join Accounts da on da.AccountID = c.DebitAccID "
-    "where b.BankID is not null and ca.AccountID is not null and s.StateID is not null "
-    "and (c.DebitAccID is null or da.AccountID is not null) "
+    "where b.BankID is not null and s.StateID is not null "
     "and c.GroupID in (select GroupID from UserGroups where UserID = :UserID) ");
 
 // Newest first. A sort of the rows found, where an index finds them (a
@@ -426,9 +427,10 @@ void TfmChequesMod::SearchCheques()
     QString sql = ListColumns;
     QList<QPair<QString, QVariant>> params{{QStringLiteral("UserID"), userID}};
     // A cheque on an account the user may not see is left out, decided
-    // for each cheque by the engine.
-    sql += QStringLiteral("and ") + TAccount::VisibleSql(QStringLiteral("c.CreditAccID"))
-           + QStringLiteral(" and (c.DebitAccID is null or ")
+    // for each cheque by the engine; an account that no longer exists
+    // hides nothing.
+    sql += QStringLiteral("and (ca.AccountID is null or ") + TAccount::VisibleSql(QStringLiteral("c.CreditAccID"))
+           + QStringLiteral(") and (da.AccountID is null or ")
            + TAccount::VisibleSql(QStringLiteral("c.DebitAccID")) + QStringLiteral(") ");
     QString order = NewestFirst;
     ListPaged = false;

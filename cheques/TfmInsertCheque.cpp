@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 TfmInsertCheque* fmInsertCheque = nullptr;
@@ -191,6 +192,13 @@ void TfmInsertCheque::buildWindow()
     addRow(laDocument, bbSelDocument);
     grid->setColumnStretch(1, 1);
     fieldsAboveButtons(this, grid, {bbOk, bbCancel});
+    // The balance and the suggest button beside it keep their room while
+    // hidden: the fields stay where the user aims when they appear.
+    for (QWidget* w : {static_cast<QWidget*>(laBalance), static_cast<QWidget*>(bbSuggest)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
 
     connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
     connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });
@@ -215,6 +223,11 @@ bool TfmInsertCheque::ShowInsert()
 {
     bbOk->setEnabled(true);
     laCurrency->setText(fmMain ? fmMain->CurrencyName : QString());
+    // Room for the widest balance at the current precision.
+    const QFontMetrics metrics = laBalance->fontMetrics();
+    laBalance->setMinimumWidth(std::max({metrics.horizontalAdvance(WidestAmountText() + QStringLiteral(" مدين")),
+                                         metrics.horizontalAdvance(WidestAmountText() + QStringLiteral(" دائن")),
+                                         bbSuggest->sizeHint().width()}));
     laBalance->hide();
     bbSuggest->hide();
     AccountsOperation::ClearDocumentInput(FileName, laDocument, edDocumentTitle, cxDocument,

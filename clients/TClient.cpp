@@ -302,5 +302,5 @@ bool TClient::DeleteClient(int ClientID)
             throw FbError(GoneText());
         Query->close();
         return true;
-    });
+    }, DeleteLockedText());
 }

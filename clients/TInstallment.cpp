@@ -571,7 +571,7 @@ bool TInstallment::DeleteInstallment(int InstallmentID)
         return StoreQuery::ExecOne(*Query, LastError, PlanMissingText);
     } catch (const std::exception& e) {
         Query->close();
-        LastError = ExceptionText(e);
+        LastError = DeleteFailureText(e);
         return false;
     }
 }

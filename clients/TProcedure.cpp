@@ -649,7 +649,7 @@ bool TProcedure::DeleteProcHistory(int ProcHID)
         Transaction->commit();
         return true;
     } catch (const std::exception& e) {
-        return fail(ExceptionText(e));
+        return fail(DeleteFailureText(e));
     }
 }
 

@@ -507,15 +507,10 @@ void TfmEditTable::save()
         SaveFieldSettings();
     else
         sqEditTable->open();
-    if (sqEditTable->state() == FbQuery::State::Edit || sqEditTable->state() == FbQuery::State::Insert)
+    if (Datasource1)
+        Datasource1->dropEmptyNewRows();
+    else if (sqEditTable->state() == FbQuery::State::Edit || sqEditTable->state() == FbQuery::State::Insert)
         sqEditTable->post();
-    // A new row left empty (the grid's keys start one) holds nothing to
-    // store.
-    for (int r = sqEditTable->recordCount() - 1; r >= 0; --r)
-        if (Datasource1 && Datasource1->isEmptyNewRow(r)) {
-            sqEditTable->setRecNo(r);
-            sqEditTable->deleteRow();
-        }
     // A value the table cannot do without is asked for before anything is
     // written.
     if (const QString missing = MissingValueText(); !missing.isEmpty()) {

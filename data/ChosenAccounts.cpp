@@ -1,6 +1,7 @@
 #include "ChosenAccounts.h"
 
 #include "FbQuery.h"
+#include "TAccount.h"
 
 #include <QPair>
 #include <QSet>
@@ -90,12 +91,16 @@ void AddChildren(FbQuery* Query, int SetNo, int ParentSet)
                 {{QStringLiteral("ParentSet"), ParentSet}});
 }
 
-void FillChoice(FbQuery* Query, int AccountSet, int BranchSet, const QList<int>& Accounts, const QList<int>& Branches)
+void FillChoice(FbQuery* Query, int AccountSet, int BranchSet, const QList<int>& Accounts, const QList<int>& Branches,
+                std::optional<int> Viewer)
 {
     Fill(Query, AccountSet, Accounts);
     Fill(Query, BranchSet, Branches);
-    if (!Branches.isEmpty())
-        AddChildren(Query, AccountSet, BranchSet);
+    if (Branches.isEmpty())
+        return;
+    if (Viewer)
+        KeepVisible(Query, BranchSet, *Viewer);
+    AddChildren(Query, AccountSet, BranchSet);
 }
 
 void KeepOnly(FbQuery* Query, int SetNo, const QString& Condition, const QList<QPair<QString, QVariant>>& Params)
@@ -111,18 +116,36 @@ void KeepOnly(FbQuery* Query, int SetNo, const QString& Condition, const QList<Q
     Query->close();
 }
 
-void AddBelow(FbQuery* Query, int SetNo, int Branch)
+void AddBelow(FbQuery* Query, int SetNo, int Branch, std::optional<int> Viewer)
 {
+    // A branch the viewer may not see hides everything below it: the walk
+    // neither starts at one nor goes down through one.
+    QString start;
+    QString through;
+    QList<QPair<QString, QVariant>> params{{QStringLiteral("Branch"), Branch}};
+    if (Viewer) {
+        start = QStringLiteral(" and ") + TAccount::VisibleSql(QStringLiteral("cast(:Branch as integer)"),
+                                                               QStringLiteral("Viewer"));
+        through = QStringLiteral(" and ") + TAccount::VisibleSql(QStringLiteral("s.AccountID"), QStringLiteral("Viewer"));
+        params.append({QStringLiteral("Viewer"), *Viewer});
+    }
     AddSelected(Query, SetNo,
                 QStringLiteral("with recursive sub (AccountID, AccountType, Steps) as ("
-                               " select AccountID, AccountType, 1 from Accounts where ParentAccountID = :Branch"
+                               " select AccountID, AccountType, 1 from Accounts where ParentAccountID = :Branch%2"
                                " union all"
                                " select a.AccountID, a.AccountType, s.Steps + 1 from sub s"
                                " inner join Accounts a on a.ParentAccountID = s.AccountID"
-                               " where s.AccountType = 2 and s.Steps < %1)"
+                               " where s.AccountType = 2 and s.Steps < %1%3)"
                                " select AccountID from sub")
-                    .arg(MaxTreeDepth),
-                {{QStringLiteral("Branch"), Branch}});
+                    .arg(MaxTreeDepth)
+                    .arg(start, through),
+                params);
+}
+
+void KeepVisible(FbQuery* Query, int SetNo, int Viewer)
+{
+    KeepOnly(Query, SetNo, TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("Viewer")),
+             {{QStringLiteral("Viewer"), Viewer}});
 }
 
 QString Contains(const QString& Column, int SetNo)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class FbQuery;
 
 // The accounts a user chose for a report, handed to its statements through
@@ -47,7 +49,12 @@ void AddChildren(FbQuery* Query, int SetNo, int ParentSet);
 
 // A report's choice: set AccountSet holds exactly the accounts of Accounts
 // and the children of the branches of Branches, which set BranchSet holds.
-void FillChoice(FbQuery* Query, int AccountSet, int BranchSet, const QList<int>& Accounts, const QList<int>& Branches);
+// With a Viewer, the branches that user may not see (TAccount::VisibleSql)
+// are left out of BranchSet before their children are chosen: nothing below
+// them is visible, and a hidden branch of any size then costs what one
+// account costs. The statements still test each row for the viewer.
+void FillChoice(FbQuery* Query, int AccountSet, int BranchSet, const QList<int>& Accounts, const QList<int>& Branches,
+                std::optional<int> Viewer = std::nullopt);
 
 // Leaves in set SetNo only the accounts that pass Condition (on table
 // Accounts under alias a; its parameters in Params): an id that names no
@@ -57,8 +64,12 @@ void KeepOnly(FbQuery* Query, int SetNo, const QString& Condition, const QList<Q
 // Adds to set SetNo every account that a walk down from Branch through
 // branches reaches: the children of Branch, and the children of every
 // branch reached, as deep as the tree's walks go. Everything below Branch
-// when no branch hangs under a postable account.
-void AddBelow(FbQuery* Query, int SetNo, int Branch);
+// when no branch hangs under a postable account. With a Viewer, the walk
+// goes down only through branches that user may see, starting at Branch.
+void AddBelow(FbQuery* Query, int SetNo, int Branch, std::optional<int> Viewer = std::nullopt);
+
+// Leaves in set SetNo only the accounts the user Viewer may see.
+void KeepVisible(FbQuery* Query, int SetNo, int Viewer);
 
 // "exists (select 1 from ChosenAccounts ... where SetNo = N and AccountID =
 // Column)": whether the account of Column is in set SetNo.

@@ -14,6 +14,32 @@ QString ExceptionText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+QString ExplainedText(const QString& Sentence, const std::exception& e)
+{
+    return Sentence + QLatin1Char('\n') + ExceptionText(e);
+}
+
+bool IsLockConflict(const std::exception& e)
+{
+    const auto* fb = dynamic_cast<const FbError*>(&e);
+    return fb && fb->isLockConflict();
+}
+
+QString ChangeFailureText(const std::exception& e, const QString& LockedSentence)
+{
+    return IsLockConflict(e) ? ExplainedText(LockedSentence, e) : ExceptionText(e);
+}
+
+QString DeleteLockedText()
+{
+    return QStringLiteral("لا يمكن الحذف الآن: مستخدم آخر يعدّل ما تحذفه أو ما يتعلق به. أعد المحاولة بعد قليل");
+}
+
+QString DeleteFailureText(const std::exception& e)
+{
+    return ChangeFailureText(e, DeleteLockedText());
+}
+
 QString FieldCaption(const QString& ParamName)
 {
     static const QHash<QString, QString> captions{

@@ -57,14 +57,16 @@ Result KeepFailure(QString& LastError, Result Failed, Body&& Run)
     }
 }
 
-// As KeepFailure, and Query is closed after a failure.
+// As KeepFailure, and Query is closed after a failure; a lock conflict is
+// explained by LockedSentence when one is given.
 template <class Result, class Body>
-Result CloseOnFailure(FbQuery& Query, QString& LastError, Result Failed, Body&& Run)
+Result CloseOnFailure(FbQuery& Query, QString& LastError, Result Failed, Body&& Run,
+                      const QString& LockedSentence = QString())
 {
     try {
         return std::forward<Body>(Run)();
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
+        LastError = LockedSentence.isEmpty() ? ExceptionText(e) : ChangeFailureText(e, LockedSentence);
         Query.close();
         return Failed;
     }

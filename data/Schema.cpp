@@ -546,6 +546,7 @@ const char* const kTables[] = {
 const char* const kReadGenerators[] = {
     "AccountIDGen",
     "EntryIDGen",
+    "LinesCheckedGen",
     "GenTransNum",
     "DOCUMENTS_DOCUMENTID_GEN",
     "USERS_USERID_GEN",

@@ -5,7 +5,10 @@
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "LinesWithoutTitle.h"
+#include "Money.h"
 #include "PasswordDigest.h"
+#include "PostingOptions.h"
 #include "Schema.h"
 #include "TGroup.h"
 #include "TUser.h"
@@ -85,20 +88,57 @@ struct Statement {
     bool verbatim = false;
 };
 
+// The steps that waited for other users during this pass, by what they do.
+QStringList& waitingSteps()
+{
+    static QStringList steps;
+    return steps;
+}
+
+// The failure says that other attachments use a table the step needs: a
+// pending write keeps it in use ("object ... is in use"), or holds a row or
+// a reservation the step waited for in vain.
+bool othersUseTheTables(const std::exception& e)
+{
+    if (const auto* fb = dynamic_cast<const FbError*>(&e)) {
+        constexpr long LockTimeout = 335544510L;   // isc_lock_timeout
+        if (fb->isLockConflict() || fb->iscCode() == LockTimeout)
+            return true;
+    }
+    const QString text = ExceptionText(e);
+    return text.contains(QStringLiteral(" is in use"), Qt::CaseInsensitive)
+           || text.contains(QStringLiteral("lock time-out"), Qt::CaseInsensitive)
+           || text.contains(QStringLiteral("lock conflict"), Qt::CaseInsensitive);
+}
+
+// A failed step: while other users keep its tables in use it waits quietly
+// for a later run (the pass tells the administrator once); any other failure
+// is shown after ErrorText.
+bool stepFailed(const QString& ErrorText, const std::exception& e)
+{
+    if (othersUseTheTables(e)) {
+        // "خطأ أثناء إضافة ...\n": what the step does is the text between.
+        static const QString errorWords = QStringLiteral("خطأ أثناء ");
+        QString what = ErrorText.trimmed();
+        if (what.startsWith(errorWords))
+            what = what.mid(errorWords.size());
+        if (!waitingSteps().contains(what))
+            waitingSteps() << what;
+        return false;
+    }
+    showError(ErrorText + ExceptionText(e));
+    return false;
+}
+
 // Runs the statements whose objects are missing, then commits. A statement
 // that fails leaves the ones before it pending; a commit that fails rolls
 // the shared transaction back, because DDL that cannot be committed would
-// otherwise make every later commit of that transaction fail as well. With
-// QuietWhileInUse a failure because other attachments use a table is not
-// shown: a later run adds the object.
-bool runStep(const QString& ErrorText, const QList<Statement>& Statements, bool QuietWhileInUse = false)
+// otherwise make every later commit of that transaction fail as well. A
+// failure because other attachments use a table is not shown: a later run
+// adds the object.
+bool runStep(const QString& ErrorText, const QList<Statement>& Statements)
 {
-    auto report = [&](const std::exception& e) {
-        const QString text = ExceptionText(e);
-        if (!(QuietWhileInUse && text.contains(QStringLiteral(" is in use"), Qt::CaseInsensitive)))
-            showError(ErrorText + text);
-        return false;
-    };
+    auto report = [&](const std::exception& e) { return stepFailed(ErrorText, e); };
     try {
         for (const Statement& s : Statements) {
             if (!s.missing())
@@ -279,6 +319,13 @@ bool CreateTransTitlesTable()
                                     "constraint TRANSTITLES_PK_1 primary key (ENTRYID))")},
                     {noGenerator(QStringLiteral("GenTransNum")),
                      QStringLiteral("create generator GenTransNum")}});
+}
+
+bool AddLinesCheckedGenerator()
+{
+    return runStep(QStringLiteral("خطأ أثناء إضافة مولد فحص سطور القيود\n"),
+                   {{noGenerator(QStringLiteral("LinesCheckedGen")),
+                     QStringLiteral("create generator LinesCheckedGen")}});
 }
 
 bool AddTransTitlesNumField()
@@ -484,12 +531,23 @@ enum class RoutineState { Current, Missing, Inactive, Changed };
 RoutineState routineState(const Schema::Routine& Routine, bool Trigger);
 QString createOrAlter(const QString& Statement);
 
+// An account's open key is not the one ACCOUNTS_OPEN gives it (written
+// while the trigger was not there to keep it): one read of every account.
+bool openIDsDiffer()
+{
+    return returnsRow(dmData->sqGeneral,
+                      QStringLiteral("select first 1 1 from Accounts "
+                                     "where OpenID is distinct from iif(Enabled = 0, null, AccountID)"),
+                      {});
+}
+
 bool accountsOpenKeyMissing()
 {
     return !FieldExists(QStringLiteral("OpenID"), QStringLiteral("Accounts"))
            || routineState(Schema::accountsOpenTrigger(), true) != RoutineState::Current
            || !FieldExists(QStringLiteral("OpenAccountID"), QStringLiteral("Trans"))
-           || !ConstraintExists(QStringLiteral("ACCOUNTS_OPEN_UQ")) || !ConstraintExists(QStringLiteral("FK_TRANS_OPEN"));
+           || !ConstraintExists(QStringLiteral("ACCOUNTS_OPEN_UQ")) || !ConstraintExists(QStringLiteral("FK_TRANS_OPEN"))
+           || openIDsDiffer();
 }
 
 // Every account's open key as ACCOUNTS_OPEN gives it, also where it was
@@ -536,13 +594,7 @@ bool AddAccountsOpenKey()
          {noField(QStringLiteral("OpenAccountID"), QStringLiteral("Trans")),
           QStringLiteral("ALTER TABLE Trans ADD OpenAccountID INTEGER")}},
         {{[trigger] { return routineState(trigger, true) != RoutineState::Current; }, triggerStatement, true}},
-        {{[] {
-              return returnsRow(dmData->sqGeneral,
-                                QStringLiteral("select first 1 1 from Accounts "
-                                               "where OpenID is distinct from iif(Enabled = 0, null, AccountID)"),
-                                {});
-          },
-          MendOpenIDs, true}},
+        {{openIDsDiffer, MendOpenIDs, true}},
         {{keyMissing, QStringLiteral("ALTER TABLE Accounts ADD CONSTRAINT ACCOUNTS_OPEN_UQ UNIQUE (OpenID)")}},
         {{noConstraint(QStringLiteral("FK_TRANS_OPEN")),
           QStringLiteral("ALTER TABLE Trans ADD CONSTRAINT FK_TRANS_OPEN FOREIGN KEY (OpenAccountID) "
@@ -597,8 +649,7 @@ bool fillAndCommit(const QString& ErrorText, void (*Fill)())
     } catch (const std::exception& e) {
         dmData->sqGeneral->close();
         dmData->SQLTransaction1->rollbackQuietly();
-        showError(ErrorText + ExceptionText(e));
-        return false;
+        return stepFailed(ErrorText, e);
     }
     return true;
 }
@@ -609,13 +660,16 @@ bool fillAndCommit(const QString& ErrorText, void (*Fill)())
 const QStringList LevelTables = {QStringLiteral("STOCKTRANS"), QStringLiteral("STOCKBATCHES"),
                                  QStringLiteral("STOCKLEVELS")};
 constexpr int LevelTablesWaitSeconds = 10;
+// A login waits less: a step that cannot have the tables is tried again at
+// the next login.
+constexpr int LevelTablesLoginWaitSeconds = 3;
 
 // Commits the shared transaction and begins the next one with the movements
 // and the kept levels reserved to it.
-void beginWithLevelsReserved()
+void beginWithLevelsReserved(int WaitSeconds = LevelTablesWaitSeconds)
 {
     dmData->Commit();
-    dmData->SQLTransaction1->reserveNextStart(LevelTables, LevelTablesWaitSeconds);
+    dmData->SQLTransaction1->reserveNextStart(LevelTables, WaitSeconds);
     dmData->SQLTransaction1->start();
 }
 
@@ -708,7 +762,7 @@ bool CreateStockLevels()
     // was missing or off is counted again, and every change after the commit
     // goes through the routines.
     try {
-        beginWithLevelsReserved();
+        beginWithLevelsReserved(LevelTablesLoginWaitSeconds);
         const Schema::Routine procedure = Schema::stockLevelsProcedure();
         switch (routineState(procedure, false)) {
         case RoutineState::Missing:
@@ -741,8 +795,7 @@ bool CreateStockLevels()
     } catch (const std::exception& e) {
         dmData->sqGeneral->close();
         dmData->SQLTransaction1->rollbackQuietly();
-        showError(errorText + ExceptionText(e));
-        return false;
+        return stepFailed(errorText, e);
     }
     return true;
 }
@@ -798,6 +851,35 @@ bool accountChainsComplete()
 
 } // namespace
 
+bool AccountChainsWhole()
+{
+    // Per account: the number of its rows against the number its parent's
+    // chain gives it (one more, or none where the chain cannot be walked to
+    // the top level: the parent has none, or the chain would be too deep),
+    // and its own row naming its present parent. Every row above the account
+    // itself is a copy of one of the parent's (the copy key) and no ancestor
+    // comes twice (the primary key), so the right number is the whole chain.
+    // A few index reads per account.
+    return !returnsRow(
+        dmData->sqGeneral,
+        QStringLiteral(
+            "select first 1 1 from Accounts a "
+            "where (select count(*) from AccountChains c where c.AccountID = a.AccountID) is distinct from "
+            "iif(coalesce(a.ParentAccountID, 0) = 0, 1, "
+            "(select iif(count(*) = 0 or count(*) > 51 or (count(*) > 50 and a.AccountType = 2), 0, count(*) + 1) "
+            "from AccountChains p where p.AccountID = a.ParentAccountID)) "
+            "or (exists (select 1 from AccountChains c where c.AccountID = a.AccountID) "
+            "and not exists (select 1 from AccountChains o where o.AccountID = a.AccountID "
+            "and o.AncestorID = a.AccountID and o.AncestorParent = coalesce(a.ParentAccountID, 0) "
+            "and o.CopiedFrom is null))"),
+        {});
+}
+
+bool RebuildAccountChains()
+{
+    return fillAndCommit(QStringLiteral("خطأ أثناء إضافة سلاسل الحسابات\n"), rebuildAccountChains);
+}
+
 bool CreateAccountChains()
 {
     if (!TableExists(QStringLiteral("Accounts")))
@@ -848,9 +930,86 @@ bool CreateAccountChains()
         if (r.name == QLatin1String("ACCOUNTCHAINS_MEND"))
             alter = r.statement;
     alter.replace(0, int(qstrlen("CREATE")), QStringLiteral("ALTER"));
-    if (!runStep(errorText, {{[] { return !chainsMendCopies(); }, alter, true}}, true))
+    if (!runStep(errorText, {{[] { return !chainsMendCopies(); }, alter, true}}))
         return false;
     return complete || fillAndCommit(errorText, rebuildAccountChains);
+}
+
+namespace {
+
+// Stores that actions name and that are gone (an older release let two users
+// delete a store and record an action on it at once): StockID, in order.
+QList<int> storesGoneUnderActions()
+{
+    return readIDs(QStringLiteral(
+        "select distinct b.StockID from StockBatches b where b.StockID is not null and not exists "
+        "(select 1 from Stocks s where s.StockID = b.StockID) order by 1"));
+}
+
+} // namespace
+
+int RestoreStoresOfActions()
+{
+    if (!TableExists(QStringLiteral("Stocks")) || !TableExists(QStringLiteral("StockBatches")))
+        return 0;
+    const QString errorText = QStringLiteral("خطأ أثناء إعادة المخازن المحذوفة\n");
+    QList<int> gone;
+    try {
+        gone = storesGoneUnderActions();
+        if (gone.isEmpty())
+            return 0;
+        // Each store back under its own number, named for what happened,
+        // with no accounts; the notice in the same unit of work.
+        for (int id : std::as_const(gone)) {
+            update(QStringLiteral("insert into Stocks (StockID, StockName) values (:StockID, :StockName)"),
+                   {{QStringLiteral("StockID"), id},
+                    {QStringLiteral("StockName"),
+                     QStringLiteral("مخزن محذوف رقم %1 أعيد لأن حركات مخزنية مسجلة عليه").arg(id)}});
+        }
+        QStringList numbers;
+        for (int id : std::as_const(gone))
+            numbers << QString::number(id);
+        QString notice = QStringLiteral("أعيدت مخازن حُذفت وعليها حركات مخزنية، بأسماء تدل على ذلك وبلا "
+                                        "حسابات، لتبقى الحركات مرتبطة بمخازنها. أرقامها: ")
+                         + numbers.join(QStringLiteral("، "));
+        if (notice.size() > TdmData::MessageLength)
+            notice = notice.left(TdmData::MessageLength - 1) + QChar(0x2026);
+        if (!dmData->AddMessage(notice))
+            throw FbError(dmData->LastError);
+        dmData->Commit();
+    } catch (const std::exception& e) {
+        dmData->sqGeneral->close();
+        dmData->sqGeneral2->close();
+        dmData->SQLTransaction1->rollbackQuietly();
+        stepFailed(errorText, e);
+        return 0;
+    }
+    return int(gone.size());
+}
+
+QStringList ClosedAccountsHoldingBalance(FbQuery* Query)
+{
+    const int decimals = PostingAmountDecimals();
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select a.Code, a.AccountName, ") + Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals)
+                  + QStringLiteral(", ") + Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals)
+                  + QStringLiteral(" from Accounts a inner join Trans t on t.AccountID = a.AccountID "
+                                   "where a.Enabled = 0 group by a.AccountID, a.Code, a.AccountName "
+                                   "order by a.Code, a.AccountID"));
+    Query->open();
+    QStringList lines;
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const qint64 debit = Query->field(2).isNull() ? 0 : Query->field(2).asInt64();
+        const qint64 credit = Query->field(3).isNull() ? 0 : Query->field(3).asInt64();
+        if (debit == credit)
+            continue;
+        lines << QStringLiteral("%1  %2  %3")
+                     .arg(Query->field(0).asString().trimmed(), Query->field(1).asString().trimmed(),
+                          Money::PlainUnits(Money::Difference(debit, credit), decimals));
+    }
+    Query->close();
+    return lines;
 }
 
 bool AddStockBatchesStockKey()
@@ -869,7 +1028,7 @@ bool AddStockBatchesStockKey()
     // Adding the key needs the two tables to themselves: while other users
     // work on them the next login adds it.
     return runStep(QStringLiteral("خطأ أثناء إضافة المفتاح ") + name + QLatin1Char('\n'),
-                   {{noConstraint(name), Schema::stockBatchesStockKeyStatement()}}, true);
+                   {{noConstraint(name), Schema::stockBatchesStockKeyStatement()}});
 }
 
 bool AddMissingIndexes()
@@ -937,15 +1096,72 @@ bool AddMissingIndexes()
 
 // -------------------------------------------------------------------- pass
 
+namespace {
+
+QString waitingNotice(const QString& What)
+{
+    return QStringLiteral("ترقية قاعدة البيانات لم تكتمل: %1 ينتظر أن يفرغ المستخدمون الآخرون من الجداول "
+                          "التي يحتاجها، وتُعاد المحاولة عند كل دخول حتى تتم")
+        .arg(What);
+}
+
+// Accounts closed while they held a balance (an older release allowed it)
+// are not changed; the administrator is told once how many there are and
+// where the backup window's repair lists them. The messages box is every
+// user's, so it names none of them.
+void tellClosedAccountsHoldingBalance(const std::function<void()>& ShowMessages)
+{
+    const qsizetype count = ClosedAccountsHoldingBalance(dmData->sqGeneral).size();
+    if (count == 0)
+        return;
+    const QString notice = QStringLiteral("عدد الحسابات المغلقة التي لها رصيد لا يساوي صفراً: %1. لم تُغيَّر؛ "
+                                          "قائمتها بأرصدتها في سجل الإصلاح عند النسخ الاحتياطي")
+                               .arg(count);
+    if (returnsRow(dmData->sqGeneral, QStringLiteral("select first 1 1 from Messages where MsgText = :MsgText"),
+                   {{QStringLiteral("MsgText"), notice}}))
+        return;
+    if (!dmData->AddMessage(notice))
+        return;
+    dmData->Commit();
+    if (ShowMessages)
+        ShowMessages();
+}
+
+// The administrator is told once of each step that waits for other users:
+// a notice in the messages box, unless the box holds it already.
+void tellWaitingSteps(const std::function<void()>& ShowMessages)
+{
+    bool told = false;
+    for (const QString& what : std::as_const(waitingSteps())) {
+        const QString notice = waitingNotice(what);
+        if (returnsRow(dmData->sqGeneral, QStringLiteral("select first 1 1 from Messages where MsgText = :MsgText"),
+                       {{QStringLiteral("MsgText"), notice}}))
+            continue;
+        told = dmData->AddMessage(notice) || told;
+    }
+    if (!told)
+        return;
+    dmData->Commit();
+    if (ShowMessages)
+        ShowMessages();
+}
+
+} // namespace
+
 void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
 {
+    waitingSteps().clear();
     // Steps whose additions the user is told about: a notice row when the
-    // step succeeded, and the messages box whether it succeeded or not.
+    // step succeeded, and the messages box whether it succeeded or failed
+    // (not while it waits for other users: that is told once, below).
     auto noted = [&ShowMessages](bool Missing, bool (*Step)(), const QString& Notice) {
         if (!Missing)
             return;
+        const qsizetype waitingBefore = waitingSteps().size();
         if (Step())
             dmData->AddMessage(Notice);
+        else if (waitingSteps().size() > waitingBefore)
+            return;
         if (ShowMessages)
             ShowMessages();
     };
@@ -986,6 +1202,9 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     silent(!FieldExists(QStringLiteral("Logo"), QStringLiteral("Config")), AddConfigLogoField);
     silent(!FieldExists(QStringLiteral("userID"), QStringLiteral("LOG")), AddLogUserIDField);
     silent(accountsOpenKeyMissing(), AddAccountsOpenKey);
+    silent(!GeneratorExists(QStringLiteral("LinesCheckedGen")), AddLinesCheckedGenerator);
+    if (TableExists(QStringLiteral("TransTitles")) && GeneratorExists(QStringLiteral("LinesCheckedGen")))
+        TellLinesWithoutTitle(ShowMessages);
     silent(!TableExists(QStringLiteral("EMAILS")) || !GeneratorExists(QStringLiteral("emails_emailid_Gen"))
                || !TriggerExists(QStringLiteral("EMAILS_EMAILID_GEN")),
            CreateEmailsTable);
@@ -996,10 +1215,19 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     AddFieldIfMissing(QStringLiteral("ATTACHMENTID"), QStringLiteral("DOCUMENTS"), QStringLiteral("int"));
     AddFieldIfMissing(QStringLiteral("ClientID"), QStringLiteral("config"), QStringLiteral("VARCHAR(25)"));
     silent(StockLevelsNeedMending(), CreateStockLevels);
+    if (!ConstraintExists(QString::fromLatin1(Schema::StockBatchesStockKey)) && RestoreStoresOfActions() > 0
+        && ShowMessages)
+        ShowMessages();
     AddStockBatchesStockKey();
+    tellClosedAccountsHoldingBalance(ShowMessages);
     silent(!accountChainsComplete(), CreateAccountChains);
+    // Done means filled: chains left incomplete (a first login stopped while
+    // it filled them, rows deleted from outside) are made again.
+    noted(accountChainsComplete() && !AccountChainsWhole(), RebuildAccountChains,
+          QStringLiteral("كانت سلاسل الحسابات ناقصة فأعيد بناؤها من شجرة الحسابات"));
     AddMissingIndexes();
     AddTransTitlesYearIndex();
+    tellWaitingSteps(ShowMessages);
 }
 
 // ------------------------------------------------------------- data repairs
@@ -1007,9 +1235,16 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
 int FillMissingTransTitles()
 {
     return repair([] {
+        // Lines out of balance are no entry of an older release but what is
+        // left of a lost one: they stay for the administrator (see
+        // EntriesWithoutTitle).
+        const int decimals = PostingAmountDecimals();
         const QList<int> ids = readIDs(QStringLiteral(
-            "select distinct t.EntryID from Trans t where not exists "
-            "(select 1 from TransTitles tt where tt.EntryID = t.EntryID) order by t.EntryID"));
+            "select t.EntryID from Trans t where not exists "
+            "(select 1 from TransTitles tt where tt.EntryID = t.EntryID) "
+            "group by t.EntryID having %1 = %2 order by t.EntryID")
+                .arg(Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals),
+                     Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals)));
         FbQuery* q = dmData->sqGeneral2;
         for (int id : ids) {
             q->close();

@@ -17,6 +17,16 @@
 // through dmData->onShowMessage (a plain message box in the program) and the
 // pass goes on; what the failing step had already run is left pending in the
 // shared transaction, as every other step leaves its work to be committed.
+// A step that fails because other users keep a table it needs in use (a
+// pending write, a reservation waited for in vain) shows nothing: it waits
+// for a later run, and the pass tells the administrator once, in table
+// Messages, what waits.
+//
+// A step is done when what it fills is whole, not when its objects exist:
+// the kept account chains are checked at every run (AccountChainsWhole) and
+// made again when they are not whole; the open keys are checked against the
+// accounts; the kept stock levels are made in the unit of work that makes
+// their routines, so that routines in place mean levels made.
 //
 // The data repairs fill values that older releases left empty in journal
 // headers, cheques and vouchers. Only the backup runs them, before the pass.
@@ -83,10 +93,22 @@ bool StockLevelsNeedMending();
 // back, and False.
 bool CreateStockLevels();
 // The key from the actions' store to Stocks (Schema::StockBatchesStockKey),
-// where both tables exist and every action names a store that exists. When
-// one does not, or other users keep the tables in use, nothing is shown and
-// False returned: a later run adds the key (once those actions are mended).
+// where both tables exist and every action names a store that exists (the
+// pass first gives gone stores back, RestoreStoresOfActions). When one does
+// not, or other users keep the tables in use, nothing is shown and False
+// returned: a later run adds the key.
 bool AddStockBatchesStockKey();
+// Stores that actions name but that were deleted (an older release let it
+// happen) get their Stocks row back under their own number, named for what
+// happened and with no accounts, with a notice in table Messages, in one
+// unit of work, committed. Returns how many came back; a failure is shown
+// (or waits quietly while other users keep the tables in use) and gives 0.
+int RestoreStoresOfActions();
+// The accounts closed (Enabled 0) whose lines do not balance, one line each,
+// "code  name  balance" (debit less credit, plain figures), ordered by
+// code; read through Query in its transaction. Nothing is changed. Errors
+// pass.
+QStringList ClosedAccountsHoldingBalance(FbQuery* Query);
 // The open accounts' key (Schema::accountsOpenTrigger): Accounts.OpenID with
 // its unique constraint and trigger, filled for the accounts there are, and
 // Trans.OpenAccountID with its foreign key. Lines posted before stay without
@@ -97,6 +119,13 @@ bool AddAccountsOpenKey();
 // any of them was missing the chains are made again from the chart and
 // committed.
 bool CreateAccountChains();
+// Every account has its whole chain up to the top level (or none where the
+// chart gives it none: a missing parent, a loop, too deep), its own row
+// naming its present parent: a few index reads per account. Errors pass.
+bool AccountChainsWhole();
+// Every chain made again from the chart in one unit of work, committed; a
+// failure is shown, rolled back and gives False.
+bool RebuildAccountChains();
 // The unique index on the trimmed, lower-case login. When two logins collide
 // it is not made: the step shows the colliding logins and returns False.
 bool AddUsersLoginIndex();
@@ -137,7 +166,9 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages);
 
 // ---- Data repairs ----
 
-// A header for every entry that has lines but no TransTitles row, made from
+// A header for every entry that has lines but no TransTitles row and whose
+// lines balance (lines out of balance are left for the administrator:
+// LinesWithoutTitle.h), made from
 // its first line (title := Details, its TransType and TransTime, the next
 // voucher number, no group, no value, UserID := the user running the repair).
 // Each header is committed on its own, so that one refused header (dated

@@ -31,16 +31,18 @@ bool OpenFirst(FbQuery& Query, const std::function<void()>& Read);
 // exactly one row, otherwise False with GoneText in Error. Errors are thrown.
 bool ExecOne(FbQuery& Query, QString& Error, const QString& GoneText);
 
-// Work's result; a database error closes Query, leaves its text in Error and
-// gives Failed instead.
+// Work's result; a database error closes Query, leaves its text in Error
+// (as Text words it: DeleteFailureText for a delete) and gives Failed
+// instead.
 template <typename Result, typename Work>
-Result Guarded(FbQuery& Query, QString& Error, Result Failed, Work&& work)
+Result Guarded(FbQuery& Query, QString& Error, Result Failed, Work&& work,
+               QString (*Text)(const std::exception&) = &ExceptionText)
 {
     try {
         return work();
     } catch (const std::exception& e) {
         Query.close();
-        Error = ExceptionText(e);
+        Error = Text(e);
         return Failed;
     }
 }

@@ -623,17 +623,31 @@ bool TAccount::Visibility::Visible(int AccountID) const
 
 QString TAccount::VisibleSql(const QString& AccountColumn, const QString& UserParam)
 {
-    // Every row of the chain must still be the account's parent chain and,
-    // when it is private, of one of the user's groups; a chain without rows
-    // gives 0 (so that "not" of the condition is true for it).
+    // The account is admitted only when its kept chain is whole and is its
+    // chain as the chart gives it now, and every private account on it is
+    // of one of the user's groups. Whole: the account's own row is there,
+    // every row names the row of its parent in the same chain or the top
+    // level, no two rows name the same parent and none names the account
+    // itself (so the rows make one path from the account up to the top
+    // level, never a loop), and the path is no longer than the walk of the
+    // rule allows. A chain with a row missing, stale or left over, or none
+    // at all, gives 0: it hides the account from everybody until the chain
+    // is kept again. Every look-up is by key, a handful per row of the chain.
     return QStringLiteral(
-               "coalesce((select min(iif(vp.AccountID is not null"
+               "coalesce((select iif("
+               "min(iif(vp.AccountID is not null"
                " and coalesce(vp.ParentAccountID, 0) = vc.AncestorParent"
+               " and (vc.AncestorParent = 0 or vn.AncestorID is not null)"
                " and (coalesce(vp.IsPrivate, 0) = 0 or exists (select 1 from UserGroups vg"
-               " where vg.UserID = :%2 and vg.GroupID = vp.GroupID)), 1, 0))"
+               " where vg.UserID = :%2 and vg.GroupID = vp.GroupID)), 1, 0)) = 1"
+               " and max(iif(vc.AncestorID = vc.AccountID, 1, 0)) = 1"
+               " and max(iif(vc.AncestorParent = vc.AccountID and vc.AccountID <> 0, 1, 0)) = 0"
+               " and count(distinct vc.AncestorParent) = count(*)"
+               " and count(*) <= %3 + min(iif(vc.AncestorID = vc.AccountID and vp.AccountType = 2, 0, 1)), 1, 0)"
                " from AccountChains vc left join Accounts vp on vp.AccountID = vc.AncestorID"
+               " left join AccountChains vn on vn.AccountID = vc.AccountID and vn.AncestorID = vc.AncestorParent"
                " where vc.AccountID = %1), 0) = 1")
-        .arg(AccountColumn, UserParam);
+        .arg(AccountColumn, UserParam, QString::number(MaxBranchSteps + 1));
 }
 
 QString TAccount::VisibleAccountsSql()

@@ -135,12 +135,15 @@ public:
     // the account whose id AccountColumn (a column or expression of the
     // statement) holds, by the same rule as IsVisibleToUser, decided for the
     // row by the engine: the account's chain kept in AccountChains (see the
-    // schema), each account of it read as it is now. False for an account
-    // without a kept chain (none such, or a chain that cannot be walked) and
-    // for one whose chain has been moved since it was kept. The cost is an
-    // indexed look-up of the chain and one of each account on it, whatever
-    // the size of the chart; the text and its one parameter are the same
-    // whatever it is.
+    // schema), each account of it read as it is now. It fails closed: false
+    // for an account without a kept chain (none such, or a chain that cannot
+    // be walked), for one whose chain has been moved since it was kept, and
+    // for one whose chain is not whole up to the top level (a row missing or
+    // left over), whoever the user; such an account shows again once the
+    // chains are kept again (the schema repair). The cost is an indexed
+    // look-up of the chain and, for each row of it, one of its account and
+    // one of its parent's row, whatever the size of the chart; the text and
+    // its one parameter are the same whatever it is.
     static QString VisibleSql(const QString& AccountColumn, const QString& UserParam = QStringLiteral("UserID"));
     // "select a.* from Accounts a where ..." over every account (enabled or
     // not) that the user of parameter :UserID may see (VisibleSql). It ends

@@ -117,22 +117,23 @@ void TCheque::showError(const QString& Text)
         dmData->onShowMessage(Text);
 }
 
-bool TCheque::execute(const QString& Sql, const QList<QPair<QString, QVariant>>& Params)
+bool TCheque::execute(const QString& Sql, const QList<QPair<QString, QVariant>>& Params,
+                      const QString& LockedSentence)
 {
     try {
         StoreQuery::Prepare(*Query, Sql, Params);
         Query->execSql();
         return true;
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
+        LastError = LockedSentence.isEmpty() ? ExceptionText(e) : ChangeFailureText(e, LockedSentence);
         return false;
     }
 }
 
 bool TCheque::executeOne(const QString& Sql, const QList<QPair<QString, QVariant>>& Params,
-                         const QString& GoneText)
+                         const QString& GoneText, const QString& LockedSentence)
 {
-    if (!execute(Sql, Params))
+    if (!execute(Sql, Params, LockedSentence))
         return false;
     if (Query->rowsAffected() != 1) {
         LastError = GoneText;
@@ -448,7 +449,7 @@ bool TCheque::DeleteCheque(int ChequeID)
     }
     ok = ok
          && execute(QStringLiteral("delete from ChequeDocuments where ChequeID = :ChequeID"),
-                    {{QStringLiteral("ChequeID"), ChequeID}})
+                    {{QStringLiteral("ChequeID"), ChequeID}}, DeleteLockedText())
          && DeleteChequeTrans(ChequeID) && DeleteChequeRow(ChequeID);
     try {
         if (ok)
@@ -456,7 +457,7 @@ bool TCheque::DeleteCheque(int ChequeID)
         else
             rollback(Transaction);
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
+        LastError = DeleteFailureText(e);
         rollback(Transaction);
         return false;
     }
@@ -466,7 +467,7 @@ bool TCheque::DeleteCheque(int ChequeID)
 bool TCheque::DeleteChequeTrans(int ChequeID)
 {
     if (execute(QStringLiteral("delete from ChequeTrans where ChequeID = :ChequeID"),
-                {{QStringLiteral("ChequeID"), ChequeID}}))
+                {{QStringLiteral("ChequeID"), ChequeID}}, DeleteLockedText()))
         return true;
     LastError = QStringLiteral("حدث خطأ أثناء حذف إجراء الشيك\n") + LastError;
     return false;
@@ -475,7 +476,7 @@ bool TCheque::DeleteChequeTrans(int ChequeID)
 bool TCheque::DeleteChequeRow(int ChequeID)
 {
     if (!execute(QStringLiteral("delete from Cheques where ChequeID = :ChequeID"),
-                 {{QStringLiteral("ChequeID"), ChequeID}})) {
+                 {{QStringLiteral("ChequeID"), ChequeID}}, DeleteLockedText())) {
         LastError = QStringLiteral("خطأ أثناء حذف الشيك\n") + LastError;
         return false;
     }
@@ -655,7 +656,7 @@ bool TCheque::UpdateBank(const TBankInfo& Bank)
 bool TCheque::DeleteBank(int BankID)
 {
     return executeOne(QStringLiteral("delete from Banks where BankID = :BankID"),
-                      {{QStringLiteral("BankID"), BankID}}, NoBankText);
+                      {{QStringLiteral("BankID"), BankID}}, NoBankText, DeleteLockedText());
 }
 
 bool TCheque::GetPendingUnits(int BankID, qint64& Outgoing, qint64& Incoming)
@@ -862,7 +863,7 @@ bool TCheque::UpdateBook(const TChequeBook& Book)
 bool TCheque::DeleteBook(int BookID)
 {
     return executeOne(QStringLiteral("delete from ChequeBooks where BookID = :BookID"),
-                      {{QStringLiteral("BookID"), BookID}}, NoBookText);
+                      {{QStringLiteral("BookID"), BookID}}, NoBookText, DeleteLockedText());
 }
 
 int TCheque::GetMaxChequeNum(int BankID)

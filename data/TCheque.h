@@ -217,10 +217,14 @@ private:
     void showError(const QString& Text);
     // True when Refusal is empty; otherwise False with Refusal in LastError.
     bool passes(const QString& Refusal);
-    bool execute(const QString& Sql, const QList<QPair<QString, QVariant>>& Params);
+    // A failure's text goes into LastError; a lock conflict explained by
+    // LockedSentence when one is given.
+    bool execute(const QString& Sql, const QList<QPair<QString, QVariant>>& Params,
+                 const QString& LockedSentence = QString());
     // execute, and exactly one row must change: False with GoneText when
     // none did (another user removed the row first).
-    bool executeOne(const QString& Sql, const QList<QPair<QString, QVariant>>& Params, const QString& GoneText);
+    bool executeOne(const QString& Sql, const QList<QPair<QString, QVariant>>& Params, const QString& GoneText,
+                    const QString& LockedSentence = QString());
     // Runs the query and calls EachRow on every row; False with LastError on
     // a failure.
     bool select(const QString& Sql, const QList<QPair<QString, QVariant>>& Params,

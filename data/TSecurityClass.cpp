@@ -118,6 +118,19 @@ bool TSecurityClass::Has(const char* Name) const
     return Rights.contains(QLatin1String(Name), Qt::CaseSensitive);
 }
 
+QString TSecurityClass::RoleOf(int UserID, FbQuery* Query)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select Role from Users where UserID = :UserID"));
+    Query->setParam(QStringLiteral("UserID"), UserID);
+    Query->open();
+    const QString role = Query->isEmpty() ? QString() : Query->field(0).asString();
+    Query->close();
+    Query->clearParams();
+    return role;
+}
+
 bool TSecurityClass::IsSysAdm() const { return Has("sysadm"); }
 
 bool TSecurityClass::IsAccAdm() const { return Has("accadm"); }

@@ -20,6 +20,10 @@ public:
     TSecurityClass(int UserID, const QString& RoleName, FbQuery* Query);
     ~TSecurityClass();
 
+    // The role of user UserID as stored now (empty when the user is gone),
+    // read with the caller's query. Catches nothing.
+    static QString RoleOf(int UserID, FbQuery* Query);
+
     TSecurityClass(const TSecurityClass&) = delete;
     TSecurityClass& operator=(const TSecurityClass&) = delete;
 

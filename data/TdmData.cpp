@@ -328,8 +328,11 @@ void TdmData::OpenSuperConnection()
 
 void TdmData::Commit()
 {
-    if (SQLTransaction1->isActive())
-        SQLTransaction1->commit();
+    if (!SQLTransaction1->isActive())
+        return;
+    SQLTransaction1->commit();
+    if (afterCommitForTest)
+        afterCommitForTest();
 }
 
 QList<TdmData::FieldInfo> TdmData::persistentFields(const FbQuery* dataSet) const
@@ -592,7 +595,7 @@ bool TdmData::DeleteUser(const QString& Login)
         stSuperTrans->commit();
         return true;
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
+        LastError = DeleteFailureText(e);
         sqGeneralConn2->close();
         stSuperTrans->rollbackQuietly();
         return false;

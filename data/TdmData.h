@@ -96,6 +96,10 @@ public:
     // Commits the shared transaction when it is active; the commit closes every
     // data set open on it. Errors pass to the caller.
     void Commit();
+    // For tests: called after each commit of Commit (unset: nothing). A test
+    // that throws from it stops the caller there, as a program stopped just
+    // after that commit.
+    std::function<void()> afterCommitForTest;
     // True when table TableName has the column FieldName (names compared
     // upper-cased), read from the catalogue. Errors pass to the caller.
     bool FieldExists(const QString& FieldName, const QString& TableName);

@@ -36,6 +36,9 @@ const QString MoveIntoItselfText = QStringLiteral("لايُمكن نقل فرع 
 const QString CloseNonZeroText = QStringLiteral("لا يمكن إغلاق الحساب لأن رصيده لا يساوي صفراً");
 const QString ClosePostingUnderWayText = QStringLiteral(
     "لا يمكن إغلاق الحساب الآن: مستخدم آخر يسجل عليه قيداً أو يعدّل قيوده أو الحساب نفسه. أعد المحاولة بعد قليل");
+const QString CloseUpgradePendingText = QStringLiteral(
+    "لا يمكن إغلاق الحساب الآن: ترقية قاعدة البيانات لم تكتمل بعد (مفتاح الحسابات المفتوحة)، وهي تنتظر أن "
+    "يفرغ المستخدمون الآخرون من القيود وتكتمل عند دخول لاحق. أعد المحاولة بعد ذلك");
 const QString ChartMeetingText = QStringLiteral(
     "لا يمكن حفظ الحساب الآن: مستخدم آخر يضيف حساباً أو ينقل فرعاً في الموضع نفسه من شجرة الحسابات. أعد "
     "المحاولة بعد قليل");
@@ -145,7 +148,7 @@ QString chartChangeFailure(TdmData& Data, const FbError& Error)
         return ExceptionText(Error);
     Data.sqGeneral->close();
     Data.SQLTransaction1->rollbackQuietly();
-    return ChartMeetingText + QLatin1Char('\n') + ExceptionText(Error);
+    return ExplainedText(ChartMeetingText, Error);
 }
 
 // A refused new account: the reason into LastError and to the error window.
@@ -379,6 +382,25 @@ void clearOpenAccountMarks(FbQuery* Query, int AccountID)
     Query->execSql();
 }
 
+// The open accounts' key is in place (Schema.cpp): its unique key, the
+// lines' foreign key to it and its trigger, switched on. Until the schema
+// pass has added them (it waits while other users write journal lines) a
+// close would not exclude a posting to the account, so none is made.
+bool openKeyInPlace(FbQuery* Query)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select (select count(*) from RDB$RELATION_CONSTRAINTS "
+        "where rdb$constraint_name in ('ACCOUNTS_OPEN_UQ', 'FK_TRANS_OPEN')) + "
+        "(select count(*) from RDB$TRIGGERS where rdb$trigger_name = 'ACCOUNTS_OPEN' "
+        "and coalesce(rdb$trigger_inactive, 0) = 0) from RDB$DATABASE"));
+    Query->open();
+    const bool inPlace = Query->field(0).asInteger() == 3;
+    Query->close();
+    return inPlace;
+}
+
 // Units as the balance routines hand them out.
 double unitsAmount(qint64 Units)
 {
@@ -570,6 +592,8 @@ bool TdmData::ApplyEditAccounts()
 
     const FbQuery::Cache before = q->saveCache();
     try {
+        if (!closed.isEmpty() && !openKeyInPlace(sqGeneral))
+            throw AccountRefusal{CloseUpgradePendingText};
         const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
         // A closed account's lines drop their mark of the open account, as
         // DisableAccount's do: what still names it is a posting under way.
@@ -586,8 +610,7 @@ bool TdmData::ApplyEditAccounts()
         LastError = r.Text;
     } catch (const FbError& e) {
         const bool closing = isOpenKeyViolation(e) || (!closed.isEmpty() && e.isLockConflict());
-        LastError = closing ? ClosePostingUnderWayText + QLatin1Char('\n') + ExceptionText(e)
-                            : chartChangeFailure(*this, e);
+        LastError = closing ? ExplainedText(ClosePostingUnderWayText, e) : chartChangeFailure(*this, e);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }
@@ -647,6 +670,16 @@ bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
 
 bool TdmData::DisableAccount(int AccountID, const QString& Code)
 {
+    try {
+        if (!openKeyInPlace(sqGeneral)) {
+            LastError = CloseUpgradePendingText;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        sqGeneral->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
     qint64 debit = 0;
     qint64 credit = 0;
     try {
@@ -684,9 +717,8 @@ bool TdmData::DisableAccount(int AccountID, const QString& Code)
         sqGeneral->execSql();
         return true;
     } catch (const FbError& e) {
-        LastError = e.isLockConflict() || isOpenKeyViolation(e)
-                        ? ClosePostingUnderWayText + QLatin1Char('\n') + ExceptionText(e)
-                        : ExceptionText(e);
+        LastError = isOpenKeyViolation(e) ? ExplainedText(ClosePostingUnderWayText, e)
+                                          : ChangeFailureText(e, ClosePostingUnderWayText);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }
@@ -914,20 +946,23 @@ struct Subtree
     QSet<int> Branches;
 };
 
-Subtree readSubtree(FbQuery* Query, int ParentAccountID)
+// BranchesOnly: the branches alone, reached through branches (the postable
+// accounts below, however many, are not read).
+Subtree readSubtree(FbQuery* Query, int ParentAccountID, bool BranchesOnly = false)
 {
+    const QString branch = BranchesOnly ? QStringLiteral(" and AccountType = 2") : QString();
     Query->close();
     Query->clearParams();
     Query->setSql(QStringLiteral(
         "with recursive sub (AccountID, ParentID, AccountType, Code, Steps) as ("
         " select AccountID, ParentAccountID, AccountType, Code, 1 from Accounts"
-        " where ParentAccountID = :ParentID"
+        " where ParentAccountID = :ParentID%2"
         " union all"
         " select a.AccountID, a.ParentAccountID, a.AccountType, a.Code, s.Steps + 1"
         " from sub s inner join Accounts a on a.ParentAccountID = s.AccountID"
-        " where s.Steps < %1)"
+        " where s.Steps < %1%3)"
         " select distinct AccountID, ParentID, AccountType, Code from sub"
-        " order by AccountType desc, Code").arg(MaxTreeDepth));
+        " order by AccountType desc, Code").arg(MaxTreeDepth).arg(branch, BranchesOnly ? QStringLiteral(" and a.AccountType = 2") : QString()));
     Query->setParam(QStringLiteral("ParentID"), ParentAccountID);
     Query->open();
     Subtree tree;
@@ -974,7 +1009,7 @@ QString TdmData::GetDescendantAccountIDs(int ParentAccountID)
 
 QString TdmData::GetDescendantBranchIDs(int ParentAccountID)
 {
-    const Subtree tree = readSubtree(sqGeneral, ParentAccountID);
+    const Subtree tree = readSubtree(sqGeneral, ParentAccountID, true);
     QSet<int> seen{ParentAccountID};
     QStringList ids;
     appendDescendants(tree, ParentAccountID, true, seen, ids);

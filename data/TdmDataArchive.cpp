@@ -70,15 +70,7 @@ const QString TakenLines = QStringLiteral(
 // allowed.
 QString archiveRefusal(FbQuery* Query, int UserID)
 {
-    Query->close();
-    Query->clearParams();
-    Query->setSql(QStringLiteral("select Role from Users where UserID = :UserID"));
-    Query->setParam(QStringLiteral("UserID"), UserID);
-    Query->open();
-    const QString role = Query->isEmpty() ? QString() : Query->field(0).asString();
-    Query->close();
-    Query->clearParams();
-    const TSecurityClass rights(UserID, role, Query);
+    const TSecurityClass rights(UserID, TSecurityClass::RoleOf(UserID, Query), Query);
     if (!rights.IsSysAdm())
         return NoRightText;
     if (rights.EntryLocked)

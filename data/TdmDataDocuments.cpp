@@ -365,7 +365,8 @@ namespace {
 // One statement with its parameters; no commit. A failure rolls back, and so
 // does a statement that changes no row when MissingText is given (the
 // refusal's text).
-bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params, const QString& MissingText = QString())
+bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params, const QString& MissingText = QString(),
+              const QString& LockedSentence = QString())
 {
     try {
         Data.sqGeneral->close();
@@ -378,7 +379,7 @@ bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params, cons
             throw FbError(MissingText);
         return true;
     } catch (const std::exception& e) {
-        failWrite(Data, e);
+        failWrite(Data, e, LockedSentence);
         return false;
     }
 }
@@ -388,13 +389,14 @@ bool runWrite(TdmData& Data, const QString& Sql, const QVariantMap& Params, cons
 bool TdmData::UnlinkEntryDocuments(int EntryID)
 {
     return runWrite(*this, QStringLiteral("delete from TransDocuments where EntryID = :EntryID"),
-                    {{QStringLiteral("EntryID"), EntryID}});
+                    {{QStringLiteral("EntryID"), EntryID}}, QString(), DeleteLockedText());
 }
 
 bool TdmData::DeleteDocument(int DocumentID)
 {
     return runWrite(*this, QStringLiteral("delete from Documents where DocumentID = :DocumentID"),
-                    {{QStringLiteral("DocumentID"), DocumentID}}, NoDocumentText + QString::number(DocumentID));
+                    {{QStringLiteral("DocumentID"), DocumentID}}, NoDocumentText + QString::number(DocumentID),
+                    DeleteLockedText());
 }
 
 bool TdmData::SetDocumentTitle(int DocumentID, const QString& Title)

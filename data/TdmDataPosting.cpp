@@ -574,7 +574,7 @@ bool TdmData::DeleteEntry(int EntryID)
         }
         return true;
     } catch (const std::exception& e) {
-        LastError = ExceptionText(e);
+        LastError = DeleteFailureText(e);
         sqGeneral->close();
         // Lines deleted without their title must not reach a commit.
         SQLTransaction1->rollbackQuietly();

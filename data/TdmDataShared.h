@@ -123,10 +123,11 @@ inline QString trimControls(const QString& Text)
 }
 
 // A failed write in the shared transaction: the failure's text into
-// LastError, the scratch query closed and the transaction rolled back.
-inline void failWrite(TdmData& Data, const std::exception& e)
+// LastError (a lock conflict explained by LockedSentence, when given), the
+// scratch query closed and the transaction rolled back.
+inline void failWrite(TdmData& Data, const std::exception& e, const QString& LockedSentence = QString())
 {
-    Data.LastError = ExceptionText(e);
+    Data.LastError = LockedSentence.isEmpty() ? ExceptionText(e) : ChangeFailureText(e, LockedSentence);
     Data.sqGeneral->close();
     Data.SQLTransaction1->rollbackQuietly();
 }

@@ -28,36 +28,36 @@ std::optional<int> wholeNumber(QStringView Text)
     return value;
 }
 
+// The year is written whole: a shorter one (a year of two digits) is no
+// year of the fields, in either calendar.
+constexpr int FirstTypedYear = 1000;
+
 std::optional<DateParts> readParts(const QString& Text)
 {
-    QString text;
-    for (QChar c : ArabicDigitsToLatin(Text)) {
-        if (!c.isSpace())
-            text += c;
-    }
+    // Blanks may stand around the date and around its separators, never
+    // inside a number ("3 1/3/2027" is no date, not the 31st).
+    const QString text = ArabicDigitsToLatin(Text).trimmed();
+    const auto make = [](QStringView Day, QStringView Month, QStringView Year) -> std::optional<DateParts> {
+        const std::optional<int> day = wholeNumber(Day.trimmed());
+        const std::optional<int> month = wholeNumber(Month.trimmed());
+        const std::optional<int> year = wholeNumber(Year.trimmed());
+        // Any other separator, or any other character, leaves a part that is
+        // not a number.
+        if (!day || !month || !year || *year < FirstTypedYear)
+            return std::nullopt;
+        return DateParts{*day, *month, *year};
+    };
     for (QChar separator : {QLatin1Char('/'), QLatin1Char('-'), QLatin1Char('.')}) {
         if (!text.contains(separator))
             continue;
         const QStringList parts = text.split(separator);
         if (parts.size() != 3)
             return std::nullopt;
-        const std::optional<int> day = wholeNumber(parts[0]);
-        const std::optional<int> month = wholeNumber(parts[1]);
-        const std::optional<int> year = wholeNumber(parts[2]);
-        // Any other separator, or any other character, leaves a part that is
-        // not a number.
-        if (!day || !month || !year)
-            return std::nullopt;
-        return DateParts{*day, *month, *year};
+        return make(parts[0], parts[1], parts[2]);
     }
     if (text.size() != 8)
         return std::nullopt;
-    const std::optional<int> day = wholeNumber(QStringView(text).left(2));
-    const std::optional<int> month = wholeNumber(QStringView(text).mid(2, 2));
-    const std::optional<int> year = wholeNumber(QStringView(text).mid(4));
-    if (!day || !month || !year)
-        return std::nullopt;
-    return DateParts{*day, *month, *year};
+    return make(QStringView(text).left(2), QStringView(text).mid(2, 2), QStringView(text).mid(4));
 }
 
 } // namespace

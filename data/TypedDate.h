@@ -9,15 +9,16 @@
 // order, the order in which the fields show dates in both calendars. The
 // parts are whole numbers with or without leading zeros, in ASCII or
 // Arabic-Indic digits, with one and the same separator ("/", "-" or ".")
-// between them and blanks anywhere; eight digits without a separator are
-// "ddmmyyyy". Each part is read as typed: the year is never completed from
-// two digits, and a day or month out of range is no date (it never runs on
-// into the next month).
+// between them and blanks around the date or a separator, never inside a
+// number; eight digits without a separator are "ddmmyyyy". Each part is read
+// as typed: the year is written whole (a year below 1000, of two digits say,
+// is no date; it is never completed), and a day or month out of range is no
+// date (it never runs on into the next month).
 
 // The Gregorian date, or nothing when the text is not one.
 std::optional<QDate> ReadTypedGregorianDate(const QString& Text);
 
-// The Hijri date (day, month and year of the Hijri arithmetic, years 1 to
+// The Hijri date (day, month and year of the Hijri arithmetic, years 1000 to
 // 12000) as an ordinary date, or nothing when the text is not one: a day
 // past the month's length or a day the arithmetic does not give back as the
 // same Hijri day.

@@ -4,6 +4,9 @@
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FormatOptions.h"
+#include "LinesWithoutTitle.h"
+#include "Money.h"
+#include "PostingOptions.h"
 #include "Prompts.h"
 #include "ReadingOrder.h"
 #include "SchemaUpgrade.h"
@@ -43,6 +46,15 @@ const QString AttachmentFailedLine = QStringLiteral("لم يتم نسخ قاعد
 const QString AttachmentListFailedLine = QStringLiteral("تعذرت قراءة قائمة قواعد بيانات المرفقات، لم يتم نسخها: ");
 const QString AttachmentOtherHostLine = QStringLiteral(
     "لم يتم نسخ قواعد بيانات المرفقات لأنها على مخدم آخر (%1)، الملفات: %2");
+
+// The repair of lines without their entry's title.
+const QString LinesWithoutTitleLine = QStringLiteral("سطور قيود بلا عنوان وغير متوازنة:");
+const QString EntryWithoutTitleLine = QStringLiteral("قيد رقم %1: %2 سطر، مدين %3، دائن %4");
+const QString NamedEntryPart = QStringLiteral(" (يذكره سجل آخر، لا يحذف من هنا)");
+const QString RemoveLinesQuestion = QStringLiteral(
+    "في دفتر اليومية %1 سطر بلا عنوان قيد وغير متوازنة (مبينة في السجل).\nهل تريد حذفها؟");
+const QString LinesKeptLine = QStringLiteral("لم يتم حذف سطور القيود التي بلا عنوان");
+const QString LinesRemovedLine = QStringLiteral("تم حذف %1 سطر من سطور القيود التي بلا عنوان");
 
 // The main connection is open again whatever happened in between: the
 // database layer does not reconnect by itself and the main window needs it.
@@ -172,6 +184,7 @@ void TfmBackupDatabase::bbBackupClick()
     // Repairs of old journal data and the schema pass; their failures go to
     // the program's handler.
     log(RepairLine);
+    removeLinesWithoutTitle();
     log(QString::number(FillMissingTransTitles()) + QStringLiteral(" TransTitles inserted"));
     log(QString::number(FillMissingTransValues()) + QStringLiteral(" TransValues updated"));
     log(QString::number(FillMissingTitleTimes()) + QStringLiteral(" TransTime updated"));
@@ -182,6 +195,16 @@ void TfmBackupDatabase::bbBackupClick()
     FillMissingChequeNums();
     RepairStockLevels();
     RepairAccountChains();
+    {
+        // Listed for the administrator, not changed.
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        const QStringList closedWithBalance = ClosedAccountsHoldingBalance(&q);
+        if (!closedWithBalance.isEmpty())
+            log(QString::number(closedWithBalance.size())
+                + QStringLiteral(" closed accounts hold a balance (left unchanged):"));
+        for (const QString& line : closedWithBalance)
+            log(QStringLiteral("  ") + line);
+    }
     log(SchemaLine);
     dmData->IBConnection1->close();
     dmData->IBConnection1->open();
@@ -218,6 +241,40 @@ void TfmBackupDatabase::bbBackupClick()
         log(ExceptionText(e));
         ServiceLog::setColour(Memo1, Qt::red);
     }
+}
+
+void TfmBackupDatabase::removeLinesWithoutTitle()
+{
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    const QList<EntryWithoutTitle> entries = EntriesWithoutTitle(&q);
+    if (entries.isEmpty())
+        return;
+    const int decimals = PostingAmountDecimals();
+    int lines = 0, removable = 0;
+    log(LinesWithoutTitleLine);
+    for (const EntryWithoutTitle& e : entries) {
+        lines += e.Lines;
+        if (!e.Named)
+            removable += e.Lines;
+        log(EntryWithoutTitleLine.arg(e.EntryID)
+                .arg(e.Lines)
+                .arg(Money::PlainUnits(e.Debit, decimals), Money::PlainUnits(e.Credit, decimals))
+            + (e.Named ? NamedEntryPart : QString()));
+    }
+    if (removable == 0)
+        return;
+    if (!prompts().question(this, windowTitle(), RemoveLinesQuestion.arg(removable))) {
+        log(LinesKeptLine);
+        return;
+    }
+    QString error;
+    const int removed = RemoveLinesWithoutTitle(&q, fmMain->UserID, entries, error);
+    if (removed < 0) {
+        log(error);
+        prompts().message(this, windowTitle(), error, Prompts::Icon::Warning);
+        return;
+    }
+    log(LinesRemovedLine.arg(removed));
 }
 
 int TfmBackupDatabase::backupOne(const QString& Host, bool Remote, const QString& Database, const QString& File)

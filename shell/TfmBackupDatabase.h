@@ -58,6 +58,10 @@ private:
     // The attachments databases beside MainFile, one backup each; a failure
     // is written to the log by name and gives false.
     bool backupAttachments(const QString& Host, bool Remote, const QString& MainFile);
+    // The journal's lines without their entry's title that do not balance,
+    // each entry with its sums in the log; the administrator is asked
+    // whether to remove them, which happens in one unit of work.
+    void removeLinesWithoutTitle();
 };
 
 extern TfmBackupDatabase* fmBackupDatabase;

@@ -562,7 +562,10 @@ bool TfmConfig::LoadConfig()
             q->close();
 
             TAccount account(dmData->IBConnection1, dmData->SQLTransaction1);
-            const auto accountCode = [&account](int accountID) { return account.GetAccountCode(accountID); };
+            // No account (-1, or nothing stored) shows an empty box.
+            const auto accountCode = [&account](int accountID) {
+                return accountID > 0 ? account.GetAccountCode(accountID) : QString();
+            };
 
             OpenDate = openDateEmpty ? DefaultOpenDate() : stored;
             CurrentPostingOptions().OpenDate = OpenDate;   // what the posting routines refuse before
@@ -774,17 +777,15 @@ void TfmConfig::saveSettings()
         q->execSql();
     }
 
-    for (QLineEdit* edit : {edRecChequesAccID, edOrigChequesAccID, edSalesAccountID}) {
-        if (edit->text().trimmed().isEmpty())
-            edit->setText(QStringLiteral("0"));
-    }
     if (edSalesStockID->text().isEmpty())
         edSalesStockID->setText(QStringLiteral("1"));
 
-    // Codes are compared exactly, among enabled accounts; no match gives -1.
+    // Codes are compared exactly, among enabled accounts; no match gives -1,
+    // and so does an empty box: no account, never the account a code such as
+    // "0" would name.
     TAccount account(dmData->IBConnection1, dmData->SQLTransaction1);
     const auto accountIDByCode = [&account](const QString& code) {
-        return account.GetAccountIDByCode(code, true, false);
+        return code.trimmed().isEmpty() ? -1 : account.GetAccountIDByCode(code, true, false);
     };
 
     ConfigParams params;

@@ -5,6 +5,7 @@
 
 #include "CachedEdits.h"
 #include "ColumnLengths.h"
+#include "DBGrid.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
 #include "EditableGrid.h"
@@ -33,13 +34,18 @@ TfmEditGroups::TfmEditGroups(QWidget* parent)
     setWindowTitle(QStringLiteral("تعديل المجموعات"));
     resize(460, 360);
 
+    // The grid comes first in the focus chain after the navigator: Ctrl+Tab
+    // from it reaches the save button.
     DBNavigator1 = new DBNavigator(this);
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = new DBGrid(this);
     SetupEditableGrid(DBGrid1);
     DBGrid1->installEventFilter(this);
 
     bbSave = new QPushButton(QStringLiteral("حفظ"), this);
     BitBtn3 = new QPushButton(QStringLiteral("إغلاق"), this);
+    // Enter presses the button that has the focus, as Space does.
+    for (QPushButton* b : {bbSave, BitBtn3})
+        b->setAutoDefault(true);
     connect(bbSave, &QPushButton::clicked, this, &TfmEditGroups::bbSaveClick);
     connect(BitBtn3, &QPushButton::clicked, this, &TfmEditGroups::BitBtn3Click);
     // Failures of the navigator's data-set work go to the global handler.
@@ -135,6 +141,7 @@ void TfmEditGroups::bbSaveClick()
 
 void TfmEditGroups::Save()
 {
+    Datasource1->dropEmptyNewRows();
     SaveCachedEdits(sqGroups, [] { dmData->Commit(); });
 }
 

@@ -6,7 +6,8 @@
 
 class FbQuery;
 
-// The groups editor: every Groups row in an editable grid with a navigator.
+// The groups editor: every Groups row in an editable grid with a navigator,
+// worked from the keyboard as every data grid is (DBGrid).
 // Edits stay in the data set's cache until bbSave applies them in the shared
 // transaction and commits it. One instance lives in fmEditGroups from start-up
 // until the program ends; closing it hides it and drops unsaved edits.

@@ -2,6 +2,7 @@
 
 #include "FbQuery.h"
 #include "Formatting.h"
+#include "ErrorText.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "TSecurityClass.h"
@@ -122,7 +123,12 @@ void TfmMsgsBox::bbDeleteClick()
         return;
     if (!prompts().question(this, DeleteCaption, DeleteQuestion))
         return;
-    dmData->DeleteAllMessages();
+    try {
+        dmData->DeleteAllMessages();
+    } catch (const std::exception& e) {
+        TfmMain::AppException(DeleteFailureText(e));
+        return;
+    }
     close();
 }
 

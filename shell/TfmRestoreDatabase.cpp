@@ -16,7 +16,9 @@
 #include "ServiceLog.h"
 #include "TFirebirdServices.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -28,6 +30,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 
@@ -50,7 +56,7 @@ const QString EmptyPasswordText = QStringLiteral("الرجاء إدخال كلم
 
 // The log's phases.
 const QString ProofLine = QStringLiteral("التحقق من النسخة اﻹحتياطية بإسترجاعها إلى قاعدة بيانات مؤقتة: ");
-const QString ProofDoneLine = QStringLiteral("النسخة اﻹحتياطية سليمة، تم حذف قاعدة البيانات المؤقتة");
+const QString ProvenLine = QStringLiteral("النسخة اﻹحتياطية سليمة");
 const QString ReplaceLine = QStringLiteral("إستبدال قاعدة البيانات بالنسخة اﻹحتياطية: ");
 const QString NewLine = QStringLiteral("إسترجاع النسخة اﻹحتياطية إلى قاعدة بيانات جديدة: ");
 const QString CheckLine = QStringLiteral("فحص قاعدة البيانات المسترجعة: ");
@@ -67,6 +73,18 @@ const QString ScratchLeftLine = QStringLiteral("تعذر حذف قاعدة ال�
 const QString NotWholeText = QStringLiteral(
     "النسخة اﻹحتياطية غير مكتملة أو تالفة: لم يكتمل إسترجاعها");
 const QString NotOursText = QStringLiteral("النسخة اﻹحتياطية ليست لقاعدة بيانات البرنامج");
+const QString SwapLine = QStringLiteral("وضع قاعدة البيانات المسترجعة مكان قاعدة البيانات: ");
+const QString InUseText = QStringLiteral("قاعدة البيانات مستخدمة حالياً من قبل مستخدمين آخرين: ");
+const QString RenameFailedText = QStringLiteral("تعذر وضع قاعدة البيانات المسترجعة مكان قاعدة البيانات: ");
+const QString KeptLine = QStringLiteral(
+    "النسخة المسترجعة السليمة محفوظة إلى أن يتم اﻹستبدال: ");
+const QString KeptText = QStringLiteral(
+    "لم يكتمل إستبدال قاعدة البيانات، النسخة المسترجعة السليمة محفوظة في: ");
+const QString LeftoverLine = QStringLiteral("حذف قاعدة بيانات مؤقتة من إسترجاع سابق لم يكتمل: ");
+
+// How long, in seconds, the unreadable proven copy of an earlier restore
+// stays unwritten before it counts as left behind.
+constexpr qint64 LeftoverQuietSeconds = 120;
 
 // How often, and how far apart in milliseconds, a scratch database is tried
 // again when it cannot be dropped at once.
@@ -376,17 +394,118 @@ public:
         }
     }
 
-    // A new database's name beside ServerFile, named after it.
-    static QString scratchBeside(const QString& ServerFile)
+    // The file name of ServerFile without folder and extension.
+    static QString stemOf(const QString& ServerFile)
     {
-        const qsizetype cut = std::max(ServerFile.lastIndexOf(QLatin1Char('/')),
-                                       ServerFile.lastIndexOf(QLatin1Char('\\'))) + 1;
-        QString stem = ServerFile.mid(cut);
+        QString stem = namePart(ServerFile);
         const qsizetype point = stem.lastIndexOf(QLatin1Char('.'));
         if (point > 0)
             stem.truncate(point);
-        return ServerFile.left(cut) + stem + QStringLiteral("-restore-")
+        return stem;
+    }
+
+    // A new database's name beside ServerFile, named after it.
+    static QString scratchBeside(const QString& ServerFile)
+    {
+        return folderPart(ServerFile) + stemOf(ServerFile) + QStringLiteral("-restore-")
                + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".fdb");
+    }
+
+    // Whether the folder of a database the server has just written, Proven,
+    // is a folder of this computer: the embedded engine's always; a
+    // server's when the file it made under a name nobody else uses is seen
+    // at the same path here, in a folder this program may write.
+    bool folderHere(const QString& Proven) const
+    {
+        if (m_embedded && isLocalHost(m_host))
+            return true;
+        const QFileInfo file(Proven);
+        return QDir::isAbsolutePath(Proven) && file.exists() && QFileInfo(file.absolutePath()).isWritable();
+    }
+
+    // Raises when anybody else is attached to Database.
+    void refuseInUse(const QString& Database) const
+    {
+        auto c = connect(Database);
+        FbQuery q(c.get(), QStringLiteral("select count(*) from MON$ATTACHMENTS "
+                                          "where MON$ATTACHMENT_ID <> current_connection "
+                                          "and coalesce(MON$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        const int others = q.field(0).asInteger();
+        q.close();
+        c->transaction()->rollback();
+        c->close();
+        if (others > 0)
+            throw FbError(InUseText + Database);
+    }
+
+    // Proven, a whole copy of Backup that the caller has finished, takes
+    // the place of the existing Database (ServerFile, its file as its
+    // server names it). Where the folder is this computer's, by a rename
+    // in that folder: the path holds the old database or the new one,
+    // whole, at every moment. Elsewhere the server replaces the target
+    // from the backup while the proven copy is kept (KeptCopy, named in
+    // the log) until the target is whole again; Finish then runs on the
+    // target before the copy is dropped. Failures raise; Replacing tells
+    // whether the target may have been touched.
+    void replace(const QString& Backup, const QString& Database, const QString& ServerFile,
+                 const QString& Proven, const QStringList& Tables,
+                 const std::function<void(const QString&)>& Finish = {})
+    {
+        if (folderHere(Proven)) {
+            if (Finish)
+                Finish(Proven);
+            m_memo->appendPlainText(SwapLine + Database);
+            refuseInUse(Database);
+            if (::rename(QFile::encodeName(Proven).constData(), QFile::encodeName(ServerFile).constData()) != 0)
+                throw FbError(RenameFailedText + Database + QStringLiteral(": ")
+                              + QString::fromLocal8Bit(std::strerror(errno)));
+            removeLeftovers(ServerFile);
+            return;
+        }
+        KeptCopy = Proven;
+        m_memo->appendPlainText(KeptLine + Proven);
+        m_memo->appendPlainText(ReplaceLine + Database);
+        Replacing = true;
+        restore(Backup, Database, true, Tables);
+        if (Finish)
+            Finish(Database);
+        KeptCopy.clear();
+        if (!drop(Proven))
+            m_memo->appendPlainText(ScratchLeftLine + Proven);
+    }
+
+    // The proven copies of earlier restores of ServerFile that were cut
+    // short, beside it in a folder of this computer: only files named as
+    // this program names them (scratchBeside) and attached by nobody. One
+    // that cannot be attached (a restore killed while it wrote it) is
+    // removed once it has not been written for a while, so that the copy
+    // another restore is writing now is left alone.
+    void removeLeftovers(const QString& ServerFile) const
+    {
+        const QFileInfo target(ServerFile);
+        const QRegularExpression own(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(stemOf(ServerFile)) + QStringLiteral("-restore-[0-9a-f]{1,8}\\.fdb")));
+        const QDir folder = target.absoluteDir();
+        for (const QString& name : folder.entryList({QStringLiteral("*-restore-*.fdb")}, QDir::Files)) {
+            if (!own.match(name).hasMatch())
+                continue;
+            const QString path = folder.filePath(name);
+            try {
+                refuseInUse(path);
+            } catch (const FbError& e) {
+                if (e.isMissingFile())
+                    continue;
+                const QFileInfo info(path);
+                if (info.lastModified().secsTo(QDateTime::currentDateTime()) < LeftoverQuietSeconds)
+                    continue;
+                if (QFile::remove(path))
+                    m_memo->appendPlainText(LeftoverLine + path);
+                continue;
+            }
+            if (drop(path))
+                m_memo->appendPlainText(LeftoverLine + path);
+        }
     }
 
     // The whole safe restore of Backup over Database (see the class).
@@ -406,20 +525,18 @@ public:
 
         const QString scratch = scratchBeside(serverFile);
         m_memo->appendPlainText(ProofLine + scratch);
+        prove(Backup, scratch, Tables);
+        m_memo->appendPlainText(ProvenLine);
         try {
-            restore(Backup, scratch, false, Tables);
+            replace(Backup, Database, serverFile, scratch, Tables);
         } catch (...) {
-            if (!drop(scratch))
+            if (!KeptCopy.isEmpty())
+                m_memo->appendPlainText(KeptText + KeptCopy);
+            else if (!drop(scratch))
                 m_memo->appendPlainText(ScratchLeftLine + scratch);
+            KeptCopy.clear();
             throw;
         }
-        if (!drop(scratch))
-            m_memo->appendPlainText(ScratchLeftLine + scratch);
-        m_memo->appendPlainText(ProofDoneLine);
-
-        m_memo->appendPlainText(ReplaceLine + Database);
-        Replacing = true;
-        restore(Backup, Database, true, Tables);
     }
 
     // The backup restored whole into a database of its own, a scratch beside
@@ -703,6 +820,9 @@ public:
 
     // The target itself was being replaced when the run failed.
     bool Replacing = false;
+    // The proven copy kept while a server elsewhere replaces the target;
+    // empty once the target is whole again.
+    QString KeptCopy;
 
 private:
     QPlainTextEdit* m_memo;
@@ -819,13 +939,14 @@ void TfmRestoreDatabase::bbRestoreClick()
         prompts().message(this, windowTitle(), FailedText, Prompts::Icon::Critical);
         return;
     }
-    if (existed) {
-        if (!restore.drop(proven))
-            Memo1->appendPlainText(ScratchLeftLine + proven);
-        Memo1->appendPlainText(ProofDoneLine);
-    }
+    // The proven copy of an existing target is kept: it is what takes the
+    // target's place.
+    if (existed)
+        Memo1->appendPlainText(ProvenLine);
     if (!confirmed(restore.replaced(plan))) {
         if (existed) {
+            if (!restore.drop(proven))
+                Memo1->appendPlainText(ScratchLeftLine + proven);
             Memo1->appendPlainText(UntouchedLine + database);
         } else {
             restore.drop(database);
@@ -835,20 +956,28 @@ void TfmRestoreDatabase::bbRestoreClick()
     }
 
     try {
-        if (existed) {
-            Memo1->appendPlainText(ReplaceLine + database);
-            restore.Replacing = true;
-            restore.restore(backup, database, true, tables);
-        }
         if (!plan.Files.isEmpty())
             Memo1->appendPlainText(SettingsLine.arg(plan.BaseName));
-        restore.rewrite(database, plan);
+        if (existed)
+            restore.replace(backup, database, serverFile, proven, tables,
+                            [&restore, &plan](const QString& Restored) { restore.rewrite(Restored, plan); });
+        else
+            restore.rewrite(database, plan);
     } catch (const std::exception& e) {
         Memo1->appendPlainText(ExceptionText(e));
+        QString failed = FailedText;
+        if (!restore.KeptCopy.isEmpty()) {
+            // A server elsewhere stopped part way: the proven copy stays.
+            Memo1->appendPlainText(KeptText + restore.KeptCopy);
+            failed += QLatin1Char('\n') + KeptText + QChar(0x2066) + restore.KeptCopy + QChar(0x2069);
+        } else if (existed) {
+            if (!restore.drop(proven))
+                Memo1->appendPlainText(ScratchLeftLine + proven);
+        }
         if (!restore.Replacing)
             Memo1->appendPlainText(UntouchedLine + database);
         ServiceLog::setColour(Memo1, Qt::red);
-        prompts().message(this, windowTitle(), FailedText, Prompts::Icon::Critical);
+        prompts().message(this, windowTitle(), failed, Prompts::Icon::Critical);
         return;
     }
     if (restore.restoreAttachments(backup, plan))

@@ -215,9 +215,10 @@ bool updateOneBatch(FbQuery* Query, bool Entry, int BatchID, int DebitAccID, int
 }
 
 // A unit of work that failed: its reason, then the rollback.
-bool failRolledBack(QString& LastError, FbTransaction* Transaction, const std::exception& e)
+bool failRolledBack(QString& LastError, FbTransaction* Transaction, const std::exception& e,
+                    const QString& LockedSentence = QString())
 {
-    LastError = ExceptionText(e);
+    LastError = LockedSentence.isEmpty() ? ExceptionText(e) : ChangeFailureText(e, LockedSentence);
     Transaction->rollbackQuietly();
     return false;
 }
@@ -735,7 +736,7 @@ bool TdmStock::DeleteBatch(int BatchID, bool Commit)
             m_transaction->commit();
         return true;
     } catch (const std::exception& e) {
-        return failRolledBack(LastError, m_transaction, e);
+        return failRolledBack(LastError, m_transaction, e, DeleteLockedText());
     }
 }
 

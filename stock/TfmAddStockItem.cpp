@@ -2,6 +2,7 @@
 
 #include "AmountWidth.h"
 #include "ColumnLengths.h"
+#include "EnterKey.h"
 #include "Formatting.h"
 #include "NumberSpinBox.h"
 #include "NumberText.h"
@@ -71,8 +72,9 @@ TfmAddStockItem::TfmAddStockItem(QWidget* parent)
         laDays->setVisible(on);
         seDays->setVisible(on);
     });
-    // A barcode scanner ends its input with Enter.
-    connect(edItemCode, &QLineEdit::returnPressed, this, [this] { edItemName->setFocus(); });
+    // A barcode scanner ends its input with Enter: it moves on to the name
+    // (eventFilter).
+    edItemCode->installEventFilter(this);
 
     gbPrices = new QGroupBox(this);
     edUnitPrice = new QLineEdit(gbPrices);
@@ -171,4 +173,17 @@ void TfmAddStockItem::bbAddClick()
         prompts().message(this, Caption, QStringLiteral("كود الصنف موجود مُسبقاً"), Prompts::Icon::Warning);
     else
         prompts().message(this, Caption, last, Prompts::Icon::Warning);
+}
+
+bool TfmAddStockItem::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // Enter in the barcode moves on to the name as it is pressed, so that
+    // the name typed (or scanned) before it comes up lands there; it does
+    // not press "إضافة".
+    if (Watched == edItemCode && isEnterKeyPress(Event)) {
+        if (isEnterPress(Event))
+            edItemName->setFocus();
+        return true;
+    }
+    return QDialog::eventFilter(Watched, Event);
 }

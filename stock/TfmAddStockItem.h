@@ -41,4 +41,5 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 };

@@ -72,6 +72,11 @@ const QString DebitCaption = QStringLiteral("اختيار الحساب المد�
 const QString CreditCaption = QStringLiteral("اختيار الحساب الدائن (مُعطي)");
 const QString DayFormat = QStringLiteral("yyyy-MM-dd");
 constexpr int ExpiryRole = Qt::UserRole;
+// The price cell of a row keeps the sales price of its unit and the text of
+// the price the dialog gave it, so that a price nobody typed can follow the
+// tax box.
+constexpr int SalesPriceRole = Qt::UserRole + 1;
+constexpr int GivenPriceRole = Qt::UserRole + 2;
 // The least room of the items' names in the grid, in pixels.
 constexpr int NameRoom = 160;
 
@@ -518,6 +523,21 @@ void TfmBatchInsert::cxTaxClick()
     laTax->setVisible(ticked);
     laTaxLabel->setVisible(ticked);
     laTaxPercent->setVisible(ticked);
+    // A return row still at the price the dialog gave it follows the box:
+    // with the tax its sale added, or without it. A typed price stays.
+    if (ActionKind() == Return) {
+        for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+            const QTableWidgetItem* price = StringGrid1->item(r, ColPrice);
+            if (!price || price->text() != price->data(GivenPriceRole).toString())
+                continue;
+            const double salesPrice = price->data(SalesPriceRole).toDouble();
+            {
+                const QSignalBlocker block(StringGrid1);
+                setRowPrice(r, salesPrice, salesPrice);
+            }
+            RecalcRow(r);
+        }
+    }
     RecalcTotals(true);
     if (isVisible())
         edItemCode->setFocus();
@@ -570,10 +590,32 @@ void TfmBatchInsert::setRowExpiry(int Row, const std::optional<QDate>& Day)
 double TfmBatchInsert::priceFor(double UnitPrice, double SalesPrice) const
 {
     const int kind = ActionKind();
-    return kind == Sale || kind == Return ? SalesPrice : UnitPrice;
+    if (kind != Return)
+        return kind == Sale ? SalesPrice : UnitPrice;
+    // A sale adds the tax on top of the sales price, while the amount of a
+    // return holds its tax: the return of a sold item is priced with the
+    // tax its sale added, exactly in units, so that it takes back what the
+    // sale posted.
+    const std::optional<qint64> units = unitsOf(SalesPrice);
+    if (!units || TaxRate == 0)
+        return SalesPrice;
+    const std::optional<qint64> tax = Money::PercentOfUnits(*units, TaxRate, Money::FloatDigits);
+    if (!tax || !Money::WithinLimit(*units + *tax, decimals()))
+        return SalesPrice;
+    return amountOf(*units + *tax);
 }
 
-void TfmBatchInsert::appendRow(int ItemID, int UnitID, const QString& UnitName, double Price, bool HasExpiary,
+void TfmBatchInsert::setRowPrice(int Row, double UnitPrice, double SalesPrice)
+{
+    const QString price = numberText(priceFor(UnitPrice, SalesPrice));
+    setCell(Row, ColPrice, price);
+    QTableWidgetItem* item = StringGrid1->item(Row, ColPrice);
+    item->setData(SalesPriceRole, SalesPrice);
+    item->setData(GivenPriceRole, price);
+}
+
+void TfmBatchInsert::appendRow(int ItemID, int UnitID, const QString& UnitName, double UnitPrice, double SalesPrice,
+                               bool HasExpiary,
                                int DefaultExpiaryDays)
 {
     const QSignalBlocker block(StringGrid1);
@@ -582,7 +624,7 @@ void TfmBatchInsert::appendRow(int ItemID, int UnitID, const QString& UnitName, 
     setCell(row, ColItemID, QString::number(ItemID));
     setCell(row, ColUnitID, QString::number(UnitID));
     setCell(row, ColName, UnitName);
-    setCell(row, ColPrice, numberText(Price));
+    setRowPrice(row, UnitPrice, SalesPrice);
     setCell(row, ColCount, QStringLiteral("1"));
     setCell(row, ColTotal, QString());
     std::optional<QDate> expiry;
@@ -616,7 +658,7 @@ bool TfmBatchInsert::AddItemByCode(const QString& Code)
         }
         RecalcRow(row);
     } else {
-        appendRow(itemID, unitID, unitName, priceFor(unitPrice, salesPrice), hasExpiary, days);
+        appendRow(itemID, unitID, unitName, unitPrice, salesPrice, hasExpiary, days);
         RecalcRow(StringGrid1->rowCount() - 1);
     }
     RecalcTotals(true);
@@ -836,7 +878,7 @@ void TfmBatchInsert::changeUnit(int Row)
         const QSignalBlocker block(StringGrid1);
         setCell(Row, ColUnitID, parts.at(0));
         setCell(Row, ColName, parts.mid(3).join(QLatin1Char(',')));
-        setCell(Row, ColPrice, numberText(priceFor(unitPrice, salesPrice)));
+        setRowPrice(Row, unitPrice, salesPrice);
     }
     RecalcRow(Row);
 }

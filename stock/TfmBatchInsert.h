@@ -156,8 +156,10 @@ private:
     void buildWindow();
     void placeAmounts(bool AmountAbove);
     void showCounterpart(const QString& AmountText);
-    void appendRow(int ItemID, int UnitID, const QString& UnitName, double Price, bool HasExpiary,
-                   int DefaultExpiaryDays);
+    void appendRow(int ItemID, int UnitID, const QString& UnitName, double UnitPrice, double SalesPrice,
+                   bool HasExpiary, int DefaultExpiaryDays);
+    // Writes the price by the kind of action (priceFor) into the row.
+    void setRowPrice(int Row, double UnitPrice, double SalesPrice);
     double priceFor(double UnitPrice, double SalesPrice) const;
     QString cellText(int Row, int Col) const;
     void setCell(int Row, int Col, const QString& Text);

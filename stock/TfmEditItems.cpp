@@ -3,6 +3,7 @@
 #include "AmountWidth.h"
 #include "ColumnLengths.h"
 #include "DBNavigator.h"
+#include "DBGrid.h"
 #include "DataSetModel.h"
 #include "FbError.h"
 #include "FbQuery.h"
@@ -130,7 +131,11 @@ TfmEditItems::TfmEditItems(QWidget* parent)
     nvSubUnits = new DBNavigator(unitsBox);
     nvSubUnits->setVisibleButtons({DBNavigator::nbInsert, DBNavigator::nbPost, DBNavigator::nbCancel});
     connect(nvSubUnits, &DBNavigator::failed, this, [](const QString& message) { TfmMain::AppException(message); });
-    dgSubUnits = new QTableView(unitsBox);
+    // Worked from the keyboard as every data grid is (DBGrid); its keys add
+    // units where the navigator may, to the current item.
+    auto* units = new DBGrid(unitsBox);
+    units->MayAppend = [this] { return nvSubUnits->isEnabled() && CurrentItemID() > 0; };
+    dgSubUnits = units;
     dgSubUnits->setObjectName(QStringLiteral("dgSubUnits"));
     dgSubUnits->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                 | QAbstractItemView::AnyKeyPressed);
@@ -226,6 +231,10 @@ void TfmEditItems::createDataSets()
     };
     dsSubUnits = new DataSetModel(sqSubUnits, this);
     dgSubUnits->setModel(dsSubUnits);
+    // A new unit is posted when the data set moves off it, not as soon as
+    // the view's current row follows it there.
+    QObject::disconnect(dgSubUnits->selectionModel(), SIGNAL(currentRowChanged(QModelIndex,QModelIndex)), dsSubUnits,
+                        SLOT(submit()));
     bindCurrentRow(dgSubUnits, sqSubUnits);
     nvSubUnits->setDataSet(sqSubUnits);
     // The columns set by sqItemsAfterScroll: the unit's name, its count, its two
@@ -598,8 +607,7 @@ void TfmEditItems::bbSave1Click()
 
 void TfmEditItems::SaveUnits()
 {
-    if (sqSubUnits->state() == FbQuery::State::Edit || sqSubUnits->state() == FbQuery::State::Insert)
-        sqSubUnits->post();
+    dsSubUnits->dropEmptyNewRows();
     const int itemRow = sqItems->recNo();
     const int unitRow = sqSubUnits->recNo();
     const FbQuery::Cache edits = sqSubUnits->saveCache();

@@ -3,6 +3,7 @@
 #include "DataSetModel.h"
 #include "FbQuery.h"
 
+#include <QAbstractSpinBox>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -230,14 +231,22 @@ bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 
 bool DBGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    // Ctrl+Tab in a cell being typed into leaves the grid: the cell's
-    // delegate would take it for Tab.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
         && viewport()->isAncestorOf(static_cast<QWidget*>(watched))) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Ctrl+Tab in a cell being typed into leaves the grid: the cell's
+        // delegate would take it for Tab.
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             && (key->modifiers() & Qt::ControlModifier)) {
             leave(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        // Up and Down in a number cell move between rows, as in any other
+        // cell, with the number as typed: the number's editor would step it.
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && qobject_cast<QAbstractSpinBox*>(watched)) {
+            keyPressEvent(key);
             return true;
         }
     }

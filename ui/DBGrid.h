@@ -21,6 +21,8 @@ class DataSetModel;
 //   first row's first cell, until the user moves), so that the first key
 //   typed after the grid is reached acts from there: Down on a grid of one
 //   row adds a row instead of finding the first one.
+// - Up and Down in a cell being typed into move between the rows, a number
+//   cell's included (its value is kept, not stepped).
 // - Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the next or the previous
 //   control, since Tab moves between the cells; also from a cell being
 //   typed into, whose text is kept.

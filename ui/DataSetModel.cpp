@@ -62,6 +62,10 @@ void DataSetModel::connectQuery()
         // model rows after `row` are query rows one further up.
         m_changeRow = row;
         m_changeDelta = -1;
+        if (m_madeRow == row)
+            m_madeRow = -1;
+        else if (m_madeRow > row)
+            --m_madeRow;
         beginRemoveRows(QModelIndex(), row, row);
         m_changeRow = -1;
         --m_rows;
@@ -72,6 +76,7 @@ void DataSetModel::connectQuery()
 void DataSetModel::resetFromQuery()
 {
     m_rows = (m_query && m_query->isOpen()) ? m_query->recordCount() : 0;
+    m_madeRow = -1;
 }
 
 void DataSetModel::setColumns(const QList<Column>& columns)
@@ -109,14 +114,33 @@ bool DataSetModel::isEmptyNewRow(int row) const
     if (!m_query || !m_query->isOpen() || row < 0 || row >= m_query->recordCount()
         || m_query->rowStatus(row) != FbQuery::RowStatus::Inserted)
         return false;
+    const auto nothing = [](const QVariant& v) {
+        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    const bool made = row == m_madeRow;
     for (int i = 0; i < m_query->fieldCount(); ++i) {
         if (m_query->isCalculatedField(i))
             continue;
         const QVariant v = m_query->valueAt(row, i);
-        if (!v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+        if (nothing(v))
+            continue;
+        if (!made || i >= m_madeValues.size() || v != m_madeValues.at(i))
             return false;
     }
     return true;
+}
+
+void DataSetModel::dropEmptyNewRows()
+{
+    if (!m_query || !m_query->isOpen())
+        return;
+    if (m_query->state() == FbQuery::State::Edit || m_query->state() == FbQuery::State::Insert)
+        m_query->post();
+    for (int r = m_query->recordCount() - 1; r >= 0; --r)
+        if (isEmptyNewRow(r)) {
+            m_query->setRecNo(r);
+            m_query->deleteRow();
+        }
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
@@ -244,6 +268,11 @@ bool DataSetModel::insertRows(int row, int count, const QModelIndex& parent)
                 m_query->post();
             m_query->append();
         }
+        // What the data set filled in itself is not the user's typing.
+        m_madeRow = m_query->recNo();
+        m_madeValues.clear();
+        for (int i = 0; i < m_query->fieldCount(); ++i)
+            m_madeValues.append(m_query->isCalculatedField(i) ? QVariant() : m_query->valueAt(m_madeRow, i));
     } catch (const FbError& e) {
         if (m_query->state() != FbQuery::State::Browse)
             m_query->cancel();

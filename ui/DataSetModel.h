@@ -43,8 +43,15 @@ public:
     QString fieldAt(int column) const;
 
     // A row added to the data set and not yet written, with nothing in any
-    // of its stored cells (an empty text counts as nothing).
+    // of its stored cells (an empty text counts as nothing); a row added by
+    // insertRows, with nothing but what the data set filled in when it made
+    // the row (a new key, defaults).
     bool isEmptyNewRow(int row) const;
+
+    // Before a save: the row being edited is posted and every new row that
+    // is still empty (a grid's keys start one) is dropped, so that nothing
+    // of it is stored. Errors of the post are thrown.
+    void dropEmptyNewRows();
 
     // Text of the last failed write (the database's message).
     QString lastError() const { return m_lastError; }
@@ -80,6 +87,8 @@ private:
     int m_rows = 0;
     int m_changeRow = -1;     // row the query inserted or removed while the model catches up
     int m_changeDelta = 0;
+    int m_madeRow = -1;       // the last row insertRows made, and its values as made
+    QList<QVariant> m_madeValues;
     QString m_lastError;
 };
 

@@ -348,6 +348,17 @@ protected:
         QSpinBox::keyPressEvent(Event);
     }
 
+    void focusInEvent(QFocusEvent* Event) override
+    {
+        QSpinBox::focusInEvent(Event);
+        // Come to by a window's own move (Enter in the field before, say) as
+        // by Tab, the whole number is selected, so that what is typed
+        // replaces it; a click puts the cursor where it is.
+        const Qt::FocusReason reason = Event->reason();
+        if (reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason)
+            selectAll();
+    }
+
 private:
     bool m_takesWholeDate;
 };
@@ -390,6 +401,7 @@ THejriDatePicker::THejriDatePicker(QWidget* Owner)
     connect(MonthCombo, &QComboBox::currentIndexChanged, this, [this] { UpdateDayRange(); });
 
     FCalenderType = ctHejriCalen;
+    setFocusProxy(DayEdit);
     setFixedSize(HijriWidth, ControlHeight);
 
     const QDate today = QDate::currentDate();
@@ -412,6 +424,9 @@ void THejriDatePicker::SetCalenderType(TCalenderType Value)
     MonthCombo->setVisible(hijri);
     DayEdit->setVisible(hijri);
     DateEdit->setVisible(!hijri);
+    // The focus given to the picker (by a window moving on, a label's
+    // shortcut or Tab) goes to the editor where a date is typed.
+    setFocusProxy(hijri ? static_cast<QWidget*>(DayEdit) : static_cast<QWidget*>(DateEdit));
     setFixedSize(hijri ? HijriWidth : GregorianWidth, ControlHeight);
     LayoutChildren();
 }

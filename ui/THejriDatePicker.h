@@ -23,10 +23,11 @@ enum TCalenderType {
 //
 // A date is typed as day, month and year (ReadTypedGregorianDate and
 // ReadTypedHijriDate): into the date edit, or in the Hijri mode into the day
-// editor, which then fills all three editors. What is typed is read when
-// the editor is left or Enter is pressed; a text that is no date is refused
-// with a message naming the field, and the editor shows again the date the
-// picker holds. Enter that finds a text refused goes no further (it does not
+// editor, which then fills all three editors. The focus given to the picker
+// goes to that editor, its text selected, so that the keys typed next
+// replace the date. What is typed is read when the editor is left or Enter
+// is pressed; a text that is no date is refused with a message naming the
+// field, and the editor shows again the date the picker holds. Enter that finds a text refused goes no further (it does not
 // press a dialog's default button).
 class THejriDatePicker : public QFrame
 {

@@ -26,6 +26,7 @@
 #include "TfmSelectGeneralReport.h"
 #include "TfmTransDetails.h"
 #include "TfmTransReport.h"
+#include "UserInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -902,6 +903,49 @@ TEST_F(AccountMaintenanceTest, PrintedSheetAndChartAreLaidOut)
     ASSERT_EQ(levels.size(), 11);
     EXPECT_EQ(levels[0].String, QStringLiteral("0"));
     EXPECT_EQ(levels[2].String, QStringLiteral("1"));
+}
+
+// The accounts grid from the keyboard alone: a new row that holds only what
+// the program filled in (its id and defaults) is not followed by another,
+// goes with Escape, and Ctrl+Tab leaves the grid for the save button.
+TEST_F(AccountMaintenanceTest, AccountsGridIsWorkedFromTheKeyboardAlone)
+{
+    ScopedScriptedPrompts prompts;
+    fmEditAccounts = new TfmEditAccounts();
+    TfmEditAccounts* w = fmEditAccounts;
+    w->Open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    DataSetModel* m = w->dsEditAccounts;
+    ASSERT_EQ(m->rowCount(), 13);
+    QTableView* grid = w->DBGrid1;
+    const int code = m->columnOf(QStringLiteral("CODE"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(12, code)).center());
+    const auto at = [grid] {
+        return QStringLiteral("%1,%2").arg(grid->currentIndex().row()).arg(grid->currentIndex().column());
+    };
+    const QString newRow = QStringLiteral("13,%1").arg(code);
+    const struct
+    {
+        const char* keys;
+        int rows;
+        QString at;
+    } steps[] = {
+        {"\u2193", 14, newRow},               // Down on the last row: a new row
+        {"\u2193\u2380", 14, newRow},         // not followed by another while empty
+        {"\u238b", 13, QStringLiteral("12,%1").arg(code)},   // Escape: gone
+        {"\u2193D2", 14, newRow},             // typed into
+        {"\u2193", 15, QStringLiteral("14,%1").arg(code)},   // then another row
+        {"\u2191", 14, newRow},               // the empty one left with Up: gone
+    };
+    for (const auto& step : steps) {
+        typeAhead(QString::fromUtf8(step.keys));
+        EXPECT_EQ(m->rowCount(), step.rows) << step.keys;
+        EXPECT_EQ(at(), step.at) << step.keys;
+    }
+    EXPECT_EQ(m->index(13, code).data().toString(), QStringLiteral("D2"));
+    typeAhead(QStringLiteral("\u2303\t"));
+    EXPECT_EQ(QApplication::focusWidget(), w->bbSave);
 }
 
 TEST_F(AccountMaintenanceTest, AccountsGridAddsChangesAndDeletesRowsAndRefusesABrokenChart)

@@ -68,10 +68,14 @@ protected:
 
     const QDateTime OpenDate{QDate(2018, 1, 1), QTime(0, 0)};
 
+    // The engine of the fixture's database: the embedded one unless a test
+    // says otherwise (and skips itself where no server is configured).
+    virtual TestDatabase::Mode mode() const { return TestDatabase::Mode::Embedded; }
+
     void SetUp() override
     {
         using journal_test::exec;
-        DbTest::SetUp();
+        openDatabase(mode());
         usePrivatePaths();
         execAll({
             "insert into Roles (RoleName, Functions) values ('poster', 'acc')",

@@ -218,3 +218,52 @@ TEST_F(PrivateBranchReportsTest, ALargerChartLeavesThemOutAlike)
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(text(*documents.front(), QStringLiteral("laAccountValue")), QStringLiteral("120.00"));
 }
+
+TEST_F(PrivateBranchReportsTest, TheLedgerAndTheEntriesOfTheTopBranchShowTheSubBranchToItsMembersOnly)
+{
+    // The dialog hands the chosen top branch over with every branch below
+    // it, the private one too. Accounts under the private branch in a
+    // number that would show if it were chosen line by line: the outsider
+    // still sees Cash alone, the owner every line.
+    for (int i = 0; i < 20; ++i)
+        testdb::addAccount(conn, 200 + i, 110, 1, QStringLiteral("2%1").arg(i), QStringLiteral("Bar %1").arg(i));
+    entry(9, when(2020, 6, 4), 10, 1, 9, QString(), {{18, 205, 40, 0, "x"}, {19, 301, 0, 40, "x"}});
+    conn->transaction()->commit();
+    dmData->Commit();
+    const struct
+    {
+        int user;
+        QStringList ledgerAccounts;
+        QString debitTotal;
+        QStringList entryAccounts;
+    } cases[] = {
+        {OutsiderID, {"Cash", "Cash"}, "120.00", {"[101] Cash", "[301] Capital", "[101] Cash", "[301] Capital"}},
+        {OwnerID,
+         {"Gold", "Cash", "Cash", "Gold", "Bar 5"},
+         "7,660.00",
+         {"[111] Gold", "[301] Capital", "[101] Cash", "[301] Capital", "[101] Cash", "[301] Capital", "[111] Gold",
+          "[301] Capital", "[25] Bar 5", "[301] Capital"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user == OwnerID ? "the owner" : "the outsider");
+        openAs(c.user);
+        // The ledger statement, then the ledger with a date (its opening
+        // balance reads the same choice).
+        runGeneral(0);
+        ASSERT_EQ(documents.size(), 1u);
+        EXPECT_EQ(texts(*documents.front(), QStringLiteral("RLDBText4")), c.ledgerAccounts);
+        EXPECT_TRUE(text(*documents.front(), QStringLiteral("laDebitTotal")).startsWith(c.debitTotal))
+            << text(*documents.front(), QStringLiteral("laDebitTotal")).toStdString();
+        runGeneral(0, QDate(2020, 6, 1), QDate(2020, 6, 30));
+        ASSERT_EQ(documents.size(), 1u);
+        const QString opening = text(*documents.front(), QStringLiteral("laOpen"));
+        EXPECT_TRUE(opening.startsWith(c.user == OwnerID ? QStringLiteral("520.00") : QStringLiteral("20.00")))
+            << opening.toStdString();
+        // The entries report: an entry found through the branch shows all its
+        // lines, a hidden account's line without its account.
+        runGeneral(3);
+        ASSERT_EQ(documents.size(), 1u);
+        EXPECT_EQ(texts(*documents.front(), QStringLiteral("laLineAccount")), c.entryAccounts);
+        EXPECT_TRUE(prompts->messages().empty());
+    }
+}

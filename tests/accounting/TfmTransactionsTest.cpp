@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "JournalFixture.h"
 #include "NumberText.h"
+#include "ShownWhole.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TfmAddTrans.h"
@@ -88,7 +89,34 @@ protected:
         return s;
     }
 
+    // A debit line on Cash for an entry written title first (lineInsert,
+    // then addLine per entry).
+    static QString lineInsert()
+    {
+        return QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, "
+                              "TransType, InsertionTime) values (:T, 1, :V, 0, :E, 'line', 'Clerk', 1, :T)");
+    }
+    static void addLine(FbQuery& Line, int EntryID, const QDateTime& Time, double Value)
+    {
+        Line.setParam(QStringLiteral("T"), Time);
+        Line.setParam(QStringLiteral("V"), Value);
+        Line.setParam(QStringLiteral("E"), EntryID);
+        Line.execSql();
+    }
+
     TfmTransactions* journal = nullptr;
+};
+
+// The same on each engine.
+class JournalPrivacyTest : public TfmTransactionsTest, public ::testing::WithParamInterface<TestDatabase::Mode>
+{
+protected:
+    TestDatabase::Mode mode() const override { return GetParam(); }
+    void SetUp() override
+    {
+        ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
+        TfmTransactionsTest::SetUp();
+    }
 };
 
 TEST_F(TfmTransactionsTest, PagesOfNineteenNewestFirstAndOnlyTheUsersGroups)
@@ -163,6 +191,9 @@ TEST_F(TfmTransactionsTest, RowShowsNumbersTitleValueTimeAndUser)
     EXPECT_EQ(cell(1, TfmTransactions::ColTitle), e.Title);
     EXPECT_EQ(cell(1, TfmTransactions::ColValue), FormatAmount(1234.5));
     EXPECT_EQ(cell(1, TfmTransactions::ColTime), FormatDateAndTime(e.TransTime));
+    // Shown as it is read: the date, then the time.
+    journal->show();
+    EXPECT_EQ(drawnCellText(journal->StringGrid1, 1, TfmTransactions::ColTime), QStringLiteral("2024-03-05 14:30"));
     EXPECT_EQ(cell(1, TfmTransactions::ColUser), QStringLiteral("Clerk"));
     EXPECT_EQ(cell(1, TfmTransactions::ColHasDocument), QStringLiteral("1"));
     EXPECT_EQ(cell(0, TfmTransactions::ColHasDocument), QStringLiteral("0"));
@@ -324,19 +355,22 @@ TEST_F(TfmTransactionsTest, YearAndAutomaticEntriesFilters)
 TEST_F(TfmTransactionsTest, AYearsPagesAreItsNewestEntriesWhereverTheyLie)
 {
     // Entries 1 to 1,300: the first 30 and the last 25 of 2019, those
-    // between of 2020 (every tenth of another group).
+    // between of 2020 (every tenth of another group), each with its line.
     {
         FbQuery q(conn);
         q.setSql(QStringLiteral("insert into TransTitles (EntryID, Title, Num, UserID, TransType, InsertionTime, "
                                 "TransTime, TransValue, GroupID) values (:E, :Title, :E, 500, 1, current_timestamp, "
                                 ":TransTime, 1, :GroupID)"));
+        FbQuery line(conn);
+        line.setSql(lineInsert());
         for (int e = 1; e <= 1300; ++e) {
+            const QDateTime time(QDate(e <= 30 || e > 1275 ? 2019 : 2020, 3, 1), QTime(10, 0));
             q.setParam(QStringLiteral("E"), e);
             q.setParam(QStringLiteral("Title"), QStringLiteral("entry %1").arg(e));
-            q.setParam(QStringLiteral("TransTime"),
-                       QDateTime(QDate(e <= 30 || e > 1275 ? 2019 : 2020, 3, 1), QTime(10, 0)));
+            q.setParam(QStringLiteral("TransTime"), time);
             q.setParam(QStringLiteral("GroupID"), e % 10 == 0 ? 20 : 10);
             q.execSql();
+            addLine(line, e, time, 1);
         }
     }
     conn->transaction()->commit();
@@ -394,15 +428,19 @@ TEST_F(TfmTransactionsTest, EachCombinationOfFiltersPagesThroughItsEntriesNewest
         q.setSql(QStringLiteral("insert into TransTitles (EntryID, Title, Num, ManualID, UserID, TransType, "
                                 "InsertionTime, TransTime, TransValue, GroupID) values (:E, :Title, :E, :ManualID, "
                                 "500, :Type, current_timestamp, :TransTime, :Value, :GroupID)"));
+        FbQuery line(conn);
+        line.setSql(lineInsert());
         for (const Row& r : journalRows) {
+            const QDateTime time(QDate(r.year, 12 - r.id % 12, 1), QTime(9, 0));
             q.setParam(QStringLiteral("E"), r.id);
             q.setParam(QStringLiteral("Title"), r.title);
             q.setParam(QStringLiteral("ManualID"), r.manualID.isEmpty() ? QVariant() : QVariant(r.manualID));
             q.setParam(QStringLiteral("Type"), r.type);
-            q.setParam(QStringLiteral("TransTime"), QDateTime(QDate(r.year, 12 - r.id % 12, 1), QTime(9, 0)));
+            q.setParam(QStringLiteral("TransTime"), time);
             q.setParam(QStringLiteral("Value"), r.value);
             q.setParam(QStringLiteral("GroupID"), r.group);
             q.execSql();
+            addLine(line, r.id, time, r.value);
         }
     }
     conn->transaction()->commit();
@@ -779,4 +817,86 @@ TEST_F(TfmTransactionsTest, DetailsAndReportOpenTheCurrentEntry)
     EXPECT_FALSE(fmTransDetails->isVisible());
 }
 
+// An entry is listed only to a user who may see at least one of its lines,
+// however the page is read; its group alone lets nothing through.
+TEST_P(JournalPrivacyTest, AnEntryShowsOnlyToThoseWhoMaySeeOneOfItsLines)
+{
+    // A top branch private to group 20 with two accounts; the other clerk
+    // is in groups 10 and 20, the clerk in group 10 alone.
+    execAll({
+        "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) "
+        "values (40, 0, 'Secret', 1, '4', 2, 1, 20)",
+        "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+        "values (41, 40, 'Hidden one', 1, '41', 1)",
+        "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+        "values (42, 40, 'Hidden two', 1, '42', 1)",
+        "insert into UserGroups (UserID, GroupID) values (501, 20)",
+    });
+    conn->transaction()->commit();
+    const QDateTime time(QDate(QDate::currentDate().year(), 1, 2), QTime(9, 0));
+    const auto entry = [&](const QString& Title, std::vector<Entry::Line> Lines) {
+        Entry e;
+        e.Title = Title;
+        e.Value = 250;
+        e.TransTime = time;
+        e.Lines = std::move(Lines);
+        return addEntry(e);
+    };
+    const int open = entry(QStringLiteral("rent open"), {});
+    const int secret = entry(QStringLiteral("rent secret"), {{41, 250, 0, QString()}, {42, 0, 250, QString()}});
+    const int mixed = entry(QStringLiteral("rent mixed"), {{41, 250, 0, QString()}, {CashID, 0, 250, QString()}});
+
+    // Each way a page is read: the newest, a title, an amount, the year, the
+    // manual entries alone; and the secret entry's own number.
+    struct Way
+    {
+        const char* what;
+        QString search;
+        bool year;
+        bool manualOnly;
+    };
+    const Way ways[] = {
+        {"newest", QString(), false, false},
+        {"title", QStringLiteral("rent"), false, false},
+        {"amount", QStringLiteral("*250"), false, false},
+        {"year", QString(), true, false},
+        {"manual only", QString(), false, true},
+    };
+    const auto read = [&](const Way& w) {
+        {
+            IniFile ini(AppPaths::iniFile());
+            ini.setValue(QStringLiteral("Settings"), QStringLiteral("showautotrans"),
+                         w.manualOnly ? QStringLiteral("0") : QStringLiteral("1"));
+            EXPECT_TRUE(ini.save());
+        }
+        journal->cxYear->setChecked(w.year);
+        journal->seYear->setValue(time.date().year());
+        search(w.search);
+        QList<int> ids = shownIDs();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        EXPECT_EQ(read(w), (QList<int>{open, mixed}));
+    }
+    Way byNumber{"number", QString::number(secret), false, false};
+    EXPECT_EQ(read(byNumber), QList<int>());
+
+    // A member of the branch's group sees it, whichever way.
+    login(OtherID, QStringLiteral("Other"), QStringLiteral("poster"));
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        EXPECT_EQ(read(w), (QList<int>{open, secret, mixed}));
+    }
+    EXPECT_EQ(read(byNumber), QList<int>{secret});
+}
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, JournalPrivacyTest,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
+                             return Info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });

@@ -44,9 +44,13 @@ protected:
     int bankID = 0;
     std::unique_ptr<TCheque> store;
 
+    // The engine of the fixture's database: the embedded one unless a test
+    // says otherwise (and skips itself where no server is configured).
+    virtual TestDatabase::Mode mode() const { return TestDatabase::Mode::Embedded; }
+
     void SetUp() override
     {
-        DbTest::SetUp();
+        openDatabase(mode());
         usePrivatePaths();
         execAll({
             "insert into Roles (RoleName, Functions) values ('teller', 'chq')",

@@ -15,6 +15,7 @@
 #include "JournalList.h"
 #include "PostingOptions.h"
 #include "ScriptedPrompts.h"
+#include "ShownWhole.h"
 #include "TdmData.h"
 #include "TestDatabase.h"
 #include "TfmAccountingMod.h"
@@ -422,6 +423,8 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
     ASSERT_EQ(w->PageControl1->currentWidget(), w->tsRequests);
     ASSERT_EQ(w->sgRequests->rowCount(), 7);   // 8, 7, 6, 5, 4, 2, 1
     ASSERT_TRUE(w->bbApplyRequest->isEnabled());
+    // The request's time as it is read: the date, then the time.
+    EXPECT_EQ(drawnCellText(w->sgRequests, 0, 3), QStringLiteral("2026-02-03 04:05"));
 
     w->sgRequests->setCurrentCell(6, 0);
     int opened = 0;

@@ -167,6 +167,52 @@ protected:
     }
 };
 
+// The same on each engine.
+class ChequesListModes : public TfmChequesModTest, public ::testing::WithParamInterface<TestDatabase::Mode>
+{
+protected:
+    TestDatabase::Mode mode() const override { return GetParam(); }
+    void SetUp() override
+    {
+        ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
+        TfmChequesModTest::SetUp();
+    }
+};
+
+// A local cheque drawn on a bank whose own account, which no entry names,
+// was then deleted from the chart: the cheque is still listed, found and
+// selectable; the cheque on the hidden branch stays hidden.
+TEST_P(ChequesListModes, AChequeWhoseAccountIsGoneIsListed)
+{
+    execAll({"insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+             "values (8, 9, 'Short-lived bank', 1, '18', 1)"});
+    conn->transaction()->commit();
+    dmData->Commit();
+    const int bank = addBank(QStringLiteral("Short-lived"), 8);
+    int entry = 0;
+    const int gone = store->InsertCheque(Group, bank, 301, QStringLiteral("456"), QStringLiteral("Payee"), 100, today(),
+                                         today(), 8, -1, TChequeDirection::cdLocalOutgoing, QStringLiteral("gone account"),
+                                         QStringLiteral("Short-lived"), entry, true);
+    ASSERT_GT(gone, 0) << store->GetLastError().toStdString();
+    ASSERT_TRUE(dmData->DeleteAccount(8)) << dmData->LastError.toStdString();
+    dmData->Commit();
+    const int hidden = add(302, QStringLiteral("hidden payee"));
+    if (conn->transaction()->isActive())
+        conn->transaction()->commit();   // its snapshot would not see the new cheque
+    exec(conn, QStringLiteral("update Cheques set DebitAccID = 31 where ChequeID = :C"), {{QStringLiteral("C"), hidden}});
+    add(303, QStringLiteral("plain"));
+    conn->transaction()->commit();
+
+    open();
+    EXPECT_EQ(shown(), "303,301");
+    search(QStringLiteral("gone"));
+    EXPECT_EQ(shown(), "301");
+    search(QStringLiteral("301"));
+    EXPECT_EQ(shown(), "301");
+    select(gone);
+    EXPECT_TRUE(prompts->messages().empty());
+}
+
 TEST_F(TfmChequesModTest, TheListShowsTheNewestChequesOfTheUsersGroupsThroughItsFilters)
 {
     TBankInfo second;
@@ -670,3 +716,10 @@ TEST_F(TfmChequesModTest, TheWindowListsOnceWhenTheMainWindowOpensIt)
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChequesListModes,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
+                             return Info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });

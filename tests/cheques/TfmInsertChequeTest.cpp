@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QApplication>
 #include <QTest>
 
 #include "THejriDatePicker.h"
@@ -204,6 +205,29 @@ TEST_F(TfmInsertChequeTest, ADueDateTypedAndConfirmedAtOnceIsTheDateStoredOrIsRe
             EXPECT_EQ(due->GetDate().date(), QDate::currentDate());
             dlg->reject();
         }
+    }
+    SetHijriMode(false);
+}
+
+// Enter in the name on the cheque moves on to the due date, and the date
+// typed at once after it, in the calendar of the settings, replaces today's.
+TEST_F(TfmInsertChequeTest, TheDateTypedAfterEnterInTheNameIsTheDueDate)
+{
+    struct Row { bool hijri; const char* typed; int year, month, day; };
+    const Row rows[] = {{false, "07/03/2027", 2027, 3, 7}, {true, "5/9/1449", 1449, 9, 5}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        fmConfig->Calendar = r.hijri ? 1 : 0;
+        SetHijriMode(r.hijri);
+        start(TChequeDirection::cdIncoming);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        typeText(dlg->edValue, QStringLiteral("10"));
+        typeAhead(QStringLiteral("\nPayee\n") + QString::fromUtf8(r.typed) + QStringLiteral("\t"));
+        EXPECT_EQ(dlg->cbTitle->currentText(), QStringLiteral("Payee"));
+        EXPECT_EQ(dlg->deChequeDate->GetDate().date(), calendarDay(r.hijri, r.year, r.month, r.day));
+        EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+        dlg->reject();
     }
     SetHijriMode(false);
 }
@@ -415,6 +439,37 @@ TEST_F(TfmInsertChequeTest, TheAccountsBalanceIsShownAndItsDebtSuggestedForAnInc
     typeText(dlg->cbAccount, Client);
     EXPECT_EQ(dlg->laBalance->text(), QStringLiteral("1,234.50 مدين"));
     EXPECT_FALSE(dlg->bbSuggest->isVisibleTo(dlg));
+}
+
+// The balance appears beside the account without moving a control or
+// widening the dialog, at the largest amount the program takes.
+TEST_F(TfmInsertChequeTest, TheBalanceAppearsWithoutMovingTheControls)
+{
+    TVoucher voucher(dmData->IBConnection1, dmData->SQLTransaction1);
+    ASSERT_GT(voucher.InsertCashVoucher(QStringLiteral("advance"), ClientID, vtPayment, GroupID, 70368744177663.99,
+                                        QDateTime::currentDateTime()), 0)
+        << voucher.LastError.toStdString();
+
+    start(TChequeDirection::cdIncoming);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    const auto places = [this] {
+        QStringList list{QStringLiteral("%1x%2").arg(dlg->width()).arg(dlg->height())};
+        for (QWidget* w : std::initializer_list<QWidget*>{dlg->cbAccount, dlg->bbSelAccount, dlg->edValue,
+                                                          dlg->cbTitle, dlg->edDetails, dlg->bbOk, dlg->bbCancel}) {
+            const QRect r(w->mapTo(dlg, QPoint(0, 0)), w->size());
+            list << QStringLiteral("%1 %2,%3 %4x%5").arg(w->objectName()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        }
+        return list;
+    };
+    const QStringList before = places();
+    EXPECT_FALSE(dlg->laBalance->isVisible());
+    typeText(dlg->cbAccount, Client);
+    QApplication::processEvents();
+    ASSERT_TRUE(dlg->laBalance->isVisible());
+    EXPECT_EQ(dlg->laBalance->text(), QStringLiteral("70,368,744,177,663.99 مدين"));
+    EXPECT_GE(dlg->laBalance->width(), dlg->laBalance->fontMetrics().horizontalAdvance(dlg->laBalance->text()));
+    EXPECT_TRUE(dlg->bbSuggest->isVisible());
+    EXPECT_EQ(places(), before);
 }
 
 TEST_F(TfmInsertChequeTest, AUserWithoutTheRightIsRefusedAndWithTwoGroupsChooses)

@@ -13,6 +13,8 @@
 #include "TCheque.h"
 #include "TVoucher.h"
 #include "TdmData.h"
+#include "Formatting.h"
+#include "TfmConfig.h"
 #include "TfmInsertCheque.h"
 #include "TfmNewCashVoucher.h"
 #include "TfmVoucherMod.h"
@@ -326,6 +328,33 @@ TEST_F(TfmVoucherModTest, AChequePaymentTakesTheBooksNumberAndShowsTheNoticeBefo
     chooseFromList(dlg->cbType, 0);
     EXPECT_FALSE(dlg->gbCheque->isVisible());
     EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+}
+
+// Where Enter leads to the cheque's date (after the name on a received
+// cheque, after the number of a paid one, whose account number is the
+// bank's), the date typed at once after it replaces today's.
+TEST_F(TfmVoucherModTest, TheDateTypedAfterEnterIsTheChequesDate)
+{
+    struct Row { TVoucherType type; bool hijri; const char* keys; const char* typed; int year, month, day; };
+    const Row rows[] = {{vtReceipt, false, "Payee\n", "07/03/2027", 2027, 3, 7},
+                        {vtReceipt, true, "Payee\n", "5/9/1449", 1449, 9, 5},
+                        {vtPayment, false, "", "08/03/2027", 2027, 3, 8}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        fmConfig->Calendar = r.hijri ? 1 : 0;
+        SetHijriMode(r.hijri);
+        TfmNewCashVoucher* dlg = startVoucher(r.type, vmCheque);
+        ASSERT_NE(dlg, nullptr);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        QWidget* before = r.type == vtReceipt ? static_cast<QWidget*>(dlg->cbBankAccountNo) : dlg->edChequeNum;
+        typeText(before, QStringLiteral("55"));
+        typeAhead(QStringLiteral("\n") + QString::fromUtf8(r.keys) + QString::fromUtf8(r.typed) + QStringLiteral("\t"));
+        EXPECT_EQ(dlg->deChequeDate->GetDate().date(), calendarDay(r.hijri, r.year, r.month, r.day));
+        EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+        delete dlg;
+    }
+    SetHijriMode(false);
 }
 
 TEST_F(TfmVoucherModTest, TheDialogRefusesWhatCannotBeWrittenAndWritesNothing)

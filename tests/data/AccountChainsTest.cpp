@@ -244,6 +244,58 @@ TEST_P(AccountChainsTest, APrivacyChangeByAnotherUserIsFollowedAtOnce)
     EXPECT_EQ(RepairAccountChains(), 0);
 }
 
+TEST_P(AccountChainsTest, AChainThatIsNotWholeHidesItsAccountFromEveryoneUntilTheRepair)
+{
+    // A private top branch of group 20 with a sub-branch and an account, a
+    // public top branch with an account, as the account dialog makes them.
+    int p = -1, s = -1, a = -1, q = -1, b = -1;
+    ASSERT_TRUE(dmData->AddAccount(2, QStringLiteral("1"), QStringLiteral("Private"), QString(), 0, 0, true, 20, p));
+    ASSERT_TRUE(dmData->AddAccount(2, QStringLiteral("11"), QStringLiteral("Sub"), QString(), p, 0, false, 0, s));
+    ASSERT_TRUE(dmData->AddAccount(1, QStringLiteral("111"), QStringLiteral("Acc"), QString(), s, 0, false, 0, a));
+    ASSERT_TRUE(dmData->AddAccount(2, QStringLiteral("2"), QStringLiteral("Public"), QString(), 0, 0, false, 0, q));
+    ASSERT_TRUE(dmData->AddAccount(1, QStringLiteral("21"), QStringLiteral("B"), QString(), q, 0, false, 0, b));
+    dmData->Commit();
+    ASSERT_TRUE(seenBy(Member20, a));
+    ASSERT_TRUE(seenBy(Outsider, b));
+
+    // One row of a chain lost, at each level, or one row that names another
+    // parent than the chart gives: the account is hidden from the member and
+    // the outsider alike; the repair finds it, and afterwards each sees
+    // again what the rule lets them see.
+    struct Case
+    {
+        const char* what;
+        int account;   // whose chain loses a row
+        QString change;
+    };
+    const auto removed = [](int Account, int Ancestor) {
+        return QStringLiteral("delete from AccountChains where AccountID = %1 and AncestorID = %2").arg(Account).arg(Ancestor);
+    };
+    const Case cases[] = {
+        {"the account's own row", a, removed(a, a)},
+        {"the row of its branch", a, removed(a, s)},
+        {"the row of the private top branch", a, removed(a, p)},
+        {"the private top branch's own row, and with it every copy below", a, removed(p, p)},
+        {"the row of the public top branch", b, removed(b, q)},
+        {"the public account's own row", b, removed(b, b)},
+        {"a row naming another parent",
+         a, QStringLiteral("update AccountChains set AncestorParent = %1 where AccountID = %2 and AncestorID = %2")
+                .arg(q).arg(a)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(dmData->IBConnection1, c.change);
+        dmData->Commit();
+        for (int user : Users)
+            EXPECT_FALSE(seenBy(user, c.account)) << "user " << user;
+        EXPECT_GE(RepairAccountChains(), 1);
+        EXPECT_TRUE(seenBy(Member20, a));
+        EXPECT_FALSE(seenBy(Outsider, a));
+        EXPECT_FALSE(seenBy(Member30, a));
+        EXPECT_TRUE(seenBy(Outsider, b));
+    }
+}
+
 // The chart of the tests of two users changing it at once: a private top
 // branch of group 20 (1001), a public top branch (1002) with a sub-branch
 // (1003) that holds a sub-branch (1004), and a public top branch (1005) with

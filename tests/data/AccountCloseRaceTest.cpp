@@ -261,6 +261,37 @@ TEST_P(AccountCloseRaceTest, ABalanceThatCannotBeReadIsNamedInTheRefusal)
     EXPECT_EQ(scalar(conn, QStringLiteral("select Enabled from Accounts where AccountID = 1")).toInt(), 1);
 }
 
+// A delete that meets another user's change of the same entry, pending or
+// committed since the deleting user's view began, says so in the user's
+// words before the database's, and leaves the entry as it was.
+TEST_P(AccountCloseRaceTest, ADeleteMeetingAnotherUsersChangeSaysSoInArabic)
+{
+    const QString lockedText = QStringLiteral(
+        "لا يمكن الحذف الآن: مستخدم آخر يعدّل ما تحذفه أو ما يتعلق به. أعد المحاولة بعد قليل\n");
+    const int entry = poster->GetNewEntryID();
+    ASSERT_TRUE(line(poster.get(), entry, Cash, 5, 0) && line(poster.get(), entry, Bank, 0, 5)
+                && finish(poster.get(), entry, 5))
+        << poster->LastError.toStdString();
+    const QStringList before = journal();
+
+    // Pending: the other user is deleting it too.
+    ASSERT_TRUE(poster->DeleteEntry(entry)) << poster->LastError.toStdString();
+    EXPECT_FALSE(closer->DeleteEntry(entry));
+    EXPECT_TRUE(closer->LastError.startsWith(lockedText)) << closer->LastError.toStdString();
+    EXPECT_GT(closer->LastError.size(), lockedText.size()) << "the database's words follow";
+    poster->SQLTransaction1->rollback();
+    EXPECT_EQ(journal(), before);
+
+    // Committed after the deleting user's view began: a line changed.
+    qint64 debit = 0, credit = 0;
+    ASSERT_TRUE(closer->GetAccountBalanceUnits(Cash, debit, credit));
+    exec(conn, QStringLiteral("update Trans set Details = 'changed' where EntryID = :E"), {{QStringLiteral("E"), entry}});
+    conn->transaction()->commit();
+    EXPECT_FALSE(closer->DeleteEntry(entry));
+    EXPECT_TRUE(closer->LastError.startsWith(lockedText)) << closer->LastError.toStdString();
+    EXPECT_EQ(journal(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AccountCloseRaceTest, ::testing::Values(Mode::Embedded, Mode::Server),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                              return info.param == Mode::Server ? std::string("Server") : std::string("Embedded");

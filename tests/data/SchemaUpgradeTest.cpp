@@ -68,9 +68,12 @@ QStringList catalogue(const TestDatabase& db)
 class SchemaUpgradeTest : public AppTest
 {
 protected:
+    // The engine of the test's databases.
+    virtual Mode mode() const { return Mode::Embedded; }
+
     void SetUp() override
     {
-        AppTest::SetUp();
+        openDatabase(mode());
         current = catalogue(*db);
         shown.clear();
         boxes = 0;
@@ -550,29 +553,74 @@ TEST_F(SchemaUpgradeTest, AStepWhoseCommitFailsIsRolledBackAndTheSharedTransacti
     EXPECT_EQ(catalogue(*db), current);
 }
 
-TEST_F(SchemaUpgradeTest, ActionsOfAGoneStoreKeepTheStoreKeyOutUntilTheyAreMended)
+// An older release deleted stores 2 and 5 under their actions: they come
+// back as stores named for what happened, without accounts, the messages box
+// says so, and the key is added; no action is lost or changed.
+TEST_F(SchemaUpgradeTest, StoresDeletedUnderTheirActionsComeBackAndTheStoreKeyIsAdded)
 {
-    // An older release deleted store 2 under its action.
     remove({"alter table StockBatches drop constraint FK_STOCKBATCHES_STOCK",
             "insert into Stocks (StockID, StockName) values (1, 'a')",
             "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (1, 1, 1, 1)",
             "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (2, 1, 1, 2)",
-            "insert into StockBatches (BatchID, ActionID, StateID) values (3, 1, 1)"});
+            "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (3, 1, 1, 5)",
+            "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (4, 2, 1, 2)",
+            "insert into StockBatches (BatchID, ActionID, StateID) values (5, 1, 1)"});
+    const QStringList actions = rows(conn, QStringLiteral("select * from StockBatches order by BatchID"));
     start();
     pass();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(boxes, 0);
-    EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_STOCKBATCHES_STOCK")));
-    EXPECT_EQ(scalar(conn, "select count(*) from StockBatches").toInt(), 3);
-    conn->transaction()->commit();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("أعيدت مخازن حُذفت وعليها حركات مخزنية، بأسماء تدل على ذلك "
+                                                     "وبلا حسابات، لتبقى الحركات مرتبطة بمخازنها. أرقامها: 2، 5")});
+    EXPECT_EQ(catalogue(*db), current);
+    auto c = db->connect();
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select StockID, StockName, DebitAccID, CreditAccID from Stocks "
+                                           "order by StockID")),
+              (QStringList{QStringLiteral("1|a|NULL|NULL"),
+                           QStringLiteral("2|مخزن محذوف رقم 2 أعيد لأن حركات مخزنية مسجلة عليه|NULL|NULL"),
+                           QStringLiteral("5|مخزن محذوف رقم 5 أعيد لأن حركات مخزنية مسجلة عليه|NULL|NULL")}));
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select * from StockBatches order by BatchID")), actions);
 
-    // The store back, the next run adds the key; an action without a store
-    // does not keep it out.
-    remove({"insert into Stocks (StockID, StockName) values (2, 'b')"});
-    dmData->Commit();   // as the next login reads afresh
+    // The key now holds: a store with actions is not deleted.
+    EXPECT_ANY_THROW(exec(c.get(), "delete from Stocks where StockID = 2"));
+    pass();
+    EXPECT_EQ(boxes, 1);
+}
+
+// Accounts closed while they held a balance are left as they are; the login
+// tells how many there are, once, and the backup's repair lists them.
+TEST_F(SchemaUpgradeTest, ClosedAccountsHoldingABalanceAreCountedOnceAndListedUnchanged)
+{
+    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Old box"));
+    testdb::addAccount(conn, 3, 0, 1, QStringLiteral("3"), QStringLiteral("Zeroed"));
+    testdb::addAccount(conn, 4, 0, 1, QStringLiteral("4"), QStringLiteral("Older box"));
+    execAll({"insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (1, 0, 5.25, 1, 'old')",
+             "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (2, 5.25, 0, 1, 'old')",
+             "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (3, 0.1, 0, 2, 'old')",
+             "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (3, 0.2, 0, 2, 'old')",
+             "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (3, 0, 0.3, 2, 'old')",
+             "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (4, 0, 7, 3, 'old')",
+             "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (1, 7, 0, 3, 'old')"});
+    conn->transaction()->commit();
+    // Closed as the older release let it, the lines' marks with them.
+    remove({"update Trans set OpenAccountID = null where AccountID in (2, 3, 4)",
+            "update Accounts set Enabled = 0 where AccountID in (2, 3, 4)"});
+    start();
     pass();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(catalogue(*db), current);
+    EXPECT_EQ(boxes, 1);
+    const QStringList told{QStringLiteral("عدد الحسابات المغلقة التي لها رصيد لا يساوي صفراً: 2. لم تُغيَّر؛ "
+                                          "قائمتها بأرصدتها في سجل الإصلاح عند النسخ الاحتياطي")};
+    EXPECT_EQ(messages(), told);
+    pass();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(messages(), told);
+
+    EXPECT_EQ(ClosedAccountsHoldingBalance(dmData->sqGeneral),
+              (QStringList{QStringLiteral("2  Old box  5.25"), QStringLiteral("4  Older box  -7.00")}));
+    EXPECT_EQ(rows(db->connect().get(), QStringLiteral("select AccountID, Enabled from Accounts order by AccountID")),
+              (QStringList{"1|1", "2|0", "3|0", "4|0"}));
 }
 
 TEST_F(SchemaUpgradeTest, TheStoreKeyWaitsQuietlyWhileAnotherUserRecordsAnAction)
@@ -585,7 +633,7 @@ TEST_F(SchemaUpgradeTest, TheStoreKeyWaitsQuietlyWhileAnotherUserRecordsAnAction
     start();
     pass();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(boxes, 1) << "the administrator is told what waits";
     EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_STOCKBATCHES_STOCK")));
     // The shared transaction is still of use.
     ASSERT_TRUE(dmData->AddMessage(QStringLiteral("after")));
@@ -821,3 +869,247 @@ TEST_F(SchemaUpgradeTest, MessagesAreAddedUncommittedReadNewestFirstAndDeletedWi
     EXPECT_TRUE(dmData->AddMessage(QString(4000, QChar(0x0645))));
 }
 
+
+// ------------------------------------------- upgrades stopped and mended
+
+namespace {
+
+// Thrown from the commit seam: the program stops right after that commit.
+struct Stopped {};
+
+// What a database of a release before the kept stock levels, the open
+// accounts' key and the kept account chains lacks.
+std::vector<QString> keptThingsRemoval()
+{
+    std::vector<QString> removal = {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS",
+                                    "drop procedure STOCKLEVELS_KEEP", "drop table StockLevels",
+                                    "alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+                                    "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ",
+                                    "alter table Trans drop OpenAccountID", "alter table Accounts drop OpenID"};
+    for (const QString& sql : accountChainsRemoval())
+        removal.push_back(sql);
+    return removal;
+}
+
+// The chart the chains are checked on: branch 1 with branch 2 and account 3
+// below it and account 5 (closed) beside them, account 4 at the top level,
+// and accounts whose chain cannot be walked: 6 under a parent that does not
+// exist, 7 and 8 each under the other.
+const char* const ChartRows[] = {
+    "insert into Accounts (AccountID, ParentAccountID, AccountType, Code, Enabled) values (1, 0, 2, '1', 1)",
+    "insert into Accounts (AccountID, ParentAccountID, AccountType, Code, Enabled) values (2, 1, 2, '11', 1)",
+    "insert into Accounts (AccountID, ParentAccountID, AccountType, Code, Enabled) values (3, 2, 1, '111', 1)",
+    "insert into Accounts (AccountID, ParentAccountID, AccountType, Code, Enabled) values (4, 0, 1, '2', 1)",
+    "insert into Accounts (AccountID, ParentAccountID, AccountType, Code, Enabled) values (5, 1, 1, '12', 0)",
+    "insert into Accounts (AccountID, ParentAccountID, AccountType, Code, Enabled) values (6, 99, 1, '3', 1)",
+    "insert into Accounts (AccountID, ParentAccountID, AccountType, Code, Enabled) values (7, 8, 2, '4', 1)",
+    "insert into Accounts (AccountID, ParentAccountID, AccountType, Code, Enabled) values (8, 7, 2, '5', 1)",
+};
+
+const QStringList ChartChains = {"1|1|0", "2|1|0", "2|2|1", "3|1|0", "3|2|1", "3|3|2", "4|4|0", "5|1|0", "5|5|1"};
+
+QStringList chains(FbConnection* c)
+{
+    return rows(c, QStringLiteral("select AccountID, AncestorID, AncestorParent from AccountChains "
+                                  "order by AccountID, AncestorID"));
+}
+
+const QString ChainsRebuiltNotice = QStringLiteral("كانت سلاسل الحسابات ناقصة فأعيد بناؤها من شجرة الحسابات");
+
+class UpgradeEnginesTest : public SchemaUpgradeTest, public ::testing::WithParamInterface<Mode>
+{
+protected:
+    Mode mode() const override { return GetParam(); }
+    void SetUp() override
+    {
+        ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
+        SchemaUpgradeTest::SetUp();
+    }
+};
+
+} // namespace
+
+// A first login of the new release on an older database stopped after each
+// commit of its schema pass in turn; the next login finishes the upgrade:
+// the current schema, every chain, every open key and every kept level.
+TEST_P(UpgradeEnginesTest, AnUpgradeStoppedAfterAnyOfItsCommitsIsFinishedByTheNextLogin)
+{
+    int stopAt = 1;
+    for (; stopAt < 200; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        TearDown();
+        SetUp();
+        remove(keptThingsRemoval());
+        for (const char* sql : ChartRows)
+            exec(conn, QString::fromLatin1(sql));
+        for (const char* sql :
+             {"insert into Stocks (StockID, StockName) values (1, 'a')",
+              "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (1, 1, 1, 1)",
+              "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (2, 2, 3, 1)",
+              "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (1, 1, 7, 10, 1)",
+              "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (2, 1, 7, 4, -1)",
+              "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (3, 2, 7, 2, -1)"})
+            exec(conn, QString::fromLatin1(sql));
+        conn->transaction()->commit();
+
+        start();
+        int commits = 0;
+        dmData->afterCommitForTest = [&commits, stopAt] {
+            if (++commits == stopAt)
+                throw Stopped{};
+        };
+        bool stopped = false;
+        try {
+            pass();
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+        // The program is gone; what it had not committed with it.
+        delete dmData;
+        dmData = nullptr;
+        if (!stopped)
+            break;
+
+        start();
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(catalogue(*db), current);
+        auto c = db->connect();
+        EXPECT_EQ(chains(c.get()), ChartChains);
+        EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, OpenID from Accounts order by AccountID")),
+                  (QStringList{"1|1", "2|2", "3|3", "4|4", "5|NULL", "6|6", "7|7", "8|8"}));
+        EXPECT_EQ(rows(c.get(), QStringLiteral("select UnitID, StockID, sum(ItemsCount) from StockLevels "
+                                               "group by UnitID, StockID")),
+                  QStringList{"7|1|6"});
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(stopAt, 10) << "the pass commits each step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UpgradeEnginesTest, ::testing::Values(Mode::Embedded, Mode::Server),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return info.param == Mode::Server ? std::string("Server") : std::string("Embedded");
+                         });
+
+// Chains emptied or missing one row (an account's own, or one of an
+// ancestor) are made again at the next login, in one unit of work, and the
+// messages box says so once.
+TEST_F(SchemaUpgradeTest, ChainsEmptiedOrMissingARowAreMadeAgainAtTheNextLoginAndSaidSo)
+{
+    const struct {
+        const char* what;
+        const char* removal;
+    } cases[] = {
+        {"emptied", "delete from AccountChains"},
+        {"an ancestor's row", "delete from AccountChains where AccountID = 3 and AncestorID = 1"},
+        {"an account's own row", "delete from AccountChains where AccountID = 4"},
+        {"a branch's own row, its copies with it", "delete from AccountChains where AccountID = 2 and AncestorID = 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        for (const char* sql : ChartRows)
+            exec(conn, QString::fromLatin1(sql));
+        conn->transaction()->commit();
+        ASSERT_EQ(chains(conn), ChartChains);
+        start();
+        EXPECT_TRUE(AccountChainsWhole()) << "accounts without a chain of their own are whole";
+        dmData->Commit();
+
+        remove({QString::fromLatin1(c.removal)});
+        ASSERT_NE(chains(conn), ChartChains);
+        dmData->Commit();   // the next login reads afresh
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(messages(), QStringList{ChainsRebuiltNotice});
+        dmData->Commit();
+        EXPECT_EQ(chains(db->connect().get()), ChartChains);
+
+        pass();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(messages(), QStringList{ChainsRebuiltNotice});
+    }
+}
+
+namespace {
+
+QString waitingNotice(const QString& What)
+{
+    return QStringLiteral("ترقية قاعدة البيانات لم تكتمل: %1 ينتظر أن يفرغ المستخدمون الآخرون من الجداول "
+                          "التي يحتاجها، وتُعاد المحاولة عند كل دخول حتى تتم")
+        .arg(What);
+}
+
+const QString CloseUpgradePendingText = QStringLiteral(
+    "لا يمكن إغلاق الحساب الآن: ترقية قاعدة البيانات لم تكتمل بعد (مفتاح الحسابات المفتوحة)، وهي تنتظر أن "
+    "يفرغ المستخدمون الآخرون من القيود وتكتمل عند دخول لاحق. أعد المحاولة بعد ذلك");
+
+} // namespace
+
+// Another user holds an uncommitted write on a table that steps of the pass
+// need: those steps wait without a box at the login, the administrator is
+// told once what waits, and the next login after that user committed
+// finishes them. While the open accounts' key waits, no account is closed.
+TEST_P(UpgradeEnginesTest, StepsNeedingTablesAnotherUserWritesWaitQuietlyAndAreToldOnce)
+{
+    const struct {
+        const char* table;
+        std::vector<QString> removal;
+        const char* write;
+        QStringList told;   // newest first
+    } cases[] = {
+        {"Trans",
+         {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+          "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
+          "alter table Accounts drop OpenID"},
+         "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (2, 5, 0, 1, 'other')",
+         {waitingNotice(QStringLiteral("إضافة مفتاح الحسابات المفتوحة"))}},
+        {"StockBatches",
+         {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS", "drop procedure STOCKLEVELS_KEEP",
+          "drop table StockLevels", "alter table StockBatches drop constraint FK_STOCKBATCHES_STOCK"},
+         "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (1, 1, 1, 1)",
+         {waitingNotice(QStringLiteral("إضافة المفتاح FK_STOCKBATCHES_STOCK")),
+          waitingNotice(QStringLiteral("إضافة جدول أرصدة المخازن"))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        TearDown();
+        SetUp();
+        testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+        testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
+        exec(conn, "insert into Stocks (StockID, StockName) values (1, 'a')");
+        conn->transaction()->commit();
+        remove(c.removal);
+        auto other = db->connect();
+        exec(other.get(), QString::fromLatin1(c.write));
+
+        start();
+        for (int login = 0; login < 2; ++login) {
+            pass();
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(boxes, 1) << "told at the first login only";
+            EXPECT_EQ(rows(db->connect().get(), QStringLiteral("select MsgText from Messages order by MessageID desc")),
+                      c.told);
+            EXPECT_NE(catalogue(*db), current);
+        }
+        // The shared transaction is still of use.
+        ASSERT_TRUE(dmData->AddMessage(QStringLiteral("after")));
+        ASSERT_NO_THROW(dmData->Commit());
+        const bool openKeyWaits = std::string(c.table) == "Trans";
+        if (openKeyWaits) {
+            EXPECT_FALSE(dmData->DisableAccount(1, QStringLiteral("1")));
+            EXPECT_EQ(dmData->LastError, CloseUpgradePendingText);
+            dmData->SQLTransaction1->rollbackQuietly();
+        }
+
+        other->transaction()->commit();
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(catalogue(*db), current);
+        EXPECT_TRUE(dmData->DisableAccount(1, QStringLiteral("1"))) << dmData->LastError.toStdString();
+        dmData->SQLTransaction1->rollbackQuietly();
+    }
+}

@@ -38,6 +38,7 @@
 #include "TfmTransDetails.h"
 #include "TfmUsersMod.h"
 #include "THejriDatePicker.h"
+#include "UserInput.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -450,6 +451,38 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
     EXPECT_TRUE(fmPass->isVisible());
     EXPECT_EQ(fmMain, nullptr);
     EXPECT_TRUE(noErrorShown());
+}
+
+// The groups editor of the demo worked by keys alone: Down past its only
+// group adds a row instead of going into it, a number cell keeps what is
+// typed, Escape drops an empty new row, and Ctrl+Tab then Enter saves.
+TEST_P(JourneyTest, TheGroupsAreAddedWithTheKeyboardAlone)
+{
+    TfmAccountingMod* module = startAtAccounting();
+    ASSERT_NE(module, nullptr);
+    click(module->sbSettings);
+    click(module->bbEditGroups);
+    ASSERT_TRUE(fmEditGroups->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmEditGroups));
+    QTableView* grid = fmEditGroups->DBGrid1;
+    ASSERT_EQ(grid->model()->rowCount(), 1) << "the demo has one group";
+    const QModelIndex first = grid->model()->index(0, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+
+    typeAhead(QStringLiteral("\u2193"));
+    ASSERT_EQ(grid->model()->rowCount(), 2) << "Down on the only row adds one";
+    typeAhead(QStringLiteral("2\t") + ReaderGroup + QStringLiteral("\t0\u2193"));
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    typeAhead(QStringLiteral("\u238b"));
+    EXPECT_EQ(grid->model()->rowCount(), 2) << "Escape drops the empty new row";
+    typeAhead(QStringLiteral("\u2303\t"));
+    EXPECT_EQ(QApplication::focusWidget(), fmEditGroups->bbSave);
+    typeAhead(QStringLiteral("\n"));
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(storedRows(QStringLiteral("select GroupID, GroupName, EntryAllowed from Groups order by GroupID")),
+              (QStringList{QStringLiteral("1|") + AdminGroup + QStringLiteral("|1"),
+                           QStringLiteral("2|") + ReaderGroup + QStringLiteral("|0")}));
+    click(fmEditGroups->BitBtn3);
 }
 
 // The year-end archive is offered to the "sysdba" user alone, once last

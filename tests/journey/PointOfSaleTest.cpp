@@ -194,8 +194,12 @@ TEST_P(JourneyTest, LevelsMissedWhileTheirTriggerWasOffAreCountedAgainAtTheNextL
     click(stock->bbNewItem);
     auto* item = shownWindow<TfmAddStockItem>();
     ASSERT_NE(item, nullptr);
-    typeText(item->edItemCode, QStringLiteral("101"));
-    typeText(item->edItemName, QStringLiteral("قلم"));
+    // The barcode from the reader, its Enter, and the name typed at once:
+    // Enter moves on to the name and adds nothing yet.
+    prompts->clear();
+    typeAhead(QStringLiteral("101\nقلم"));
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(item->edItemName->text(), QStringLiteral("قلم"));
     typeText(item->edUnitPrice, QStringLiteral("1"));
     typeText(item->edSalesPrice, QStringLiteral("2.5"));
     click(item->bbAdd);

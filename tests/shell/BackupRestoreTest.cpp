@@ -20,6 +20,7 @@
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "IniFile.h"
+#include "LinesWithoutTitle.h"
 #include "PostingOptions.h"
 #include "ScriptedPrompts.h"
 #include "TdmData.h"
@@ -37,7 +38,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QProcess>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
+
+#include <csignal>
 
 #include <memory>
 
@@ -353,7 +359,9 @@ TEST_P(BackupRestoreTest, BackupAndRestoreRoundTripTheData)
     ASSERT_FALSE(second.isEmpty());
     EXPECT_TRUE(second.front().startsWith(
         QStringLiteral("التحقق من النسخة اﻹحتياطية بإسترجاعها إلى قاعدة بيانات مؤقتة: ")));
-    EXPECT_TRUE(second.contains(QStringLiteral("إستبدال قاعدة البيانات بالنسخة اﻹحتياطية: ") + restored));
+    // The folder is this computer's: the proven copy took the copy's place.
+    EXPECT_TRUE(second.contains(QStringLiteral("وضع قاعدة البيانات المسترجعة مكان قاعدة البيانات: ") + restored))
+        << second.join('\n').toStdString();
     EXPECT_TRUE(scratchFiles().isEmpty()) << scratchFiles().join(' ').toStdString();
     copy.open();
     EXPECT_EQ(contents(&copy), original);
@@ -400,6 +408,28 @@ TEST_P(BackupRestoreTest, TruncatedOrDamagedBackupLeavesTheDatabaseUnchanged)
         conn->close();
     }
     conn->open();
+}
+
+// An account closed while it held a balance (an older release allowed it)
+// is listed by the backup's repair with its balance, and left closed.
+TEST_P(BackupRestoreTest, TheRepairListsClosedAccountsHoldingABalanceAndLeavesThem)
+{
+    dmData->Commit();
+    exec(conn, QStringLiteral("update Trans set OpenAccountID = null where AccountID = 1"));
+    exec(conn, QStringLiteral("update Accounts set Enabled = 0 where AccountID = 1"));
+    conn->transaction()->commit();
+    const QString balance = scalar(conn, QStringLiteral("select sum(Debit) - sum(Credit) from Trans where AccountID = 1"))
+                                .toString();
+    ASSERT_NE(balance.toDouble(), 0.0);
+
+    backupTo(inFolder(QStringLiteral("closed.bkp")));
+    const QStringList log = logLines(fmBackupDatabase->Memo1);
+    const qsizetype at = log.indexOf(QStringLiteral("1 closed accounts hold a balance (left unchanged):"));
+    ASSERT_GE(at, 0) << log.join('\n').toStdString();
+    ASSERT_GT(log.size(), at + 1);
+    EXPECT_TRUE(log[at + 1].startsWith(QStringLiteral("  11  الصندوق  "))) << log[at + 1].toStdString();
+    EXPECT_EQ(log[at + 1].section(QStringLiteral("  "), -1).toDouble(), balance.toDouble());
+    EXPECT_EQ(scalar(conn, QStringLiteral("select Enabled from Accounts where AccountID = 1")).toInt(), 0);
 }
 
 TEST_P(BackupRestoreTest, FailuresEndInTheRedLogNotInASuccessBox)
@@ -721,6 +751,192 @@ TEST_P(BackupRestoreTest, ARestoreBesideTheLiveFileNeverTakesItsAttachments)
               QStringList({QStringLiteral("the scanned receipt"), QStringLiteral("the later receipt")}));
     live->close();
     conn->open();
+}
+
+// Lines that stand without their entry's title and do not balance (what a
+// lost posting leaves) are told once at login, listed with their sums by the
+// backup's repair and removed when the administrator agrees; an older
+// release's balanced entry without a title still gets its title.
+TEST_P(BackupRestoreTest, LinesWithoutTheirTitleAreFoundListedAndRemovedOnRequest)
+{
+    const QString insert = QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, "
+                                          "UserName, TransType) values ('2026-02-01 10:00:00', %1, 'lost', 'boss', 1)");
+    for (const char* values : {"1, 100.10, 0, 950", "3, 0, 60, 950", "3, 0, 20, 950", "2, 0, 5.25, 951"})
+        exec(conn, insert.arg(QString::fromLatin1(values)));
+    conn->transaction()->commit();
+    const QString notice = QStringLiteral(
+        "في دفتر اليومية 4 سطراً في 2 قيداً بلا عنوان وغير متوازنة؛ تعرضها نافذة النسخ اﻹحتياطي "
+        "بمجاميعها ويمكن لمدير النظام حذفها منها");
+    auto lines = [&] {
+        conn->transaction()->commit();
+        return rows(conn, QStringLiteral("select EntryID, count(*) from Trans where EntryID >= 900 "
+                                         "group by EntryID order by EntryID"));
+    };
+
+    // The login's pass says so once.
+    for (int login = 0; login < 2; ++login) {
+        TfmMain::SchemaUpgrade(QStringLiteral("boss"));
+        conn->transaction()->commit();
+        EXPECT_EQ(rows(conn, QStringLiteral("select MsgText from Messages")), QStringList{notice});
+    }
+
+    // Only the system administrator removes them, even through the routine.
+    {
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        QString error;
+        EXPECT_EQ(RemoveLinesWithoutTitle(&q, 501, EntriesWithoutTitle(&q), error), -1);
+        EXPECT_FALSE(error.isEmpty());
+    }
+
+    // Listed with their sums; kept when the administrator says no, and no
+    // title made for them.
+    prompts->answerQuestion(false);
+    backupTo(inFolder(QStringLiteral("kept")));
+    QStringList log = logLines(fmBackupDatabase->Memo1);
+    ASSERT_GT(log.size(), 8);
+    EXPECT_EQ(log.mid(3, 3), QStringList({QStringLiteral("سطور قيود بلا عنوان وغير متوازنة:"),
+                                          QStringLiteral("قيد رقم 950: 3 سطر، مدين 100.10، دائن 80.00"),
+                                          QStringLiteral("قيد رقم 951: 1 سطر، مدين 0.00، دائن 5.25")}))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("لم يتم حذف سطور القيود التي بلا عنوان")));
+    EXPECT_EQ(prompts->lastText(), BackupDone);
+    EXPECT_EQ(lines(), QStringList({"900|1", "950|3", "951|1"}));
+    EXPECT_EQ(rows(conn, QStringLiteral("select EntryID from TransTitles where EntryID >= 900")),
+              QStringList{QStringLiteral("900")});
+
+    // Removed, all in one, when the administrator agrees.
+    prompts->clear();
+    prompts->answerQuestion(true);
+    backupTo(inFolder(QStringLiteral("mended")));
+    log = logLines(fmBackupDatabase->Memo1);
+    EXPECT_TRUE(log.contains(QStringLiteral("تم حذف 4 سطر من سطور القيود التي بلا عنوان")))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(prompts->lastText(), BackupDone);
+    EXPECT_EQ(lines(), QStringList({"900|1"}));
+    EXPECT_EQ(scalar(conn, QStringLiteral("select sum(cast(round(Debit * 100) as bigint)) - "
+                                          "sum(cast(round(Credit * 100) as bigint)) from Trans")).toLongLong(),
+              0);
+}
+
+// The restore dialog run by a program of its own (this test program, the
+// entry below), killed at several moments of a restore over the existing
+// database: after each kill the database opens whole, and the next restore
+// that runs to its end leaves none of the killed ones' proven copies behind.
+TEST_P(BackupRestoreTest, ARestoreKilledAtAnyMomentLeavesTheDatabaseWhole)
+{
+    // Lines enough that the restore takes a while.
+    for (int i = 0; i < 400; ++i) {
+        const int id = dmData->GetNewEntryID();
+        ASSERT_TRUE(dmData->AddTrans(1, id, 1, QStringLiteral("d"), 0, 1.5, QDateTime()));
+        ASSERT_TRUE(dmData->AddTrans(3, id, 1, QStringLiteral("c"), 1.5, 0, QDateTime()));
+        ASSERT_TRUE(dmData->AddTransTitle(id, -1, QStringLiteral("t"), 1, 0, 1.5, QDateTime(), QString()));
+        ASSERT_TRUE(dmData->CheckEntry(id, true));
+    }
+    backupTo(inFolder(QStringLiteral("whole")));
+    ASSERT_EQ(prompts->lastText(), BackupDone);
+    conn->transaction()->commit();
+    const QStringList before = contents(conn);
+    detachAll();
+
+    // One restore in a process of its own; killed once its Kill-th log line
+    // is out (never when Kill is 0). The lines it wrote.
+    auto runChild = [&](int kill) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_FOLDER"), db->folder());
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_HOST"), host());
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_DATABASE"), db->path());
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_USER"), db->userName());
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_PASSWORD"), db->password());
+        env.insert(QStringLiteral("ZELKAF_RESTORE_CHILD_BACKUP"), inFolder(QStringLiteral("whole.bkp")));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=RestoreInAProcessOfItsOwn.DISABLED_Restore")});
+        EXPECT_TRUE(child.waitForStarted());
+        QStringList lines;
+        while (child.state() != QProcess::NotRunning) {
+            if (!child.canReadLine() && !child.waitForReadyRead(60000))
+                break;
+            while (child.canReadLine()) {
+                const QString line = QString::fromUtf8(child.readLine()).trimmed();
+                if (!line.startsWith(QStringLiteral("LOG ")))
+                    continue;
+                lines << line.mid(4);
+                if (kill > 0 && lines.size() == kill) {
+                    ::kill(pid_t(child.processId()), SIGKILL);
+                    child.waitForFinished(60000);
+                    return lines;
+                }
+            }
+        }
+        child.waitForFinished(60000);
+        lines << QString::fromUtf8(child.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("LOG "));
+        return lines;
+    };
+
+    const QStringList whole = runChild(0);
+    ASSERT_TRUE(whole.contains(QStringLiteral("MESSAGE ") + RestoreDone)) << whole.join('\n').toStdString();
+    conn->open();
+    ASSERT_EQ(contents(conn), before);
+    conn->close();
+
+    // Killed in the proof, at the swap, and along the lines in between.
+    QList<int> moments;
+    const int count = int(whole.size()) - 1;
+    for (int i = 1; i <= 8; ++i)
+        moments << std::max(1, count * i / 9);
+    moments << count - 2 << count - 1;
+    for (int moment : moments) {
+        SCOPED_TRACE("killed after log line " + std::to_string(moment));
+        const QStringList seen = runChild(moment);
+        FbConnection after;
+        after.setDatabaseName(db->databaseName());
+        after.setUserName(db->userName());
+        after.setPassword(db->password());
+        ASSERT_NO_THROW(after.open()) << seen.join('\n').toStdString();
+        EXPECT_EQ(contents(&after), before) << seen.join('\n').toStdString();
+        after.transaction()->commit();
+        after.close();
+    }
+
+    // A restore that runs to its end removes what the killed ones left.
+    EXPECT_FALSE(scratchFiles().isEmpty());
+    const QStringList last = runChild(0);
+    EXPECT_TRUE(last.contains(QStringLiteral("MESSAGE ") + RestoreDone)) << last.join('\n').toStdString();
+    EXPECT_TRUE(scratchFiles().isEmpty()) << scratchFiles().join(' ').toStdString();
+    conn->open();
+    EXPECT_EQ(contents(conn), before);
+}
+
+// The restore dialog, as the login form shows it, in a process of its own
+// for the test above: the entries come from the environment, the question
+// is answered yes, and every log line and message goes to the standard
+// output at once.
+TEST(RestoreInAProcessOfItsOwn, DISABLED_Restore)
+{
+    const QString folder = qEnvironmentVariable("ZELKAF_RESTORE_CHILD_FOLDER");
+    ASSERT_FALSE(folder.isEmpty());
+    AppPaths::setForTest(folder);
+    ScopedScriptedPrompts prompts;
+    prompts->answerQuestion(true);
+    TfmRestoreDatabase dialog;
+    QObject::connect(dialog.Memo1, &QPlainTextEdit::textChanged, [&dialog] {
+        const QString text = dialog.Memo1->document()->lastBlock().text();
+        std::printf("LOG %s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    dialog.edHost->setText(qEnvironmentVariable("ZELKAF_RESTORE_CHILD_HOST"));
+    dialog.edDatabase->setText(qEnvironmentVariable("ZELKAF_RESTORE_CHILD_DATABASE"));
+    dialog.edUser->setText(qEnvironmentVariable("ZELKAF_RESTORE_CHILD_USER"));
+    dialog.edPassword->setText(qEnvironmentVariable("ZELKAF_RESTORE_CHILD_PASSWORD"));
+    dialog.edBackup->setText(qEnvironmentVariable("ZELKAF_RESTORE_CHILD_BACKUP"));
+    dialog.bbRestore->click();
+    for (const auto& message : prompts->messages()) {
+        std::printf("LOG MESSAGE %s\n", message.text.toUtf8().constData());
+        std::fflush(stdout);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BackupRestoreTest, ::testing::Values(Mode::Embedded, Mode::Server),

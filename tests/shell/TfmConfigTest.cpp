@@ -309,6 +309,39 @@ TEST_F(TfmConfigTest, SaveInsertsTheMissingRowAndTheParameterListRoundTrips)
     EXPECT_EQ(other.OpenDate, QDateTime(QDate(serverNow().date().year() - 1, 1, 1), QTime(0, 0)));
 }
 
+// An empty account box is no account, even where an account is coded "0":
+// saved as none, and none read back, whatever was stored for it.
+TEST_F(TfmConfigTest, AnEmptyAccountBoxIsSavedAsNoAccountEvenBesideAnAccountCodedZero)
+{
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                              "values (504, 0, 'Zero', 1, '0', 1)"));
+    setConfigRow(QStringLiteral("PurchaseAccountID=501,TaxAccountID=-1"));
+    exec(conn, QStringLiteral("update Config set RecChequesAccID = 501, OrigChequesAccID = 501, SalesAccountID = 501, "
+                              "CashAccountID = 501"));
+    conn->transaction()->commit();
+    ASSERT_TRUE(w->LoadConfig()) << w->LastError.toStdString();
+    showWindow(w.get());
+    for (QLineEdit* box : {w->edRecChequesAccID, w->edOrigChequesAccID, w->edSalesAccountID, w->edCashAccountID}) {
+        EXPECT_EQ(box->text(), QStringLiteral("101"));
+        w->PageControl1->setCurrentWidget(w->tsCheques->isAncestorOf(box) ? w->tsCheques : w->tsStock);
+        typeText(box, QString());
+    }
+    prompts->strictMessages = true;
+    QTest::mouseClick(w->bbSave, Qt::LeftButton);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    const QVariantMap row = configRow();
+    for (const char* column : {"RECCHEQUESACCID", "ORIGCHEQUESACCID", "SALESACCOUNTID", "CASHACCOUNTID"})
+        EXPECT_EQ(row.value(column).toInt(), -1) << column;
+
+    // Nothing stored (a row of an older save) reads as no account too.
+    exec(conn, QStringLiteral("update Config set RecChequesAccID = null, SalesAccountID = 0"));
+    conn->transaction()->commit();
+    TfmConfig other;
+    ASSERT_TRUE(other.LoadConfig()) << other.LastError.toStdString();
+    EXPECT_EQ(other.edRecChequesAccID->text(), QString());
+    EXPECT_EQ(other.edSalesAccountID->text(), QString());
+}
+
 TEST_F(TfmConfigTest, SaveUpdatesTheExistingRowAndWritesTheLocalOptionsToTheIniFile)
 {
     setConfigRow(QStringLiteral("PurchaseAccountID=-1,TaxAccountID=-1"), QDateTime(QDate(2020, 3, 1), QTime(0, 0)));

@@ -12,6 +12,7 @@
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
 #include "TSecurityClass.h"
+#include "UserInput.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -341,4 +342,51 @@ TEST_F(TfmEditGroupsTest, ClosingDropsUnsavedEdits)
     EXPECT_EQ(cell(1, 1), QStringLiteral("ten"));
     EXPECT_FALSE(w->sqGroups->hasPendingUpdates());
     EXPECT_EQ(committedGroups(*db), before);
+}
+
+// The grid from the keyboard alone: Down on the last row adds a row (also
+// from a number being typed, which keeps its value), an empty new row goes
+// with Escape, Escape undoes the cell being typed, Down in a number cell
+// moves to the next row, and Ctrl+Tab leaves for the save button, which
+// stores nothing of a new row left empty.
+TEST_F(TfmEditGroupsTest, TheGridIsWorkedFromTheKeyboardAlone)
+{
+    ScopedScriptedPrompts prompts;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTableView* grid = w->DBGrid1;
+    const auto at = [grid] {
+        return QStringLiteral("%1,%2").arg(grid->currentIndex().row()).arg(grid->currentIndex().column());
+    };
+    const QModelIndex last = model()->index(2, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(last).center());
+    ASSERT_EQ(at(), QStringLiteral("2,0"));
+
+    const struct
+    {
+        const char* keys;
+        int rows;
+        const char* at;
+    } steps[] = {
+        {"\u2193", 4, "3,0"},           // Down on the last row: a new row
+        {"30\tSales\t1", 4, "3,2"},    // typed across its cells
+        {"\u2193", 5, "4,2"},           // Down from the number being typed: another
+        {"\u238b", 4, "3,2"},           // Escape: the empty row goes
+        {"0\u238b", 4, "3,2"},          // a number typed and undone
+        {"\u2191\u2191\u2191", 4, "0,2"},
+        {"1\u2193", 4, "1,2"},          // Down in a number cell: the next row
+        {"\u2193\u2193\u2193", 5, "4,2"},   // an empty new row, left for the save
+    };
+    for (const auto& step : steps) {
+        typeAhead(QString::fromUtf8(step.keys));
+        EXPECT_EQ(rows(), step.rows) << step.keys;
+        EXPECT_EQ(at(), QString::fromLatin1(step.at)) << step.keys;
+    }
+    EXPECT_EQ(cell(0, 2), QStringLiteral("1"));
+    EXPECT_EQ(cell(3, 2), QStringLiteral("1"));
+
+    typeAhead(QStringLiteral("\u2303\t"));
+    EXPECT_EQ(QApplication::focusWidget(), w->bbSave);
+    typeAhead(QStringLiteral("\n"));
+    EXPECT_FALSE(errorShown()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    EXPECT_EQ(committedGroups(*db), before + QStringLiteral(";30:Sales:1"));
 }

@@ -29,6 +29,9 @@ public:
     void SetUp() override
     {
         StockFixture::SetUp();
+        // Skipped (no server configured) or failed: there is no main window.
+        if (IsSkipped() || HasFatalFailure())
+            return;
         settings(true, 14);
         fmAccountsTree = new TfmAccountsTree();
     }

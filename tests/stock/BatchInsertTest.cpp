@@ -273,6 +273,66 @@ TEST_F(BatchInsertTest, EachKindRecordsItsRowsLevelsLotsAndExactEntry)
     EXPECT_EQ(dates.value(0), today.addDays(29));
 }
 
+// A sale adds the tax on top of the sales price, and a return's amount holds
+// its tax: the dialog prices a returned item with the tax its sale added, so
+// that a sale and the return of the same goods, rows untouched, leave every
+// account where it was. A return without the tax is priced without it.
+TEST_F(BatchInsertTest, AnUntouchedReturnTakesBackWhatItsSalePosted)
+{
+    int jamID = 0;
+    ASSERT_TRUE(dmStock->AddItem(QStringLiteral("B-1"), QStringLiteral("مربى"), QStringLiteral("علبة"), QString(), 0,
+                                 1, 1.25, false, 0));
+    jamID = committed("select UnitID from SubUnits su join Items i on i.ItemID = su.ItemID where i.ItemCode = 'B-1'")
+                .value(0).toInt();
+    record(Supply, StockState::Applied, {{PieceID, 10, 15}, {jamID, 10, 10}});
+    const auto balances = [this] {
+        return committed("select AccountID, sum(cast(round(Debit * 100) as bigint) - cast(round(Credit * 100) as bigint)) "
+                         "from Trans group by AccountID having sum(cast(round(Debit * 100) as bigint) - "
+                         "cast(round(Credit * 100) as bigint)) <> 0 order by AccountID");
+    };
+    const QStringList before = balances();
+    // The sale: 1.25 + 2 = 3.25 and 0.46 of tax at 14 % (0.455 away from zero).
+    const struct { int kind; QString prices; QString amount; } steps[] = {
+        {Sale, QStringLiteral("1.25|2"), QStringLiteral("3.25")},
+        {Return, QStringLiteral("1.43|2.28"), QStringLiteral("3.71")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.kind);
+        start();
+        chooseKind(step.kind);
+        addCode(QStringLiteral("B-1"));
+        addCode(QStringLiteral("A-1"));
+        EXPECT_EQ(cell(0, TfmBatchInsert::ColPrice) + QLatin1Char('|') + cell(1, TfmBatchInsert::ColPrice), step.prices);
+        EXPECT_EQ(dlg->edTotal->text(), step.amount);
+        pickAccount(CustomerID);
+        typeText(dlg->edTitle, Title);
+        confirm();
+        ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+        if (step.kind == Sale)
+            EXPECT_EQ(balances(), (QStringList{"3|371", "5|-325", "6|-46"}));
+    }
+    EXPECT_EQ(balances(), before);
+
+    // Without the tax a return is priced at the sales price: the price the
+    // dialog gave follows the tax box, a typed one stays.
+    start();
+    chooseKind(Return);
+    addCode(QStringLiteral("B-1"));
+    addCode(QStringLiteral("A-1"));
+    editCell(1, TfmBatchInsert::ColPrice, QStringLiteral("2.5"));
+    const auto prices = [this] {
+        return cell(0, TfmBatchInsert::ColPrice) + QLatin1Char('|') + cell(1, TfmBatchInsert::ColPrice);
+    };
+    ASSERT_EQ(prices(), QStringLiteral("1.43|2.5"));
+    QTest::mouseClick(dlg->cxTax, Qt::LeftButton);
+    ASSERT_FALSE(dlg->cxTax->isChecked());
+    EXPECT_EQ(prices(), QStringLiteral("1.25|2.5"));
+    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("3.75"));
+    QTest::mouseClick(dlg->cxTax, Qt::LeftButton);
+    EXPECT_EQ(prices(), QStringLiteral("1.43|2.5"));
+    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("3.93"));
+}
+
 TEST_F(BatchInsertTest, TheTaxContainedInTheLargestAmountIsExactToTheCent)
 {
     // 70,368,744,177,663.99 at 20 % holds 11,728,124,029,610.665 of tax:

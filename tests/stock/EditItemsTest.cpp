@@ -56,6 +56,24 @@ protected:
         ASSERT_TRUE(m->setData(m->index(row, col), value)) << m->lastError().toStdString();
     }
 
+    // The editor as the stock module shows it, with the keys.
+    void showEditor()
+    {
+        fmEditItems->Prepare(true);
+        fmEditItems->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fmEditItems));
+    }
+    // A click on a cell of the units grid, scrolled into view as the user
+    // scrolls to it.
+    void clickUnitCell(int row, const char* field)
+    {
+        QTableView* grid = fmEditItems->dgSubUnits;
+        DataSetModel* model = fmEditItems->dsSubUnits;
+        const QModelIndex cell = model->index(row, model->columnOf(QString::fromLatin1(field)));
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    }
+
     QStringList units(int itemID)
     {
         return committed(QStringLiteral("select UnitName, UnitCount, UnitPrice, SalesPrice from SubUnits "
@@ -268,6 +286,25 @@ TEST_F(EditItemsTest, NewItemDialogValidatesInOrderStoresZeroPricesWithoutPrices
     EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("1")}));
 }
 
+// A barcode scanner types the code and Enter at once, and the user goes on
+// with the name: Enter moves on to the name as it is pressed and adds
+// nothing, and the name typed before Enter comes up is the item's.
+TEST_F(EditItemsTest, EnterAfterAScannedBarcodeMovesOnToTheName)
+{
+    auto* d = new TfmAddStockItem();
+    d->Prepare(false);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    typeAhead(QStringLiteral("6251001\nSalt"));
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->edItemCode->text(), QStringLiteral("6251001"));
+    EXPECT_EQ(d->edItemName->text(), QStringLiteral("Salt"));
+    EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("0")}));
+    d->bbAdd->click();
+    EXPECT_EQ(committed("select ItemCode, ItemName from Items"), QStringList({QStringLiteral("6251001|Salt")}));
+}
+
 // Prices typed the Arabic way, digits and decimal point, are read as typed.
 TEST_F(EditItemsTest, PricesTypedTheArabicWayAreRead)
 {
@@ -291,23 +328,14 @@ TEST_F(EditItemsTest, PricesTypedTheArabicWayAreRead)
 TEST_F(EditItemsTest, UnitsTypedIntoTheGridTheArabicWayAreReadAndAPriceThatIsNoNumberSaysWhatToType)
 {
     const int item = addItem(QStringLiteral("R"), QStringLiteral("Rice"), 1, 2);
-    fmEditItems->Prepare(true);
-    fmEditItems->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(fmEditItems));
-    QTableView* grid = fmEditItems->dgSubUnits;
-    DataSetModel* model = fmEditItems->dsSubUnits;
-    const auto clickCell = [grid, model](int row, const char* field) {
-        const QModelIndex cell = model->index(row, model->columnOf(QString::fromLatin1(field)));
-        grid->scrollTo(cell);   // as the user scrolls to it
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-    };
+    showEditor();
 
     // The first unit's purchase price, read from the database, typed over.
-    clickCell(0, "UnitPrice");
+    clickUnitCell(0, "UnitPrice");
     typeAhead(QStringLiteral("٣٫٢٥\n"));
     // A new unit, field after field.
     QTest::mouseClick(fmEditItems->nvSubUnits->button(DBNavigator::nbInsert), Qt::LeftButton);
-    clickCell(1, "UnitName");
+    clickUnitCell(1, "UnitName");
     typeAhead(QStringLiteral("Box\t١٥\t١٢٫٥\t7,5\t"));
     prompts->clear();
     QTest::mouseClick(fmEditItems->bbSave1, Qt::LeftButton);
@@ -317,12 +345,37 @@ TEST_F(EditItemsTest, UnitsTypedIntoTheGridTheArabicWayAreReadAndAPriceThatIsNoN
     EXPECT_EQ(units(item), QStringList({QStringLiteral("Rice|1|1|2")}));
 
     // Mended, the row is stored as typed.
-    clickCell(1, "SalesPrice");
+    clickUnitCell(1, "SalesPrice");
     typeAhead(QStringLiteral("١٥٫٧٥\n"));
     prompts->clear();
     QTest::mouseClick(fmEditItems->bbSave1, Qt::LeftButton);
     EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
     EXPECT_EQ(units(item), QStringList({QStringLiteral("Rice|1|3.25|2"), QStringLiteral("Box|15|12.5|15.75")}));
+}
+
+// The units grid from the keyboard alone: Down on the last unit adds one to
+// the item, not followed by another while it holds only its item; Escape
+// drops it; one typed and left with Ctrl+Tab is saved, an empty one is not.
+TEST_F(EditItemsTest, UnitsAreAddedWithTheKeyboardAlone)
+{
+    const int item = addItem(QStringLiteral("R"), QStringLiteral("Rice"), 1, 2);
+    showEditor();
+    DataSetModel* model = fmEditItems->dsSubUnits;
+    ASSERT_EQ(model->rowCount(), 1);
+    clickUnitCell(0, "UnitName");
+
+    typeAhead(QStringLiteral("\u2193\u2193"));
+    EXPECT_EQ(model->rowCount(), 2);
+    typeAhead(QStringLiteral("\u238b"));
+    EXPECT_EQ(model->rowCount(), 1);
+    typeAhead(QStringLiteral("\u2193Box\t12\t10\t11\u2193"));
+    EXPECT_EQ(model->rowCount(), 3);
+    typeAhead(QStringLiteral("\u2303\t"));
+    EXPECT_NE(QApplication::focusWidget(), fmEditItems->dgSubUnits);
+    prompts->clear();
+    QTest::mouseClick(fmEditItems->bbSave1, Qt::LeftButton);
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
+    EXPECT_EQ(units(item).join(QLatin1Char(';')).toStdString(), "Rice|1|1|2;Box|12|10|11");
 }
 
 // The least count allowed typed the Arabic way, into the new item's spin box

@@ -334,6 +334,9 @@ TEST_F(TypedDateTest, TypedDatesAreReadAsTypedOrRefusedInBothCalendars)
         {"0/3/2027", std::nullopt},
         {"5/13/2027", std::nullopt},
         {"5/3/27", std::nullopt},      // a year is read as typed: 27 is no year of the field
+        {"3 1/3/2027", std::nullopt},  // a blank inside a number does not join its digits
+        {"31/0 3/2027", std::nullopt},
+        {"3103 2027", std::nullopt},
         {"5/3", std::nullopt},
         {"5/3/2027/1", std::nullopt},
         {"5/3-2027", std::nullopt},
@@ -351,6 +354,11 @@ TEST_F(TypedDateTest, TypedDatesAreReadAsTypedOrRefusedInBothCalendars)
         {"27/8/1317", QDate(1899, 12, 30)},
         {"30/2/1441", FromHijri(1441, 2, 30)},
         {"30/1/1441", std::nullopt},
+        {"5/9/48", std::nullopt},       // two digits are no year of the field, as in the Gregorian one
+        {"5/9/0048", std::nullopt},
+        {" 5 / 9 / 1448 ", FromHijri(1448, 9, 5)},
+        {"1 5/5/1441", std::nullopt},   // nor the 15th
+        {"5/5/14 41", std::nullopt},
         {"5/13/1441", std::nullopt},
         {"0/5/1441", std::nullopt},
         {"5/5", std::nullopt},

@@ -1,0 +1,201 @@
+#include "LinesWithoutTitle.h"
+
+#include "ErrorText.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "Money.h"
+#include "PostingOptions.h"
+#include "TSecurityClass.h"
+#include "TdmData.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString NoRightText = QStringLiteral("ليس لديك صلاحية حذف سطور القيود التي بلا عنوان");
+const QString ChangedText = QStringLiteral(
+    "تغيرت سطور القيود التي بلا عنوان منذ عرضها، لم يتم حذف شيء. أعد المحاولة");
+const QString NoticeText = QStringLiteral(
+    "في دفتر اليومية %1 سطراً في %2 قيداً بلا عنوان وغير متوازنة؛ تعرضها نافذة النسخ اﻹحتياطي "
+    "بمجاميعها ويمكن لمدير النظام حذفها منها");
+
+// The records that name an entry by its EntryID, as far as their columns
+// exist in this database.
+QStringList namingTables(FbQuery* Query)
+{
+    QStringList tables;
+    for (const char* table : {"CHEQUETRANS", "STOCKBATCHES", "VOUCHERS", "PROCHISTORY", "INSTALLMENTPARTS"}) {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :T "
+                                     "and RDB$FIELD_NAME = 'ENTRYID'"));
+        Query->setParam(QStringLiteral("T"), QString::fromLatin1(table));
+        Query->open();
+        if (!Query->isEmpty())
+            tables << QString::fromLatin1(table);
+        Query->close();
+    }
+    return tables;
+}
+
+bool named(FbQuery* Query, const QStringList& Tables, int EntryID)
+{
+    if (Tables.isEmpty())
+        return false;
+    QStringList tests;
+    for (const QString& table : Tables)
+        tests << QStringLiteral("exists (select 1 from %1 n where n.EntryID = :E)").arg(table);
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select 1 from RDB$DATABASE where ") + tests.join(QStringLiteral(" or ")));
+    Query->setParam(QStringLiteral("E"), EntryID);
+    Query->open();
+    const bool found = !Query->isEmpty();
+    Query->close();
+    return found;
+}
+
+int execCount(FbQuery* Query, const QString& Sql, int EntryID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(Sql);
+    Query->setParam(QStringLiteral("E"), EntryID);
+    Query->execSql();
+    return int(Query->rowsAffected());
+}
+
+} // namespace
+
+QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID)
+{
+    const int decimals = PostingAmountDecimals();
+    const QString debit = Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals);
+    const QString credit = Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals);
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select t.EntryID, count(*), %1, %2 from Trans t "
+                                 "where t.EntryID > :After "
+                                 "and not exists (select 1 from TransTitles tt where tt.EntryID = t.EntryID) "
+                                 "group by t.EntryID having %1 <> %2 order by t.EntryID")
+                      .arg(debit, credit));
+    Query->setParam(QStringLiteral("After"), AfterEntryID);
+    Query->open();
+    QList<EntryWithoutTitle> entries;
+    for (Query->first(); !Query->eof(); Query->next()) {
+        EntryWithoutTitle e;
+        e.EntryID = Query->field(0).asInteger();
+        e.Lines = Query->field(1).asInteger();
+        e.Debit = Query->field(2).asInt64();
+        e.Credit = Query->field(3).asInt64();
+        entries << e;
+    }
+    Query->close();
+    if (entries.isEmpty())
+        return entries;
+    const QStringList tables = namingTables(Query);
+    for (EntryWithoutTitle& e : entries)
+        e.Named = named(Query, tables, e.EntryID);
+    return entries;
+}
+
+int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithoutTitle>& Entries, QString& Error)
+{
+    FbTransaction* transaction = Query->transaction();
+    try {
+        if (!TSecurityClass(UserID, TSecurityClass::RoleOf(UserID, Query), Query).IsSysAdm()) {
+            Error = NoRightText;
+            transaction->rollbackQuietly();
+            return -1;
+        }
+
+        // What is removed now is what was listed: the same entries, still
+        // without a title, out of balance and named by nothing else.
+        const QList<EntryWithoutTitle> now = EntriesWithoutTitle(Query);
+        int expected = 0;
+        int removed = 0;
+        for (const EntryWithoutTitle& e : Entries) {
+            if (e.Named)
+                continue;
+            bool same = false;
+            for (const EntryWithoutTitle& n : now)
+                same = same || (n.EntryID == e.EntryID && n.Lines == e.Lines && n.Debit == e.Debit
+                                && n.Credit == e.Credit && !n.Named);
+            if (!same) {
+                Error = ChangedText;
+                transaction->rollbackQuietly();
+                return -1;
+            }
+            expected += e.Lines;
+            removed += execCount(Query, QStringLiteral("delete from Trans t where t.EntryID = :E and not exists "
+                                                       "(select 1 from TransTitles tt where tt.EntryID = t.EntryID)"),
+                                 e.EntryID);
+            execCount(Query, QStringLiteral("delete from TransDocuments where EntryID = :E"), e.EntryID);
+        }
+        if (removed != expected) {
+            Error = ChangedText;
+            transaction->rollbackQuietly();
+            return -1;
+        }
+        transaction->commit();
+        return removed;
+    } catch (const std::exception& e) {
+        Error = ExceptionText(e);
+        Query->close();
+        transaction->rollbackQuietly();
+        return -1;
+    }
+}
+
+namespace {
+
+qint64 generatorValue(FbQuery* Query, const QString& Generator, qint64 Step)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select gen_id(%1, %2) from RDB$DATABASE").arg(Generator).arg(Step));
+    Query->open();
+    const qint64 value = Query->field(0).asInt64();
+    Query->close();
+    return value;
+}
+
+} // namespace
+
+void TellLinesWithoutTitle(const std::function<void()>& ShowMessages)
+{
+    // Every login reads only the entries drawn since the check before the
+    // last one, through the lines' index, so that its cost follows the day's
+    // postings, not the journal's size; an entry still being written at one
+    // check is read again at the next. LinesCheckedGen keeps both marks: the
+    // older in its high 32 bits, the newer in its low ones. A value no entry
+    // number explains (two logins stepping it at once) starts over from the
+    // first entry. The backup's repair always reads the whole journal.
+    FbQuery* q = dmData->sqGeneral;
+    const qint64 marks = generatorValue(q, QStringLiteral("LinesCheckedGen"), 0);
+    const qint64 drawn = generatorValue(q, QStringLiteral("EntryIDGen"), 0);
+    qint64 older = marks >> 32;
+    qint64 newer = marks & 0xffffffffLL;
+    if (marks < 0 || older > newer || newer > drawn)
+        older = newer = 0;
+    const QList<EntryWithoutTitle> entries = EntriesWithoutTitle(q, older);
+    generatorValue(q, QStringLiteral("LinesCheckedGen"), ((newer << 32) | drawn) - marks);
+    if (entries.isEmpty())
+        return;
+    int lines = 0;
+    for (const EntryWithoutTitle& e : entries)
+        lines += e.Lines;
+    const QString notice = NoticeText.arg(lines).arg(entries.size());
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select first 1 1 from Messages where MsgText = :MsgText"));
+    q->setParam(QStringLiteral("MsgText"), notice);
+    q->open();
+    const bool told = !q->isEmpty();
+    q->close();
+    if (told || !dmData->AddMessage(notice))
+        return;
+    dmData->Commit();
+    if (ShowMessages)
+        ShowMessages();
+}
