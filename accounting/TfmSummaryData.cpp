@@ -431,6 +431,12 @@ void TfmSummaryData::FillGrid(bool DisplayZero)
         for (int c = 0; c < 6; ++c)
             sgData->setItem(line, c, cellItem(cells[c]));
     }
+    // A total with its side word is wider than the widest amount alone: the
+    // figure columns widen to what they show, never elided.
+    const QAbstractItemView* view = sgData;
+    for (int c = 3; c < 6; ++c)
+        if (const int need = view->sizeHintForColumn(c); sgData->columnWidth(c) < need)
+            sgData->setColumnWidth(c, need);
     sgData->setUpdatesEnabled(true);
 }
 

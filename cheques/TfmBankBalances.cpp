@@ -122,7 +122,10 @@ void TfmBankBalances::build()
     const double totalRight = width - 20 - 55 - 32 - 38 - 32 - 32;
     summary->AddLabel(QStringLiteral("laSummaryCaption"), QRectF(totalRight, 1, 30, 7), QStringLiteral("المجموع"))
         ->Font = rpt::SizedFont(frBankBalances.Font, 11, true);
-    summary->AddLabel(QStringLiteral("laSummary"), QRectF(totalRight - 42, 1, 42, 7), QString());
+    summary->AddLabel(QStringLiteral("laSummary"), QRectF(totalRight - 42, 1, 42, 7), QString())->ShrinkToFit = true;
+    // A balance with its side word prints smaller rather than cut.
+    for (const char* name : {"laBalance", "laTotal"})
+        frBankBalances.Item(QString::fromLatin1(name))->ShrinkToFit = true;
     summary->BeforePrint = [this](rpt::ReportBand& Band, bool&) {
         rpt::ReportItem* item = Band.Item(QStringLiteral("laSummary"));
         item->Text = withSide(Total, QStringLiteral(" "));

@@ -264,6 +264,20 @@ QSizeF naturalSizeMm(const QImage& image)
 
 // The part of Image drawn into Box by the sizing rule: the target rectangle
 // (never outside Box) and the picture to draw there.
+// A one-line text that would fill its item, or run past it, is printed in a
+// smaller size (not below MinShrunkPoints) until it stands whole with
+// TextGapMm to spare, and centred, so that it never touches a text beside
+// its item. A text with room to spare keeps its size and place.
+void fitToItem(Primitive& p)
+{
+    const double room = p.RectMm.width() - TextGapMm;
+    if (FitsOnOneLine(p.String, p.Font, room))
+        return;
+    while (p.Font.pointSizeF() > MinShrunkPoints && !FitsOnOneLine(p.String, p.Font, room))
+        p.Font.setPointSizeF(std::max(MinShrunkPoints, p.Font.pointSizeF() - 0.5));
+    p.Alignment = (p.Alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignHCenter;
+}
+
 void fitImage(const QImage& image, const QRectF& box, ImageSizing sizing, QRectF& target, QImage& picture)
 {
     picture = image;
@@ -440,10 +454,9 @@ bool Layout::Prepare(ReportBand& band, int record, PreparedBand& out)
         case ItemKind::SystemField:
             p.Kind = Primitive::Text;
             p.String = text;
-            if (item.ShrinkToFit && !item.WordWrap && p.Font.pointSizeF() > 0) {
-                while (p.Font.pointSizeF() > MinShrunkPoints && !FitsOnOneLine(p.String, p.Font, p.RectMm.width()))
-                    p.Font.setPointSizeF(std::max(MinShrunkPoints, p.Font.pointSizeF() - 0.5));
-            }
+            if (!item.WordWrap && p.Font.pointSizeF() > 0 && !p.String.isEmpty()
+                && (item.ShrinkToFit || IsFigureText(p.String)))
+                fitToItem(p);
             if (item.Kind == ItemKind::SystemField
                 && (item.System == SystemValue::PageNumber || item.System == SystemValue::LastPageNumber)) {
                 out.systemItems.append(int(out.items.size()));

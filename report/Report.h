@@ -36,6 +36,9 @@ namespace rpt {
 // The smallest size a one-line text is shrunk to so that it fits its item
 // (ReportItem::ShrinkToFit).
 constexpr double MinShrunkPoints = 5;
+// The room a one-line text that fills its item keeps free in it, half on
+// either side: texts of neighbouring items stand apart by at least that.
+constexpr double TextGapMm = 1;
 
 // ---- Page setup ------------------------------------------------------------
 
@@ -164,11 +167,13 @@ public:
     // items below it move down, and frames and lines that reach below it
     // grow with it.
     bool Stretch = false;
-    // Without WordWrap: a text wider than the item is printed in a smaller
-    // size (not below MinShrunkPoints) until it stands whole, never cut; an
-    // amount in a narrow column shows every digit. Figures are measured
-    // cheaply, other texts are shaped to be measured: set where a text may
-    // not fit, such as amounts and their totals.
+    // Without WordWrap: a text too wide for the item (less TextGapMm) is
+    // printed in a smaller size (not below MinShrunkPoints) until it stands
+    // whole, centred, never cut; an amount in a narrow column shows every
+    // digit apart from its neighbours. A text of figures only (amounts,
+    // numbers, dates) is always fitted so, being measured cheaply; other
+    // texts are shaped to be measured: set where such a text may not fit,
+    // such as an amount with its currency or side word.
     bool ShrinkToFit = false;
     bool Visible = true;
     Qt::PenStyle LineStyle = Qt::SolidLine; // Line and Frame (Qt::DotLine for dotted)

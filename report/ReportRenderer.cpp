@@ -1026,6 +1026,14 @@ FontWidths& widthsOf(const QFont& Font)
 
 } // namespace
 
+bool IsFigureText(const QString& Text)
+{
+    for (const QChar c : Text)
+        if (!isFigureChar(c))
+            return false;
+    return true;
+}
+
 bool FitsOnOneLine(const QString& Text, const QFont& Font, double WidthMm)
 {
     // Most texts asked are figures, dates and codes, some with a side word:

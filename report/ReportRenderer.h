@@ -57,6 +57,9 @@ double TextHeightMm(const QString& Text, const QFont& Font, double WidthMm);
 // Whether Text stands whole on one line of WidthMm, as TextWidthMm measures
 // it; a short text of digits and separators is answered without shaping it.
 bool FitsOnOneLine(const QString& Text, const QFont& Font, double WidthMm);
+// Whether Text is written with figures only: digits, their separators and
+// signs, the marks of dates and times, and spaces.
+bool IsFigureText(const QString& Text);
 
 // Whether a kept document's pages have their texts shaped by a second
 // thread ahead of the painter (on by default). The pages come out the same

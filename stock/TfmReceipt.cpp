@@ -19,10 +19,12 @@ constexpr double Width = PaperWidth - 2 * Margin;
 constexpr double LineHeight = 8.0;   // paper per line of the bill
 constexpr double BaseHeight = 90.0;  // paper without lines
 
-// Column widths from the right: item, price, count, total.
-constexpr double ItemWidth = 30.0;
-constexpr double PriceWidth = 14.0;
-constexpr double CountWidth = 10.0;
+// Column widths from the right: item, price, count, total. The price and
+// the total are wide enough for the largest amount the program keeps at a
+// size still read on the roll; the count is a short figure.
+constexpr double ItemWidth = 22.0;
+constexpr double PriceWidth = 22.0;
+constexpr double CountWidth = 8.0;
 constexpr double TotalWidth = Width - ItemWidth - PriceWidth - CountWidth;
 
 const QString BillLabel = QStringLiteral("فاتورة رقم");

@@ -6,6 +6,7 @@
 #include "ChequeFixture.h"
 
 #include "Formatting.h"
+#include "PrintedApart.h"
 #include "ReportPreview.h"
 #include "ScriptedPrompts.h"
 #include "ReportRenderer.h"
@@ -198,6 +199,24 @@ TEST_F(ChequeReportsTest, BankBalancesAreExactWithTheirSidesAndColours)
     QString error;
     ASSERT_TRUE(rpt::WritePdf(last(), dir.filePath(QStringLiteral("banks.pdf")), &error)) << error.toStdString();
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("banks.pdf"))).size(), 1000);
+}
+
+// The largest amount the program accepts on the bank's account and in a
+// cheque each way: the bank balances and the cheque list print every figure
+// whole and apart from the texts beside it.
+TEST_F(ChequeReportsTest, TheLargestAmountPrintsWholeAndApartInTheBankBalancesAndTheChequeList)
+{
+    const double largest = 70368744177663.99;
+    post(BankAcc, Cash, largest);
+    insert(TChequeDirection::cdOutgoing, largest, 11);
+    insert(TChequeDirection::cdIncoming, largest, 12);
+    open();
+    QTest::mouseClick(window->bbInsertMultiCheques1, Qt::LeftButton);
+    QTest::mouseClick(window->bbChequesReport, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(column(QStringLiteral("RLDBText7")), QStringList({"70,368,744,177,663.99", "70,368,744,177,663.99"}));
+    for (const auto& document : shown)
+        EXPECT_TRUE(printsWholeAndApart(*document));
 }
 
 TEST_F(ChequeReportsTest, TheChequeListPrintsTheWindowsRowsWithTheirExactTotal)

@@ -7,6 +7,7 @@
 
 #include "DatePickerInput.h"
 #include "JournalList.h"
+#include "PrintedApart.h"
 #include "ReportPreview.h"
 #include "RightCheck.h"
 #include "TCheque.h"
@@ -184,6 +185,28 @@ TEST_F(TfmVoucherModTest, ACashReceiptIsPostedPrintedAndListed)
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(itemText(*printed.back(), "laID"), itemText(doc, "laID"));
     EXPECT_FALSE(fmErrorDlg->isVisible());
+}
+
+// The largest amount the program accepts, in a cash receipt and a cheque
+// payment: each printed voucher shows every figure whole and apart from
+// the texts beside it.
+TEST_F(TfmVoucherModTest, TheLargestAmountPrintsWholeAndApartInEachVoucher)
+{
+    for (TVoucherMethod method : {vmCash, vmCheque}) {
+        SCOPED_TRACE(int(method));
+        printed.clear();
+        TfmNewCashVoucher* dlg = startVoucher(method == vmCash ? vtReceipt : vtPayment, method);
+        ASSERT_NE(dlg, nullptr);
+        QPointer<TfmNewCashVoucher> guard(dlg);
+        fill(dlg, QStringLiteral("70368744177663.99"), QStringLiteral("all of it"));
+        if (method == vmCheque)
+            typeText(dlg->cbTitle, QStringLiteral("Payee"));
+        pressOk(dlg);
+        ASSERT_TRUE(closed(guard)) << prompts->lastText().toStdString();
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_EQ(itemText(*printed.front(), "laAmount"), QStringLiteral("70,368,744,177,663.99"));
+        EXPECT_TRUE(printsWholeAndApart(*printed.front()));
+    }
 }
 
 TEST_F(TfmVoucherModTest, TheAccountsBalanceAppearsWithoutMovingTheFieldsUnderTheMouse)

@@ -1,5 +1,7 @@
 #include "InstallmentsFixture.h"
+#include "PrintedApart.h"
 #include "ReportRenderer.h"
+#include "TfmClientReport.h"
 #include "TfmInstallmentReport.h"
 #include "TfmPartsReport.h"
 
@@ -110,4 +112,32 @@ TEST_F(InstallmentReportsTest, NoDuePartsPrintNoLineAndAZeroTotal)
     EXPECT_TRUE(texts(*previews[0], QStringLiteral("dbNo")).isEmpty());
     EXPECT_EQ(text(*previews[0], QStringLiteral("laTotal")), QStringLiteral("0.00"));
     EXPECT_EQ(text(*previews[0], QStringLiteral("laCurrency")), QString());
+}
+
+// A plan of the largest amount the program accepts, one part paid: the
+// plan's print, the due parts with their total and the client's report show
+// every figure whole and apart from the texts beside it.
+TEST_F(InstallmentReportsTest, TheLargestAmountPrintsWholeAndApartInEveryInstalmentReport)
+{
+    fmMain->CurrencyUnit = QStringLiteral("JD");
+    const double largest = 70368744177663.99;
+    const int id = addPlan(ClientID, largest, {largest - 1, 1}, {QDate(2024, 5, 1), QDate(2024, 5, 2)}, ClerkID,
+                           QStringLiteral("all of it"));
+    ASSERT_GT(id, 0);
+    auto s = store();
+    ASSERT_TRUE(s->PayPart(partIDs(id)[1], CashID, ClientAccID, QStringLiteral("first"), true))
+        << s->GetLastError().toStdString();
+    addPlan(OtherClientID, largest, {largest}, {QDate(2024, 5, 3)}, ClerkID, QStringLiteral("again"));
+
+    TfmInstallmentReport plan;
+    plan.PrintInstallment(id);
+    TfmPartsReport parts;
+    parts.PrintDueParts(false, QDateTime(QDate(2024, 5, 10), QTime(16, 30)));
+    TfmClientReport client;
+    ASSERT_TRUE(PrintClient(&client, ClientID));
+    ASSERT_EQ(previews.size(), 3u);
+    EXPECT_EQ(text(*previews[0], QStringLiteral("laValue")), QStringLiteral("70,368,744,177,663.99"));
+    EXPECT_EQ(text(*previews[1], QStringLiteral("laTotal")), QStringLiteral("140,737,488,355,326.98"));
+    for (const auto& d : previews)
+        EXPECT_TRUE(printsWholeAndApart(*d));
 }

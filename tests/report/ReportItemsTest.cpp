@@ -173,12 +173,17 @@ TEST(ReportItems, ATextInALowCellStandsWhereItWouldAndIsCutOnlyAtItsSides)
     EXPECT_LE(cut.right(), 400);
 }
 
-// A one-line text wider than its item prints smaller until it stands whole,
-// down to the smallest size; a text that fits, a wrapped one and one whose
-// item keeps its size stay as they are.
+// A one-line text wider than its item, or filling it to its sides, prints
+// smaller until it stands whole and centred with room on either side, down
+// to the smallest size; figures are fitted so unasked. A text with room to
+// spare, a wrapped one and words whose item keeps their size stay as they
+// are.
 TEST(ReportItems, AOneLineTextTooWideForItsItemPrintsSmallerInsteadOfCut)
 {
     const QString amount = QStringLiteral("70,368,744,177,663.99");
+    QFont nine;
+    nine.setPointSizeF(9);
+    const double filled = TextWidthMm(amount, nine) + 0.2;
     struct Case
     {
         const char* name;
@@ -191,8 +196,10 @@ TEST(ReportItems, AOneLineTextTooWideForItsItemPrintsSmallerInsteadOfCut)
     const Case cases[] = {
         {"amount in a narrow column", amount, 28, true, false, true},
         {"amount in a wide column", amount, 80, true, false, false},
+        {"amount filling its column to the sides", amount, filled, false, false, true},
         {"arabic words in a narrow column", QStringLiteral("المجموع الكلي للحسابات المدينة"), 20, true, false, true},
-        {"kept size", amount, 28, false, false, false},
+        {"figures, fitted unasked", amount, 28, false, false, true},
+        {"words, kept size unasked", QStringLiteral("المجموع الكلي للحسابات المدينة"), 20, false, false, false},
         {"wrapped", amount, 28, true, true, false},
         {"too long at any size", amount + amount + amount, 10, true, false, true},
     };
@@ -215,15 +222,18 @@ TEST(ReportItems, AOneLineTextTooWideForItsItemPrintsSmallerInsteadOfCut)
         }
         EXPECT_LT(placed[0].Font.pointSizeF(), 9);
         EXPECT_GE(placed[0].Font.pointSizeF(), MinShrunkPoints);
+        // Whole with room to spare on either side, centred.
+        const double room = c.width - TextGapMm;
         if (placed[0].Font.pointSizeF() > MinShrunkPoints)
-            EXPECT_LE(TextWidthMm(c.text, placed[0].Font), c.width);
+            EXPECT_LE(TextWidthMm(c.text, placed[0].Font), room);
         else
-            EXPECT_GT(TextWidthMm(c.text, placed[0].Font), c.width);
+            EXPECT_GT(TextWidthMm(c.text, placed[0].Font), room);
+        EXPECT_EQ(placed[0].Alignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         // Half a point larger would not have stood whole.
         QFont larger = placed[0].Font;
         larger.setPointSizeF(larger.pointSizeF() + 0.5);
-        EXPECT_GT(TextWidthMm(c.text, larger), c.width);
-        EXPECT_FALSE(FitsOnOneLine(c.text, larger, c.width));
+        EXPECT_GT(TextWidthMm(c.text, larger), room);
+        EXPECT_FALSE(FitsOnOneLine(c.text, larger, room));
     }
 }
 

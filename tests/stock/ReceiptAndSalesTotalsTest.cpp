@@ -6,6 +6,7 @@
 
 #include "DatePickerInput.h"
 #include "Formatting.h"
+#include "PrintedApart.h"
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
 #include "THejriDatePicker.h"
@@ -123,6 +124,22 @@ TEST_F(ReceiptTest, AReceiptIsEightyMillimetresWideAndGrowsByEightPerLine)
     QString error;
     ASSERT_TRUE(rpt::WritePdf(doc, dir.filePath(QStringLiteral("receipt.pdf")), &error)) << error.toStdString();
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("receipt.pdf"))).size(), 1000);
+}
+
+// A receipt of one item at the largest amount the program accepts, paid:
+// every figure on the roll prints whole and apart from its neighbours.
+TEST_F(ReceiptTest, TheLargestAmountPrintsWholeAndApartOnTheReceipt)
+{
+    const double largest = 70368744177663.99;
+    TfmReceipt receipt;
+    SetupReceipt(receipt, 17, largest, 0, 16, largest, largest);
+    AddReceiptItem(receipt, QStringLiteral("سيارة"), largest, 1, largest);
+    ShowReceipt(receipt, false, true);
+    ASSERT_EQ(previewed.size(), 1u);
+    EXPECT_EQ(textOf(*previewed[0], "laTotal"), QStringLiteral("70,368,744,177,663.99"));
+    EXPECT_TRUE(printsWholeAndApart(*previewed[0]));
+    for (const char* column : {"Price", "Total"})
+        EXPECT_GE(previewed[0]->ItemsNamed(QLatin1String(column)).value(0).Font.pointSizeF(), 5.5) << column;
 }
 
 TEST_F(ReceiptTest, APreliminaryBillWithoutTaxShowsNoNumberNoTaxAndAWholeCount)

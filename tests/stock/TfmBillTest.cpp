@@ -1,5 +1,6 @@
 #include "StockFixture.h"
 
+#include "PrintedApart.h"
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
 #include "TAccount.h"
@@ -89,6 +90,19 @@ TEST_F(TfmBillTest, ASaleIsAnInvoiceWithItsRowsPricesAndExactSums)
     QString error;
     ASSERT_TRUE(rpt::WritePdf(*shown, pdf, &error)) << error.toStdString();
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+// A sale of one piece at the largest amount the program accepts: the bill
+// prints its price, total, payment and sums whole and apart from the texts
+// beside them.
+TEST_F(TfmBillTest, TheLargestAmountPrintsWholeAndApartInTheBill)
+{
+    const double largest = 70368744177663.99;
+    const int sale = record(StockAction::Sale, StockState::Applied, {{PieceID, 1, largest}}, MainStore, largest);
+    ASSERT_TRUE(fmBill->ShowBill(sale));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(text("rlTotal"), QStringLiteral("70,368,744,177,663.99"));
+    EXPECT_TRUE(printsWholeAndApart(*shown));
 }
 
 TEST_F(TfmBillTest, AnUnpricedReceiptShowsCountsAndTaxButNoAmountsNorHiddenAccounts)
