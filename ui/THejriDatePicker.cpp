@@ -563,8 +563,21 @@ bool THejriDatePicker::ReadTyped(QWidget* Editor, bool Refuse)
     return false;
 }
 
+THejriDatePicker::~THejriDatePicker()
+{
+    // An editor of the picker that holds the focus loses it now, while the
+    // picker is whole, and not in QWidget's destructor, where the editor
+    // would call a picker that is one no more.
+    m_closing = true;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
+
 void THejriDatePicker::EditorLeft(QWidget* Editor, bool ForAnotherControl)
 {
+    if (m_closing)
+        return;
     // A whole date typed into the day editor is read as the editor is left.
     // Refused as the editor is left for a button, the button's command is to
     // stop (AcceptTyped).

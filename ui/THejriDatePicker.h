@@ -37,6 +37,7 @@ class THejriDatePicker : public QFrame
 
 public:
     explicit THejriDatePicker(QWidget* Owner = nullptr);
+    ~THejriDatePicker() override;
 
     // The day shown by the visible view, at midnight.
     QDateTime GetDate() const;
@@ -93,6 +94,8 @@ private:
     QString m_fieldName;
     // The button the editor was left for when its text was refused.
     QPointer<QWidget> m_refusedFor;
+    // Set while the picker is destroyed: its editors are left unread.
+    bool m_closing = false;
 };
 
 // For a window's command that uses its dates (a dialog's OK, a report's
