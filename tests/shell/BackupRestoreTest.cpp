@@ -943,3 +943,46 @@ INSTANTIATE_TEST_SUITE_P(Modes, BackupRestoreTest, ::testing::Values(Mode::Embed
                          [](const ::testing::TestParamInfo<Mode>& info) {
                              return info.param == Mode::Server ? std::string("Server") : std::string("Embedded");
                          });
+
+// The login's check reads only what was posted since the check before the
+// last: lines lost after two logins are still told at the next one, and
+// lines older than both marks are left to the backup's repair.
+TEST_P(BackupRestoreTest, TheLoginsCheckFindsLinesLostSinceItsLastChecks)
+{
+    const QString insert = QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, "
+                                          "UserName, TransType) values ('2026-02-01 10:00:00', 1, 7.50, 0, %1, "
+                                          "'lost', 'boss', 1)");
+    auto drawEntry = [&] {
+        const qint64 id = scalar(conn, QStringLiteral("select gen_id(EntryIDGen, 1) from RDB$DATABASE")).toLongLong();
+        conn->transaction()->commit();
+        return id;
+    };
+    // Each login reads in a transaction of its own, as a program started
+    // anew does.
+    auto login = [] {
+        dmData->Commit();
+        TfmMain::SchemaUpgrade(QStringLiteral("boss"));
+    };
+    auto notices = [&] {
+        conn->transaction()->commit();
+        return rows(conn, QStringLiteral("select MsgText from Messages"));
+    };
+    const qint64 early = drawEntry();
+    for (int i = 0; i < 3; ++i)
+        login();
+    EXPECT_TRUE(notices().isEmpty());
+
+    // Lost before the last two checks: below both marks, no login reads it.
+    exec(conn, insert.arg(early));
+    conn->transaction()->commit();
+    login();
+    EXPECT_TRUE(notices().isEmpty());
+
+    // Lost after them: the next login tells it.
+    exec(conn, insert.arg(drawEntry()));
+    conn->transaction()->commit();
+    login();
+    EXPECT_EQ(notices(), QStringList{QStringLiteral(
+                             "في دفتر اليومية 1 سطراً في 1 قيداً بلا عنوان وغير متوازنة؛ تعرضها نافذة النسخ "
+                             "اﻹحتياطي بمجاميعها ويمكن لمدير النظام حذفها منها")});
+}
