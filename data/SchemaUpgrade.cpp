@@ -1202,7 +1202,15 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
     silent(!FieldExists(QStringLiteral("Logo"), QStringLiteral("Config")), AddConfigLogoField);
     silent(!FieldExists(QStringLiteral("userID"), QStringLiteral("LOG")), AddLogUserIDField);
     silent(accountsOpenKeyMissing(), AddAccountsOpenKey);
-    silent(!GeneratorExists(QStringLiteral("LinesCheckedGen")), AddLinesCheckedGenerator);
+    // The generator first comes with this release: before it is made, this
+    // is the first pass over a database of an older one, the only kind that
+    // can hold a closed account with a balance (no close, delete or change
+    // leaves one now), so the accounts' lines are summed once, not at every
+    // login.
+    if (!GeneratorExists(QStringLiteral("LinesCheckedGen"))) {
+        tellClosedAccountsHoldingBalance(ShowMessages);
+        silent(true, AddLinesCheckedGenerator);
+    }
     if (TableExists(QStringLiteral("TransTitles")) && GeneratorExists(QStringLiteral("LinesCheckedGen")))
         TellLinesWithoutTitle(ShowMessages);
     silent(!TableExists(QStringLiteral("EMAILS")) || !GeneratorExists(QStringLiteral("emails_emailid_Gen"))
@@ -1219,7 +1227,6 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
         && ShowMessages)
         ShowMessages();
     AddStockBatchesStockKey();
-    tellClosedAccountsHoldingBalance(ShowMessages);
     silent(!accountChainsComplete(), CreateAccountChains);
     // Done means filled: chains left incomplete (a first login stopped while
     // it filled them, rows deleted from outside) are made again.

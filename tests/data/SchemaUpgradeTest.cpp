@@ -605,7 +605,7 @@ TEST_F(SchemaUpgradeTest, ClosedAccountsHoldingABalanceAreCountedOnceAndListedUn
     conn->transaction()->commit();
     // Closed as the older release let it, the lines' marks with them.
     remove({"update Trans set OpenAccountID = null where AccountID in (2, 3, 4)",
-            "update Accounts set Enabled = 0 where AccountID in (2, 3, 4)"});
+            "update Accounts set Enabled = 0 where AccountID in (2, 3, 4)", "drop generator LinesCheckedGen"});
     start();
     pass();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
