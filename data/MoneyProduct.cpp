@@ -106,7 +106,145 @@ std::optional<qint64> scaled(Wide Value, int Exponent)
     return divided(Value, divisor);
 }
 
+// A number as it is written, TextUnits' form, as a decimal of at most
+// eighteen significant digits; nothing for any other text.
+std::optional<Decimal> decimalOfText(QStringView Text)
+{
+    auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype i = 0;
+    qsizetype end = Text.size();
+    while (i < end && isBlank(Text.at(i)))
+        ++i;
+    while (end > i && isBlank(Text.at(end - 1)))
+        --end;
+    bool negative = false;
+    if (i < end && (Text.at(i) == QLatin1Char('+') || Text.at(i) == QLatin1Char('-'))) {
+        negative = Text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    constexpr int MostDigits = 18;
+    Decimal d;
+    int significant = 0;
+    int digitCount = 0;
+    bool afterPoint = false;
+    qint64 exponent = 0;
+    for (; i < end; ++i) {
+        const QChar c = Text.at(i);
+        if (c == QLatin1Char('.') && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (!isDigit(c))
+            break;
+        ++digitCount;
+        if (afterPoint)
+            --exponent;
+        const int digit = c.unicode() - '0';
+        if (significant == 0 && digit == 0)
+            continue;
+        if (++significant > MostDigits)
+            return std::nullopt;
+        d.Mantissa = d.Mantissa * 10 + digit;
+    }
+    if (digitCount == 0)
+        return std::nullopt;
+    if (i < end && (Text.at(i) == QLatin1Char('e') || Text.at(i) == QLatin1Char('E'))) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < end && (Text.at(i) == QLatin1Char('+') || Text.at(i) == QLatin1Char('-'))) {
+            negativeExponent = Text.at(i) == QLatin1Char('-');
+            ++i;
+        }
+        qint64 written = 0;
+        int exponentDigits = 0;
+        for (; i < end && isDigit(Text.at(i)); ++i, ++exponentDigits)
+            written = std::min<qint64>(written * 10 + (Text.at(i).unicode() - '0'), 1000);
+        if (exponentDigits == 0)
+            return std::nullopt;
+        exponent += negativeExponent ? -written : written;
+    }
+    if (i != end || exponent > 1000 || exponent < -1000)
+        return std::nullopt;
+    if (d.Mantissa == 0)
+        return Decimal{};
+    while (d.Mantissa % 10 == 0) {
+        d.Mantissa /= 10;
+        ++exponent;
+    }
+    d.Exponent = int(exponent);
+    if (negative)
+        d.Mantissa = -d.Mantissa;
+    return d;
+}
+
 } // namespace
+
+std::optional<qint64> TextProductUnits(QStringView A, QStringView B, int Decimals)
+{
+    const std::optional<Decimal> a = decimalOfText(A);
+    const std::optional<Decimal> b = decimalOfText(B);
+    if (!a || !b)
+        return std::nullopt;
+    return scaled(Wide(a->Mantissa) * Wide(b->Mantissa), a->Exponent + b->Exponent + Decimals);
+}
+
+std::optional<qint64> ShareOfUnits(qint64 Whole, qint64 Part, qint64 Of)
+{
+    if (Of <= 0)
+        return std::nullopt;
+    return divided(Wide(Whole) * Wide(Part), Wide(Of));
+}
+
+std::optional<QList<qint64>> SharedPercentUnits(const QList<qint64>& Parts, double Percent, int PercentDigits)
+{
+    const std::optional<Decimal> p = decimalOf(Percent, PercentDigits);
+    if (!p || p->Mantissa < 0)
+        return std::nullopt;
+    qint64 sum = 0;
+    for (qint64 part : Parts) {
+        if (part < 0 || __builtin_add_overflow(sum, part, &sum))
+            return std::nullopt;
+    }
+    const std::optional<qint64> whole = PercentOfUnits(sum, Percent, PercentDigits);
+    if (!whole)
+        return std::nullopt;
+    // Each share is Part × Mantissa × 10^Exponent / 100: a numerator over a
+    // denominator that is a power of ten.
+    constexpr int Widest = 30;
+    const int exponent = p->Exponent - 2;
+    if (exponent > Widest || exponent < -Widest)
+        return std::nullopt;
+    Wide scale = 1;
+    for (int i = 0; i < std::abs(exponent); ++i)
+        scale *= 10;
+    const Wide denominator = exponent < 0 ? scale : 1;
+    QList<qint64> shares;
+    QList<Wide> rests;
+    qint64 given = 0;
+    for (qint64 part : Parts) {
+        Wide numerator = Wide(part) * Wide(p->Mantissa);
+        if (exponent > 0)
+            numerator *= scale;
+        const Wide share = numerator / denominator;
+        if (share > Wide(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        shares.append(qint64(share));
+        rests.append(numerator % denominator);
+        given += qint64(share);
+    }
+    // The units that the cut shares leave of the rounded whole.
+    qint64 left = *whole - given;
+    if (left < 0 || left > Parts.size())
+        return std::nullopt;
+    QList<int> order(Parts.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rests](int a, int b) { return rests[a] > rests[b]; });
+    for (int i = 0; left > 0; ++i, --left)
+        ++shares[order[i]];
+    return shares;
+}
 
 std::optional<qint64> ProductUnits(double A, int DigitsA, double B, int DigitsB, int Shift, int Decimals)
 {

@@ -13,6 +13,7 @@
 #include "PostingOptions.h"
 #include "Prompts.h"
 #include "ReadingOrder.h"
+#include "SaleAmounts.h"
 #include "RightCheck.h"
 #include "ShownTextDelegate.h"
 #include "TGroup.h"
@@ -54,7 +55,6 @@ namespace {
 
 const QString DesignedCaption = QStringLiteral("شاشة المبيعات");
 const QString NotFoundText = QStringLiteral("رقم الُمنتج غير موجود");
-const QString ErrorText = QStringLiteral("Error");
 const QString BillCaption = QStringLiteral("الفاتورة");
 const QString ClearQuestion = QStringLiteral("سوف يتم مسح المحتويات الحالية، هل أنت متأكد");
 const QString PaidCaption = QStringLiteral("المدفوع");
@@ -74,11 +74,16 @@ const QString NotPaidText = QStringLiteral("هذه الفاتورة ملغية �
 const QString NoSalesStoreText =
     QStringLiteral("رقم مخزن البيع المباشر %1 المحدد في إعدادات النظام، صفحة المخازن، لا يطابق مخزناً موجوداً");
 
-// A plain decimal number, as the grid and the input boxes write them.
+// A plain decimal number, as the grid and the input boxes write them, with
+// every digit it has.
 QString plain(double Value)
 {
-    return QString::number(Value, 'g', 15);
+    return SaleAmounts::CellText(Value);
 }
+
+// The count a line was last accepted with: a count typed that cannot stand
+// gives way to it.
+constexpr int KeptCountRole = Qt::UserRole + 1;
 
 // A cell's text read as a number (written the Arabic way too); false when it
 // is none.
@@ -89,6 +94,10 @@ bool readNumber(const QString& Text, double& Value)
 
 // The captions of the number fields, as the screen shows them.
 const QString CountField = QStringLiteral("العدد");
+const QString NegativeCountText = QStringLiteral("لا بد أن يكون العدد صفراً أو أكثر");
+const QString MoreThanSoldText = QStringLiteral("لا يُرجع من الفاتورة رقم %1 أكثر مما بقي منها");
+const QString AllReturnedText = QStringLiteral("أُرجعت بضاعة الفاتورة رقم %1 كلها");
+const QString ReturnOfText = QStringLiteral("مرتجع الفاتورة رقم ");
 const QString PriceField = QStringLiteral("السعر");
 const QString TotalField = QStringLiteral("السعر الكلي");
 const QString DiscountField = QStringLiteral("نسبة التخفيض");
@@ -124,11 +133,82 @@ double amount(qint64 Units)
     return Money::UnitsToAmount(Units, PostingAmountDecimals());
 }
 
-// Count × price of a line in exact units, rounded once; nothing when it
-// cannot be had.
-std::optional<qint64> lineUnits(double Count, double Price)
+// The figures of a bill in exact units.
+struct Figures
 {
-    return Money::ProductUnits(Count, Money::DoubleDigits, Price, Money::DoubleDigits, 0, PostingAmountDecimals());
+    qint64 Real = 0;
+    qint64 Net = 0;
+    qint64 Tax = 0;
+    qint64 Required = 0;
+};
+
+// The bill's figures from its lines' totals, each rounded once: the net (the
+// lines' sum less the discount), then the tax on the net (the rate as the
+// settings keep it, a float). A line Row may be given with the total it
+// would have (RowTotal). Nothing when a line holds no total or a figure
+// would reach the largest amount.
+// The sum of the bill's lines, Row's taken as RowTotal; nothing when a line
+// holds no total or the sum reaches the largest amount.
+std::optional<qint64> linesOf(const TfmSales& Screen, int Row = 0, qint64 RowTotal = 0)
+{
+    qint64 sum = 0;
+    for (int row = 1; row < Screen.RowCount(); ++row) {
+        const std::optional<qint64> total =
+            row == Row ? std::optional<qint64>(RowTotal) : SaleAmounts::CellUnits(Screen.Cell(row, TfmSales::ColTotal));
+        if (!SaleAmounts::Held(total) || __builtin_add_overflow(sum, *total, &sum))
+            return std::nullopt;
+    }
+    if (!SaleAmounts::Held(sum))
+        return std::nullopt;
+    return sum;
+}
+
+// A return of a sale bill that would bring back more of the sale's lines
+// than are left of them.
+bool moreThanSold(const TfmSales& Screen, const std::optional<qint64>& Lines)
+{
+    return Screen.ReturnOfBatchID > 0 && Lines && Screen.BackLines + *Lines > Screen.SaleLines;
+}
+
+std::optional<Figures> figuresOf(const TfmSales& Screen, double Discount, double TaxRate, int Row = 0,
+                                 qint64 RowTotal = 0)
+{
+    Figures f;
+    const std::optional<qint64> lines = linesOf(Screen, Row, RowTotal);
+    if (!lines)
+        return std::nullopt;
+    f.Real = *lines;
+    if (Screen.ReturnOfBatchID > 0) {
+        // The sale's net and tax shared by its lines: what all the returns
+        // of it bring back so far takes that share of them, less what the
+        // earlier ones took. Once every line is back, exactly the whole.
+        if (moreThanSold(Screen, lines))
+            return std::nullopt;
+        const qint64 back = Screen.BackLines + f.Real;
+        const std::optional<qint64> net = Money::ShareOfUnits(Screen.SaleNet, back, Screen.SaleLines);
+        const std::optional<qint64> tax = Money::ShareOfUnits(Screen.SaleTax, back, Screen.SaleLines);
+        if (!net || !tax)
+            return std::nullopt;
+        f.Net = *net - Screen.BackNet;
+        f.Tax = *tax - Screen.BackTax;
+        f.Required = f.Net + f.Tax;
+        return f;
+    }
+    const std::optional<qint64> net =
+        SaleAmounts::Held(f.Real) ? Money::LessPercentUnits(f.Real, Discount) : std::nullopt;
+    const std::optional<qint64> tax =
+        SaleAmounts::Held(net) ? Money::PercentOfUnits(*net, TaxRate, Money::FloatDigits) : std::nullopt;
+    if (!SaleAmounts::Held(tax) || !SaleAmounts::Held(*net + *tax))
+        return std::nullopt;
+    f.Net = *net;
+    f.Tax = *tax;
+    f.Required = *net + *tax;
+    return f;
+}
+
+void refuseLimit(QWidget* Screen)
+{
+    prompts().message(Screen, QString(), SaleAmounts::LimitText(), Prompts::Icon::Warning);
 }
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint = QString())
@@ -169,36 +249,19 @@ double DiscountFromTotal(double Target, double RealTotal)
 
 double CalcSalesTotals(TfmSales& Screen, bool ShowTotal)
 {
-    qint64 sum = 0;
-    for (int row = 1; row < Screen.RowCount(); ++row) {
-        double total = 0;
-        if (!readNumber(Screen.Cell(row, TfmSales::ColTotal), total)) {
-            Screen.laTotal->setText(ErrorText);
-            Screen.laRealTotal->setText(ErrorText);
-            return Screen.RealTotal;
-        }
-        sum += unitsOf(total);
-    }
-    // Exact in smallest units, each figure rounded once: the net (the lines'
-    // sum less the discount), then the tax on the net (the rate as the
-    // settings keep it, a float).
-    Screen.RealTotal = amount(sum);
-    Screen.laRealTotal->setText(FormatAmount(Screen.RealTotal).trimmed());
-    auto held = [](const std::optional<qint64>& Units) {
-        return Units && Money::WithinLimit(*Units, PostingAmountDecimals());
-    };
-    const std::optional<qint64> net = held(sum) ? Money::LessPercentUnits(sum, Screen.Discount) : std::nullopt;
-    const std::optional<qint64> tax =
-        held(net) ? Money::PercentOfUnits(*net, Screen.TaxRate, Money::FloatDigits) : std::nullopt;
-    if (!held(tax) || !held(*net + *tax)) {
-        Screen.laTotal->setText(ErrorText);
+    // Every line's count, the discount and the rate were taken only where
+    // the bill stays below the largest amount: the figures are there.
+    const std::optional<Figures> f = figuresOf(Screen, Screen.Discount, Screen.TaxRate);
+    if (!f)
         return Screen.RealTotal;
-    }
-    Screen.Net = amount(*net);
-    Screen.Tax = amount(*tax);
-    Screen.Required = amount(*net + *tax);
+    const int decimals = PostingAmountDecimals();
+    Screen.RealTotal = amount(f->Real);
+    Screen.laRealTotal->setText(Money::FormatAmountUnits(f->Real, decimals).trimmed());
+    Screen.Net = amount(f->Net);
+    Screen.Tax = amount(f->Tax);
+    Screen.Required = amount(f->Required);
     if (ShowTotal)
-        Screen.laTotal->setText(FormatAmount(Screen.Required));
+        Screen.laTotal->setText(Money::FormatAmountUnits(f->Required, decimals));
     return Screen.RealTotal;
 }
 
@@ -286,8 +349,12 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
         {QStringLiteral("F12"), QStringLiteral("تهيئة")},  {QStringLiteral("F11"), QStringLiteral("تقرير")},
         {QStringLiteral("->"), QStringLiteral("زيادة عدد")}, {QStringLiteral("<-"), QStringLiteral("تقليل عدد")}};
     for (const auto& k : keys) {
-        hints->addWidget(new QLabel(k.first, this));
-        hints->addWidget(new QLabel(k.second, this));
+        QLabel* key = label(this, "", k.first);
+        // "->" stands for the Right key and "<-" for the Left one: the arrows
+        // point as the keys do, not mirrored by the right-to-left line.
+        ReadLeftToRight(key);
+        hints->addWidget(key);
+        hints->addWidget(label(this, "", k.second));
     }
     hints->addStretch();
     outer->addLayout(hints);
@@ -432,6 +499,10 @@ void TfmSales::Init(bool ReturnMode_)
     fmSalesCashReport = nullptr;
 
     ReturnMode = ReturnMode_;
+    ReturnOfBatchID = 0;
+    ReturnOfBillText.clear();
+    SaleLines = SaleNet = SaleTax = BackLines = BackNet = BackTax = 0;
+    cxTax->setEnabled(true);
     laWithdraw->setVisible(ReturnMode);
     bbNewSales->setVisible(!ReturnMode);
     PreviousBill = false;
@@ -662,7 +733,9 @@ void TfmSales::AddFoundProduct(const QString& Code, bool MaySearch)
         }
     }
     if (row > 0) {
-        SetCell(row, ColCount, QString::number(std::trunc(Cell(row, ColCount).toDouble()) + 1, 'f', 0));
+        double count = 0;
+        readNumber(Cell(row, ColCount), count);
+        SetCell(row, ColCount, QString::number(std::trunc(count) + 1, 'f', 0));
     } else {
         StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
         row = RowCount() - 1;
@@ -674,7 +747,11 @@ void TfmSales::AddFoundProduct(const QString& Code, bool MaySearch)
         SetCell(row, ColTotal, QString());
         SetExpiry(row, QDate());
     }
-    RecalcRow(row);
+    // A line that would take the bill to the largest amount is not taken.
+    if (!RecalcRow(row)) {
+        edItemCode->clear();
+        return;
+    }
     SelectRow(row);
     CalcSalesTotals(*this, true);
 
@@ -713,27 +790,54 @@ void TfmSales::SpeedButton1Click()
     bbAddProductClick();
 }
 
-void TfmSales::RecalcRow(int Row)
+bool TfmSales::RecalcRow(int Row)
 {
     if (Row < 1 || Row >= RowCount())
-        return;
-    double price = 0, count = 0;
-    const bool read = readNumber(Cell(Row, ColPrice), price) && readNumber(Cell(Row, ColCount), count);
-    const std::optional<qint64> total = read ? lineUnits(count, price) : std::nullopt;
-    if (!total || *total < 0 || *total >= Money::UnitLimit(PostingAmountDecimals())) {
-        SetCell(Row, ColTotal, ErrorText);
+        return false;
+    const QString count = Cell(Row, ColCount);
+    double value = 0;
+    const bool isNumber = readNumber(count, value);
+    const std::optional<qint64> total = isNumber ? SaleAmounts::LineUnits(count, Cell(Row, ColPrice)) : std::nullopt;
+    QString refusal;
+    if (!isNumber)
+        refusal = NotANumberText(CountField, count);
+    else if (value < 0)
+        refusal = NegativeCountText;
+    else if (SaleAmounts::Held(total) && moreThanSold(*this, linesOf(*this, Row, *total)))
+        refusal = MoreThanSoldText.arg(ReturnOfBillText);
+    else if (!SaleAmounts::Held(total) || !figuresOf(*this, Discount, TaxRate, Row, *total))
+        refusal = SaleAmounts::LimitText();
+    if (!refusal.isEmpty()) {
+        // The line goes back to the count it had; a line being added goes.
+        const QString kept = StringGrid1->item(Row - 1, ColCount)->data(KeptCountRole).toString();
+        if (kept.isEmpty()) {
+            StringGrid1->removeRow(Row - 1);
+            CurrentRow = SelectedRow();
+        } else {
+            SetCell(Row, ColCount, kept);
+        }
         CalcSalesTotals(*this, true);
-        if (!read)
-            notANumber(this, CountField, Cell(Row, ColCount));
-        return;
+        prompts().message(this, QString(), refusal, Prompts::Icon::Warning);
+        return false;
     }
-    SetCell(Row, ColTotal, plain(amount(*total)));
+    SetCell(Row, ColTotal, SaleAmounts::UnitsText(*total));
+    {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        StringGrid1->item(Row - 1, ColCount)->setData(KeptCountRole, count);
+    }
     CalcSalesTotals(*this, true);
+    return true;
 }
 
 void TfmSales::cxTaxClick()
 {
     TaxRate = cxTax->isChecked() && fmMain ? fmMain->TaxRate : 0;
+    if (!figuresOf(*this, Discount, TaxRate)) {
+        // The tax would take the bill to the largest amount: it stays off.
+        cxTax->setChecked(false);
+        TaxRate = 0;
+        refuseLimit(this);
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{laTax, laTaxLabel, laTaxPercent})
         w->setVisible(cxTax->isChecked());
     CalcSalesTotals(*this, true);
@@ -799,12 +903,10 @@ void TfmSales::StringGrid1DblClick(int Row, int Column)
     if (Column == ColUnitName) {
         QStringList units;
         try {
-            if (!dmStock || !dmStock->GetItemUnits(itemID, units) || units.isEmpty()) {
-                SetCell(Row, ColTotal, ErrorText);
+            // Without its units the line stays as it is.
+            if (!dmStock || !dmStock->GetItemUnits(itemID, units) || units.isEmpty())
                 return;
-            }
         } catch (const std::exception&) {
-            SetCell(Row, ColTotal, ErrorText);
             return;
         }
         // The unit after the line's own, in table order, round to the first.
@@ -817,16 +919,22 @@ void TfmSales::StringGrid1DblClick(int Row, int Column)
         }
         const QStringList next = units[(at < 0 || at + 1 >= units.size()) ? 0 : at + 1].split(QLatin1Char(','));
         double price = 0;
-        if (next.size() < 4 || !readNumber(next[2], price)) {
-            SetCell(Row, ColTotal, ErrorText);
+        if (next.size() < 4 || !readNumber(next[2], price))
+            return;
+        double count = 0;
+        readNumber(Cell(Row, ColCount), count);
+        const QString wholeCount = QString::number(std::trunc(count), 'f', 0);
+        const std::optional<qint64> total = SaleAmounts::LineUnits(wholeCount, plain(price));
+        // A unit whose line would take the bill to the largest amount is not
+        // taken.
+        if (!SaleAmounts::Held(total) || *total < 0 || !figuresOf(*this, Discount, TaxRate, Row, *total)) {
+            refuseLimit(this);
             return;
         }
         SetCell(Row, ColUnitID, next[0]);
         SetCell(Row, ColUnitName, next.mid(3).join(QLatin1Char(',')));
         SetCell(Row, ColPrice, plain(price));
-        const std::optional<qint64> total = lineUnits(std::trunc(Cell(Row, ColCount).toDouble()), price);
-        const bool held = total && *total >= 0 && *total < Money::UnitLimit(PostingAmountDecimals());
-        SetCell(Row, ColTotal, held ? plain(amount(*total)) : ErrorText);
+        SetCell(Row, ColTotal, SaleAmounts::UnitsText(*total));
         CalcSalesTotals(*this, true);
     } else if (Column == ColExpiry) {
         QString code, name, location, info;
@@ -859,6 +967,10 @@ void TfmSales::EditDiscount()
         notANumber(this, DiscountField, text);
         return;
     }
+    if (!figuresOf(*this, value, TaxRate)) {
+        refuseLimit(this);
+        return;
+    }
     laDiscount->setText(text);
     Discount = value;
     CalcSalesTotals(*this, true);
@@ -876,7 +988,12 @@ void TfmSales::EditTargetTotal()
         return;
     }
     if (RealTotal != 0) {
-        Discount = DiscountFromTotal(target, RealTotal);
+        const double discount = DiscountFromTotal(target, RealTotal);
+        if (!figuresOf(*this, discount, TaxRate)) {
+            refuseLimit(this);
+            return;
+        }
+        Discount = discount;
         ShowDiscount();
     }
     CalcSalesTotals(*this, true);
@@ -957,7 +1074,9 @@ bool PostSalesEntry(TfmSales& Screen, const QString& Label, int NetAccountID, in
     };
     if (!line(DueAccountID, Screen.Required, true) || !line(NetAccountID, Screen.Net, false))
         return false;
-    if (Screen.cxTax->isChecked() && Screen.Tax != 0 && !line(fmMain->TaxAccountID, Screen.Tax, false))
+    // A return of a sale bill gives back its share of the sale's tax.
+    if ((Screen.cxTax->isChecked() || Screen.ReturnOfBatchID > 0) && Screen.Tax != 0
+        && !line(fmMain->TaxAccountID, Screen.Tax, false))
         return false;
     return dmData->AddTransTitle(EntryID, Screen.GroupID, details, 2, 0, Screen.Required, QDateTime(), QString());
 }
@@ -1019,7 +1138,8 @@ bool TfmSales::PaySales()
         prompts().message(this, QString(), QStringLiteral("لابد من إدخال رقم مخزن البيع المباشر في اﻹعدادات"));
         return false;
     }
-    if (priced && TaxRate != 0 && TaxAccountID == 0) {
+    const bool taxed = TaxRate != 0 || (ReturnOfBatchID > 0 && SaleTax != 0);
+    if (priced && taxed && TaxAccountID == 0) {
         prompts().message(this, QString(), QStringLiteral("لابد من إدخال رقم حساب ضريبة المبيعات والمشتروات"));
         return false;
     }
@@ -1033,13 +1153,24 @@ bool TfmSales::PaySales()
         }
         QList<PostingAccounts::Need> needs{PostingAccounts::Sales()};
         needs << (PostingAccounts::CurrentCashBox() != -1 ? PostingAccounts::CashBox() : PostingAccounts::Cash());
-        if (TaxRate != 0) {
+        if (taxed) {
             PostingAccounts::Need tax = PostingAccounts::Tax();
             tax.AccountID = TaxAccountID;
             needs << tax;
         }
         if (!PostingAccounts::Check(this, needs))
             return false;
+    }
+    // A return of a sale takes what is left of it now, whoever took back
+    // some of it since it was brought onto the screen.
+    if (ReturnOfBatchID > 0 && !ReadReturnedOfSale())
+        return false;
+    if (RowCount() > 1 && !figuresOf(*this, Discount, TaxRate)) {
+        prompts().message(this, QString(),
+                          moreThanSold(*this, linesOf(*this)) ? MoreThanSoldText.arg(ReturnOfBillText)
+                                                              : SaleAmounts::LimitText(),
+                          Prompts::Icon::Warning);
+        return false;
     }
     CalcSalesTotals(*this, false);
     if (!CheckBill())
@@ -1094,8 +1225,9 @@ bool TfmSales::PaySales()
 
         int batchID = 0;
         TStockBatch stored;
+        const QString returnOf = ReturnMode && ReturnOfBatchID > 0 ? TdmStock::SaleParam(ReturnOfBatchID) : QString();
         if (!dmStock->AddBatch(title, billTime, StockID, ActionID, StockState::Applied, RealTotal, Net, cashID,
-                               fmMain->SalesAccountID, Tax, TaxAccountID, entryID, QString(), GroupID, batchID)
+                               fmMain->SalesAccountID, Tax, TaxAccountID, entryID, returnOf, GroupID, batchID)
             || !dmStock->LoadBatch(batchID, stored)) {
             rollBack();
             TfmMain::ShowError(SalesModule, BillErrorTitle, dmStock->LastError);
@@ -1125,12 +1257,15 @@ bool TfmSales::PaySales()
         for (int row = 1; row < RowCount(); ++row) {
             double count = 0, total = 0;
             QString refusal;
+            const std::optional<qint64> totalUnits = SaleAmounts::CellUnits(Cell(row, ColTotal));
             if (!readNumber(Cell(row, ColCount), count))
                 refusal = NotANumberText(CountField, Cell(row, ColCount));
-            else if (!readNumber(Cell(row, ColTotal), total))
+            else if (!totalUnits)
                 refusal = NotANumberText(TotalField, Cell(row, ColTotal));
             else if (!Cell(row, ColExpiry).trimmed().isEmpty() && !ExpiryOf(row).isValid())
                 refusal = BadExpiryText.arg(Cell(row, ColExpiry));
+            if (totalUnits)
+                total = amount(*totalUnits);
             if (refusal.isEmpty()
                 && !dmStock->AddStockTrans(ActionID, BatchID, Cell(row, ColUnitID).toInt(), ExpiryOf(row),
                                            double(float(count)), billTime, total))
@@ -1214,6 +1349,10 @@ void TfmSales::LoadPreviousBill()
 {
     if (!HasRight(this, {&TSecurityClass::CanUseSal}))
         return;
+    if (ReturnMode) {
+        LoadBillToReturn();
+        return;
+    }
     QString text;
     if (!prompts().inputText(this, QStringLiteral("فاتورة"),
                              QStringLiteral("الرجاء إدخال رقم الفاتورة\n(إضغط إدخال بدون كتابة رقم لإظهار آخر فاتورة)"),
@@ -1287,6 +1426,102 @@ void TfmSales::LoadPreviousBill()
     // as it stands now at today's prices.
     laPayed->setText(FormatAmount(PrevPayed));
     laRemaining->setText(FormatAmount(amount(unitsOf(PrevPayed) - unitsOf(Required))));
+}
+
+bool TfmSales::ReadReturnedOfSale()
+{
+    TdmStock::Returned back;
+    try {
+        if (!dmStock->ReturnedOfSale(ReturnOfBatchID, back)) {
+            TfmMain::ShowError(SalesModule, BillErrorTitle, dmStock->LastError);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        TfmMain::ShowError(SalesModule, BillErrorTitle, ExceptionText(e));
+        return false;
+    }
+    BackLines = back.Lines;
+    BackNet = back.Net;
+    BackTax = back.Tax;
+    return true;
+}
+
+void TfmSales::LoadBillToReturn()
+{
+    QString text;
+    if (!prompts().inputText(this, QStringLiteral("فاتورة"), QStringLiteral("الرجاء إدخال رقم فاتورة البيع"), text))
+        return;
+    TStockBatch batch;
+    TStockTransactions rows;
+    TdmStock::Returned back;
+    try {
+        dmData->Commit();
+        text = text.trimmed();
+        bool ok = false;
+        const int billID = ArabicDigitsToLatin(text).toInt(&ok);
+        if (!ok) {
+            notANumber(this, QStringLiteral("رقم الفاتورة"), text);
+            return;
+        }
+        if (!dmStock->LoadBatchByBill(billID, batch)) {
+            prompts().message(this, QString(), BillNotReachedText + text + QStringLiteral("\n") + dmStock->LastError);
+            return;
+        }
+        if (batch.ActionID != StockAction::Sale) {
+            prompts().message(this, QString(), NotASaleText);
+            return;
+        }
+        if (batch.StateID != StockState::Applied) {
+            prompts().message(this, QString(), NotPaidText);
+            return;
+        }
+        if (!dmStock->LoadBatchTrans(batch.BatchID, rows) || !dmStock->ReturnedOfSale(batch.BatchID, back)) {
+            prompts().message(this, QString(), BillNotReachedText + text + QStringLiteral(":") + dmStock->LastError);
+            return;
+        }
+    } catch (const std::exception& e) {
+        TfmMain::AppException(ExceptionText(e));
+        return;
+    }
+    const qint64 lines = unitsOf(batch.TotalCost);
+    if (lines <= 0 || back.Lines >= lines) {
+        prompts().message(this, QString(), AllReturnedText.arg(text));
+        return;
+    }
+
+    Init(true);
+    ReturnOfBatchID = batch.BatchID;
+    ReturnOfBillText = text;
+    SaleLines = lines;
+    SaleNet = unitsOf(batch.Payed);
+    SaleTax = unitsOf(batch.Tax);
+    BackLines = back.Lines;
+    BackNet = back.Net;
+    BackTax = back.Tax;
+    // The sale decides the discount and the tax given back.
+    cxTax->setEnabled(false);
+    laPreviousBill->setText(ReturnOfText + text);
+    laPreviousBill->show();
+    // What is left of each line, at the price it was sold at.
+    for (const TStockTrans& t : rows) {
+        double& earlier = back.Counts[t.UnitID];
+        const double taken = std::min(earlier, t.ItemsCount);
+        earlier -= taken;
+        const double left = t.ItemsCount - taken;
+        if (left <= 0 || t.ItemsCount <= 0)
+            continue;
+        StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
+        const int row = RowCount() - 1;
+        SetCell(row, ColItemID, QString::number(t.ItemID));
+        SetCell(row, ColUnitID, QString::number(t.UnitID));
+        SetCell(row, ColUnitName, t.UnitName);
+        SetCell(row, ColPrice, plain(t.ItemsTotal / t.ItemsCount));
+        SetCell(row, ColCount, plain(left));
+        SetCell(row, ColTotal, QString());
+        SetExpiry(row, t.ExpiaryDate);
+        RecalcRow(row);
+    }
+    CalcSalesTotals(*this, true);
 }
 
 bool TfmSales::ConfirmReplacingPreviousBill(const QDateTime& Now)

@@ -43,7 +43,11 @@ public:
     // the user's choice among several, put into the product field.
     bool SearchItems(const QString& Text);
     void SpeedButton1Click();
-    void RecalcRow(int Row);
+    // The line's total from its count and price; a count that is no number,
+    // below zero or that would take the line or the bill with its tax to the
+    // largest amount is refused with a message and the line keeps the count it
+    // had (a line being added goes). False when refused.
+    bool RecalcRow(int Row);
     void cxTaxClick();
     void EditCurrentCount(bool FromNumpad);
     void SetCurrentCount(const QString& Text);
@@ -68,8 +72,18 @@ public:
     bool PaySales();
     // The checks of a bill before it is paid, with their messages.
     bool CheckBill();
-    // F8: brings a paid sale bill back onto the screen to be paid anew.
+    // F8: brings a paid sale bill back onto the screen to be paid anew; on
+    // a return screen, the goods of a sale bill to be taken back from it
+    // (LoadBillToReturn).
     void LoadPreviousBill();
+    // The lines of a paid sale bill that are not back yet, at the prices
+    // they were sold at, on this return screen: the return takes its share
+    // of the sale's net and tax by what it brings back of the sale's lines,
+    // so that the sale returned in parts, in any order, gives back exactly
+    // the whole once every part is back, and never more.
+    void LoadBillToReturn();
+    // Reads again what the earlier returns of that sale took back.
+    bool ReadReturnedOfSale();
     // Undoes the recalled bill, re-read as it now stands, inside the
     // payment's unit of work (nothing is committed here): an earlier day's
     // bill is reversed and cancelled, the same day's is deleted. False when
@@ -118,6 +132,17 @@ public:
     int TaxAccountID = 0;
     int GroupID = -1;
     bool ReturnMode = false;
+    // A return of a sale bill (LoadBillToReturn): the sale's BatchID (0
+    // when none), its number as asked, its lines' sum, net and tax, and what
+    // its earlier returns took back of them, in smallest units.
+    int ReturnOfBatchID = 0;
+    QString ReturnOfBillText;
+    qint64 SaleLines = 0;
+    qint64 SaleNet = 0;
+    qint64 SaleTax = 0;
+    qint64 BackLines = 0;
+    qint64 BackNet = 0;
+    qint64 BackTax = 0;
 
     QLabel* laTotal;
     QLabel* laRealTotal;
@@ -161,8 +186,10 @@ private:
 };
 
 // Sums the lines into RealTotal and works out the net, the tax and the
-// amount due; with ShowTotal the amount due is shown. RealTotal; when a line
-// cannot be read the totals show "Error" and the fields keep their values.
+// amount due, exactly in smallest units; with ShowTotal the amount due is
+// shown. RealTotal. The counts, the discount and the rate are taken only
+// where the bill stays below the largest amount; should a figure be beyond
+// it all the same, the fields and labels keep what they showed.
 double CalcSalesTotals(TfmSales& Screen, bool ShowTotal);
 // The discount in per cent that makes RealTotal come to Target.
 double DiscountFromTotal(double Target, double RealTotal);

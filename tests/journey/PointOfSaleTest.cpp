@@ -176,6 +176,79 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
     ASSERT_EQ(sales.size(), 1);
     EXPECT_NE(sales[0].section(QLatin1Char('|'), 0, 0), sale[0].section(QLatin1Char('|'), 0, 0));
     EXPECT_EQ(sales[0].section(QLatin1Char('|'), 2, 2), QStringLiteral("12.25"));
+
+    // ---- Several units of several items sold, and all of them taken back
+    // untouched, scanned in another order: the cash box, the sales and the
+    // tax accounts stand to the cent where they stood ----
+    const auto balances = [this] {
+        return storedRows(QStringLiteral("select a.Code, sum(cast(round(t.Debit * 100) as bigint)) - "
+                                         "sum(cast(round(t.Credit * 100) as bigint)) from Trans t join Accounts a "
+                                         "on a.AccountID = t.AccountID where a.Code in ('11', '41', '23') "
+                                         "group by a.Code order by a.Code"));
+    };
+    const QStringList before = balances();
+    // Seven pens and three notebooks: 17.5 + 21.75 = 39.25 and 6.28 of tax.
+    typeAhead(QStringLiteral("102
+101
+101
+102
+101
+101
+102
+101
+101
+101
+"));
+    ASSERT_EQ(screen->RowCount(), 3);
+    EXPECT_EQ(screen->laTotal->text().trimmed(), QStringLiteral("45.53"));
+    auto severalReceipt = whenShownIf([](QWidget* w) { return w->objectName() == QLatin1String("ReportPreview"); },
+                                      [](QWidget* preview) {
+                                          preview->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
+                                      });
+    prompts->answerInput(QStringLiteral("50"));
+    QTest::keyClick(screen->edItemCode, Qt::Key_F2);
+    EXPECT_TRUE(*severalReceipt);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_EQ(screen->RowCount(), 1);
+    const QStringList sold = balances();
+    auto units = [](const QStringList& Rows, const char* Code) {
+        for (const QString& r : Rows)
+            if (r.section(QLatin1Char('|'), 0, 0) == QLatin1String(Code))
+                return r.section(QLatin1Char('|'), 1, 1).toLongLong();
+        return 0LL;
+    };
+    EXPECT_EQ(units(sold, "11") - units(before, "11"), 4553);
+    EXPECT_EQ(units(sold, "41") - units(before, "41"), -3925);
+    EXPECT_EQ(units(sold, "23") - units(before, "23"), -628);
+
+    QTest::keyClick(screen->edItemCode, Qt::Key_F9);
+    QPointer<TfmSales> takesBack;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<TfmSales*>(w); s && s->isVisible() && s->ReturnMode)
+            takesBack = s;
+    ASSERT_NE(takesBack, nullptr);
+    typeAhead(QStringLiteral("101
+101
+101
+101
+101
+101
+101
+102
+102
+102
+"));
+    ASSERT_EQ(takesBack->RowCount(), 3);
+    EXPECT_EQ(takesBack->laTotal->text().trimmed(), QStringLiteral("45.53"));
+    auto backReceipt = whenShownIf([](QWidget* w) { return w->objectName() == QLatin1String("ReportPreview"); },
+                                   [](QWidget* preview) {
+                                       preview->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
+                                   });
+    prompts->answerInput(QStringLiteral("45.53"));
+    QTest::keyClick(takesBack->edItemCode, Qt::Key_F2);
+    EXPECT_TRUE(*backReceipt);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(balances(), before);
     screen->close();
 }
 

@@ -9,6 +9,8 @@
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
 #include "RightCheck.h"
+#include "Money.h"
+#include "SaleAmounts.h"
 #include "TfmSales.h"
 #include "UserInput.h"
 
@@ -600,4 +602,178 @@ TEST_F(SalesPaymentTest, ARefusedSaleKeepsTheBillNumberResetWithTheNumberItDrew)
     ASSERT_EQ(errorShown(), QString());
     EXPECT_EQ(billOf(s->BatchID), 2);
     EXPECT_EQ(committed("select count(*) from StockBatches where BillID = 1"), QStringList{QStringLiteral("1")});
+}
+
+// Every price holds every cent up to the largest amount, on the screen and
+// in what is stored, and its untouched return gives all of it back. A line
+// that would take the bill with its tax to the largest amount is refused as
+// it is scanned, counted or discounted, naming the bound, and the bill
+// stays as it was: no figure ever shows "Error".
+TEST_F(SalesPaymentTest, EveryCentOfTheLargestPricesIsKeptAndABillPastTheLargestAmountIsRefusedWhenTyped)
+{
+    int unit = 0;
+    for (const auto& [code, price] : {std::pair{"BIG", 61726968576898.24}, std::pair{"TOP", 70368744177663.99}}) {
+        ASSERT_TRUE(dmStock->AddItem(QString::fromLatin1(code), QString::fromLatin1(code), QStringLiteral("حبة"),
+                                     QString(), 0, 1, price, false, 0));
+        unit = committed(QStringLiteral("select max(UnitID) from SubUnits")).value(0).toInt();
+        record(StockAction::Supply, StockState::Applied, {{unit, 5, 5}});
+    }
+    const QString limit = SaleAmounts::LimitText();
+    ASSERT_TRUE(limit.contains(QStringLiteral("70,368,744,177,664.00"))) << limit.toStdString();
+    TfmSales* s = open();
+    const auto refused = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        EXPECT_EQ(prompts->lastText(), limit);
+        prompts->clear();
+        for (QLabel* l : {s->laTotal, s->laRealTotal})
+            EXPECT_NE(l->text(), QStringLiteral("Error"));
+    };
+
+    // The largest price and 5 % on top of it: no line.
+    type(s, QStringLiteral("TOP"));
+    refused("scanned");
+    EXPECT_EQ(s->RowCount(), 1);
+
+    // 61,726,968,576,898.24 and its 3,086,348,428,844.91 of tax.
+    type(s, QStringLiteral("BIG"));
+    ASSERT_EQ(s->RowCount(), 2) << prompts->lastText().toStdString();
+    EXPECT_EQ(s->Cell(1, TfmSales::ColPrice), QStringLiteral("61726968576898.24"));
+    EXPECT_EQ(s->Cell(1, TfmSales::ColTotal), QStringLiteral("61726968576898.24"));
+    EXPECT_EQ(s->laRealTotal->text(), QStringLiteral("61,726,968,576,898.24"));
+    EXPECT_EQ(s->laTotal->text(), QStringLiteral("64,813,317,005,743.15"));
+    // Two of them, or the other one beside it, or a discount below zero:
+    // refused, and the bill stays.
+    key(s, Qt::Key_Right);
+    refused("counted up");
+    key(s, Qt::Key_F3, QStringLiteral("2"));
+    refused("counted");
+    type(s, QStringLiteral("TOP"));
+    refused("another line");
+    key(s, Qt::Key_F6, QStringLiteral("-20"));
+    refused("discounted");
+    EXPECT_EQ(s->RowCount(), 2);
+    EXPECT_EQ(s->Cell(1, TfmSales::ColCount), QStringLiteral("1"));
+    EXPECT_EQ(s->laTotal->text(), QStringLiteral("64,813,317,005,743.15"));
+
+    // Paid, and taken back untouched on a return screen: every cent.
+    const auto balances = [this] {
+        return committed(QStringLiteral("select AccountID, sum(%1) - sum(%2) from Trans group by AccountID "
+                                        "having sum(%1) - sum(%2) <> 0 order by AccountID")
+                             .arg(Money::StoredUnitsSql(QStringLiteral("Debit"), 2),
+                                  Money::StoredUnitsSql(QStringLiteral("Credit"), 2)));
+    };
+    const QStringList before = balances();
+    key(s, Qt::Key_F2, QStringLiteral("64813317005743.15"));
+    ASSERT_EQ(errorShown(), QString());
+    EXPECT_EQ(committed(QStringLiteral("select %1, %2, %3 from StockBatches where BatchID = %4")
+                            .arg(Money::StoredUnitsSql(QStringLiteral("TotalCost"), 2),
+                                 Money::StoredUnitsSql(QStringLiteral("Payed"), 2),
+                                 Money::StoredUnitsSql(QStringLiteral("Tax"), 2))
+                            .arg(s->BatchID)),
+              QStringList{QStringLiteral("6172696857689824|6172696857689824|308634842884491")});
+    EXPECT_EQ(committed(QStringLiteral("select %1 from StockTrans where BatchID = %2")
+                            .arg(Money::StoredUnitsSql(QStringLiteral("ItemsTotal"), 2))
+                            .arg(s->BatchID)),
+              QStringList{QStringLiteral("6172696857689824")});
+    EXPECT_NE(balances(), before);
+    TfmSales* back = open(true);
+    type(back, QStringLiteral("BIG"));
+    EXPECT_EQ(back->laTotal->text(), QStringLiteral("64,813,317,005,743.15"));
+    key(back, Qt::Key_F2, QStringLiteral("64813317005743.15"));
+    ASSERT_EQ(errorShown(), QString());
+    EXPECT_EQ(balances(), before);
+}
+
+// A sale taken back in parts, each part brought onto a return screen with F8
+// from the sale's bill number: each part takes its share of the sale's net
+// and tax by what all its returns bring back so far, so that once every part
+// is back, in whichever order, the cash, sales and tax accounts stand to the
+// cent where they stood, and nothing more is given back. Each part's tax
+// rounded on its own gave back 0.05 of a tax of 0.04.
+TEST_F(SalesPaymentTest, ASaleTakenBackInPartsInAnyOrderGivesBackExactlyTheWhole)
+{
+    for (const auto& [code, price] : {std::pair{"X", 0.10}, std::pair{"Y", 0.15}}) {
+        ASSERT_TRUE(dmStock->AddItem(QString::fromLatin1(code), QString::fromLatin1(code), QStringLiteral("حبة"),
+                                     QString(), 0, 0.05, price, false, 0));
+        const int unit = committed(QStringLiteral("select max(UnitID) from SubUnits")).value(0).toInt();
+        record(StockAction::Supply, StockState::Applied, {{unit, 10, 1}});
+    }
+    const auto balances = [this] {
+        return committed(QStringLiteral("select AccountID, sum(%1) - sum(%2) from Trans group by AccountID "
+                                        "having sum(%1) - sum(%2) <> 0 order by AccountID")
+                             .arg(Money::StoredUnitsSql(QStringLiteral("Debit"), 2),
+                                  Money::StoredUnitsSql(QStringLiteral("Credit"), 2)));
+    };
+    // A part: the lines to drop (by item name) and the counts to keep of the
+    // others; what it gives back.
+    struct Part {
+        QStringList drop;
+        QList<QPair<QString, int>> counts;
+        const char* due;
+    };
+    const struct {
+        const char* name;
+        QList<Part> parts;
+    } orders[] = {
+        {"one X, two Y, then the rest",
+         {{{QStringLiteral("Y")}, {{QStringLiteral("X"), 1}}, "0.11"},
+          {{QStringLiteral("X")}, {{QStringLiteral("Y"), 2}}, "0.31"},
+          {{}, {}, "0.37"}}},
+        {"every Y, one X, then the rest",
+         {{{QStringLiteral("X")}, {}, "0.47"},
+          {{}, {{QStringLiteral("X"), 1}}, "0.11"},
+          {{}, {}, "0.21"}}},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        const QStringList before = balances();
+        // Three of each: 0.75 and 0.0375 of tax, 0.04.
+        TfmSales* s = open();
+        for (int i = 0; i < 3; ++i) {
+            type(s, QStringLiteral("X"));
+            type(s, QStringLiteral("Y"));
+        }
+        ASSERT_EQ(s->laTotal->text().trimmed(), QStringLiteral("0.79"));
+        key(s, Qt::Key_F2, QStringLiteral("0.79"));
+        ASSERT_EQ(errorShown(), QString());
+        const QString bill = QString::number(billOf(s->BatchID));
+        for (const Part& part : order.parts) {
+            TfmSales* back = open(true);
+            key(back, Qt::Key_F8, bill);
+            ASSERT_EQ(back->ReturnMode, true);
+            ASSERT_GT(back->RowCount(), 1) << prompts->lastText().toStdString();
+            for (const QString& drop : part.drop) {
+                for (int row = back->RowCount() - 1; row >= 1; --row) {
+                    if (committed(QStringLiteral("select ItemCode from Items where ItemID = %1")
+                                      .arg(back->Cell(row, TfmSales::ColItemID)))
+                            .value(0)
+                        == drop) {
+                        back->SelectRow(row);
+                        key(back, Qt::Key_F4);
+                    }
+                }
+            }
+            for (const auto& [code, count] : part.counts) {
+                for (int row = 1; row < back->RowCount(); ++row) {
+                    if (committed(QStringLiteral("select ItemCode from Items where ItemID = %1")
+                                      .arg(back->Cell(row, TfmSales::ColItemID)))
+                            .value(0)
+                        == code) {
+                        back->SelectRow(row);
+                        key(back, Qt::Key_F3, QString::number(count));
+                    }
+                }
+            }
+            EXPECT_EQ(back->laTotal->text().trimmed(), QString::fromLatin1(part.due));
+            key(back, Qt::Key_F2, QString::fromLatin1(part.due));
+            ASSERT_EQ(errorShown(), QString());
+        }
+        EXPECT_EQ(balances(), before);
+        // Nothing of it is left to take back.
+        TfmSales* more = open(true);
+        prompts->clear();
+        key(more, Qt::Key_F8, bill);
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("أُرجعت بضاعة الفاتورة رقم %1 كلها").arg(bill));
+        EXPECT_EQ(more->RowCount(), 1);
+    }
 }

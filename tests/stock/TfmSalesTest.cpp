@@ -9,6 +9,7 @@
 #include "UserInput.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -190,17 +191,24 @@ TEST_F(TfmSalesTest, UnitsCycleByDoubleClickAndTheSameNumberThenAddsTheFirstUnit
     EXPECT_EQ(s->Cell(2, TfmSales::ColUnitName), QStringLiteral("حبة"));
 
     // A count typed into its cell recalculates the line; text that is no
-    // number shows "Error" and a message naming the field.
+    // number is refused with a message naming the field, and the line keeps
+    // the count it had.
     s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("3"));
     EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("6"));
     // Written the Arabic way, digits and decimal point, it reads the same.
     s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("١٫٥"));
     EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("3"));
+    const QString due = s->laTotal->text();
     s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("x"));
-    EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("Error"));
+    EXPECT_EQ(s->Cell(2, TfmSales::ColCount), QStringLiteral("١٫٥"));
+    EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("3"));
     EXPECT_FALSE(fmErrorDlg->isVisible());
     EXPECT_EQ(prompts->lastText(), QStringLiteral("القيمة المدخلة في خانة \"العدد\" ليست رقماً: \u2066x\u2069، اكتب رقماً بلا فواصل مثل 1250.50"));
-    EXPECT_EQ(s->laTotal->text(), QStringLiteral("Error"));
+    EXPECT_EQ(s->laTotal->text(), due);
+    // Nor is a count below zero taken.
+    s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("-2"));
+    EXPECT_EQ(s->Cell(2, TfmSales::ColCount), QStringLiteral("١٫٥"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لا بد أن يكون العدد صفراً أو أكثر"));
 }
 
 TEST_F(TfmSalesTest, OtherScreensReturnScreensClearingAndTheTimer)
@@ -267,4 +275,63 @@ TEST_F(TfmSalesTest, AUserWithoutAGroupThatMayPostCannotKeepAScreen)
     s->Init(false);
     s->show();
     QTRY_VERIFY(guard.isNull());
+}
+
+namespace {
+
+// Where a label's picture holds ink: the pixels clearly darker than its
+// background, within the box around them, as rows of '#' and '.'.
+QStringList inkOf(QWidget* Label)
+{
+    const QImage picture = Label->grab().toImage();
+    const int background = qGray(picture.pixel(0, 0));
+    const auto ink = [&](int x, int y) { return background - qGray(picture.pixel(x, y)) > 96; };
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (ink(x, y))
+                box |= QRect(x, y, 1, 1);
+    QStringList rows;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        QString row;
+        for (int x = box.left(); x <= box.right(); ++x)
+            row += ink(x, y) ? QLatin1Char('#') : QLatin1Char('.');
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+// The hints of Right and Left point as the keys do: "->" shows as an arrow
+// to the right, as a left-to-right line shows it, in the right-to-left
+// screen.
+TEST_F(TfmSalesTest, TheArrowHintsPointAsTheirKeys)
+{
+    TfmSales* s = open();
+    for (const QString arrow : {QStringLiteral("->"), QStringLiteral("<-")}) {
+        SCOPED_TRACE(arrow.toStdString());
+        QLabel* hint = nullptr;
+        for (QLabel* l : s->findChildren<QLabel*>())
+            if (l->text() == arrow)
+                hint = l;
+        ASSERT_NE(hint, nullptr);
+        // The same text in a left-to-right line, and the other arrow.
+        QLabel same(arrow), other(arrow == QLatin1String("->") ? QStringLiteral("<-") : QStringLiteral("->"));
+        for (QLabel* l : {&same, &other}) {
+            l->setLayoutDirection(Qt::LeftToRight);
+            l->setFont(hint->font());
+            l->resize(hint->size());
+        }
+        const QStringList shown = inkOf(hint);
+        ASSERT_FALSE(shown.isEmpty());
+        // A right-to-left line shows the arrow turned over.
+        QLabel turned(arrow);
+        turned.setLayoutDirection(Qt::RightToLeft);
+        turned.setFont(hint->font());
+        turned.resize(hint->size());
+        ASSERT_EQ(inkOf(&turned), inkOf(&other));
+        EXPECT_EQ(shown, inkOf(&same));
+        EXPECT_NE(shown, inkOf(&other));
+    }
 }
