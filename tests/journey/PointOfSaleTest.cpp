@@ -187,18 +187,15 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
                                          "group by a.Code order by a.Code"));
     };
     const QStringList before = balances();
-    // Seven pens and three notebooks: 17.5 + 21.75 = 39.25 and 6.28 of tax.
-    typeAhead(QStringLiteral("102
-101
-101
-102
-101
-101
-102
-101
-101
-101
-"));
+    // Seven pens and three notebooks: 17.5 + 21.75 = 39.25 and 6.28 of tax,
+    // typed on after a click into the product field of the screen.
+    const auto clickInto = [](TfmSales* Screen) {
+        Screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Screen));
+        QTest::mouseClick(Screen->edItemCode, Qt::LeftButton);
+    };
+    clickInto(screen);
+    typeAhead(QStringLiteral("102\n101\n101\n102\n101\n101\n102\n101\n101\n101\n"));
     ASSERT_EQ(screen->RowCount(), 3);
     EXPECT_EQ(screen->laTotal->text().trimmed(), QStringLiteral("45.53"));
     auto severalReceipt = whenShownIf([](QWidget* w) { return w->objectName() == QLatin1String("ReportPreview"); },
@@ -227,17 +224,8 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
         if (auto* s = qobject_cast<TfmSales*>(w); s && s->isVisible() && s->ReturnMode)
             takesBack = s;
     ASSERT_NE(takesBack, nullptr);
-    typeAhead(QStringLiteral("101
-101
-101
-101
-101
-101
-101
-102
-102
-102
-"));
+    clickInto(takesBack);
+    typeAhead(QStringLiteral("101\n101\n101\n101\n101\n101\n101\n102\n102\n102\n"));
     ASSERT_EQ(takesBack->RowCount(), 3);
     EXPECT_EQ(takesBack->laTotal->text().trimmed(), QStringLiteral("45.53"));
     auto backReceipt = whenShownIf([](QWidget* w) { return w->objectName() == QLatin1String("ReportPreview"); },
