@@ -32,6 +32,15 @@ using namespace StockAction;
 
 class BatchInsertTest : public BatchFixture
 {
+public:
+    // Run on both engines.
+    void untouchedReturns();
+};
+
+class BatchInsertServerTest : public BatchInsertTest
+{
+protected:
+    TestDatabase::Mode mode() const override { return TestDatabase::Mode::Server; }
 };
 
 const QString Title = QStringLiteral("فاتورة آذار");
@@ -340,7 +349,7 @@ TEST_F(BatchInsertTest, AnUntouchedReturnTakesBackWhatItsSalePosted)
 // rows. A unit's tax rounded on its own and multiplied by the count gave back
 // 25.35 for 3 × 7.25 sold for 25.34 at 16.5 %, and 110 for 1,000 × 0.10 sold
 // for 114 at 14 %.
-TEST_F(BatchInsertTest, AnUntouchedReturnOfAnyCountAndRowsGivesBackWhatItsSaleTook)
+void BatchInsertTest::untouchedReturns()
 {
     const QStringList codes{QStringLiteral("P-010"), QStringLiteral("P-725"), QStringLiteral("P-1575"),
                             QStringLiteral("P-999")};
@@ -437,6 +446,16 @@ TEST_F(BatchInsertTest, AnUntouchedReturnOfAnyCountAndRowsGivesBackWhatItsSaleTo
         }
         EXPECT_EQ(balances(), before);
     }
+}
+
+TEST_F(BatchInsertTest, AnUntouchedReturnOfAnyCountAndRowsGivesBackWhatItsSaleTook)
+{
+    untouchedReturns();
+}
+
+TEST_F(BatchInsertServerTest, AnUntouchedReturnOfAnyCountAndRowsGivesBackWhatItsSaleTook)
+{
+    untouchedReturns();
 }
 
 TEST_F(BatchInsertTest, TheTaxContainedInTheLargestAmountIsExactToTheCent)

@@ -46,6 +46,9 @@ protected:
     void SetUp() override
     {
         StockFixture::SetUp();
+        // Skipped (no server configured) or failed: there is no main window.
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The keeper works the till too.
         committed("update Roles set Functions = 'stk,acc,sal' where RoleName = 'keepers'");
         login(ClerkID, QStringLiteral("Keeper"));
@@ -145,9 +148,19 @@ protected:
     }
     QString errorShown() const { return fmErrorDlg->isVisible() ? fmErrorDlg->meDetail->toPlainText() : QString(); }
 
+    // Cases run on both engines.
+    void largestPrices();
+    void takenBackInParts();
+
     std::vector<QPointer<TfmSales>> screens;
     std::vector<std::shared_ptr<const rpt::LaidOutDocument>> previewed;
     std::vector<std::shared_ptr<const rpt::LaidOutDocument>> printed;
+};
+
+class SalesPaymentServerTest : public SalesPaymentTest
+{
+protected:
+    TestDatabase::Mode mode() const override { return TestDatabase::Mode::Server; }
 };
 
 TEST_F(SalesPaymentTest, ABillTypedAtTheKeyboardIsStoredWithItsEntryAndItsReceiptPrinted)
@@ -609,7 +622,7 @@ TEST_F(SalesPaymentTest, ARefusedSaleKeepsTheBillNumberResetWithTheNumberItDrew)
 // that would take the bill with its tax to the largest amount is refused as
 // it is scanned, counted or discounted, naming the bound, and the bill
 // stays as it was: no figure ever shows "Error".
-TEST_F(SalesPaymentTest, EveryCentOfTheLargestPricesIsKeptAndABillPastTheLargestAmountIsRefusedWhenTyped)
+void SalesPaymentTest::largestPrices()
 {
     int unit = 0;
     for (const auto& [code, price] : {std::pair{"BIG", 61726968576898.24}, std::pair{"TOP", 70368744177663.99}}) {
@@ -690,7 +703,7 @@ TEST_F(SalesPaymentTest, EveryCentOfTheLargestPricesIsKeptAndABillPastTheLargest
 // is back, in whichever order, the cash, sales and tax accounts stand to the
 // cent where they stood, and nothing more is given back. Each part's tax
 // rounded on its own gave back 0.05 of a tax of 0.04.
-TEST_F(SalesPaymentTest, ASaleTakenBackInPartsInAnyOrderGivesBackExactlyTheWhole)
+void SalesPaymentTest::takenBackInParts()
 {
     for (const auto& [code, price] : {std::pair{"X", 0.10}, std::pair{"Y", 0.15}}) {
         ASSERT_TRUE(dmStock->AddItem(QString::fromLatin1(code), QString::fromLatin1(code), QStringLiteral("حبة"),
@@ -776,4 +789,24 @@ TEST_F(SalesPaymentTest, ASaleTakenBackInPartsInAnyOrderGivesBackExactlyTheWhole
         EXPECT_EQ(prompts->lastText(), QStringLiteral("أُرجعت بضاعة الفاتورة رقم %1 كلها").arg(bill));
         EXPECT_EQ(more->RowCount(), 1);
     }
+}
+
+TEST_F(SalesPaymentTest, EveryCentOfTheLargestPricesIsKeptAndABillPastTheLargestAmountIsRefusedWhenTyped)
+{
+    largestPrices();
+}
+
+TEST_F(SalesPaymentServerTest, EveryCentOfTheLargestPricesIsKeptAndABillPastTheLargestAmountIsRefusedWhenTyped)
+{
+    largestPrices();
+}
+
+TEST_F(SalesPaymentTest, ASaleTakenBackInPartsInAnyOrderGivesBackExactlyTheWhole)
+{
+    takenBackInParts();
+}
+
+TEST_F(SalesPaymentServerTest, ASaleTakenBackInPartsInAnyOrderGivesBackExactlyTheWhole)
+{
+    takenBackInParts();
 }
