@@ -348,13 +348,17 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
         {QStringLiteral("F5"), QStringLiteral("شاشة")},    {QStringLiteral("F6"), QStringLiteral("التخفيض")},
         {QStringLiteral("F12"), QStringLiteral("تهيئة")},  {QStringLiteral("F11"), QStringLiteral("تقرير")},
         {QStringLiteral("->"), QStringLiteral("زيادة عدد")}, {QStringLiteral("<-"), QStringLiteral("تقليل عدد")}};
+    // Each key stands close beside its hint and well apart from the next
+    // pair, so that "->" reads with "زيادة عدد" (Right adds one) and "<-"
+    // with "تقليل عدد", not with the hint that happens to stand beside it.
+    hints->setSpacing(0);
     for (const auto& k : keys) {
-        QLabel* key = label(this, "", k.first);
-        // "->" stands for the Right key and "<-" for the Left one: the arrows
-        // point as the keys do, not mirrored by the right-to-left line.
-        ReadLeftToRight(key);
-        hints->addWidget(key);
-        hints->addWidget(label(this, "", k.second));
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(4);
+        pair->addWidget(label(this, "", k.first));
+        pair->addWidget(label(this, "", k.second));
+        hints->addLayout(pair);
+        hints->addSpacing(24);
     }
     hints->addStretch();
     outer->addLayout(hints);

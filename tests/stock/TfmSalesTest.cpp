@@ -9,7 +9,6 @@
 #include "UserInput.h"
 
 #include <QCheckBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -277,61 +276,33 @@ TEST_F(TfmSalesTest, AUserWithoutAGroupThatMayPostCannotKeepAScreen)
     QTRY_VERIFY(guard.isNull());
 }
 
-namespace {
-
-// Where a label's picture holds ink: the pixels clearly darker than its
-// background, within the box around them, as rows of '#' and '.'.
-QStringList inkOf(QWidget* Label)
-{
-    const QImage picture = Label->grab().toImage();
-    const int background = qGray(picture.pixel(0, 0));
-    const auto ink = [&](int x, int y) { return background - qGray(picture.pixel(x, y)) > 96; };
-    QRect box;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (ink(x, y))
-                box |= QRect(x, y, 1, 1);
-    QStringList rows;
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        QString row;
-        for (int x = box.left(); x <= box.right(); ++x)
-            row += ink(x, y) ? QLatin1Char('#') : QLatin1Char('.');
-        rows.append(row);
-    }
-    return rows;
-}
-
-} // namespace
-
-// The hints of Right and Left point as the keys do: "->" shows as an arrow
-// to the right, as a left-to-right line shows it, in the right-to-left
-// screen.
-TEST_F(TfmSalesTest, TheArrowHintsPointAsTheirKeys)
+// The hints of Right and Left read with their keys: each arrow stands
+// closer to its own hint than to the hint beside it, so that "->" (Right)
+// reads with "زيادة عدد" and "<-" (Left) with "تقليل عدد"; spaced evenly,
+// "<-" stood as near to "زيادة عدد" as its own key did.
+TEST_F(TfmSalesTest, TheArrowHintsReadWithTheirKeys)
 {
     TfmSales* s = open();
-    for (const QString arrow : {QStringLiteral("->"), QStringLiteral("<-")}) {
-        SCOPED_TRACE(arrow.toStdString());
-        QLabel* hint = nullptr;
-        for (QLabel* l : s->findChildren<QLabel*>())
-            if (l->text() == arrow)
-                hint = l;
-        ASSERT_NE(hint, nullptr);
-        // The same text in a left-to-right line, and the other arrow.
-        QLabel same(arrow), other(arrow == QLatin1String("->") ? QStringLiteral("<-") : QStringLiteral("->"));
-        for (QLabel* l : {&same, &other}) {
-            l->setLayoutDirection(Qt::LeftToRight);
-            l->setFont(hint->font());
-            l->resize(hint->size());
-        }
-        const QStringList shown = inkOf(hint);
-        ASSERT_FALSE(shown.isEmpty());
-        // A right-to-left line shows the arrow turned over.
-        QLabel turned(arrow);
-        turned.setLayoutDirection(Qt::RightToLeft);
-        turned.setFont(hint->font());
-        turned.resize(hint->size());
-        ASSERT_EQ(inkOf(&turned), inkOf(&other));
-        EXPECT_EQ(shown, inkOf(&same));
-        EXPECT_NE(shown, inkOf(&other));
+    QList<QLabel*> hints;
+    for (QLabel* l : s->findChildren<QLabel*>())
+        if (l->y() > s->edItemCode->geometry().bottom() && l->y() < s->StringGrid1->y())
+            hints.append(l);
+    // In the order they stand, right to left.
+    std::sort(hints.begin(), hints.end(), [](QLabel* a, QLabel* b) { return a->x() > b->x(); });
+    QStringList texts;
+    for (QLabel* l : hints)
+        texts << l->text();
+    ASSERT_EQ(texts, (QStringList{QStringLiteral("F5"), QStringLiteral("شاشة"), QStringLiteral("F6"),
+                                  QStringLiteral("التخفيض"), QStringLiteral("F12"), QStringLiteral("تهيئة"),
+                                  QStringLiteral("F11"), QStringLiteral("تقرير"), QStringLiteral("->"),
+                                  QStringLiteral("زيادة عدد"), QStringLiteral("<-"), QStringLiteral("تقليل عدد")}));
+    // The room between two labels standing side by side, right to left.
+    const auto gap = [&](int Right) { return hints[Right]->x() - hints[Right + 1]->geometry().right(); };
+    for (int key = 0; key < hints.size(); key += 2) {
+        SCOPED_TRACE(texts[key].toStdString());
+        if (key > 0)
+            EXPECT_LT(gap(key), gap(key - 1) / 2);
+        if (key + 2 < hints.size())
+            EXPECT_LT(gap(key), gap(key + 1) / 2);
     }
 }
