@@ -1,5 +1,7 @@
 #include "MoneyProduct.h"
 
+#include "Money.h"
+
 #include <charconv>
 #include <cmath>
 #include <algorithm>
@@ -11,7 +13,8 @@ namespace {
 
 using Wide = __int128;
 
-// A decimal Mantissa × 10^Exponent, the mantissa below 10^15.
+// A decimal Mantissa × 10^Exponent, the mantissa below 10^18 (10^15 from a
+// double).
 struct Decimal
 {
     qint64 Mantissa = 0;
@@ -96,7 +99,7 @@ std::optional<qint64> scaled(Wide Value, int Exponent)
             return std::nullopt;
         return qint64(Value);
     }
-    // The products of two mantissas stay below 10^30: a divisor of 10^38
+    // The products of two mantissas stay below 10^36: a divisor above 10^38
     // leaves nothing of them.
     if (Exponent < -38)
         return 0;
@@ -110,70 +113,27 @@ std::optional<qint64> scaled(Wide Value, int Exponent)
 // eighteen significant digits; nothing for any other text.
 std::optional<Decimal> decimalOfText(QStringView Text)
 {
-    auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
-    auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype i = 0;
-    qsizetype end = Text.size();
-    while (i < end && isBlank(Text.at(i)))
-        ++i;
-    while (end > i && isBlank(Text.at(end - 1)))
-        --end;
-    bool negative = false;
-    if (i < end && (Text.at(i) == QLatin1Char('+') || Text.at(i) == QLatin1Char('-'))) {
-        negative = Text.at(i) == QLatin1Char('-');
-        ++i;
-    }
     constexpr int MostDigits = 18;
-    Decimal d;
-    int significant = 0;
-    int digitCount = 0;
-    bool afterPoint = false;
-    qint64 exponent = 0;
-    for (; i < end; ++i) {
-        const QChar c = Text.at(i);
-        if (c == QLatin1Char('.') && !afterPoint) {
-            afterPoint = true;
-            continue;
-        }
-        if (!isDigit(c))
-            break;
-        ++digitCount;
-        if (afterPoint)
-            --exponent;
-        const int digit = c.unicode() - '0';
-        if (significant == 0 && digit == 0)
-            continue;
-        if (++significant > MostDigits)
-            return std::nullopt;
-        d.Mantissa = d.Mantissa * 10 + digit;
-    }
-    if (digitCount == 0)
+    constexpr qint64 FarthestExponent = 1000;
+    const std::optional<WrittenNumber> written = ReadWrittenNumber(Text);
+    if (!written)
         return std::nullopt;
-    if (i < end && (Text.at(i) == QLatin1Char('e') || Text.at(i) == QLatin1Char('E'))) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < end && (Text.at(i) == QLatin1Char('+') || Text.at(i) == QLatin1Char('-'))) {
-            negativeExponent = Text.at(i) == QLatin1Char('-');
-            ++i;
-        }
-        qint64 written = 0;
-        int exponentDigits = 0;
-        for (; i < end && isDigit(Text.at(i)); ++i, ++exponentDigits)
-            written = std::min<qint64>(written * 10 + (Text.at(i).unicode() - '0'), 1000);
-        if (exponentDigits == 0)
-            return std::nullopt;
-        exponent += negativeExponent ? -written : written;
-    }
-    if (i != end || exponent > 1000 || exponent < -1000)
-        return std::nullopt;
-    if (d.Mantissa == 0)
+    if (written->Digits.isEmpty())
         return Decimal{};
-    while (d.Mantissa % 10 == 0) {
-        d.Mantissa /= 10;
+    // Trailing zeros of the digits move into the exponent.
+    QStringView digits = written->Digits;
+    qint64 exponent = written->Exponent;
+    while (digits.endsWith(QLatin1Char('0'))) {
+        digits.chop(1);
         ++exponent;
     }
+    if (digits.size() > MostDigits || exponent > FarthestExponent || exponent < -FarthestExponent)
+        return std::nullopt;
+    Decimal d;
+    for (QChar c : digits)
+        d.Mantissa = d.Mantissa * 10 + (c.unicode() - '0');
     d.Exponent = int(exponent);
-    if (negative)
+    if (written->Negative)
         d.Mantissa = -d.Mantissa;
     return d;
 }
@@ -187,13 +147,6 @@ std::optional<qint64> TextProductUnits(QStringView A, QStringView B, int Decimal
     if (!a || !b)
         return std::nullopt;
     return scaled(Wide(a->Mantissa) * Wide(b->Mantissa), a->Exponent + b->Exponent + Decimals);
-}
-
-std::optional<qint64> ShareOfUnits(qint64 Whole, qint64 Part, qint64 Of)
-{
-    if (Of <= 0)
-        return std::nullopt;
-    return divided(Wide(Whole) * Wide(Part), Wide(Of));
 }
 
 std::optional<QList<qint64>> SharedPercentUnits(const QList<qint64>& Parts, double Percent, int PercentDigits)

@@ -46,11 +46,6 @@ std::optional<qint64> ContainedPercentUnits(qint64 Units, double Percent, int Pe
 // number, holds more digits, or the result leaves 64 bits.
 std::optional<qint64> TextProductUnits(QStringView A, QStringView B, int Decimals);
 
-// Whole × Part / Of, rounded once half away from zero: the share of Whole
-// that Part of Of takes. Nothing when Of is not above 0 or the result
-// leaves 64 bits.
-std::optional<qint64> ShareOfUnits(qint64 Whole, qint64 Part, qint64 Of);
-
 // Percent % of the sum of Parts (all 0 or more, at the same decimals), rounded
 // once half away from zero as PercentOfUnits rounds it, shared out over the
 // parts: each part takes its own share cut down to the unit, and the units

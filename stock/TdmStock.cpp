@@ -1285,45 +1285,6 @@ bool TdmStock::SumPayed(int ActionID, double& Sum, const QDateTime& FromTime, co
     }
 }
 
-QString TdmStock::SaleParam(int SaleBatchID)
-{
-    return QStringLiteral("Sale=") + QString::number(SaleBatchID);
-}
-
-bool TdmStock::ReturnedOfSale(int SaleBatchID, Returned& Back)
-{
-    try {
-        const int decimals = PostingAmountDecimals();
-        Back = Returned{};
-        {
-            Closer c{sqGeneral};
-            work(QStringLiteral("select %1, %2, %3 from StockBatches where ActionID = 3 and StateID = 1 "
-                                "and ExtraParam = :Sale")
-                     .arg(Money::SumUnitsSql(QStringLiteral("TotalCost"), decimals),
-                          Money::SumUnitsSql(QStringLiteral("Payed"), decimals),
-                          Money::SumUnitsSql(QStringLiteral("Tax"), decimals)));
-            sqGeneral->setParam(QStringLiteral("Sale"), SaleParam(SaleBatchID));
-            sqGeneral->open();
-            if (!sqGeneral->field(0).isNull()) {
-                Back.Lines = sqGeneral->field(0).asInt64();
-                Back.Net = sqGeneral->field(1).asInt64();
-                Back.Tax = sqGeneral->field(2).asInt64();
-            }
-        }
-        Closer c{sqGeneral};
-        work(QStringLiteral("select t.UnitID, sum(t.ItemsCount) from StockTrans t join StockBatches b "
-                            "on b.BatchID = t.BatchID where b.ActionID = 3 and b.StateID = 1 "
-                            "and b.ExtraParam = :Sale group by t.UnitID"));
-        sqGeneral->setParam(QStringLiteral("Sale"), SaleParam(SaleBatchID));
-        sqGeneral->open();
-        for (; !sqGeneral->eof(); sqGeneral->next())
-            Back.Counts.insert(sqGeneral->field(0).asInteger(), sqGeneral->field(1).asDouble());
-        return true;
-    } catch (const std::exception& e) {
-        return failWith(e);
-    }
-}
-
 bool TdmStock::SumItemsCount(int ActionID, double& Sum, const QDateTime& FromTime, const QDateTime& ToTime)
 {
     try {

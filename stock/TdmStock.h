@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -258,20 +257,6 @@ public:
     // Sum of Payed of the applied actions of the kind with FromTime <=
     // BatchTime < ToTime, summed in smallest units.
     bool SumPayed(int ActionID, double& Sum, const QDateTime& FromTime, const QDateTime& ToTime);
-    // What the applied returns of a sale (their ExtraParam SaleParam of its
-    // BatchID) took back so far, in smallest units: the lines' sum, the net
-    // and the tax; and the count of each unit. True, or False and LastError.
-    struct Returned
-    {
-        qint64 Lines = 0;
-        qint64 Net = 0;
-        qint64 Tax = 0;
-        QHash<int, double> Counts;
-    };
-    bool ReturnedOfSale(int SaleBatchID, Returned& Back);
-    // The ExtraParam of a return of the sale SaleBatchID: "Sale=" and its
-    // BatchID.
-    static QString SaleParam(int SaleBatchID);
     // Sum of the rows' counts as entered (not in base units), same filter.
     bool SumItemsCount(int ActionID, double& Sum, const QDateTime& FromTime, const QDateTime& ToTime);
 

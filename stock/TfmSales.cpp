@@ -95,9 +95,6 @@ bool readNumber(const QString& Text, double& Value)
 // The captions of the number fields, as the screen shows them.
 const QString CountField = QStringLiteral("العدد");
 const QString NegativeCountText = QStringLiteral("لا بد أن يكون العدد صفراً أو أكثر");
-const QString MoreThanSoldText = QStringLiteral("لا يُرجع من الفاتورة رقم %1 أكثر مما بقي منها");
-const QString AllReturnedText = QStringLiteral("أُرجعت بضاعة الفاتورة رقم %1 كلها");
-const QString ReturnOfText = QStringLiteral("مرتجع الفاتورة رقم ");
 const QString PriceField = QStringLiteral("السعر");
 const QString TotalField = QStringLiteral("السعر الكلي");
 const QString DiscountField = QStringLiteral("نسبة التخفيض");
@@ -147,9 +144,8 @@ struct Figures
 // settings keep it, a float). A line Row may be given with the total it
 // would have (RowTotal). Nothing when a line holds no total or a figure
 // would reach the largest amount.
-// The sum of the bill's lines, Row's taken as RowTotal; nothing when a line
-// holds no total or the sum reaches the largest amount.
-std::optional<qint64> linesOf(const TfmSales& Screen, int Row = 0, qint64 RowTotal = 0)
+std::optional<Figures> figuresOf(const TfmSales& Screen, double Discount, double TaxRate, int Row = 0,
+                                 qint64 RowTotal = 0)
 {
     qint64 sum = 0;
     for (int row = 1; row < Screen.RowCount(); ++row) {
@@ -158,52 +154,12 @@ std::optional<qint64> linesOf(const TfmSales& Screen, int Row = 0, qint64 RowTot
         if (!SaleAmounts::Held(total) || __builtin_add_overflow(sum, *total, &sum))
             return std::nullopt;
     }
-    if (!SaleAmounts::Held(sum))
-        return std::nullopt;
-    return sum;
-}
-
-// A return of a sale bill that would bring back more of the sale's lines
-// than are left of them.
-bool moreThanSold(const TfmSales& Screen, const std::optional<qint64>& Lines)
-{
-    return Screen.ReturnOfBatchID > 0 && Lines && Screen.BackLines + *Lines > Screen.SaleLines;
-}
-
-std::optional<Figures> figuresOf(const TfmSales& Screen, double Discount, double TaxRate, int Row = 0,
-                                 qint64 RowTotal = 0)
-{
-    Figures f;
-    const std::optional<qint64> lines = linesOf(Screen, Row, RowTotal);
-    if (!lines)
-        return std::nullopt;
-    f.Real = *lines;
-    if (Screen.ReturnOfBatchID > 0) {
-        // The sale's net and tax shared by its lines: what all the returns
-        // of it bring back so far takes that share of them, less what the
-        // earlier ones took. Once every line is back, exactly the whole.
-        if (moreThanSold(Screen, lines))
-            return std::nullopt;
-        const qint64 back = Screen.BackLines + f.Real;
-        const std::optional<qint64> net = Money::ShareOfUnits(Screen.SaleNet, back, Screen.SaleLines);
-        const std::optional<qint64> tax = Money::ShareOfUnits(Screen.SaleTax, back, Screen.SaleLines);
-        if (!net || !tax)
-            return std::nullopt;
-        f.Net = *net - Screen.BackNet;
-        f.Tax = *tax - Screen.BackTax;
-        f.Required = f.Net + f.Tax;
-        return f;
-    }
-    const std::optional<qint64> net =
-        SaleAmounts::Held(f.Real) ? Money::LessPercentUnits(f.Real, Discount) : std::nullopt;
+    const std::optional<qint64> net = SaleAmounts::Held(sum) ? Money::LessPercentUnits(sum, Discount) : std::nullopt;
     const std::optional<qint64> tax =
         SaleAmounts::Held(net) ? Money::PercentOfUnits(*net, TaxRate, Money::FloatDigits) : std::nullopt;
     if (!SaleAmounts::Held(tax) || !SaleAmounts::Held(*net + *tax))
         return std::nullopt;
-    f.Net = *net;
-    f.Tax = *tax;
-    f.Required = *net + *tax;
-    return f;
+    return Figures{sum, *net, *tax, *net + *tax};
 }
 
 void refuseLimit(QWidget* Screen)
@@ -503,10 +459,6 @@ void TfmSales::Init(bool ReturnMode_)
     fmSalesCashReport = nullptr;
 
     ReturnMode = ReturnMode_;
-    ReturnOfBatchID = 0;
-    ReturnOfBillText.clear();
-    SaleLines = SaleNet = SaleTax = BackLines = BackNet = BackTax = 0;
-    cxTax->setEnabled(true);
     laWithdraw->setVisible(ReturnMode);
     bbNewSales->setVisible(!ReturnMode);
     PreviousBill = false;
@@ -807,8 +759,6 @@ bool TfmSales::RecalcRow(int Row)
         refusal = NotANumberText(CountField, count);
     else if (value < 0)
         refusal = NegativeCountText;
-    else if (SaleAmounts::Held(total) && moreThanSold(*this, linesOf(*this, Row, *total)))
-        refusal = MoreThanSoldText.arg(ReturnOfBillText);
     else if (!SaleAmounts::Held(total) || !figuresOf(*this, Discount, TaxRate, Row, *total))
         refusal = SaleAmounts::LimitText();
     if (!refusal.isEmpty()) {
@@ -1078,9 +1028,7 @@ bool PostSalesEntry(TfmSales& Screen, const QString& Label, int NetAccountID, in
     };
     if (!line(DueAccountID, Screen.Required, true) || !line(NetAccountID, Screen.Net, false))
         return false;
-    // A return of a sale bill gives back its share of the sale's tax.
-    if ((Screen.cxTax->isChecked() || Screen.ReturnOfBatchID > 0) && Screen.Tax != 0
-        && !line(fmMain->TaxAccountID, Screen.Tax, false))
+    if (Screen.cxTax->isChecked() && Screen.Tax != 0 && !line(fmMain->TaxAccountID, Screen.Tax, false))
         return false;
     return dmData->AddTransTitle(EntryID, Screen.GroupID, details, 2, 0, Screen.Required, QDateTime(), QString());
 }
@@ -1142,8 +1090,7 @@ bool TfmSales::PaySales()
         prompts().message(this, QString(), QStringLiteral("لابد من إدخال رقم مخزن البيع المباشر في اﻹعدادات"));
         return false;
     }
-    const bool taxed = TaxRate != 0 || (ReturnOfBatchID > 0 && SaleTax != 0);
-    if (priced && taxed && TaxAccountID == 0) {
+    if (priced && TaxRate != 0 && TaxAccountID == 0) {
         prompts().message(this, QString(), QStringLiteral("لابد من إدخال رقم حساب ضريبة المبيعات والمشتروات"));
         return false;
     }
@@ -1157,7 +1104,7 @@ bool TfmSales::PaySales()
         }
         QList<PostingAccounts::Need> needs{PostingAccounts::Sales()};
         needs << (PostingAccounts::CurrentCashBox() != -1 ? PostingAccounts::CashBox() : PostingAccounts::Cash());
-        if (taxed) {
+        if (TaxRate != 0) {
             PostingAccounts::Need tax = PostingAccounts::Tax();
             tax.AccountID = TaxAccountID;
             needs << tax;
@@ -1165,15 +1112,8 @@ bool TfmSales::PaySales()
         if (!PostingAccounts::Check(this, needs))
             return false;
     }
-    // A return of a sale takes what is left of it now, whoever took back
-    // some of it since it was brought onto the screen.
-    if (ReturnOfBatchID > 0 && !ReadReturnedOfSale())
-        return false;
     if (RowCount() > 1 && !figuresOf(*this, Discount, TaxRate)) {
-        prompts().message(this, QString(),
-                          moreThanSold(*this, linesOf(*this)) ? MoreThanSoldText.arg(ReturnOfBillText)
-                                                              : SaleAmounts::LimitText(),
-                          Prompts::Icon::Warning);
+        refuseLimit(this);
         return false;
     }
     CalcSalesTotals(*this, false);
@@ -1229,9 +1169,8 @@ bool TfmSales::PaySales()
 
         int batchID = 0;
         TStockBatch stored;
-        const QString returnOf = ReturnMode && ReturnOfBatchID > 0 ? TdmStock::SaleParam(ReturnOfBatchID) : QString();
         if (!dmStock->AddBatch(title, billTime, StockID, ActionID, StockState::Applied, RealTotal, Net, cashID,
-                               fmMain->SalesAccountID, Tax, TaxAccountID, entryID, returnOf, GroupID, batchID)
+                               fmMain->SalesAccountID, Tax, TaxAccountID, entryID, QString(), GroupID, batchID)
             || !dmStock->LoadBatch(batchID, stored)) {
             rollBack();
             TfmMain::ShowError(SalesModule, BillErrorTitle, dmStock->LastError);
@@ -1353,10 +1292,6 @@ void TfmSales::LoadPreviousBill()
 {
     if (!HasRight(this, {&TSecurityClass::CanUseSal}))
         return;
-    if (ReturnMode) {
-        LoadBillToReturn();
-        return;
-    }
     QString text;
     if (!prompts().inputText(this, QStringLiteral("فاتورة"),
                              QStringLiteral("الرجاء إدخال رقم الفاتورة\n(إضغط إدخال بدون كتابة رقم لإظهار آخر فاتورة)"),
@@ -1430,102 +1365,6 @@ void TfmSales::LoadPreviousBill()
     // as it stands now at today's prices.
     laPayed->setText(FormatAmount(PrevPayed));
     laRemaining->setText(FormatAmount(amount(unitsOf(PrevPayed) - unitsOf(Required))));
-}
-
-bool TfmSales::ReadReturnedOfSale()
-{
-    TdmStock::Returned back;
-    try {
-        if (!dmStock->ReturnedOfSale(ReturnOfBatchID, back)) {
-            TfmMain::ShowError(SalesModule, BillErrorTitle, dmStock->LastError);
-            return false;
-        }
-    } catch (const std::exception& e) {
-        TfmMain::ShowError(SalesModule, BillErrorTitle, ExceptionText(e));
-        return false;
-    }
-    BackLines = back.Lines;
-    BackNet = back.Net;
-    BackTax = back.Tax;
-    return true;
-}
-
-void TfmSales::LoadBillToReturn()
-{
-    QString text;
-    if (!prompts().inputText(this, QStringLiteral("فاتورة"), QStringLiteral("الرجاء إدخال رقم فاتورة البيع"), text))
-        return;
-    TStockBatch batch;
-    TStockTransactions rows;
-    TdmStock::Returned back;
-    try {
-        dmData->Commit();
-        text = text.trimmed();
-        bool ok = false;
-        const int billID = ArabicDigitsToLatin(text).toInt(&ok);
-        if (!ok) {
-            notANumber(this, QStringLiteral("رقم الفاتورة"), text);
-            return;
-        }
-        if (!dmStock->LoadBatchByBill(billID, batch)) {
-            prompts().message(this, QString(), BillNotReachedText + text + QStringLiteral("\n") + dmStock->LastError);
-            return;
-        }
-        if (batch.ActionID != StockAction::Sale) {
-            prompts().message(this, QString(), NotASaleText);
-            return;
-        }
-        if (batch.StateID != StockState::Applied) {
-            prompts().message(this, QString(), NotPaidText);
-            return;
-        }
-        if (!dmStock->LoadBatchTrans(batch.BatchID, rows) || !dmStock->ReturnedOfSale(batch.BatchID, back)) {
-            prompts().message(this, QString(), BillNotReachedText + text + QStringLiteral(":") + dmStock->LastError);
-            return;
-        }
-    } catch (const std::exception& e) {
-        TfmMain::AppException(ExceptionText(e));
-        return;
-    }
-    const qint64 lines = unitsOf(batch.TotalCost);
-    if (lines <= 0 || back.Lines >= lines) {
-        prompts().message(this, QString(), AllReturnedText.arg(text));
-        return;
-    }
-
-    Init(true);
-    ReturnOfBatchID = batch.BatchID;
-    ReturnOfBillText = text;
-    SaleLines = lines;
-    SaleNet = unitsOf(batch.Payed);
-    SaleTax = unitsOf(batch.Tax);
-    BackLines = back.Lines;
-    BackNet = back.Net;
-    BackTax = back.Tax;
-    // The sale decides the discount and the tax given back.
-    cxTax->setEnabled(false);
-    laPreviousBill->setText(ReturnOfText + text);
-    laPreviousBill->show();
-    // What is left of each line, at the price it was sold at.
-    for (const TStockTrans& t : rows) {
-        double& earlier = back.Counts[t.UnitID];
-        const double taken = std::min(earlier, t.ItemsCount);
-        earlier -= taken;
-        const double left = t.ItemsCount - taken;
-        if (left <= 0 || t.ItemsCount <= 0)
-            continue;
-        StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
-        const int row = RowCount() - 1;
-        SetCell(row, ColItemID, QString::number(t.ItemID));
-        SetCell(row, ColUnitID, QString::number(t.UnitID));
-        SetCell(row, ColUnitName, t.UnitName);
-        SetCell(row, ColPrice, plain(t.ItemsTotal / t.ItemsCount));
-        SetCell(row, ColCount, plain(left));
-        SetCell(row, ColTotal, QString());
-        SetExpiry(row, t.ExpiaryDate);
-        RecalcRow(row);
-    }
-    CalcSalesTotals(*this, true);
 }
 
 bool TfmSales::ConfirmReplacingPreviousBill(const QDateTime& Now)

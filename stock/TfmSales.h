@@ -72,18 +72,8 @@ public:
     bool PaySales();
     // The checks of a bill before it is paid, with their messages.
     bool CheckBill();
-    // F8: brings a paid sale bill back onto the screen to be paid anew; on
-    // a return screen, the goods of a sale bill to be taken back from it
-    // (LoadBillToReturn).
+    // F8: brings a paid sale bill back onto the screen to be paid anew.
     void LoadPreviousBill();
-    // The lines of a paid sale bill that are not back yet, at the prices
-    // they were sold at, on this return screen: the return takes its share
-    // of the sale's net and tax by what it brings back of the sale's lines,
-    // so that the sale returned in parts, in any order, gives back exactly
-    // the whole once every part is back, and never more.
-    void LoadBillToReturn();
-    // Reads again what the earlier returns of that sale took back.
-    bool ReadReturnedOfSale();
     // Undoes the recalled bill, re-read as it now stands, inside the
     // payment's unit of work (nothing is committed here): an earlier day's
     // bill is reversed and cancelled, the same day's is deleted. False when
@@ -132,17 +122,6 @@ public:
     int TaxAccountID = 0;
     int GroupID = -1;
     bool ReturnMode = false;
-    // A return of a sale bill (LoadBillToReturn): the sale's BatchID (0
-    // when none), its number as asked, its lines' sum, net and tax, and what
-    // its earlier returns took back of them, in smallest units.
-    int ReturnOfBatchID = 0;
-    QString ReturnOfBillText;
-    qint64 SaleLines = 0;
-    qint64 SaleNet = 0;
-    qint64 SaleTax = 0;
-    qint64 BackLines = 0;
-    qint64 BackNet = 0;
-    qint64 BackTax = 0;
 
     QLabel* laTotal;
     QLabel* laRealTotal;

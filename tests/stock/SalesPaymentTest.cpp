@@ -148,9 +148,8 @@ protected:
     }
     QString errorShown() const { return fmErrorDlg->isVisible() ? fmErrorDlg->meDetail->toPlainText() : QString(); }
 
-    // Cases run on both engines.
+    // Run on both engines.
     void largestPrices();
-    void takenBackInParts();
 
     std::vector<QPointer<TfmSales>> screens;
     std::vector<std::shared_ptr<const rpt::LaidOutDocument>> previewed;
@@ -522,6 +521,28 @@ TEST_F(SalesPaymentTest, OnlyPaidSaleBillsCanBeRecalled)
     EXPECT_EQ(prompts->lastText(), QStringLiteral("هذه الفاتورة ليست فاتورة مبيعات"));
 }
 
+// F8 on a return screen recalls the sale as on any screen: the screen
+// leaves return mode and the bill is paid again as a sale.
+TEST_F(SalesPaymentTest, ABillRecalledOnAReturnScreenIsASaleAgain)
+{
+    const int oldBill = billOf(payFiveBoxes());
+    TfmSales* s = open(true);
+    key(s, Qt::Key_F8, QString::number(oldBill));
+    ASSERT_TRUE(s->PreviousBill);
+    EXPECT_FALSE(s->ReturnMode);
+    EXPECT_TRUE(s->laWithdraw->isHidden());
+    ASSERT_EQ(s->RowCount(), 2);
+    EXPECT_EQ(s->Required, 94.5);
+    prompts->answerQuestion(true);
+    key(s, Qt::Key_F2, QStringLiteral("94.5"));
+    ASSERT_EQ(errorShown(), QString());
+    const int id = committed("select max(BatchID) from StockBatches").value(0).toInt();
+    EXPECT_EQ(batch(id).section(QLatin1Char('|'), 0, 6), QStringLiteral("مبيعات مباشرة|2|1|1|100|90|4.5"));
+    EXPECT_GT(billOf(id), oldBill);
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from StockBatches where ActionID = 3")),
+              QStringList{QStringLiteral("0")});
+}
+
 TEST_F(SalesPaymentTest, AUserWithoutTheSalesRightIsRefusedInEveryWriter)
 {
     const int old = payFiveBoxes();
@@ -697,100 +718,6 @@ void SalesPaymentTest::largestPrices()
     EXPECT_EQ(balances(), before);
 }
 
-// A sale taken back in parts, each part brought onto a return screen with F8
-// from the sale's bill number: each part takes its share of the sale's net
-// and tax by what all its returns bring back so far, so that once every part
-// is back, in whichever order, the cash, sales and tax accounts stand to the
-// cent where they stood, and nothing more is given back. Each part's tax
-// rounded on its own gave back 0.05 of a tax of 0.04.
-void SalesPaymentTest::takenBackInParts()
-{
-    for (const auto& [code, price] : {std::pair{"X", 0.10}, std::pair{"Y", 0.15}}) {
-        ASSERT_TRUE(dmStock->AddItem(QString::fromLatin1(code), QString::fromLatin1(code), QStringLiteral("حبة"),
-                                     QString(), 0, 0.05, price, false, 0));
-        const int unit = committed(QStringLiteral("select max(UnitID) from SubUnits")).value(0).toInt();
-        record(StockAction::Supply, StockState::Applied, {{unit, 10, 1}});
-    }
-    const auto balances = [this] {
-        return committed(QStringLiteral("select AccountID, sum(%1) - sum(%2) from Trans group by AccountID "
-                                        "having sum(%1) - sum(%2) <> 0 order by AccountID")
-                             .arg(Money::StoredUnitsSql(QStringLiteral("Debit"), 2),
-                                  Money::StoredUnitsSql(QStringLiteral("Credit"), 2)));
-    };
-    // A part: the lines to drop (by item name) and the counts to keep of the
-    // others; what it gives back.
-    struct Part {
-        QStringList drop;
-        QList<QPair<QString, int>> counts;
-        const char* due;
-    };
-    const struct {
-        const char* name;
-        QList<Part> parts;
-    } orders[] = {
-        {"one X, two Y, then the rest",
-         {{{QStringLiteral("Y")}, {{QStringLiteral("X"), 1}}, "0.11"},
-          {{QStringLiteral("X")}, {{QStringLiteral("Y"), 2}}, "0.31"},
-          {{}, {}, "0.37"}}},
-        {"every Y, one X, then the rest",
-         {{{QStringLiteral("X")}, {}, "0.47"},
-          {{}, {{QStringLiteral("X"), 1}}, "0.11"},
-          {{}, {}, "0.21"}}},
-    };
-    for (const auto& order : orders) {
-        SCOPED_TRACE(order.name);
-        const QStringList before = balances();
-        // Three of each: 0.75 and 0.0375 of tax, 0.04.
-        TfmSales* s = open();
-        for (int i = 0; i < 3; ++i) {
-            type(s, QStringLiteral("X"));
-            type(s, QStringLiteral("Y"));
-        }
-        ASSERT_EQ(s->laTotal->text().trimmed(), QStringLiteral("0.79"));
-        key(s, Qt::Key_F2, QStringLiteral("0.79"));
-        ASSERT_EQ(errorShown(), QString());
-        const QString bill = QString::number(billOf(s->BatchID));
-        for (const Part& part : order.parts) {
-            TfmSales* back = open(true);
-            key(back, Qt::Key_F8, bill);
-            ASSERT_EQ(back->ReturnMode, true);
-            ASSERT_GT(back->RowCount(), 1) << prompts->lastText().toStdString();
-            for (const QString& drop : part.drop) {
-                for (int row = back->RowCount() - 1; row >= 1; --row) {
-                    if (committed(QStringLiteral("select ItemCode from Items where ItemID = %1")
-                                      .arg(back->Cell(row, TfmSales::ColItemID)))
-                            .value(0)
-                        == drop) {
-                        back->SelectRow(row);
-                        key(back, Qt::Key_F4);
-                    }
-                }
-            }
-            for (const auto& [code, count] : part.counts) {
-                for (int row = 1; row < back->RowCount(); ++row) {
-                    if (committed(QStringLiteral("select ItemCode from Items where ItemID = %1")
-                                      .arg(back->Cell(row, TfmSales::ColItemID)))
-                            .value(0)
-                        == code) {
-                        back->SelectRow(row);
-                        key(back, Qt::Key_F3, QString::number(count));
-                    }
-                }
-            }
-            EXPECT_EQ(back->laTotal->text().trimmed(), QString::fromLatin1(part.due));
-            key(back, Qt::Key_F2, QString::fromLatin1(part.due));
-            ASSERT_EQ(errorShown(), QString());
-        }
-        EXPECT_EQ(balances(), before);
-        // Nothing of it is left to take back.
-        TfmSales* more = open(true);
-        prompts->clear();
-        key(more, Qt::Key_F8, bill);
-        EXPECT_EQ(prompts->lastText(), QStringLiteral("أُرجعت بضاعة الفاتورة رقم %1 كلها").arg(bill));
-        EXPECT_EQ(more->RowCount(), 1);
-    }
-}
-
 TEST_F(SalesPaymentTest, EveryCentOfTheLargestPricesIsKeptAndABillPastTheLargestAmountIsRefusedWhenTyped)
 {
     largestPrices();
@@ -799,14 +726,4 @@ TEST_F(SalesPaymentTest, EveryCentOfTheLargestPricesIsKeptAndABillPastTheLargest
 TEST_F(SalesPaymentServerTest, EveryCentOfTheLargestPricesIsKeptAndABillPastTheLargestAmountIsRefusedWhenTyped)
 {
     largestPrices();
-}
-
-TEST_F(SalesPaymentTest, ASaleTakenBackInPartsInAnyOrderGivesBackExactlyTheWhole)
-{
-    takenBackInParts();
-}
-
-TEST_F(SalesPaymentServerTest, ASaleTakenBackInPartsInAnyOrderGivesBackExactlyTheWhole)
-{
-    takenBackInParts();
 }
