@@ -229,13 +229,14 @@ QHash<int, qint64> RunningBalances(FbQuery* Ledger)
     FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
     ChosenAccounts::Fill(&query, RunningSet, QList<int>(accountSet.begin(), accountSet.end()));
     query.clearParams();
+    // Each account's lines through the account and time index, in the order
+    // the outer join fixes whatever the database's index statistics say.
     query.setSql(QStringLiteral("select b.TransID, b.Balance from (select t.TransID, t.TransTime, sum(") + lineUnits
                  + QStringLiteral(") over (partition by t.AccountID order by t.TransTime, t.TransID) as Balance "
-                                  "from ChosenAccounts ca inner join Trans t on t.AccountID = ca.AccountID "
-                                  "where ca.SetNo = %1")
-                       .arg(RunningSet)
-                 + (bounded ? QStringLiteral(" and t.TransTime <= :LastTime) b where b.TransTime >= :FirstTime")
-                            : QStringLiteral(") b")));
+                                  "from ChosenAccounts ca left join Trans t on t.AccountID = ca.AccountID")
+                 + (bounded ? QStringLiteral(" and t.TransTime <= :LastTime") : QString())
+                 + QStringLiteral(" where ca.SetNo = %1 and t.TransID is not null) b").arg(RunningSet)
+                 + (bounded ? QStringLiteral(" where b.TransTime >= :FirstTime") : QString()));
     if (bounded) {
         query.setParam(QStringLiteral("LastTime"), last);
         query.setParam(QStringLiteral("FirstTime"), first);

@@ -625,6 +625,10 @@ void TfmTransactions::bbDeleteClick()
         dmData->Commit();
     } else {
         dmData->SQLTransaction1->rollbackQuietly();
+        // Deleted by another user since this user's unit of work began: its
+        // document links or its lines met that delete first.
+        if (dmData->EntryDeletedMeanwhile(entryID))
+            error = TdmData::EntryGoneText();
         TfmMain::ShowError(ModuleKey, ErrorTitle, error);
     }
     LoadPage(-1);

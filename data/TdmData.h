@@ -296,6 +296,12 @@ public:
     bool DeleteEntry(int EntryID);
     // Why an entry that is no longer there cannot be deleted or changed.
     static QString EntryGoneText();
+    // Whether another user's delete of the entry is committed: neither its
+    // title nor a line is left, read apart from the shared transaction
+    // (whose snapshot may still hold them). A change of the entry that meets
+    // another user's change asks it to tell a deleted entry from a locked
+    // one. False when it cannot be read.
+    bool EntryDeletedMeanwhile(int EntryID);
 
     // Entry readers. None commits or rolls back.
 

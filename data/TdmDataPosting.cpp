@@ -574,7 +574,38 @@ QString closedAccountsRefusal(FbQuery* Query, int EntryID)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Whether the entry has its title or a line, as Query's transaction sees it.
+bool entryRowsExist(FbQuery* Query, int EntryID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select (select count(*) from TransTitles where EntryID = :EntryID) "
+                                 "+ (select count(*) from Trans where EntryID = :EntryID) from RDB$DATABASE"));
+    Query->setParam(QStringLiteral("EntryID"), EntryID);
+    Query->open();
+    const bool exists = Query->field(0).asInt64() > 0;
+    Query->close();
+    return exists;
+}
+
 } // namespace
+
+bool TdmData::EntryDeletedMeanwhile(int EntryID)
+{
+    try {
+        FbTransaction latest(IBConnection1);
+        latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
+        bool exists = true;
+        {
+            FbQuery query(IBConnection1, &latest);
+            exists = entryRowsExist(&query, EntryID);
+        }
+        latest.commit();
+        return !exists;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 bool TdmData::DeleteEntry(int EntryID)
 {
@@ -620,18 +651,24 @@ bool TdmData::DeleteEntry(int EntryID)
         // Lines deleted without their title must not reach a commit.
         SQLTransaction1->rollbackQuietly();
         if (e.isLockConflict()) {
-            // Met another user's change: when it was a close, now committed,
-            // the refusal names the account.
+            // Met another user's change: when it was the entry's delete, now
+            // committed, the entry is gone; when it was a close, the refusal
+            // names the account.
             try {
                 FbTransaction latest(IBConnection1);
                 latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
                 QString closedRefusal;
+                bool gone = false;
                 {
                     FbQuery query(IBConnection1, &latest);
-                    closedRefusal = closedAccountsRefusal(&query, EntryID);
+                    gone = !entryRowsExist(&query, EntryID);
+                    if (!gone)
+                        closedRefusal = closedAccountsRefusal(&query, EntryID);
                 }
                 latest.commit();
-                if (!closedRefusal.isEmpty())
+                if (gone)
+                    LastError = EntryGoneText();
+                else if (!closedRefusal.isEmpty())
                     LastError = closedRefusal + QLatin1Char('\n') + LastError;
             } catch (const std::exception&) {
             }

@@ -614,8 +614,23 @@ void FbQuery::ensurePrepared()
     }
     if (qsizetype(s->in.size()) != s->paramNames.size())
         throw FbError(QStringLiteral("عدد معاملات الاستعلام لا يطابق النص"));
+    if (planWatch()) {
+        const char* plan = s->stmt->getPlan(&st, false);
+        planWatch()(m_sql, plan ? QString::fromUtf8(plan).trimmed() : QString());
+    }
     m_stmt = std::move(s);
     connection->registerQuery(this);
+}
+
+std::function<void(const QString&, const QString&)>& FbQuery::planWatch()
+{
+    static std::function<void(const QString&, const QString&)> watch;
+    return watch;
+}
+
+void FbQuery::setPlanWatchForTest(std::function<void(const QString& Sql, const QString& Plan)> Watch)
+{
+    planWatch() = std::move(Watch);
 }
 
 void FbQuery::bindOwnParams()

@@ -189,6 +189,10 @@ public:
     // user reads on the windows.
     static void setFieldCaptions(std::function<QString(const QString& ParamName)> Captions);
 
+    // Tests: Watch is told the text and the engine's plan of every statement
+    // prepared from then on; none (the default) asks the engine for nothing.
+    static void setPlanWatchForTest(std::function<void(const QString& Sql, const QString& Plan)> Watch);
+
     // SQL text is rewritten for :Name parameters unless this is off (PSQL
     // bodies, or text that must reach the server as given).
     void setParamCheck(bool on) { m_paramCheck = on; }
@@ -218,6 +222,7 @@ private:
     struct DeletedRow { int rowId; std::vector<QVariant> values; std::vector<QVariant> original; RowStatus was; };
 
     void ensurePrepared();
+    static std::function<void(const QString&, const QString&)>& planWatch();
     // Binds the query's own parameters to the statement's markers.
     void bindOwnParams();
     // Binds what valueOf gives for each marker's name.

@@ -912,7 +912,47 @@ TEST_P(JournalPrivacyTest, AnEntryShowsOnlyToThoseWhoMaySeeOneOfItsLines)
     EXPECT_EQ(read(byNumber), QList<int>{secret});
 }
 
+// Another user, on a connection of his own, deletes an entry with its
+// document link after this user's unit of work began: the first press of
+// Delete says the entry is gone.
+class JournalTwoUsersTest : public JournalPrivacyTest
+{
+};
+
+TEST_P(JournalTwoUsersTest, AnEntryAnotherUserDeletedIsSaidGoneAtTheFirstDelete)
+{
+    Entry e;
+    e.Title = QStringLiteral("rent");
+    const int id = addEntry(e);
+    linkDocument(id, addDocument(QStringLiteral("receipt"), QStringLiteral("r.pdf"), "%PDF"));
+    journal->bbLastClick();
+    select(id);
+    QString details;
+    ASSERT_TRUE(dmData->GetEntryDetails(id, details));   // this user's unit of work has begun
+    auto other = db->connect();
+    for (const char* table : {"TransDocuments", "Trans", "TransTitles"})
+        journal_test::exec(other.get(), QStringLiteral("delete from %1 where EntryID = :E").arg(QLatin1String(table)),
+                           {{QStringLiteral("E"), id}});
+    other->transaction()->commit();
+
+    ScopedScriptedPrompts prompts;
+    prompts->answerQuestion(true);
+    QTest::mouseClick(journal->bbDelete, Qt::LeftButton);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), TdmData::EntryGoneText());
+    fmErrorDlg->close();
+    EXPECT_FALSE(shownIDs().contains(id));
+    EXPECT_TRUE(rows(QStringLiteral("select Event from Log where LogType = 'DelTrans'")).isEmpty());
+}
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, JournalTwoUsersTest,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
+                             return Info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Engines, JournalPrivacyTest,
                          ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
