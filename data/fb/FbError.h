@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <exception>
 #include <string>
@@ -11,7 +12,7 @@ class FbError : public std::exception
 {
 public:
     FbError(const QString& message, long iscCode = 0, const QString& sqlState = QString(),
-            int sqlCode = 0, int osError = 0);
+            int sqlCode = 0, int osError = 0, const QList<long>& codes = {});
 
     const char* what() const noexcept override { return m_utf8.c_str(); }
     QString message() const { return m_message; }
@@ -29,11 +30,20 @@ public:
     // True for "lock conflict" / "update conflicts with concurrent update".
     bool isLockConflict() const;
 
+    // Every error code of the status vector, in order (iscCode() is the
+    // first); whether Code is among them.
+    QList<long> codes() const { return m_codes; }
+    bool hasCode(long Code) const;
+    // True when the database file is open in another process's embedded
+    // engine, which holds it for itself (another copy of the program).
+    bool isHeldByAnotherProcess() const;
+
 private:
     QString m_message;
     long m_iscCode;
     QString m_sqlState;
     int m_sqlCode;
     int m_osError;
+    QList<long> m_codes;
     std::string m_utf8;
 };
