@@ -7,6 +7,7 @@
 #include "ChosenAccounts.h"
 #include "Formatting.h"
 #include "PostingOptions.h"
+#include "SafeFile.h"
 #include "TAccount.h"
 #include "TdmData.h"
 
@@ -333,12 +334,14 @@ QString CsvNetText(double Net, const QString& CurrencyUnit)
 void WriteLedgerCsv(const QString& FileName, FbQuery* Ledger, const CsvHeading& Heading,
                     const Totals& Sums, const QString& CurrencyUnit)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error((FileName + QStringLiteral(": ") + file.errorString()).toStdString());
+    // Written beside the file and put in its place only once whole: a full
+    // disk leaves an older file of that name as it was.
+    SafeFile file(FileName);
+    if (!file.open())
+        throw std::runtime_error(file.errorString().toStdString());
     auto writeLine = [&file](const QByteArray& Line) {
         if (file.write(Line + '\n') != Line.size() + 1)
-            throw std::runtime_error((file.fileName() + QStringLiteral(": ") + file.errorString()).toStdString());
+            throw std::runtime_error(file.errorString().toStdString());
     };
 
     writeLine(CsvText(Heading.Title).toUtf8());
@@ -383,7 +386,8 @@ void WriteLedgerCsv(const QString& FileName, FbQuery* Ledger, const CsvHeading& 
                   .toUtf8());
     writeLine((TotalLineStart + CsvNetUnitsText(Money::Difference(Sums.DebitUnits, Sums.CreditUnits), CurrencyUnit))
                   .toUtf8());
-    file.close();
+    if (!file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
 }
 
 } // namespace Ledger

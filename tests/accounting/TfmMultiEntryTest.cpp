@@ -7,6 +7,7 @@
 
 #include "EditorFixture.h"
 #include "Formatting.h"
+#include "FullDisk.h"
 #include "THejriDatePicker.h"
 #include "TfmAccountsTree.h"
 #include "TfmAddTrans.h"
@@ -517,6 +518,26 @@ TEST_F(TfmMultiEntryTest, ADraftIsSavedReloadedAndPostedAndADamagedOneRefused)
     editor->bbLoadClick();
     EXPECT_EQ(editor->sgDebit->cellText(0, 0), QString());
     EXPECT_EQ(editor->sgDebit->cellText(0, 1), QStringLiteral("[41] Water"));
+}
+
+// A draft saved over an older one on a full disk: the older draft stays as
+// it was and the message names the file and the reason.
+TEST_F(TfmMultiEntryTest, ADraftOnAFullDiskKeepsTheOlderDraftAndSaysWhy)
+{
+    start();
+    typeManyLines();
+    FullDisk::forEachKind(db->folder() + QStringLiteral("/drafts"), [&](FullDisk& disk) {
+        const QString path = disk.put(QStringLiteral("draft.mlt"), "older draft\n");
+        disk.fill(30);
+        prompts->clear();
+        prompts->answerSaveFile(path);
+        editor->bbSaveClick();
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("تعذر حفظ الملف: ") + path + QLatin1Char('\n')))
+            << prompts->lastText().toStdString();
+        EXPECT_EQ(disk.contents(QStringLiteral("draft.mlt")), QByteArray("older draft\n"));
+        EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("draft.mlt")});
+    });
 }
 
 // A draft loaded while an entry is modified replaces its lines; posting

@@ -4,15 +4,19 @@
 
 #include "TfmTransactions.h"
 
+#include "FullDisk.h"
 #include "IniFile.h"
 #include "JournalFixture.h"
 #include "NumberText.h"
+#include "ScriptedPrompts.h"
 #include "ShownWhole.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TfmAddTrans.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QFile>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -347,6 +351,36 @@ TEST_F(TfmTransactionsTest, YearAndAutomaticEntriesFilters)
     EXPECT_EQ(IniFile(AppPaths::iniFile()).readString(QStringLiteral("settings"), QStringLiteral("showautotrans")),
               QStringLiteral("1"));
     EXPECT_EQ(shownTitles().size(), 4u);
+
+    // On a full disk the choice cannot be kept: a message says why, the
+    // settings file stays as it was, and the box and the list show what it
+    // holds.
+    const QString folder = QFileInfo(AppPaths::iniFile()).absolutePath();
+    FullDisk::forEachKind(folder + QStringLiteral("/full"), [&](FullDisk& disk) {
+        AppPaths::setForTest(disk.folder());
+        {
+            IniFile ini(AppPaths::iniFile());
+            ini.setValue(QStringLiteral("Settings"), QStringLiteral("showautotrans"), QStringLiteral("1"));
+            ASSERT_TRUE(ini.save());
+        }
+        QFile file(AppPaths::iniFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        disk.fill(5);
+        ScopedScriptedPrompts prompts;
+        journal->bbSearchClick();
+        QTest::mouseClick(journal->cxShowAutoTrans, Qt::LeftButton);
+        EXPECT_TRUE(journal->cxShowAutoTrans->isChecked());
+        EXPECT_EQ(shownTitles().size(), 4u);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->lastText().contains(AppPaths::iniFile())) << prompts->lastText().toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        EXPECT_EQ(disk.entries(), QStringList{QFileInfo(AppPaths::iniFile()).fileName()});
+    });
+    AppPaths::setForTest(folder);
 }
 
 // A year's page comes from the newest entries when they fill it, and from
