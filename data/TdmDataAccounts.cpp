@@ -4,6 +4,7 @@
 #include "TdmData.h"
 
 #include "TdmDataShared.h"
+#include "AccountHolders.h"
 #include "ErrorText.h"
 #include "ChosenAccounts.h"
 #include "JournalPass.h"
@@ -604,8 +605,26 @@ bool TdmData::ApplyEditAccounts()
         }
     }
 
+    // The accounts the grid deletes, each kept by whatever names it, as
+    // DeleteAccount keeps it.
+    QList<int> deleted;
+    QStringList deletedNames;
+    if (idColumn >= 0) {
+        for (const QVariant& id : q->deletedValuesAt(idColumn))
+            deleted.append(id.toInt());
+        if (nameColumn >= 0)
+            for (const QVariant& name : q->deletedValuesAt(nameColumn))
+                deletedNames.append(name.toString());
+    }
+
     const FbQuery::Cache before = q->saveCache();
     try {
+        for (qsizetype i = 0; i < deleted.size(); ++i) {
+            const AccountHolders::Held held = AccountHolders::Read(sqGeneral, deleted.at(i));
+            if (!held.Kinds.isEmpty())
+                throw AccountRefusal{AccountHolders::RefusalText(held) + QStringLiteral(" (\"%1\")")
+                                                                             .arg(deletedNames.value(i))};
+        }
         if (!closed.isEmpty() && !openKeyInPlace(sqGeneral))
             throw AccountRefusal{CloseUpgradePendingText};
         const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
@@ -646,13 +665,31 @@ bool TdmData::ApplyEditAccounts()
     return false;
 }
 
-bool TdmData::DeleteAccount(int AccountID)
+bool TdmData::DeleteAccount(int AccountID, int GoingClientID)
 {
     try {
+        // Whatever names the account keeps it, as its journal lines do (the
+        // database refuses those itself, with its text of a constraint):
+        // seen by this unit of work or committed by others since it began.
+        const AccountHolders::Held held = AccountHolders::Read(sqGeneral, AccountID, GoingClientID);
+        if (held.Children) {
+            LastError = ChildrenLeftText;
+            return false;
+        }
+        if (!held.Kinds.isEmpty()) {
+            LastError = AccountHolders::RefusalText(held);
+            return false;
+        }
         sqGeneral->close();
+        sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral("delete from Accounts where AccountID = :AccountID"));
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->execSql();
+        if (sqGeneral->rowsAffected() == 0) {
+            sqGeneral->close();
+            LastError = MissingAccountText;
+            return false;
+        }
         return true;
     } catch (const FbError& e) {
         LastError = chartChangeFailure(*this, e);

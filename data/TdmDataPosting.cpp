@@ -588,6 +588,25 @@ bool entryRowsExist(FbQuery* Query, int EntryID)
     return exists;
 }
 
+// closedAccountsRefusal on what is committed now, read afresh in a
+// read-committed transaction of its own: an account another user closed or
+// opened again since this unit of work began counts as it stands now.
+QString closedAccountsRefusalNow(FbConnection* Connection, int EntryID)
+{
+    FbTransaction latest(Connection);
+    latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
+    QString refusal;
+    try {
+        FbQuery query(Connection, &latest);
+        refusal = closedAccountsRefusal(&query, EntryID);
+    } catch (...) {
+        latest.rollbackQuietly();
+        throw;
+    }
+    latest.commit();
+    return refusal;
+}
+
 } // namespace
 
 bool TdmData::EntryDeletedMeanwhile(int EntryID)
@@ -616,12 +635,14 @@ bool TdmData::DeleteEntry(int EntryID)
             SQLTransaction1->rollbackQuietly();
             return false;
         }
-        // A closed account keeps its lines. A close that another user
-        // commits after this unit of work began, or has pending, rewrote
-        // every line of the account (TdmData::DisableAccount), so the delete
-        // below meets it as a conflict; and a close that comes after the
-        // delete meets the deleted lines the same way.
-        const QString closedRefusal = closedAccountsRefusal(sqGeneral, EntryID);
+        // A closed account keeps its lines: decided on the accounts as they
+        // are committed now, not as this unit of work's older snapshot saw
+        // them (an account opened again meanwhile takes the delete at once).
+        // A close that another user has pending rewrote every line of the
+        // account (TdmData::DisableAccount), so the delete below meets it as
+        // a conflict; and a close that comes after the delete meets the
+        // deleted lines the same way.
+        const QString closedRefusal = closedAccountsRefusalNow(IBConnection1, EntryID);
         if (!closedRefusal.isEmpty()) {
             LastError = closedRefusal;
             SQLTransaction1->rollbackQuietly();

@@ -1479,6 +1479,19 @@ void FbQuery::deleteRow()
     setCurrent(next);
 }
 
+QList<QVariant> FbQuery::deletedValuesAt(int column) const
+{
+    checkColumn(column);
+    QList<QVariant> values;
+    if (isCalculated(column))
+        return values;
+    for (const DeletedRow& d : m_deleted) {
+        const std::vector<QVariant>& row = d.original.empty() ? d.values : d.original;
+        values.append(row[size_t(column)]);
+    }
+    return values;
+}
+
 QString FbQuery::RowChangedText()
 {
     return QStringLiteral("تم تعديل السجل أو حذفه في هذه الأثناء");

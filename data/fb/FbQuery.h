@@ -165,6 +165,9 @@ public:
     // first. Pending edits and the current row stay with their rows.
     void sortRows(int column);
     RowStatus rowStatus(int row) const;
+    // The values at column of the rows whose deletion is pending, as they
+    // were fetched, in the order they were deleted.
+    QList<QVariant> deletedValuesAt(int column) const;
 
     // A copy of the cache: the rows with their edit status, the pending
     // edits, the edit in progress and the current row. A failed
