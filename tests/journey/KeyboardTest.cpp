@@ -7,6 +7,7 @@
 #include "Journey.h"
 
 #include "DatePickerInput.h"
+#include "DataSetModel.h"
 #include "EntryGrid.h"
 #include "PickerKey.h"
 #include "TfmAccountingMod.h"
@@ -33,6 +34,9 @@
 #include "TfmStockMod.h"
 #include "TfmVoucherMod.h"
 #include "THejriDatePicker.h"
+#include "TfmConfig.h"
+#include "TfmSales.h"
+#include "TfmViewItems.h"
 #include "UserInput.h"
 
 #include <QAbstractItemView>
@@ -40,6 +44,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
@@ -527,6 +532,109 @@ TEST_P(KeyboardRoad, EveryPickerOpensByItsKeyFromTheFieldItFills)
     account("cheque row's account", QStringLiteral("21"),
             [many] { return many->CellText(0, TfmMultiCheques::ColAccount) == QStringLiteral("[21] الذمم الدائنة"); });
     click(many->bbCancel);
+
+    // ---- The client groups' branch, in the clients and in the procedures
+    // window: a click on its cell opens the chart by itself, so the user
+    // comes by Tab from the group's name ----
+    const QString assets = storedRows(QStringLiteral("select AccountID from Accounts where Code = '1'")).value(0);
+    const auto branchByKey = [&](const char* Name, TfmEditTable* Editor) {
+        SCOPED_TRACE(Name);
+        ASSERT_NE(Editor, nullptr);
+        DataSetModel* groups = Editor->Datasource1;
+        const int name = groups->columnOf(QStringLiteral("GroupName"));
+        const int branch = groups->columnOf(QStringLiteral("BranchAccountID"));
+        ASSERT_EQ(branch, name + 1);
+        const QModelIndex first = groups->index(0, name);
+        QTest::mouseClick(Editor->DBGrid1->viewport(), Qt::LeftButton, {}, Editor->DBGrid1->visualRect(first).center());
+        typeAhead(QStringLiteral("\t"));
+        ASSERT_EQ(Editor->DBGrid1->currentIndex().column(), branch);
+        EXPECT_TRUE(Editor->DBGrid1->horizontalHeader()->toolTip().endsWith(QStringLiteral(" F10")));
+        account(Name, QStringLiteral("1"),
+                [groups, branch, assets] { return groups->index(0, branch).data().toString() == assets; });
+    };
+    fmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmMain->window()));
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbClients);
+    auto* clients = fmMain->findChild<TfmClientsMod*>();
+    ASSERT_NE(clients, nullptr);
+    click(clients->sbConfig);
+    click(clients->sbClientGroups);
+    branchByKey("client groups of the clients window", clients->tsConfig->findChild<TfmEditTable*>());
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbProcedures);
+    auto* procedures = fmMain->findChild<TfmProcMod*>();
+    ASSERT_NE(procedures, nullptr);
+    click(procedures->sbSettings);
+    click(procedures->sbClientGroups);
+    TfmEditTable* groups = nullptr;
+    for (auto* e : procedures->findChildren<TfmEditTable*>())
+        if (e->windowTitle() == QStringLiteral("Edit Client Groups"))
+            groups = e;
+    branchByKey("client groups of the procedures window", groups);
+
+    // ---- Stock: the account to search by, an action's account and item,
+    // the point of sale's item ----
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbStock);
+    auto* stock = fmMain->findChild<TfmStockMod*>();
+    ASSERT_NE(stock, nullptr);
+    // Ticking the box picks at once (by the mouse, here the debtors); the
+    // key in the box picks again.
+    auto ticked = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("13")); });
+    click(stock->cxSearchByAccount);
+    EXPECT_TRUE(*ticked);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmMain->window()));
+    account("stock actions of an account", QStringLiteral("21"),
+            [stock] { return stock->laAccount->text() == QStringLiteral("[21] الذمم الدائنة"); });
+    auto action = whenShown<TfmBatchInsert>([&](TfmBatchInsert* d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        typeAhead(QStringLiteral("\t") + QString(d->ActionIDs.indexOf(1) + 1, QChar(0x2193)));
+        ASSERT_EQ(d->ActionKind(), 1);
+        // A click on the account picks at once (here the debtors); the key
+        // in it picks again.
+        auto clicked = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("13")); });
+        click(d->edAccount);
+        EXPECT_TRUE(*clicked);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        account("stock action's account", QStringLiteral("21"),
+                [d] { return d->edAccount->text() == QStringLiteral("[21] الذمم الدائنة"); });
+        click(d->edItemCode);
+        auto browsed = whenShown<TfmViewItems>([](TfmViewItems* v) { v->reject(); });
+        typeAhead(QStringLiteral("\u2469"));
+        EXPECT_TRUE(*browsed) << "the item browser of a stock action";
+        d->reject();
+    });
+    click(stock->bbAddBatch);
+    EXPECT_TRUE(*action);
+    fmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmMain->window()));
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbSales);
+    TfmSales* sales = fmSales;
+    ASSERT_NE(sales, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sales));
+    EXPECT_TRUE(hintNamesTheKey(sales->SpeedButton1));
+    auto browsed = whenShown<TfmViewItems>([](TfmViewItems* v) { v->reject(); });
+    typeAhead(QStringLiteral("\u2469"));
+    EXPECT_TRUE(*browsed) << "the item browser of the point of sale";
+    EXPECT_EQ(QApplication::focusWidget(), sales->edItemCode);
+    sales->close();
+
+    // ---- The settings' accounts ----
+    fmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmMain->window()));
+    clickTab(fmMain->PageControl1, fmMain->tsManage);
+    auto settings = whenShown<TfmConfig>([&](TfmConfig* w) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        clickTab(w->PageControl1, w->tsCheques);
+        click(w->edRecChequesAccID);
+        account("settings' cheques under collection", QStringLiteral("14"),
+                [w] { return w->edRecChequesAccID->text() == QStringLiteral("14"); });
+        w->reject();
+    });
+    click(fmMain->sbConfig);
+    EXPECT_TRUE(*settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KeyboardRoad,
