@@ -487,12 +487,11 @@ TEST_F(TypedDateTest, AWholeHijriDateTypedIntoTheDayShowsWhole)
         SCOPED_TRACE(typed);
         typeIntoDateEditor(picker->DayEdit, QString::fromUtf8(typed));
         ASSERT_EQ(line->text(), QString::fromUtf8(typed));
-        // Digits and separators of one direction show whole as the cursor
-        // travels them; the Arabic-Indic ones (laid out in runs) have the
-        // room of their advance.
+        // What the editor draws is all that was typed, within the picker.
+        const QString drawn = drawnText(picker->DayEdit).remove(QLatin1Char(' '));
         if (line->text().at(0).unicode() < 128)
-            EXPECT_TRUE(fieldShowsWhole(line));
-        EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text()));
+            EXPECT_EQ(drawn.toStdString(), typed);
+        EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text())) << drawn.toStdString();
         EXPECT_LE(picker->DayEdit->geometry().right(), picker->width() - 1);
         QTest::keyClick(picker->DayEdit, Qt::Key_Return);
         EXPECT_EQ(picker->DayEdit->geometry(), QRect(0, 1, 45, 28));
