@@ -37,6 +37,11 @@
 #include "TfmConfig.h"
 #include "TfmSales.h"
 #include "TfmViewItems.h"
+#include "TfmAddUser.h"
+#include "TfmEditBanks.h"
+#include "TfmNewBank.h"
+#include "TfmSelectGeneralReport.h"
+#include "TfmUsersMod.h"
 #include "UserInput.h"
 
 #include <QAbstractItemView>
@@ -48,6 +53,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -471,6 +477,34 @@ TEST_P(KeyboardRoad, EveryPickerOpensByItsKeyFromTheFieldItFills)
     });
     click(accounting->sbVertical);
     EXPECT_TRUE(*vertical);
+    auto report = whenShown<TfmSelectGeneralReport>([&](TfmSelectGeneralReport* d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        if (!d->cxAccount->isChecked())
+            click(d->cxAccount);
+        click(d->lbAccounts);
+        account("report's accounts", QStringLiteral("41"), [d] {
+            return !d->lbAccounts->findItems(QStringLiteral("[41] المبيعات"), Qt::MatchExactly).isEmpty();
+        });
+        d->reject();
+    });
+    click(accounting->sbGeneralReport);
+    EXPECT_TRUE(*report);
+
+    // ---- A user's cash box ----
+    fmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmMain->window()));
+    TfmUsersMod* users = openUsers();
+    ASSERT_NE(users, nullptr);
+    auto user = whenShown<TfmAddUser>([&](TfmAddUser* d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        click(d->edCashAccount);
+        account("user's cash box", QStringLiteral("11"),
+                [d] { return d->edCashAccount->text() == QStringLiteral("[11] الصندوق"); });
+        d->reject();
+    });
+    click(users->bbAdd);
+    EXPECT_TRUE(*user);
+    click(users->SpeedButton1);
 
     // ---- The vouchers ----
     clickTab(fmMain->PageControl1, fmMain->tsMain);
@@ -512,6 +546,27 @@ TEST_P(KeyboardRoad, EveryPickerOpensByItsKeyFromTheFieldItFills)
     click(cheques->cxClient);
     account("cheques of a client", QStringLiteral("13"),
             [cheques] { return cheques->stAccountName->text() == QStringLiteral("[13] الذمم المدينة"); });
+    // A bank's accounts show in labels: their pickers open by the key on
+    // their own buttons, reached by Tab.
+    click(cheques->sbSettings);
+    click(cheques->bbEditBanks);
+    auto* banks = cheques->findChild<TfmEditBanks*>();
+    ASSERT_NE(banks, nullptr);
+    auto bank = whenShown<TfmNewBank>([&](TfmNewBank* d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        click(d->edBankAccountNo);
+        typeAhead(QStringLiteral("\t"));
+        ASSERT_EQ(QApplication::focusWidget(), d->bbSelectAccount);
+        EXPECT_TRUE(hintNamesTheKey(d->bbSelectAccount));
+        account("bank's account", QStringLiteral("12"),
+                [d] { return d->stAccountName->text() == QStringLiteral("[12] البنك"); });
+        d->reject();
+    });
+    click(banks->bbNew);
+    EXPECT_TRUE(*bank);
+    fmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmMain->window()));
+    click(cheques->sbMain);
     click(cheques->bbInsertMultiCheques);
     auto* many = cheques->findChild<TfmMultiCheques*>();
     ASSERT_NE(many, nullptr);
