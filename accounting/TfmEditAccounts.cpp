@@ -10,6 +10,7 @@
 #include "EnterButtons.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
+#include "PostingOptions.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -125,6 +126,7 @@ void TfmEditAccounts::Open()
 {
     FbQuery* q = dmData->sqEditAccounts;
     q->close();
+    q->setParam(QStringLiteral("UserID"), fmMain ? fmMain->UserID : CurrentPostingOptions().UserID);
     q->open();
     DBGrid1->resizeColumnsToContents();
 }

@@ -7,6 +7,7 @@
 #include "ColumnLengths.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
+#include "PostingOptions.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TdmData.h"
@@ -190,8 +191,12 @@ void TfmAddUser::EditUser(int UserID, bool Embedded)
     cbRole->setCurrentIndex(cbRole->findText(UserInfo.Role, Qt::MatchFixedString));
     CashAccID = UserInfo.CashAccID;
     if (CashAccID != -1) {
+        // A cash box the administrator may not see keeps its place unnamed.
         TAccount* accounts = fmMain && fmMain->Accounts ? fmMain->Accounts : dmData->Account;
-        edCashAccount->setText(accounts ? accounts->GetAccountTitle(CashAccID) : QString());
+        const int viewer = fmMain ? fmMain->UserID : CurrentPostingOptions().UserID;
+        edCashAccount->setText(accounts && accounts->IsVisibleToUser(CashAccID, viewer)
+                                   ? accounts->GetAccountTitle(CashAccID)
+                                   : QString());
     }
     showAsEdit(UserID, UserInfo.FullName);
     QList<int> ids;

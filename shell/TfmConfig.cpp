@@ -856,8 +856,10 @@ void TfmConfig::saveSettings()
         ini.setValue(Settings, QStringLiteral("Embedded"), cbDatabaseType->currentIndex());
         ini.setValue(Settings, QStringLiteral("DisplayZero"), boolText(cxAlwaysDisplayZero->isChecked()));
     }
+    // A file that cannot be written (a full disk) stays as it was; the box
+    // says why.
     if (!ini.save())
-        throw SaveError(QStringLiteral("Cannot write %1").arg(ini.fileName()));
+        throw SaveError(ini.failureText());
 
     if (!LoadConfig())
         throw SaveError(LastError);
