@@ -35,6 +35,7 @@
 #include "TfmSelectItem.h"
 #include "TfmViewItems.h"
 #include "TfmTransactions.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -337,6 +338,8 @@ void TfmBatchInsert::buildWindow()
     connect(bbAddProduct, &QPushButton::clicked, this, [this] { bbAddProductClick(); });
     connect(btBrowse, &QPushButton::clicked, this, [this] { btBrowseClick(); });
     connect(bbSelectAccount, &QPushButton::clicked, this, [this] { bbSelectAccountClick(); });
+    OpenPickerByKey(edItemCode, btBrowse);
+    OpenPickerByKey(edAccount, bbSelectAccount);
     connect(bbDoAction, &QPushButton::clicked, this, [this] { bbDoActionClick(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(cbActionType, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { cbActionTypeChange(); });

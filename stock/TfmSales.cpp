@@ -30,6 +30,7 @@
 #include "TfmSelectItem.h"
 #include "TfmViewItems.h"
 #include "UsageReport.h"
+#include "PickerKey.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -367,6 +368,7 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
 
     connect(bbAddProduct, &QPushButton::clicked, this, &TfmSales::bbAddProductClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmSales::SpeedButton1Click);
+    OpenPickerByKey(edItemCode, SpeedButton1);
     connect(cxTax, &QCheckBox::clicked, this, &TfmSales::cxTaxClick);
     connect(sbItemsNum, &QToolButton::clicked, this, [this] { EditCurrentCount(false); });
     connect(sbDeleteItem, &QToolButton::clicked, this, &TfmSales::DeleteCurrentRow);
