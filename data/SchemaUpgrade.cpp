@@ -83,6 +83,8 @@ constexpr long IscLockTimeout = 335544510L;    // isc_lock_timeout
 
 bool othersUseTheTables(const std::exception& e)
 {
+    if (dynamic_cast<const OthersStillUseTheTables*>(&e))
+        return true;
     const auto* fb = dynamic_cast<const FbError*>(&e);
     return fb
            && (fb->isLockConflict() || fb->hasCode(IscLockConflict) || fb->hasCode(IscObjectInUse)

@@ -24,9 +24,11 @@
 //
 // A step is done when what it fills is whole, not when its objects exist:
 // the kept account chains are checked at every run and made again when they
-// are not whole; the open keys are checked against the accounts; the kept
-// stock levels are made in the unit of work that makes their routines, so
-// that routines in place mean levels made.
+// are not whole; the open keys are checked against the accounts and, before
+// the lines' key is added, the lines' marks against the keys; the kept stock
+// levels are made in the unit of work that makes their routines, so that
+// routines in place mean levels made (and until then the levels are read
+// from the movements, StockLevelsKept).
 //
 // The data repairs fill values that older releases left empty in journal
 // headers, cheques and vouchers, and compare what the steps keep against
@@ -148,6 +150,11 @@ bool AddFieldIfMissing(const QString& FieldName, const QString& TableName, const
 // StockBatches exist: True when the table is missing, or its procedure or a
 // trigger is missing, switched off or not ours.
 bool StockLevelsNeedMending();
+// The kept stock levels are filled and kept: their procedure is there (it is
+// made in the unit of work that fills the table) and both triggers are there
+// and switched on. Until then a level is read from the movements. Read
+// through Query in its transaction; errors pass.
+bool StockLevelsKept(FbQuery* Query);
 // The accounts closed (Enabled 0) whose lines do not balance, one line each,
 // "code  name  balance" (debit less credit, plain figures), ordered by
 // code; read through Query in its transaction. Nothing is changed. Errors

@@ -72,6 +72,8 @@ TdmData::TdmData(QObject* parent)
     // read-write (the layer's defaults).
     IBConnection1 = new FbConnection(this);
     SQLTransaction1 = IBConnection1->transaction();
+    // Another attachment may be to another database.
+    connect(IBConnection1, &FbConnection::closing, this, [this] { m_linesNameOpenKey = false; });
 
     sqAddAccount = makeQuery(IBConnection1, SQLTransaction1);
 

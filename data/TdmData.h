@@ -615,6 +615,15 @@ private:
     FbQuery* m_newEntryIDQuery = nullptr;
     FbQuery* m_newTransNumQuery = nullptr;
     FbQuery* m_addLineQuery = nullptr;
+    // The same for a database whose lines do not name the open key yet
+    // (Trans.OpenAccountID, which the schema pass adds).
+    FbQuery* m_addUnmarkedLineQuery = nullptr;
+    FbQuery* m_addUnmarkedPlainLineQuery = nullptr;
+    // Trans.OpenAccountID is there: the marked line's statement prepares
+    // (tried at every line until it does; forgotten when the connection
+    // closes).
+    bool linesNameOpenKey();
+    bool m_linesNameOpenKey = false;
     FbQuery* m_numAndTimeQuery = nullptr;
     FbQuery* m_addTitleQuery = nullptr;
     FbQuery* m_checkEntryQuery = nullptr;

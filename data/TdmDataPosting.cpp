@@ -54,6 +54,34 @@ const QString ClosedAccountLinesText =
 // Characters of a refused text that a message quotes.
 constexpr qsizetype QuotedLength = 40;
 
+constexpr long IscColumnUnknown = 335544578L;   // isc_dsql_field_err, "Column unknown"
+
+// A journal line inserted only when its account exists and is no branch
+// (TAccount::IsBranch: AccountType 2) and the line is not dated before the
+// open date; Marked: naming its account's open key (OpenAccountID), none for
+// a carry-forward line on an account closed with a balance.
+const QString& lineSql(bool Marked)
+{
+    static const auto make = [](bool M) {
+        return QStringLiteral(
+                   "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
+                   "TransType, InsertionTime%1) "
+                   "select coalesce(cast(:TransTime as timestamp), current_timestamp), a.AccountID, "
+                   "cast(:EntryID as integer), cast(:CREDIT as double precision), "
+                   "cast(:DEBIT as double precision), cast(:DETAILS as varchar(200)), "
+                   "cast(:UserName as varchar(50)), cast(:TransType as smallint), current_timestamp%2 "
+                   "from Accounts a where a.AccountID = :ACCOUNTID and a.AccountType is distinct from 2 "
+                   "and (cast(:OpenDate as timestamp) is null "
+                   "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp))")
+            .arg(M ? QStringLiteral(", OpenAccountID") : QString(),
+                 M ? QStringLiteral(", iif(cast(:CarryForward as smallint) = 1 and a.Enabled = 0, null, a.AccountID)")
+                   : QString());
+    };
+    static const QString marked = make(true);
+    static const QString unmarked = make(false);
+    return Marked ? marked : unmarked;
+}
+
 // A refused text as a message quotes it: its first few dozen characters,
 // then an ellipsis when it is longer.
 QString quoted(const QString& Text)
@@ -158,6 +186,27 @@ FbQuery* TdmData::postingQuery(FbQuery*& Slot, const QString& Sql)
     return Slot;
 }
 
+bool TdmData::linesNameOpenKey()
+{
+    // Once there, the column stays. Until then the line's statement naming
+    // it is prepared at every line: the engine knows the columns as they are
+    // committed now, where the catalogue shows them as this unit of work's
+    // snapshot does, so that a column another user's login has just added
+    // is named at once (a close may follow it at any moment).
+    if (m_linesNameOpenKey)
+        return true;
+    FbQuery* line = postingQuery(m_addLineQuery, lineSql(true));
+    try {
+        line->prepare();
+    } catch (const FbError& e) {
+        if (e.hasCode(IscColumnUnknown))
+            return false;
+        throw;
+    }
+    m_linesNameOpenKey = true;
+    return true;
+}
+
 int TdmData::GetNewEntryID()
 {
     FbQuery* query = postingQuery(m_newEntryIDQuery,
@@ -220,17 +269,10 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
     // refuses it when the account is closed, or being closed by another user,
     // and refuses that close while this line is pending (Schema.cpp). A
     // carry-forward line on an account closed with a balance names none.
-    FbQuery* line = postingQuery(m_addLineQuery, QStringLiteral(
-        "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
-        "TransType, InsertionTime, OpenAccountID) "
-        "select coalesce(cast(:TransTime as timestamp), current_timestamp), a.AccountID, "
-        "cast(:EntryID as integer), cast(:CREDIT as double precision), "
-        "cast(:DEBIT as double precision), cast(:DETAILS as varchar(200)), "
-        "cast(:UserName as varchar(50)), cast(:TransType as smallint), current_timestamp, "
-        "iif(cast(:CarryForward as smallint) = 1 and a.Enabled = 0, null, a.AccountID) "
-        "from Accounts a where a.AccountID = :ACCOUNTID and a.AccountType is distinct from 2 "
-        "and (cast(:OpenDate as timestamp) is null "
-        "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp))"));
+    // Until the schema pass has added the column (it may wait for other
+    // users, or the database login may not alter the schema) the line is
+    // posted without it, as an older release posts it; closing an account
+    // is refused meanwhile (openKeyInPlace).
     // Details the column cannot hold are refused here, never by the database.
     if (tooLong(Details, ColumnLengths::LineDetails)) {
         LastError = LineError + quoted(Details) + QLatin1Char('\n')
@@ -260,6 +302,8 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
     Credit = double(*creditUnits) / scale;   // a whole 0 is +0, never -0
     Debit = double(*debitUnits) / scale;
     try {
+        const bool marked = linesNameOpenKey();
+        FbQuery* line = marked ? m_addLineQuery : postingQuery(m_addUnmarkedLineQuery, lineSql(false));
         const QDateTime& openDate = CurrentPostingOptions().OpenDate;
         line->setParam(QStringLiteral("ACCOUNTID"), AccountID);
         line->setParam(QStringLiteral("TransTime"), TransTime.isValid() ? QVariant(TransTime) : QVariant());
@@ -270,7 +314,8 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
         line->setParam(QStringLiteral("DEBIT"), Debit);
         line->setParam(QStringLiteral("DETAILS"), Details);
         line->setParam(QStringLiteral("UserName"), CurrentPostingOptions().LoginName);
-        line->setParam(QStringLiteral("CarryForward"), CarryForward ? 1 : 0);
+        if (marked)
+            line->setParam(QStringLiteral("CarryForward"), CarryForward ? 1 : 0);
         line->execSql();
         if (line->rowsAffected() == 1)
             return true;
@@ -286,17 +331,25 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
             SQLTransaction1->rollbackQuietly();
             return false;
         }
-        sqAddTrans->setParam(QStringLiteral("ACCOUNTID"), AccountID);
-        sqAddTrans->setParam(QStringLiteral("TransTime"), lineTime);
-        sqAddTrans->setParam(QStringLiteral("InsertionTime"), now);
-        sqAddTrans->setParam(QStringLiteral("EntryID"), EntryID);
-        sqAddTrans->setParam(QStringLiteral("TransType"), TransType);
-        sqAddTrans->setParam(QStringLiteral("CREDIT"), Credit);
-        sqAddTrans->setParam(QStringLiteral("DEBIT"), Debit);
-        sqAddTrans->setParam(QStringLiteral("DETAILS"), Details);
-        sqAddTrans->setParam(QStringLiteral("UserName"), CurrentPostingOptions().LoginName);
-        sqAddTrans->setParam(QStringLiteral("OpenAccountID"), AccountID);
-        sqAddTrans->execSql();
+        FbQuery* plain =
+            marked ? sqAddTrans
+                   : postingQuery(m_addUnmarkedPlainLineQuery,
+                                  QStringLiteral("insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, "
+                                                 "DETAILS, UserName, TransType, InsertionTime) values (:TransTime, "
+                                                 ":ACCOUNTID, :EntryID, :CREDIT, :DEBIT, :DETAILS, :UserName, "
+                                                 ":TransType, :InsertionTime)"));
+        plain->setParam(QStringLiteral("ACCOUNTID"), AccountID);
+        plain->setParam(QStringLiteral("TransTime"), lineTime);
+        plain->setParam(QStringLiteral("InsertionTime"), now);
+        plain->setParam(QStringLiteral("EntryID"), EntryID);
+        plain->setParam(QStringLiteral("TransType"), TransType);
+        plain->setParam(QStringLiteral("CREDIT"), Credit);
+        plain->setParam(QStringLiteral("DEBIT"), Debit);
+        plain->setParam(QStringLiteral("DETAILS"), Details);
+        plain->setParam(QStringLiteral("UserName"), CurrentPostingOptions().LoginName);
+        if (marked)
+            plain->setParam(QStringLiteral("OpenAccountID"), AccountID);
+        plain->execSql();
         return true;
     } catch (const FbError& e) {
         LastError = LineError + quoted(Details) + QLatin1Char('\n');

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <stdexcept>
+
 
 class FbQuery;
 
@@ -23,6 +25,14 @@ void execute(const QString& Sql);
 bool returnsRow(FbQuery* q, const QString& Sql, const QVariantMap& Params);
 // Both scratch queries closed.
 void closeScratch();
+
+// A step's work throws this when what stands in its way is other users'
+// work, in a way the engine does not tell by a lock (their snapshots still
+// see rows the step has just mended): the step waits for a later run.
+struct OthersStillUseTheTables : std::runtime_error
+{
+    OthersStillUseTheTables() : std::runtime_error("other users still use the tables") {}
+};
 
 // A step run on its own, outside the pass (its waiting told and settled at
 // once), or within the pass under way by a step whose work runs others.

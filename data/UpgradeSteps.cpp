@@ -319,6 +319,8 @@ UpgradeStep addsUsersLoginIndex()
 
 // ------------------------------------------------------ open accounts' key
 
+constexpr long IscForeignKey = 335544466L;   // isc_foreign_key
+
 const QString OpenKeyName = QStringLiteral("إضافة مفتاح الحسابات المفتوحة");
 
 // An account's open key is not the one ACCOUNTS_OPEN gives it (written
@@ -344,6 +346,15 @@ const QString MendOpenIDs = QStringLiteral(
     "  UPDATE Accounts SET OpenID = IIF(Enabled = 0, NULL, AccountID)\n"
     "    WHERE OpenID IS DISTINCT FROM IIF(Enabled = 0, NULL, AccountID);\n"
     "END");
+
+// Lines that name an open key no account holds: posted while the lines'
+// foreign key was not there yet, on an account that was then closed (by an
+// older release, which does not clear the marks). The account is closed
+// already: the mark goes, as a close's would. One read of the journal, made
+// only while the foreign key is missing.
+const QString MendLineMarks = QStringLiteral(
+    "update Trans t set OpenAccountID = null where t.OpenAccountID is not null "
+    "and not exists (select 1 from Accounts a where a.OpenID = t.OpenAccountID)");
 
 // One step in units, each committed before the next needs what it made: the
 // columns, the trigger that names one, the key of every account there is,
@@ -377,11 +388,39 @@ QList<UpgradeStep> addsAccountsOpenKey()
                              QStringLiteral("ALTER TABLE Accounts ADD CONSTRAINT ACCOUNTS_OPEN_UQ UNIQUE (OpenID)")}});
     unique.Needs = needs;
 
-    UpgradeStep foreign =
-        makes(OpenKeyName, {{noConstraint(QStringLiteral("FK_TRANS_OPEN")),
-                             QStringLiteral("ALTER TABLE Trans ADD CONSTRAINT FK_TRANS_OPEN FOREIGN KEY (OpenAccountID) "
-                                            "REFERENCES Accounts (OpenID)")}});
+    UpgradeStep foreign;
+    foreign.Name = OpenKeyName;
     foreign.Needs = needs;
+    foreign.Done = [] { return ConstraintExists(QStringLiteral("FK_TRANS_OPEN")); };
+    foreign.Work = [] {
+        // The marks of closed accounts go first, in a unit of their own: the
+        // key is checked against every version of the lines that a user's
+        // snapshot still sees.
+        wholeUnit([] {
+            FbQuery* q = dmData->sqGeneral;
+            q->close();
+            q->clearParams();
+            q->setSql(MendLineMarks);
+            q->execSql();
+            const bool mended = q->rowsAffected() > 0;
+            q->close();
+            if (mended)
+                commitUnit();
+            return QString();
+        });
+        try {
+            execute(QStringLiteral("ALTER TABLE Trans ADD CONSTRAINT FK_TRANS_OPEN FOREIGN KEY (OpenAccountID) "
+                                   "REFERENCES Accounts (OpenID)"));
+            commitUnit();
+        } catch (const FbError& e) {
+            // Refused for marks just mended that older snapshots of other
+            // users still see: a later login adds it.
+            if (e.hasCode(IscForeignKey))
+                throw OthersStillUseTheTables();
+            throw;
+        }
+        return QString();
+    };
     return {columns, keeper, keys, unique, foreign};
 }
 
@@ -962,6 +1001,20 @@ bool StockLevelsNeedMending()
     if (!TableExists(QStringLiteral("StockTrans")) || !TableExists(QStringLiteral("StockBatches")))
         return false;
     return !TableExists(QStringLiteral("StockLevels")) || !stockLevelRoutinesCurrent();
+}
+
+bool StockLevelsKept(FbQuery* Query)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select (select count(*) from RDB$PROCEDURES where rdb$procedure_name = 'STOCKLEVELS_KEEP') + "
+        "(select count(*) from RDB$TRIGGERS where rdb$trigger_name in ('STOCKTRANS_LEVELS', 'STOCKBATCHES_LEVELS') "
+        "and coalesce(rdb$trigger_inactive, 0) = 0) from RDB$DATABASE"));
+    Query->open();
+    const bool kept = Query->field(0).asInteger() == 3;
+    Query->close();
+    return kept;
 }
 
 QStringList ClosedAccountsHoldingBalance(FbQuery* Query)

@@ -8,6 +8,7 @@
 #include "Money.h"
 #include "PostingOptions.h"
 #include "Schema.h"
+#include "SchemaUpgrade.h"
 #include "TCheque.h"
 #include "TUser.h"
 #include "TdmData.h"
@@ -991,14 +992,33 @@ int TdmStock::GetMinCount(int ItemID)
 
 namespace {
 
-// The kept levels of one item in one store (table StockLevels, kept by the
-// database beside every movement of an applied action): per unit and expiry
-// date the units' counts with their sign, a few rows however many movements
-// the item has had. Times each unit's size they give the level in base units.
-const char* const LevelFrom =
-    "from StockLevels l join SubUnits u on u.UnitID = l.UnitID "
-    "where u.ItemID = :ItemID and l.StockID = :StockID";
-const char* const LevelSum = "sum(l.ItemsCount * u.UnitCount)";
+// Where the level of one item in one store is read: its rows (l, with the
+// expiry date l.ExpiaryDate) and the sum over them in base units.
+struct LevelSource
+{
+    const char* From;
+    const char* Sum;
+};
+
+// The kept levels (table StockLevels, kept by the database beside every
+// movement of an applied action): per unit and expiry date the units' counts
+// with their sign, a few rows however many movements the item has had. Times
+// each unit's size they give the level in base units.
+const LevelSource KeptLevels = {"from StockLevels l join SubUnits u on u.UnitID = l.UnitID "
+                                "where u.ItemID = :ItemID and l.StockID = :StockID",
+                                "sum(l.ItemsCount * u.UnitCount)"};
+// The movements of the applied actions themselves, until the kept levels
+// are filled (the login's schema pass fills them; it may wait for other
+// users): every movement of the item in the store is read.
+const LevelSource MovedLevels = {"from StockTrans l join StockBatches b on b.BatchID = l.BatchID "
+                                 "join SubUnits u on u.UnitID = l.UnitID "
+                                 "where u.ItemID = :ItemID and b.StockID = :StockID and b.StateID = 1",
+                                 "sum(l.ItemsCount * l.Dir * u.UnitCount)"};
+
+LevelSource levelSource(FbQuery* Query)
+{
+    return StockLevelsKept(Query) ? KeptLevels : MovedLevels;
+}
 
 } // namespace
 
@@ -1006,8 +1026,9 @@ int TdmStock::GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QD
 {
     try {
         Closer c{sqGeneral};
+        const LevelSource level = levelSource(sqGeneral);
         sqGeneral->close();
-        QString sql = QStringLiteral("select %1 %2").arg(QLatin1String(LevelSum), QLatin1String(LevelFrom));
+        QString sql = QStringLiteral("select %1 %2").arg(QLatin1String(level.Sum), QLatin1String(level.From));
         if (ByExpiry)
             sql += ExpiaryDate.isValid() ? QStringLiteral(" and l.ExpiaryDate = :ExpiaryDate")
                                          : QStringLiteral(" and l.ExpiaryDate is null");
@@ -1032,8 +1053,9 @@ bool TdmStock::GetItemLevels(int ItemID, QList<TStoreLevel>& Levels)
     Levels.clear();
     try {
         Closer c{sqGeneral};
-        work(QStringLiteral("select s.StockID, s.StockName, (select %1 ").arg(QLatin1String(LevelSum))
-             + QString::fromLatin1(LevelFrom).replace(QStringLiteral(":StockID"), QStringLiteral("s.StockID"))
+        const LevelSource level = levelSource(sqGeneral);
+        work(QStringLiteral("select s.StockID, s.StockName, (select %1 ").arg(QLatin1String(level.Sum))
+             + QString::fromLatin1(level.From).replace(QStringLiteral(":StockID"), QStringLiteral("s.StockID"))
              + QStringLiteral(") from Stocks s order by s.StockID"));
         sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
         sqGeneral->open();
@@ -1058,7 +1080,8 @@ bool TdmStock::GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TInteg
     Counts.clear();
     try {
         Closer c{sqGeneral};
-        work(QStringLiteral("select l.ExpiaryDate, %1 %2").arg(QLatin1String(LevelSum), QLatin1String(LevelFrom))
+        const LevelSource level = levelSource(sqGeneral);
+        work(QStringLiteral("select l.ExpiaryDate, %1 %2").arg(QLatin1String(level.Sum), QLatin1String(level.From))
              + (After.isValid() ? QStringLiteral(" and l.ExpiaryDate > :After")
                                 : QStringLiteral(" and l.ExpiaryDate is not null"))
              + QStringLiteral(" group by l.ExpiaryDate order by l.ExpiaryDate"));

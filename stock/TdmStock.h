@@ -218,7 +218,8 @@ public:
     // (invalid: the rows without one). Read from the levels the database
     // keeps per unit, store and expiry date beside every movement (table
     // StockLevels), so that it costs the same however many movements the
-    // item has had. -1 on a failure.
+    // item has had; from the movements while those are not filled yet (an
+    // upgrade waiting for other users). -1 on a failure.
     int GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QDate& ExpiaryDate);
     // The item's level in every store (as GetItemStockCount), in StockID
     // order, with the stores' names: one query. False on a failure.

@@ -1120,6 +1120,30 @@ TEST_P(UpgradeEnginesTest, StepsNeedingTablesAnotherUserWritesWaitQuietlyAndAreT
 
 // ------------------------------------------------------- the steps' table
 
+namespace {
+
+// What a database of a release before the open accounts' key lacks.
+std::vector<QString> openKeyRemoval()
+{
+    return {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+            "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
+            "alter table Accounts drop OpenID"};
+}
+
+const QString OpenKeyStep = QStringLiteral("إضافة مفتاح الحسابات المفتوحة");
+
+// An entry of this release: Amount from one account to the other.
+bool post(int DebitAccount, int CreditAccount, double Amount)
+{
+    const int entry = dmData->GetNewEntryID();
+    return entry > 0 && dmData->AddTrans(DebitAccount, entry, 1, QStringLiteral("d"), 0, Amount, QDateTime())
+           && dmData->AddTrans(CreditAccount, entry, 1, QStringLiteral("c"), Amount, 0, QDateTime())
+           && dmData->AddTransTitle(entry, -1, QStringLiteral("entry"), 1, 0, Amount, QDateTime(), QString())
+           && dmData->CheckEntry(entry, true);
+}
+
+} // namespace
+
 // Every step of the table that applies to a current database is done, and a
 // notice left by any step that once waited is removed by the next pass; the
 // other messages stay.
@@ -1175,4 +1199,98 @@ TEST_F(SchemaUpgradeTest, AStepWaitsOnTheEnginesCodesNotOnItsWords)
     EXPECT_EQ(messages(), (QStringList{UpgradeWaitingNotice(QStringLiteral("خطوة ثانية")),
                                        UpgradeWaitingNotice(QStringLiteral("خطوة أولى"))}));
     EXPECT_EQ(boxes, 1);
+}
+
+// While the open accounts' key waits for an older release's client that is
+// posting, this release posts to a box and the older client then closes the
+// box, as an older release does: its trigger-kept key goes, the lines' marks
+// of it stay. The next logins mend the marks and add the key, quietly while
+// the older client still reads the journal as it was, and closing works.
+TEST_P(UpgradeEnginesTest, LinesMarkedWhileTheOpenKeyWaitedOnABoxAnOlderReleaseClosedLetTheKeyCome)
+{
+    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Box"));
+    conn->transaction()->commit();
+    remove(openKeyRemoval());
+    auto older = db->connect();
+    exec(older.get(), "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (1, 0, 0, 900, 'older')");
+    start();
+    pass();
+    ASSERT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(ConstraintExists(QStringLiteral("FK_TRANS_OPEN")));
+    ASSERT_TRUE(FieldExists(QStringLiteral("OpenAccountID"), QStringLiteral("Trans")));
+
+    CurrentPostingOptions().LoginName = QStringLiteral("admin");
+    ASSERT_TRUE(post(2, 1, 5)) << dmData->LastError.toStdString();
+    ASSERT_TRUE(post(1, 2, 5)) << dmData->LastError.toStdString();
+    older->transaction()->commit();
+    exec(older.get(), "update Accounts set Enabled = 0 where AccountID = 2");
+    older->transaction()->commit();
+    ASSERT_EQ(rows(older.get(), QStringLiteral("select count(*) from Trans t where t.OpenAccountID = 2 and not exists "
+                                               "(select 1 from Accounts a where a.OpenID = 2)")),
+              QStringList{"2"})
+        << "the box is closed and its lines still name it; the older client's snapshot stays open";
+
+    dmData->Commit();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_TRANS_OPEN")));
+    EXPECT_EQ(messages(), QStringList{UpgradeWaitingNotice(OpenKeyStep)});
+
+    older->transaction()->commit();
+    dmData->Commit();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue(*db), current);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows(db->connect().get(), QStringLiteral("select AccountID, count(OpenAccountID) from Trans "
+                                                       "group by AccountID order by AccountID")),
+              (QStringList{"1|2", "2|0"}));
+    EXPECT_FALSE(post(1, 2, 3)) << "the box is closed";
+    EXPECT_TRUE(dmData->DisableAccount(1, QStringLiteral("1"))) << dmData->LastError.toStdString();
+    dmData->SQLTransaction1->rollbackQuietly();
+}
+
+// While the step that adds the lines' mark of their account (Trans.
+// OpenAccountID) is held back, every posting is stored without it and
+// closing is refused. The column another user's login adds is named by the
+// next line, also in a unit of work begun before it came; once the step
+// has run, closing works.
+TEST_P(UpgradeEnginesTest, PostingsWorkWhileTheStepThatAddsTheLinesMarkIsHeldBack)
+{
+    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Box"));
+    conn->transaction()->commit();
+    remove(openKeyRemoval());
+    start();
+    QList<UpgradeStep> held;
+    for (const UpgradeStep& step : UpgradeSteps())
+        if (step.Name != OpenKeyStep)
+            held << step;
+    RunUpgradeSteps(held, [this] { ++boxes; });
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(FieldExists(QStringLiteral("OpenAccountID"), QStringLiteral("Trans")));
+
+    CurrentPostingOptions().LoginName = QStringLiteral("admin");
+    EXPECT_TRUE(post(2, 1, 5)) << dmData->LastError.toStdString();
+    // A line the database refuses says why, not that a column is unknown.
+    EXPECT_FALSE(dmData->AddTrans(99, dmData->GetNewEntryID(), 1, QStringLiteral("x"), 0, 1, QDateTime()));
+    EXPECT_FALSE(dmData->LastError.contains(QStringLiteral("OPENACCOUNTID"), Qt::CaseInsensitive))
+        << dmData->LastError.toStdString();
+    EXPECT_FALSE(dmData->DisableAccount(2, QStringLiteral("2")));
+    EXPECT_EQ(dmData->LastError, CloseUpgradePendingText);
+    dmData->SQLTransaction1->rollbackQuietly();
+
+    messages();   // a unit of work begun before the column comes
+    exec(conn, "alter table Trans add OpenAccountID integer");
+    conn->transaction()->commit();
+    EXPECT_TRUE(post(1, 2, 5)) << dmData->LastError.toStdString();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue(*db), current);
+    EXPECT_EQ(rows(db->connect().get(), QStringLiteral("select AccountID, count(*), count(OpenAccountID) from Trans "
+                                                       "group by AccountID order by AccountID")),
+              (QStringList{"1|2|1", "2|2|1"}));
+    EXPECT_TRUE(dmData->DisableAccount(2, QStringLiteral("2"))) << dmData->LastError.toStdString();
+    dmData->SQLTransaction1->rollbackQuietly();
 }

@@ -223,6 +223,65 @@ protected:
         EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 38);
     }
 
+    // A database of a release before the kept levels, with movements: an
+    // older till's sale is in flight when this release's first login makes
+    // the levels' table, so that its filling waits for the till. Meanwhile
+    // every level is read from the movements, not from the empty table; the
+    // next login after the till has paid fills it.
+    void levelsWhileTheirFillingWaits()
+    {
+        for (const char* sql : {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS",
+                                "drop procedure STOCKLEVELS_KEEP", "drop table StockLevels"}) {
+            testdb::exec(conn, QString::fromLatin1(sql));
+            conn->transaction()->commit();
+        }
+        record(StockAction::Supply, StockState::Applied, {{PieceID, 50, 50, Feb}, {BoxID, 4, 60}, {PieceID, 3, 5}});
+        record(StockAction::Sale, StockState::Applied, {{PieceID, 7, 14, Feb}});
+        record(StockAction::Supply, StockState::Applied, {{BoxID, 2, 30, Jan}}, OtherStore);
+        Till older = till();
+        sellAt(older, 1);
+        dmData->Commit();
+
+        QStringList shown;
+        dmData->onShowMessage = [&shown](const QString& Text) { shown << Text; };
+        int boxes = 0;
+        RunSchemaUpgrade([&boxes] { ++boxes; });
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(boxes, 1) << "the administrator is told that the filling waits";
+        dmData->Commit();
+        ASSERT_EQ(committed("select count(*) from StockLevels"), QStringList{QStringLiteral("0")});
+        EXPECT_FALSE(StockLevelsKept(dmData->sqGeneral));
+
+        for (int store : {MainStore, OtherStore}) {
+            SCOPED_TRACE(store);
+            EXPECT_EQ(dmStock->GetItemStockCount(ItemID, store, false, QDate()), movedLevel(store));
+            EXPECT_EQ(dmStock->GetItemStockCount(ItemID, store, true, Feb),
+                      movedLevel(store, QStringLiteral("and t.ExpiaryDate = '2026-02-28'")));
+            EXPECT_EQ(dmStock->GetItemStockCount(ItemID, store, true, QDate()),
+                      movedLevel(store, QStringLiteral("and t.ExpiaryDate is null")));
+        }
+        EXPECT_EQ(movedLevel(MainStore), 50 + 48 + 3 - 7);
+        QList<TdmStock::TStoreLevel> levels;
+        ASSERT_TRUE(dmStock->GetItemLevels(ItemID, levels));
+        ASSERT_EQ(levels.size(), 2);
+        EXPECT_EQ(levels[0].Level, 94);
+        EXPECT_EQ(levels[1].Level, 24);
+        TDateArray dates;
+        TIntegerArray counts;
+        ASSERT_TRUE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime()));
+        EXPECT_EQ(dates, TDateArray{Feb});
+        EXPECT_EQ(counts, TIntegerArray{50 - 7});
+
+        older.c->transaction()->commit();
+        RunSchemaUpgrade([&boxes] { ++boxes; });
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(StockLevelsKept(dmData->sqGeneral));
+        expectKeptAsMoved("filled once the older till has paid");
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 93);
+        EXPECT_EQ(committed("select count(*) from Messages"), QStringList{QStringLiteral("0")})
+            << "the notice that the filling waits is gone";
+    }
+
     int keptRows(int UnitID)
     {
         return committed(QStringLiteral("select count(*) from StockLevels where UnitID = %1").arg(UnitID))
@@ -437,4 +496,14 @@ TEST_F(KeptLevelsTest, AnEarlierReleasesLevelsAreTakenOverAtLoginWhileAnotherTil
 TEST_F(KeptLevelsServerTest, AnEarlierReleasesLevelsAreTakenOverAtLoginWhileAnotherTillHasThemLoaded)
 {
     takeOverAnEarlierRelease();
+}
+
+TEST_F(KeptLevelsTest, LevelsAreReadFromTheMovementsWhileTheirFillingWaitsForAnOlderTill)
+{
+    levelsWhileTheirFillingWaits();
+}
+
+TEST_F(KeptLevelsServerTest, LevelsAreReadFromTheMovementsWhileTheirFillingWaitsForAnOlderTill)
+{
+    levelsWhileTheirFillingWaits();
 }
