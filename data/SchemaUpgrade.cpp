@@ -9,6 +9,7 @@
 #include "Money.h"
 #include "PasswordDigest.h"
 #include "PostingOptions.h"
+#include "RelationNumbers.h"
 #include "Schema.h"
 #include "TGroup.h"
 #include "TUser.h"
@@ -126,7 +127,15 @@ bool stepFailed(const QString& ErrorText, const std::exception& e)
             waitingSteps() << what;
         return false;
     }
-    showError(ErrorText + ExceptionText(e));
+    // Table numbers that a killed creation left and that could not be
+    // passed: the message says what mends the database.
+    QString wayOut;
+    try {
+        if (StaleRelationNumbersAhead())
+            wayOut = StaleRelationNumbersWayOut();
+    } catch (const std::exception&) {
+    }
+    showError(ErrorText + ExceptionText(e) + wayOut);
     return false;
 }
 
@@ -736,6 +745,53 @@ QString createOrAlter(const QString& Statement)
 
 } // namespace
 
+namespace {
+
+bool entriesToCheckNeedMending()
+{
+    if (!TableExists(QStringLiteral("EntriesToCheck")) || !IndexExists(QString::fromLatin1(Schema::EntriesToCheckIndex)))
+        return true;
+    const QList<Schema::Routine> triggers = Schema::entriesToCheckTriggers();
+    return std::any_of(triggers.cbegin(), triggers.cend(), [](const Schema::Routine& t) {
+        return routineState(t, true) != RoutineState::Current;
+    });
+}
+
+} // namespace
+
+bool AddEntriesToCheck()
+{
+    if (!entriesToCheckNeedMending())
+        return true;
+    const QString errorText = QStringLiteral("خطأ أثناء إضافة جدول القيود التي تفحص سطورها\n");
+    // A new table is committed before anything names it.
+    if (!runStep(errorText, {{noTable(QStringLiteral("EntriesToCheck")), Schema::entriesToCheckTableStatement()}}))
+        return false;
+    // The index and the triggers in one unit of work, and where a trigger
+    // was missing, off or not ours, the login's check reads the whole journal
+    // once more: entries may have lost lines meanwhile unmarked.
+    QList<Statement> statements;
+    const QString index = QString::fromLatin1(Schema::EntriesToCheckIndex);
+    for (const Schema::IndexDef& i : Schema::indexes())
+        if (i.name == index)
+            statements << Statement{[index] { return !IndexExists(index); }, i.statement};
+    bool triggersMissing = false;
+    for (const Schema::Routine& trigger : Schema::entriesToCheckTriggers()) {
+        const RoutineState state = routineState(trigger, true);
+        if (state == RoutineState::Current)
+            continue;
+        triggersMissing = true;
+        // Names from our own schema, not from input.
+        const QString sql = state == RoutineState::Missing    ? trigger.statement
+                            : state == RoutineState::Inactive ? QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(trigger.name)
+                                                              : createOrAlter(trigger.statement);
+        statements << Statement{[trigger] { return routineState(trigger, true) != RoutineState::Current; }, sql, true};
+    }
+    if (triggersMissing)
+        statements.prepend(Statement{[] { return true; }, QStringLiteral("SET GENERATOR LinesCheckedGen TO 0"), true});
+    return runStep(errorText, statements);
+}
+
 bool StockLevelsNeedMending()
 {
     if (!TableExists(QStringLiteral("StockTrans")) || !TableExists(QStringLiteral("StockBatches")))
@@ -1151,6 +1207,9 @@ void tellWaitingSteps(const std::function<void()>& ShowMessages)
 void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
 {
     waitingSteps().clear();
+    // Before any table is created: past the table numbers that a creation
+    // killed in its commit left behind.
+    PassStaleRelationNumbers();
     // Steps whose additions the user is told about: a notice row when the
     // step succeeded, and the messages box whether it succeeded or failed
     // (not while it waits for other users: that is told once, below).
@@ -1211,8 +1270,10 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
         tellClosedAccountsHoldingBalance(ShowMessages);
         silent(true, AddLinesCheckedGenerator);
     }
-    if (TableExists(QStringLiteral("TransTitles")) && GeneratorExists(QStringLiteral("LinesCheckedGen")))
+    if (TableExists(QStringLiteral("TransTitles")) && GeneratorExists(QStringLiteral("LinesCheckedGen"))) {
+        AddEntriesToCheck();
         TellLinesWithoutTitle(ShowMessages);
+    }
     silent(!TableExists(QStringLiteral("EMAILS")) || !GeneratorExists(QStringLiteral("emails_emailid_Gen"))
                || !TriggerExists(QStringLiteral("EMAILS_EMAILID_GEN")),
            CreateEmailsTable);

@@ -126,6 +126,12 @@ bool AccountChainsWhole();
 // Every chain made again from the chart in one unit of work, committed; a
 // failure is shown, rolled back and gives False.
 bool RebuildAccountChains();
+// The entries the login's check for lines without their title reads
+// (Schema::entriesToCheckTriggers): the table committed on its own, then its
+// index and the triggers made, switched on or replaced, with the check's
+// marks set back so that its next run reads the whole journal once; where
+// TransTitles and LinesCheckedGen exist.
+bool AddEntriesToCheck();
 // The unique index on the trimmed, lower-case login. When two logins collide
 // it is not made: the step shows the colliding logins and returns False.
 bool AddUsersLoginIndex();

@@ -1,6 +1,7 @@
 #include "TdmData.h"
 
 #include "TdmDataShared.h"
+#include "CommitHooks.h"
 #include "TextCut.h"
 
 #include "ColumnLengths.h"
@@ -330,6 +331,8 @@ void TdmData::Commit()
 {
     if (!SQLTransaction1->isActive())
         return;
+    if (CommitHooks::beforeSharedCommit)
+        CommitHooks::beforeSharedCommit();
     SQLTransaction1->commit();
     if (afterCommitForTest)
         afterCommitForTest();

@@ -576,6 +576,11 @@ QString closedAccountsRefusal(FbQuery* Query, int EntryID)
 
 } // namespace
 
+QString TdmDataShared::ClosedAccountsRefusal(FbQuery* Query, int EntryID)
+{
+    return closedAccountsRefusal(Query, EntryID);
+}
+
 bool TdmData::DeleteEntry(int EntryID)
 {
     try {
