@@ -40,7 +40,7 @@ void buildJournal(const QString& Path, int Entries)
     bench::exec(b.c, QStringLiteral(
         "insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, Enabled) "
         "values (2, 0, 'bank', '12', 1, 1)"));
-    bench::exec(b.c, QStringLiteral(
+    b.c.executeImmediate(QStringLiteral(
         "execute block as declare i integer = 0; declare e integer; begin "
         "while (i < %1) do begin "
         "e = gen_id(EntryIDGen, 1); "
@@ -74,7 +74,7 @@ struct Session
     // Another user's day: five new entries, and an older one loses a line.
     void day()
     {
-        bench::exec(other, QStringLiteral(
+        other.executeImmediate(QStringLiteral(
             "execute block as declare i integer = 0; declare e integer; begin "
             "while (i < 5) do begin e = gen_id(EntryIDGen, 1); "
             "insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType) "
@@ -109,7 +109,9 @@ void eachDay(benchmark::State& state, Measure measure)
         const QString copy = dir->path() + QStringLiteral("/journal.fdb");
         bench::copyTemplate(path, copy);
         Session s(copy);
-        // The first check reads the whole journal once.
+        // The first check reads the whole journal, the second what was
+        // drawn since the first: both before the logins timed.
+        TellLinesWithoutTitle({});
         TellLinesWithoutTitle({});
         for (auto _ : state) {
             state.PauseTiming();
