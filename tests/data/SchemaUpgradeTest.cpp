@@ -1148,9 +1148,10 @@ const QString StaleNumbersSql = QStringLiteral(
 // (this test program, the entry below) and killed with SIGKILL at moments
 // from the start of the commit that creates the chains' table to its end.
 // The embedded engine dies with the process and, killed inside that commit,
-// leaves pages under the table number the catalogue hands out next. The
-// next login, in this process, finishes the upgrade: no message, the current
-// schema, every chain.
+// leaves pages under the table number the catalogue hands out next; the
+// server, which abandons the commit of a client that is gone, may leave the
+// same. The next login, in this process, finishes the upgrade: no message,
+// the current schema, every chain.
 TEST_P(UpgradeEnginesTest, AFirstLoginKilledWhileItCreatesTheChainsTableIsFinishedByTheNextLogin)
 {
     // Killed once the child is at that commit, after Delay milliseconds.
@@ -1215,7 +1216,7 @@ TEST_P(UpgradeEnginesTest, AFirstLoginKilledWhileItCreatesTheChainsTableIsFinish
         if (HasFailure())
             break;
     }
-    // The server finishes or drops the commit of a client that is gone.
+    // The server may finish the commit of a client that is gone instead.
     if (GetParam() == Mode::Embedded) {
         EXPECT_GT(leftStale, 0) << "no kill fell inside the commit";
     }
