@@ -1,6 +1,7 @@
-// The login's check for journal lines without their entry's title
-// (TellLinesWithoutTitle) on journals of 10,000 and 300,000 entries, against
-// the backup's repair, which reads the whole journal (EntriesWithoutTitle).
+// The login's check for journal lines without their entry's title (its row
+// of the schema pass, LinesWithoutTitleNotice) on journals of 10,000 and
+// 300,000 entries, against the backup's repair, which reads the whole
+// journal (EntriesWithoutTitle).
 // Before each login, untimed, another user changes the journal as a day
 // might: five entries drawn since the last login are posted, and one older
 // entry loses a line (so that the check has something to tell and to keep
@@ -13,6 +14,7 @@
 
 #include "BenchSupport.h"
 #include "LinesWithoutTitle.h"
+#include "SchemaUpgrade.h"
 
 #include <QDateTime>
 
@@ -52,6 +54,19 @@ void buildJournal(const QString& Path, int Entries)
         "i = i + 1; end end")
                             .arg(Entries));
     b.finish("journal");
+}
+
+// The login's check as the schema pass runs it: its row of the steps'
+// table, walked on its own (the notice told once, committed).
+void loginCheck()
+{
+    static const QList<UpgradeStep> check = [] {
+        for (const UpgradeStep& step : UpgradeSteps())
+            if (step.Name == QStringLiteral("فحص سطور القيود التي بلا عنوان"))
+                return QList<UpgradeStep>{step};
+        throw std::runtime_error("the steps' table has no check of lines without their title");
+    }();
+    RunUpgradeSteps(check, {});
 }
 
 struct Session
@@ -111,8 +126,8 @@ void eachDay(benchmark::State& state, Measure measure)
         Session s(copy);
         // The first check reads the whole journal, the second what was
         // drawn since the first: both before the logins timed.
-        TellLinesWithoutTitle({});
-        TellLinesWithoutTitle({});
+        loginCheck();
+        loginCheck();
         for (auto _ : state) {
             state.PauseTiming();
             s.day();
@@ -127,7 +142,7 @@ void eachDay(benchmark::State& state, Measure measure)
 
 void BM_LoginCheck(benchmark::State& state)
 {
-    eachDay(state, [] { TellLinesWithoutTitle({}); });
+    eachDay(state, loginCheck);
 }
 
 void BM_RepairListing(benchmark::State& state)

@@ -225,7 +225,7 @@ qint64 execute(FbQuery* Query, const QString& Sql, const QVariantMap& Params = {
 
 } // namespace
 
-void TellLinesWithoutTitle(const std::function<void()>& ShowMessages)
+QString LinesWithoutTitleNotice()
 {
     // A login reads the entries drawn since the check before the last one
     // (through the lines' index; an entry still being written at one check
@@ -273,30 +273,26 @@ void TellLinesWithoutTitle(const std::function<void()>& ShowMessages)
         // undone, the rest waits for the next commit, a later login tells.
         q->close();
         if (e.isLockConflict())
-            return;
+            return QString();
         throw;
     }
-    // Nothing else of the pass is written at this commit that would not be
-    // at the next.
-    if (changed)
-        dmData->Commit();
+    // The marks are committed before the check's own marks move on past the
+    // entries they keep; nothing else of the pass is pending here (each step
+    // before has committed its work).
+    if (changed) {
+        try {
+            dmData->Commit();
+        } catch (const std::exception&) {
+            q->close();
+            dmData->SQLTransaction1->rollbackQuietly();
+            throw;
+        }
+    }
     generatorValue(q, QStringLiteral("LinesCheckedGen"), ((newer << 32) | drawn) - marks);
     if (entries.isEmpty())
-        return;
+        return QString();
     int lines = 0;
     for (const EntryWithoutTitle& e : entries)
         lines += e.Lines;
-    const QString notice = NoticeText.arg(lines).arg(entries.size());
-    q->close();
-    q->clearParams();
-    q->setSql(QStringLiteral("select first 1 1 from Messages where MsgText = :MsgText"));
-    q->setParam(QStringLiteral("MsgText"), notice);
-    q->open();
-    const bool told = !q->isEmpty();
-    q->close();
-    if (told || !dmData->AddMessage(notice))
-        return;
-    dmData->Commit();
-    if (ShowMessages)
-        ShowMessages();
+    return NoticeText.arg(lines).arg(entries.size());
 }

@@ -9,7 +9,6 @@
 
 #include <QList>
 #include <QString>
-#include <functional>
 
 class FbQuery;
 
@@ -49,7 +48,12 @@ QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID
 int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithoutTitle>& Entries, QString& Error);
 
 // The login's check, over the entries drawn since the check before the last
-// (the whole journal the first time): when there are such entries, a notice in table
-// Messages (once: not while the box holds the same text), committed, and
-// ShowMessages called. Errors pass.
-void TellLinesWithoutTitle(const std::function<void()>& ShowMessages);
+// (the whole journal the first time) and the entries marked in
+// EntriesToCheck (where the table exists): when there are such entries, the
+// notice the schema pass tells once in table Messages, counting every entry
+// the backup's repair lists; empty when there are none. The marks of entries
+// sound again are removed and those of the entries told kept, committed in
+// the shared transaction when any changed (a failed commit is rolled back);
+// a lock conflict with another login doing the same leaves the notice to a
+// later login. Other errors pass.
+QString LinesWithoutTitleNotice();

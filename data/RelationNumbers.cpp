@@ -3,26 +3,14 @@
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "SchemaUpgrade.h"
 #include "TdmData.h"
 
 namespace {
 
-bool returnsRow(const QString& Sql)
-{
-    FbQuery* q = dmData->sqGeneral;
-    q->close();
-    q->clearParams();
-    q->setSql(Sql);
-    q->open();
-    const bool found = !q->isEmpty();
-    q->close();
-    return found;
-}
-
 bool probeExists()
 {
-    return returnsRow(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = '%1'")
-                          .arg(QLatin1String(RelationNumberProbe)));
+    return TableExists(QLatin1String(RelationNumberProbe));
 }
 
 int staleNumbersAhead()
@@ -59,11 +47,16 @@ bool StaleRelationNumbersAhead()
     return staleNumbersAhead() > 0;
 }
 
+bool RelationNumbersPassed()
+{
+    return staleNumbersAhead() == 0 && !probeExists();
+}
+
 bool PassStaleRelationNumbers()
 {
-    const int stale = staleNumbersAhead();
-    if (stale == 0 && !probeExists())
+    if (RelationNumbersPassed())
         return true;
+    const int stale = staleNumbersAhead();
     // The probe's failures roll back: nothing pending may go with them.
     dmData->Commit();
     const QString name = QLatin1String(RelationNumberProbe);

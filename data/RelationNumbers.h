@@ -28,14 +28,17 @@ inline constexpr const char* RelationNumberProbe = "RELATIONNUMBERPROBE";
 // Read through dmData's scratch query in the shared transaction. Errors pass.
 bool StaleRelationNumbersAhead();
 
-// When StaleRelationNumbersAhead, or a probe table was left by a pass killed
-// in between: commits the shared transaction, then creates the probe table in
-// commits of its own until one succeeds (each failure leaves the number it
-// met taken in this attachment, so the next gets the one after) and drops it
-// again, so that the next number the database hands out, to every process, is
-// past the numbers left. True when none is left ahead; False when the attempts
-// ran out (the message of a later creation then says how to mend the
-// database). Errors of the catalogue reads pass.
+// No number is left ahead and no probe table left behind: the next table
+// created gets a number of its own. Errors pass.
+bool RelationNumbersPassed();
+
+// Unless RelationNumbersPassed: commits the shared transaction, then creates
+// the probe table in commits of its own until one succeeds (each failure
+// leaves the number it met taken in this attachment, so the next gets the
+// one after) and drops it again, so that the next number the database hands
+// out, to every process, is past the numbers left. True when none is left
+// ahead; False when the attempts ran out (the message of a later creation
+// then says how to mend the database). Errors of the catalogue reads pass.
 bool PassStaleRelationNumbers();
 
 // The sentence a failed creation adds to its message when numbers are still

@@ -1,7 +1,6 @@
 #include "TdmData.h"
 
 #include "TdmDataShared.h"
-#include "CommitHooks.h"
 #include "TextCut.h"
 
 #include "ColumnLengths.h"
@@ -331,8 +330,8 @@ void TdmData::Commit()
 {
     if (!SQLTransaction1->isActive())
         return;
-    if (CommitHooks::beforeSharedCommit)
-        CommitHooks::beforeSharedCommit();
+    if (beforeCommitForTest)
+        beforeCommitForTest();
     SQLTransaction1->commit();
     if (afterCommitForTest)
         afterCommitForTest();

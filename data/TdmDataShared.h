@@ -1,5 +1,6 @@
 // Helpers that several of the TdmData*.cpp files share; private to the data
-// module's TdmData files.
+// module's TdmData files and the journal's repair beside them
+// (LinesWithoutTitle.cpp).
 #pragma once
 
 #include "TdmData.h"

@@ -194,8 +194,7 @@ void TfmBackupDatabase::bbBackupClick()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FillMissingGroupIDs();
     FillMissingChequeNums();
-    RepairStockLevels();
-    RepairAccountChains();
+    RepairKeptContents();
     {
         // Listed for the administrator, not changed.
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
