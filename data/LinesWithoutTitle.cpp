@@ -1,12 +1,14 @@
 #include "LinesWithoutTitle.h"
 
 #include "ErrorText.h"
+#include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Money.h"
 #include "PostingOptions.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
+#include "TdmDataShared.h"
 
 #include <QStringList>
 
@@ -67,19 +69,11 @@ int execCount(FbQuery* Query, const QString& Sql, int EntryID)
 
 } // namespace
 
-QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID)
+namespace {
+
+// The rows of a statement of EntryID, count, debit and credit units.
+QList<EntryWithoutTitle> readEntries(FbQuery* Query)
 {
-    const int decimals = PostingAmountDecimals();
-    const QString debit = Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals);
-    const QString credit = Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals);
-    Query->close();
-    Query->clearParams();
-    Query->setSql(QStringLiteral("select t.EntryID, count(*), %1, %2 from Trans t "
-                                 "where t.EntryID > :After "
-                                 "and not exists (select 1 from TransTitles tt where tt.EntryID = t.EntryID) "
-                                 "group by t.EntryID having %1 <> %2 order by t.EntryID")
-                      .arg(debit, credit));
-    Query->setParam(QStringLiteral("After"), AfterEntryID);
     Query->open();
     QList<EntryWithoutTitle> entries;
     for (Query->first(); !Query->eof(); Query->next()) {
@@ -91,11 +85,43 @@ QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID
         entries << e;
     }
     Query->close();
-    if (entries.isEmpty())
-        return entries;
+    return entries;
+}
+
+// Lines without a title and out of balance: "from Trans t [join] where ...
+// group by t.EntryID having ..." with From put in.
+QString withoutTitleSql(const QString& From, const QString& Where)
+{
+    const int decimals = PostingAmountDecimals();
+    const QString debit = Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals);
+    const QString credit = Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals);
+    return QStringLiteral("select t.EntryID, count(*), %1, %2 from %3 "
+                          "where %4 not exists (select 1 from TransTitles tt where tt.EntryID = t.EntryID) "
+                          "group by t.EntryID having %1 <> %2 order by t.EntryID")
+        .arg(debit, credit, From, Where);
+}
+
+void addNamesAndClosedAccounts(FbQuery* Query, QList<EntryWithoutTitle>& Entries)
+{
+    if (Entries.isEmpty())
+        return;
     const QStringList tables = namingTables(Query);
-    for (EntryWithoutTitle& e : entries)
+    for (EntryWithoutTitle& e : Entries) {
         e.Named = named(Query, tables, e.EntryID);
+        e.ClosedAccounts = TdmDataShared::ClosedAccountsRefusal(Query, e.EntryID);
+    }
+}
+
+} // namespace
+
+QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(withoutTitleSql(QStringLiteral("Trans t"), QStringLiteral("t.EntryID > :After and")));
+    Query->setParam(QStringLiteral("After"), AfterEntryID);
+    QList<EntryWithoutTitle> entries = readEntries(Query);
+    addNamesAndClosedAccounts(Query, entries);
     return entries;
 }
 
@@ -103,6 +129,10 @@ int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithout
 {
     FbTransaction* transaction = Query->transaction();
     try {
+        // The listing's snapshot ends here: the right and the lines are read
+        // as the database holds them now.
+        Query->close();
+        transaction->commit();
         if (!TSecurityClass(UserID, TSecurityClass::RoleOf(UserID, Query), Query).IsSysAdm()) {
             Error = NoRightText;
             transaction->rollbackQuietly();
@@ -110,17 +140,20 @@ int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithout
         }
 
         // What is removed now is what was listed: the same entries, still
-        // without a title, out of balance and named by nothing else.
+        // without a title, out of balance, named by nothing else and leaving
+        // no closed account with a balance. A close that another user
+        // commits from now on rewrites the account's lines, so the delete
+        // below meets it as a conflict.
         const QList<EntryWithoutTitle> now = EntriesWithoutTitle(Query);
         int expected = 0;
         int removed = 0;
         for (const EntryWithoutTitle& e : Entries) {
-            if (e.Named)
+            if (!e.removable())
                 continue;
             bool same = false;
             for (const EntryWithoutTitle& n : now)
                 same = same || (n.EntryID == e.EntryID && n.Lines == e.Lines && n.Debit == e.Debit
-                                && n.Credit == e.Credit && !n.Named);
+                                && n.Credit == e.Credit && n.removable());
             if (!same) {
                 Error = ChangedText;
                 transaction->rollbackQuietly();
@@ -140,7 +173,9 @@ int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithout
         transaction->commit();
         return removed;
     } catch (const std::exception& e) {
-        Error = ExceptionText(e);
+        // Met another user's change of those lines: changed since listed.
+        const auto* fb = dynamic_cast<const FbError*>(&e);
+        Error = fb && fb->isLockConflict() ? ChangedText : ExceptionText(e);
         Query->close();
         transaction->rollbackQuietly();
         return -1;
@@ -162,23 +197,97 @@ qint64 generatorValue(FbQuery* Query, const QString& Generator, qint64 Step)
 
 } // namespace
 
+namespace {
+
+// The marked entries (EntriesToCheck) whose lines stand without their title
+// and do not balance, read from the marks through the lines' index.
+QList<EntryWithoutTitle> markedEntriesWithoutTitle(FbQuery* Query)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(withoutTitleSql(
+        QStringLiteral("(select distinct c.EntryID from EntriesToCheck c) m join Trans t on t.EntryID = m.EntryID"),
+        QString()));
+    return readEntries(Query);
+}
+
+// Runs the statement; the number of rows it changed.
+qint64 execute(FbQuery* Query, const QString& Sql, const QVariantMap& Params = {})
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(Sql);
+    for (auto it = Params.begin(); it != Params.end(); ++it)
+        Query->setParam(it.key(), it.value());
+    Query->execSql();
+    return Query->rowsAffected();
+}
+
+} // namespace
+
 QString LinesWithoutTitleNotice()
 {
-    // Every login reads only the entries drawn since the check before the
-    // last one, through the lines' index, so that its cost follows the day's
-    // postings, not the journal's size; an entry still being written at one
-    // check is read again at the next. LinesCheckedGen keeps both marks: the
-    // older in its high 32 bits, the newer in its low ones. A value no entry
-    // number explains (two logins stepping it at once) starts over from the
-    // first entry. The backup's repair always reads the whole journal.
+    // A login reads the entries drawn since the check before the last one
+    // (through the lines' index; an entry still being written at one check
+    // is read again at the next) and the entries marked in EntriesToCheck by
+    // the changes that can leave older entries' lines without their title,
+    // so that its cost follows the day's postings and changes, not the
+    // journal's size. LinesCheckedGen keeps both marks: the older in its
+    // high 32 bits, the newer in its low ones. A value no entry number
+    // explains (two logins stepping it at once) starts over from the first
+    // entry. The entries told keep their marks, so that each login tells all
+    // there are, as the backup's repair lists them (it reads the whole
+    // journal).
     FbQuery* q = dmData->sqGeneral;
+    const bool marked = TdmDataShared::tableExists(q, QStringLiteral("EntriesToCheck"));
     const qint64 marks = generatorValue(q, QStringLiteral("LinesCheckedGen"), 0);
     const qint64 drawn = generatorValue(q, QStringLiteral("EntryIDGen"), 0);
     qint64 older = marks >> 32;
     qint64 newer = marks & 0xffffffffLL;
     if (marks < 0 || older > newer || newer > drawn)
         older = newer = 0;
-    const QList<EntryWithoutTitle> entries = EntriesWithoutTitle(q, older);
+    QList<EntryWithoutTitle> entries;
+    bool changed = false;
+    try {
+        entries = EntriesWithoutTitle(q, older);
+        if (marked) {
+            // The marks of entries that are sound now (a title, or lines
+            // that balance, or none) go; the entries told keep one, also
+            // those found among the ones drawn, whose marks move on.
+            const int decimals = PostingAmountDecimals();
+            changed = execute(q, QStringLiteral("delete from EntriesToCheck c where exists "
+                                      "(select 1 from TransTitles tt where tt.EntryID = c.EntryID) "
+                                      "or not exists (select 1 from Trans t where t.EntryID = c.EntryID "
+                                      "group by t.EntryID having %1 <> %2)")
+                           .arg(Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals),
+                                Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals))) > 0;
+            for (const EntryWithoutTitle& e : std::as_const(entries))
+                changed = execute(q, QStringLiteral("insert into EntriesToCheck (EntryID, MarkedIn) "
+                                          "select :E, current_transaction from RDB$DATABASE where not exists "
+                                          "(select 1 from EntriesToCheck c where c.EntryID = :E)"),
+                        {{QStringLiteral("E"), e.EntryID}}) > 0 || changed;
+            entries = markedEntriesWithoutTitle(q);
+        }
+    } catch (const FbError& e) {
+        // Another login removing the same marks at once: the statement is
+        // undone, the rest waits for the next commit, a later login tells.
+        q->close();
+        if (e.isLockConflict())
+            return QString();
+        throw;
+    }
+    // The marks are committed before the check's own marks move on past the
+    // entries they keep; nothing else of the pass is pending here (each step
+    // before has committed its work).
+    if (changed) {
+        try {
+            dmData->Commit();
+        } catch (const std::exception&) {
+            q->close();
+            dmData->SQLTransaction1->rollbackQuietly();
+            throw;
+        }
+    }
     generatorValue(q, QStringLiteral("LinesCheckedGen"), ((newer << 32) | drawn) - marks);
     if (entries.isEmpty())
         return QString();

@@ -23,23 +23,37 @@ struct EntryWithoutTitle
     // procedure's history, an instalment) names the entry: its lines are not
     // removed here.
     bool Named = false;
+    // Why removing the lines would leave a closed account holding a balance
+    // (the closed-account rule of TdmData::DeleteEntry); empty when it would not. Such lines
+    // are not removed here: a closed account keeps its lines.
+    QString ClosedAccounts;
+    // The lines may be removed here.
+    bool removable() const { return !Named && ClosedAccounts.isEmpty(); }
 };
 
 // Every such entry numbered above AfterEntryID (every one by default), by
 // EntryID, read through Query in its transaction. Errors pass.
 QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID = -1);
 
-// Removes the lines of Entries that still have no title, do not balance and
-// that no other record names, with the document links to those entries, in
-// one unit of work on Query's transaction, for the user UserID, whose role
-// must hold the system administrator's right (read now). Committed when
-// exactly the listed lines were removed; rolled back, with Error set, when
-// the right is missing, the lines changed meanwhile or the database failed.
-// Returns the number of lines removed, or -1.
+// Removes the lines of the removable Entries, with the document links to
+// those entries, in one unit of work on Query's transaction, for the user
+// UserID, whose role must hold the system administrator's right. The listing's
+// transaction is committed first: the right and the lines are read afresh,
+// and every removable entry must still be as listed (no title, the same
+// lines and sums, named by no other record, leaving no closed account with a
+// balance). Committed when exactly the listed lines were removed; rolled
+// back, with Error set, when the right is missing, the lines changed
+// meanwhile or the database failed. Returns the number of lines removed, or
+// -1.
 int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithoutTitle>& Entries, QString& Error);
 
 // The login's check, over the entries drawn since the check before the last
-// (the whole journal the first time): when there are such entries, the
-// notice the schema pass tells once in table Messages; empty when there are
-// none. Errors pass.
+// (the whole journal the first time) and the entries marked in
+// EntriesToCheck (where the table exists): when there are such entries, the
+// notice the schema pass tells once in table Messages, counting every entry
+// the backup's repair lists; empty when there are none. The marks of entries
+// sound again are removed and those of the entries told kept, committed in
+// the shared transaction when any changed (a failed commit is rolled back);
+// a lock conflict with another login doing the same leaves the notice to a
+// later login. Other errors pass.
 QString LinesWithoutTitleNotice();

@@ -60,6 +60,13 @@ const char* const kChosenAccountsTable = R"(CREATE GLOBAL TEMPORARY TABLE Chosen
     AccountID INTEGER NOT NULL,
     CONSTRAINT CHOSENACCOUNTS_PK PRIMARY KEY (SetNo, AccountID)) ON COMMIT DELETE ROWS)";
 
+// The entries the login's check reads beside those drawn since its last
+// checks, one row per entry and marking transaction (see the entries to check
+// below).
+const char* const kEntriesToCheckTable = R"(CREATE TABLE EntriesToCheck (
+    EntryID INTEGER NOT NULL,
+    MarkedIn BIGINT NOT NULL))";
+
 const char* const kTables[] = {
     // Ledger ---------------------------------------------------------------
     R"(CREATE TABLE Accounts (
@@ -81,6 +88,7 @@ const char* const kTables[] = {
 
     kAccountChainsTable,
     kChosenAccountsTable,
+    kEntriesToCheckTable,
 
     R"(CREATE TABLE Trans (
     TransID INTEGER NOT NULL,
@@ -743,6 +751,53 @@ BEGIN
   NEW.OpenID = IIF(NEW.Enabled = 0, NULL, NEW.AccountID);
 END)";
 
+// ---------------------------------------------------- entries to check
+//
+// The login tells the journal lines that stand without their entry's title
+// and do not balance. It reads the entries drawn since its checks before
+// (LinesCheckedGen) and the entries marked here: in the unit of work of
+// every change that can leave an entry's lines without their title (a line
+// deleted, moved or changed in amount, or added to an entry already checked,
+// while the entry has no title; a title deleted or renumbered while the
+// entry has lines), one row per entry and transaction. The login removes
+// the marks of entries that are sound again and keeps those of the entries
+// it tells, so that it tells what the backup's repair lists.
+#define ZELKAF_MARK_ENTRY                                                                                  \
+    "    IF (NOT EXISTS (SELECT 1 FROM EntriesToCheck c WHERE c.EntryID = :E AND c.MarkedIn = CURRENT_TRANSACTION)) THEN\n" \
+    "      INSERT INTO EntriesToCheck (EntryID, MarkedIn) VALUES (:E, CURRENT_TRANSACTION);\n"
+const char* const kEntriesToCheckTriggers[][2] = {
+    {"TRANS_TITLE_CHECK",
+     "CREATE TRIGGER TRANS_TITLE_CHECK FOR Trans ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS\n"
+     "DECLARE VARIABLE E INTEGER;\n"
+     "BEGIN\n"
+     "  IF (UPDATING) THEN\n"
+     "    IF (NEW.EntryID IS NOT DISTINCT FROM OLD.EntryID AND NEW.Debit IS NOT DISTINCT FROM OLD.Debit\n"
+     "        AND NEW.Credit IS NOT DISTINCT FROM OLD.Credit) THEN\n"
+     "      EXIT;\n"
+     "  E = OLD.EntryID;\n"
+     "  IF (NOT INSERTING AND E IS NOT NULL) THEN\n"
+     "    IF (NOT EXISTS (SELECT 1 FROM TransTitles t WHERE t.EntryID = :E)) THEN\n"
+     ZELKAF_MARK_ENTRY
+     "  E = NEW.EntryID;\n"
+     "  IF (NOT DELETING AND E IS NOT NULL) THEN\n"
+     "    IF (E <= BIN_AND(GEN_ID(LinesCheckedGen, 0), 4294967295)\n"
+     "        AND NOT EXISTS (SELECT 1 FROM TransTitles t WHERE t.EntryID = :E)) THEN\n"
+     ZELKAF_MARK_ENTRY
+     "END"},
+    {"TRANSTITLES_TITLE_CHECK",
+     "CREATE TRIGGER TRANSTITLES_TITLE_CHECK FOR TransTitles ACTIVE AFTER UPDATE OR DELETE POSITION 10 AS\n"
+     "DECLARE VARIABLE E INTEGER;\n"
+     "BEGIN\n"
+     "  IF (UPDATING) THEN\n"
+     "    IF (NEW.EntryID IS NOT DISTINCT FROM OLD.EntryID) THEN\n"
+     "      EXIT;\n"
+     "  E = OLD.EntryID;\n"
+     "  IF (EXISTS (SELECT 1 FROM Trans t WHERE t.EntryID = :E)) THEN\n"
+     ZELKAF_MARK_ENTRY
+     "END"},
+};
+#undef ZELKAF_MARK_ENTRY
+
 // ------------------------------------------------------ kept account chains
 //
 // Whether a user may see an account is decided per row by the statements
@@ -877,6 +932,7 @@ const char* const kIndexes[] = {
     // Journal lines: an entry's lines, an account's lines in time order (the
     // balance routines and statements), date ranges.
     "CREATE INDEX TRANS_ENTRYID_IDX ON Trans (EntryID)",
+    "CREATE INDEX ENTRIESTOCHECK_ENTRY_IDX ON EntriesToCheck (EntryID)",
     "CREATE INDEX TRANS_ACCOUNT_TIME_IDX ON Trans (AccountID, TransTime, TransID)",
     "CREATE INDEX TRANS_TRANSTIME_IDX ON Trans (TransTime)",
     // Journal pages run newest first: every entry, the entries of one amount
@@ -1055,6 +1111,8 @@ Built build()
         s << r.statement;
     for (const Schema::Routine& r : Schema::accountChainsRoutines())
         s << r.statement;
+    for (const Schema::Routine& r : Schema::entriesToCheckTriggers())
+        s << r.statement;
     for (const char* i : kIndexes)
         s << QString::fromLatin1(i);
     s << Schema::usersLoginIndexStatement();
@@ -1205,6 +1263,19 @@ QList<Routine> stockLevelsTriggers()
 {
     QList<Routine> triggers;
     for (const auto& t : kStockLevelsTriggers)
+        triggers << Routine{QString::fromLatin1(t[0]), QString::fromLatin1(t[1])};
+    return triggers;
+}
+
+QString entriesToCheckTableStatement()
+{
+    return QString::fromLatin1(kEntriesToCheckTable);
+}
+
+QList<Routine> entriesToCheckTriggers()
+{
+    QList<Routine> triggers;
+    for (const auto& t : kEntriesToCheckTriggers)
         triggers << Routine{QString::fromLatin1(t[0]), QString::fromLatin1(t[1])};
     return triggers;
 }

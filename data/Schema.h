@@ -100,6 +100,13 @@ QStringList stockLevelsRebuildStatements();
 Routine stockLevelsProcedure();
 QList<Routine> stockLevelsTriggers();
 
+// The entries the login's check for lines without their title reads beside
+// those drawn since its last checks (see Schema.cpp): the table, and the
+// triggers of Trans and TransTitles that mark an entry in the unit of work
+// of a change that can leave its lines without their title.
+constexpr const char* EntriesToCheckIndex = "ENTRIESTOCHECK_ENTRY_IDX";
+QString entriesToCheckTableStatement();
+QList<Routine> entriesToCheckTriggers();
 // The kept account chains (AccountChains, see TAccount::VisibleSql): each
 // account's chain up to the top level, kept by a trigger of Accounts in the
 // transaction of every insert, delete and move, through the procedure that

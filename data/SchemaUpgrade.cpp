@@ -11,6 +11,7 @@
 #include "FbTransaction.h"
 #include "Money.h"
 #include "PostingOptions.h"
+#include "RelationNumbers.h"
 #include "TGroup.h"
 #include "TUser.h"
 #include "TdmData.h"
@@ -135,7 +136,15 @@ void failed(const UpgradeStep& S, const std::exception& e, Pass& P)
             P.waiting << S.Name;
         return;
     }
-    showError(S.failureText() + ExceptionText(e));
+    // Table numbers that a killed creation left and that could not be
+    // passed: the message says what mends the database.
+    QString wayOut;
+    try {
+        if (StaleRelationNumbersAhead())
+            wayOut = StaleRelationNumbersWayOut();
+    } catch (const std::exception&) {
+    }
+    showError(S.failureText() + ExceptionText(e) + wayOut);
     if (S.Told == UpgradeStep::Tells::Notice)
         openBox(P);
 }

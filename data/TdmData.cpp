@@ -334,6 +334,8 @@ void TdmData::Commit()
 {
     if (!SQLTransaction1->isActive())
         return;
+    if (beforeCommitForTest)
+        beforeCommitForTest();
     SQLTransaction1->commit();
     if (afterCommitForTest)
         afterCommitForTest();

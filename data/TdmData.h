@@ -96,9 +96,12 @@ public:
     // Commits the shared transaction when it is active; the commit closes every
     // data set open on it. Errors pass to the caller.
     void Commit();
-    // For tests: called after each commit of Commit (unset: nothing). A test
-    // that throws from it stops the caller there, as a program stopped just
-    // after that commit.
+    // For tests: called before and after each commit of Commit (unset:
+    // nothing). A test that throws from the latter stops the caller there, as
+    // a program stopped just after that commit; a test program that runs the
+    // program's work in a process of its own says in the former when a
+    // commit begins.
+    std::function<void()> beforeCommitForTest;
     std::function<void()> afterCommitForTest;
     // True when table TableName has the column FieldName (names compared
     // upper-cased), read from the catalogue. Errors pass to the caller.

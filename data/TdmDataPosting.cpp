@@ -662,6 +662,11 @@ QString closedAccountsRefusalNow(FbConnection* Connection, int EntryID)
 
 } // namespace
 
+QString TdmDataShared::ClosedAccountsRefusal(FbQuery* Query, int EntryID)
+{
+    return closedAccountsRefusal(Query, EntryID);
+}
+
 bool TdmData::EntryDeletedMeanwhile(int EntryID)
 {
     try {

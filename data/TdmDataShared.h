@@ -1,5 +1,6 @@
 // Helpers that several of the TdmData*.cpp files share; private to the data
-// module's TdmData files.
+// module's TdmData files and the journal's repair beside them
+// (LinesWithoutTitle.cpp).
 #pragma once
 
 #include "TdmData.h"
@@ -131,5 +132,12 @@ inline void failWrite(TdmData& Data, const std::exception& e, const QString& Loc
     Data.sqGeneral->close();
     Data.SQLTransaction1->rollbackQuietly();
 }
+
+// Why removing the lines of the entry would leave a closed account holding
+// a balance: one line for each closed account on which they do not balance
+// (in smallest units), read through Query in its transaction; empty when
+// there is none. Errors pass. (Also the backup's repair of lines without
+// their title applies it.)
+QString ClosedAccountsRefusal(FbQuery* Query, int EntryID);
 
 } // namespace TdmDataShared

@@ -14,6 +14,7 @@
 #include "Money.h"
 #include "PasswordDigest.h"
 #include "PostingOptions.h"
+#include "RelationNumbers.h"
 #include "Schema.h"
 #include "TdmData.h"
 #include "UpgradeRun.h"
@@ -248,6 +249,25 @@ bool routineExists(const Schema::Routine& Routine)
 {
     return Routine.statement.startsWith(QLatin1String("CREATE TRIGGER")) ? TriggerExists(Routine.name)
                                                                          : ProcedureExists(Routine.name);
+}
+
+// ------------------------------------------------------ table numbers
+
+// A creation killed inside its commit left pages under the table number the
+// database hands out next (RelationNumbers.h), and every later creation
+// would meet them: before any step creates a table, the next number is
+// moved past them. When the attempts run out nothing is shown here: the
+// creation that fails says what mends the database.
+UpgradeStep passesStaleTableNumbers()
+{
+    UpgradeStep s;
+    s.Name = QStringLiteral("تجاوز أرقام الجداول التي تركها إنشاء جدول توقف");
+    s.Done = RelationNumbersPassed;
+    s.Work = [] {
+        PassStaleRelationNumbers();
+        return QString();
+    };
+    return s;
 }
 
 // ------------------------------------------------------ Users.Password
@@ -753,6 +773,54 @@ UpgradeStep countsClosedAccountsHoldingBalance()
     return s;
 }
 
+// The entries the login's check reads beside those drawn since its last
+// checks (Schema::entriesToCheckTriggers), where TransTitles and the check's
+// generator are there: the table, committed before anything names it; then
+// in one unit of work its index and the triggers made, switched on or
+// replaced. Done means the marks whole: wherever a trigger was missing, off
+// or not ours, changes went unmarked meanwhile, so the same unit sets the
+// check's own marks back and its next run reads the whole journal once.
+QList<UpgradeStep> keepsEntriesToCheck()
+{
+    const QString name = QStringLiteral("إضافة جدول القيود التي تفحص سطورها");
+    const auto needs = [] {
+        return TableExists(QStringLiteral("Trans")) && TableExists(QStringLiteral("TransTitles"))
+               && GeneratorExists(QStringLiteral("LinesCheckedGen"));
+    };
+    const QString index = QString::fromLatin1(Schema::EntriesToCheckIndex);
+    const auto triggersCurrent = [] {
+        const QList<Schema::Routine> triggers = Schema::entriesToCheckTriggers();
+        return std::all_of(triggers.cbegin(), triggers.cend(),
+                           [](const Schema::Routine& t) { return routineState(t, true) == RoutineState::Current; });
+    };
+
+    UpgradeStep table =
+        makes(name, {{noTable(QStringLiteral("EntriesToCheck")), Schema::entriesToCheckTableStatement()}});
+    table.Needs = needs;
+
+    UpgradeStep marks;
+    marks.Name = name;
+    marks.Needs = needs;
+    marks.Done = [index, triggersCurrent] { return IndexExists(index) && triggersCurrent(); };
+    marks.Work = [index, triggersCurrent] {
+        return wholeUnit([index, triggersCurrent] {
+            for (const Schema::IndexDef& i : Schema::indexes())
+                if (i.name == index)
+                    runStatements({{noIndex(index), i.statement}});
+            if (!triggersCurrent()) {
+                dmData->IBConnection1->executeImmediate(QStringLiteral("SET GENERATOR LinesCheckedGen TO 0"));
+                for (const Schema::Routine& trigger : Schema::entriesToCheckTriggers()) {
+                    const QString sql = triggerMending(trigger);
+                    if (!sql.isEmpty())
+                        dmData->IBConnection1->executeImmediate(sql);
+                }
+            }
+            return QString();
+        });
+    };
+    return {table, marks};
+}
+
 UpgradeStep checksLinesWithoutTitle()
 {
     UpgradeStep s;
@@ -854,6 +922,7 @@ QList<UpgradeStep> makeUpgradeSteps()
 {
     using Tells = UpgradeStep::Tells;
     QList<UpgradeStep> steps;
+    steps << passesStaleTableNumbers();
     steps << addsColumn(QStringLiteral("CreditDebitType"), QStringLiteral("Accounts"),
                         QStringLiteral("ALTER TABLE ACCOUNTS ADD CreditDebitType VARCHAR(1) default 'B'"), Tells::Notice,
                         QStringLiteral("تمت إضافة طبيعة الحساب في جدول الحسابات"));
@@ -938,6 +1007,7 @@ QList<UpgradeStep> makeUpgradeSteps()
     steps << countsClosedAccountsHoldingBalance();
     steps << makes(QStringLiteral("إضافة مولد فحص سطور القيود"),
                    {{noGenerator(QStringLiteral("LinesCheckedGen")), QStringLiteral("create generator LinesCheckedGen")}});
+    steps << keepsEntriesToCheck();
     steps << checksLinesWithoutTitle();
     steps << makes(QStringLiteral("إضافة الجدول EMAILS"),
                    {{noTable(QStringLiteral("EMAILS")),

@@ -60,6 +60,7 @@ const QString AttachmentOtherHostLine = QStringLiteral(
 const QString LinesWithoutTitleLine = QStringLiteral("سطور قيود بلا عنوان وغير متوازنة:");
 const QString EntryWithoutTitleLine = QStringLiteral("قيد رقم %1: %2 سطر، مدين %3، دائن %4");
 const QString NamedEntryPart = QStringLiteral(" (يذكره سجل آخر، لا يحذف من هنا)");
+const QString ClosedAccountEntryPart = QStringLiteral(" (حذفه يترك لحساب مغلق رصيداً، لا يحذف من هنا)");
 const QString RemoveLinesQuestion = QStringLiteral(
     "في دفتر اليومية %1 سطر بلا عنوان قيد وغير متوازنة (مبينة في السجل).\nهل تريد حذفها؟");
 const QString LinesKeptLine = QStringLiteral("لم يتم حذف سطور القيود التي بلا عنوان");
@@ -262,12 +263,14 @@ void TfmBackupDatabase::removeLinesWithoutTitle()
     log(LinesWithoutTitleLine);
     for (const EntryWithoutTitle& e : entries) {
         lines += e.Lines;
-        if (!e.Named)
+        if (e.removable())
             removable += e.Lines;
         log(EntryWithoutTitleLine.arg(e.EntryID)
                 .arg(e.Lines)
                 .arg(Money::PlainUnits(e.Debit, decimals), Money::PlainUnits(e.Credit, decimals))
-            + (e.Named ? NamedEntryPart : QString()));
+            + (e.Named ? NamedEntryPart : e.ClosedAccounts.isEmpty() ? QString() : ClosedAccountEntryPart));
+        if (!e.Named && !e.ClosedAccounts.isEmpty())
+            log(e.ClosedAccounts);
     }
     if (removable == 0)
         return;

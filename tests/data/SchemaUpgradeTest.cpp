@@ -1,6 +1,8 @@
 #include "SchemaUpgrade.h"
 
+#include "AppPaths.h"
 #include "AppTest.h"
+#include "ConnFile.h"
 #include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -9,8 +11,13 @@
 #include "TdmData.h"
 #include "TestDatabase.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -162,8 +169,12 @@ const std::vector<UpgradeCase>& upgradeCases()
     static const std::vector<UpgradeCase> cases = {
         {"Accounts.CreditDebitType", {"alter table Accounts drop CreditDebitType"},
          QStringLiteral("تمت إضافة طبيعة الحساب في جدول الحسابات")},
-        {"TransTitles", {"drop table TransTitles"}, QStringLiteral("تمت إضافة جدول عناوين القيود")},
-        {"TransTitles and GenTransNum", {"drop table TransTitles", "drop generator GenTransNum"},
+        {"TransTitles",
+         {"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK", "drop table TransTitles"},
+         QStringLiteral("تمت إضافة جدول عناوين القيود")},
+        {"TransTitles and GenTransNum",
+         {"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK", "drop table TransTitles",
+          "drop generator GenTransNum"},
          QStringLiteral("تمت إضافة جدول عناوين القيود")},
         // The voucher-number generator is already there: only the column is added.
         {"TransTitles.Num", {"drop index TRANSTITLES_NUM_IDX", "alter table TransTitles drop Num"},
@@ -227,6 +238,10 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"ACCOUNTS_OPEN switched off", {"alter trigger ACCOUNTS_OPEN inactive"}, {}},
         {"ACCOUNTS_CHAINS switched off", {"alter trigger ACCOUNTS_CHAINS inactive"}, {}},
         {"AccountChains copy key", chainsCopyKeyRemoval(), {}},
+        {"EntriesToCheck",
+         {"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck"},
+         {}},
+        {"TRANS_TITLE_CHECK switched off", {"alter trigger TRANS_TITLE_CHECK inactive"}, {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
@@ -606,7 +621,8 @@ TEST_F(SchemaUpgradeTest, ClosedAccountsHoldingABalanceAreCountedOnceAndListedUn
     conn->transaction()->commit();
     // Closed as the older release let it, the lines' marks with them.
     remove({"update Trans set OpenAccountID = null where AccountID in (2, 3, 4)",
-            "update Accounts set Enabled = 0 where AccountID in (2, 3, 4)", "drop generator LinesCheckedGen"});
+            "update Accounts set Enabled = 0 where AccountID in (2, 3, 4)", "drop trigger TRANS_TITLE_CHECK",
+            "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck", "drop generator LinesCheckedGen"});
     start();
     pass();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
@@ -1293,4 +1309,125 @@ TEST_P(UpgradeEnginesTest, PostingsWorkWhileTheStepThatAddsTheLinesMarkIsHeldBac
               (QStringList{"1|2|1", "2|2|1"}));
     EXPECT_TRUE(dmData->DisableAccount(2, QStringLiteral("2"))) << dmData->LastError.toStdString();
     dmData->SQLTransaction1->rollbackQuietly();
+
+// ------------------------------------------- a first login killed
+
+namespace {
+
+// The child's line before the commit that creates the chains' table.
+const QByteArray ChainsCommitLine = "CHAINS COMMIT";
+
+// Table numbers the catalogue hands out next that pages already name.
+const QString StaleNumbersSql = QStringLiteral(
+    "select count(*) from RDB$PAGES p where p.RDB$RELATION_ID >= (select d.RDB$RELATION_ID from RDB$DATABASE d)");
+
+} // namespace
+
+// A first login's pass over an older database, run by a process of its own
+// (this test program, the entry below) and killed with SIGKILL at moments
+// from the start of the commit that creates the chains' table to its end.
+// The embedded engine dies with the process and, killed inside that commit,
+// leaves pages under the table number the catalogue hands out next; the
+// server, which abandons the commit of a client that is gone, may leave the
+// same. The next login, in this process, finishes the upgrade: no message,
+// the current schema, every chain.
+TEST_P(UpgradeEnginesTest, AFirstLoginKilledWhileItCreatesTheChainsTableIsFinishedByTheNextLogin)
+{
+    // Killed once the child is at that commit, after Delay milliseconds.
+    auto runChild = [&](int Delay) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELKAF_UPGRADE_CHILD_FOLDER"), db->folder());
+        env.insert(QStringLiteral("ZELKAF_UPGRADE_CHILD_DATABASE"), db->databaseName());
+        env.insert(QStringLiteral("ZELKAF_UPGRADE_CHILD_USER"), db->userName());
+        env.insert(QStringLiteral("ZELKAF_UPGRADE_CHILD_PASSWORD"), db->password());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=UpgradeInAProcessOfItsOwn.DISABLED_FirstLogin")});
+        EXPECT_TRUE(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains(ChainsCommitLine) && child.state() != QProcess::NotRunning) {
+            if (child.waitForReadyRead(60000))
+                out += child.readAllStandardOutput();
+            else
+                break;
+        }
+        EXPECT_TRUE(out.contains(ChainsCommitLine)) << out.toStdString();
+        QThread::usleep(ulong(Delay) * 1000);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(60000);
+    };
+
+    int leftStale = 0;
+    for (int delay : {25, 60, 150, 400}) {
+        SCOPED_TRACE("killed " + std::to_string(delay) + " ms into the commit");
+        TearDown();
+        SetUp();
+        remove(accountChainsRemoval());
+        for (const char* sql : ChartRows)
+            exec(conn, QString::fromLatin1(sql));
+        conn->transaction()->commit();
+        conn->close();
+
+        runChild(delay);
+        conn->open();
+        // The server drops the killed program's attachment when it sees it
+        // gone; a user starts the program again after that.
+        for (int wait = 0; wait < 100 && scalar(conn, QStringLiteral("select count(*) from MON$ATTACHMENTS "
+                                                                     "where MON$SYSTEM_FLAG = 0")).toInt() > 1;
+             ++wait) {
+            conn->transaction()->commit();
+            QThread::msleep(100);
+        }
+        if (scalar(conn, StaleNumbersSql).toInt() > 0)
+            ++leftStale;
+        conn->transaction()->commit();
+
+        start();
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(catalogue(*db), current);
+        EXPECT_EQ(chains(db->connect().get()), ChartChains);
+        EXPECT_EQ(scalar(conn, StaleNumbersSql).toInt(), 0);
+        conn->transaction()->commit();
+        if (HasFailure())
+            break;
+    }
+    // The server may finish the commit of a client that is gone instead.
+    if (GetParam() == Mode::Embedded) {
+        EXPECT_GT(leftStale, 0) << "no kill fell inside the commit";
+    }
+}
+
+// The first login's pass over the database the environment names, for the
+// test above: before the commit that creates the chains' table it says so
+// on the standard output at once.
+TEST(UpgradeInAProcessOfItsOwn, DISABLED_FirstLogin)
+{
+    const QString folder = qEnvironmentVariable("ZELKAF_UPGRADE_CHILD_FOLDER");
+    ASSERT_FALSE(folder.isEmpty());
+    AppPaths::setForTest(folder);
+    WriteConnFile(qEnvironmentVariable("ZELKAF_UPGRADE_CHILD_USER") + QLatin1Char('\\')
+                  + qEnvironmentVariable("ZELKAF_UPGRADE_CHILD_PASSWORD"));
+    dmData = new TdmData();
+    dmData->SetDatabase(qEnvironmentVariable("ZELKAF_UPGRADE_CHILD_DATABASE"));
+    dmData->IBConnection1->open();
+    dmData->beforeCommitForTest = [] {
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        // A table created in this transaction has its number at the commit.
+        q.setSql(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'ACCOUNTCHAINS' "
+                                "and RDB$RELATION_ID is null"));
+        q.open();
+        if (!q.isEmpty()) {
+            std::fputs(ChainsCommitLine.constData(), stdout);
+            std::fputs("\n", stdout);
+            std::fflush(stdout);
+        }
+        q.close();
+    };
+    RunSchemaUpgrade({});
+    delete dmData;
+    dmData = nullptr;
 }

@@ -1116,13 +1116,79 @@ INSTANTIATE_TEST_SUITE_P(Modes, BackupRestoreTest, ::testing::Values(Mode::Embed
                              return info.param == Mode::Server ? std::string("Server") : std::string("Embedded");
                          });
 
-// The login's check reads only what was posted since the check before the
-// last: lines lost after two logins are still told at the next one, and
-// lines older than both marks are left to the backup's repair.
-TEST_P(BackupRestoreTest, TheLoginsCheckFindsLinesLostSinceItsLastChecks)
+// The repair's removal of lines without their title keeps the lines whose
+// removal would leave a closed account holding a balance (listed, with the
+// account), and decides on what the database holds when the administrator
+// agrees: lines that another user gave a title after the listing stay.
+TEST_P(BackupRestoreTest, TheRemovalKeepsAClosedAccountsLinesAndDecidesOnAFreshRead)
+{
+    testdb::addAccount(conn, 4, 9, 1, QStringLiteral("14"), QStringLiteral("Old box"));
+    const QString insert = QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, "
+                                          "UserName, TransType) values ('2026-02-01 10:00:00', %1, 'lost', 'boss', 1)");
+    for (const char* values : {"4, 5, 0, 950", "3, 0, 2, 950", "1, 7, 0, 951"})
+        exec(conn, insert.arg(QString::fromLatin1(values)));
+    conn->transaction()->commit();
+    // The account's own entry brings it to nothing, and it is closed.
+    const int id = dmData->GetNewEntryID();
+    ASSERT_TRUE(dmData->AddTrans(4, id, 1, QStringLiteral("c"), 5, 0, QDateTime()));
+    ASSERT_TRUE(dmData->AddTrans(3, id, 1, QStringLiteral("d"), 0, 5, QDateTime()));
+    ASSERT_TRUE(dmData->AddTransTitle(id, -1, QStringLiteral("t"), 1, 0, 5, QDateTime(), QString()));
+    ASSERT_TRUE(dmData->CheckEntry(id, true));
+    ASSERT_TRUE(dmData->DisableAccount(4, QStringLiteral("14"))) << dmData->LastError.toStdString();
+    dmData->Commit();
+    auto lines = [&] {
+        conn->transaction()->commit();
+        return rows(conn, QStringLiteral("select EntryID, count(*) from Trans where EntryID >= 950 and EntryID < 1000 "
+                                         "group by EntryID order by EntryID"));
+    };
+    auto closedBalance = [&] {
+        conn->transaction()->commit();
+        return scalar(conn, QStringLiteral("select sum(cast(round(Debit * 100) as bigint)) - "
+                                           "sum(cast(round(Credit * 100) as bigint)) from Trans where AccountID = 4"))
+            .toLongLong();
+    };
+    ASSERT_EQ(closedBalance(), 0);
+
+    prompts->answerQuestion(true);
+    backupTo(inFolder(QStringLiteral("closed-kept")));
+    const QStringList log = logLines(fmBackupDatabase->Memo1);
+    EXPECT_TRUE(log.contains(QStringLiteral("قيد رقم 950: 2 سطر، مدين 5.00، دائن 2.00 "
+                                            "(حذفه يترك لحساب مغلق رصيداً، لا يحذف من هنا)")))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("الحساب \"Old box\" مغلق، وحذف حركاته أو نقلها يترك له رصيداً: لا "
+                                            "يُحذف القيد ولا يُعدَّل إلا بعد فتح الحساب")))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("تم حذف 1 سطر من سطور القيود التي بلا عنوان")))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("950|2")});
+    EXPECT_EQ(closedBalance(), 0);
+
+    // Listed, then given a title by another user before the removal: the
+    // removal reads afresh and removes nothing.
+    exec(conn, insert.arg(QStringLiteral("1, 3, 0, 952")));
+    conn->transaction()->commit();
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    dmData->Commit();
+    const QList<EntryWithoutTitle> listing = EntriesWithoutTitle(&q);
+    ASSERT_EQ(listing.size(), 2);
+    auto other = db->connect();
+    exec(other.get(), QStringLiteral("insert into TransTitles (EntryID, Title) values (952, 'found')"));
+    other->transaction()->commit();
+    QString error;
+    EXPECT_EQ(RemoveLinesWithoutTitle(&q, 500, listing, error), -1);
+    EXPECT_EQ(error, QStringLiteral("تغيرت سطور القيود التي بلا عنوان منذ عرضها، لم يتم حذف شيء. أعد المحاولة"));
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("950|2"), QStringLiteral("952|1")}));
+}
+
+// The login's check tells the lines without their entry's title as the
+// backup's repair lists them, however old their entry: lines added by
+// another user to an entry below both of its marks, an older release's
+// balanced entry without a title that loses a line, and lines lost after
+// its last checks are all counted, and an entry mended is counted no more.
+TEST_P(BackupRestoreTest, TheLoginsCheckTellsEveryEntryTheRepairLists)
 {
     const QString insert = QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, "
-                                          "UserName, TransType) values ('2026-02-01 10:00:00', 1, 7.50, 0, %1, "
+                                          "UserName, TransType) values ('2026-02-01 10:00:00', 1, %2, 0, %1, "
                                           "'lost', 'boss', 1)");
     auto drawEntry = [&] {
         const qint64 id = scalar(conn, QStringLiteral("select gen_id(EntryIDGen, 1) from RDB$DATABASE")).toLongLong();
@@ -1137,24 +1203,63 @@ TEST_P(BackupRestoreTest, TheLoginsCheckFindsLinesLostSinceItsLastChecks)
     };
     auto notices = [&] {
         conn->transaction()->commit();
-        return rows(conn, QStringLiteral("select MsgText from Messages"));
+        return rows(conn, QStringLiteral("select MsgText from Messages order by MessageID"));
     };
+    auto notice = [](int Lines, int Entries) {
+        return QStringLiteral("في دفتر اليومية %1 سطراً في %2 قيداً بلا عنوان وغير متوازنة؛ تعرضها نافذة النسخ "
+                              "اﻹحتياطي بمجاميعها ويمكن لمدير النظام حذفها منها")
+            .arg(Lines)
+            .arg(Entries);
+    };
+    // What the backup's repair lists: lines, entries.
+    auto listed = [&] {
+        FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+        dmData->Commit();
+        int lines = 0;
+        const QList<EntryWithoutTitle> entries = EntriesWithoutTitle(&q);
+        for (const EntryWithoutTitle& e : entries)
+            lines += e.Lines;
+        return std::make_pair(lines, int(entries.size()));
+    };
+
+    // An older release's entry without its title, balanced.
+    const qint64 older = drawEntry();
+    exec(conn, QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, "
+                              "TransType) values ('2025-02-01 10:00:00', 2, 4, 0, %1, 'old', 'boss', 1)")
+                   .arg(older));
+    exec(conn, QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, "
+                              "TransType) values ('2025-02-01 10:00:00', 3, 0, 4, %1, 'old', 'boss', 1)")
+                   .arg(older));
     const qint64 early = drawEntry();
     for (int i = 0; i < 3; ++i)
         login();
     EXPECT_TRUE(notices().isEmpty());
 
-    // Lost before the last two checks: below both marks, no login reads it.
-    exec(conn, insert.arg(early));
-    conn->transaction()->commit();
+    // Another user's work below both marks: three lines added to an early
+    // entry, and the older entry loses its debit.
+    auto other = db->connect();
+    for (const char* amount : {"7.50", "1", "2"})
+        exec(other.get(), insert.arg(early).arg(QLatin1String(amount)));
+    exec(other.get(), QStringLiteral("delete from Trans where EntryID = %1 and Debit > 0").arg(older));
+    other->transaction()->commit();
     login();
-    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_EQ(listed(), std::make_pair(4, 2));
+    EXPECT_EQ(notices(), QStringList{notice(4, 2)});
 
-    // Lost after them: the next login tells it.
-    exec(conn, insert.arg(drawEntry()));
-    conn->transaction()->commit();
+    // Lines lost after the last checks come on top.
+    const qint64 late = drawEntry();
+    for (const char* amount : {"3", "4"})
+        exec(other.get(), insert.arg(late).arg(QLatin1String(amount)));
+    other->transaction()->commit();
+    for (int i = 0; i < 3; ++i)
+        login();
+    EXPECT_EQ(listed(), std::make_pair(6, 3));
+    EXPECT_EQ(notices(), (QStringList{notice(4, 2), notice(6, 3)}));
+
+    // The early entry gets its title from another user: counted no more.
+    exec(other.get(), QStringLiteral("insert into TransTitles (EntryID, Title) values (%1, 'found')").arg(early));
+    other->transaction()->commit();
     login();
-    EXPECT_EQ(notices(), QStringList{QStringLiteral(
-                             "في دفتر اليومية 1 سطراً في 1 قيداً بلا عنوان وغير متوازنة؛ تعرضها نافذة النسخ "
-                             "اﻹحتياطي بمجاميعها ويمكن لمدير النظام حذفها منها")});
+    EXPECT_EQ(listed(), std::make_pair(3, 2));
+    EXPECT_EQ(notices(), (QStringList{notice(4, 2), notice(6, 3), notice(3, 2)}));
 }
