@@ -26,6 +26,7 @@
 #include "TfmMain.h"
 #include "TfmTransactions.h"
 #include "UsageReport.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -286,6 +287,7 @@ void TfmChequesMod::buildWindow()
     connect(cxOrigBanks, &QCheckBox::clicked, this, [this] { cxOrigBanksClick(); });
     connect(cxClient, &QCheckBox::toggled, this, [this] { cxClientChange(); });
     connect(bbSelectAccount, &QPushButton::clicked, this, [this] { bbSelectAccountClick(); });
+    OpenPickerByKey(cxClient, bbSelectAccount);
     connect(edSearch, &QLineEdit::textChanged, this, [this] { edSearchChange(); });
     connect(sgCheques, &QTableWidget::itemSelectionChanged, this, [this] { sgChequesClick(); });
     connect(sgCheques->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { sgChequesScrolled(v); });

@@ -14,6 +14,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmChangePass.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -127,6 +128,7 @@ TfmAddUser::TfmAddUser(QWidget* parent)
     connect(bbAdd, &QPushButton::clicked, this, &TfmAddUser::bbAddClick);
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(bbSelectAccount, &QPushButton::clicked, this, &TfmAddUser::bbSelectAccountClick);
+    OpenPickerByKey(edCashAccount, bbSelectAccount);
     connect(bbResetPassword, &QPushButton::clicked, this, &TfmAddUser::bbResetPasswordClick);
 
     try {

@@ -45,6 +45,7 @@
 #include "TfmMain.h"
 #include "TfmSelectDay.h"
 #include "TextLimit.h"
+#include "PickerKey.h"
 
 #include <QLocale>
 #include <cmath>
@@ -428,6 +429,7 @@ void TfmConfig::buildForm()
         QLineEdit* edit = target.first;
         const QString caption = target.second;
         connect(button, &QPushButton::clicked, this, [this, edit, caption] { SelectAccount(edit, caption); });
+        OpenPickerByKey(edit, button);
     }
 
     // Until a Config row is read the boxes show the defaults of the

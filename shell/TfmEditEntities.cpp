@@ -10,6 +10,7 @@
 #include "Prompts.h"
 #include "ReadingOrder.h"
 #include "TdmData.h"
+#include "PickerKey.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -128,6 +129,7 @@ TfmEditEntities::TfmEditEntities(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 
     connect(bbBrowse, &QPushButton::clicked, this, &TfmEditEntities::bbBrowseClick);
+    OpenPickerByKey(edDatabase, bbBrowse);
     connect(bbSave, &QPushButton::clicked, this, &TfmEditEntities::bbSaveClick);
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (QLineEdit* e : {edServer, edFirebirdUser})

@@ -966,7 +966,8 @@ TEST_F(AccountMaintenanceTest, PrintedSheetAndChartAreLaidOut)
 
 // The accounts grid from the keyboard alone: a new row that holds only what
 // the program filled in (its id and defaults) is not followed by another,
-// goes with Escape, and Ctrl+Tab leaves the grid for the save button.
+// goes with Escape, a new row typed into goes with Escape too, Ctrl+Tab
+// leaves the grid for the save button and Enter there saves, as Space does.
 TEST_F(AccountMaintenanceTest, AccountsGridIsWorkedFromTheKeyboardAlone)
 {
     ScopedScriptedPrompts prompts;
@@ -993,7 +994,10 @@ TEST_F(AccountMaintenanceTest, AccountsGridIsWorkedFromTheKeyboardAlone)
         {"\u2193", 13, newRow},               // Down on the last row: a new row
         {"\u2193\u2380", 13, newRow},         // not followed by another while empty
         {"\u238b", 12, QStringLiteral("11,%1").arg(code)},   // Escape: gone
-        {"\u2193D2", 13, newRow},             // typed into
+        {"\u2193D9\t", 13, QStringLiteral("12,%1").arg(code + 1)},   // typed into
+        // Escape: the cell Tab opened is left, then the row goes with what it holds.
+        {"\u238b\u238b", 12, QStringLiteral("11,%1").arg(code + 1)},
+        {"\u2193\u21e4D2", 13, newRow},         // typed into
         {"\u2193", 14, QStringLiteral("13,%1").arg(code)},   // then another row
         {"\u2191", 13, newRow},               // the empty one left with Up: gone
     };
@@ -1003,8 +1007,18 @@ TEST_F(AccountMaintenanceTest, AccountsGridIsWorkedFromTheKeyboardAlone)
         EXPECT_EQ(at(), step.at) << step.keys;
     }
     EXPECT_EQ(m->index(12, code).data().toString(), QStringLiteral("D2"));
+    const int parent = m->columnOf(QStringLiteral("PARENTACCOUNTID"));
+    const int name = m->columnOf(QStringLiteral("ACCOUNTNAME"));
+    ASSERT_EQ(parent, code + 1);
+    ASSERT_EQ(name, code + 2);
+    typeAhead(QStringLiteral("\t12\tTyped"));
     typeAhead(QStringLiteral("\u2303\t"));
     EXPECT_EQ(QApplication::focusWidget(), w->bbSave);
+    typeAhead(QStringLiteral("\n"));
+    EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    auto other = db->connect();
+    EXPECT_EQ(testdb::rows(other.get(), QStringLiteral("select AccountName, ParentAccountID from Accounts where Code = 'D2'")),
+              QStringList{QStringLiteral("Typed|12")});
 }
 
 TEST_F(AccountMaintenanceTest, AccountsGridAddsChangesAndDeletesRowsAndRefusesABrokenChart)
