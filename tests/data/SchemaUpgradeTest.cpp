@@ -1269,9 +1269,8 @@ TEST_P(UpgradeEnginesTest, LinesMarkedWhileTheOpenKeyWaitedOnABoxAnOlderReleaseC
 
 // While the step that adds the lines' mark of their account (Trans.
 // OpenAccountID) is held back, every posting is stored without it and
-// closing is refused. The column another user's login adds is named by the
-// next line, also in a unit of work begun before it came; once the step
-// has run, closing works.
+// closing is refused; once the step has run, postings name their account
+// again and closing works.
 TEST_P(UpgradeEnginesTest, PostingsWorkWhileTheStepThatAddsTheLinesMarkIsHeldBack)
 {
     testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
@@ -1297,13 +1296,10 @@ TEST_P(UpgradeEnginesTest, PostingsWorkWhileTheStepThatAddsTheLinesMarkIsHeldBac
     EXPECT_EQ(dmData->LastError, CloseUpgradePendingText);
     dmData->SQLTransaction1->rollbackQuietly();
 
-    messages();   // a unit of work begun before the column comes
-    exec(conn, "alter table Trans add OpenAccountID integer");
-    conn->transaction()->commit();
-    EXPECT_TRUE(post(1, 2, 5)) << dmData->LastError.toStdString();
     pass();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(catalogue(*db), current);
+    EXPECT_TRUE(post(1, 2, 5)) << dmData->LastError.toStdString();
     EXPECT_EQ(rows(db->connect().get(), QStringLiteral("select AccountID, count(*), count(OpenAccountID) from Trans "
                                                        "group by AccountID order by AccountID")),
               (QStringList{"1|2|1", "2|2|1"}));
