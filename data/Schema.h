@@ -116,9 +116,25 @@ QStringList accountChainsCopyKeyStatements();
 // The accounts chosen for a report, within the transaction (ChosenAccounts,
 // see ChosenAccounts.h).
 QString chosenAccountsTableStatement();
-// ACCOUNTCHAINS_MEND (ROOT), ACCOUNTCHAINS_REBUILD and the trigger
-// ACCOUNTS_CHAINS, in the order they are made.
+// ACCOUNTCHAINS_MEND (ROOT), ACCOUNTCHAINS_REBUILD, the trigger
+// ACCOUNTS_CHAINS and the trigger ACCOUNTCHAINS_WATCH, which clears the
+// chains' mark in KeptMarks whenever anything else writes them, in the
+// order they are made.
 QList<Routine> accountChainsRoutines();
+// KeptMarks: per kept thing (row "ACCOUNTCHAINS"), whether it is whole.
+QString keptMarksTableStatement();
+constexpr const char* ChainsMark = "ACCOUNTCHAINS";
+
+// The kept entry views (TransTitles.ViewKey and EntryYear, see Schema.cpp):
+// who may see each entry, kept by triggers of TransTitles, Trans and
+// Accounts. The procedures ACCOUNT_VIEWCLASS, ENTRYVIEW_KEY,
+// ENTRYVIEWS_MARK_BELOW and ENTRYVIEWS_REBUILD, then the triggers, in the
+// order they are made. A key is GroupID * 2^32 + class (entryViewKeyOf).
+QList<Routine> entryViewsRoutines();
+constexpr int ViewClassPublic = 0;
+constexpr int ViewClassNobody = -1;
+constexpr int ViewClassMixed = -2;
+constexpr qint64 entryViewKeyOf(qint64 GroupID, qint64 Class) { return GroupID * 4294967296LL + Class; }
 
 // One index of the schema, as its CREATE INDEX statement names it. Names in
 // upper case, columns in index order.

@@ -809,13 +809,6 @@ void rebuildAccountChains()
     execute(QStringLiteral("execute procedure ACCOUNTCHAINS_REBUILD"));
 }
 
-// The procedure or trigger is in the catalogue.
-bool routineExists(const Schema::Routine& Routine)
-{
-    return Routine.statement.startsWith(QLatin1String("CREATE TRIGGER")) ? TriggerExists(Routine.name)
-                                                                         : ProcedureExists(Routine.name);
-}
-
 // The procedure that keeps the chains is one that copies them with their copy
 // key (an earlier release's procedure walks every chain up).
 bool chainsMendCopies()
@@ -833,20 +826,54 @@ bool chainsCopyKeyComplete()
            && ConstraintExists(QString::fromLatin1(Schema::AccountChainsCopyKey)) && chainsMendCopies();
 }
 
-// The trigger that keeps the chains.
-Schema::Routine chainsTrigger()
+// Every routine of the list is in the catalogue as ours and switched on.
+bool routinesCurrent(const QList<Schema::Routine>& Routines)
 {
-    const QList<Schema::Routine> routines = Schema::accountChainsRoutines();
-    return *std::find_if(routines.cbegin(), routines.cend(),
-                         [](const Schema::Routine& r) { return r.name == QLatin1String("ACCOUNTS_CHAINS"); });
+    return std::all_of(Routines.cbegin(), Routines.cend(), [](const Schema::Routine& r) {
+        return routineState(r, r.statement.startsWith(QLatin1String("CREATE TRIGGER"))) == RoutineState::Current;
+    });
+}
+
+// The statements that make each routine of the list ours and switched on:
+// made where missing, replaced where not ours, switched on where off.
+QList<Statement> routinesMadeCurrent(const QList<Schema::Routine>& Routines)
+{
+    QList<Statement> statements;
+    for (const Schema::Routine& r : Routines) {
+        const bool trigger = r.statement.startsWith(QLatin1String("CREATE TRIGGER"));
+        QString sql;
+        switch (routineState(r, trigger)) {
+        case RoutineState::Current: continue;
+        case RoutineState::Missing: sql = r.statement; break;
+        // A name from our own schema, not from input.
+        case RoutineState::Inactive: sql = QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(r.name); break;
+        case RoutineState::Changed: sql = createOrAlter(r.statement); break;
+        }
+        statements << Statement{[r, trigger] { return routineState(r, trigger) != RoutineState::Current; }, sql, true};
+    }
+    return statements;
 }
 
 bool accountChainsComplete()
 {
-    const QList<Schema::Routine> routines = Schema::accountChainsRoutines();
     return TableExists(QStringLiteral("AccountChains")) && TableExists(QStringLiteral("ChosenAccounts"))
-           && std::all_of(routines.cbegin(), routines.cend(), routineExists) && chainsCopyKeyComplete()
-           && routineState(chainsTrigger(), true) == RoutineState::Current;
+           && TableExists(QStringLiteral("KeptMarks")) && chainsCopyKeyComplete()
+           && routinesCurrent(Schema::accountChainsRoutines());
+}
+
+// The chains' mark says they are whole: nothing but their own routines has
+// written them since the last whole check or rebuild.
+bool chainsMarkedWhole()
+{
+    return returnsRow(dmData->sqGeneral,
+                      QStringLiteral("select 1 from KeptMarks where Name = :Name and Whole = 1"),
+                      {{QStringLiteral("Name"), QString::fromLatin1(Schema::ChainsMark)}});
+}
+
+void markChainsWhole()
+{
+    update(QStringLiteral("update or insert into KeptMarks (Name, Whole) values (:Name, 1) matching (Name)"),
+           {{QStringLiteral("Name"), QString::fromLatin1(Schema::ChainsMark)}});
 }
 
 } // namespace
@@ -880,6 +907,34 @@ bool RebuildAccountChains()
     return fillAndCommit(QStringLiteral("خطأ أثناء إضافة سلاسل الحسابات\n"), rebuildAccountChains);
 }
 
+bool AccountChainsMarkedWhole()
+{
+    return TableExists(QStringLiteral("KeptMarks")) && chainsMarkedWhole();
+}
+
+bool CheckAccountChains()
+{
+    const QString errorText = QStringLiteral("خطأ أثناء إضافة سلاسل الحسابات\n");
+    try {
+        // Compared in a unit of work of its own, begun now; the chains made
+        // again, or the mark set, in the same.
+        dmData->Commit();
+        const bool differ = !AccountChainsDiffering(dmData->sqGeneral2).isEmpty();
+        if (differ)
+            rebuildAccountChains();
+        else
+            markChainsWhole();
+        dmData->Commit();
+        return differ;
+    } catch (const std::exception& e) {
+        dmData->sqGeneral->close();
+        dmData->sqGeneral2->close();
+        dmData->SQLTransaction1->rollbackQuietly();
+        stepFailed(errorText, e);
+        return false;
+    }
+}
+
 bool CreateAccountChains()
 {
     if (!TableExists(QStringLiteral("Accounts")))
@@ -892,6 +947,7 @@ bool CreateAccountChains()
     QList<Statement> statements;
     statements << Statement{noTable(QStringLiteral("AccountChains")), Schema::accountChainsTableStatement()};
     statements << Statement{noTable(QStringLiteral("ChosenAccounts")), Schema::chosenAccountsTableStatement()};
+    statements << Statement{noTable(QStringLiteral("KeptMarks")), Schema::keptMarksTableStatement()};
     if (!runStep(errorText, statements))
         return false;
     // An earlier release's table: the copy key added in steps, each committed
@@ -905,32 +961,11 @@ bool CreateAccountChains()
         if (!runStep(errorText, {{copyKeyMissing.at(i), copyKey.at(i)}}))
             return false;
     }
-    statements.clear();
-    for (const Schema::Routine& r : Schema::accountChainsRoutines())
-        statements << Statement{[r] { return !routineExists(r); }, r.statement, true};
-    if (!runStep(errorText, statements))
-        return false;
-    // A trigger switched off or not ours is switched on or replaced (and the
-    // chains it did not keep are made again below).
-    const Schema::Routine trigger = chainsTrigger();
-    const RoutineState triggerState = routineState(trigger, true);
-    if (triggerState == RoutineState::Inactive || triggerState == RoutineState::Changed) {
-        const QString sql = triggerState == RoutineState::Inactive
-                                ? QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(trigger.name)
-                                : createOrAlter(trigger.statement);
-        if (!runStep(errorText, {{[trigger] { return routineState(trigger, true) != RoutineState::Current; }, sql,
-                                  true}}))
-            return false;
-    }
-    // An earlier procedure is replaced; while another attachment holds it in
-    // use, a later login does it (the chains it keeps meanwhile are right,
-    // only not held to their parents').
-    QString alter;
-    for (const Schema::Routine& r : Schema::accountChainsRoutines())
-        if (r.name == QLatin1String("ACCOUNTCHAINS_MEND"))
-            alter = r.statement;
-    alter.replace(0, int(qstrlen("CREATE")), QStringLiteral("ALTER"));
-    if (!runStep(errorText, {{[] { return !chainsMendCopies(); }, alter, true}}))
+    // The routines made ours and switched on (an earlier release's procedure
+    // or trigger replaced; while another attachment holds one in use, a
+    // later login does it), and the chains made again: the routines missing,
+    // off or not ours may not have kept them.
+    if (!runStep(errorText, routinesMadeCurrent(Schema::accountChainsRoutines())))
         return false;
     return complete || fillAndCommit(errorText, rebuildAccountChains);
 }
@@ -1228,10 +1263,16 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
         ShowMessages();
     AddStockBatchesStockKey();
     silent(!accountChainsComplete(), CreateAccountChains);
-    // Done means filled: chains left incomplete (a first login stopped while
-    // it filled them, rows deleted from outside) are made again.
-    noted(accountChainsComplete() && !AccountChainsWhole(), RebuildAccountChains,
-          QStringLiteral("كانت سلاسل الحسابات ناقصة فأعيد بناؤها من شجرة الحسابات"));
+    // Done means filled: chains written from outside since the last check
+    // (rows deleted, changed or added by hand) clear their mark, and are then
+    // compared with the chart and made again where any differs, and the
+    // administrator is told once. While the mark stands only it is read.
+    if (accountChainsComplete() && !AccountChainsMarkedWhole() && CheckAccountChains()) {
+        dmData->AddMessage(QStringLiteral("كانت سلاسل الحسابات ناقصة فأعيد بناؤها من شجرة الحسابات"));
+        if (ShowMessages)
+            ShowMessages();
+    }
+    silent(EntryViewsNeedMaking(), CreateEntryViews);
     AddMissingIndexes();
     AddTransTitlesYearIndex();
     tellWaitingSteps(ShowMessages);
@@ -1501,10 +1542,92 @@ int RepairAccountChains()
             || !FieldExists(QString::fromLatin1(Schema::AccountChainsCopyColumn), QStringLiteral("AccountChains")))
             return 0;
         const int differing = int(AccountChainsDiffering(dmData->sqGeneral2).size());
-        if (differing > 0) {
+        if (differing > 0)
             rebuildAccountChains();
-            dmData->Commit();
-        }
+        else if (TableExists(QStringLiteral("KeptMarks")))
+            markChainsWhole();
+        dmData->Commit();
         return differing;
+    });
+}
+
+// ------------------------------------------------------ kept entry views
+
+namespace {
+
+bool entryViewsColumns()
+{
+    return FieldExists(QStringLiteral("ViewKey"), QStringLiteral("TransTitles"))
+           && FieldExists(QStringLiteral("EntryYear"), QStringLiteral("TransTitles"));
+}
+
+bool titlesUnmarked()
+{
+    return returnsRow(dmData->sqGeneral, QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"), {});
+}
+
+// Marks the titles not marked yet (all, after Unmark), in the shared
+// transaction; the number marked.
+int markTitles(bool All)
+{
+    FbQuery* q = dmData->sqGeneral2;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select Changed from ENTRYVIEWS_REBUILD(:OnlyUnmarked)"));
+    q->setParam(QStringLiteral("OnlyUnmarked"), All ? 0 : 1);
+    q->open();
+    const int changed = q->isEmpty() ? 0 : q->field(0).asInteger();
+    q->close();
+    return changed;
+}
+
+} // namespace
+
+bool EntryViewsNeedMaking()
+{
+    if (!TableExists(QStringLiteral("TransTitles")) || !TableExists(QStringLiteral("Trans"))
+        || !TableExists(QStringLiteral("Accounts")))
+        return false;
+    return !entryViewsColumns() || !routinesCurrent(Schema::entryViewsRoutines()) || titlesUnmarked();
+}
+
+bool CreateEntryViews()
+{
+    const QString errorText = QStringLiteral("خطأ أثناء إضافة علامات رؤية القيود\n");
+    // The columns first (DDL takes effect at commit): every title there is
+    // has none, so every one is marked below.
+    if (!runStep(errorText, {{noField(QStringLiteral("ViewKey"), QStringLiteral("TransTitles")),
+                              QStringLiteral("ALTER TABLE TransTitles ADD ViewKey BIGINT")},
+                             {noField(QStringLiteral("EntryYear"), QStringLiteral("TransTitles")),
+                              QStringLiteral("ALTER TABLE TransTitles ADD EntryYear SMALLINT")}}))
+        return false;
+    // The routines made ours and switched on. Where one was there but off or
+    // not ours, the marks it should have kept are taken away in the same unit
+    // of work: those entries are listed to nobody until marked again.
+    const QList<Schema::Routine> routines = Schema::entryViewsRoutines();
+    QList<Statement> statements = routinesMadeCurrent(routines);
+    const bool hadOthers = std::any_of(routines.cbegin(), routines.cend(), [](const Schema::Routine& r) {
+        return routineState(r, r.statement.startsWith(QLatin1String("CREATE TRIGGER"))) != RoutineState::Missing;
+    });
+    if (!statements.isEmpty() && hadOthers) {
+        statements << Statement{[] { return true; },
+                                QStringLiteral("update TransTitles set ViewKey = null where ViewKey is not null")};
+    }
+    if (!runStep(errorText, statements))
+        return false;
+    // Done means marked: every title without a mark is marked, in one unit
+    // of work; one stopped halfway is finished by the next login.
+    return fillAndCommit(errorText, [] { markTitles(false); });
+}
+
+int RepairEntryViews()
+{
+    return repair([] {
+        dmData->Commit();
+        if (!entryViewsColumns() || !routinesCurrent(Schema::entryViewsRoutines()))
+            return 0;
+        const int changed = markTitles(true);
+        dmData->Commit();
+        return changed;
     });
 }

@@ -23,8 +23,11 @@
 // Messages, what waits.
 //
 // A step is done when what it fills is whole, not when its objects exist:
-// the kept account chains are checked at every run (AccountChainsWhole) and
-// made again when they are not whole; the open keys are checked against the
+// the kept account chains carry a mark that any write but their own
+// routines' clears, and a run that finds it cleared compares every chain
+// with the chart (AccountChainsDiffering) and makes them again where any
+// differs; the entry views are whole when their routines are ours and no
+// title is unmarked; the open keys are checked against the
 // accounts; the kept stock levels are made in the unit of work that makes
 // their routines, so that routines in place mean levels made.
 //
@@ -126,6 +129,24 @@ bool AccountChainsWhole();
 // Every chain made again from the chart in one unit of work, committed; a
 // failure is shown, rolled back and gives False.
 bool RebuildAccountChains();
+// The chains' mark in KeptMarks stands: nothing but the chains' own routines
+// has written them since they were last checked or made. One row read.
+bool AccountChainsMarkedWhole();
+// In a unit of work of its own: every chain compared with the chart
+// (AccountChainsDiffering); when any differs they are all made again,
+// otherwise the mark is set. Committed. True when they were made again; a
+// failure is shown (or waits, as a step does), rolled back and gives False.
+bool CheckAccountChains();
+// The kept entry views (Schema::entryViewsRoutines): True when their columns
+// or routines are missing, off or not ours, or a title is not marked.
+bool EntryViewsNeedMaking();
+// The columns, the routines made ours and switched on (the marks of a
+// routine that was off or not ours taken away with it), then every title not
+// marked yet marked, in one unit of work, committed.
+bool CreateEntryViews();
+// Every title's mark made again, in a unit of work of its own, committed;
+// the number of titles whose mark or year differed.
+int RepairEntryViews();
 // The unique index on the trimmed, lower-case login. When two logins collide
 // it is not made: the step shows the colliding logins and returns False.
 bool AddUsersLoginIndex();

@@ -195,6 +195,7 @@ void TfmBackupDatabase::bbBackupClick()
     FillMissingChequeNums();
     RepairStockLevels();
     RepairAccountChains();
+    RepairEntryViews();
     {
         // Listed for the administrator, not changed.
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);

@@ -143,7 +143,26 @@ std::vector<QString> accountChainsRemoval()
 {
     return {QStringLiteral("drop trigger ACCOUNTS_CHAINS"), QStringLiteral("drop procedure ACCOUNTCHAINS_REBUILD"),
             QStringLiteral("drop procedure ACCOUNTCHAINS_MEND"), QStringLiteral("drop table AccountChains"),
-            QStringLiteral("drop table ChosenAccounts")};
+            QStringLiteral("drop table ChosenAccounts"), QStringLiteral("drop table KeptMarks")};
+}
+
+// What a database of a release before the kept entry views lacks.
+std::vector<QString> entryViewsRemoval()
+{
+    return {QStringLiteral("drop trigger ACCOUNTS_VIEWS"), QStringLiteral("drop trigger TRANS_VIEWS"),
+            QStringLiteral("drop trigger TRANSTITLES_VIEWS"), QStringLiteral("drop procedure ENTRYVIEWS_REBUILD"),
+            QStringLiteral("drop procedure ENTRYVIEWS_MARK_BELOW"), QStringLiteral("drop procedure ENTRYVIEW_KEY"),
+            QStringLiteral("drop procedure ACCOUNT_VIEWCLASS"), QStringLiteral("drop index TRANSTITLES_VIEW_DESC"),
+            QStringLiteral("drop index TRANSTITLES_VIEW_VALUE_DESC"), QStringLiteral("drop index TRANSTITLES_VIEW_TYPE_DESC"),
+            QStringLiteral("drop index TRANSTITLES_VIEW_YEAR_DESC"), QStringLiteral("alter table TransTitles drop ViewKey"),
+            QStringLiteral("alter table TransTitles drop EntryYear")};
+}
+
+std::vector<QString> withEntryViewsRemoved(std::vector<QString> Removal)
+{
+    std::vector<QString> all = entryViewsRemoval();
+    all.insert(all.end(), Removal.begin(), Removal.end());
+    return all;
 }
 
 // The chains as their first release kept them: no copy key, and a procedure
@@ -161,8 +180,8 @@ const std::vector<UpgradeCase>& upgradeCases()
     static const std::vector<UpgradeCase> cases = {
         {"Accounts.CreditDebitType", {"alter table Accounts drop CreditDebitType"},
          QStringLiteral("تمت إضافة طبيعة الحساب في جدول الحسابات")},
-        {"TransTitles", {"drop table TransTitles"}, QStringLiteral("تمت إضافة جدول عناوين القيود")},
-        {"TransTitles and GenTransNum", {"drop table TransTitles", "drop generator GenTransNum"},
+        {"TransTitles", withEntryViewsRemoved({"drop table TransTitles"}), QStringLiteral("تمت إضافة جدول عناوين القيود")},
+        {"TransTitles and GenTransNum", withEntryViewsRemoved({"drop table TransTitles", "drop generator GenTransNum"}),
          QStringLiteral("تمت إضافة جدول عناوين القيود")},
         // The voucher-number generator is already there: only the column is added.
         {"TransTitles.Num", {"drop index TRANSTITLES_NUM_IDX", "alter table TransTitles drop Num"},
@@ -226,6 +245,12 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"ACCOUNTS_OPEN switched off", {"alter trigger ACCOUNTS_OPEN inactive"}, {}},
         {"ACCOUNTS_CHAINS switched off", {"alter trigger ACCOUNTS_CHAINS inactive"}, {}},
         {"AccountChains copy key", chainsCopyKeyRemoval(), {}},
+        // The kept entry views, and their triggers switched off or not ours.
+        {"entry views", entryViewsRemoval(), {}},
+        {"TRANS_VIEWS switched off", {"alter trigger TRANS_VIEWS inactive"}, {}},
+        {"ENTRYVIEW_KEY not ours",
+         {"alter procedure ENTRYVIEW_KEY (ENTRY INTEGER, GRP INTEGER) returns (VIEWKEY BIGINT) as begin VIEWKEY = 0; end"},
+         {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
@@ -888,6 +913,8 @@ std::vector<QString> keptThingsRemoval()
                                     "alter table Trans drop OpenAccountID", "alter table Accounts drop OpenID"};
     for (const QString& sql : accountChainsRemoval())
         removal.push_back(sql);
+    for (const QString& sql : entryViewsRemoval())
+        removal.push_back(sql);
     return removal;
 }
 
@@ -948,7 +975,10 @@ TEST_P(UpgradeEnginesTest, AnUpgradeStoppedAfterAnyOfItsCommitsIsFinishedByTheNe
               "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (2, 2, 3, 1)",
               "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (1, 1, 7, 10, 1)",
               "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (2, 1, 7, 4, -1)",
-              "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (3, 2, 7, 2, -1)"})
+              "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (3, 2, 7, 2, -1)",
+              "insert into Trans (AccountID, Debit, Credit, EntryID, UserName, TransTime) values (3, 5, 0, 1, 'u', '2024-05-01')",
+              "insert into Trans (AccountID, Debit, Credit, EntryID, UserName, TransTime) values (4, 0, 5, 1, 'u', '2024-05-01')",
+              "insert into TransTitles (EntryID, Title, GroupID, TransTime) values (1, 't', 7, '2024-05-01')"})
             exec(conn, QString::fromLatin1(sql));
         conn->transaction()->commit();
 
@@ -981,6 +1011,9 @@ TEST_P(UpgradeEnginesTest, AnUpgradeStoppedAfterAnyOfItsCommitsIsFinishedByTheNe
         EXPECT_EQ(rows(c.get(), QStringLiteral("select UnitID, StockID, sum(ItemsCount) from StockLevels "
                                                "group by UnitID, StockID")),
                   QStringList{"7|1|6"});
+        // The entry marked: of group 7, seen by whoever may see account 4.
+        EXPECT_EQ(rows(c.get(), QStringLiteral("select ViewKey, EntryYear from TransTitles")),
+                  QStringList{QStringLiteral("%1|2024").arg(7LL * 4294967296LL)});
         if (HasFailure())
             break;
     }
@@ -995,7 +1028,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, UpgradeEnginesTest, ::testing::Values(Mode::Em
 // Chains emptied or missing one row (an account's own, or one of an
 // ancestor) are made again at the next login, in one unit of work, and the
 // messages box says so once.
-TEST_F(SchemaUpgradeTest, ChainsEmptiedOrMissingARowAreMadeAgainAtTheNextLoginAndSaidSo)
+TEST_P(UpgradeEnginesTest, ChainsEmptiedOrMissingARowAreMadeAgainAtTheNextLoginAndSaidSo)
 {
     const struct {
         const char* what;
@@ -1005,6 +1038,15 @@ TEST_F(SchemaUpgradeTest, ChainsEmptiedOrMissingARowAreMadeAgainAtTheNextLoginAn
         {"an ancestor's row", "delete from AccountChains where AccountID = 3 and AncestorID = 1"},
         {"an account's own row", "delete from AccountChains where AccountID = 4"},
         {"a branch's own row, its copies with it", "delete from AccountChains where AccountID = 2 and AncestorID = 2"},
+        // The same number of rows as the chart gives, the account's own row
+        // right: each hides the account from its members all the same.
+        {"an ancestor's row naming another parent, a copy of nothing",
+         "update AccountChains set AncestorParent = 4, CopiedFrom = null where AccountID = 3 and AncestorID = 2"},
+        {"an ancestor's row replaced by a stray one",
+         "execute block as begin delete from AccountChains where AccountID = 3 and AncestorID = 2; "
+         "insert into AccountChains (AccountID, AncestorID, AncestorParent) values (3, 4, 0); end"},
+        {"a row naming the account itself as a parent",
+         "update AccountChains set AncestorParent = 3, CopiedFrom = null where AccountID = 3 and AncestorID = 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1028,7 +1070,10 @@ TEST_F(SchemaUpgradeTest, ChainsEmptiedOrMissingARowAreMadeAgainAtTheNextLoginAn
         dmData->Commit();
         EXPECT_EQ(chains(db->connect().get()), ChartChains);
 
+        // Told once; the next login reads the chains' mark and no chain.
+        const qint64 chainsRead = AppTest::recordsRead(QStringLiteral("ACCOUNTCHAINS"));
         pass();
+        EXPECT_EQ(AppTest::recordsRead(QStringLiteral("ACCOUNTCHAINS")), chainsRead);
         EXPECT_EQ(boxes, 1);
         EXPECT_EQ(messages(), QStringList{ChainsRebuiltNotice});
     }
