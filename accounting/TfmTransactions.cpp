@@ -610,26 +610,28 @@ QList<qint64> TfmTransactions::viewKeysOf(int UserID)
     // group the user is not in is passed over whole. A key is the entry's
     // GroupID times 2^32 plus its view class.
     FbQuery probe(dmData->IBConnection1, dmData->SQLTransaction1);
-    probe.setSql(QStringLiteral("select max(ViewKey) from TransTitles where ViewKey < :Below"));
+    // ("<=": a strict bound on the key's first column would read every
+    // entry of the key at the bound.)
+    probe.setSql(QStringLiteral("select first 1 ViewKey from TransTitles where ViewKey <= :AtMost order by ViewKey desc"));
     FbQuery visible(dmData->IBConnection1, dmData->SQLTransaction1);
     visible.setSql(QStringLiteral("select 1 from RDB$DATABASE where ")
                    + TAccount::VisibleSql(QStringLiteral("cast(:Class as integer)")));
     QList<qint64> keys;
-    qint64 below = std::numeric_limits<qint64>::max();
+    qint64 atMost = std::numeric_limits<qint64>::max();
     for (;;) {
-        probe.setParam(QStringLiteral("Below"), below);
+        probe.setParam(QStringLiteral("AtMost"), atMost);
         probe.open();
         const bool none = probe.isEmpty() || probe.field(0).isNull();
         const qint64 key = none ? 0 : probe.field(0).asInt64();
         probe.close();
-        if (none)
+        if (none || key == std::numeric_limits<qint64>::min())
             break;
         const qint64 group = (key + (qint64(1) << 31)) >> 32;
         const qint64 viewClass = key - group * (qint64(1) << 32);
-        below = key;
+        atMost = key - 1;
         if (!groups.contains(group)) {
             // Below the group's lowest key.
-            below = Schema::entryViewKeyOf(group, Schema::ViewClassMixed);
+            atMost = Schema::entryViewKeyOf(group, Schema::ViewClassMixed) - 1;
             continue;
         }
         if (viewClass == Schema::ViewClassNobody)

@@ -931,7 +931,7 @@ protected:
         execAll({
             "insert into Roles (RoleName, Functions) values ('boss', 'sysadm,acc,accadm')",
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'Board', 1)",
-            "insert into Users (UserID, Login, FullName, Role) values (503, 'Admin', 'The administrator', 'boss')",
+            "insert into Users (UserID, Login, FullName, Role) values (503, 'Chief', 'The administrator', 'boss')",
             "insert into UserGroups (UserID, GroupID) values (501, 20)",
             "insert into UserGroups (UserID, GroupID) values (503, 10)",
             "insert into UserGroups (UserID, GroupID) values (503, 20)",
@@ -994,7 +994,7 @@ protected:
         SCOPED_TRACE(Step);
         EXPECT_EQ(RepairEntryViews(), 0) << "the kept marks differ from what the lines give";
         for (const auto& user : {std::pair<int, QString>{ClerkID, QStringLiteral("Clerk")},
-                                 {OtherID, QStringLiteral("Other")}, {AdminID, QStringLiteral("Admin")}})
+                                 {OtherID, QStringLiteral("Other")}, {AdminID, QStringLiteral("Chief")}})
             EXPECT_EQ(listed(user.first, user.second), mayBeSeen(user.first)) << "user " << user.first;
     }
 
@@ -1121,7 +1121,7 @@ TEST_P(JournalMarksTest, TheMarksFollowEveryChangeAndEachUserSeesWhatTheLinesAll
     expectTrue("posted");
 
     // A line added to an entry: a hidden entry gains a public line.
-    exec(conn, QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, UserName, TransType) "
+    journal_test::exec(conn, QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, UserName, TransType) "
                               "values (current_timestamp, 1, 0, 0, :E, 'Clerk', 1)"),
          {{QStringLiteral("E"), secret}});
     conn->transaction()->commit();
@@ -1166,36 +1166,55 @@ TEST_P(JournalMarksTest, TheMarksFollowEveryChangeAndEachUserSeesWhatTheLinesAll
     expectTrue("back as they were");
 
     // The year-end archive: last year's lines go, one carry-forward entry.
-    login(AdminID, QStringLiteral("Admin"), QStringLiteral("boss"));
+    login(AdminID, QStringLiteral("Chief"), QStringLiteral("boss"));
     ASSERT_TRUE(dmData->ArchivePreviousYears(lastYear + 1)) << dmData->LastError.toStdString();
     expectTrue("the year-end archive");
 
     // Written while the triggers were off (another program's or an older
-    // release's writing that does not keep the marks): listed to nobody,
-    // the public one too, until the next login marks them.
-    for (const char* sql : {"alter trigger TRANSTITLES_VIEWS inactive", "alter trigger TRANS_VIEWS inactive"}) {
-        exec(conn, QString::fromLatin1(sql));
-        conn->transaction()->commit();
-    }
+    // release's writing that does not keep the marks): while they are off
+    // the journal tests every entry's lines; once they are on again, the
+    // entries written meanwhile are listed to nobody, the public one too,
+    // until the next login marks them. (The member stays logged in: a login
+    // runs the schema pass, which would mend them at once.)
+    listed(OtherID, QStringLiteral("Other"));
+    const auto switchTriggers = [&](const char* State) {
+        for (const char* trigger : {"TRANSTITLES_VIEWS", "TRANS_VIEWS"}) {
+            journal_test::exec(conn, QStringLiteral("alter trigger %1 %2").arg(QLatin1String(trigger), QLatin1String(State)));
+            conn->transaction()->commit();
+        }
+    };
+    const auto shownNow = [&] {
+        search(QString());
+        QList<int> ids = shownIDs();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    switchTriggers("inactive");
     e = Entry();
     e.Title = QStringLiteral("unmarked open");
     const int unmarkedOpen = addEntry(e);
     e.Title = QStringLiteral("unmarked secret");
     e.Lines = {{41, 100, 0, QString()}, {42, 0, 100, QString()}};
     const int unmarkedSecret = addEntry(e);
-    for (const auto& user : {std::pair<int, QString>{ClerkID, QStringLiteral("Clerk")},
-                             {AdminID, QStringLiteral("Admin")}}) {
-        const QList<int> ids = listed(user.first, user.second);
-        EXPECT_FALSE(ids.contains(unmarkedOpen)) << "user " << user.first;
-        EXPECT_FALSE(ids.contains(unmarkedSecret)) << "user " << user.first;
-    }
+    // (An attachment may go on firing a trigger it has in use after it was
+    // switched off: the titles are left as a writer without them leaves them.)
+    journal_test::exec(conn, QStringLiteral("update TransTitles set ViewKey = null where EntryID in (:A, :B)"),
+                       {{QStringLiteral("A"), unmarkedOpen}, {QStringLiteral("B"), unmarkedSecret}});
+    conn->transaction()->commit();
+    QList<int> shown = shownNow();
+    EXPECT_TRUE(shown.contains(unmarkedOpen));
+    EXPECT_TRUE(shown.contains(unmarkedSecret));
+    switchTriggers("active");
+    shown = shownNow();
+    EXPECT_FALSE(shown.contains(unmarkedOpen));
+    EXPECT_FALSE(shown.contains(unmarkedSecret));
     dmData->Commit();
     RunSchemaUpgrade({});
     expectTrue("marked at the next login");
 
     // A mark changed from outside: the statement's test of the lines still
     // hides the entry; the backup's repair mends the mark.
-    exec(conn, QStringLiteral("update TransTitles set ViewKey = 10 * 4294967296 where EntryID = :E"),
+    journal_test::exec(conn, QStringLiteral("update TransTitles set ViewKey = 10 * 4294967296 where EntryID = :E"),
          {{QStringLiteral("E"), unmarkedSecret}});
     conn->transaction()->commit();
     EXPECT_FALSE(listed(ClerkID, QStringLiteral("Clerk")).contains(unmarkedSecret));

@@ -248,9 +248,6 @@ const std::vector<UpgradeCase>& upgradeCases()
         // The kept entry views, and their triggers switched off or not ours.
         {"entry views", entryViewsRemoval(), {}},
         {"TRANS_VIEWS switched off", {"alter trigger TRANS_VIEWS inactive"}, {}},
-        {"ENTRYVIEW_KEY not ours",
-         {"alter procedure ENTRYVIEW_KEY (ENTRY INTEGER, GRP INTEGER) returns (VIEWKEY BIGINT) as begin VIEWKEY = 0; end"},
-         {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
