@@ -36,7 +36,7 @@ constexpr int Sizes[] = {2000, 50000};
 
 QString databasePath(int Accounts)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-loginpass-%1-v1.fdb").arg(Accounts));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-loginpass-%1-v2.fdb").arg(Accounts));
 }
 
 void build(const QString& Path, int Accounts)
@@ -71,6 +71,8 @@ void build(const QString& Path, int Accounts)
         "  values (:e, 'entry ' || :e, :e, 1, 1, :t, :t, 10, 1); "
         "  e = e + 1; end end")
                            .arg(Accounts));
+    // The entry numbers drawn as postings draw them.
+    bench::exec(c, QStringLiteral("set generator EntryIDGen to 20000"));
     c.transaction()->commit();
     c.close();
     if (!QFile::rename(part, Path))

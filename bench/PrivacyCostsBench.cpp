@@ -157,14 +157,12 @@ QString journalName(int Hidden)
     return QStringLiteral("zelkaf-bench-privacy-journal-%1-v1.fdb").arg(Hidden);
 }
 
-QString chartName(int Accounts)
+// Built once: the public entries first, then the hidden ones, newer. A
+// server's database is built on the embedded engine in the server's folder,
+// owned by the server's user, as the tests make theirs.
+void buildJournal(const Place& Target, int Hidden)
 {
-    return QStringLiteral("zelkaf-bench-privacy-chart-%1-v1.fdb").arg(Accounts);
-}
-
-// Built once: the public entries first, then the hidden ones, newer.
-void buildJournal(const Place& P, int Hidden)
-{
+    const Place P{Target.file, Target.file, Target.user, QString()};
     std::fprintf(stderr, "building a journal with %d hidden entries in %s ...\n", Hidden, qPrintable(P.path));
     create(P);
     FbConnection c;
@@ -177,21 +175,11 @@ void buildJournal(const Place& P, int Hidden)
     bench::exec(c, QStringLiteral("set generator EntryIDGen to %1").arg(PublicEntries + Hidden + 1));
     c.transaction()->commit();
     c.close();
+    QFile::setPermissions(P.file, QFileDevice::Permissions(0x6666));
 }
 
 bool built(const Place& P)
 {
-    if (!P.password.isEmpty()) {
-        // On the server the file may be the server's own: ask it.
-        try {
-            FbConnection c;
-            attach(c, P);
-            c.close();
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
     return QFile::exists(P.file);
 }
 

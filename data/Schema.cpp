@@ -755,6 +755,15 @@ BEGIN
   NEW.OpenID = IIF(NEW.Enabled = 0, NULL, NEW.AccountID);
 END)";
 
+// An open key written other than ACCOUNTS_OPEN gives it (while that trigger
+// was off or not ours) clears the open keys' mark in KeptMarks, so that the
+// next login compares every account's key instead of reading the mark alone.
+const char* const kAccountsOpenWatch = R"(CREATE TRIGGER ACCOUNTS_OPEN_WATCH FOR Accounts ACTIVE AFTER INSERT OR UPDATE POSITION 30 AS
+BEGIN
+  IF (NEW.OpenID IS DISTINCT FROM IIF(NEW.Enabled = 0, NULL, NEW.AccountID)) THEN
+    UPDATE OR INSERT INTO KeptMarks (Name, Whole) VALUES ('OPENKEYS', 0) MATCHING (Name);
+END)";
+
 // ------------------------------------------------------ kept account chains
 //
 // Whether a user may see an account is decided per row by the statements
@@ -1252,6 +1261,7 @@ Built build()
     for (const AssignedDef& d : kAssigned)
         s << triggerStatement(d);
     s << Schema::accountsOpenTrigger().statement;
+    s << Schema::accountsOpenWatchTrigger().statement;
     s << Schema::stockLevelsProcedure().statement;
     for (const Schema::Routine& r : Schema::stockLevelsTriggers())
         s << r.statement;
@@ -1275,7 +1285,8 @@ Built build()
     addLookupRows(s, "StockStatuses", "StateID", "StateName", kStockStatuses);
     addLookupRows(s, "ProcStates", "StateID", "StateName", kProcStates);
     // A new database's chains are whole: there is no account yet.
-    s << QStringLiteral("INSERT INTO KeptMarks (Name, Whole) VALUES ('%1', 1)").arg(QLatin1String(Schema::ChainsMark));
+    for (const char* mark : {Schema::ChainsMark, Schema::OpenKeysMark})
+        s << QStringLiteral("INSERT INTO KeptMarks (Name, Whole) VALUES ('%1', 1)").arg(QLatin1String(mark));
     return b;
 }
 
@@ -1400,6 +1411,11 @@ QStringList stockLevelsRebuildStatements()
 Routine accountsOpenTrigger()
 {
     return {QStringLiteral("ACCOUNTS_OPEN"), QString::fromLatin1(kAccountsOpenTrigger)};
+}
+
+Routine accountsOpenWatchTrigger()
+{
+    return {QStringLiteral("ACCOUNTS_OPEN_WATCH"), QString::fromLatin1(kAccountsOpenWatch)};
 }
 
 Routine stockLevelsProcedure()

@@ -86,6 +86,10 @@ struct Routine {
 // FOREIGN KEY FK_TRANS_OPEN), so that closing an account and posting to it
 // exclude each other.
 Routine accountsOpenTrigger();
+// Clears the open keys' mark (KeptMarks row OpenKeysMark) when a key is
+// written other than ACCOUNTS_OPEN gives it.
+Routine accountsOpenWatchTrigger();
+constexpr const char* OpenKeysMark = "OPENKEYS";
 
 // The kept stock levels: table StockLevels holds the level of applied
 // actions per sale unit, store and expiry date, in the unit's own counts

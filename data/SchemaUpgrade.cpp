@@ -541,13 +541,57 @@ bool openIDsDiffer()
                       {});
 }
 
+// The open keys' mark stands: no key was written other than the trigger
+// gives it since they were last compared. One row read.
+bool openKeysMarkedWhole()
+{
+    return TableExists(QStringLiteral("KeptMarks"))
+           && returnsRow(dmData->sqGeneral, QStringLiteral("select 1 from KeptMarks where Name = :Name and Whole = 1"),
+                         {{QStringLiteral("Name"), QString::fromLatin1(Schema::OpenKeysMark)}});
+}
+
+bool routinesCurrent(const QList<Schema::Routine>& Routines);
+
+// The mark stands and the trigger that clears it is ours and on.
+bool openKeysTrusted()
+{
+    return openKeysMarkedWhole() && routinesCurrent({Schema::accountsOpenWatchTrigger()});
+}
+
 bool accountsOpenKeyMissing()
 {
     return !FieldExists(QStringLiteral("OpenID"), QStringLiteral("Accounts"))
            || routineState(Schema::accountsOpenTrigger(), true) != RoutineState::Current
            || !FieldExists(QStringLiteral("OpenAccountID"), QStringLiteral("Trans"))
            || !ConstraintExists(QStringLiteral("ACCOUNTS_OPEN_UQ")) || !ConstraintExists(QStringLiteral("FK_TRANS_OPEN"))
-           || openIDsDiffer();
+           || (!openKeysTrusted() && openIDsDiffer());
+}
+
+bool fillAndCommit(const QString& ErrorText, void (*Fill)());
+
+// After the keys were compared (and mended where they differed): the watch
+// made ours and the mark set, where the table of marks is there yet.
+void markOpenKeysWhole()
+{
+    if (!FieldExists(QStringLiteral("OpenID"), QStringLiteral("Accounts")) || !TableExists(QStringLiteral("KeptMarks")))
+        return;
+    QList<Statement> statements;
+    const Schema::Routine watch = Schema::accountsOpenWatchTrigger();
+    if (routineState(watch, true) != RoutineState::Current)
+        statements << Statement{[watch] { return routineState(watch, true) != RoutineState::Current; },
+                                routineState(watch, true) == RoutineState::Missing ? watch.statement
+                                : routineState(watch, true) == RoutineState::Inactive
+                                    ? QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(watch.name)
+                                    : createOrAlter(watch.statement),
+                                true};
+    if (!runStep(QStringLiteral("خطأ أثناء إضافة مفتاح الحسابات المفتوحة\n"), statements))
+        return;
+    if (openIDsDiffer())
+        return;
+    fillAndCommit(QStringLiteral("خطأ أثناء إضافة مفتاح الحسابات المفتوحة\n"), [] {
+        execute(QStringLiteral("update or insert into KeptMarks (Name, Whole) values ('%1', 1) matching (Name)")
+                    .arg(QLatin1String(Schema::OpenKeysMark)));
+    });
 }
 
 // Every account's open key as ACCOUNTS_OPEN gives it, also where it was
@@ -699,6 +743,20 @@ QHash<QString, double> levelSums(const QString& Sql)
     return sums;
 }
 
+// A routine's state from what the catalogue keeps of it (its source,
+// simplified, and whether it is switched off).
+RoutineState routineStateOf(const Schema::Routine& Routine, const QString& Stored, bool Inactive)
+{
+    // The catalogue keeps the body: a trigger's from its "AS", a procedure's
+    // after it.
+    static const QRegularExpression as(QStringLiteral("\\bAS\\b"));
+    const QRegularExpressionMatch m = as.match(Routine.statement);
+    const QString body = m.hasMatch() ? Routine.statement.mid(m.capturedStart()).simplified() : QString();
+    if (Stored != body && QStringLiteral("AS ") + Stored != body)
+        return RoutineState::Changed;
+    return Inactive ? RoutineState::Inactive : RoutineState::Current;
+}
+
 // What the catalogue holds of a routine, against ours.
 RoutineState routineState(const Schema::Routine& Routine, bool Trigger)
 {
@@ -718,14 +776,7 @@ RoutineState routineState(const Schema::Routine& Routine, bool Trigger)
     const QString stored = q->field(0).isNull() ? QString() : QString::fromUtf8(q->field(0).asBlob()).simplified();
     const bool inactive = q->field(1).asInteger() != 0;
     q->close();
-    // The catalogue keeps the body: a trigger's from its "AS", a procedure's
-    // after it.
-    static const QRegularExpression as(QStringLiteral("\\bAS\\b"));
-    const QRegularExpressionMatch m = as.match(Routine.statement);
-    const QString body = m.hasMatch() ? Routine.statement.mid(m.capturedStart()).simplified() : QString();
-    if (stored != body && QStringLiteral("AS ") + stored != body)
-        return RoutineState::Changed;
-    return inactive ? RoutineState::Inactive : RoutineState::Current;
+    return routineStateOf(Routine, stored, inactive);
 }
 
 // "CREATE PROCEDURE ..." / "CREATE TRIGGER ..." as "CREATE OR ALTER ...".
@@ -826,11 +877,33 @@ bool chainsCopyKeyComplete()
            && ConstraintExists(QString::fromLatin1(Schema::AccountChainsCopyKey)) && chainsMendCopies();
 }
 
-// Every routine of the list is in the catalogue as ours and switched on.
+// Every routine of the list is in the catalogue as ours and switched on:
+// one read of the catalogue for them all.
 bool routinesCurrent(const QList<Schema::Routine>& Routines)
 {
-    return std::all_of(Routines.cbegin(), Routines.cend(), [](const Schema::Routine& r) {
-        return routineState(r, r.statement.startsWith(QLatin1String("CREATE TRIGGER"))) == RoutineState::Current;
+    QStringList names;
+    for (qsizetype i = 0; i < Routines.size(); ++i)
+        names << QStringLiteral(":N%1").arg(i);
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select rdb$trigger_name, rdb$trigger_source, coalesce(rdb$trigger_inactive, 0) "
+                             "from RDB$TRIGGERS where rdb$trigger_name in (%1) "
+                             "union all select rdb$procedure_name, rdb$procedure_source, 0 "
+                             "from RDB$PROCEDURES where rdb$procedure_name in (%1)")
+                  .arg(names.join(QStringLiteral(", "))));
+    for (qsizetype i = 0; i < Routines.size(); ++i)
+        q->setParam(QStringLiteral("N%1").arg(i), Routines.at(i).name);
+    q->open();
+    QHash<QString, QPair<QString, bool>> stored;
+    for (q->first(); !q->eof(); q->next())
+        stored.insert(q->field(0).asString().trimmed(),
+                      {q->field(1).isNull() ? QString() : QString::fromUtf8(q->field(1).asBlob()).simplified(),
+                       q->field(2).asInteger() != 0});
+    q->close();
+    return std::all_of(Routines.cbegin(), Routines.cend(), [&stored](const Schema::Routine& r) {
+        const auto it = stored.constFind(r.name);
+        return it != stored.cend() && routineStateOf(r, it->first, it->second) == RoutineState::Current;
     });
 }
 
@@ -1262,16 +1335,21 @@ void RunSchemaUpgrade(const std::function<void()>& ShowMessages)
         && ShowMessages)
         ShowMessages();
     AddStockBatchesStockKey();
-    silent(!accountChainsComplete(), CreateAccountChains);
+    const bool chainsComplete = accountChainsComplete();
+    silent(!chainsComplete, CreateAccountChains);
     // Done means filled: chains written from outside since the last check
     // (rows deleted, changed or added by hand) clear their mark, and are then
     // compared with the chart and made again where any differs, and the
     // administrator is told once. While the mark stands only it is read.
-    if (accountChainsComplete() && !AccountChainsMarkedWhole() && CheckAccountChains()) {
+    if ((chainsComplete || accountChainsComplete()) && !AccountChainsMarkedWhole() && CheckAccountChains()) {
         dmData->AddMessage(QStringLiteral("كانت سلاسل الحسابات ناقصة فأعيد بناؤها من شجرة الحسابات"));
         if (ShowMessages)
             ShowMessages();
     }
+    // The open keys' mark, once they were compared above (the table of marks
+    // comes with the chains).
+    if (!openKeysTrusted())
+        markOpenKeysWhole();
     silent(EntryViewsNeedMaking(), CreateEntryViews);
     AddMissingIndexes();
     AddTransTitlesYearIndex();

@@ -143,7 +143,8 @@ std::vector<QString> accountChainsRemoval()
 {
     return {QStringLiteral("drop trigger ACCOUNTS_CHAINS"), QStringLiteral("drop procedure ACCOUNTCHAINS_REBUILD"),
             QStringLiteral("drop procedure ACCOUNTCHAINS_MEND"), QStringLiteral("drop table AccountChains"),
-            QStringLiteral("drop table ChosenAccounts"), QStringLiteral("drop table KeptMarks")};
+            QStringLiteral("drop table ChosenAccounts"), QStringLiteral("drop trigger ACCOUNTS_OPEN_WATCH"),
+            QStringLiteral("drop table KeptMarks")};
 }
 
 // What a database of a release before the kept entry views lacks.
@@ -230,7 +231,7 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"STOCKBATCHES_LEVELS", {"drop trigger STOCKBATCHES_LEVELS"}, {}},
         {"FK_STOCKBATCHES_STOCK", {"alter table StockBatches drop constraint FK_STOCKBATCHES_STOCK"}, {}},
         {"the open accounts' key",
-         {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+         {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN", "drop trigger ACCOUNTS_OPEN_WATCH",
           "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
           "alter table Accounts drop OpenID"},
          {}},
@@ -340,7 +341,7 @@ TEST_F(SchemaUpgradeTest, KeptStockLevelsAreMadeFromTheMovementsOfAnOlderDatabas
 // stored and one to the closed account refused.
 TEST_F(SchemaUpgradeTest, TheOpenAccountsKeyIsMadeForTheAccountsOfAnOlderDatabase)
 {
-    remove({"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+    remove({"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN", "drop trigger ACCOUNTS_OPEN_WATCH",
             "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
             "alter table Accounts drop OpenID"});
     // Enabled 1, 0 and left to its default.
@@ -903,13 +904,13 @@ struct Stopped {};
 // accounts' key and the kept account chains lacks.
 std::vector<QString> keptThingsRemoval()
 {
-    std::vector<QString> removal = {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS",
-                                    "drop procedure STOCKLEVELS_KEEP", "drop table StockLevels",
-                                    "alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
-                                    "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ",
-                                    "alter table Trans drop OpenAccountID", "alter table Accounts drop OpenID"};
-    for (const QString& sql : accountChainsRemoval())
-        removal.push_back(sql);
+    std::vector<QString> removal = accountChainsRemoval();
+    for (const char* sql : {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS",
+                            "drop procedure STOCKLEVELS_KEEP", "drop table StockLevels",
+                            "alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+                            "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ",
+                            "alter table Trans drop OpenAccountID", "alter table Accounts drop OpenID"})
+        removal.push_back(QString::fromLatin1(sql));
     for (const QString& sql : entryViewsRemoval())
         removal.push_back(sql);
     return removal;
@@ -1104,7 +1105,7 @@ TEST_P(UpgradeEnginesTest, StepsNeedingTablesAnotherUserWritesWaitQuietlyAndAreT
         QStringList told;   // newest first
     } cases[] = {
         {"Trans",
-         {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+         {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN", "drop trigger ACCOUNTS_OPEN_WATCH",
           "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
           "alter table Accounts drop OpenID"},
          "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (2, 5, 0, 1, 'other')",
