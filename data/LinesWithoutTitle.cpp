@@ -162,7 +162,7 @@ qint64 generatorValue(FbQuery* Query, const QString& Generator, qint64 Step)
 
 } // namespace
 
-void TellLinesWithoutTitle(const std::function<void()>& ShowMessages)
+QString LinesWithoutTitleNotice()
 {
     // Every login reads only the entries drawn since the check before the
     // last one, through the lines' index, so that its cost follows the day's
@@ -181,21 +181,9 @@ void TellLinesWithoutTitle(const std::function<void()>& ShowMessages)
     const QList<EntryWithoutTitle> entries = EntriesWithoutTitle(q, older);
     generatorValue(q, QStringLiteral("LinesCheckedGen"), ((newer << 32) | drawn) - marks);
     if (entries.isEmpty())
-        return;
+        return QString();
     int lines = 0;
     for (const EntryWithoutTitle& e : entries)
         lines += e.Lines;
-    const QString notice = NoticeText.arg(lines).arg(entries.size());
-    q->close();
-    q->clearParams();
-    q->setSql(QStringLiteral("select first 1 1 from Messages where MsgText = :MsgText"));
-    q->setParam(QStringLiteral("MsgText"), notice);
-    q->open();
-    const bool told = !q->isEmpty();
-    q->close();
-    if (told || !dmData->AddMessage(notice))
-        return;
-    dmData->Commit();
-    if (ShowMessages)
-        ShowMessages();
+    return NoticeText.arg(lines).arg(entries.size());
 }

@@ -9,7 +9,6 @@
 
 #include <QList>
 #include <QString>
-#include <functional>
 
 class FbQuery;
 
@@ -40,7 +39,7 @@ QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID
 int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithoutTitle>& Entries, QString& Error);
 
 // The login's check, over the entries drawn since the check before the last
-// (the whole journal the first time): when there are such entries, a notice in table
-// Messages (once: not while the box holds the same text), committed, and
-// ShowMessages called. Errors pass.
-void TellLinesWithoutTitle(const std::function<void()>& ShowMessages);
+// (the whole journal the first time): when there are such entries, the
+// notice the schema pass tells once in table Messages; empty when there are
+// none. Errors pass.
+QString LinesWithoutTitleNotice();

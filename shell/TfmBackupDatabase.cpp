@@ -193,9 +193,7 @@ void TfmBackupDatabase::bbBackupClick()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FillMissingGroupIDs();
     FillMissingChequeNums();
-    RepairStockLevels();
-    RepairAccountChains();
-    RepairEntryViews();
+    RepairKeptContents();
     {
         // Listed for the administrator, not changed.
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);

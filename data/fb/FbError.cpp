@@ -2,9 +2,10 @@
 
 #include <cerrno>
 
-FbError::FbError(const QString& message, long iscCode, const QString& sqlState, int sqlCode, int osError)
-    : m_message(message), m_iscCode(iscCode), m_sqlState(sqlState), m_sqlCode(sqlCode), m_osError(osError),
-      m_utf8(message.toStdString())
+FbError::FbError(const QString& message, long iscCode, const QString& sqlState, int sqlCode, int osError,
+                 const QList<long>& codes)
+    : m_message(message), m_iscCode(iscCode), m_codes(codes), m_sqlState(sqlState), m_sqlCode(sqlCode),
+      m_osError(osError), m_utf8(message.toStdString())
 {
 }
 

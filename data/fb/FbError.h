@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <exception>
 #include <string>
@@ -11,11 +12,15 @@ class FbError : public std::exception
 {
 public:
     FbError(const QString& message, long iscCode = 0, const QString& sqlState = QString(),
-            int sqlCode = 0, int osError = 0);
+            int sqlCode = 0, int osError = 0, const QList<long>& codes = {});
 
     const char* what() const noexcept override { return m_utf8.c_str(); }
     QString message() const { return m_message; }
     long iscCode() const { return m_iscCode; }
+    // The engine's code is anywhere in the status vector: the first line's
+    // (iscCode) or one of the lines that say more ("object ... is in use"
+    // below "lock conflict").
+    bool hasCode(long code) const { return m_iscCode == code || m_codes.contains(code); }
     QString sqlState() const { return m_sqlState; }
     int sqlCode() const { return m_sqlCode; }
     // The operating system's error code that the engine passed on (errno on
@@ -32,6 +37,7 @@ public:
 private:
     QString m_message;
     long m_iscCode;
+    QList<long> m_codes;
     QString m_sqlState;
     int m_sqlCode;
     int m_osError;

@@ -142,6 +142,18 @@ int osError(const ISC_STATUS* vector)
     return 0;
 }
 
+// Every engine code of a status vector, in its order.
+QList<long> gdsCodes(const ISC_STATUS* vector)
+{
+    constexpr ISC_STATUS ArgEnd = 0, ArgGds = 1, ArgCString = 3;
+    QList<long> codes;
+    for (const ISC_STATUS* p = vector; *p != ArgEnd; p += (*p == ArgCString ? 3 : 2)) {
+        if (*p == ArgGds && p[1] != 0)
+            codes << long(p[1]);
+    }
+    return codes;
+}
+
 } // namespace
 
 void FbLibrary::raise(Firebird::IStatus* status)
@@ -171,7 +183,7 @@ void FbLibrary::raise(Firebird::IStatus* status)
     const int sqlCode = l.sqlcode ? int(l.sqlcode(vector)) : 0;
     if (lines.isEmpty())
         lines << QStringLiteral("Firebird error %1").arg(code);
-    throw FbError(lines.join(QLatin1Char('\n')), code, state, sqlCode, osError(vector));
+    throw FbError(lines.join(QLatin1Char('\n')), code, state, sqlCode, osError(vector), gdsCodes(vector));
 }
 
 void FbLibrary::check(Firebird::IStatus* status)

@@ -1,6 +1,7 @@
 #include "SchemaUpgrade.h"
 
 #include "AppTest.h"
+#include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "PostingOptions.h"
@@ -1152,7 +1153,69 @@ TEST_P(UpgradeEnginesTest, StepsNeedingTablesAnotherUserWritesWaitQuietlyAndAreT
         pass();
         EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(catalogue(*db), current);
+        // Done, the steps no longer say they wait.
+        for (const QString& notice : c.told)
+            EXPECT_FALSE(rows(db->connect().get(), QStringLiteral("select MsgText from Messages")).contains(notice));
         EXPECT_TRUE(dmData->DisableAccount(1, QStringLiteral("1"))) << dmData->LastError.toStdString();
         dmData->SQLTransaction1->rollbackQuietly();
     }
+}
+
+// ------------------------------------------------------- the steps' table
+
+// Every step of the table that applies to a current database is done, and a
+// notice left by any step that once waited is removed by the next pass; the
+// other messages stay.
+TEST_F(SchemaUpgradeTest, OnACurrentDatabaseEveryStepIsDoneAndNoStepStillSaysItWaits)
+{
+    start();
+    QStringList names;
+    for (const UpgradeStep& step : UpgradeSteps()) {
+        SCOPED_TRACE(step.Name.toStdString());
+        EXPECT_FALSE(step.Name.isEmpty());
+        if (!step.Needs || step.Needs())
+            EXPECT_TRUE(!step.Done || step.Done());
+        if (!names.contains(step.Name))
+            names << step.Name;
+    }
+    dmData->Commit();
+    for (const QString& name : std::as_const(names))
+        ASSERT_TRUE(dmData->AddMessage(UpgradeWaitingNotice(name)));
+    ASSERT_TRUE(dmData->AddMessage(QStringLiteral("رسالة أخرى")));
+    dmData->Commit();
+
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("رسالة أخرى")});
+    EXPECT_EQ(catalogue(*db), current);
+}
+
+// A waiting step is known by the engine's codes anywhere in the status
+// vector, whatever words its lines hold (a client may write them in
+// another language).
+TEST_F(SchemaUpgradeTest, AStepWaitsOnTheEnginesCodesNotOnItsWords)
+{
+    start();
+    constexpr long MetadataUpdate = 335544351L;   // "unsuccessful metadata update"
+    const auto failing = [](const QString& Name, const QString& Words, const QList<long>& Codes) {
+        UpgradeStep step;
+        step.Name = Name;
+        step.Work = [Words, Codes]() -> QString {
+            throw FbError(Words, Codes.first(), QString(), -607, 0, Codes);
+        };
+        return step;
+    };
+    RunUpgradeSteps({failing(QStringLiteral("خطوة أولى"), QStringLiteral("تحديث البيانات الوصفية فشل"),
+                             {MetadataUpdate, 335544453L}),   // object in use
+                     failing(QStringLiteral("خطوة ثانية"), QStringLiteral("انتهت مهلة القفل"),
+                             {MetadataUpdate, 335544510L}),   // lock time-out
+                     failing(QStringLiteral("خطوة ثالثة"), QStringLiteral("object TABLE \"X\" is in use; lock time-out"),
+                             {MetadataUpdate})},
+                    [this] { ++boxes; });
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("خطأ أثناء خطوة ثالثة\nobject TABLE"))) << shown[0].toStdString();
+    EXPECT_EQ(messages(), (QStringList{UpgradeWaitingNotice(QStringLiteral("خطوة ثانية")),
+                                       UpgradeWaitingNotice(QStringLiteral("خطوة أولى"))}));
+    EXPECT_EQ(boxes, 1);
 }
