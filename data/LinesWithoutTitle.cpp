@@ -1,5 +1,6 @@
 #include "LinesWithoutTitle.h"
 
+#include "EntriesChecked.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -147,39 +148,14 @@ int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithout
     }
 }
 
-namespace {
-
-qint64 generatorValue(FbQuery* Query, const QString& Generator, qint64 Step)
-{
-    Query->close();
-    Query->clearParams();
-    Query->setSql(QStringLiteral("select gen_id(%1, %2) from RDB$DATABASE").arg(Generator).arg(Step));
-    Query->open();
-    const qint64 value = Query->field(0).asInt64();
-    Query->close();
-    return value;
-}
-
-} // namespace
-
 QString LinesWithoutTitleNotice()
 {
     // Every login reads only the entries drawn since the check before the
-    // last one, through the lines' index, so that its cost follows the day's
-    // postings, not the journal's size; an entry still being written at one
-    // check is read again at the next. LinesCheckedGen keeps both marks: the
-    // older in its high 32 bits, the newer in its low ones. A value no entry
-    // number explains (two logins stepping it at once) starts over from the
-    // first entry. The backup's repair always reads the whole journal.
-    FbQuery* q = dmData->sqGeneral;
-    const qint64 marks = generatorValue(q, QStringLiteral("LinesCheckedGen"), 0);
-    const qint64 drawn = generatorValue(q, QStringLiteral("EntryIDGen"), 0);
-    qint64 older = marks >> 32;
-    qint64 newer = marks & 0xffffffffLL;
-    if (marks < 0 || older > newer || newer > drawn)
-        older = newer = 0;
-    const QList<EntryWithoutTitle> entries = EntriesWithoutTitle(q, older);
-    generatorValue(q, QStringLiteral("LinesCheckedGen"), ((newer << 32) | drawn) - marks);
+    // last one (LinesCheckedGen), through the lines' index; the whole journal
+    // the first time. The backup's repair always reads the whole journal.
+    QList<EntryWithoutTitle> entries;
+    CheckEntriesDrawnSince(dmData->sqGeneral, QStringLiteral("LinesCheckedGen"),
+                           [&entries](qint64 After) { entries = EntriesWithoutTitle(dmData->sqGeneral, After); });
     if (entries.isEmpty())
         return QString();
     int lines = 0;

@@ -559,6 +559,7 @@ const char* const kReadGenerators[] = {
     "AccountIDGen",
     "EntryIDGen",
     "LinesCheckedGen",
+    "EntryViewsCheckedGen",
     "GenTransNum",
     "DOCUMENTS_DOCUMENTID_GEN",
     "USERS_USERID_GEN",
@@ -1005,15 +1006,19 @@ BEGIN
   END
 END)";
 
-// Every entry marked again (the repair and the upgrade); the number of
-// titles whose key or year was not the one they are given.
-const char* const kEntryViewsRebuild = R"(CREATE PROCEDURE ENTRYVIEWS_REBUILD (ONLYUNMARKED SMALLINT) RETURNS (CHANGED INTEGER) AS
+// The entries numbered above AFTERENTRY marked again (every one, the
+// unmarked ones only, or those drawn since the login's check before the
+// last: a posting whose lines reached an account while another user moved it
+// or changed its privacy was marked as the chart stood before); the number
+// of titles whose key or year was not the one they are given.
+const char* const kEntryViewsRebuild = R"(CREATE PROCEDURE ENTRYVIEWS_REBUILD (ONLYUNMARKED SMALLINT, AFTERENTRY INTEGER) RETURNS (CHANGED INTEGER) AS
 DECLARE VARIABLE E INTEGER;
 DECLARE VARIABLE G INTEGER;
 DECLARE VARIABLE K BIGINT;
 BEGIN
   CHANGED = 0;
-  FOR SELECT EntryID, GroupID FROM TransTitles WHERE :ONLYUNMARKED = 0 OR ViewKey IS NULL INTO :E, :G DO
+  FOR SELECT EntryID, GroupID FROM TransTitles WHERE EntryID > :AFTERENTRY AND (:ONLYUNMARKED = 0 OR ViewKey IS NULL)
+    INTO :E, :G DO
   BEGIN
     EXECUTE PROCEDURE ENTRYVIEW_KEY (:E, :G) RETURNING_VALUES :K;
     UPDATE TransTitles SET ViewKey = :K WHERE EntryID = :E

@@ -5,6 +5,7 @@
 
 #include "SchemaUpgrade.h"
 
+#include "EntriesChecked.h"
 #include "ErrorText.h"
 #include "FbConnection.h"
 #include "FbError.h"
@@ -758,15 +759,17 @@ bool titlesUnmarked()
     return returnsRow(dmData->sqGeneral, QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"), {});
 }
 
-// Marks the titles not marked yet (all, with All), in the shared
-// transaction; the number of titles whose mark or year differed.
-int markTitles(bool All)
+// Marks the titles numbered above AfterEntryID not marked yet (all, with
+// All), in the shared transaction; the number of titles whose mark or year
+// differed.
+int markTitles(bool All, qint64 AfterEntryID = -1)
 {
     FbQuery* q = dmData->sqGeneral2;
     q->close();
     q->clearParams();
-    q->setSql(QStringLiteral("select Changed from ENTRYVIEWS_REBUILD(:OnlyUnmarked)"));
+    q->setSql(QStringLiteral("select Changed from ENTRYVIEWS_REBUILD(:OnlyUnmarked, :After)"));
     q->setParam(QStringLiteral("OnlyUnmarked"), All ? 0 : 1);
+    q->setParam(QStringLiteral("After"), AfterEntryID);
     q->open();
     const int changed = q->isEmpty() ? 0 : q->field(0).asInteger();
     q->close();
@@ -816,7 +819,38 @@ QList<UpgradeStep> keepsEntryViews()
         });
     };
     marked.Repair = RepairEntryViews;
-    return {columns, routines, marked};
+
+    // A posting whose lines reach an account while another user moves it or
+    // changes its privacy is marked as the chart stood before the move (each
+    // unit of work sees only its own): the entries drawn since the check
+    // before the last are marked again as the chart stands now, in a unit of
+    // work of their own. Older ones are left to the backup's repair.
+    // Every title there is has just been marked: the checks start from the
+    // entries drawn after the generator is made.
+    UpgradeStep generator = makes(EntryViewsName, {{noGenerator(QStringLiteral("EntryViewsCheckedGen")),
+                                                    QStringLiteral("create generator EntryViewsCheckedGen")}});
+    generator.Needs = needs;
+    generator.Work = [] {
+        execute(QStringLiteral("create generator EntryViewsCheckedGen"));
+        commitUnit();
+        StartEntryChecksNow(dmData->sqGeneral, QStringLiteral("EntryViewsCheckedGen"));
+        return QString();
+    };
+    UpgradeStep recent;
+    recent.Name = EntryViewsName;
+    recent.Needs = needs;
+    recent.Work = [] {
+        return wholeUnit([] {
+            dmData->Commit();
+            CheckEntriesDrawnSince(dmData->sqGeneral, QStringLiteral("EntryViewsCheckedGen"),
+                                   [](qint64 After) {
+                                       markTitles(true, After);
+                                       dmData->Commit();
+                                   });
+            return QString();
+        });
+    };
+    return {columns, routines, marked, generator, recent};
 }
 
 // ------------------------------------------------------ checks at login
@@ -921,13 +955,33 @@ QList<Schema::IndexDef> missingIndexes()
     return missing;
 }
 
+// Every index of the current schema is there under its own name: one read
+// of the names of the database's own indexes.
+bool indexesThereByName()
+{
+    QSet<QString> there;
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select rdb$index_name from RDB$INDICES where coalesce(rdb$system_flag, 0) = 0"));
+    q->open();
+    for (q->first(); !q->eof(); q->next())
+        there.insert(q->field(0).asString().trimmed());
+    q->close();
+    const QList<Schema::IndexDef> wanted = Schema::indexes();
+    return std::all_of(wanted.cbegin(), wanted.cend(),
+                       [&there](const Schema::IndexDef& i) { return there.contains(i.name); });
+}
+
 // Every missing index of the current schema, each a step of its own: one
 // that fails is shown and the others go on.
 UpgradeStep addsMissingIndexes()
 {
     UpgradeStep s;
     s.Name = QStringLiteral("إضافة فهارس الجداول");
-    s.Done = [] { return missingIndexes().isEmpty(); };
+    // Every index there under its own name is one look at the catalogue;
+    // only a database that lacks one is compared column by column.
+    s.Done = [] { return indexesThereByName() || missingIndexes().isEmpty(); };
     s.Work = [] {
         for (const Schema::IndexDef& index : missingIndexes())
             runAlone(addsIndex(index.name, index.statement));

@@ -8,6 +8,7 @@
 #include "JournalFixture.h"
 #include "NumberText.h"
 #include "ShownWhole.h"
+#include "Schema.h"
 #include "SchemaUpgrade.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
@@ -1220,6 +1221,35 @@ TEST_P(JournalMarksTest, TheMarksFollowEveryChangeAndEachUserSeesWhatTheLinesAll
     EXPECT_FALSE(listed(ClerkID, QStringLiteral("Clerk")).contains(unmarkedSecret));
     EXPECT_EQ(RepairEntryViews(), 1);
     expectTrue("after the repair");
+}
+
+// A posting whose account another user moves meanwhile: each unit of work
+// sees the chart as it stood when it began, so the entry keeps the mark of
+// two hidden accounts though one of them is public now, and it hides from
+// the outsider who may see it. The next login marks the entries drawn since
+// its check before the last again.
+TEST_P(JournalMarksTest, AnEntryPostedWhileAnotherUserMovesItsAccountIsMarkedAgainAtTheNextLogin)
+{
+    RunSchemaUpgrade({});   // a login: its check of the newest entries starts here
+    const int id = dmData->GetNewEntryID();
+    for (const auto& l : std::vector<Entry::Line>{{41, 5, 0, QString()}, {42, 0, 5, QString()}})
+        ASSERT_TRUE(dmData->AddTrans(l.AccountID, id, 1, QStringLiteral("moving"), l.Credit, l.Debit, QDateTime()));
+    ASSERT_TRUE(dmData->AddTransTitle(id, 10, QStringLiteral("moving"), 1, 0, 5, QDateTime(), QString()));
+    // The other user moves one of its accounts under a public branch and
+    // commits before the posting does.
+    journal_test::exec(conn, QStringLiteral("update Accounts set ParentAccountID = 9 where AccountID = 41"));
+    conn->transaction()->commit();
+    ASSERT_TRUE(dmData->CheckEntry(id, true)) << dmData->LastError.toStdString();
+    const auto keyOf = [&] {
+        return rows(QStringLiteral("select ViewKey from TransTitles where EntryID = :E"), {{QStringLiteral("E"), id}});
+    };
+    ASSERT_EQ(keyOf(), QStringList{QString::number(Schema::entryViewKeyOf(10, 40))}) << "the race is not made";
+    ASSERT_TRUE(mayBeSeen(ClerkID).contains(id));
+
+    dmData->Commit();
+    RunSchemaUpgrade({});
+    EXPECT_EQ(keyOf(), QStringList{QString::number(Schema::entryViewKeyOf(10, Schema::ViewClassPublic))});
+    expectTrue("after the next login");
 }
 
 } // namespace
