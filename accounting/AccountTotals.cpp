@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 
 namespace AccountTotals {
 
@@ -20,6 +22,12 @@ using ParamList = QList<QPair<QString, QVariant>>;
 // Deepest chain of branches the expansion follows (the data module's tree
 // walks stop at the same depth); a deeper or looping chain ends there.
 constexpr int MaxTreeDepth = 1000;
+
+// Up to this many accounts, the daily balances find each one's lines
+// through the account and time index; the bitmap of a few ranges of ids
+// with the time index costs the index entries of the whole period, which
+// only many accounts repay.
+constexpr int FewAccounts = 8;
 
 // " and ..." conditions on the lines under alias t, with their parameters.
 QString lineConditions(const LineFilter& Filter, ParamList& Params)
@@ -316,29 +324,32 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     const QDateTime firstTime(First, QTime(0, 0));
     const QDateTime endTime(Last.addDays(1), QTime(0, 0));
 
-    // The lines of the chosen accounts (From: the tables the lines come from,
-    // Trans under alias t; Where: their conditions) in up to three statements:
-    // the sums before the first day and after the last are read without
-    // sorting; only the days' lines are grouped, by day. (Lines without a time
-    // are read apart, below: "or TransTime is null" would make the engine
-    // read every line of an account through the account and time index.)
-    auto read = [&](const QString& From, const QString& Where, const ParamList& Bound) {
+    // The lines of the chosen accounts in up to three statements: the sums
+    // before the first day and after the last are read without sorting; only
+    // the days' lines are grouped, by day. Lines(Times) is the statements'
+    // " from ... where ..." over the chosen lines (alias t) that also pass
+    // Times (" and ..." on t), with the parameters Bound. (Lines without a
+    // time are read apart, below: "or TransTime is null" would make the
+    // engine read every line of an account through the account and time
+    // index.)
+    auto read = [&](const std::function<QString(const QString&)>& Lines, const ParamList& Bound) {
         struct Part
         {
             QString Sql;
             bool UsesFirst, UsesEnd;
             Sums* Total;   // nullptr: by day
         };
-        const QString sums = unitSums() + From + QStringLiteral(" where 1 = 1") + types + Where;
         QList<Part> parts{
-            {QStringLiteral("select ") + sums + QStringLiteral(" and t.TransTime < :FirstTime"), true, false,
-             &days.Before},
-            {QStringLiteral("select cast(t.TransTime as date), ") + sums
-                 + QStringLiteral(" and t.TransTime >= :FirstTime and t.TransTime < :EndTime group by 1"),
+            {QStringLiteral("select ") + unitSums() + Lines(types + QStringLiteral(" and t.TransTime < :FirstTime")),
+             true, false, &days.Before},
+            {QStringLiteral("select cast(t.TransTime as date), ") + unitSums()
+                 + Lines(types + QStringLiteral(" and t.TransTime >= :FirstTime and t.TransTime < :EndTime"))
+                 + QStringLiteral(" group by 1"),
              true, true, nullptr}};
         if (WithAfter)
-            parts.append({QStringLiteral("select ") + sums + QStringLiteral(" and t.TransTime >= :EndTime"), false,
-                          true, &days.After});
+            parts.append({QStringLiteral("select ") + unitSums()
+                              + Lines(types + QStringLiteral(" and t.TransTime >= :EndTime")),
+                          false, true, &days.After});
         for (const Part& part : std::as_const(parts)) {
             Query->close();
             Query->clearParams();
@@ -358,6 +369,12 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
             Query->close();
         }
     };
+    // The journal's lines, kept by Join and Where (JournalPass).
+    auto journalLines = [](const QString& Join, const QString& Where) {
+        return [Join, Where](const QString& Times) {
+            return QStringLiteral(" from Trans t") + Join + QStringLiteral(" where 1 = 1") + Where + Times;
+        };
+    };
     if (WithAfter) {
         // The lines without a time (none as the program posts them) through
         // the time index, by account; the chosen ones count after the last
@@ -374,23 +391,30 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
                 days.After += sumsAt(*Query, 1);
         Query->close();
     }
-    const QString journal = QStringLiteral(" from Trans t");
     if (qint64(ids.size()) * 2 <= chart) {
-        // Up to half of the chart in a few runs of ids (the accounts of a
-        // branch made one after the other): their lines through the account
-        // index and the time index together, each data page read once.
-        if (const std::optional<JournalPass::Selection> ranges = JournalPass::Ranges(ids, others)) {
-            read(journal, ranges->Where, ranges->Params);
-            return days;
+        // Many accounts in a few runs of ids (the accounts of a branch made
+        // one after the other): their lines through the account index and
+        // the time index together, each data page read once.
+        if (ids.size() > FewAccounts) {
+            if (const std::optional<JournalPass::Selection> ranges = JournalPass::Ranges(ids, others)) {
+                read(journalLines(QString(), ranges->Where), ranges->Params);
+                return days;
+            }
         }
-        // Wherever their ids lie among the others' (a branch that grew over
-        // the years): the set first, then the lines of each of its accounts
-        // through the account and time index, which costs the lines of the
-        // selection and not those of the journal. "+ 0" keeps the engine
-        // from starting at the journal and looking each line's account up.
+        // A few accounts, or accounts whose ids lie among the others' (a
+        // branch that grew over the years): the set first, then the lines of
+        // each of its accounts through the account and time index, which
+        // costs the lines of the selection and not those of the journal. The
+        // outer join fixes that order whatever the database's index
+        // statistics say (never refreshed, they make the engine read every
+        // line of the period through the time index).
         completeSet();
-        read(QStringLiteral(" from ChosenAccounts ca inner join Trans t on t.AccountID = ca.AccountID + 0"),
-             QStringLiteral(" and ca.SetNo = %1").arg(chosenSet), {});
+        read(
+            [=](const QString& Times) {
+                return QStringLiteral(" from ChosenAccounts ca left join Trans t on t.AccountID = ca.AccountID")
+                       + Times + QStringLiteral(" where ca.SetNo = %1 and t.TransID is not null").arg(chosenSet);
+            },
+            {});
         return days;
     }
     // More of the chart: the journal in one pass, in the order the lines are
@@ -398,7 +422,7 @@ Days SumsByDay(FbQuery* Query, const Ledger::AccountSelection& Accounts, bool Al
     // others are left out, or the chosen accounts hashed.
     completeSet();
     const JournalPass::Selection pass = JournalPass::Lines(Query, chosenSet);
-    read(journal + pass.Join, pass.Where, pass.Params);
+    read(journalLines(pass.Join, pass.Where), pass.Params);
     return days;
 }
 

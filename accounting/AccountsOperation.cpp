@@ -257,8 +257,12 @@ bool GetLeafBalances(const QStringList& IDs, TAccountsArray& Accounts, const QDa
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
         q.setSql(QStringLiteral("select t.AccountID, ") + Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals)
                  + QStringLiteral(", ") + Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals)
-                 + QStringLiteral(" from ChosenAccounts c inner join Trans t on t.AccountID = c.AccountID "
-                                  "where c.SetNo = %1 and t.TransTime <= :ToTime group by t.AccountID")
+                 // Each account's lines through the account and time index:
+                 // the outer join fixes that order whatever the database's
+                 // index statistics say.
+                 + QStringLiteral(" from ChosenAccounts c left join Trans t on t.AccountID = c.AccountID "
+                                  "and t.TransTime <= :ToTime where c.SetNo = %1 and t.TransID is not null "
+                                  "group by t.AccountID")
                        .arg(ChosenAccounts::ListedAccounts));
         q.setParam(QStringLiteral("ToTime"), ToTime.isValid() ? QVariant(ToTime)
                                                               : QVariant(QMetaType::fromType<QDateTime>()));

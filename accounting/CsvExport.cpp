@@ -5,6 +5,7 @@
 #include "PostingOptions.h"
 #include "Prompts.h"
 #include "Report.h"
+#include "SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,9 +51,11 @@ bool ExportToCSV(rpt::TableRowSource& Source, const QString& Path, const QString
     QString name = FileName;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".csv");
-    QFile file(Path + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ErrorText = file.fileName() + QStringLiteral(": ") + file.errorString();
+    // Written beside the file and put in its place only once whole: a full
+    // disk leaves an older file of that name as it was.
+    SafeFile file(Path + name);
+    if (!file.open()) {
+        ErrorText = file.errorString();
         return false;
     }
     const QStringList& fields = Source.Columns();
@@ -73,10 +76,9 @@ bool ExportToCSV(rpt::TableRowSource& Source, const QString& Path, const QString
         }
         written = writeLine(line);
     }
-    if (!written) {
-        ErrorText = file.fileName() + QStringLiteral(": ") + file.errorString();
+    if (!written || !file.commit()) {
+        ErrorText = file.errorString();
         return false;
     }
-    file.close();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "EntryEditing.h"
 #include "LinkClick.h"
 #include "THejriDatePicker.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@ void DoubleEntryDialog::connectCommon()
     connect(bbSelDocument, &QPushButton::clicked, this, [this] { bbSelDocumentClick(); });
     connect(cxDocument, &QCheckBox::toggled, this, [this] { cxDocumentChange(); });
     connect(cxOldDate, &QCheckBox::toggled, this, [this] { cxOldDateChange(); });
+    OpenPickerByKey(edDocumentTitle, bbSelDocument);
 }
 
 void DoubleEntryDialog::showEvent(QShowEvent* event)

@@ -4,6 +4,7 @@
 #include "Formatting.h"
 #include "NumberText.h"
 #include "Prompts.h"
+#include "SafeFile.h"
 #include "TAccount.h"
 #include "TfmMain.h"
 
@@ -45,16 +46,14 @@ bool Save(QWidget* Parent, const QString& Extension, const QString& Proposed, co
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += Extension;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        show(Parent, WriteErrorText + path);
-        return false;
-    }
     QByteArray bytes;
     for (const QString& line : Lines)
         bytes += line.toUtf8() + '\n';
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        show(Parent, WriteErrorText + path);
+    // Whole or not at all: a draft saved over an older one on a full disk
+    // leaves the older one as it was.
+    QString error;
+    if (!SafeFile::writeWhole(path, bytes, &error)) {
+        show(Parent, WriteErrorText + path + QLatin1Char('\n') + error);
         return false;
     }
     return true;

@@ -213,7 +213,7 @@ void ShowPostingFailure(QWidget* Parent, const EntryPosting::Result& Result, con
     case Step::None:
         return;
     case Step::Gone:
-        ShowMessage(Parent, QStringLiteral("لم يعد هذا القيد موجوداً، فقد حُذف بعد فتحه للتعديل"));
+        ShowMessage(Parent, TdmData::EntryGoneText());
         return;
     case Step::DeleteOld:
         ShowMessage(Parent, QStringLiteral("حدث خطأ أثناء حذف القيد القديم") + QLatin1Char('\n') + Result.Error);

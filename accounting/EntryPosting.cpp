@@ -79,8 +79,11 @@ Result Post(const Entry& E)
             QDateTime transTime, insertionTime;
             if (!dmData->GetEntryTimes(entryID, transTime, insertionTime))
                 return fail(Step::Gone, QString(), entryID);
+            // Deleted by another user since this unit of work began: the
+            // delete meets it and says so.
             if (!dmData->DeleteEntry(entryID))
-                return fail(Step::DeleteOld, dmData->LastError, entryID);
+                return fail(dmData->LastError == TdmData::EntryGoneText() ? Step::Gone : Step::DeleteOld,
+                            dmData->LastError, entryID);
         }
         for (const Line& line : E.Lines) {
             if (!dmData->AddTrans(line.AccountID, entryID, ManualEntryType, line.Details, line.Credit, line.Debit,

@@ -7,6 +7,7 @@
 #include "ChosenAccounts.h"
 #include "Formatting.h"
 #include "PostingOptions.h"
+#include "SafeFile.h"
 #include "TAccount.h"
 #include "TdmData.h"
 
@@ -229,13 +230,14 @@ QHash<int, qint64> RunningBalances(FbQuery* Ledger)
     FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
     ChosenAccounts::Fill(&query, RunningSet, QList<int>(accountSet.begin(), accountSet.end()));
     query.clearParams();
+    // Each account's lines through the account and time index, in the order
+    // the outer join fixes whatever the database's index statistics say.
     query.setSql(QStringLiteral("select b.TransID, b.Balance from (select t.TransID, t.TransTime, sum(") + lineUnits
                  + QStringLiteral(") over (partition by t.AccountID order by t.TransTime, t.TransID) as Balance "
-                                  "from ChosenAccounts ca inner join Trans t on t.AccountID = ca.AccountID "
-                                  "where ca.SetNo = %1")
-                       .arg(RunningSet)
-                 + (bounded ? QStringLiteral(" and t.TransTime <= :LastTime) b where b.TransTime >= :FirstTime")
-                            : QStringLiteral(") b")));
+                                  "from ChosenAccounts ca left join Trans t on t.AccountID = ca.AccountID")
+                 + (bounded ? QStringLiteral(" and t.TransTime <= :LastTime") : QString())
+                 + QStringLiteral(" where ca.SetNo = %1 and t.TransID is not null) b").arg(RunningSet)
+                 + (bounded ? QStringLiteral(" where b.TransTime >= :FirstTime") : QString()));
     if (bounded) {
         query.setParam(QStringLiteral("LastTime"), last);
         query.setParam(QStringLiteral("FirstTime"), first);
@@ -332,12 +334,14 @@ QString CsvNetText(double Net, const QString& CurrencyUnit)
 void WriteLedgerCsv(const QString& FileName, FbQuery* Ledger, const CsvHeading& Heading,
                     const Totals& Sums, const QString& CurrencyUnit)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error((FileName + QStringLiteral(": ") + file.errorString()).toStdString());
+    // Written beside the file and put in its place only once whole: a full
+    // disk leaves an older file of that name as it was.
+    SafeFile file(FileName);
+    if (!file.open())
+        throw std::runtime_error(file.errorString().toStdString());
     auto writeLine = [&file](const QByteArray& Line) {
         if (file.write(Line + '\n') != Line.size() + 1)
-            throw std::runtime_error((file.fileName() + QStringLiteral(": ") + file.errorString()).toStdString());
+            throw std::runtime_error(file.errorString().toStdString());
     };
 
     writeLine(CsvText(Heading.Title).toUtf8());
@@ -382,7 +386,8 @@ void WriteLedgerCsv(const QString& FileName, FbQuery* Ledger, const CsvHeading& 
                   .toUtf8());
     writeLine((TotalLineStart + CsvNetUnitsText(Money::Difference(Sums.DebitUnits, Sums.CreditUnits), CurrencyUnit))
                   .toUtf8());
-    file.close();
+    if (!file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
 }
 
 } // namespace Ledger

@@ -1,4 +1,6 @@
 #include "TfmAccountsTree.h"
+
+#include "AccountHolders.h"
 #include "RightCheck.h"
 
 #include "LinkClick.h"
@@ -711,6 +713,9 @@ void TfmAccountsTree::lmDeleteClick()
     if (dmData->LastError.toLower().contains(QStringLiteral("constraint"))) {
         TfmMain::ShowError(QStringLiteral("accounting"), QStringLiteral("لم يتم حذف الحساب"),
                            QStringLiteral("هذا الحساب تم استخدامه في قيد محاسبي، لذلك لايمكن حذفه، فقط يمكن تغيير إسمه، رمزه، أو تغيير فرعه") + QLatin1Char('\n') + dmData->LastError);
+    } else if (dmData->LastError.startsWith(AccountHolders::RefusalStart())) {
+        // Refused as an account with lines is: other records name it.
+        TfmMain::ShowError(QStringLiteral("accounting"), QStringLiteral("لم يتم حذف الحساب"), dmData->LastError);
     } else {
         TfmMain::ShowError(QStringLiteral("accounting"), QStringLiteral("لم يتم الحذف"), dmData->LastError);
     }

@@ -8,6 +8,7 @@
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,6 +136,9 @@ void TfmAddAccount::buildWindow()
     connect(cbType, &QComboBox::currentIndexChanged, this, [this] { cbTypeChange(); });
     connect(cxPrivate, &QCheckBox::toggled, this, [this] { cxPrivateChange(); });
     connect(bbUpdate, &QPushButton::clicked, this, &TfmAddAccount::bbUpdateClick);
+    // The parent shows in a label: its picker opens from its own button by
+    // the key too.
+    OpenPickerByKey(bbUpdate, bbUpdate);
     connect(bbAdd, &QPushButton::clicked, this, &TfmAddAccount::bbAddClick);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
     edDetails->installEventFilter(this);

@@ -8,6 +8,7 @@
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -84,6 +85,8 @@ TfmAddEntryForm::TfmAddEntryForm(QWidget* parent)
     connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });
     connect(bbSelDebitAcc, &QPushButton::clicked, this, [this] { bbSelDebitAccClick(bbSelDebitAcc); });
     connect(bbSelCreditAcc, &QPushButton::clicked, this, [this] { bbSelDebitAccClick(bbSelCreditAcc); });
+    OpenPickerByKey(edDebit, bbSelDebitAcc);
+    OpenPickerByKey(edCredit, bbSelCreditAcc);
 }
 
 TfmAddEntryForm::~TfmAddEntryForm()

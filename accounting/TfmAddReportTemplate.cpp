@@ -8,6 +8,7 @@
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,6 +120,7 @@ TfmAddReportTemplate::TfmAddReportTemplate(QWidget* parent)
     layout->addLayout(buttons);
 
     connect(bbInsert, &QPushButton::clicked, this, &TfmAddReportTemplate::bbInsertClick);
+    OpenPickerByKey(lbAccounts, bbInsert);
     connect(bbInsert1, &QPushButton::clicked, this, &TfmAddReportTemplate::bbInsert1Click);
     connect(bbAdd, &QPushButton::clicked, this, &TfmAddReportTemplate::bbAddClick);
     connect(bbCancel, &QPushButton::clicked, this, &TfmAddReportTemplate::bbCancelClick);

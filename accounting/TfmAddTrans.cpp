@@ -15,6 +15,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -230,6 +231,8 @@ void TfmAddTrans::buildWindow()
     connectCommon();
     connect(bbSelDebitAcc, &QPushButton::clicked, this, [this] { bbSelDebitAccClick(bbSelDebitAcc); });
     connect(bbSelCreditAcc, &QPushButton::clicked, this, [this] { bbSelDebitAccClick(bbSelCreditAcc); });
+    OpenPickerByKey(cbDebitAccount, bbSelDebitAcc);
+    OpenPickerByKey(cbCreditAccount, bbSelCreditAcc);
 
     // The window follows its rows as they are shown and hidden.
     outer->setSizeConstraint(QLayout::SetFixedSize);

@@ -17,6 +17,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
 #include "TfmTransactions.h"
+#include "PickerKey.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -141,6 +142,10 @@ void TfmCloseAccounts::buildWindow()
 
     connect(bbSelectClosing, &QPushButton::clicked, this, &TfmCloseAccounts::bbSelectClosingClick);
     connect(bbInsert, &QPushButton::clicked, this, &TfmCloseAccounts::bbInsertClick);
+    // The closing account shows in a label: its picker opens from its own
+    // button by the key too.
+    OpenPickerByKey(bbSelectClosing, bbSelectClosing);
+    OpenPickerByKey(lbAccounts, bbInsert);
     connect(bbInsert1, &QPushButton::clicked, this, &TfmCloseAccounts::bbInsert1Click);
     connect(bbClose, &QPushButton::clicked, this, &TfmCloseAccounts::bbCloseClick);
     connect(bbCancel, &QPushButton::clicked, this, &QWidget::close);

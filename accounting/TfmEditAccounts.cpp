@@ -1,4 +1,5 @@
 #include "TfmEditAccounts.h"
+
 #include "RightCheck.h"
 #include "TSecurityClass.h"
 
@@ -6,8 +7,10 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "EditableGrid.h"
+#include "EnterButtons.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
+#include "PostingOptions.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -92,10 +95,11 @@ TfmEditAccounts::TfmEditAccounts(QWidget* parent)
     });
     DBGrid1->installEventFilter(this);
 
+    // Enter in the grid presses no button; Enter on the button that has the
+    // focus presses it, as Space does.
     bbSave = new QPushButton(QStringLiteral("حفظ"), this);
-    bbSave->setAutoDefault(false);
     bbClose = new QPushButton(QStringLiteral("إغلاق"), this);
-    bbClose->setAutoDefault(false);
+    NoDefaultButton(this);
     connect(bbSave, &QPushButton::clicked, this, &TfmEditAccounts::bbSaveClick);
     connect(bbClose, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -122,6 +126,7 @@ void TfmEditAccounts::Open()
 {
     FbQuery* q = dmData->sqEditAccounts;
     q->close();
+    q->setParam(QStringLiteral("UserID"), fmMain ? fmMain->UserID : CurrentPostingOptions().UserID);
     q->open();
     DBGrid1->resizeColumnsToContents();
 }

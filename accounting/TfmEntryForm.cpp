@@ -15,6 +15,7 @@
 #include "TfmAddTrans.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -154,6 +155,8 @@ void TfmEntryForm::buildWindow()
     connectCommon();
     connect(bbDebit, &QPushButton::clicked, this, [this] { bbDebitClick(); });
     connect(bbCredit, &QPushButton::clicked, this, [this] { bbCreditClick(); });
+    OpenPickerByKey(cbDebitAccount, bbDebit);
+    OpenPickerByKey(cbCreditAccount, bbCredit);
     outer->setSizeConstraint(QLayout::SetFixedSize);
     cxOldDateChange();
     cxDocumentChange();

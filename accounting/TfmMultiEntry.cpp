@@ -25,6 +25,7 @@
 #include "TdmData.h"
 #include "TfmMain.h"
 #include "TfmSelectEditor.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,6 +191,10 @@ void TfmMultiEntry::buildWindow()
     connect(bbDeleteCredit, &QPushButton::clicked, this, [this] { bbDeleteCreditClick(); });
     connect(bbSelDebitAccount, &QPushButton::clicked, this, [this] { bbSelDebitAccountClick(); });
     connect(bbSelCreditAccount, &QPushButton::clicked, this, [this] { bbSelCreditAccountClick(); });
+    OpenPickerByKey(sgDebit, bbSelDebitAccount);
+    OpenPickerByKey(sgCredit, bbSelCreditAccount);
+    OpenPickerByKey(edDebitAccounts, bbBrowseDebitAccount);
+    OpenPickerByKey(edCreditAccounts, bbBrowseCreditAccount);
     connect(cxAllDebit, &QCheckBox::toggled, this, [this] { cxAllDebitChange(); });
     connect(cxAllCredit, &QCheckBox::toggled, this, [this] { cxAllCreditChange(); });
     connect(cxOldDate, &QCheckBox::toggled, this, [this] { cxOldDateChange(); });

@@ -5,6 +5,7 @@
 #include "THejriDatePicker.h"
 #include "TfmConfig.h"
 #include "TodayDefault.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +57,7 @@ TfmSelAccounts::TfmSelAccounts(QWidget* parent)
 
     connect(cxDate, &QCheckBox::toggled, this, [this] { cxDateChange(); });
     connect(bbSelect, &QPushButton::clicked, this, [this] { bbSelectClick(); });
+    OpenPickerByKey(cbAccount, bbBrowse);
 
     FormCreate();
 }

@@ -14,6 +14,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,6 +151,7 @@ TfmSelectGeneralReport::TfmSelectGeneralReport(QWidget* parent)
     connect(cxAccount, &QCheckBox::toggled, this, &TfmSelectGeneralReport::cxAccountClick);
     connect(cxDate, &QCheckBox::toggled, this, &TfmSelectGeneralReport::cxDateClick);
     connect(bbBrowse, &QPushButton::clicked, this, &TfmSelectGeneralReport::bbBrowseClick);
+    OpenPickerByKey(lbAccounts, bbBrowse);
     connect(bbRemove, &QPushButton::clicked, this, &TfmSelectGeneralReport::bbRemoveClick);
     connect(bbSelect, &QPushButton::clicked, this, &TfmSelectGeneralReport::bbSelectClick);
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);

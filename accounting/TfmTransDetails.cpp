@@ -6,6 +6,8 @@
 #include "Formatting.h"
 #include "JournalTexts.h"
 #include "LinkClick.h"
+#include "Money.h"
+#include "PostingOptions.h"
 #include "PlainLabel.h"
 #include "ReportPreview.h"
 #include "TAccount.h"
@@ -43,14 +45,10 @@ bool canReadDocuments()
     return fmMain != nullptr && fmMain->Security != nullptr && fmMain->Security->CanReadDoc();
 }
 
-// The caption of the line's account; empty for an account the user may not
-// see (its code and name read as NULL).
-QString accountCaption(const FbQuery& Lines)
+// Smallest units as the shared amount format writes them.
+QString unitsText(qint64 Units, int Decimals)
 {
-    if (Lines.field(QStringLiteral("Code")).isNull() && Lines.field(QStringLiteral("AccountName")).isNull())
-        return QString();
-    return QStringLiteral("[") + Lines.field(QStringLiteral("Code")).asString() + QStringLiteral("] ")
-           + Lines.field(QStringLiteral("AccountName")).asString();
+    return FormatAmount(Money::UnitsToAmount(Units, Decimals));
 }
 
 } // namespace
@@ -242,6 +240,39 @@ void TfmTransDetails::ShowEntry(int EntryID)
     laEntryIDName->setVisible(entryIDVisible);
     laEntryID->setVisible(entryIDVisible);
 
+    // The lines the user may see, in their order, then one row holding the
+    // sums of those he may not see.
+    Lines.clear();
+    const int decimals = PostingAmountDecimals();
+    qint64 hiddenDebit = 0, hiddenCredit = 0;
+    bool anyHidden = false;
+    QString firstDetails;
+    for (sqTransDetails->first(); !sqTransDetails->eof(); sqTransDetails->next()) {
+        const double debit = sqTransDetails->field(QStringLiteral("Debit")).asDouble();
+        const double credit = sqTransDetails->field(QStringLiteral("Credit")).asDouble();
+        if (HiddenAccounts.contains(sqTransDetails->field(QStringLiteral("AccountID")).asInteger())) {
+            anyHidden = true;
+            Money::Add(hiddenDebit, Money::StoredUnits(debit, decimals));
+            Money::Add(hiddenCredit, Money::StoredUnits(credit, decimals));
+            continue;
+        }
+        ShownLine line;
+        line.Code = sqTransDetails->field(QStringLiteral("Code")).asString();
+        line.AccountName = sqTransDetails->field(QStringLiteral("AccountName")).asString();
+        line.Details = sqTransDetails->field(QStringLiteral("Details")).asString();
+        line.Debit = debit;
+        line.Credit = credit;
+        if (Lines.isEmpty())
+            firstDetails = line.Details;
+        Lines.append(line);
+    }
+    if (anyHidden) {
+        ShownLine hidden;
+        hidden.Debit = Money::UnitsToAmount(hiddenDebit, decimals);
+        hidden.Credit = Money::UnitsToAmount(hiddenCredit, decimals);
+        Lines.append(hidden);
+    }
+
     sqTransDetails->first();
     const bool hasLines = !sqTransDetails->isEmpty();
     QString group = QStringLiteral("-");
@@ -260,7 +291,8 @@ void TfmTransDetails::ShowEntry(int EntryID)
         transTime = sqTransDetails->field(QStringLiteral("TransTime")).asDateTime();
         insertionTime = sqTransDetails->field(QStringLiteral("InsertionTime")).asDateTime();
         typeName = sqTransDetails->field(QStringLiteral("TransTypeName")).asString();
-        laDetails->setText(sqTransDetails->field(QStringLiteral("Details")).asString());
+        // The text of the first line the user may see.
+        laDetails->setText(firstDetails);
     } else {
         laDetails->clear();
     }
@@ -287,12 +319,13 @@ void TfmTransDetails::ShowEntry(int EntryID)
     {
         const QSignalBlocker block(StringGrid1);
         StringGrid1->setRowCount(0);
-        for (sqTransDetails->first(); !sqTransDetails->eof(); sqTransDetails->next()) {
+        for (const ShownLine& line : std::as_const(Lines)) {
+            const bool named = !line.Code.isEmpty() || !line.AccountName.isEmpty();
             const QStringList cells{
-                accountCaption(*sqTransDetails),
-                FormatAmount(sqTransDetails->field(QStringLiteral("Debit")).asDouble()),
-                FormatAmount(sqTransDetails->field(QStringLiteral("Credit")).asDouble()),
-                sqTransDetails->field(QStringLiteral("Details")).asString(),
+                named ? QStringLiteral("[") + line.Code + QStringLiteral("] ") + line.AccountName : QString(),
+                FormatAmount(line.Debit),
+                FormatAmount(line.Credit),
+                line.Details,
                 FUserLogin,
             };
             const int row = StringGrid1->rowCount();
@@ -400,24 +433,28 @@ void TfmTransDetails::bbReportClick(QObject* Sender)
     report->SetText(QStringLiteral("lrCurrency"), fmMain != nullptr ? fmMain->CurrencyName : QString());
     report->SetText(QStringLiteral("lrDate"), FormatDateAndTime(dmData->GetServerTime()));
 
-    double debit = 0, credit = 0;
-    for (sqTransDetails->first(); !sqTransDetails->eof(); sqTransDetails->next()) {
-        debit += sqTransDetails->field(QStringLiteral("Debit")).asDouble();
-        credit += sqTransDetails->field(QStringLiteral("Credit")).asDouble();
+    // The lines as the window shows them, summed exactly.
+    auto rows = std::make_unique<rpt::TableRowSource>(QStringList{
+        QStringLiteral("CODE"), QStringLiteral("ACCOUNTNAME"), QStringLiteral("DEBIT"), QStringLiteral("CREDIT"),
+        QStringLiteral("DETAILS")});
+    const int decimals = PostingAmountDecimals();
+    qint64 debit = 0, credit = 0;
+    for (const ShownLine& line : std::as_const(Lines)) {
+        rows->AddRow({line.Code, line.AccountName, line.Debit, line.Credit, line.Details});
+        Money::Add(debit, Money::StoredUnits(line.Debit, decimals));
+        Money::Add(credit, Money::StoredUnits(line.Credit, decimals));
     }
-    sqTransDetails->first();
-    report->SetText(QStringLiteral("laDebitTotal"), FormatAmount(debit));
-    report->SetText(QStringLiteral("laCreditTotal"), FormatAmount(credit));
+    report->SetText(QStringLiteral("laDebitTotal"), unitsText(debit, decimals));
+    report->SetText(QStringLiteral("laCreditTotal"), unitsText(credit, decimals));
 
     QImage picture;
     const int documentID = EntryDocuments::GetEntryDocumentID(FEntryID);
     const bool isPicture = documentID != -1 && EntryDocuments::LoadDocumentPicture(documentID, picture);
     report->SetPicture(isPicture ? &picture : nullptr);
 
-    report->SetLines(sqTransDetails);
+    report->SetLines(std::move(rows));
     std::shared_ptr<const rpt::LaidOutDocument> document = report->Prepare();
     report->SetLines(nullptr);
-    sqTransDetails->first();
     // An entry without lines prints nothing.
     if (document->PageCount() > 0)
         ReportPreview::Show(document, false);

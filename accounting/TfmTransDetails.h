@@ -74,9 +74,20 @@ protected:
 private:
     int FEntryID = -1;
     QString FUserLogin;
-    // Accounts of the loaded entry's lines that the user may not see: their
-    // lines show no account.
+    // Accounts of the loaded entry's lines that the user may not see.
     QSet<int> HiddenAccounts;
+    // A row of the grid and of the printed entry: a line the user may see,
+    // or the one row that stands for all the lines he may not see, without
+    // account or text, holding their sums, so that the entry still balances.
+    struct ShownLine
+    {
+        QString Code;
+        QString AccountName;   // both empty for the hidden lines' row
+        QString Details;
+        double Debit = 0;      // as stored; the hidden lines' sums exact to the unit
+        double Credit = 0;
+    };
+    QList<ShownLine> Lines;
 };
 
 extern TfmTransDetails* fmTransDetails;

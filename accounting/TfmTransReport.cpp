@@ -204,10 +204,10 @@ QString TfmTransReport::lineAmount(const QString& FieldName) const
     return FormatAmount(m_source->Value(FieldName).toDouble());
 }
 
-void TfmTransReport::SetLines(FbQuery* Lines)
+void TfmTransReport::SetLines(std::unique_ptr<rpt::RowSource> Lines)
 {
     frTrans.Source = nullptr;
-    m_source.reset(Lines != nullptr ? new rpt::QueryRowSource(Lines) : nullptr);
+    m_source = std::move(Lines);
     frTrans.Source = m_source.get();
 }
 

@@ -6,11 +6,9 @@
 #include <QWidget>
 #include <memory>
 
-class FbQuery;
-
 // The printed journal entry: the report frTrans on a paper 210 mm wide and
-// 290 mm high. Its detail band walks the lines query of the entry details
-// window, so it is filled only through TfmTransDetails::bbReportClick.
+// 290 mm high. Its detail band walks the lines as the entry details window
+// shows them, so it is filled only through TfmTransDetails::bbReportClick.
 // One instance lives in fmTransReport from start-up until the program ends.
 class TfmTransReport : public QWidget
 {
@@ -26,9 +24,9 @@ public:
     // imAttachment (band bPicture) and the logo imLogo (page footer).
     rpt::Report frTrans;
 
-    // The detail band's rows; the query is not owned and is walked from its
-    // first row.
-    void SetLines(FbQuery* Lines);
+    // The detail band's rows, columns CODE, ACCOUNTNAME, DEBIT, CREDIT and
+    // DETAILS, walked from the first; none for null.
+    void SetLines(std::unique_ptr<rpt::RowSource> Lines);
     // The attached picture. A picture wider than the image's design width
     // (794 pixels) prints at half its size, stretched; a narrower one at its
     // own size. The band is as high as the image plus 2 pixels. Without a
@@ -52,7 +50,7 @@ private:
     // fraction, otherwise without decimals; thousands separated.
     QString lineAmount(const QString& FieldName) const;
 
-    std::unique_ptr<rpt::QueryRowSource> m_source;
+    std::unique_ptr<rpt::RowSource> m_source;
 };
 
 extern TfmTransReport* fmTransReport;

@@ -695,7 +695,10 @@ void TfmTransactions::cxShowAutoTransClick()
     IniFile ini(AppPaths::iniFile());
     ini.setValue(SettingsSection, ShowAutoTransKey,
                  cxShowAutoTrans->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.save();
+    // A file that cannot be written (a full disk) keeps the former choice,
+    // which the list then shows again, and the user is told why.
+    if (!ini.save())
+        prompts().message(this, ApplicationTitle::get(), ini.failureText(), Prompts::Icon::Warning);
     bbSearchClick(cxShowAutoTrans);
 }
 
@@ -831,6 +834,10 @@ void TfmTransactions::bbDeleteClick()
         dmData->Commit();
     } else {
         dmData->SQLTransaction1->rollbackQuietly();
+        // Deleted by another user since this user's unit of work began: its
+        // document links or its lines met that delete first.
+        if (dmData->EntryDeletedMeanwhile(entryID))
+            error = TdmData::EntryGoneText();
         TfmMain::ShowError(ModuleKey, ErrorTitle, error);
     }
     LoadPage(-1);

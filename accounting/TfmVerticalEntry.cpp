@@ -22,6 +22,7 @@
 #include "TdmData.h"
 #include "TfmMain.h"
 #include "TfmSelectEditor.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -177,6 +178,10 @@ void TfmVerticalEntry::buildWindow()
     connect(bbDeleteDebit, &QPushButton::clicked, this, [this] { bbDeleteDebitClick(); });
     connect(bbSelDebitAccount, &QPushButton::clicked, this, [this] { bbSelDebitAccountClick(); });
     connect(bbSelDocument, &QPushButton::clicked, this, [this] { bbSelDocumentClick(); });
+    OpenPickerByKey(sgEntry, bbSelDebitAccount);
+    OpenPickerByKey(edDebitAccounts, bbBrowseDebitAccount);
+    OpenPickerByKey(edCreditAccounts, bbBrowseCreditAccount);
+    OpenPickerByKey(edDocumentTitle, bbSelDocument);
     connect(cxAllDebit, &QCheckBox::toggled, this, [this] { cxAllDebitChange(); });
     connect(cxAllCredit, &QCheckBox::toggled, this, [this] { cxAllCreditChange(); });
     connect(cxDocument, &QCheckBox::toggled, this, [this] { cxDocumentChange(); });

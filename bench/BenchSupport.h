@@ -497,6 +497,26 @@ struct DataAndBare
     std::unique_ptr<FbConnection> bare;
 };
 
+// Pages the attachment has fetched so far, from its own monitoring figures
+// (read in a transaction of their own, so that they are fresh). The reading
+// itself fetches a few pages, the same few each time.
+inline qint64 pageFetches(FbConnection& Connection)
+{
+    FbTransaction t(&Connection);
+    qint64 fetches = 0;
+    {
+        FbQuery q(&Connection, &t);
+        q.setSql(QStringLiteral("select io.MON$PAGE_FETCHES from MON$ATTACHMENTS a "
+                                "join MON$IO_STATS io on io.MON$STAT_ID = a.MON$STAT_ID "
+                                "where a.MON$ATTACHMENT_ID = current_connection"));
+        q.open();
+        fetches = q.field(0).asInt64();
+        q.close();
+    }
+    t.commit();
+    return fetches;
+}
+
 // The iterations of a bare statement: Make gives it prepared, each iteration
 // opens it, reads its figure with Read and closes it. A cold run makes new
 // attachments (Reattach) and the statement again before each iteration,

@@ -38,6 +38,7 @@
 #include "Startup.h"
 #include "TfmAccountingMod.h"
 #include "TfmBackground.h"
+#include "TfmErrorDlg.h"
 #include "TfmGeneralReport.h"
 #include "TfmPass.h"
 
@@ -47,6 +48,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -55,6 +57,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <QProcess>
@@ -329,11 +332,20 @@ void BM_StatementPdf(benchmark::State& state)
 }
 
 // The installation PreviewMemory's processes start from: the settings files
-// beside the program naming the journal's database, in a folder of their own
-// in ZELKAF_BENCH_DIR.
+// beside the program and a copy of the journal's database that they name, in
+// a folder of their own in ZELKAF_BENCH_DIR. The processes never meet this
+// one on a database: the embedded engine of a process that holds a database
+// (the runs above keep it open, and building it opens it) refuses it to the
+// engine of another process, and a login refused so shows its error and
+// waits for the user.
 QString installationFolder()
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-ledger-v3-installation"));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-ledger-v3-preview"));
+}
+
+QString installationDatabase()
+{
+    return installationFolder() + QStringLiteral("/journal.fdb");
 }
 
 // The child process of PreviewMemory: the program started over the
@@ -352,6 +364,9 @@ int runPreviewChild(int Lines, int argc, char** argv)
     if (!Startup::bindDatabaseLibrary())
         return 1;
     Startup::createForms();
+    // A failure is told here and ends the process: nobody is there to close
+    // the error window.
+    TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
     Startup::showSplashAndLogin();
     fmBackground->show();
     QCoreApplication::processEvents();
@@ -360,7 +375,8 @@ int runPreviewChild(int Lines, int argc, char** argv)
     QCoreApplication::processEvents();
     const bool loggedIn = fmMain != nullptr && fmMain->isVisible();
     if (!loggedIn) {
-        std::fprintf(stderr, "the login failed\n");
+        std::fprintf(stderr, "the login failed: %s\n",
+                     fmErrorDlg ? qPrintable(fmErrorDlg->meDetail->toPlainText()) : "");
         Startup::destroyForms();
         return 1;
     }
@@ -520,10 +536,16 @@ int main(int argc, char** argv)
     }
     return bench::runWithWindows<RatioReporter>(argc, argv, g_session, [] {
         // The journal, and the settings files that the preview's processes
-        // start the program from.
+        // start the program from, with their copy of it.
         const QString database = bench::builtOnce(databasePath(), buildJournal);
-        if (!QFile::exists(installationFolder() + QStringLiteral("/zelkaf.conn")))
-            bench::writeInstallation(installationFolder(), database);
+        if (!QFile::exists(installationDatabase())) {
+            QDir().mkpath(installationFolder());
+            const QString part = installationDatabase() + QStringLiteral(".part");
+            QFile::remove(part);
+            if (!QFile::copy(database, part) || !QFile::rename(part, installationDatabase()))
+                throw std::runtime_error("cannot copy the journal for the preview's processes");
+            bench::writeInstallation(installationFolder(), installationDatabase());
+        }
         registerRuns();
     });
 }

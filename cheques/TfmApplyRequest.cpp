@@ -16,6 +16,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
 #include "TfmTransactions.h"
+#include "PickerKey.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -123,6 +124,10 @@ void TfmApplyRequest::buildWindow()
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(bbBrowseDebit, &QPushButton::clicked, this, [this] { bbBrowseDebitClick(); });
     connect(bbBrowseCredit, &QPushButton::clicked, this, [this] { bbBrowseCreditClick(); });
+    // The accounts show in fields that take no focus: their pickers open
+    // from their own buttons by the key too.
+    OpenPickerByKey(bbBrowseDebit, bbBrowseDebit);
+    OpenPickerByKey(bbBrowseCredit, bbBrowseCredit);
 }
 
 void TfmApplyRequest::ShowRequest(int ARequestID)

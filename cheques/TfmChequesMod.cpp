@@ -26,6 +26,7 @@
 #include "TfmMain.h"
 #include "TfmTransactions.h"
 #include "UsageReport.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -65,13 +66,12 @@ const QString DocumentLinkErrorTitle = QStringLiteral("حدثت مشكلة في 
 
 // The cheque's own columns, its credit account's name and its state's name,
 // after "select [first n] ": only cheques of the viewer's groups (:UserID);
-// a cheque without a group, bank or state row never is. A cheque whose
-// account is gone is listed (with no account name), so that it can be seen
-// and dealt with; whether an account that exists may be seen is the
-// caller's condition on ca and da. The cheques drive the statement (the
-// joins are left joins, the rows required in the where clause), so that
-// the newest cheques are read first through their descending index and
-// reading stops at the last row wanted.
+// a cheque without a group, bank or state row never is. Which accounts may
+// be seen, and who sees a cheque whose account is gone, is the caller's
+// condition on c.CreditAccID and c.DebitAccID. The cheques drive the
+// statement (the joins are left joins, the rows required in the where
+// clause), so that the newest cheques are read first through their
+// descending index and reading stops at the last row wanted.
 const QString ListColumns = QStringLiteral(
     "c.ChequeID, c.ChequeNum, c.BankID, c.AccountNo, ca.AccountName as CreditAccount, "
     "c.BankName, c.EntryDate, c.ChequeDate, c.ChequeValue, c.Title, c.StateID, c.UpdatedTime, "
@@ -80,7 +80,6 @@ const QString ListColumns = QStringLiteral(
     "left join Banks b on b.BankID = c.BankID "
     "left join Accounts ca on ca.AccountID = c.CreditAccID "
     "left join ChequeStates s on s.StateID = c.StateID "
-    "left join Accounts da on da.AccountID = c.DebitAccID "
     "where b.BankID is not null and s.StateID is not null "
     "and c.GroupID in (select GroupID from UserGroups where UserID = :UserID) ");
 
@@ -288,6 +287,7 @@ void TfmChequesMod::buildWindow()
     connect(cxOrigBanks, &QCheckBox::clicked, this, [this] { cxOrigBanksClick(); });
     connect(cxClient, &QCheckBox::toggled, this, [this] { cxClientChange(); });
     connect(bbSelectAccount, &QPushButton::clicked, this, [this] { bbSelectAccountClick(); });
+    OpenPickerByKey(cxClient, bbSelectAccount);
     connect(edSearch, &QLineEdit::textChanged, this, [this] { edSearchChange(); });
     connect(sgCheques, &QTableWidget::itemSelectionChanged, this, [this] { sgChequesClick(); });
     connect(sgCheques->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { sgChequesScrolled(v); });
@@ -425,13 +425,20 @@ void TfmChequesMod::SearchCheques()
 
     const int userID = fmMain ? fmMain->UserID : 0;
     QString sql = ListColumns;
-    QList<QPair<QString, QVariant>> params{{QStringLiteral("UserID"), userID}};
     // A cheque on an account the user may not see is left out, decided
-    // for each cheque by the engine; an account that no longer exists
-    // hides nothing.
-    sql += QStringLiteral("and (ca.AccountID is null or ") + TAccount::VisibleSql(QStringLiteral("c.CreditAccID"))
-           + QStringLiteral(") and (da.AccountID is null or ")
-           + TAccount::VisibleSql(QStringLiteral("c.DebitAccID")) + QStringLiteral(") ");
+    // for each cheque by the engine; one whose account no longer exists (an
+    // older release's data: such an account may have been private) is
+    // listed to the administrator only.
+    bool seesGone = false;
+    {
+        FbQuery rights(dmData->IBConnection1, dmData->SQLTransaction1);
+        seesGone = TAccount::SeesGoneAccounts(userID, &rights);
+    }
+    QList<QPair<QString, QVariant>> params{{QStringLiteral("UserID"), userID},
+                                           {QStringLiteral("SeesGone"), seesGone ? 1 : 0}};
+    sql += QStringLiteral("and ") + TAccount::NoneVisibleOrGoneSql(QStringLiteral("c.CreditAccID"))
+           + QStringLiteral(" and ") + TAccount::NoneVisibleOrGoneSql(QStringLiteral("c.DebitAccID"))
+           + QStringLiteral(" ");
     QString order = NewestFirst;
     ListPaged = false;
     const QString text = edSearch->text();

@@ -27,6 +27,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -203,6 +204,8 @@ void TfmInsertCheque::buildWindow()
     connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
     connect(bbCancel, &QPushButton::clicked, this, [this] { bbCancelClick(); });
     connect(bbSelAccount, &QPushButton::clicked, this, [this] { bbSelAccountClick(); });
+    OpenPickerByKey(cbAccount, bbSelAccount);
+    OpenPickerByKey(edDocumentTitle, bbSelDocument);
     connect(bbSuggest, &QPushButton::clicked, this, [this] { bbSuggestClick(); });
     connect(bbSelDocument, &QPushButton::clicked, this, [this] { bbSelDocumentClick(); });
     connect(cbAccount, &QComboBox::currentTextChanged, this, [this] { cbAccountChange(); });

@@ -12,6 +12,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmConfig.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -118,6 +119,10 @@ TfmModifyCheque::TfmModifyCheque(QWidget* parent)
     connect(bbOk, &QPushButton::clicked, this, &TfmModifyCheque::bbOkClick);
     connect(BitBtn3, &QPushButton::clicked, this, &TfmModifyCheque::BitBtn3Click);
     connect(bbSelectAccount, &QPushButton::clicked, this, &TfmModifyCheque::bbSelectAccountClick);
+    // The account shows in a label: the key opens its picker from the box
+    // of its row and from its button.
+    OpenPickerByKey(cxCash, bbSelectAccount);
+    OpenPickerByKey(bbSelectAccount, bbSelectAccount);
     connect(cxCash, &QCheckBox::toggled, this, &TfmModifyCheque::cxCashChange);
     connect(rbOld, &QRadioButton::toggled, this, &TfmModifyCheque::rbOldChange);
 }

@@ -27,6 +27,7 @@
 #include "TfmMain.h"
 #include "TfmSelectDay.h"
 #include "TypedDate.h"
+#include "PickerKey.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -243,6 +244,12 @@ void TfmMultiCheques::buildWindow()
             ShowTotals(false);
     });
     connect(sgCheques, &QTableWidget::cellDoubleClicked, this, [this] { sgChequesDblClick(); });
+    OpenCellPickerByKey(sgCheques, {ColDate, ColAccount}, QStringLiteral("اختيار"), [this](int, int Column) {
+        if (Column == ColDate)
+            PickDate();
+        else
+            PickAccount();
+    });
     connect(bbAddRowCredit, &QPushButton::clicked, this, [this] { bbAddRowCreditClick(); });
     connect(bbDeleteCredit, &QPushButton::clicked, this, [this] { bbDeleteCreditClick(); });
     connect(bbInsertMultiCheques1, &QPushButton::clicked, this, [this] { bbInsertMultiCheques1Click(); });

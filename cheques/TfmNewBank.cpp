@@ -11,6 +11,7 @@
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,6 +125,10 @@ TfmNewBank::TfmNewBank(QWidget* parent)
     connect(bbSelectAccount, &QPushButton::clicked, this, [this] { bbSelectAccountClick(); });
     connect(bbOrig, &QPushButton::clicked, this, [this] { bbOrigClick(); });
     connect(bbRcvd, &QPushButton::clicked, this, [this] { bbRcvdClick(); });
+    // The accounts show in labels: their pickers open from their own
+    // buttons by the key too.
+    for (QPushButton* picker : {bbSelectAccount, bbOrig, bbRcvd})
+        OpenPickerByKey(picker, picker);
     connect(cxPrivate, &QCheckBox::toggled, this, [this] { cxPrivateChange(); });
     connect(bbOk, &QPushButton::clicked, this, [this] { bbOkClick(); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { reject(); });

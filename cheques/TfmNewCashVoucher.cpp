@@ -4,12 +4,14 @@
 #include "AmountWidth.h"
 #include "ButtonRow.h"
 #include "CheckEntryGroups.h"
+#include "EnterButtons.h"
 #include "EnterKey.h"
 #include "EntryDateFields.h"
 #include "ErrorText.h"
 #include "Formatting.h"
 #include "Money.h"
 #include "NumberText.h"
+#include "PickerKey.h"
 #include "PlainLabel.h"
 #include "PostingOptions.h"
 #include "PostingAccounts.h"
@@ -222,14 +224,19 @@ void TfmNewCashVoucher::buildWindow()
     connect(cbAccount, qOverload<int>(&QComboBox::activated), this, [this] { cbAccountSelect(); });
     connect(cxOldDate, &QCheckBox::toggled, this, [this] { cxOldDateClick(); });
     for (QWidget* w : {static_cast<QWidget*>(cbAccount), static_cast<QWidget*>(edAmount),
-                       static_cast<QWidget*>(edDetails), static_cast<QWidget*>(cbBankName),
-                       static_cast<QWidget*>(edChequeNum), static_cast<QWidget*>(cbBankAccountNo),
-                       static_cast<QWidget*>(cbTitle)})
+                       static_cast<QWidget*>(edDetails), static_cast<QWidget*>(cbBank),
+                       static_cast<QWidget*>(cbBankName), static_cast<QWidget*>(edChequeNum),
+                       static_cast<QWidget*>(cbBankAccountNo), static_cast<QWidget*>(cbTitle),
+                       static_cast<QWidget*>(deChequeDate)})
         w->installEventFilter(this);
     // A key may also come to a combo box's line edit itself: it is the combo
     // box's.
     for (QComboBox* c : {cbAccount, cbBankName, cbBankAccountNo, cbTitle})
         c->lineEdit()->installEventFilter(this);
+    // Enter in a field without a next one presses no button: the dialog has
+    // no default button (its first, the account's "...", would be pressed).
+    NoDefaultButton(this);
+    OpenPickerByKey(cbAccount, bbSelAccount);
 }
 
 // ---- Preparing ----
@@ -411,7 +418,7 @@ bool TfmNewCashVoucher::eventFilter(QObject* Watched, QEvent* Event)
     } else if (Watched == edDetails) {
         if (Method == vmCheque && !edDetails->text().trimmed().isEmpty())
             (receipt ? static_cast<QWidget*>(cbBankName) : static_cast<QWidget*>(cbBank))->setFocus();
-    } else if (Watched == cbBankName) {
+    } else if (Watched == cbBankName || Watched == cbBank) {
         edChequeNum->setFocus();
     } else if (Watched == edChequeNum) {
         if (cbBankAccountNo->isEnabled())
@@ -422,6 +429,10 @@ bool TfmNewCashVoucher::eventFilter(QObject* Watched, QEvent* Event)
         cbTitle->setFocus();
     } else if (Watched == cbTitle) {
         deChequeDate->setFocus();
+    } else if (Watched == deChequeDate) {
+        // The date typed has been read by the picker's editor.
+        if (receipt)
+            cbReceivedOnBank->setFocus();
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "TfmNewCashVoucher.h"
 #include "TfmVoucherReport.h"
 #include "UsageReport.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,6 +131,7 @@ void TfmVoucherMod::buildWindow()
     connect(bbSearch, &QPushButton::clicked, this, [this] { bbSearchClick(); });
     connect(cxAccount, &QCheckBox::toggled, this, [this] { cxAccountClick(); });
     connect(bbSelectAccount, &QPushButton::clicked, this, [this] { bbSelectAccountClick(); });
+    OpenPickerByKey(cxAccount, bbSelectAccount);
     connect(cbType, qOverload<int>(&QComboBox::activated), this, [this] { bbSearchClick(); });
     connect(bbReport, &QPushButton::clicked, this, [this] { bbReportClick(); });
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });

@@ -289,7 +289,8 @@ bool TClient::DeleteClient(int ClientID)
                 LastError = HasMovementsText();
                 return false;
             }
-            if (!dmData->DeleteAccount(info.AccountID)) {
+            // Whatever else names the account keeps it, and the client too.
+            if (!dmData->DeleteAccount(info.AccountID, ClientID)) {
                 LastError = dmData->LastError;
                 return false;
             }

@@ -61,7 +61,8 @@ public:
     // Deletes the client's account when it has one, then the row. No
     // commit. Refused, with nothing deleted, for a client that is no longer
     // there, whose account the logged-in user may not see, that has an
-    // instalment plan, or whose account has lines posted to it.
+    // instalment plan, or whose account has lines posted to it or is named
+    // by any other record (TdmData::DeleteAccount).
     bool DeleteClient(int ClientID);
     // Copies the current Clients row of any query.
     static void ReadClientInfo(const FbQuery& DataSet, TClientInfo& Info);

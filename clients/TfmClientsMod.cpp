@@ -828,6 +828,7 @@ void TfmClientsMod::sbClientGroupsClick()
         SetupClientGroupsEditor(editor);
         editor->DBGrid1->resizeColumnsToContents();
         connect(editor->DBGrid1, &QTableView::clicked, this, [this] { ClientGroupBranchEditClick(); });
+        OpenBranchPickerByKey(editor, [this] { ClientGroupBranchEditClick(); });
     }
     editor->raise();
     editor->show();

@@ -27,6 +27,7 @@
 #include "PostingOptions.h"
 #include "TypedDecimal.h"
 #include "ErrorText.h"
+#include "PickerKey.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -228,6 +229,8 @@ void TfmNewInstallment::buildWindow()
     });
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int column) { gridDoubleClick(row, column); });
+    OpenCellPickerByKey(StringGrid1, {colDate}, QStringLiteral("اختيار يوم"),
+                        [this](int Row, int Column) { gridDoubleClick(Row, Column); });
 }
 
 bool TfmNewInstallment::hijri() const

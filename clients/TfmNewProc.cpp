@@ -12,6 +12,7 @@
 #include "TSecurityClass.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
@@ -167,6 +168,7 @@ void TfmNewProc::buildWindow()
     connect(sbAdd, &QToolButton::clicked, this, &TfmNewProc::sbAddClick);
     connect(sbDelete, &QToolButton::clicked, this, &TfmNewProc::sbDeleteClick);
     connect(sbSelectAccount, &QToolButton::clicked, this, &TfmNewProc::sbSelectAccountClick);
+    OpenPickerByKey(StringGrid1, sbSelectAccount);
     connect(cbEntryType, &QComboBox::currentIndexChanged, this, &TfmNewProc::cbEntryTypeChange);
 }
 

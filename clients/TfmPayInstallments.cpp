@@ -17,6 +17,8 @@
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
+#include "EnterButtons.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -111,7 +113,10 @@ void TfmPayInstallments::buildWindow()
     });
     connect(cbType, &QComboBox::currentIndexChanged, this, [this] { typeChange(); });
     connect(bbSelectAccount, &QPushButton::clicked, this, [this] { bbSelectAccountClick(); });
+    OpenPickerByKey(edAccount, bbSelectAccount);
     connect(bbApply, &QPushButton::clicked, this, [this] { bbApplyClick(); });
+    // Enter in a field pays nothing and picks nothing.
+    NoDefaultButton(this);
 }
 
 bool TfmPayInstallments::withEntry() const

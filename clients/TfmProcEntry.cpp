@@ -18,6 +18,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
 #include "TfmProcHistoryReport.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -144,6 +145,8 @@ void TfmProcEntry::buildWindow()
     connect(cxInitialBill, &QCheckBox::toggled, this,
             [this](bool ticked) { laNeedApprove->setVisible(NeedApprove && !ticked); });
     connect(StringGrid1, &QTableWidget::cellClicked, this, &TfmProcEntry::SelectSubAccount);
+    OpenCellPickerByKey(StringGrid1, {ColDebit, ColCredit}, QStringLiteral("اختيار حساب"),
+                        [this](int Row, int Column) { SelectSubAccount(Row, Column); });
     // A value typed into a cell (the program's own writes block the signal).
     connect(StringGrid1, &QTableWidget::cellChanged, this, [this](int, int column) {
         if (column == ColValue && TypeIndex == etFormula)

@@ -656,6 +656,9 @@ TfmEditTable* TfmProcMod::sbClientGroupsClick()
         editor->DBGrid1->resizeColumnsToContents();
         connect(editor->DBGrid1, &QTableView::clicked, this,
                 [this, editor](const QModelIndex& index) { ClientGroupsGridClick(editor, index.column()); });
+        OpenBranchPickerByKey(editor, [this, editor] {
+            ClientGroupsGridClick(editor, editor->DBGrid1->currentIndex().column());
+        });
     }
     showOnSettings(editor);
     return editor;

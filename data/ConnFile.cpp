@@ -2,14 +2,12 @@
 
 #include "AppPaths.h"
 #include "FbConnection.h"
+#include "SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <fcntl.h>
 #include <random>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef ZELKAF_CONN_KEY
 #error "ZELKAF_CONN_KEY must be set by the build"
@@ -73,22 +71,13 @@ void WriteConnFile(const QString& text)
     ConnBlock block;
     ScrambleConnText(ConnKeyText(), text, block);
     // Written whole beside the file under a temporary name, then renamed
-    // over it: a failure leaves the old file as it was.
-    const QString fileName = AppPaths::connFile();
-    const QByteArray path = QFile::encodeName(fileName);
-    QByteArray temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);   // mode 0600
-    if (fd < 0)
-        throw std::runtime_error(WriteFailure.arg(fileName).toStdString());
-    ::fchmod(fd, 0600);
-    const ssize_t n = ::write(fd, block.data(), block.size());
-    const int synced = ::fsync(fd);
-    const int closed = ::close(fd);
-    if (n != ssize_t(block.size()) || synced != 0 || closed != 0
-        || ::rename(temp.constData(), path.constData()) != 0) {
-        ::unlink(temp.constData());
-        throw std::runtime_error(WriteFailure.arg(fileName).toStdString());
-    }
+    // over it: a failure leaves the old file as it was. Only its owner may
+    // read it; a link standing in its place is replaced, not followed.
+    QString error;
+    if (!SafeFile::writeWhole(AppPaths::connFile(),
+                              QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())),
+                              &error, 0600, false))
+        throw std::runtime_error(WriteFailure.arg(error).toStdString());
 }
 
 QString ReadConnFile()

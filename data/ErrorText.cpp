@@ -25,6 +25,19 @@ bool IsLockConflict(const std::exception& e)
     return fb && fb->isLockConflict();
 }
 
+bool IsHeldByAnotherCopy(const std::exception& e)
+{
+    const auto* fb = dynamic_cast<const FbError*>(&e);
+    return fb && fb->isHeldByAnotherProcess();
+}
+
+QString OpenFailureText(const std::exception& e)
+{
+    static const QString held = QStringLiteral(
+        "قاعدة البيانات مفتوحة في نسخة أخرى من البرنامج على هذا الجهاز، أغلق تلك النسخة ثم أعد المحاولة");
+    return IsHeldByAnotherCopy(e) ? ExplainedText(held, e) : ExceptionText(e);
+}
+
 QString ChangeFailureText(const std::exception& e, const QString& LockedSentence)
 {
     return IsLockConflict(e) ? ExplainedText(LockedSentence, e) : ExceptionText(e);

@@ -16,6 +16,17 @@ QString ExplainedText(const QString& Sentence, const std::exception& e);
 // began (a lock or update conflict).
 bool IsLockConflict(const std::exception& e);
 
+// Whether the failure is the database being open in another copy of the
+// program: the embedded engine of one process holds the file for itself.
+// Told by the engine's error code, not by its words.
+bool IsHeldByAnotherCopy(const std::exception& e);
+
+// The failure to open a database in the user's words where they say more
+// than the engine's: a database open in another copy of the program is
+// said so, the engine's own text following as the detail; any other
+// failure in its own text.
+QString OpenFailureText(const std::exception& e);
+
 // The failure of a change: a lock conflict explained by LockedSentence, any
 // other failure in its own text.
 QString ChangeFailureText(const std::exception& e, const QString& LockedSentence);

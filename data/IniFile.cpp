@@ -1,7 +1,7 @@
 #include "IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "SafeFile.h"
 
 namespace {
 const QByteArray Utf8Bom("\xEF\xBB\xBF", 3);
@@ -163,14 +163,15 @@ void IniFile::setValue(const QString& section, const QString& key, int value)
 
 bool IniFile::save() const
 {
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QString text;
     for (const QString& line : m_lines)
         text += line + m_lineEnd;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    // Written beside the file and put in its place only once whole: a full
+    // disk leaves the settings as they were, never an empty file.
+    return SafeFile::writeWhole(m_fileName, text.toUtf8(), &m_error);
+}
+
+QString IniFile::failureText() const
+{
+    return QStringLiteral("تعذر حفظ ملف اﻹعدادات، وبقي الملف كما كان:\n") + QChar(0x2066) + m_error + QChar(0x2069);
 }

@@ -38,8 +38,13 @@ public:
     void setValue(const QString& section, const QString& key, const QString& value);
     void setValue(const QString& section, const QString& key, int value);
 
-    // Writes the file; false when it cannot be written.
+    // Writes the file whole or not at all; false when it cannot be
+    // written, the file on disk then left as it was and errorString()
+    // saying why.
     bool save() const;
+    QString errorString() const { return m_error; }
+    // The failure of the last save in the user's words, the reason after.
+    QString failureText() const;
 
 private:
     // Line index of the section header, -1 when absent.
@@ -55,4 +60,5 @@ private:
     QString m_fileName;
     QStringList m_lines;
     QString m_lineEnd = QStringLiteral("\n");
+    mutable QString m_error;
 };

@@ -135,7 +135,7 @@ std::optional<qint64> AmountToUnits(double Amount, int Decimals)
     return units;
 }
 
-std::optional<qint64> TextUnits(QStringView Text, int Decimals)
+std::optional<WrittenNumber> ReadWrittenNumber(QStringView Text)
 {
     auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
     auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
@@ -145,25 +145,23 @@ std::optional<qint64> TextUnits(QStringView Text, int Decimals)
         ++i;
     while (end > i && isBlank(Text.at(end - 1)))
         --end;
-    bool negative = false;
+    WrittenNumber n;
     if (i < end && (Text.at(i) == QLatin1Char('+') || Text.at(i) == QLatin1Char('-'))) {
-        negative = Text.at(i) == QLatin1Char('-');
+        n.Negative = Text.at(i) == QLatin1Char('-');
         ++i;
     }
     // The significant digits, without leading zeros, and the power of ten of
     // the last one.
-    QString digits;
-    qint64 exponent = 0;
     int digitCount = 0;
     for (; i < end && isDigit(Text.at(i)); ++i, ++digitCount) {
-        if (!digits.isEmpty() || Text.at(i) != QLatin1Char('0'))
-            digits += Text.at(i);
+        if (!n.Digits.isEmpty() || Text.at(i) != QLatin1Char('0'))
+            n.Digits += Text.at(i);
     }
     if (i < end && Text.at(i) == QLatin1Char('.')) {
         for (++i; i < end && isDigit(Text.at(i)); ++i, ++digitCount) {
-            if (!digits.isEmpty() || Text.at(i) != QLatin1Char('0'))
-                digits += Text.at(i);
-            --exponent;
+            if (!n.Digits.isEmpty() || Text.at(i) != QLatin1Char('0'))
+                n.Digits += Text.at(i);
+            --n.Exponent;
         }
     }
     if (digitCount == 0)
@@ -181,10 +179,21 @@ std::optional<qint64> TextUnits(QStringView Text, int Decimals)
             written = std::min<qint64>(written * 10 + (Text.at(i).unicode() - '0'), qint64(1) << 40);
         if (exponentDigits == 0)
             return std::nullopt;
-        exponent += negativeExponent ? -written : written;
+        n.Exponent += negativeExponent ? -written : written;
     }
     if (i != end)
         return std::nullopt;
+    return n;
+}
+
+std::optional<qint64> TextUnits(QStringView Text, int Decimals)
+{
+    const std::optional<WrittenNumber> written = ReadWrittenNumber(Text);
+    if (!written)
+        return std::nullopt;
+    const QString& digits = written->Digits;
+    const qint64 exponent = written->Exponent;
+    const bool negative = written->Negative;
     if (digits.isEmpty())
         return qint64(0);
     // Units = digits * 10^shift: whole digits kept, the first dropped one

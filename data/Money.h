@@ -59,6 +59,17 @@ std::optional<qint64> AmountToUnits(double Amount, int Decimals);
 // Nothing when the text is no such number or its units go beyond 64 bits.
 std::optional<qint64> TextUnits(QStringView Text, int Decimals);
 
+// A number written in TextUnits' form, as its significant digits (no leading
+// zeros; none for zero) times 10^Exponent, with its sign. Nothing for any
+// other text. An exponent written beyond 2^40 counts as 2^40.
+struct WrittenNumber
+{
+    bool Negative = false;
+    QString Digits;
+    qint64 Exponent = 0;
+};
+std::optional<WrittenNumber> ReadWrittenNumber(QStringView Text);
+
 // The units of a stored amount: below 10^15 units the amount times
 // 10^Decimals rounded, beyond that its whole part times 10^Decimals plus its
 // fraction rounded to the unit, exactly as StoredUnitsSql computes them in the

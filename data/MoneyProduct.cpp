@@ -1,5 +1,7 @@
 #include "MoneyProduct.h"
 
+#include "Money.h"
+
 #include <charconv>
 #include <cmath>
 #include <algorithm>
@@ -11,7 +13,8 @@ namespace {
 
 using Wide = __int128;
 
-// A decimal Mantissa × 10^Exponent, the mantissa below 10^15.
+// A decimal Mantissa × 10^Exponent, the mantissa below 10^18 (10^15 from a
+// double).
 struct Decimal
 {
     qint64 Mantissa = 0;
@@ -96,7 +99,7 @@ std::optional<qint64> scaled(Wide Value, int Exponent)
             return std::nullopt;
         return qint64(Value);
     }
-    // The products of two mantissas stay below 10^30: a divisor of 10^38
+    // The products of two mantissas stay below 10^36: a divisor above 10^38
     // leaves nothing of them.
     if (Exponent < -38)
         return 0;
@@ -106,7 +109,95 @@ std::optional<qint64> scaled(Wide Value, int Exponent)
     return divided(Value, divisor);
 }
 
+// A number as it is written, TextUnits' form, as a decimal of at most
+// eighteen significant digits; nothing for any other text.
+std::optional<Decimal> decimalOfText(QStringView Text)
+{
+    constexpr int MostDigits = 18;
+    constexpr qint64 FarthestExponent = 1000;
+    const std::optional<WrittenNumber> written = ReadWrittenNumber(Text);
+    if (!written)
+        return std::nullopt;
+    if (written->Digits.isEmpty())
+        return Decimal{};
+    // Trailing zeros of the digits move into the exponent.
+    QStringView digits = written->Digits;
+    qint64 exponent = written->Exponent;
+    while (digits.endsWith(QLatin1Char('0'))) {
+        digits.chop(1);
+        ++exponent;
+    }
+    if (digits.size() > MostDigits || exponent > FarthestExponent || exponent < -FarthestExponent)
+        return std::nullopt;
+    Decimal d;
+    for (QChar c : digits)
+        d.Mantissa = d.Mantissa * 10 + (c.unicode() - '0');
+    d.Exponent = int(exponent);
+    if (written->Negative)
+        d.Mantissa = -d.Mantissa;
+    return d;
+}
+
 } // namespace
+
+std::optional<qint64> TextProductUnits(QStringView A, QStringView B, int Decimals)
+{
+    const std::optional<Decimal> a = decimalOfText(A);
+    const std::optional<Decimal> b = decimalOfText(B);
+    if (!a || !b)
+        return std::nullopt;
+    return scaled(Wide(a->Mantissa) * Wide(b->Mantissa), a->Exponent + b->Exponent + Decimals);
+}
+
+std::optional<QList<qint64>> SharedPercentUnits(const QList<qint64>& Parts, double Percent, int PercentDigits)
+{
+    const std::optional<Decimal> p = decimalOf(Percent, PercentDigits);
+    if (!p || p->Mantissa < 0)
+        return std::nullopt;
+    qint64 sum = 0;
+    for (qint64 part : Parts) {
+        if (part < 0 || __builtin_add_overflow(sum, part, &sum))
+            return std::nullopt;
+    }
+    const std::optional<qint64> whole = PercentOfUnits(sum, Percent, PercentDigits);
+    if (!whole)
+        return std::nullopt;
+    // Each share is Part × Mantissa × 10^Exponent / 100: a numerator over a
+    // denominator that is a power of ten.
+    constexpr int Widest = 30;
+    const int exponent = p->Exponent - 2;
+    if (exponent > Widest || exponent < -Widest)
+        return std::nullopt;
+    Wide scale = 1;
+    for (int i = 0; i < std::abs(exponent); ++i)
+        scale *= 10;
+    const Wide denominator = exponent < 0 ? scale : 1;
+    QList<qint64> shares;
+    QList<Wide> rests;
+    qint64 given = 0;
+    for (qint64 part : Parts) {
+        Wide numerator = Wide(part) * Wide(p->Mantissa);
+        if (exponent > 0)
+            numerator *= scale;
+        const Wide share = numerator / denominator;
+        if (share > Wide(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        shares.append(qint64(share));
+        rests.append(numerator % denominator);
+        given += qint64(share);
+    }
+    // The units that the cut shares leave of the rounded whole.
+    qint64 left = *whole - given;
+    if (left < 0 || left > Parts.size())
+        return std::nullopt;
+    QList<int> order(Parts.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rests](int a, int b) { return rests[a] > rests[b]; });
+    for (int i = 0; left > 0; ++i, --left)
+        ++shares[order[i]];
+    return shares;
+}
 
 std::optional<qint64> ProductUnits(double A, int DigitsA, double B, int DigitsB, int Shift, int Decimals)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <optional>
@@ -35,5 +37,24 @@ std::optional<qint64> LessPercentUnits(qint64 Units, double Percent, int Percent
 // Percent). The amount before tax is Units less it. Nothing when Percent is
 // not finite or not above -100, or when Units go beyond 2^53 in magnitude.
 std::optional<qint64> ContainedPercentUnits(qint64 Units, double Percent, int PercentDigits = DoubleDigits);
+
+// A × B in units of Decimals, rounded once half away from zero, where A and
+// B are numbers as written (TextUnits' form: blanks, a sign, digits with at
+// most one ".", an exponent): every digit of them counts, up to eighteen
+// significant digits each, so that a price of any size below the bound and
+// a count give their product to the unit. Nothing when a text is no such
+// number, holds more digits, or the result leaves 64 bits.
+std::optional<qint64> TextProductUnits(QStringView A, QStringView B, int Decimals);
+
+// Percent % of the sum of Parts (all 0 or more, at the same decimals), rounded
+// once half away from zero as PercentOfUnits rounds it, shared out over the
+// parts: each part takes its own share cut down to the unit, and the units
+// left go one each to the parts whose shares lost the most (the first of
+// equals first). The shares sum to the percentage of the sum, whatever the
+// order of the parts, and each is within a unit of its exact share. Nothing
+// when a part is below 0, Percent is below 0 or not finite, or a figure
+// leaves 64 bits.
+std::optional<QList<qint64>> SharedPercentUnits(const QList<qint64>& Parts, double Percent,
+                                                int PercentDigits = DoubleDigits);
 
 } // namespace Money

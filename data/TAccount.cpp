@@ -2,6 +2,7 @@
 
 #include "FbQuery.h"
 #include "FbTransaction.h"
+#include "TSecurityClass.h"
 
 #include <QHash>
 #include <QSet>
@@ -648,6 +649,19 @@ QString TAccount::VisibleSql(const QString& AccountColumn, const QString& UserPa
                " left join AccountChains vn on vn.AccountID = vc.AccountID and vn.AncestorID = vc.AncestorParent"
                " where vc.AccountID = %1), 0) = 1")
         .arg(AccountColumn, UserParam, QString::number(MaxBranchSteps + 1));
+}
+
+QString TAccount::NoneVisibleOrGoneSql(const QString& AccountColumn, const QString& UserParam,
+                                       const QString& GoneParam)
+{
+    return QStringLiteral("(%1 is null or ").arg(AccountColumn) + VisibleSql(AccountColumn, UserParam)
+           + QStringLiteral(" or (:%2 = 1 and not exists (select 1 from Accounts gone where gone.AccountID = %1)))")
+                 .arg(AccountColumn, GoneParam);
+}
+
+bool TAccount::SeesGoneAccounts(int UserID, FbQuery* Query)
+{
+    return TSecurityClass(UserID, TSecurityClass::RoleOf(UserID, Query), Query).IsSysAdm();
 }
 
 QString TAccount::VisibleAccountsSql()

@@ -145,6 +145,17 @@ public:
     // one of its parent's row, whatever the size of the chart; the text and
     // its one parameter are the same whatever it is.
     static QString VisibleSql(const QString& AccountColumn, const QString& UserParam = QStringLiteral("UserID"));
+    // A condition true when AccountColumn names no account (NULL), names one
+    // the user of :UserParam may see (VisibleSql), or names one that no
+    // longer exists while parameter :GoneParam is 1 (SeesGoneAccounts): a
+    // record of an older release whose account was deleted may have named a
+    // private one, so the administrator alone sees it, to deal with it.
+    static QString NoneVisibleOrGoneSql(const QString& AccountColumn, const QString& UserParam = QStringLiteral("UserID"),
+                                        const QString& GoneParam = QStringLiteral("SeesGone"));
+    // Whether the user sees records whose account no longer exists: the
+    // administrator (right "sysadm"), as his role stands now, read with
+    // Query. Errors pass.
+    static bool SeesGoneAccounts(int UserID, FbQuery* Query);
     // "select a.* from Accounts a where ..." over every account (enabled or
     // not) that the user of parameter :UserID may see (VisibleSql). It ends
     // inside its where clause, so a caller may append " and ..." conditions

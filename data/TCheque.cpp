@@ -7,6 +7,7 @@
 #include "Money.h"
 #include "PostingOptions.h"
 #include "StoreQuery.h"
+#include "TAccount.h"
 #include "TdmData.h"
 
 #include <QRegularExpression>
@@ -25,6 +26,8 @@ const QString ZeroText = QStringLiteral("لابد أن تكون قيمة الش�
 const QString NoBankText = QStringLiteral("رقم البنك غير موجود");
 const QString NoBookText = QStringLiteral("دفتر الشيكات غير موجود");
 const QString NoAccountText = QStringLiteral("لابد من تحديد الحسابين المدين والدائن للشيك");
+const QString HiddenAccountText = QStringLiteral("الحساب غير موجود أو غير متاح لك");
+const QString HiddenBankText = QStringLiteral("البنك غير موجود أو غير متاح لك");
 
 // Leading and trailing blanks and control characters.
 QString trimmed(const QString& Text)
@@ -181,6 +184,16 @@ int TCheque::InsertCheque(int GroupID, int BankID, int ChequeNum, const QString&
     if (CreditAccID <= 0 || (!local && DebitAccID <= 0) || !ChequeDate.isValid()) {
         LastError = !ChequeDate.isValid() ? QStringLiteral("تاريخ الشيك غير صالح") : NoAccountText;
         return -1;
+    }
+    // A local cheque posts nothing, so no posting checks its account: it
+    // must be one that exists and that the user may see, or the cheque
+    // would name an account that is gone or private to others.
+    if (local) {
+        TAccount accounts(Connection, Transaction);
+        if (DebitAccID > 0 || !accounts.IsVisibleToUser(CreditAccID, CurrentPostingOptions().UserID)) {
+            LastError = accounts.LastError.isEmpty() ? HiddenAccountText : accounts.LastError;
+            return -1;
+        }
     }
     for (const QString& refusal :
          {TooLongText(QStringLiteral("رقم الحساب"), AccountNo, ChequeColumns::AccountNo),
@@ -591,16 +604,45 @@ bool TCheque::GetBank(int BankID, TBankInfo& Bank)
     return found;
 }
 
+QString TCheque::VisibleBankSql()
+{
+    return QStringLiteral("(coalesce(b.AccountID, 0) <= 0 or ") + TAccount::VisibleSql(QStringLiteral("b.AccountID"))
+           + QLatin1Char(')');
+}
+
 void TCheque::GetBanks(TBanks& Banks, int UserID)
 {
     Banks.clear();
-    select(QStringLiteral("select * from Banks where GroupID is null "
-                          "or GroupID in (select GroupID from UserGroups where UserID = :UserID)"),
-           {{QStringLiteral("UserID"), UserID}}, [&] {
+    bool seesGone = false;
+    try {
+        seesGone = TAccount::SeesGoneAccounts(UserID, Query);
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return;
+    }
+    // Banks on an account the user may not see are left out; one whose
+    // account is gone only the administrator sees.
+    select(QStringLiteral("select b.* from Banks b where (b.GroupID is null "
+                          "or b.GroupID in (select GroupID from UserGroups where UserID = :UserID)) "
+                          "and (coalesce(b.AccountID, 0) <= 0 or ")
+               + TAccount::NoneVisibleOrGoneSql(QStringLiteral("b.AccountID")) + QStringLiteral(")"),
+           {{QStringLiteral("UserID"), UserID}, {QStringLiteral("SeesGone"), seesGone ? 1 : 0}}, [&] {
                TBankInfo bank;
                readBank(bank);
                Banks.append(bank);
            });
+}
+
+bool TCheque::bankVisible(const TBankInfo& Bank)
+{
+    if (Bank.AccountID <= 0)
+        return true;   // no account of its own: it holds no balance
+    TAccount accounts(Connection, Transaction);
+    if (accounts.IsVisibleToUser(Bank.AccountID, CurrentPostingOptions().UserID))
+        return true;
+    LastError = accounts.LastError.isEmpty() ? HiddenBankText : accounts.LastError;
+    return false;
 }
 
 namespace {
@@ -687,7 +729,7 @@ bool TCheque::GetPendingSums(int BankID, double& Outgoing, double& Incoming)
 bool TCheque::GetBankBalance(int BankID, double& Balance, double& Outgoing, double& Incoming)
 {
     TBankInfo bank;
-    if (!GetBank(BankID, bank))
+    if (!GetBank(BankID, bank) || !bankVisible(bank))
         return false;
     qint64 balance = 0;
     if (!dmData->GetAccountNetUnits(bank.AccountID, balance))
@@ -699,7 +741,7 @@ bool TCheque::GetBankBalance(int BankID, double& Balance, double& Outgoing, doub
 bool TCheque::GetBankBalanceUnits(int BankID, qint64& Balance, qint64& Outgoing, qint64& Incoming)
 {
     TBankInfo bank;
-    if (!GetBank(BankID, bank))
+    if (!GetBank(BankID, bank) || !bankVisible(bank))
         return false;
     const int decimals = PostingAmountDecimals();
     qint64 debit = 0;

@@ -170,8 +170,13 @@ public:
 
     // False with "رقم البنك غير موجود" when the bank does not exist.
     bool GetBank(int BankID, TBankInfo& Bank);
-    // The banks the user may see (no group, or one of the user's groups).
+    // The banks the user may see: no group or one of the user's groups, and
+    // an own account the user may see (or none); one whose account is gone
+    // is listed to the administrator only (TAccount::NoneVisibleOrGoneSql).
     void GetBanks(TBanks& Banks, int UserID);
+    // The condition on a bank (alias b) that the user of :UserID may see its
+    // own account, or that it has none: the banks offered for a choice.
+    static QString VisibleBankSql();
     bool InsertBank(const TBankInfo& Bank);
     bool UpdateBank(const TBankInfo& Bank);
     bool DeleteBank(int BankID);
@@ -180,11 +185,13 @@ public:
     // The same in smallest units of the posting precision, summed exactly.
     bool GetPendingUnits(int BankID, qint64& Outgoing, qint64& Incoming);
     // The ledger balance of the bank's account (debit - credit) and its
-    // waiting cheques. Exceptions pass.
+    // waiting cheques. Refused (False, LastError) when the logged-in user
+    // (the posting options' user) may not see the bank's account: no
+    // figure of it, nor any answer that depends on one. Exceptions pass.
     bool GetBankBalance(int BankID, double& Balance, double& Outgoing, double& Incoming);
     // The same figures in smallest units of the posting precision, each
     // summed exactly in the database. False with LastError when the bank or
-    // a sum cannot be read.
+    // a sum cannot be read, or the user may not see the bank's account.
     bool GetBankBalanceUnits(int BankID, qint64& Balance, qint64& Outgoing, qint64& Incoming);
 
     // ---- Cheque books and numbering ----
@@ -215,6 +222,9 @@ public:
 
 private:
     void showError(const QString& Text);
+    // True when the logged-in user may see the bank's own account, or it has
+    // none; otherwise False with LastError.
+    bool bankVisible(const TBankInfo& Bank);
     // True when Refusal is empty; otherwise False with Refusal in LastError.
     bool passes(const QString& Refusal);
     // A failure's text goes into LastError; a lock conflict explained by

@@ -173,6 +173,10 @@ bool TTrans::UpdateEntryText(int EntryID, const QString& Text)
         Query->close();
         // A title changed without its lines must not reach a later commit.
         Transaction->rollbackQuietly();
+        // Another user's delete, committed since this unit of work began,
+        // meets the change as a conflict.
+        if (IsLockConflict(e) && dmData->EntryDeletedMeanwhile(EntryID))
+            LastError = TdmData::EntryGoneText();
         return false;
     }
 }

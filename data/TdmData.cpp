@@ -140,7 +140,9 @@ TdmData::TdmData(QObject* parent)
     });
 
     sqEditAccounts = makeQuery(IBConnection1, SQLTransaction1);
-    sqEditAccounts->setSql(QStringLiteral("select * from Accounts order by AccountID"));
+    // Every account the user of :UserID may see (set by whoever opens it):
+    // nothing below a private branch of another group.
+    sqEditAccounts->setSql(TAccount::VisibleAccountsSql() + QStringLiteral(" order by a.AccountID"));
     sqEditAccounts->setInsertSql(QStringLiteral(
         "insert into Accounts (Code, AccountID, ParentAccountID, AccountName, Enabled, Description, "
         "CurrencyID, AccountType) values (:Code, :AccountID, :ParentAccountID, :AccountName, :Enabled, "

@@ -53,7 +53,7 @@ public:
     FbQuery* sqGeneral;              // scratch query
     FbQuery* sqDailyReport;          // first 20 journal lines
     FbQuery* sqEntryForms;           // entry templates of the user's groups (:UserID)
-    FbQuery* sqEditAccounts;         // every account, editable; new rows numbered by AccountIDGen
+    FbQuery* sqEditAccounts;         // every account the user (:UserID) may see, editable; new rows numbered by AccountIDGen
     FbConnection* ibcSuper;          // administrator connection
     FbQuery* sqReports;              // report templates, editable
     FbQuery* sqReportAccounts;       // accounts of one report template (:ReportID)
@@ -296,6 +296,12 @@ public:
     bool DeleteEntry(int EntryID);
     // Why an entry that is no longer there cannot be deleted or changed.
     static QString EntryGoneText();
+    // Whether another user's delete of the entry is committed: neither its
+    // title nor a line is left, read apart from the shared transaction
+    // (whose snapshot may still hold them). A change of the entry that meets
+    // another user's change asks it to tell a deleted entry from a locked
+    // one. False when it cannot be read.
+    bool EntryDeletedMeanwhile(int EntryID);
 
     // Entry readers. None commits or rolls back.
 
@@ -367,8 +373,15 @@ public:
     // shared transaction is rolled back, the grid gets its rows back as the
     // user left them (still pending), and the result is False with LastError.
     bool ApplyEditAccounts();
-    // Deletes the row; lines and children are the caller's concern.
-    bool DeleteAccount(int AccountID);
+    // Deletes the row. Refused (False, LastError) while anything names the
+    // account (AccountHolders): the accounts below it, with the text of
+    // that refusal; journal lines, which the database refuses with its text
+    // of a constraint; any other record, named by its kind. Decided on what
+    // this unit of work sees and on what others committed since it began.
+    // Refused too when the account no longer exists. GoingClientID: the
+    // client whose own account this is and that the caller deletes with it
+    // (its row does not keep the account); -1 for none. Nothing is committed.
+    bool DeleteAccount(int AccountID, int GoingClientID = -1);
     // Refused (False, LastError) when another account holds the code.
     bool SetAccountCode(int AccountID, const QString& Code);
     // Moves the account under ParentAccountID (0: top level). Refused (False,

@@ -4,6 +4,7 @@
 #include "TdmData.h"
 
 #include "TdmDataShared.h"
+#include "AccountHolders.h"
 #include "ErrorText.h"
 #include "ChosenAccounts.h"
 #include "JournalPass.h"
@@ -293,10 +294,11 @@ void checkWrittenAccounts(FbQuery* Query, const QList<int>& Inserted, const QLis
     }
 }
 
-// The extra conditions of one balance read, appended to the account test.
+// The extra conditions of one balance read: which of an account's lines
+// count.
 struct LineFilter
 {
-    QString Sql;                   // " and ..." (may be empty)
+    QString Sql;                   // " and ..." on the lines (alias t); may be empty
     QList<QPair<QString, QVariant>> Params;
 };
 
@@ -323,13 +325,26 @@ QString balanceSums()
            + Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals);
 }
 
-// The lines (alias t) of the accounts of the balances' set (filled in the
-// statement's transaction), as a statement's "from ... where ...".
-QString balanceSetLines()
+// The lines (alias t) of one account (parameter AccountID) that pass Lines
+// (" and ..." on t), as a statement's " from ... where ...". The account is
+// read first and its lines through the account and time index: the outer
+// join fixes that order whatever the database's index statistics say (never
+// refreshed, they make the engine read every line of a period through the
+// time index and look each one's account up). A missing account row counts
+// no line.
+QString accountLines(const QString& Lines)
 {
-    return QStringLiteral(" from ChosenAccounts ca inner join Trans t on t.AccountID = ca.AccountID "
-                          "inner join Accounts a on a.AccountID = t.AccountID where ca.SetNo = %1")
-        .arg(ChosenAccounts::BalanceAccounts);
+    return QStringLiteral(" from Accounts a left join Trans t on t.AccountID = a.AccountID") + Lines
+           + QStringLiteral(" where a.AccountID = :AccountID");
+}
+
+// The same for the accounts of the balances' set (filled in the statement's
+// transaction), each through its lines' account and time index.
+QString balanceSetLines(const QString& Lines)
+{
+    return QStringLiteral(" from ChosenAccounts ca inner join Accounts a on a.AccountID = ca.AccountID "
+                          "left join Trans t on t.AccountID = a.AccountID")
+           + Lines + QStringLiteral(" where ca.SetNo = %1").arg(ChosenAccounts::BalanceAccounts);
 }
 
 // Runs Statement (the two sums of balanceSums, with Filter's conditions and
@@ -356,15 +371,12 @@ void sumLinesOfAccounts(FbQuery* Query, const QList<int>& IDs, const LineFilter&
                         qint64& Credit, qint64& Debit, QString& Statement)
 {
     if (IDs.size() == 1) {
-        Statement = QStringLiteral("select ") + balanceSums()
-                    + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID "
-                                     "where t.AccountID = :AccountID")
-                    + Filter.Sql;
+        Statement = QStringLiteral("select ") + balanceSums() + accountLines(Filter.Sql);
         addBalanceSums(Query, Statement, {{QStringLiteral("AccountID"), IDs.front()}}, Filter, Credit, Debit);
         return;
     }
     ChosenAccounts::Fill(Query, ChosenAccounts::BalanceAccounts, IDs);
-    Statement = QStringLiteral("select ") + balanceSums() + balanceSetLines() + Filter.Sql;
+    Statement = QStringLiteral("select ") + balanceSums() + balanceSetLines(Filter.Sql);
     addBalanceSums(Query, Statement, {}, Filter, Credit, Debit);
 }
 
@@ -414,9 +426,7 @@ void readAccountBalanceUnits(FbQuery* Query, int AccountID, qint64& Debit, qint6
 {
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral("select ") + balanceSums()
-                  + QStringLiteral(" from Trans t inner join Accounts a on a.AccountID = t.AccountID "
-                                   "where t.AccountID = :AccountID"));
+    Query->setSql(QStringLiteral("select ") + balanceSums() + accountLines(QString()));
     Query->setParam(QStringLiteral("AccountID"), AccountID);
     Query->open();
     qint64 credit = 0;
@@ -595,8 +605,26 @@ bool TdmData::ApplyEditAccounts()
         }
     }
 
+    // The accounts the grid deletes, each kept by whatever names it, as
+    // DeleteAccount keeps it.
+    QList<int> deleted;
+    QStringList deletedNames;
+    if (idColumn >= 0) {
+        for (const QVariant& id : q->deletedValuesAt(idColumn))
+            deleted.append(id.toInt());
+        if (nameColumn >= 0)
+            for (const QVariant& name : q->deletedValuesAt(nameColumn))
+                deletedNames.append(name.toString());
+    }
+
     const FbQuery::Cache before = q->saveCache();
     try {
+        for (qsizetype i = 0; i < deleted.size(); ++i) {
+            const AccountHolders::Held held = AccountHolders::Read(sqGeneral, deleted.at(i));
+            if (!held.Kinds.isEmpty())
+                throw AccountRefusal{AccountHolders::RefusalText(held) + QStringLiteral(" (\"%1\")")
+                                                                             .arg(deletedNames.value(i))};
+        }
         if (!closed.isEmpty() && !openKeyInPlace(sqGeneral))
             throw AccountRefusal{CloseUpgradePendingText};
         const QSet<int> orphansBefore = orphanAccounts(sqGeneral);
@@ -637,13 +665,31 @@ bool TdmData::ApplyEditAccounts()
     return false;
 }
 
-bool TdmData::DeleteAccount(int AccountID)
+bool TdmData::DeleteAccount(int AccountID, int GoingClientID)
 {
     try {
+        // Whatever names the account keeps it, as its journal lines do (the
+        // database refuses those itself, with its text of a constraint):
+        // seen by this unit of work or committed by others since it began.
+        const AccountHolders::Held held = AccountHolders::Read(sqGeneral, AccountID, GoingClientID);
+        if (held.Children) {
+            LastError = ChildrenLeftText;
+            return false;
+        }
+        if (!held.Kinds.isEmpty()) {
+            LastError = AccountHolders::RefusalText(held);
+            return false;
+        }
         sqGeneral->close();
+        sqGeneral->clearParams();
         sqGeneral->setSql(QStringLiteral("delete from Accounts where AccountID = :AccountID"));
         sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
         sqGeneral->execSql();
+        if (sqGeneral->rowsAffected() == 0) {
+            sqGeneral->close();
+            LastError = MissingAccountText;
+            return false;
+        }
         return true;
     } catch (const FbError& e) {
         LastError = chartChangeFailure(*this, e);
@@ -858,7 +904,7 @@ bool TdmData::GetBalanceUnits(const QString& AccountIDs, qint64& Debit, qint64& 
                             + QStringLiteral(" where 1 = 1") + pass.Where + filter.Sql;
                 addBalanceSums(sqGeneral, statement, pass.Params, filter, credit, debit);
             } else {
-                statement = QStringLiteral("select ") + balanceSums() + balanceSetLines() + filter.Sql;
+                statement = QStringLiteral("select ") + balanceSums() + balanceSetLines(filter.Sql);
                 addBalanceSums(sqGeneral, statement, {}, filter, credit, debit);
             }
         }

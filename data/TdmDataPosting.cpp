@@ -574,7 +574,57 @@ QString closedAccountsRefusal(FbQuery* Query, int EntryID)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Whether the entry has its title or a line, as Query's transaction sees it.
+bool entryRowsExist(FbQuery* Query, int EntryID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select (select count(*) from TransTitles where EntryID = :EntryID) "
+                                 "+ (select count(*) from Trans where EntryID = :EntryID) from RDB$DATABASE"));
+    Query->setParam(QStringLiteral("EntryID"), EntryID);
+    Query->open();
+    const bool exists = Query->field(0).asInt64() > 0;
+    Query->close();
+    return exists;
+}
+
+// closedAccountsRefusal on what is committed now, read afresh in a
+// read-committed transaction of its own: an account another user closed or
+// opened again since this unit of work began counts as it stands now.
+QString closedAccountsRefusalNow(FbConnection* Connection, int EntryID)
+{
+    FbTransaction latest(Connection);
+    latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
+    QString refusal;
+    try {
+        FbQuery query(Connection, &latest);
+        refusal = closedAccountsRefusal(&query, EntryID);
+    } catch (...) {
+        latest.rollbackQuietly();
+        throw;
+    }
+    latest.commit();
+    return refusal;
+}
+
 } // namespace
+
+bool TdmData::EntryDeletedMeanwhile(int EntryID)
+{
+    try {
+        FbTransaction latest(IBConnection1);
+        latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
+        bool exists = true;
+        {
+            FbQuery query(IBConnection1, &latest);
+            exists = entryRowsExist(&query, EntryID);
+        }
+        latest.commit();
+        return !exists;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 bool TdmData::DeleteEntry(int EntryID)
 {
@@ -585,12 +635,14 @@ bool TdmData::DeleteEntry(int EntryID)
             SQLTransaction1->rollbackQuietly();
             return false;
         }
-        // A closed account keeps its lines. A close that another user
-        // commits after this unit of work began, or has pending, rewrote
-        // every line of the account (TdmData::DisableAccount), so the delete
-        // below meets it as a conflict; and a close that comes after the
-        // delete meets the deleted lines the same way.
-        const QString closedRefusal = closedAccountsRefusal(sqGeneral, EntryID);
+        // A closed account keeps its lines: decided on the accounts as they
+        // are committed now, not as this unit of work's older snapshot saw
+        // them (an account opened again meanwhile takes the delete at once).
+        // A close that another user has pending rewrote every line of the
+        // account (TdmData::DisableAccount), so the delete below meets it as
+        // a conflict; and a close that comes after the delete meets the
+        // deleted lines the same way.
+        const QString closedRefusal = closedAccountsRefusalNow(IBConnection1, EntryID);
         if (!closedRefusal.isEmpty()) {
             LastError = closedRefusal;
             SQLTransaction1->rollbackQuietly();
@@ -620,18 +672,24 @@ bool TdmData::DeleteEntry(int EntryID)
         // Lines deleted without their title must not reach a commit.
         SQLTransaction1->rollbackQuietly();
         if (e.isLockConflict()) {
-            // Met another user's change: when it was a close, now committed,
-            // the refusal names the account.
+            // Met another user's change: when it was the entry's delete, now
+            // committed, the entry is gone; when it was a close, the refusal
+            // names the account.
             try {
                 FbTransaction latest(IBConnection1);
                 latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
                 QString closedRefusal;
+                bool gone = false;
                 {
                     FbQuery query(IBConnection1, &latest);
-                    closedRefusal = closedAccountsRefusal(&query, EntryID);
+                    gone = !entryRowsExist(&query, EntryID);
+                    if (!gone)
+                        closedRefusal = closedAccountsRefusal(&query, EntryID);
                 }
                 latest.commit();
-                if (!closedRefusal.isEmpty())
+                if (gone)
+                    LastError = EntryGoneText();
+                else if (!closedRefusal.isEmpty())
                     LastError = closedRefusal + QLatin1Char('\n') + LastError;
             } catch (const std::exception&) {
             }

@@ -11,6 +11,7 @@
 #include "PostingOptions.h"
 #include "ChosenAccounts.h"
 #include "TAccount.h"
+#include "TCheque.h"
 #include "TReportProperties.h"
 
 #include <QCursor>
@@ -253,14 +254,14 @@ void TdmData::FillBanksList(QStringList& List, TIDs& IDs)
     const bool grouped = fieldExists(sqGeneral, QStringLiteral("GroupID"), QStringLiteral("Banks"));
     sqGeneral->close();
     sqGeneral->clearParams();
-    if (grouped) {
-        sqGeneral->setSql(QStringLiteral(
-            "select BankID, BankName from Banks where GroupID is null "
-            "or GroupID in (select GroupID from UserGroups where UserID = :UserID) order by BankID"));
-        sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
-    } else {
-        sqGeneral->setSql(QStringLiteral("select BankID, BankName from Banks order by BankID"));
-    }
+    // A bank is offered only when the user may see its own account, as the
+    // bank balances list it: its balance decides the questions asked.
+    QString sql = QStringLiteral("select b.BankID, b.BankName from Banks b where ") + TCheque::VisibleBankSql();
+    if (grouped)
+        sql += QStringLiteral(" and (b.GroupID is null "
+                              "or b.GroupID in (select GroupID from UserGroups where UserID = :UserID))");
+    sqGeneral->setSql(sql + QStringLiteral(" order by b.BankID"));
+    sqGeneral->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
     readIdNameRows(sqGeneral, List, IDs);
 }
 

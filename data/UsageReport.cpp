@@ -76,7 +76,9 @@ void recordActivity(const QString& Module, const QJsonObject& Details, bool Forc
         return;
     if (!IsStatsEnabled())
         return;
-    // The day counts as reported even when the report then fails.
+    // The day counts as reported even when the report then fails. A day
+    // that cannot be noted (a full disk) leaves the file as it was and is
+    // reported again at the next opening: nothing for the user to do.
     MarkReportedToday(Module);
 
     QString clientID;
@@ -122,11 +124,11 @@ bool IsReportedToday(const QString& Module)
     return !stored.isEmpty() && stored == todayText();
 }
 
-void MarkReportedToday(const QString& Module)
+bool MarkReportedToday(const QString& Module)
 {
     IniFile ini(AppPaths::iniFile());
     ini.setValue(ActivitySection, Module, todayText());
-    ini.save();
+    return ini.save();
 }
 
 QString ReadIniClientID()

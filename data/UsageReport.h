@@ -40,8 +40,9 @@ void RecordErrorActivity(const QString& Module, const QJsonObject& Details);
 bool IsStatsEnabled();
 // [activity] <Module> holds today's date.
 bool IsReportedToday(const QString& Module);
-// Writes today's date as [activity] <Module>.
-void MarkReportedToday(const QString& Module);
+// Writes today's date as [activity] <Module>; false when the settings file
+// cannot be written (it then stays as it was).
+bool MarkReportedToday(const QString& Module);
 // [settings] clientid, empty when absent.
 QString ReadIniClientID();
 

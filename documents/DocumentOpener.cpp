@@ -1,5 +1,7 @@
 #include "DocumentOpener.h"
 
+#include "SafeFile.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -84,36 +86,12 @@ bool OpenCopy(const QByteArray& Contents, const QString& FileName, int DocumentI
     if (folder.isEmpty())
         return false;
     const QString path = folder + QLatin1Char('/') + CopyName(FileName, DocumentID);
-    const QByteArray native = QFile::encodeName(path);
-    // An older copy (or whatever stands under that name) goes first; the new
-    // one is made afresh, so that no link is followed.
-    if (::unlink(native.constData()) != 0 && errno != ENOENT) {
-        Error = WriteErrorText + path + QStringLiteral(": ") + systemText(errno);
-        return false;
-    }
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Error = WriteErrorText + path + QStringLiteral(": ") + systemText(errno);
-        return false;
-    }
-    // The mode does not depend on the process's umask: no execute bits.
-    ::fchmod(fd, 0600);
-    qsizetype written = 0;
-    while (written < Contents.size()) {
-        const ssize_t n = ::write(fd, Contents.constData() + written, size_t(Contents.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(native.constData());
-            Error = WriteErrorText + path + QStringLiteral(": ") + systemText(err);
-            return false;
-        }
-        written += n;
-    }
-    if (::close(fd) != 0) {
-        Error = WriteErrorText + path + QStringLiteral(": ") + systemText(errno);
+    // Written whole beside an older copy and put in its place by a rename,
+    // which replaces whatever stands under that name without following it:
+    // a full disk leaves the older copy as it was. Only the user may read it.
+    QString error;
+    if (!SafeFile::writeWhole(path, Contents, &error, 0600, false)) {
+        Error = WriteErrorText + error;
         return false;
     }
     const QUrl url = QUrl::fromLocalFile(path);

@@ -11,6 +11,7 @@
 #include "PlainLabel.h"
 #include "Prompts.h"
 #include "RightCheck.h"
+#include "SafeFile.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TfmAddFolder.h"
@@ -631,9 +632,10 @@ void TfmDocumentsMod::bbSaveAsClick()
             ShowDocumentsError(SaveErrorTitle, NoContentsText);
             return;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*contents) != contents->size()) {
-            ShowDocumentsError(SaveErrorTitle, path + QStringLiteral(": ") + file.errorString());
+        // Whole or not at all: a full disk leaves a file of that name as it was.
+        QString error;
+        if (!SafeFile::writeWhole(path, *contents, &error)) {
+            ShowDocumentsError(SaveErrorTitle, error);
             return;
         }
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include "FbConnection.h"
 #include "Prompts.h"
 #include "RightCheck.h"
+#include "SafeFile.h"
 #include "TAttachment.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
@@ -275,6 +276,20 @@ void TfmImageForm::sbSaveAsClick()
     const QString path = prompts().saveFile(this, windowTitle(), FileName, QString());
     if (path.isEmpty())
         return;
-    if (!m_picture.save(path))
+    // The picture in the format its name asks for, then written whole or not
+    // at all: a full disk leaves a file of that name as it was.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+        if (format.isEmpty() || !m_picture.save(&buffer, format.constData()))
+            bytes.clear();
+    }
+    QString error;
+    if (bytes.isEmpty())
         prompts().message(this, ApplicationTitle::get(), ExportErrorText + path, Prompts::Icon::Warning);
+    else if (!SafeFile::writeWhole(path, bytes, &error))
+        prompts().message(this, ApplicationTitle::get(), ExportErrorText + path + QLatin1Char('\n') + error,
+                          Prompts::Icon::Warning);
 }

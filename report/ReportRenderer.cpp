@@ -1,10 +1,11 @@
 #include "ReportRenderer.h"
 
+#include "SafeFile.h"
+
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
-#include <QSaveFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -801,8 +802,10 @@ bool writePdfFile(const QString& FileName, const QString& Title, QString* Error,
 {
     if (Error)
         Error->clear();
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written beside the file and put in its place only once whole and on
+    // the disk: a full disk leaves an older file of that name as it was.
+    SafeFile file(FileName);
+    if (!file.open()) {
         if (Error)
             *Error = file.errorString();
         return false;
@@ -817,7 +820,7 @@ bool writePdfFile(const QString& FileName, const QString& Title, QString* Error,
         finished = Paint(writer, &paintError);
     }
     if (!finished) {
-        file.cancelWriting();
+        file.close();
         if (Error)
             *Error = paintError;
         return false;

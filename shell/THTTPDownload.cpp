@@ -1,9 +1,10 @@
 #include "THTTPDownload.h"
 
 #include "HttpRequest.h"
+#include "SafeFile.h"
 
 #include <QFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <exception>
 
 namespace {
@@ -50,22 +51,16 @@ void THTTPDownload::run()
             return;
         }
 
-        QTemporaryFile file(m_folder + QLatin1Char('/') + ZipName + QStringLiteral(".XXXXXX.part"));
-        file.setAutoRemove(false);
-        if (!file.open()) {
-            Success = false;
-            Message = file.errorString();
-            return;
-        }
-        const QString path = file.fileName();
-        if (file.write(archive.Body) != archive.Body.size() || !file.flush()) {
-            Message = file.errorString();
-            file.close();
-            QFile::remove(path);
+        // Saved whole under a name of its own beside the program, or not at
+        // all: a full disk leaves no partial archive and says why.
+        const QString path = m_folder + QLatin1Char('/') + ZipName + QLatin1Char('.')
+                             + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
+        QString error;
+        if (!SafeFile::writeWhole(path, archive.Body, &error)) {
+            Message = error;
             Success = false;
             return;
         }
-        file.close();
         TempFile = path;
         Success = true;
     } catch (const std::exception& e) {

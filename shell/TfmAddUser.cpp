@@ -7,12 +7,14 @@
 #include "ColumnLengths.h"
 #include "ErrorText.h"
 #include "FbTransaction.h"
+#include "PostingOptions.h"
 #include "Prompts.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmAccountsTree.h"
 #include "TfmChangePass.h"
 #include "TfmMain.h"
+#include "PickerKey.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -126,6 +128,7 @@ TfmAddUser::TfmAddUser(QWidget* parent)
     connect(bbAdd, &QPushButton::clicked, this, &TfmAddUser::bbAddClick);
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(bbSelectAccount, &QPushButton::clicked, this, &TfmAddUser::bbSelectAccountClick);
+    OpenPickerByKey(edCashAccount, bbSelectAccount);
     connect(bbResetPassword, &QPushButton::clicked, this, &TfmAddUser::bbResetPasswordClick);
 
     try {
@@ -188,8 +191,12 @@ void TfmAddUser::EditUser(int UserID, bool Embedded)
     cbRole->setCurrentIndex(cbRole->findText(UserInfo.Role, Qt::MatchFixedString));
     CashAccID = UserInfo.CashAccID;
     if (CashAccID != -1) {
+        // A cash box the administrator may not see keeps its place unnamed.
         TAccount* accounts = fmMain && fmMain->Accounts ? fmMain->Accounts : dmData->Account;
-        edCashAccount->setText(accounts ? accounts->GetAccountTitle(CashAccID) : QString());
+        const int viewer = fmMain ? fmMain->UserID : CurrentPostingOptions().UserID;
+        edCashAccount->setText(accounts && accounts->IsVisibleToUser(CashAccID, viewer)
+                                   ? accounts->GetAccountTitle(CashAccID)
+                                   : QString());
     }
     showAsEdit(UserID, UserInfo.FullName);
     QList<int> ids;

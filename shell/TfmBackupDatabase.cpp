@@ -18,12 +18,19 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstdio>
 
 
 TfmBackupDatabase* fmBackupDatabase = nullptr;
@@ -37,6 +44,8 @@ const QString AttachmentsFailedText = QStringLiteral("لم يتم نسخ بعض 
 const char* const WeekDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 // The log's phases, each above the lines it explains.
+const QString AsideKeptLine = QStringLiteral("النسخة اﻹحتياطية محفوظة على المخدم بالإسم: ");
+const QString RenameFailedText = QStringLiteral("تعذر وضع النسخة اﻹحتياطية الجديدة مكان الملف: ");
 const QString StartLine = QStringLiteral("بدء النسخ اﻹحتياطي");
 const QString RepairLine = QStringLiteral("إصلاح بيانات القيود القديمة");
 const QString SchemaLine = QStringLiteral("تحديث بنية قاعدة البيانات");
@@ -278,6 +287,17 @@ void TfmBackupDatabase::removeLinesWithoutTitle()
 
 int TfmBackupDatabase::backupOne(const QString& Host, bool Remote, const QString& Database, const QString& File)
 {
+    // Where the file's folder is this computer's, the server writes the
+    // backup beside it under a name of its own, which takes the place of
+    // the older backup of that name only once the service has ended without
+    // an error: a full disk leaves last week's backup whole. Elsewhere the
+    // server writes the file itself.
+    QString aside;
+    const QFileInfo target(File);
+    if (QDir::isAbsolutePath(File) && target.absoluteDir().exists() && QFileInfo(target.absolutePath()).isWritable())
+        aside = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+                + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
+
     TFirebirdServices services;
     services.Verbose = true;
     services.SetHostName(Host);
@@ -285,8 +305,33 @@ int TfmBackupDatabase::backupOne(const QString& Host, bool Remote, const QString
     services.SetDatabaseName(Database);
     services.SetUserName(dmData->IBConnection1->userName());
     services.SetPassword(dmData->IBConnection1->password());
-    services.SetBackupFile(File);
-    return ServiceLog::run(services, TFirebirdServices::ActionBackup, Memo1);
+    services.SetBackupFile(aside.isEmpty() ? File : aside);
+    int lines = 0;
+    try {
+        lines = ServiceLog::run(services, TFirebirdServices::ActionBackup, Memo1);
+    } catch (...) {
+        if (!aside.isEmpty())
+            QFile::remove(aside);
+        throw;
+    }
+    if (aside.isEmpty())
+        return lines;
+    if (lines <= 0) {
+        QFile::remove(aside);
+        return lines;
+    }
+    // A server elsewhere that has a folder of the same name: its file stays
+    // under the name it was written to, and the log says so.
+    if (!QFileInfo::exists(aside)) {
+        log(AsideKeptLine + aside);
+        return lines;
+    }
+    if (::rename(QFile::encodeName(aside).constData(), QFile::encodeName(File).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(aside);
+        throw EFBServiceError(RenameFailedText + File + QStringLiteral(": ") + qt_error_string(error));
+    }
+    return lines;
 }
 
 bool TfmBackupDatabase::backupAttachments(const QString& Host, bool Remote, const QString& MainFile)

@@ -45,6 +45,7 @@
 #include "TfmMain.h"
 #include "TfmSelectDay.h"
 #include "TextLimit.h"
+#include "PickerKey.h"
 
 #include <QLocale>
 #include <cmath>
@@ -428,6 +429,7 @@ void TfmConfig::buildForm()
         QLineEdit* edit = target.first;
         const QString caption = target.second;
         connect(button, &QPushButton::clicked, this, [this, edit, caption] { SelectAccount(edit, caption); });
+        OpenPickerByKey(edit, button);
     }
 
     // Until a Config row is read the boxes show the defaults of the
@@ -854,8 +856,10 @@ void TfmConfig::saveSettings()
         ini.setValue(Settings, QStringLiteral("Embedded"), cbDatabaseType->currentIndex());
         ini.setValue(Settings, QStringLiteral("DisplayZero"), boolText(cxAlwaysDisplayZero->isChecked()));
     }
+    // A file that cannot be written (a full disk) stays as it was; the box
+    // says why.
     if (!ini.save())
-        throw SaveError(QStringLiteral("Cannot write %1").arg(ini.fileName()));
+        throw SaveError(ini.failureText());
 
     if (!LoadConfig())
         throw SaveError(LastError);

@@ -15,6 +15,7 @@
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
 #include "TodayDefault.h"
+#include "PickerKey.h"
 
 TfmDateDialog* fmDateDialog = nullptr;
 
@@ -61,6 +62,7 @@ TfmDateDialog::TfmDateDialog(QWidget* parent)
     AddSelectButtons(this, fields, bbSelect, bbCancel);
 
     connect(bbBrowse, &QPushButton::clicked, this, [this] { bbBrowseClick(); });
+    OpenPickerByKey(cbAccounts, bbBrowse);
     connect(bbSelect, &QPushButton::clicked, this, [this] { bbSelectClick(); });
 
     FormCreate();

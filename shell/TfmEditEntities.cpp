@@ -5,10 +5,12 @@
 #include "ColumnLengths.h"
 #include "ConnFile.h"
 #include "FbConnection.h"
+#include "ErrorText.h"
 #include "IniFile.h"
 #include "Prompts.h"
 #include "ReadingOrder.h"
 #include "TdmData.h"
+#include "PickerKey.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -127,6 +129,7 @@ TfmEditEntities::TfmEditEntities(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 
     connect(bbBrowse, &QPushButton::clicked, this, &TfmEditEntities::bbBrowseClick);
+    OpenPickerByKey(edDatabase, bbBrowse);
     connect(bbSave, &QPushButton::clicked, this, &TfmEditEntities::bbSaveClick);
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (QLineEdit* e : {edServer, edFirebirdUser})
@@ -217,10 +220,15 @@ void TfmEditEntities::bbSaveClick()
     Database = LeftBytes(connectionText);
 
     // The database goes into the settings whether or not it can be reached.
+    // Settings that cannot be written (a full disk) stay as they were, and
+    // so does everything else: the dialog stays open with the reason.
     {
         IniFile ini(AppPaths::iniFile());
         ini.setValue(SettingsSection, DatabaseKey, Database);
-        ini.save();
+        if (!ini.save()) {
+            prompts().message(this, ApplicationTitle::get(), ini.failureText(), Prompts::Icon::Critical);
+            return;
+        }
     }
 
     const QString user = edFirebirdUser->text();
@@ -238,13 +246,21 @@ void TfmEditEntities::bbSaveClick()
     QString failure;
     try {
         connection->open();
-        WriteConnFile(user + QLatin1Char('\\') + password);
-        accept();
+        try {
+            WriteConnFile(user + QLatin1Char('\\') + password);
+            accept();
+        } catch (const std::runtime_error& e) {
+            // The file that cannot be written (a full disk) stays as it was.
+            failure = QString::fromUtf8(e.what());
+        }
     } catch (const std::exception& e) {
         failure = LeftBytes(QString::fromUtf8(e.what()));
         // The database's own words go below a sentence that says what failed.
-        failure = failure.contains(QLatin1String("not defined")) ? NotDefinedText
-                                                                 : ConnectFailedText + failure;
+        if (IsHeldByAnotherCopy(e))
+            failure = ConnectFailedText + OpenFailureText(e);
+        else
+            failure = failure.contains(QLatin1String("not defined")) ? NotDefinedText
+                                                                     : ConnectFailedText + failure;
     }
     try {
         connection->close();

@@ -79,6 +79,7 @@ namespace {
 const QString DesignCaption = QStringLiteral("نظام زلكاف اﻹداري");
 const QString CaptionPrefix = QStringLiteral("نظام زلكاف للحسابات المالية: ");
 const QString SettingsErrorTitle = QStringLiteral("خطأ أثناء قراءة اﻹعدادات، الرجاء مراجعة المدخلات");
+const QString SettingsNotSavedTitle = QStringLiteral("تعذر حفظ اﻹعدادات");
 const QString CloseCaption = QStringLiteral("إغلاق");
 const QString CloseQuestion = QStringLiteral("هل تُريد إغلاق نظام زلكاف");
 const QString DefaultNumName = QStringLiteral("رقم القيد");
@@ -604,8 +605,14 @@ void TfmMain::readConfigRow()
         AutoPrintBill = ini.readFlag(QStringLiteral("Settings"), QStringLiteral("AutoPrintBill"), false);
         AutoReport = ini.readFlag(QStringLiteral("Settings"), QStringLiteral("AutoReport"), false);
         Embedded = ini.readInteger(QStringLiteral("Settings"), QStringLiteral("embedded"), 0) == 1;
-        ini.setValue(QStringLiteral("Settings"), QStringLiteral("Title"), Title);
-        ini.save();
+        // Written only when it changed; a file that cannot be written (a
+        // full disk) stays as it was, and the user is told.
+        if (!ini.valueExists(QStringLiteral("Settings"), QStringLiteral("Title"))
+            || ini.readString(QStringLiteral("Settings"), QStringLiteral("Title")) != Title.trimmed()) {
+            ini.setValue(QStringLiteral("Settings"), QStringLiteral("Title"), Title);
+            if (!ini.save())
+                ShowError(QStringLiteral("main"), SettingsNotSavedTitle, ini.failureText(), true);
+        }
     }
     q->close();
 }

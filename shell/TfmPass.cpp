@@ -18,6 +18,7 @@
 #include "TdmData.h"
 #include "TfmBackground.h"
 #include "TfmEditEntities.h"
+#include "ErrorText.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
 #include "TfmRestoreDatabase.h"
@@ -68,6 +69,7 @@ const QString NoDatabaseText = QStringLiteral("لابد من تحديد قاعد
 const QString NoSuchUserText = QStringLiteral("لاتوجد صلاحية دخول لهذا المستخدم");
 const QString WrongPasswordText = QStringLiteral("إسم الدخول أو كلمة المرور غير صحيحة");
 const QString ClockTitle = QStringLiteral("إختلاف في الزمن");
+const QString SettingsNotSavedTitle = QStringLiteral("تعذر حفظ اﻹعدادات");
 const QString ClockDetailServer = QStringLiteral("يوجد إختلاف بين الوقت في مخدم قاعدة البيانات والجهاز الحالي. الرجاء مراجعة الزمن\nالزمن في مخدم قاعدة البيانات: ");
 const QString ClockDetailLocal = QStringLiteral("الزمن في الجهاز الحالي هو     : ");
 const QString NoUserText = QStringLiteral("هذا المستخدم غير موجود");
@@ -469,11 +471,17 @@ void TfmPass::bbLoginClick()
     const QString Login = edUser->text();
     const QString Password = edPassword->text();
     QString failure;
+    bool held = false;
     try {
         login(Login, Password);
         return;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
+        // Another copy of the program has the embedded database: said so,
+        // not left to the engine's words, which read like a wrong password.
+        held = IsHeldByAnotherCopy(e);
+        if (held)
+            failure = OpenFailureText(e);
     }
 
     // A failed attempt leaves nothing behind: no half-built main window, no
@@ -488,9 +496,9 @@ void TfmPass::bbLoginClick()
     closeQuietly(dmData->sqGeneral);
     disconnectQuietly(dmData->IBConnection1);
 
-    if (Embedded && failure.contains(QLatin1String("USERS")))
+    if (!held && Embedded && failure.contains(QLatin1String("USERS")))
         failure = NoUserText;
-    if (failure.contains(QLatin1String("are not defined")))
+    if (!held && failure.contains(QLatin1String("are not defined")))
         failure = NotDefinedText;
     if (fmErrorDlg)
         fmErrorDlg->ShowError(LoginModule, FailureTitle + Login, failure, false);
@@ -579,11 +587,16 @@ void TfmPass::login(const QString& Login, const QString& Password)
     }
     FailedLogins = 0;
 
-    // 8. The next start shows this login name.
+    // 8. The next start shows this login name. A file that cannot be
+    // written (a full disk) stays as it was; the login goes on, warned.
     {
         IniFile ini(AppPaths::iniFile());
-        ini.setValue(SettingsSection, QStringLiteral("User"), StoredLogin);
-        ini.save();
+        if (!ini.valueExists(SettingsSection, QStringLiteral("User"))
+            || ini.readString(SettingsSection, QStringLiteral("User")) != StoredLogin.trimmed()) {
+            ini.setValue(SettingsSection, QStringLiteral("User"), StoredLogin);
+            if (!ini.save() && fmErrorDlg)
+                fmErrorDlg->ShowError(LoginModule, SettingsNotSavedTitle, ini.failureText(), true);
+        }
     }
 
     // 9. Reattach under the saved database login. The database layer does

@@ -27,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -80,6 +81,8 @@ const QString KeptLine = QStringLiteral(
     "النسخة المسترجعة السليمة محفوظة إلى أن يتم اﻹستبدال: ");
 const QString KeptText = QStringLiteral(
     "لم يكتمل إستبدال قاعدة البيانات، النسخة المسترجعة السليمة محفوظة في: ");
+const QString NoRoomText = QStringLiteral(
+    "لا توجد مساحة كافية لإسترجاع النسخة اﻹحتياطية في المجلد %1: المتاح %2 ميجابايت والمطلوب %3 ميجابايت على اﻷقل");
 const QString LeftoverLine = QStringLiteral("حذف قاعدة بيانات مؤقتة من إسترجاع سابق لم يكتمل: ");
 
 // How long, in seconds, the unreadable proven copy of an earlier restore
@@ -223,6 +226,14 @@ bool isLocalHost(const QString& Host)
     return h.isEmpty() || h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
+// A server's host ("host" or "host/port") that is this computer: its files
+// are this computer's files.
+bool isThisComputer(const QString& Host)
+{
+    const QString h = Host.trimmed().section(QLatin1Char('/'), 0, 0);
+    return isLocalHost(h) || h == QLatin1String("::1") || h.startsWith(QLatin1String("127."));
+}
+
 // A restore that cannot destroy what it replaces. The backup is first
 // restored into a new database beside the target on the same server; only
 // when the service ended without an error and that database is whole (the
@@ -335,8 +346,10 @@ public:
     }
 
     // Restores Backup into Database; raises when the service fails, when
-    // the database is not whole, or when it lacks one of Tables.
-    void restore(const QString& Backup, const QString& Database, bool Replace, const QStringList& Tables)
+    // the database is not whole, or when it lacks one of Tables. With Hold
+    // the attachment that checked it stays open (see release).
+    void restore(const QString& Backup, const QString& Database, bool Replace, const QStringList& Tables,
+                 bool Hold = false)
     {
         TFirebirdServices services;
         services.Verbose = true;
@@ -369,14 +382,37 @@ public:
                 throw FbError(NotOursText);
         }
         c->transaction()->rollback();
+        if (Hold) {
+            m_hold = std::move(c);
+            m_held = Database;
+            return;
+        }
         c->close();
+    }
+
+    // A proven copy stays attached while this restore needs it (at the
+    // question above all): another restore of the same target then sees it
+    // held and leaves it (removeLeftovers). Released before the copy is
+    // renamed or dropped.
+    void release()
+    {
+        if (!m_hold)
+            return;
+        try {
+            m_hold->close();
+        } catch (const std::exception&) {
+        }
+        m_hold.reset();
+        m_held.clear();
     }
 
     // Drops Database as far as it exists; true when it is gone. A service
     // that has just failed may hold it for a moment while it ends: a few
     // more tries then.
-    bool drop(const QString& Database) const
+    bool drop(const QString& Database)
     {
+        if (Database == m_held)
+            release();
         const bool local = m_embedded && isLocalHost(m_host);
         for (int attempt = 0;; ++attempt) {
             try {
@@ -392,6 +428,26 @@ public:
             }
             QThread::msleep(DropPause);
         }
+    }
+
+    // Drops a copy this restore made beside an existing target under a name
+    // of its own (scratchBeside). What a restore left when the disk filled
+    // cannot be attached, let alone dropped: where its file is this
+    // computer's and nobody holds it, the file itself is removed.
+    bool dropScratch(const QString& Scratch)
+    {
+        if (drop(Scratch))
+            return true;
+        if (!folderHere(Scratch))
+            return false;
+        try {
+            if (othersAttached(Scratch) > 0)
+                return false;
+        } catch (const FbError& e) {
+            if (e.isHeldByAnotherProcess())
+                return false;
+        }
+        return QFile::remove(Scratch) || !QFileInfo::exists(Scratch);
     }
 
     // The file name of ServerFile without folder and extension.
@@ -423,8 +479,9 @@ public:
         return QDir::isAbsolutePath(Proven) && file.exists() && QFileInfo(file.absolutePath()).isWritable();
     }
 
-    // Raises when anybody else is attached to Database.
-    void refuseInUse(const QString& Database) const
+    // How many others are attached to Database (this restore's own hold
+    // counts as another); raises when it cannot be attached.
+    int othersAttached(const QString& Database) const
     {
         auto c = connect(Database);
         FbQuery q(c.get(), QStringLiteral("select count(*) from MON$ATTACHMENTS "
@@ -435,7 +492,39 @@ public:
         q.close();
         c->transaction()->rollback();
         c->close();
-        if (others > 0)
+        return others;
+    }
+
+    // Raises when the folder that Database goes into, where it is this
+    // computer's, has less room than Needed bytes (the size of the database
+    // a proven copy will replace, or of the backup for a new one), so that
+    // no restore is started that would fill the disk: it would leave
+    // nothing sound, and the Firebird 3 server ends itself when a restore
+    // fills its disk, taking every user's work with it.
+    void refuseWithoutRoom(const QString& Database, qint64 Needed) const
+    {
+        if (Needed <= 0 || !QDir::isAbsolutePath(Database) || !(m_embedded || isThisComputer(m_host)))
+            return;
+        const QString folder = QFileInfo(Database).absolutePath();
+        const QStorageInfo storage(folder);
+        if (!storage.isValid() || !storage.isReady() || storage.bytesAvailable() >= Needed)
+            return;
+        const auto megabytes = [](qint64 Bytes) { return QString::number(double(Bytes) / (1024.0 * 1024.0), 'f', 1); };
+        throw FbError(NoRoomText.arg(QChar(0x2066) + folder + QChar(0x2069), megabytes(storage.bytesAvailable()),
+                                     megabytes(Needed)));
+    }
+
+    // The size of a file as this computer sees it; 0 when it cannot be seen.
+    static qint64 sizeHere(const QString& File)
+    {
+        const QFileInfo info(File);
+        return QDir::isAbsolutePath(File) && info.isFile() ? info.size() : 0;
+    }
+
+    // Raises when anybody else is attached to Database.
+    void refuseInUse(const QString& Database) const
+    {
+        if (othersAttached(Database) > 0)
             throw FbError(InUseText + Database);
     }
 
@@ -457,6 +546,7 @@ public:
                 Finish(Proven);
             m_memo->appendPlainText(SwapLine + Database);
             refuseInUse(Database);
+            release();
             if (::rename(QFile::encodeName(Proven).constData(), QFile::encodeName(ServerFile).constData()) != 0)
                 throw FbError(RenameFailedText + Database + QStringLiteral(": ")
                               + QString::fromLocal8Bit(std::strerror(errno)));
@@ -471,17 +561,19 @@ public:
         if (Finish)
             Finish(Database);
         KeptCopy.clear();
-        if (!drop(Proven))
+        if (!dropScratch(Proven))
             m_memo->appendPlainText(ScratchLeftLine + Proven);
     }
 
     // The proven copies of earlier restores of ServerFile that were cut
     // short, beside it in a folder of this computer: only files named as
-    // this program names them (scratchBeside) and attached by nobody. One
-    // that cannot be attached (a restore killed while it wrote it) is
-    // removed once it has not been written for a while, so that the copy
-    // another restore is writing now is left alone.
-    void removeLeftovers(const QString& ServerFile) const
+    // this program names them (scratchBeside) and attached by nobody: the
+    // copy another restore holds while it waits at its question (on a
+    // server, or in another copy of the program on this computer) is left
+    // alone. One that cannot be attached (a restore killed while it wrote
+    // it) is removed once it has not been written for a while, so that the
+    // copy another restore is writing now is left alone.
+    void removeLeftovers(const QString& ServerFile)
     {
         const QFileInfo target(ServerFile);
         const QRegularExpression own(QRegularExpression::anchoredPattern(
@@ -491,10 +583,13 @@ public:
             if (!own.match(name).hasMatch())
                 continue;
             const QString path = folder.filePath(name);
+            int others = 0;
             try {
-                refuseInUse(path);
+                others = othersAttached(path);
             } catch (const FbError& e) {
-                if (e.isMissingFile())
+                // Gone meanwhile, or held by the engine of another copy of
+                // the program: not a leftover.
+                if (e.isMissingFile() || e.isHeldByAnotherProcess())
                     continue;
                 const QFileInfo info(path);
                 if (info.lastModified().secsTo(QDateTime::currentDateTime()) < LeftoverQuietSeconds)
@@ -503,6 +598,9 @@ public:
                     m_memo->appendPlainText(LeftoverLine + path);
                 continue;
             }
+            // Another restore holds it, waiting at its question.
+            if (others > 0)
+                continue;
             if (drop(path))
                 m_memo->appendPlainText(LeftoverLine + path);
         }
@@ -513,6 +611,7 @@ public:
     {
         QString serverFile;
         if (!exists(Database, serverFile)) {
+            refuseWithoutRoom(Database, sizeHere(Backup));
             m_memo->appendPlainText(NewLine + Database);
             try {
                 restore(Backup, Database, false, Tables);
@@ -524,15 +623,16 @@ public:
         }
 
         const QString scratch = scratchBeside(serverFile);
+        refuseWithoutRoom(scratch, std::max(sizeHere(serverFile), sizeHere(Backup)));
         m_memo->appendPlainText(ProofLine + scratch);
-        prove(Backup, scratch, Tables);
+        prove(Backup, scratch, Tables, true);
         m_memo->appendPlainText(ProvenLine);
         try {
             replace(Backup, Database, serverFile, scratch, Tables);
         } catch (...) {
             if (!KeptCopy.isEmpty())
                 m_memo->appendPlainText(KeptText + KeptCopy);
-            else if (!drop(scratch))
+            else if (!dropScratch(scratch))
                 m_memo->appendPlainText(ScratchLeftLine + scratch);
             KeptCopy.clear();
             throw;
@@ -540,13 +640,14 @@ public:
     }
 
     // The backup restored whole into a database of its own, a scratch beside
-    // the existing target or the new target itself: raises as restore does.
-    void prove(const QString& Backup, const QString& Database, const QStringList& Tables)
+    // the existing target (Scratch: held once proven, see release) or the
+    // new target itself: raises as restore does, the database gone again.
+    void prove(const QString& Backup, const QString& Database, const QStringList& Tables, bool Scratch = false)
     {
         try {
-            restore(Backup, Database, false, Tables);
+            restore(Backup, Database, false, Tables, Scratch);
         } catch (...) {
-            if (!drop(Database))
+            if (!(Scratch ? dropScratch(Database) : drop(Database)))
                 m_memo->appendPlainText(ScratchLeftLine + Database);
             throw;
         }
@@ -828,6 +929,8 @@ private:
     QPlainTextEdit* m_memo;
     bool m_embedded;
     QString m_host, m_user, m_password;
+    std::unique_ptr<FbConnection> m_hold;
+    QString m_held;
 };
 
 } // namespace
@@ -914,7 +1017,7 @@ void TfmRestoreDatabase::bbRestoreClick()
     try {
         existed = restore.exists(database, serverFile);
     } catch (const std::exception& e) {
-        Memo1->appendPlainText(ExceptionText(e));
+        Memo1->appendPlainText(OpenFailureText(e));
         ServiceLog::setColour(Memo1, Qt::red);
         return;
     }
@@ -927,16 +1030,23 @@ void TfmRestoreDatabase::bbRestoreClick()
     SafeRestore::AttachmentsPlan plan;
     try {
         const QString targetBase = existed ? restore.currentBaseName(database, serverFile) : QString();
+        restore.refuseWithoutRoom(existed ? proven : database,
+                                  std::max(existed ? SafeRestore::sizeHere(serverFile) : 0, SafeRestore::sizeHere(backup)));
         Memo1->appendPlainText((existed ? ProofLine : NewLine) + proven);
-        restore.prove(backup, proven, tables);
+        restore.prove(backup, proven, tables, existed);
         plan = restore.plan(proven, existed ? serverFile : restore.serverFile(database), targetBase);
     } catch (const std::exception& e) {
-        restore.drop(proven);
-        Memo1->appendPlainText(ExceptionText(e));
+        if (existed)
+            restore.dropScratch(proven);
+        else
+            restore.drop(proven);
+        // The box says why, not only that it failed.
+        const QString reason = OpenFailureText(e);
+        Memo1->appendPlainText(reason);
         if (existed)
             Memo1->appendPlainText(UntouchedLine + database);
         ServiceLog::setColour(Memo1, Qt::red);
-        prompts().message(this, windowTitle(), FailedText, Prompts::Icon::Critical);
+        prompts().message(this, windowTitle(), FailedText + QLatin1Char('\n') + reason, Prompts::Icon::Critical);
         return;
     }
     // The proven copy of an existing target is kept: it is what takes the
@@ -945,7 +1055,7 @@ void TfmRestoreDatabase::bbRestoreClick()
         Memo1->appendPlainText(ProvenLine);
     if (!confirmed(restore.replaced(plan))) {
         if (existed) {
-            if (!restore.drop(proven))
+            if (!restore.dropScratch(proven))
                 Memo1->appendPlainText(ScratchLeftLine + proven);
             Memo1->appendPlainText(UntouchedLine + database);
         } else {
@@ -964,14 +1074,15 @@ void TfmRestoreDatabase::bbRestoreClick()
         else
             restore.rewrite(database, plan);
     } catch (const std::exception& e) {
-        Memo1->appendPlainText(ExceptionText(e));
-        QString failed = FailedText;
+        const QString reason = OpenFailureText(e);
+        Memo1->appendPlainText(reason);
+        QString failed = FailedText + QLatin1Char('\n') + reason;
         if (!restore.KeptCopy.isEmpty()) {
             // A server elsewhere stopped part way: the proven copy stays.
             Memo1->appendPlainText(KeptText + restore.KeptCopy);
             failed += QLatin1Char('\n') + KeptText + QChar(0x2066) + restore.KeptCopy + QChar(0x2069);
         } else if (existed) {
-            if (!restore.drop(proven))
+            if (!restore.dropScratch(proven))
                 Memo1->appendPlainText(ScratchLeftLine + proven);
         }
         if (!restore.Replacing)

@@ -26,6 +26,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstdio>
+
 TfmUpdate* fmUpdate = nullptr;
 
 const QString TfmUpdate::TargetName = QStringLiteral("Linux64");
@@ -298,9 +301,10 @@ bool TfmUpdate::verifyAndPlace(const QString& TempFile, QString& ArchivePath, QS
         return false;
     }
     ArchivePath = AppPaths::folder() + QLatin1Char('/') + Download->ZipName;
-    QFile::remove(ArchivePath);
-    if (!QFile::rename(TempFile, ArchivePath)) {
-        Error = QStringLiteral("cannot rename %1 to %2").arg(TempFile, ArchivePath);
+    // One rename puts the checked archive in the place of an older one: the
+    // name holds one of them, whole, at every moment.
+    if (::rename(QFile::encodeName(TempFile).constData(), QFile::encodeName(ArchivePath).constData()) != 0) {
+        Error = QStringLiteral("cannot rename %1 to %2: %3").arg(TempFile, ArchivePath, qt_error_string(errno));
         return false;
     }
     return true;

@@ -4,9 +4,14 @@
 #include "FbError.h"
 #include "FbQuery.h"
 #include "Formatting.h"
+#include "Money.h"
+#include "MoneyProduct.h"
 #include "NumberRefusal.h"
 #include "NumberText.h"
+#include "PostingOptions.h"
+#include "SaleAmounts.h"
 #include "TdmData.h"
+#include "TfmMain.h"
 
 #include <cmath>
 
@@ -99,18 +104,29 @@ QString UnitError(const QVariant& UnitName, const QVariant& UnitCount, const QVa
     const std::optional<qlonglong> units = UnitCountOf(UnitCount);
     if (!units || *units <= 0 || *units > 2147483647)
         return QStringLiteral("لابد أن يكون عدد الوحدات عدداً صحيحاً أكبر من صفر");
-    const auto priceError = [](const QVariant& Value, const QString& Field, const QString& Missing) {
+    // A price stays below the largest amount; a sales price with the tax a
+    // sale adds on top of it too.
+    const auto priceError = [](const QVariant& Value, const QString& Field, const QString& Missing, double Rate) {
         if (Value.isNull() || Value.toString().trimmed().isEmpty())
             return Missing;
         const std::optional<double> price = UnitPriceOf(Value);
         if (!price)
             return NotANumberText(Field, Value.toString());
-        return *price < 0 ? Missing : QString();
+        if (*price < 0)
+            return Missing;
+        const std::optional<qint64> units = Money::AmountToUnits(*price, PostingAmountDecimals());
+        const std::optional<qint64> tax =
+            units ? Money::PercentOfUnits(*units, Rate, Money::FloatDigits) : std::nullopt;
+        if (!tax || !SaleAmounts::Held(*units + *tax))
+            return Field + QStringLiteral(": ") + SaleAmounts::LimitText();
+        return QString();
     };
-    const QString unitPrice = priceError(UnitPrice, QStringLiteral("سعر الشراء"), QStringLiteral("لابد من إدخال سعر الشراء"));
+    const QString unitPrice =
+        priceError(UnitPrice, QStringLiteral("سعر الشراء"), QStringLiteral("لابد من إدخال سعر الشراء"), 0);
     if (!unitPrice.isEmpty())
         return unitPrice;
-    return priceError(SalesPrice, QStringLiteral("سعر البيع"), QStringLiteral("لابد من إدخال سعر البيع"));
+    return priceError(SalesPrice, QStringLiteral("سعر البيع"), QStringLiteral("لابد من إدخال سعر البيع"),
+                      fmMain ? fmMain->TaxRate : 0);
 }
 
 QString ItemMovedText()

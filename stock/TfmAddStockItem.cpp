@@ -4,6 +4,11 @@
 #include "ColumnLengths.h"
 #include "EnterKey.h"
 #include "Formatting.h"
+#include "Money.h"
+#include "MoneyProduct.h"
+#include "PostingOptions.h"
+#include "SaleAmounts.h"
+#include "TfmMain.h"
 #include "NumberSpinBox.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
@@ -144,6 +149,17 @@ QString TfmAddStockItem::Validate() const
         return QStringLiteral("سعر الشراء غير صحيح: ") + NumberExpectedText();
     if (!readPrice(edSalesPrice->text(), price))
         return QStringLiteral("سعر البيع غير صحيح: ") + NumberExpectedText();
+    // One unit sold, with the tax a sale adds on top of it, stays below the
+    // largest amount; a purchase holds its tax.
+    const int decimals = PostingAmountDecimals();
+    const std::optional<qint64> sales = Money::AmountToUnits(price, decimals);
+    const std::optional<qint64> tax =
+        sales ? Money::PercentOfUnits(*sales, fmMain ? fmMain->TaxRate : 0, Money::FloatDigits) : std::nullopt;
+    if (!tax || !SaleAmounts::Held(*sales + *tax))
+        return QStringLiteral("سعر البيع: ") + SaleAmounts::LimitText();
+    readPrice(edUnitPrice->text(), price);
+    if (!Money::AmountToUnits(price, decimals))
+        return QStringLiteral("سعر الشراء: ") + SaleAmounts::LimitText();
     return QString();
 }
 

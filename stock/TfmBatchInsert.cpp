@@ -12,10 +12,12 @@
 #include "Formatting.h"
 #include "Money.h"
 #include "MoneyProduct.h"
+#include "NumberRefusal.h"
 #include "NumberText.h"
 #include "PlainLabel.h"
 #include "PostingAccounts.h"
 #include "PostingOptions.h"
+#include "SaleAmounts.h"
 #include "Prompts.h"
 #include "RightCheck.h"
 #include "ShownTextDelegate.h"
@@ -33,6 +35,7 @@
 #include "TfmSelectItem.h"
 #include "TfmViewItems.h"
 #include "TfmTransactions.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,6 +80,13 @@ constexpr int ExpiryRole = Qt::UserRole;
 // tax box.
 constexpr int SalesPriceRole = Qt::UserRole + 1;
 constexpr int GivenPriceRole = Qt::UserRole + 2;
+// The price, count and total a row was last accepted with: what was typed
+// that cannot stand gives way to them.
+constexpr int KeptRole = Qt::UserRole + 3;
+const QString PriceField = QStringLiteral("السعر");
+const QString CountField = QStringLiteral("العدد");
+const QString TotalField = QStringLiteral("السعر الكلي");
+const QString NegativeRowText = QStringLiteral("لا بد أن يكون السعر والعدد والسعر الكلي صفراً أو أكثر");
 // The least room of the items' names in the grid, in pixels.
 constexpr int NameRoom = 160;
 
@@ -328,6 +338,8 @@ void TfmBatchInsert::buildWindow()
     connect(bbAddProduct, &QPushButton::clicked, this, [this] { bbAddProductClick(); });
     connect(btBrowse, &QPushButton::clicked, this, [this] { btBrowseClick(); });
     connect(bbSelectAccount, &QPushButton::clicked, this, [this] { bbSelectAccountClick(); });
+    OpenPickerByKey(edItemCode, btBrowse);
+    OpenPickerByKey(edAccount, bbSelectAccount);
     connect(bbDoAction, &QPushButton::clicked, this, [this] { bbDoActionClick(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(cbActionType, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { cbActionTypeChange(); });
@@ -518,8 +530,15 @@ void TfmBatchInsert::selectClient()
 
 void TfmBatchInsert::cxTaxClick()
 {
-    const bool ticked = cxTax->isChecked();
+    bool ticked = cxTax->isChecked();
     TaxRate = ticked && fmMain ? fmMain->TaxRate : 0;
+    if (ticked && !heldWithTax(gridUnits())) {
+        // The tax would take the sale to the largest amount: it stays off.
+        cxTax->setChecked(false);
+        ticked = false;
+        TaxRate = 0;
+        prompts().message(this, WarningCaption, SaleAmounts::LimitText(), Prompts::Icon::Warning);
+    }
     laTax->setVisible(ticked);
     laTaxLabel->setVisible(ticked);
     laTaxPercent->setVisible(ticked);
@@ -607,7 +626,7 @@ double TfmBatchInsert::priceFor(double UnitPrice, double SalesPrice) const
 
 void TfmBatchInsert::setRowPrice(int Row, double UnitPrice, double SalesPrice)
 {
-    const QString price = numberText(priceFor(UnitPrice, SalesPrice));
+    const QString price = SaleAmounts::CellText(priceFor(UnitPrice, SalesPrice));
     setCell(Row, ColPrice, price);
     QTableWidgetItem* item = StringGrid1->item(Row, ColPrice);
     item->setData(SalesPriceRole, SalesPrice);
@@ -700,22 +719,107 @@ void TfmBatchInsert::btBrowseClick()
     bbAddProductClick();
 }
 
-void TfmBatchInsert::RecalcRow(int Row)
+std::optional<qint64> TfmBatchInsert::gridUnits(int Row, qint64 RowTotal) const
 {
-    double price = 0, count = 0;
-    QString total = ErrorText;
-    if (readNumber(cellText(Row, ColPrice), price) && readNumber(cellText(Row, ColCount), count)) {
-        // The product of the two numbers as written, rounded once.
+    qint64 total = 0;
+    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
         const std::optional<qint64> units =
-            Money::ProductUnits(price, Money::DoubleDigits, count, Money::DoubleDigits, 0, decimals());
-        if (units && *units >= 0)
-            total = unitsText(*units);
+            r == Row ? std::optional<qint64>(RowTotal) : SaleAmounts::CellUnits(cellText(r, ColTotal));
+        if (!units || __builtin_add_overflow(total, *units, &total))
+            return std::nullopt;
+    }
+    return total;
+}
+
+bool TfmBatchInsert::heldWithTax(const std::optional<qint64>& Total) const
+{
+    if (!SaleAmounts::Held(Total))
+        return false;
+    if (ActionKind() != Sale)
+        return true;
+    const std::optional<qint64> tax = Money::PercentOfUnits(*Total, TaxRate, Money::FloatDigits);
+    return tax && SaleAmounts::Held(*Total + *tax);
+}
+
+void TfmBatchInsert::keepRow(int Row)
+{
+    for (int col : {ColPrice, ColCount, ColTotal})
+        if (QTableWidgetItem* item = StringGrid1->item(Row, col))
+            item->setData(KeptRole, item->text());
+}
+
+void TfmBatchInsert::refuseRow(int Row, const QString& Refusal)
+{
+    {
+        const QSignalBlocker block(StringGrid1);
+        const QTableWidgetItem* price = StringGrid1->item(Row, ColPrice);
+        if (!price || price->data(KeptRole).toString().isEmpty()) {
+            // A row being added goes.
+            StringGrid1->removeRow(Row);
+        } else {
+            for (int col : {ColPrice, ColCount, ColTotal})
+                setCell(Row, col, StringGrid1->item(Row, col)->data(KeptRole).toString());
+        }
+    }
+    RecalcTotals(true);
+    prompts().message(this, WarningCaption, Refusal, Prompts::Icon::Warning);
+}
+
+bool TfmBatchInsert::RecalcRow(int Row)
+{
+    const QString price = cellText(Row, ColPrice);
+    const QString count = cellText(Row, ColCount);
+    double p = 0, c = 0;
+    QString refusal;
+    // The product of the two numbers as written, every digit of them,
+    // rounded once.
+    const std::optional<qint64> units = SaleAmounts::LineUnits(count, price);
+    if (!readNumber(price, p))
+        refusal = NotANumberText(PriceField, price);
+    else if (!readNumber(count, c))
+        refusal = NotANumberText(CountField, count);
+    else if (p < 0 || c < 0)
+        refusal = NegativeRowText;
+    else if (!heldWithTax(units) || !heldWithTax(gridUnits(Row, *units)))
+        refusal = SaleAmounts::LimitText();
+    if (!refusal.isEmpty()) {
+        refuseRow(Row, refusal);
+        return false;
     }
     {
         const QSignalBlocker block(StringGrid1);
-        setCell(Row, ColTotal, total);
+        setCell(Row, ColTotal, unitsText(*units));
+        keepRow(Row);
     }
     RecalcTotals(true);
+    return true;
+}
+
+void TfmBatchInsert::shareReturnTax()
+{
+    if (ActionKind() != Return)
+        return;
+    QList<int> rows;
+    QList<qint64> nets;
+    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+        const QTableWidgetItem* price = StringGrid1->item(r, ColPrice);
+        if (!price || price->text() != price->data(GivenPriceRole).toString())
+            continue;
+        const std::optional<qint64> net = SaleAmounts::LineUnits(
+            cellText(r, ColCount), SaleAmounts::CellText(price->data(SalesPriceRole).toDouble()));
+        if (!net || *net < 0)
+            continue;
+        rows.append(r);
+        nets.append(*net);
+    }
+    const std::optional<QList<qint64>> shares = Money::SharedPercentUnits(nets, TaxRate, Money::FloatDigits);
+    if (rows.isEmpty() || !shares)
+        return;
+    const QSignalBlocker block(StringGrid1);
+    for (int i = 0; i < rows.size(); ++i) {
+        setCell(rows[i], ColTotal, unitsText(nets[i] + shares->at(i)));
+        StringGrid1->item(rows[i], ColTotal)->setData(KeptRole, cellText(rows[i], ColTotal));
+    }
 }
 
 // The amounts of Amount for the chosen kind, in exact units at the amount
@@ -768,26 +872,13 @@ void TfmBatchInsert::showCounterpart(const QString& AmountText)
 
 double TfmBatchInsert::RecalcTotals(bool Show)
 {
-    qint64 total = 0;
-    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
-        double rowTotal = 0;
-        std::optional<qint64> units;
-        if (readAmount(cellText(r, ColTotal), rowTotal))
-            units = unitsOf(rowTotal);
-        bool summed = units.has_value();
-        if (summed) {
-            try {
-                Money::Add(total, *units);
-            } catch (const Money::Overflow&) {
-                summed = false;
-            }
-        }
-        if (!summed) {
-            if (Show)
-                edTotal->setText(ErrorText);
-            return 0;
-        }
-    }
+    shareReturnTax();
+    // Every row's figures were taken only where they give a total: should
+    // one hold none all the same, the amount box keeps what it showed.
+    const std::optional<qint64> units = gridUnits();
+    if (!units)
+        return 0;
+    const qint64 total = *units;
     const double amount = amountOf(total);
     if (!Show)
         return amount;
@@ -831,15 +922,26 @@ void TfmBatchInsert::StringGrid1KeyUp(int Key)
     if (col == ColPrice || col == ColCount) {
         RecalcRow(row);
     } else if (col == ColTotal) {
-        double total = 0, count = 0;
-        const QSignalBlocker block(StringGrid1);
-        if (readAmount(cellText(row, ColTotal), total) && readNumber(cellText(row, ColCount), count) && count != 0
-            && total >= 0) {
-            setCell(row, ColPrice, numberText(total / count));
-            if (const auto units = unitsOf(total))
-                setCell(row, ColTotal, unitsText(*units));
-        } else {
-            setCell(row, ColTotal, ErrorText);
+        // A typed total gives the price: total ÷ count.
+        const QString typed = cellText(row, ColTotal);
+        const std::optional<qint64> total = SaleAmounts::CellUnits(typed);
+        double count = 0;
+        QString refusal;
+        if (!total)
+            refusal = NotANumberText(TotalField, typed);
+        else if (!readNumber(cellText(row, ColCount), count) || count <= 0 || *total < 0)
+            refusal = BadRowText.arg(row + 1);
+        else if (!heldWithTax(total) || !heldWithTax(gridUnits(row, *total)))
+            refusal = SaleAmounts::LimitText();
+        if (!refusal.isEmpty()) {
+            refuseRow(row, refusal);
+            return;
+        }
+        {
+            const QSignalBlocker block(StringGrid1);
+            setCell(row, ColPrice, SaleAmounts::CellText(amountOf(*total) / count));
+            setCell(row, ColTotal, unitsText(*total));
+            keepRow(row);
         }
         RecalcTotals(true);
     }
@@ -874,6 +976,14 @@ void TfmBatchInsert::changeUnit(int Row)
     double unitPrice = 0, salesPrice = 0;
     readNumber(parts.at(1), unitPrice);
     readNumber(parts.at(2), salesPrice);
+    // A unit whose row would take the action to the largest amount is not
+    // taken.
+    const std::optional<qint64> rowTotal =
+        SaleAmounts::LineUnits(cellText(Row, ColCount), SaleAmounts::CellText(priceFor(unitPrice, salesPrice)));
+    if (rowTotal && (!heldWithTax(rowTotal) || !heldWithTax(gridUnits(Row, *rowTotal)))) {
+        prompts().message(this, WarningCaption, SaleAmounts::LimitText(), Prompts::Icon::Warning);
+        return;
+    }
     {
         const QSignalBlocker block(StringGrid1);
         setCell(Row, ColUnitID, parts.at(0));

@@ -32,11 +32,17 @@ public:
     bool InitBatchInsert(bool Priced);
     // The checks before recording; the first that fails is shown.
     bool ValidateBatch();
-    // The total of one row (price times quantity), then the totals.
-    void RecalcRow(int Row);
+    // The total of one row (price times quantity, every digit of both,
+    // rounded once), then the totals. A price or count that is no number,
+    // below zero, or that takes the row or the action with a sale's tax to
+    // the largest amount is refused with a message, and the row keeps what
+    // it had (a row being added goes). False when refused.
+    bool RecalcRow(int Row);
     // The sum of the row totals; with Show also the amount box, the tax and
-    // the counterpart. An unreadable row total: the amount box shows "Error"
-    // (with Show) and the result is 0.
+    // the counterpart. A return's rows at the price the dialog gave them take
+    // the tax their sale added, worked out on their sales prices as a sale
+    // works it out and shared out over them, first. A row total that is no
+    // figure (none is taken): the result is 0 and the amount box stays.
     double RecalcTotals(bool Show);
     // True when the trimmed text is not empty and holds only 0..9 and ".".
     static bool IsNumericText(const QString& Text);
@@ -175,6 +181,17 @@ private:
     // The rows checked for recording: a message and False for a row that
     // cannot be recorded.
     bool checkRows();
+    // The sum of the row totals, Row's taken as RowTotal; nothing when one
+    // is no figure.
+    std::optional<qint64> gridUnits(int Row = -1, qint64 RowTotal = 0) const;
+    // True when Total, with the tax a sale adds, stays below the largest
+    // amount.
+    bool heldWithTax(const std::optional<qint64>& Total) const;
+    // The row's price, count and total as accepted, and back to them.
+    void keepRow(int Row);
+    void refuseRow(int Row, const QString& Refusal);
+    // The totals of a return's rows at the price the dialog gave them.
+    void shareReturnTax();
     // For goods that leave the store: whether the user goes on when an item
     // is asked for beyond the store's level.
     bool confirmLevels();

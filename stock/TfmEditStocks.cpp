@@ -18,6 +18,8 @@
 #include "TfmAccountsTree.h"
 #include "TfmMain.h"
 #include "WholeNumberValidator.h"
+#include "PickerKey.h"
+#include "EnterButtons.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -99,6 +101,10 @@ TfmEditStocks::TfmEditStocks(QWidget* parent)
     bbNoCreditAcc = new QPushButton(QStringLiteral("بدون"), gbAccounts);
     connect(bbDebitAcc, &QPushButton::clicked, this, &TfmEditStocks::bbDebitAccClick);
     connect(bbCreditAcc, &QPushButton::clicked, this, &TfmEditStocks::bbCreditAccClick);
+    // The accounts show in labels: their pickers open from their own
+    // buttons by the key too.
+    OpenPickerByKey(bbDebitAcc, bbDebitAcc);
+    OpenPickerByKey(bbCreditAcc, bbCreditAcc);
     connect(bbNoDebitAcc, &QPushButton::clicked, this, &TfmEditStocks::bbNoDebitAccClick);
     connect(bbNoCreditAcc, &QPushButton::clicked, this, &TfmEditStocks::bbNoCreditAccClick);
     auto* accounts = new QGridLayout(gbAccounts);
@@ -140,6 +146,9 @@ TfmEditStocks::TfmEditStocks(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
+    // Enter in a field presses no button (the first would be an account's
+    // "..." or its "بدون").
+    NoDefaultButton(this);
 }
 
 TfmEditStocks::~TfmEditStocks()

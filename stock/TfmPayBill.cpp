@@ -3,6 +3,7 @@
 #include "ColumnLengths.h"
 #include "PlainLabel.h"
 #include "TfmAccountsTree.h"
+#include "PickerKey.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -57,6 +58,7 @@ TfmPayBill::TfmPayBill(QWidget* parent)
     connect(bbOk, &QPushButton::clicked, this, &TfmPayBill::bbOkClick);
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(bbSelAcc, &QPushButton::clicked, this, &TfmPayBill::bbSelAccClick);
+    OpenPickerByKey(cbAccount, bbSelAcc);
 }
 
 TfmPayBill::~TfmPayBill()

@@ -33,9 +33,13 @@ void SetupReceipt(TfmReceipt& Receipt, int BillNo, double RealTotal, double Disc
                   double Required, double Paid);
 // One line of the bill.
 void AddReceiptItem(TfmReceipt& Receipt, const QString& ItemName, double Price, double Count, double Total);
-// Sizes the paper to the lines (8 mm each on a 90 mm base), then prints it
-// and/or previews it.
+// Sizes the paper to the lines (8 mm each on a 90 mm base, and a name's
+// lines beyond its first), then prints it and/or previews it.
 void ShowReceipt(TfmReceipt& Receipt, bool Print, bool Preview);
+
+// The font of an item's name on the receipt: 8 points for a name shorter
+// than 31 bytes as stored (UTF-8), 7 for a longer one.
+QFont ReceiptNameFont(const QFont& Base, const QString& ItemName);
 
 // An amount as the receipt writes it: with the settings' decimals when it
 // has a fraction at that precision, without decimals when whole.

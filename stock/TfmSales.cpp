@@ -13,6 +13,7 @@
 #include "PostingOptions.h"
 #include "Prompts.h"
 #include "ReadingOrder.h"
+#include "SaleAmounts.h"
 #include "RightCheck.h"
 #include "ShownTextDelegate.h"
 #include "TGroup.h"
@@ -29,6 +30,7 @@
 #include "TfmSelectItem.h"
 #include "TfmViewItems.h"
 #include "UsageReport.h"
+#include "PickerKey.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,7 +56,6 @@ namespace {
 
 const QString DesignedCaption = QStringLiteral("شاشة المبيعات");
 const QString NotFoundText = QStringLiteral("رقم الُمنتج غير موجود");
-const QString ErrorText = QStringLiteral("Error");
 const QString BillCaption = QStringLiteral("الفاتورة");
 const QString ClearQuestion = QStringLiteral("سوف يتم مسح المحتويات الحالية، هل أنت متأكد");
 const QString PaidCaption = QStringLiteral("المدفوع");
@@ -74,11 +75,16 @@ const QString NotPaidText = QStringLiteral("هذه الفاتورة ملغية �
 const QString NoSalesStoreText =
     QStringLiteral("رقم مخزن البيع المباشر %1 المحدد في إعدادات النظام، صفحة المخازن، لا يطابق مخزناً موجوداً");
 
-// A plain decimal number, as the grid and the input boxes write them.
+// A plain decimal number, as the grid and the input boxes write them, with
+// every digit it has.
 QString plain(double Value)
 {
-    return QString::number(Value, 'g', 15);
+    return SaleAmounts::CellText(Value);
 }
+
+// The count a line was last accepted with: a count typed that cannot stand
+// gives way to it.
+constexpr int KeptCountRole = Qt::UserRole + 1;
 
 // A cell's text read as a number (written the Arabic way too); false when it
 // is none.
@@ -89,6 +95,7 @@ bool readNumber(const QString& Text, double& Value)
 
 // The captions of the number fields, as the screen shows them.
 const QString CountField = QStringLiteral("العدد");
+const QString NegativeCountText = QStringLiteral("لا بد أن يكون العدد صفراً أو أكثر");
 const QString PriceField = QStringLiteral("السعر");
 const QString TotalField = QStringLiteral("السعر الكلي");
 const QString DiscountField = QStringLiteral("نسبة التخفيض");
@@ -124,11 +131,41 @@ double amount(qint64 Units)
     return Money::UnitsToAmount(Units, PostingAmountDecimals());
 }
 
-// Count × price of a line in exact units, rounded once; nothing when it
-// cannot be had.
-std::optional<qint64> lineUnits(double Count, double Price)
+// The figures of a bill in exact units.
+struct Figures
 {
-    return Money::ProductUnits(Count, Money::DoubleDigits, Price, Money::DoubleDigits, 0, PostingAmountDecimals());
+    qint64 Real = 0;
+    qint64 Net = 0;
+    qint64 Tax = 0;
+    qint64 Required = 0;
+};
+
+// The bill's figures from its lines' totals, each rounded once: the net (the
+// lines' sum less the discount), then the tax on the net (the rate as the
+// settings keep it, a float). A line Row may be given with the total it
+// would have (RowTotal). Nothing when a line holds no total or a figure
+// would reach the largest amount.
+std::optional<Figures> figuresOf(const TfmSales& Screen, double Discount, double TaxRate, int Row = 0,
+                                 qint64 RowTotal = 0)
+{
+    qint64 sum = 0;
+    for (int row = 1; row < Screen.RowCount(); ++row) {
+        const std::optional<qint64> total =
+            row == Row ? std::optional<qint64>(RowTotal) : SaleAmounts::CellUnits(Screen.Cell(row, TfmSales::ColTotal));
+        if (!SaleAmounts::Held(total) || __builtin_add_overflow(sum, *total, &sum))
+            return std::nullopt;
+    }
+    const std::optional<qint64> net = SaleAmounts::Held(sum) ? Money::LessPercentUnits(sum, Discount) : std::nullopt;
+    const std::optional<qint64> tax =
+        SaleAmounts::Held(net) ? Money::PercentOfUnits(*net, TaxRate, Money::FloatDigits) : std::nullopt;
+    if (!SaleAmounts::Held(tax) || !SaleAmounts::Held(*net + *tax))
+        return std::nullopt;
+    return Figures{sum, *net, *tax, *net + *tax};
+}
+
+void refuseLimit(QWidget* Screen)
+{
+    prompts().message(Screen, QString(), SaleAmounts::LimitText(), Prompts::Icon::Warning);
 }
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint = QString())
@@ -169,36 +206,19 @@ double DiscountFromTotal(double Target, double RealTotal)
 
 double CalcSalesTotals(TfmSales& Screen, bool ShowTotal)
 {
-    qint64 sum = 0;
-    for (int row = 1; row < Screen.RowCount(); ++row) {
-        double total = 0;
-        if (!readNumber(Screen.Cell(row, TfmSales::ColTotal), total)) {
-            Screen.laTotal->setText(ErrorText);
-            Screen.laRealTotal->setText(ErrorText);
-            return Screen.RealTotal;
-        }
-        sum += unitsOf(total);
-    }
-    // Exact in smallest units, each figure rounded once: the net (the lines'
-    // sum less the discount), then the tax on the net (the rate as the
-    // settings keep it, a float).
-    Screen.RealTotal = amount(sum);
-    Screen.laRealTotal->setText(FormatAmount(Screen.RealTotal).trimmed());
-    auto held = [](const std::optional<qint64>& Units) {
-        return Units && Money::WithinLimit(*Units, PostingAmountDecimals());
-    };
-    const std::optional<qint64> net = held(sum) ? Money::LessPercentUnits(sum, Screen.Discount) : std::nullopt;
-    const std::optional<qint64> tax =
-        held(net) ? Money::PercentOfUnits(*net, Screen.TaxRate, Money::FloatDigits) : std::nullopt;
-    if (!held(tax) || !held(*net + *tax)) {
-        Screen.laTotal->setText(ErrorText);
+    // Every line's count, the discount and the rate were taken only where
+    // the bill stays below the largest amount: the figures are there.
+    const std::optional<Figures> f = figuresOf(Screen, Screen.Discount, Screen.TaxRate);
+    if (!f)
         return Screen.RealTotal;
-    }
-    Screen.Net = amount(*net);
-    Screen.Tax = amount(*tax);
-    Screen.Required = amount(*net + *tax);
+    const int decimals = PostingAmountDecimals();
+    Screen.RealTotal = amount(f->Real);
+    Screen.laRealTotal->setText(Money::FormatAmountUnits(f->Real, decimals).trimmed());
+    Screen.Net = amount(f->Net);
+    Screen.Tax = amount(f->Tax);
+    Screen.Required = amount(f->Required);
     if (ShowTotal)
-        Screen.laTotal->setText(FormatAmount(Screen.Required));
+        Screen.laTotal->setText(Money::FormatAmountUnits(f->Required, decimals));
     return Screen.RealTotal;
 }
 
@@ -285,9 +305,17 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
         {QStringLiteral("F5"), QStringLiteral("شاشة")},    {QStringLiteral("F6"), QStringLiteral("التخفيض")},
         {QStringLiteral("F12"), QStringLiteral("تهيئة")},  {QStringLiteral("F11"), QStringLiteral("تقرير")},
         {QStringLiteral("->"), QStringLiteral("زيادة عدد")}, {QStringLiteral("<-"), QStringLiteral("تقليل عدد")}};
+    // Each key stands close beside its hint and well apart from the next
+    // pair, so that "->" reads with "زيادة عدد" (Right adds one) and "<-"
+    // with "تقليل عدد", not with the hint that happens to stand beside it.
+    hints->setSpacing(0);
     for (const auto& k : keys) {
-        hints->addWidget(new QLabel(k.first, this));
-        hints->addWidget(new QLabel(k.second, this));
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(4);
+        pair->addWidget(label(this, "", k.first));
+        pair->addWidget(label(this, "", k.second));
+        hints->addLayout(pair);
+        hints->addSpacing(24);
     }
     hints->addStretch();
     outer->addLayout(hints);
@@ -340,6 +368,7 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
 
     connect(bbAddProduct, &QPushButton::clicked, this, &TfmSales::bbAddProductClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmSales::SpeedButton1Click);
+    OpenPickerByKey(edItemCode, SpeedButton1);
     connect(cxTax, &QCheckBox::clicked, this, &TfmSales::cxTaxClick);
     connect(sbItemsNum, &QToolButton::clicked, this, [this] { EditCurrentCount(false); });
     connect(sbDeleteItem, &QToolButton::clicked, this, &TfmSales::DeleteCurrentRow);
@@ -662,7 +691,9 @@ void TfmSales::AddFoundProduct(const QString& Code, bool MaySearch)
         }
     }
     if (row > 0) {
-        SetCell(row, ColCount, QString::number(std::trunc(Cell(row, ColCount).toDouble()) + 1, 'f', 0));
+        double count = 0;
+        readNumber(Cell(row, ColCount), count);
+        SetCell(row, ColCount, QString::number(std::trunc(count) + 1, 'f', 0));
     } else {
         StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
         row = RowCount() - 1;
@@ -674,7 +705,11 @@ void TfmSales::AddFoundProduct(const QString& Code, bool MaySearch)
         SetCell(row, ColTotal, QString());
         SetExpiry(row, QDate());
     }
-    RecalcRow(row);
+    // A line that would take the bill to the largest amount is not taken.
+    if (!RecalcRow(row)) {
+        edItemCode->clear();
+        return;
+    }
     SelectRow(row);
     CalcSalesTotals(*this, true);
 
@@ -713,27 +748,52 @@ void TfmSales::SpeedButton1Click()
     bbAddProductClick();
 }
 
-void TfmSales::RecalcRow(int Row)
+bool TfmSales::RecalcRow(int Row)
 {
     if (Row < 1 || Row >= RowCount())
-        return;
-    double price = 0, count = 0;
-    const bool read = readNumber(Cell(Row, ColPrice), price) && readNumber(Cell(Row, ColCount), count);
-    const std::optional<qint64> total = read ? lineUnits(count, price) : std::nullopt;
-    if (!total || *total < 0 || *total >= Money::UnitLimit(PostingAmountDecimals())) {
-        SetCell(Row, ColTotal, ErrorText);
+        return false;
+    const QString count = Cell(Row, ColCount);
+    double value = 0;
+    const bool isNumber = readNumber(count, value);
+    const std::optional<qint64> total = isNumber ? SaleAmounts::LineUnits(count, Cell(Row, ColPrice)) : std::nullopt;
+    QString refusal;
+    if (!isNumber)
+        refusal = NotANumberText(CountField, count);
+    else if (value < 0)
+        refusal = NegativeCountText;
+    else if (!SaleAmounts::Held(total) || !figuresOf(*this, Discount, TaxRate, Row, *total))
+        refusal = SaleAmounts::LimitText();
+    if (!refusal.isEmpty()) {
+        // The line goes back to the count it had; a line being added goes.
+        const QString kept = StringGrid1->item(Row - 1, ColCount)->data(KeptCountRole).toString();
+        if (kept.isEmpty()) {
+            StringGrid1->removeRow(Row - 1);
+            CurrentRow = SelectedRow();
+        } else {
+            SetCell(Row, ColCount, kept);
+        }
         CalcSalesTotals(*this, true);
-        if (!read)
-            notANumber(this, CountField, Cell(Row, ColCount));
-        return;
+        prompts().message(this, QString(), refusal, Prompts::Icon::Warning);
+        return false;
     }
-    SetCell(Row, ColTotal, plain(amount(*total)));
+    SetCell(Row, ColTotal, SaleAmounts::UnitsText(*total));
+    {
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        StringGrid1->item(Row - 1, ColCount)->setData(KeptCountRole, count);
+    }
     CalcSalesTotals(*this, true);
+    return true;
 }
 
 void TfmSales::cxTaxClick()
 {
     TaxRate = cxTax->isChecked() && fmMain ? fmMain->TaxRate : 0;
+    if (!figuresOf(*this, Discount, TaxRate)) {
+        // The tax would take the bill to the largest amount: it stays off.
+        cxTax->setChecked(false);
+        TaxRate = 0;
+        refuseLimit(this);
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{laTax, laTaxLabel, laTaxPercent})
         w->setVisible(cxTax->isChecked());
     CalcSalesTotals(*this, true);
@@ -799,12 +859,10 @@ void TfmSales::StringGrid1DblClick(int Row, int Column)
     if (Column == ColUnitName) {
         QStringList units;
         try {
-            if (!dmStock || !dmStock->GetItemUnits(itemID, units) || units.isEmpty()) {
-                SetCell(Row, ColTotal, ErrorText);
+            // Without its units the line stays as it is.
+            if (!dmStock || !dmStock->GetItemUnits(itemID, units) || units.isEmpty())
                 return;
-            }
         } catch (const std::exception&) {
-            SetCell(Row, ColTotal, ErrorText);
             return;
         }
         // The unit after the line's own, in table order, round to the first.
@@ -817,16 +875,22 @@ void TfmSales::StringGrid1DblClick(int Row, int Column)
         }
         const QStringList next = units[(at < 0 || at + 1 >= units.size()) ? 0 : at + 1].split(QLatin1Char(','));
         double price = 0;
-        if (next.size() < 4 || !readNumber(next[2], price)) {
-            SetCell(Row, ColTotal, ErrorText);
+        if (next.size() < 4 || !readNumber(next[2], price))
+            return;
+        double count = 0;
+        readNumber(Cell(Row, ColCount), count);
+        const QString wholeCount = QString::number(std::trunc(count), 'f', 0);
+        const std::optional<qint64> total = SaleAmounts::LineUnits(wholeCount, plain(price));
+        // A unit whose line would take the bill to the largest amount is not
+        // taken.
+        if (!SaleAmounts::Held(total) || *total < 0 || !figuresOf(*this, Discount, TaxRate, Row, *total)) {
+            refuseLimit(this);
             return;
         }
         SetCell(Row, ColUnitID, next[0]);
         SetCell(Row, ColUnitName, next.mid(3).join(QLatin1Char(',')));
         SetCell(Row, ColPrice, plain(price));
-        const std::optional<qint64> total = lineUnits(std::trunc(Cell(Row, ColCount).toDouble()), price);
-        const bool held = total && *total >= 0 && *total < Money::UnitLimit(PostingAmountDecimals());
-        SetCell(Row, ColTotal, held ? plain(amount(*total)) : ErrorText);
+        SetCell(Row, ColTotal, SaleAmounts::UnitsText(*total));
         CalcSalesTotals(*this, true);
     } else if (Column == ColExpiry) {
         QString code, name, location, info;
@@ -859,6 +923,10 @@ void TfmSales::EditDiscount()
         notANumber(this, DiscountField, text);
         return;
     }
+    if (!figuresOf(*this, value, TaxRate)) {
+        refuseLimit(this);
+        return;
+    }
     laDiscount->setText(text);
     Discount = value;
     CalcSalesTotals(*this, true);
@@ -876,7 +944,12 @@ void TfmSales::EditTargetTotal()
         return;
     }
     if (RealTotal != 0) {
-        Discount = DiscountFromTotal(target, RealTotal);
+        const double discount = DiscountFromTotal(target, RealTotal);
+        if (!figuresOf(*this, discount, TaxRate)) {
+            refuseLimit(this);
+            return;
+        }
+        Discount = discount;
         ShowDiscount();
     }
     CalcSalesTotals(*this, true);
@@ -1041,6 +1114,10 @@ bool TfmSales::PaySales()
         if (!PostingAccounts::Check(this, needs))
             return false;
     }
+    if (RowCount() > 1 && !figuresOf(*this, Discount, TaxRate)) {
+        refuseLimit(this);
+        return false;
+    }
     CalcSalesTotals(*this, false);
     if (!CheckBill())
         return false;
@@ -1125,12 +1202,15 @@ bool TfmSales::PaySales()
         for (int row = 1; row < RowCount(); ++row) {
             double count = 0, total = 0;
             QString refusal;
+            const std::optional<qint64> totalUnits = SaleAmounts::CellUnits(Cell(row, ColTotal));
             if (!readNumber(Cell(row, ColCount), count))
                 refusal = NotANumberText(CountField, Cell(row, ColCount));
-            else if (!readNumber(Cell(row, ColTotal), total))
+            else if (!totalUnits)
                 refusal = NotANumberText(TotalField, Cell(row, ColTotal));
             else if (!Cell(row, ColExpiry).trimmed().isEmpty() && !ExpiryOf(row).isValid())
                 refusal = BadExpiryText.arg(Cell(row, ColExpiry));
+            if (totalUnits)
+                total = amount(*totalUnits);
             if (refusal.isEmpty()
                 && !dmStock->AddStockTrans(ActionID, BatchID, Cell(row, ColUnitID).toInt(), ExpiryOf(row),
                                            double(float(count)), billTime, total))

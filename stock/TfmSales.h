@@ -43,7 +43,11 @@ public:
     // the user's choice among several, put into the product field.
     bool SearchItems(const QString& Text);
     void SpeedButton1Click();
-    void RecalcRow(int Row);
+    // The line's total from its count and price; a count that is no number,
+    // below zero or that would take the line or the bill with its tax to the
+    // largest amount is refused with a message and the line keeps the count it
+    // had (a line being added goes). False when refused.
+    bool RecalcRow(int Row);
     void cxTaxClick();
     void EditCurrentCount(bool FromNumpad);
     void SetCurrentCount(const QString& Text);
@@ -161,8 +165,10 @@ private:
 };
 
 // Sums the lines into RealTotal and works out the net, the tax and the
-// amount due; with ShowTotal the amount due is shown. RealTotal; when a line
-// cannot be read the totals show "Error" and the fields keep their values.
+// amount due, exactly in smallest units; with ShowTotal the amount due is
+// shown. RealTotal. The counts, the discount and the rate are taken only
+// where the bill stays below the largest amount; should a figure be beyond
+// it all the same, the fields and labels keep what they showed.
 double CalcSalesTotals(TfmSales& Screen, bool ShowTotal);
 // The discount in per cent that makes RealTotal come to Target.
 double DiscountFromTotal(double Target, double RealTotal);

@@ -29,6 +29,7 @@
 #include "TfmItemsMovement.h"
 #include "TfmViewItems.h"
 #include "UsageReport.h"
+#include "PickerKey.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -266,6 +267,13 @@ void TfmStockMod::buildWindow()
     connect(edBatchID, &QLineEdit::textEdited, this, [this] { edBatchIDKeyPress(); });
     connect(edBatchDetail, &QLineEdit::textEdited, this, [this] { edBatchDetailKeyPress(); });
     connect(cxSearchByAccount, &QCheckBox::clicked, this, [this] { cxSearchByAccountClick(); });
+    // The account to search by is picked as the box is ticked; the key in
+    // the box ticks it or picks again.
+    OpenPickerByKey(cxSearchByAccount, [this] {
+        cxSearchByAccount->setChecked(true);
+        cxSearchByAccountClick();
+        return true;
+    });
     connect(DBGrid2, &QTableWidget::cellClicked, this, [this] { DBGrid2CellClick(); });
     connect(bbAddBatch, &QPushButton::clicked, this, [this] { bbAddBatchClick(); });
     connect(bbDelete, &QPushButton::clicked, this, [this] { bbDeleteClick(); });

@@ -110,12 +110,17 @@ bool DBGrid::appendRow(int Column)
 
 bool DBGrid::dropEmptyNewRow(int Row)
 {
+    return dropNewRow(Row, true);
+}
+
+bool DBGrid::dropNewRow(int Row, bool OnlyEmpty)
+{
     DataSetModel* m = dataSetModel();
     FbQuery* q = m ? m->query() : nullptr;
     if (!q || q->state() != FbQuery::State::Insert || q->recNo() != Row)
         return false;
     commitEditor();
-    if (!m->isEmptyNewRow(Row))
+    if (OnlyEmpty && !m->isEmptyNewRow(Row))
         return false;
     if (state() == EditingState)
         if (QWidget* editor = indexWidget(currentIndex()))
@@ -189,7 +194,9 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
             }
             break;
         case Qt::Key_Escape:
-            if (current.isValid() && state() != EditingState && dropEmptyNewRow(current.row())) {
+            // Past the cell's own undo (its editor takes the first Escape),
+            // the new row goes, with what was typed into it.
+            if (current.isValid() && state() != EditingState && dropNewRow(current.row(), false)) {
                 event->accept();
                 return;
             }

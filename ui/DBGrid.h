@@ -15,8 +15,10 @@ class DataSetModel;
 // - Tab past the last cell of any other row goes to the first cell of the
 //   next row.
 // - A new row left empty goes when the user leaves it with the keys (Up,
-//   Shift+Tab, ...) or presses Escape on it. Escape in a cell undoes what
-//   was typed into that cell, not the rest of the row.
+//   Shift+Tab, ...). Escape in a cell being typed into undoes what was
+//   typed into that cell, not the rest of the row (the row goes when
+//   nothing else was typed into it); Escape on the new row itself, not
+//   yet kept, drops it with what it holds.
 // - A grid with rows always has a current cell while it has the focus (the
 //   first row's first cell, until the user moves), so that the first key
 //   typed after the grid is reached acts from there: Down on a grid of one
@@ -62,6 +64,9 @@ private:
     void finishEditing();
     // Drops Row when it is the new row being added and holds nothing.
     bool dropEmptyNewRow(int Row);
+    // Drops Row when it is the new row being added (OnlyEmpty: and holds
+    // nothing).
+    bool dropNewRow(int Row, bool OnlyEmpty);
     void leave(bool Next);
     // The first row's first cell becomes current when no cell is.
     void ensureCurrentCell();

@@ -293,7 +293,12 @@ public:
     HijriNumberEdit(THejriDatePicker* Picker, bool TakesWholeDate, QWidget* Parent)
         : TypedEditor(Picker, Parent), m_takesWholeDate(TakesWholeDate)
     {
+        if (TakesWholeDate)
+            QObject::connect(lineEdit(), &QLineEdit::textChanged, lineEdit(), [this] { fitText(); });
     }
+
+    // The width the editor has in the picker's layout.
+    void setRestWidth(int Width) { m_restWidth = Width; }
 
     // The number typed, when the text is one within the editor's range.
     std::optional<int> typedNumber(const QString& Text) const
@@ -336,6 +341,31 @@ public:
         setValue(m_held.held(value()));
         lineEdit()->setText(textFromValue(value()));
         m_held.done();
+        fitText();
+    }
+
+    // A whole date typed into the day editor shows whole as it is typed: the
+    // editor grows over the month list (and the year, up to the picker's
+    // width) for the text, and comes back to its place once the text is a
+    // day again (the date read, refused or given way).
+    void fitText()
+    {
+        QWidget* picker = parentWidget();
+        if (!m_takesWholeDate || !picker || m_restWidth <= 0)
+            return;
+        QLineEdit* edit = lineEdit();
+        // The line's margins and cursor beside the text, and the editor's
+        // frame and arrows beside the line.
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text()) + 8 + (width() - edit->width());
+        const int wanted = std::clamp(needed, m_restWidth, std::max(m_restWidth, picker->width() - x()));
+        if (wanted == width())
+            return;
+        resize(wanted, height());
+        // Over the month list while it is wide; under it, as made, after.
+        if (wanted > m_restWidth)
+            raise();
+        else
+            lower();
     }
 
 protected:
@@ -361,6 +391,7 @@ protected:
 
 private:
     bool m_takesWholeDate;
+    int m_restWidth = 0;
 };
 
 } // namespace
@@ -373,6 +404,7 @@ THejriDatePicker::THejriDatePicker(QWidget* Owner)
     DayEdit = new HijriNumberEdit(this, true, this);
     DayEdit->setObjectName(QStringLiteral("DayEdit"));
     DayEdit->setGeometry(DayLeft, ChildTop, DayWidth, ChildHeight);
+    static_cast<HijriNumberEdit*>(DayEdit)->setRestWidth(DayWidth);
     DayEdit->setRange(1, 30);
 
     MonthCombo = new QComboBox(this);
@@ -467,6 +499,7 @@ void THejriDatePicker::SetDate(const QDate& Value)
     DayEdit->setValue(day);
     MonthCombo->setCurrentIndex(month - 1);
     DateEdit->setDate(Value);
+    static_cast<HijriNumberEdit*>(DayEdit)->fitText();
 }
 
 void THejriDatePicker::UpdateDayRange()
@@ -548,6 +581,9 @@ bool THejriDatePicker::ReadTyped(QWidget* Editor, bool Refuse)
             DayEdit->setMaximum(HijriDaysInMonth(year, month));
             DayEdit->setValue(day);
             number->typingDone();
+            // The editor shows the day again (its text is set without a
+            // signal).
+            number->fitText();
             return true;
         }
     }

@@ -7,6 +7,15 @@ FbError::FbError(const QString& message, long iscCode, const QString& sqlState, 
     : m_message(message), m_iscCode(iscCode), m_codes(codes), m_sqlState(sqlState), m_sqlCode(sqlCode),
       m_osError(osError), m_utf8(message.toStdString())
 {
+    if (m_codes.isEmpty() && m_iscCode != 0)
+        m_codes.append(m_iscCode);
+}
+
+bool FbError::isHeldByAnotherProcess() const
+{
+    // isc_already_opened: "Database already opened with engine instance,
+    // incompatible with current", after the I/O error of the "lock".
+    return hasCode(335545107L);
 }
 
 bool FbError::isMissingFile() const

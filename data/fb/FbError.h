@@ -34,6 +34,13 @@ public:
     // True for "lock conflict" / "update conflicts with concurrent update".
     bool isLockConflict() const;
 
+    // Every error code of the status vector, in order (iscCode() is the
+    // first).
+    QList<long> codes() const { return m_codes; }
+    // True when the database file is open in another process's embedded
+    // engine, which holds it for itself (another copy of the program).
+    bool isHeldByAnotherProcess() const;
+
 private:
     QString m_message;
     long m_iscCode;

@@ -614,8 +614,23 @@ void FbQuery::ensurePrepared()
     }
     if (qsizetype(s->in.size()) != s->paramNames.size())
         throw FbError(QStringLiteral("عدد معاملات الاستعلام لا يطابق النص"));
+    if (planWatch()) {
+        const char* plan = s->stmt->getPlan(&st, false);
+        planWatch()(m_sql, plan ? QString::fromUtf8(plan).trimmed() : QString());
+    }
     m_stmt = std::move(s);
     connection->registerQuery(this);
+}
+
+std::function<void(const QString&, const QString&)>& FbQuery::planWatch()
+{
+    static std::function<void(const QString&, const QString&)> watch;
+    return watch;
+}
+
+void FbQuery::setPlanWatchForTest(std::function<void(const QString& Sql, const QString& Plan)> Watch)
+{
+    planWatch() = std::move(Watch);
 }
 
 void FbQuery::bindOwnParams()
@@ -1462,6 +1477,19 @@ void FbQuery::deleteRow()
     const int next = std::min(row, m_rowCount - 1);
     m_eof = m_rowCount == 0;
     setCurrent(next);
+}
+
+QList<QVariant> FbQuery::deletedValuesAt(int column) const
+{
+    checkColumn(column);
+    QList<QVariant> values;
+    if (isCalculated(column))
+        return values;
+    for (const DeletedRow& d : m_deleted) {
+        const std::vector<QVariant>& row = d.original.empty() ? d.values : d.original;
+        values.append(row[size_t(column)]);
+    }
+    return values;
 }
 
 QString FbQuery::RowChangedText()

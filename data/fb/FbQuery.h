@@ -165,6 +165,9 @@ public:
     // first. Pending edits and the current row stay with their rows.
     void sortRows(int column);
     RowStatus rowStatus(int row) const;
+    // The values at column of the rows whose deletion is pending, as they
+    // were fetched, in the order they were deleted.
+    QList<QVariant> deletedValuesAt(int column) const;
 
     // A copy of the cache: the rows with their edit status, the pending
     // edits, the edit in progress and the current row. A failed
@@ -188,6 +191,10 @@ public:
     // itself) and counts characters. The data module gives the captions the
     // user reads on the windows.
     static void setFieldCaptions(std::function<QString(const QString& ParamName)> Captions);
+
+    // Tests: Watch is told the text and the engine's plan of every statement
+    // prepared from then on; none (the default) asks the engine for nothing.
+    static void setPlanWatchForTest(std::function<void(const QString& Sql, const QString& Plan)> Watch);
 
     // SQL text is rewritten for :Name parameters unless this is off (PSQL
     // bodies, or text that must reach the server as given).
@@ -218,6 +225,7 @@ private:
     struct DeletedRow { int rowId; std::vector<QVariant> values; std::vector<QVariant> original; RowStatus was; };
 
     void ensurePrepared();
+    static std::function<void(const QString&, const QString&)>& planWatch();
     // Binds the query's own parameters to the statement's markers.
     void bindOwnParams();
     // Binds what valueOf gives for each marker's name.

@@ -966,7 +966,8 @@ TEST_F(AccountMaintenanceTest, PrintedSheetAndChartAreLaidOut)
 
 // The accounts grid from the keyboard alone: a new row that holds only what
 // the program filled in (its id and defaults) is not followed by another,
-// goes with Escape, and Ctrl+Tab leaves the grid for the save button.
+// goes with Escape, a new row typed into goes with Escape too, Ctrl+Tab
+// leaves the grid for the save button and Enter there saves, as Space does.
 TEST_F(AccountMaintenanceTest, AccountsGridIsWorkedFromTheKeyboardAlone)
 {
     ScopedScriptedPrompts prompts;
@@ -976,35 +977,48 @@ TEST_F(AccountMaintenanceTest, AccountsGridIsWorkedFromTheKeyboardAlone)
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     DataSetModel* m = w->dsEditAccounts;
-    ASSERT_EQ(m->rowCount(), 13);
+    ASSERT_EQ(m->rowCount(), 12);   // not the secret branch of group 30
     QTableView* grid = w->DBGrid1;
     const int code = m->columnOf(QStringLiteral("CODE"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(12, code)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(11, code)).center());
     const auto at = [grid] {
         return QStringLiteral("%1,%2").arg(grid->currentIndex().row()).arg(grid->currentIndex().column());
     };
-    const QString newRow = QStringLiteral("13,%1").arg(code);
+    const QString newRow = QStringLiteral("12,%1").arg(code);
     const struct
     {
         const char* keys;
         int rows;
         QString at;
     } steps[] = {
-        {"\u2193", 14, newRow},               // Down on the last row: a new row
-        {"\u2193\u2380", 14, newRow},         // not followed by another while empty
-        {"\u238b", 13, QStringLiteral("12,%1").arg(code)},   // Escape: gone
-        {"\u2193D2", 14, newRow},             // typed into
-        {"\u2193", 15, QStringLiteral("14,%1").arg(code)},   // then another row
-        {"\u2191", 14, newRow},               // the empty one left with Up: gone
+        {"\u2193", 13, newRow},               // Down on the last row: a new row
+        {"\u2193\u2380", 13, newRow},         // not followed by another while empty
+        {"\u238b", 12, QStringLiteral("11,%1").arg(code)},   // Escape: gone
+        {"\u2193D9\t", 13, QStringLiteral("12,%1").arg(code + 1)},   // typed into
+        // Escape: the cell Tab opened is left, then the row goes with what it holds.
+        {"\u238b\u238b", 12, QStringLiteral("11,%1").arg(code + 1)},
+        {"\u2193\u21e4D2", 13, newRow},         // typed into
+        {"\u2193", 14, QStringLiteral("13,%1").arg(code)},   // then another row
+        {"\u2191", 13, newRow},               // the empty one left with Up: gone
     };
     for (const auto& step : steps) {
         typeAhead(QString::fromUtf8(step.keys));
         EXPECT_EQ(m->rowCount(), step.rows) << step.keys;
         EXPECT_EQ(at(), step.at) << step.keys;
     }
-    EXPECT_EQ(m->index(13, code).data().toString(), QStringLiteral("D2"));
+    EXPECT_EQ(m->index(12, code).data().toString(), QStringLiteral("D2"));
+    const int parent = m->columnOf(QStringLiteral("PARENTACCOUNTID"));
+    const int name = m->columnOf(QStringLiteral("ACCOUNTNAME"));
+    ASSERT_EQ(parent, code + 1);
+    ASSERT_EQ(name, code + 2);
+    typeAhead(QStringLiteral("\t12\tTyped"));
     typeAhead(QStringLiteral("\u2303\t"));
     EXPECT_EQ(QApplication::focusWidget(), w->bbSave);
+    typeAhead(QStringLiteral("\n"));
+    EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+    auto other = db->connect();
+    EXPECT_EQ(testdb::rows(other.get(), QStringLiteral("select AccountName, ParentAccountID from Accounts where Code = 'D2'")),
+              QStringList{QStringLiteral("Typed|12")});
 }
 
 TEST_F(AccountMaintenanceTest, AccountsGridAddsChangesAndDeletesRowsAndRefusesABrokenChart)
@@ -1015,7 +1029,9 @@ TEST_F(AccountMaintenanceTest, AccountsGridAddsChangesAndDeletesRowsAndRefusesAB
     w->Open();
     w->show();
     DataSetModel* m = w->dsEditAccounts;
-    ASSERT_EQ(m->rowCount(), 13);
+    // Every account but the secret branch of group 30, which the clerk may
+    // not see.
+    ASSERT_EQ(m->rowCount(), 12);
     auto col = [m](const char* field) { return m->columnOf(QString::fromLatin1(field)); };
     auto set = [m, col](int row, const char* field, const QVariant& v) {
         return m->setData(m->index(row, col(field)), v);
@@ -1023,24 +1039,24 @@ TEST_F(AccountMaintenanceTest, AccountsGridAddsChangesAndDeletesRowsAndRefusesAB
     FbQuery* q = dmData->sqEditAccounts;
 
     // A new row from the keyboard: its id from the generator, a type that can be set while it is new.
-    w->DBGrid1->setCurrentIndex(m->index(12, 1));
+    w->DBGrid1->setCurrentIndex(m->index(11, 1));
     QTest::keyClick(w->DBGrid1, Qt::Key_Down);
-    ASSERT_EQ(m->rowCount(), 14);
-    EXPECT_EQ(m->data(m->index(13, col("ACCOUNTID"))).toInt(), 101);
-    EXPECT_FALSE(m->flags(m->index(13, col("ACCOUNTID"))) & Qt::ItemIsEditable);
-    EXPECT_TRUE(m->flags(m->index(13, col("ACCOUNTTYPE"))) & Qt::ItemIsEditable);
+    ASSERT_EQ(m->rowCount(), 13);
+    EXPECT_EQ(m->data(m->index(12, col("ACCOUNTID"))).toInt(), 101);
+    EXPECT_FALSE(m->flags(m->index(12, col("ACCOUNTID"))) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->flags(m->index(12, col("ACCOUNTTYPE"))) & Qt::ItemIsEditable);
     EXPECT_FALSE(m->flags(m->index(0, col("ACCOUNTTYPE"))) & Qt::ItemIsEditable);
-    ASSERT_TRUE(set(13, "CODE", QStringLiteral("D1")));
-    ASSERT_TRUE(set(13, "ACCOUNTNAME", QStringLiteral("Sub of empty")));
-    ASSERT_TRUE(set(13, "PARENTACCOUNTID", 12));
-    ASSERT_TRUE(set(13, "ACCOUNTTYPE", 2));
+    ASSERT_TRUE(set(12, "CODE", QStringLiteral("D1")));
+    ASSERT_TRUE(set(12, "ACCOUNTNAME", QStringLiteral("Sub of empty")));
+    ASSERT_TRUE(set(12, "PARENTACCOUNTID", 12));
+    ASSERT_TRUE(set(12, "ACCOUNTTYPE", 2));
     ASSERT_TRUE(m->submit());
     // A change to an existing row, and a leaf deleted after the question.
     ASSERT_TRUE(set(8, "ACCOUNTNAME", QStringLiteral("Number one")));
     w->DBGrid1->setCurrentIndex(m->index(10, 1));
     prompts->answerQuestion(true);
     QTest::keyClick(w->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
-    ASSERT_EQ(m->rowCount(), 13);
+    ASSERT_EQ(m->rowCount(), 12);
     w->DBGrid1->setCurrentIndex(m->index(3, 1));
     QTest::mouseClick(w->bbSave, Qt::LeftButton);
     EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();

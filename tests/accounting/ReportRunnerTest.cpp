@@ -14,6 +14,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
+#include "FullDisk.h"
 #include "LedgerReport.h"
 #include "PostingOptions.h"
 #include "ReportPreview.h"
@@ -532,6 +533,34 @@ TEST_F(ReportRunnerTest, FailuresLeaveTheRunWithTheDefaultCursor)
     }
     EXPECT_TRUE(documents.empty());
     EXPECT_EQ(fmSummaryData, nullptr);
+}
+
+// The ledger file over an older one on a full disk: the older file stays
+// as it was, and the run fails with the file's name and the reason.
+TEST_F(ReportRunnerTest, ALedgerFileOnAFullDiskKeepsTheOlderFileAndSaysWhy)
+{
+    FullDisk::forEachKind(db->folder() + QStringLiteral("/out"), [&](FullDisk& disk) {
+        TReportProperties p = march();
+        p.ReportType = 7;
+        p.FileName = disk.put(QStringLiteral("ledger.csv"), "older ledger\n");
+        disk.fill(200);
+        try {
+            TfmAccountingMod::RunReport(QStringLiteral("201"), QStringLiteral("100,110"), QStringLiteral("[1] Assets"), p);
+            ADD_FAILURE() << "written on a full disk";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(p.FileName + QStringLiteral(": "))) << e.what();
+        }
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(disk.contents(QStringLiteral("ledger.csv")), QByteArray("older ledger\n"));
+        EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("ledger.csv")});
+
+        // With room, the whole file takes its place.
+        disk.makeRoom();
+        TfmAccountingMod::RunReport(QStringLiteral("201"), QStringLiteral("100,110"), QStringLiteral("[1] Assets"), p);
+        const QByteArray written = disk.contents(QStringLiteral("ledger.csv"));
+        EXPECT_GT(written.size(), 100);
+        EXPECT_FALSE(written.startsWith("older"));
+    });
 }
 
 TEST_F(ReportRunnerTest, EachRunFreesTheStatementOfThePreviousOne)

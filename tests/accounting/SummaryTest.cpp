@@ -4,6 +4,7 @@
 // export, and runs from the accounting window's buttons.
 
 #include "ReportFixture.h"
+#include "FullDisk.h"
 
 #include "TfmAccountingMod.h"
 #include "TfmDateDialog.h"
@@ -400,6 +401,29 @@ TEST_F(SummaryTest, ExportWritesTheTableAsCsvWithQuotesDoubledAndOpensIt)
     prompts->answerSaveFile(QString());
     s->bbExport->click();
     EXPECT_EQ(opened.urls.size(), 2);
+}
+
+// An export over an older file on a full disk: the older file stays as it
+// was, the error dialog says why, nothing is opened.
+TEST_F(SummaryTest, AnExportOnAFullDiskKeepsTheOlderFileAndSaysWhy)
+{
+    TfmSummaryData* s = run(props(1), QString(), QStringLiteral("100,110,120"));
+    ASSERT_TRUE(s);
+    FullDisk::forEachKind(db->folder() + QStringLiteral("/out"), [&](FullDisk& disk) {
+        const QString file = disk.put(QStringLiteral("summary.csv"), "older export\n");
+        disk.fill(40);
+        const qsizetype openedBefore = opened.urls.size();
+        prompts->answerSaveFile(file);
+        s->bbExport->click();
+        EXPECT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("فشل تصدير الملف"));
+        EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(file + QStringLiteral(": ")))
+            << fmErrorDlg->meDetail->toPlainText().toStdString();
+        fmErrorDlg->close();
+        EXPECT_EQ(opened.urls.size(), openedBefore);
+        EXPECT_EQ(disk.contents(QStringLiteral("summary.csv")), QByteArray("older export\n"));
+        EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("summary.csv")});
+    });
 }
 
 TEST_F(SummaryTest, RunFromTheParametersDialogAndFromAReportTemplate)

@@ -7,6 +7,7 @@
 
 #include "EditorFixture.h"
 #include "Formatting.h"
+#include "FullDisk.h"
 #include "THejriDatePicker.h"
 #include "TfmAccountsTree.h"
 #include "TfmAddTrans.h"
@@ -366,7 +367,7 @@ TEST_F(TfmMultiEntryTest, AnEntryDeletedMeanwhileIsNeverBroughtBack)
     const QStringList before = everything();
     post();
     EXPECT_EQ(editor->result(), 0);
-    EXPECT_EQ(prompts->messages().back().text, QStringLiteral("لم يعد هذا القيد موجوداً، فقد حُذف بعد فتحه للتعديل"));
+    EXPECT_EQ(prompts->messages().back().text, TdmData::EntryGoneText());
     EXPECT_EQ(everything(), before);
 
     // Deleted elsewhere while the editor had it open: the database refuses.
@@ -381,6 +382,45 @@ TEST_F(TfmMultiEntryTest, AnEntryDeletedMeanwhileIsNeverBroughtBack)
     EXPECT_EQ(everything(), before2);
     EXPECT_TRUE(lines(entryID).isEmpty());
 }
+
+// The same on either engine, with the deleting user on a connection of his
+// own: the first press says the entry is gone, and the editor brings
+// nothing back.
+class TfmMultiEntryModes : public TfmMultiEntryTest, public ::testing::WithParamInterface<TestDatabase::Mode>
+{
+protected:
+    TestDatabase::Mode mode() const override { return GetParam(); }
+    void SetUp() override
+    {
+        ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
+        TfmMultiEntryTest::SetUp();
+    }
+};
+
+TEST_P(TfmMultiEntryModes, AnEntryAnotherUserDeletesWhileItIsOpenIsSaidGoneAtTheFirstPress)
+{
+    const int entryID = addEntry(Entry{});
+    editor->Setup(QString(), -1, -1, true, false);
+    editor->LoadEntry(entryID);
+    editor->open();
+    type(editor->sgDebit, 0, 1, QStringLiteral("150"));
+    type(editor->sgCredit, 0, 1, QStringLiteral("150"));
+    deleteElsewhere(entryID);
+    const QStringList before = everything();
+    prompts->clear();
+    post();
+    EXPECT_EQ(editor->result(), 0);
+    EXPECT_EQ(prompts->messages().back().text, TdmData::EntryGoneText());
+    EXPECT_EQ(everything(), before);
+    EXPECT_FALSE(dmData->SQLTransaction1->isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TfmMultiEntryModes,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
+                             return Info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });
 
 TEST_F(TfmMultiEntryTest, AnEntryOfAGroupTheUserMayNotPostInCannotBeModified)
 {
@@ -478,6 +518,26 @@ TEST_F(TfmMultiEntryTest, ADraftIsSavedReloadedAndPostedAndADamagedOneRefused)
     editor->bbLoadClick();
     EXPECT_EQ(editor->sgDebit->cellText(0, 0), QString());
     EXPECT_EQ(editor->sgDebit->cellText(0, 1), QStringLiteral("[41] Water"));
+}
+
+// A draft saved over an older one on a full disk: the older draft stays as
+// it was and the message names the file and the reason.
+TEST_F(TfmMultiEntryTest, ADraftOnAFullDiskKeepsTheOlderDraftAndSaysWhy)
+{
+    start();
+    typeManyLines();
+    FullDisk::forEachKind(db->folder() + QStringLiteral("/drafts"), [&](FullDisk& disk) {
+        const QString path = disk.put(QStringLiteral("draft.mlt"), "older draft\n");
+        disk.fill(30);
+        prompts->clear();
+        prompts->answerSaveFile(path);
+        editor->bbSaveClick();
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->lastText().startsWith(QStringLiteral("تعذر حفظ الملف: ") + path + QLatin1Char('\n')))
+            << prompts->lastText().toStdString();
+        EXPECT_EQ(disk.contents(QStringLiteral("draft.mlt")), QByteArray("older draft\n"));
+        EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("draft.mlt")});
+    });
 }
 
 // A draft loaded while an entry is modified replaces its lines; posting

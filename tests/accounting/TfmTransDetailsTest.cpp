@@ -138,37 +138,99 @@ TEST_F(TfmTransDetailsTest, ShowsTheHeaderAndTheLinesOfTheEntry)
     EXPECT_EQ(fmTransDetails->bbAccountInfoClick(), BankID);
 }
 
-TEST_F(TfmTransDetailsTest, ALineOnAnAccountTheUserMayNotSeeShowsNoAccount)
+// The same on each engine.
+class TransDetailsModes : public TfmTransDetailsTest, public ::testing::WithParamInterface<TestDatabase::Mode>
 {
-    // The clerk is not in the group of the private branch.
+protected:
+    TestDatabase::Mode mode() const override { return GetParam(); }
+    void SetUp() override
+    {
+        ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
+        TfmTransDetailsTest::SetUp();
+    }
+};
+
+// An entry with lines on both sides of accounts in a branch private to a
+// group: the clerk, an outsider, and the administrator, who is not in that
+// group, see the lines they may see and one row without account or text
+// that holds the hidden lines' sums, on screen and in print, so that the
+// entry still balances; nothing of the hidden lines' accounts, texts or
+// single amounts shows. A member of the group sees every line.
+TEST_P(TransDetailsModes, TheLinesAUserMayNotSeeShowAsOneRowHoldingTheirSums)
+{
     using journal_test::exec;
     exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'Secret group', 1)"));
+    exec(conn, QStringLiteral("insert into Roles (RoleName, Functions) values ('admins', 'sysadm,acc')"));
+    exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName, Role) values (504, 'Chief', 'The administrator', 'admins')"));
+    exec(conn, QStringLiteral("insert into UserGroups (UserID, GroupID) values (504, 10)"));
+    exec(conn, QStringLiteral("insert into UserGroups (UserID, GroupID) values (501, 30)"));
     testdb::addAccount(conn, 20, 0, 2, QStringLiteral("2"), QStringLiteral("Secret"), 1, 30);
     testdb::addAccount(conn, 21, 20, 1, QStringLiteral("21"), QStringLiteral("Hidden"));
+    testdb::addAccount(conn, 22, 20, 1, QStringLiteral("22"), QStringLiteral("Hidden two"));
     Entry e;
-    e.Lines = {{CashID, 100, 0, QStringLiteral("cash part")}, {21, 0, 100, QStringLiteral("hidden part")}};
+    e.Title = QStringLiteral("mixed");
+    e.Lines = {{CashID, 60, 0, QStringLiteral("cash part")},
+               {21, 25, 0, QStringLiteral("hidden part")},
+               {BankID, 0, 70, QStringLiteral("bank part")},
+               {22, 15.25, 0, QStringLiteral("second hidden")},
+               {21, 0, 30.25, QStringLiteral("hidden return")}};
     const int id = addEntry(e);
+    const QString user = QStringLiteral("Clerk");
 
+    for (const auto& [userID, login, role] : {std::tuple{ClerkID, "Clerk", "poster"}, std::tuple{504, "Chief", "admins"}}) {
+        SCOPED_TRACE(login);
+        this->login(userID, QString::fromLatin1(login), QString::fromLatin1(role));
+        fmTransDetails->ShowEntry(id);
+        ASSERT_EQ(fmTransDetails->StringGrid1->rowCount(), 3);
+        const QStringList expected[] = {
+            {QStringLiteral("[11] Cash"), FormatAmount(60), FormatAmount(0), QStringLiteral("cash part"), user},
+            {QStringLiteral("[12] Bank"), FormatAmount(0), FormatAmount(70), QStringLiteral("bank part"), user},
+            {QString(), FormatAmount(40.25), FormatAmount(30.25), QString(), user},
+        };
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < TfmTransDetails::ColumnCount; ++c)
+                EXPECT_EQ(cell(r, c), expected[r].at(c)) << r << "," << c;
+        fmTransDetails->StringGrid1->setCurrentCell(2, 0);
+        EXPECT_EQ(fmTransDetails->laAccount->text(), QString());
+        EXPECT_EQ(fmTransDetails->bbAccountInfoClick(), -1);
+
+        const auto doc = print();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(column(*doc, QStringLiteral("fdCode")), (QStringList{QStringLiteral("11"), QStringLiteral("12"), QString()}));
+        EXPECT_EQ(column(*doc, QStringLiteral("fdAccountName")),
+                  (QStringList{QStringLiteral("Cash"), QStringLiteral("Bank"), QString()}));
+        EXPECT_EQ(column(*doc, QStringLiteral("fdDebit")),
+                  (QStringList{FormatAmount(60).trimmed(), FormatAmount(0).trimmed(), FormatAmount(40.25).trimmed()}));
+        EXPECT_EQ(column(*doc, QStringLiteral("fdCredit")),
+                  (QStringList{FormatAmount(0).trimmed(), FormatAmount(70).trimmed(), FormatAmount(30.25).trimmed()}));
+        EXPECT_EQ(column(*doc, QStringLiteral("fdDetails")),
+                  (QStringList{QStringLiteral("cash part"), QStringLiteral("bank part"), QString()}));
+        EXPECT_EQ(text(*doc, QStringLiteral("laDebitTotal")), FormatAmount(100.25).trimmed());
+        EXPECT_EQ(text(*doc, QStringLiteral("laCreditTotal")), FormatAmount(100.25).trimmed());
+        // Neither the hidden lines' accounts, nor their texts, nor their
+        // single amounts.
+        for (int page = 0; page < doc->PageCount(); ++page)
+            for (const QString& t : doc->TextsOnPage(page)) {
+                EXPECT_FALSE(t.contains(QStringLiteral("idden")) || t == QStringLiteral("21") || t == QStringLiteral("22")
+                             || t.contains(FormatAmount(25).trimmed()) || t.contains(FormatAmount(15.25).trimmed()))
+                    << t.toStdString();
+            }
+    }
+
+    // A member of the group sees every line with its account and text.
+    login(OtherID, QStringLiteral("Other"), QStringLiteral("poster"));
     fmTransDetails->ShowEntry(id);
-    ASSERT_EQ(fmTransDetails->StringGrid1->rowCount(), 2);
-    EXPECT_EQ(cell(0, TfmTransDetails::ColAccount), QStringLiteral("[11] Cash"));
-    EXPECT_EQ(cell(1, TfmTransDetails::ColAccount), QString());
-    fmTransDetails->StringGrid1->setCurrentCell(1, 0);
-    EXPECT_EQ(fmTransDetails->laAccount->text(), QString());
-    EXPECT_EQ(fmTransDetails->bbAccountInfoClick(), -1);
+    ASSERT_EQ(fmTransDetails->StringGrid1->rowCount(), 5);
+    EXPECT_EQ(cell(1, TfmTransDetails::ColAccount), QStringLiteral("[21] Hidden"));
+    EXPECT_EQ(cell(1, TfmTransDetails::ColDetails), QStringLiteral("hidden part"));
+    EXPECT_EQ(cell(3, TfmTransDetails::ColAccount), QStringLiteral("[22] Hidden two"));
+    EXPECT_EQ(cell(3, TfmTransDetails::ColDebit), FormatAmount(15.25));
     const auto doc = print();
     ASSERT_NE(doc, nullptr);
-    const QStringList texts = doc->TextsOnPage(0);
-    EXPECT_TRUE(texts.contains(QStringLiteral("Cash")));
-    EXPECT_FALSE(texts.contains(QStringLiteral("Hidden")));
-    EXPECT_FALSE(texts.contains(QStringLiteral("21")));
-
-    // A member of the group sees the account.
-    exec(conn, QStringLiteral("insert into UserGroups (UserID, GroupID) values (500, 30)"));
-    conn->transaction()->commit();
-    dmData->Commit();
-    fmTransDetails->ShowEntry(id);
-    EXPECT_EQ(cell(1, TfmTransDetails::ColAccount), QStringLiteral("[21] Hidden"));
+    EXPECT_EQ(column(*doc, QStringLiteral("fdCode")), (QStringList{QStringLiteral("11"), QStringLiteral("21"),
+                                                                   QStringLiteral("12"), QStringLiteral("22"),
+                                                                   QStringLiteral("21")}));
+    EXPECT_EQ(column(*doc, QStringLiteral("fdDetails")).last(), QStringLiteral("hidden return"));
 }
 
 TEST_F(TfmTransDetailsTest, VoucherNumberGroupAndMissingTitleRules)
@@ -473,5 +535,12 @@ TEST_F(TfmTransDetailsTest, TheReportOptionPreviewsANewEntryRightAfterPosting)
     EXPECT_EQ(rows(QStringLiteral("select Title from TransTitles")), QStringList{QStringLiteral("printed at once")});
     EXPECT_FALSE(fmTransDetails->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TransDetailsModes,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
+                             return Info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include "TfmTransactions.h"
 
+#include "FullDisk.h"
 #include "IniFile.h"
 #include "JournalFixture.h"
 #include "NumberText.h"
+#include "ScriptedPrompts.h"
 #include "ShownWhole.h"
 #include "Schema.h"
 #include "SchemaUpgrade.h"
@@ -15,6 +17,8 @@
 #include "TfmAddTrans.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QFile>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -349,6 +353,36 @@ TEST_F(TfmTransactionsTest, YearAndAutomaticEntriesFilters)
     EXPECT_EQ(IniFile(AppPaths::iniFile()).readString(QStringLiteral("settings"), QStringLiteral("showautotrans")),
               QStringLiteral("1"));
     EXPECT_EQ(shownTitles().size(), 4u);
+
+    // On a full disk the choice cannot be kept: a message says why, the
+    // settings file stays as it was, and the box and the list show what it
+    // holds.
+    const QString folder = QFileInfo(AppPaths::iniFile()).absolutePath();
+    FullDisk::forEachKind(folder + QStringLiteral("/full"), [&](FullDisk& disk) {
+        AppPaths::setForTest(disk.folder());
+        {
+            IniFile ini(AppPaths::iniFile());
+            ini.setValue(QStringLiteral("Settings"), QStringLiteral("showautotrans"), QStringLiteral("1"));
+            ASSERT_TRUE(ini.save());
+        }
+        QFile file(AppPaths::iniFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        disk.fill(5);
+        ScopedScriptedPrompts prompts;
+        journal->bbSearchClick();
+        QTest::mouseClick(journal->cxShowAutoTrans, Qt::LeftButton);
+        EXPECT_TRUE(journal->cxShowAutoTrans->isChecked());
+        EXPECT_EQ(shownTitles().size(), 4u);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->lastText().contains(AppPaths::iniFile())) << prompts->lastText().toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        EXPECT_EQ(disk.entries(), QStringList{QFileInfo(AppPaths::iniFile()).fileName()});
+    });
+    AppPaths::setForTest(folder);
 }
 
 // A year's page comes from the newest entries when they fill it, and from
@@ -1252,7 +1286,47 @@ TEST_P(JournalMarksTest, AnEntryPostedWhileAnotherUserMovesItsAccountIsMarkedAga
     expectTrue("after the next login");
 }
 
+// Another user, on a connection of his own, deletes an entry with its
+// document link after this user's unit of work began: the first press of
+// Delete says the entry is gone.
+class JournalTwoUsersTest : public JournalPrivacyTest
+{
+};
+
+TEST_P(JournalTwoUsersTest, AnEntryAnotherUserDeletedIsSaidGoneAtTheFirstDelete)
+{
+    Entry e;
+    e.Title = QStringLiteral("rent");
+    const int id = addEntry(e);
+    linkDocument(id, addDocument(QStringLiteral("receipt"), QStringLiteral("r.pdf"), "%PDF"));
+    journal->bbLastClick();
+    select(id);
+    QString details;
+    ASSERT_TRUE(dmData->GetEntryDetails(id, details));   // this user's unit of work has begun
+    auto other = db->connect();
+    for (const char* table : {"TransDocuments", "Trans", "TransTitles"})
+        journal_test::exec(other.get(), QStringLiteral("delete from %1 where EntryID = :E").arg(QLatin1String(table)),
+                           {{QStringLiteral("E"), id}});
+    other->transaction()->commit();
+
+    ScopedScriptedPrompts prompts;
+    prompts->answerQuestion(true);
+    QTest::mouseClick(journal->bbDelete, Qt::LeftButton);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), TdmData::EntryGoneText());
+    fmErrorDlg->close();
+    EXPECT_FALSE(shownIDs().contains(id));
+    EXPECT_TRUE(rows(QStringLiteral("select Event from Log where LogType = 'DelTrans'")).isEmpty());
+}
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, JournalTwoUsersTest,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
+                             return Info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Engines, JournalPrivacyTest,
                          ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),

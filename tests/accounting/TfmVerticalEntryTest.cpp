@@ -341,7 +341,7 @@ TEST_F(TfmVerticalEntryTest, AnEntryDeletedMeanwhileIsNotPostedAgain)
     dmData->Commit();
     const QStringList before = everything();
     post();
-    EXPECT_EQ(prompts->messages().back().text, QStringLiteral("لم يعد هذا القيد موجوداً، فقد حُذف بعد فتحه للتعديل"));
+    EXPECT_EQ(prompts->messages().back().text, TdmData::EntryGoneText());
     EXPECT_EQ(everything(), before);
 }
 

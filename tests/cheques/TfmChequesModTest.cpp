@@ -7,6 +7,7 @@
 #include "ChequeFixture.h"
 
 #include "ChequeOperations.h"
+#include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "RightCheck.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <functional>
 
@@ -179,37 +181,107 @@ protected:
     }
 };
 
-// A local cheque drawn on a bank whose own account, which no entry names,
-// was then deleted from the chart: the cheque is still listed, found and
-// selectable; the cheque on the hidden branch stays hidden.
-TEST_P(ChequesListModes, AChequeWhoseAccountIsGoneIsListed)
+// A local cheque of the clerk's group on a bank whose own account lies in a
+// branch private to another group (a local cheque posts nothing, so no line
+// names the account). A member of both groups tries every delete of the
+// account there is: the chart's, the accounts grid's, the routine's own and
+// the bank's; each is refused, and after each the clerk, an outsider, finds
+// nothing in the cheques window or its search. A cheque whose account is
+// gone all the same (an older release's data) is listed to the
+// administrator alone.
+TEST_P(ChequesListModes, APrivateAccountsChequeOutlivesNoDeleteAndNoOutsiderSeesIt)
 {
-    execAll({"insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
-             "values (8, 9, 'Short-lived bank', 1, '18', 1)"});
+    execAll({
+        "insert into Roles (RoleName, Functions) values ('keeper', 'chq,accadm')",
+        "insert into Roles (RoleName, Functions) values ('admins', 'sysadm,chq')",
+        "insert into Users (UserID, Login, FullName, Role) values (503, 'Member', 'In both groups', 'keeper')",
+        "insert into Users (UserID, Login, FullName, Role) values (504, 'Chief', 'The administrator', 'admins')",
+        "insert into UserGroups (UserID, GroupID) values (503, 10)",
+        "insert into UserGroups (UserID, GroupID) values (503, 20)",
+        "insert into UserGroups (UserID, GroupID) values (504, 10)",
+    });
     conn->transaction()->commit();
     dmData->Commit();
-    const int bank = addBank(QStringLiteral("Short-lived"), 8);
+    const int hiddenAccount = 31;
+    login(503, QStringLiteral("Member"), QStringLiteral("keeper"));
+    const int bank = addBank(QStringLiteral("Private bank"), hiddenAccount);
     int entry = 0;
-    const int gone = store->InsertCheque(Group, bank, 301, QStringLiteral("456"), QStringLiteral("Payee"), 100, today(),
-                                         today(), 8, -1, TChequeDirection::cdLocalOutgoing, QStringLiteral("gone account"),
-                                         QStringLiteral("Short-lived"), entry, true);
-    ASSERT_GT(gone, 0) << store->GetLastError().toStdString();
-    ASSERT_TRUE(dmData->DeleteAccount(8)) << dmData->LastError.toStdString();
-    dmData->Commit();
-    const int hidden = add(302, QStringLiteral("hidden payee"));
-    if (conn->transaction()->isActive())
-        conn->transaction()->commit();   // its snapshot would not see the new cheque
-    exec(conn, QStringLiteral("update Cheques set DebitAccID = 31 where ChequeID = :C"), {{QStringLiteral("C"), hidden}});
+    const int cheque = store->InsertCheque(Group, bank, 301, QStringLiteral("456"), QStringLiteral("Payee"), 100, today(),
+                                           today(), hiddenAccount, -1, TChequeDirection::cdLocalOutgoing,
+                                           QStringLiteral("private cheque"), QStringLiteral("Private bank"), entry, true);
+    ASSERT_GT(cheque, 0) << store->GetLastError().toStdString();
     add(303, QStringLiteral("plain"));
-    conn->transaction()->commit();
 
-    open();
-    EXPECT_EQ(shown(), "303,301");
-    search(QStringLiteral("gone"));
-    EXPECT_EQ(shown(), "301");
-    search(QStringLiteral("301"));
-    EXPECT_EQ(shown(), "301");
-    select(gone);
+    auto reopen = [this] {
+        if (window) {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        open();
+    };
+    // The list at opening and what a search for the cheque's details and
+    // its number finds, as the user logged in sees them.
+    auto seen = [&] {
+        reopen();
+        std::string all = shown();
+        search(QStringLiteral("private"));
+        all += "/" + shown();
+        search(QStringLiteral("301"));
+        return all + "/" + shown();
+    };
+    auto outsiderSeesNothing = [&](const char* step) {
+        SCOPED_TRACE(step);
+        login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
+        EXPECT_EQ(seen(), "303//");
+        login(503, QStringLiteral("Member"), QStringLiteral("keeper"));
+    };
+    outsiderSeesNothing("registered");
+    EXPECT_EQ(seen(), "303,301/301/301") << "the member sees it";
+
+    // The chart's delete: refused as an account with lines is, naming what
+    // holds it.
+    fmAccountsTree->ShowTree(QString(), -1, false, true, -1, false);
+    fmAccountsTree->show();
+    fmAccountsTree->edSearch->clear();
+    QTest::keyClicks(fmAccountsTree->edSearch, QStringLiteral("31"));
+    QTest::mouseClick(fmAccountsTree->bbSearch, Qt::LeftButton);
+    ASSERT_EQ(fmAccountsTree->TreeView1->currentIndex().data().toString(), QStringLiteral("[31] Hidden"));
+    prompts->answerQuestion(true);
+    fmAccountsTree->lmDelete->trigger();
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("لم يتم حذف الحساب"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("لا يُمكن حذف الحساب، فهو مستخدم في: شيكات، بنوك"));
+    fmErrorDlg->close();
+    fmAccountsTree->hide();
+    outsiderSeesNothing("the chart's delete");
+
+    // The accounts grid's delete, saved.
+    FbQuery* grid = dmData->sqEditAccounts;
+    grid->setParam(QStringLiteral("UserID"), 503);
+    grid->open();
+    ASSERT_TRUE(grid->locate(QStringLiteral("ACCOUNTID"), hiddenAccount));
+    grid->deleteRow();
+    EXPECT_FALSE(dmData->ApplyEditAccounts());
+    grid->cancelUpdates();
+    grid->close();
+    outsiderSeesNothing("the grid's delete");
+
+    // The routine itself, and the bank under the cheque.
+    EXPECT_FALSE(dmData->DeleteAccount(hiddenAccount));
+    dmData->Commit();
+    EXPECT_FALSE(store->DeleteBank(bank));
+    dmData->SQLTransaction1->rollback();
+    outsiderSeesNothing("the routine's delete and the bank's");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Accounts where AccountID = :C"), hiddenAccount), 1);
+
+    // An older release deleted the account all the same.
+    exec(conn, QStringLiteral("delete from Accounts where AccountID = :C"), {{QStringLiteral("C"), hiddenAccount}});
+    conn->transaction()->commit();
+    outsiderSeesNothing("its account gone");
+    EXPECT_EQ(seen(), "303//") << "the member no more than anyone";
+    login(504, QStringLiteral("Chief"), QStringLiteral("admins"));
+    EXPECT_EQ(seen(), "303,301/301/301") << "the administrator, to deal with it";
+    select(cheque);
     EXPECT_TRUE(prompts->messages().empty());
 }
 

@@ -147,13 +147,11 @@ TEST_F(TfmEditBanksTest, BanksAreAddedChangedAndDeletedThroughTheEditor)
     addBank(QStringLiteral("Their bank"), BankAcc, OtherGroup, false);   // another group's
     addBank(QStringLiteral("Hidden account"), 41, -1, false);             // on an account the boss may not see
     openEditor();
-    // The boss's banks only, the ones for every group marked so, and no
-    // caption for an account in a branch the boss may not see.
-    EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColName),
-              QStringList({QStringLiteral("البنك العربي"), QStringLiteral("Hidden account")}));
-    EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColGroup),
-              QStringList({QStringLiteral("كل المجموعات"), QStringLiteral("كل المجموعات")}));
-    EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColAccount), QStringList({QStringLiteral("[12] Bank"), QString()}));
+    // The boss's banks only, the ones for every group marked so; not one on
+    // an account in a branch the boss may not see.
+    EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColName), QStringList({QStringLiteral("البنك العربي")}));
+    EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColGroup), QStringList({QStringLiteral("كل المجموعات")}));
+    EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColAccount), QStringList({QStringLiteral("[12] Bank")}));
 
     // A private bank needs its group: refused without one, kept with one.
     inDialog<TfmNewBank>([&] { QTest::mouseClick(editor->bbNew, Qt::LeftButton); }, [&](TfmNewBank* dlg) {
@@ -184,8 +182,8 @@ TEST_F(TfmEditBanksTest, BanksAreAddedChangedAndDeletedThroughTheEditor)
                                    "from Banks where AccountNo = '55-1'"))
                   .toString(),
               QStringLiteral("بنك الإسكان|55-1|2|3|4|30|1"));
-    ASSERT_EQ(editor->sgBanks->rowCount(), 3);
-    EXPECT_EQ(editor->sgBanks->item(2, TfmEditBanks::ColGroup)->text(), QStringLiteral("Head office"));
+    ASSERT_EQ(editor->sgBanks->rowCount(), 2);
+    EXPECT_EQ(editor->sgBanks->item(1, TfmEditBanks::ColGroup)->text(), QStringLiteral("Head office"));
 
     // Changed: it opens private with its group; made public again.
     selectRow(editor->sgBanks, QStringLiteral("بنك الإسكان"), TfmEditBanks::ColName);
@@ -205,14 +203,14 @@ TEST_F(TfmEditBanksTest, BanksAreAddedChangedAndDeletedThroughTheEditor)
                                    "from Banks where AccountNo = '55-1'"))
                   .toString(),
               QStringLiteral("Housing bank|none|0"));
-    EXPECT_EQ(editor->sgBanks->currentRow(), 2);   // the same row again
+    EXPECT_EQ(editor->sgBanks->currentRow(), 1);   // the same row again
     EXPECT_FALSE(editor->bbBooks->isEnabled());     // its numbers no longer come from books
 
     // A bank without cheques goes at once, for good.
     prompts->answerQuestion(true);
     QTest::mouseClick(editor->bbDelete, Qt::LeftButton);
     EXPECT_EQ(prompts->recorded().back().text, QStringLiteral("هل تُريد حذف Housing bank"));
-    EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColName).size(), 2);
+    EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColName).size(), 1);
     EXPECT_EQ(value(QStringLiteral("select count(*) from Banks where AccountNo = '55-1'")).toInt(), 0);
 
     // One that cheques refer to stays, with the reason.
@@ -223,7 +221,7 @@ TEST_F(TfmEditBanksTest, BanksAreAddedChangedAndDeletedThroughTheEditor)
     EXPECT_TRUE(fmErrorDlg->isVisible());
     EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("لم يتم حذف البنك"));
     EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("تمت إضافة شيكات لهذا البنك، لذلك يتعذر حذفه"));
-    EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColName).size(), 2);
+    EXPECT_EQ(column(editor->sgBanks, TfmEditBanks::ColName).size(), 1);
     EXPECT_EQ(value(QStringLiteral("select count(*) from Banks where BankID = :B"), {{QStringLiteral("B"), bankID}}).toInt(), 1);
 
     // A bank the store refuses (no ledger account) keeps the dialog open.

@@ -499,4 +499,104 @@ TEST_F(TfmInsertChequeTest, AUserWithoutTheRightIsRefusedAndWithTwoGroupsChooses
     EXPECT_EQ(committed("select c.GroupID, t.GroupID from Cheques c, TransTitles t"), QStringList{"30|30"});
 }
 
+// The same on each engine.
+class InsertChequeModes : public TfmInsertChequeTest, public ::testing::WithParamInterface<TestDatabase::Mode>
+{
+protected:
+    TestDatabase::Mode mode() const override { return GetParam(); }
+    void SetUp() override
+    {
+        ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
+        TfmInsertChequeTest::SetUp();
+    }
+};
+
+// A bank of every group whose own account lies in a branch private to group
+// 30, with 10,000 on it. The clerk, an outsider, and the administrator, who
+// is not in that group, are not offered it, and no figure of it is read for
+// them; a member is offered it, and the balance question asks him nothing
+// up to the balance and asks one unit above it.
+TEST_P(InsertChequeModes, ABankOnAPrivateAccountIsOfferedToItsGroupAloneAndOnlyItsMembersAreAsked)
+{
+    execAll({
+        "insert into Roles (RoleName, Functions) values ('admins', 'sysadm,chq,voucher')",
+        "insert into Users (UserID, Login, FullName, Role, CashAccID) values (503, 'Member', 'In both groups', 'clerks', 1)",
+        "insert into Users (UserID, Login, FullName, Role) values (504, 'Chief', 'The administrator', 'admins')",
+        "insert into UserGroups (UserID, GroupID) values (503, 10)",
+        "insert into UserGroups (UserID, GroupID) values (503, 30)",
+        "insert into UserGroups (UserID, GroupID) values (504, 10)",
+    });
+    conn->transaction()->commit();
+    dmData->Commit();
+    login(503, QStringLiteral("Member"));
+    int secretBank = 0;
+    {
+        TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
+        TBankInfo bank;
+        bank.BankName = QStringLiteral("Secret Bank");
+        bank.AccountID = HiddenID;
+        bank.OrigAccountID = OrigID;
+        bank.ReceivedAccountID = ReceivedID;
+        bank.AccountNo = QStringLiteral("ACC-9");
+        bank.GroupID = -1;
+        ASSERT_TRUE(store.InsertBank(bank)) << store.GetLastError().toStdString();
+        dmData->Commit();
+        secretBank = committed("select BankID from Banks where BankName = 'Secret Bank'").value(0).toInt();
+        TVoucher voucher(dmData->IBConnection1, dmData->SQLTransaction1);
+        ASSERT_GT(voucher.InsertCashVoucher(QStringLiteral("deposit"), HiddenID, vtPayment, GroupID, 10000,
+                                            QDateTime::currentDateTime()),
+                  0)
+            << voucher.LastError.toStdString();
+    }
+    auto offered = [this] {
+        EXPECT_TRUE(dlg->ShowInsert());
+        QStringList banks;
+        for (int i = 0; i < dlg->cbBank->count(); ++i)
+            banks << dlg->cbBank->itemText(i);
+        return banks;
+    };
+
+    for (const auto& [userID, name, role] : {std::tuple{ClerkID, "Clerk", "clerks"}, std::tuple{504, "Chief", "admins"}}) {
+        SCOPED_TRACE(name);
+        login(userID, QString::fromLatin1(name), QString::fromLatin1(role));
+        EXPECT_EQ(offered(), QStringList{QStringLiteral("Arab Bank")});
+        // Nor does the cheque store read its figures for them.
+        TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
+        qint64 balance = -1, outgoing = -1, incoming = -1;
+        EXPECT_FALSE(store.GetBankBalanceUnits(secretBank, balance, outgoing, incoming));
+        EXPECT_EQ(store.GetLastError(), QStringLiteral("البنك غير موجود أو غير متاح لك"));
+        EXPECT_EQ(balance, -1);
+        // Nor is a local cheque registered on its account.
+        int entry = 0;
+        EXPECT_EQ(store.InsertCheque(GroupID, secretBank, 7, QStringLiteral("ACC-9"), QStringLiteral("Payee"), 5,
+                                     QDateTime::currentDateTime(), QDateTime::currentDateTime(), HiddenID, -1,
+                                     TChequeDirection::cdLocalOutgoing, QStringLiteral("salary"),
+                                     QStringLiteral("Secret Bank"), entry, true),
+                  -1);
+        EXPECT_EQ(store.GetLastError(), QStringLiteral("الحساب غير موجود أو غير متاح لك"));
+    }
+
+    login(503, QStringLiteral("Member"));
+    EXPECT_EQ(offered(), (QStringList{QStringLiteral("Arab Bank"), QStringLiteral("Secret Bank")}));
+    dlg->open();
+    chooseFromList(dlg->cbDirection, int(TChequeDirection::cdOutgoing));
+    chooseFromList(dlg->cbBank, 1);
+    prompts->clear();
+    typeText(dlg->edValue, QStringLiteral("10000"));
+    QTest::keyClick(dlg->edValue, Qt::Key_Return);
+    EXPECT_TRUE(prompts->recorded().empty()) << prompts->lastText().toStdString();
+    prompts->answerQuestion(false);
+    typeText(dlg->edValue, QStringLiteral("10000.01"));
+    QTest::keyClick(dlg->edValue, Qt::Key_Return);
+    EXPECT_EQ(prompts->lastText(), TfmInsertCheque::BalanceQuestionText);
+    EXPECT_EQ(committed("select count(*) from Cheques"), QStringList{"0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, InsertChequeModes,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
+                             return Info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });
+
 } // namespace

@@ -384,7 +384,8 @@ TEST_F(TfmEditTableTest, RowsAreAddedTypedAndSavedWithTheKeyboardAlone)
 
 // A new row with nothing typed into it is not followed by another, goes when
 // the user leaves it or presses Escape, and is never stored; Escape in a
-// cell undoes that cell only.
+// cell undoes that cell only, and Escape on the new row then drops it with
+// what it holds.
 TEST_F(TfmEditTableTest, ANewRowLeftEmptyIsNotRepeatedGoesWhenLeftAndIsNeverStored)
 {
     // A table that fills its key itself: an empty row would be stored.
@@ -417,7 +418,8 @@ TEST_F(TfmEditTableTest, ANewRowLeftEmptyIsNotRepeatedGoesWhenLeftAndIsNeverStor
         {"\u238b", 1, "0,0"},                  // Escape: gone
         {"\t\u2193abc\u238b", 1, "0,1"},       // its only cell typed, then undone: gone
         {"\u2193abc\u21e45\u238b", 2, "1,0"},  // one cell of two undone: the row stays
-        {"\u238b", 2, "1,0"},                  // and Escape leaves it
+        {"\u238b", 1, "0,0"},                  // Escape again: it goes, "abc" with it
+        {"\t\u2193abc\u21e4", 2, "1,0"},       // typed again and kept
         {"\u2193\u21e4", 2, "1,1"},            // an empty row left with Shift+Tab: gone
     };
     for (const auto& step : steps) {

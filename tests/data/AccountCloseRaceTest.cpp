@@ -320,12 +320,12 @@ TEST_P(AccountCloseRaceTest, ADeleteMeetingACloseIsRefusedAndNamesTheAccountOnce
     EXPECT_FALSE(poster->LastError.isEmpty());
     EXPECT_FALSE(poster->SQLTransaction1->isActive());
 
-    // Committed after the deleting user's view began, and before it.
+    // Committed after the deleting user's view began, and before it: the
+    // account is closed as it stands now, whatever that view saw.
     ASSERT_TRUE(poster->GetAccountBalanceUnits(Sales, debit, credit));
     closer->Commit();
     EXPECT_FALSE(poster->DeleteEntry(first));
-    EXPECT_TRUE(poster->LastError.startsWith(ClosedLinesText.arg(QStringLiteral("الصندوق")) + QLatin1Char('\n')))
-        << poster->LastError.toStdString();
+    EXPECT_EQ(poster->LastError, ClosedLinesText.arg(QStringLiteral("الصندوق")));
     EXPECT_FALSE(poster->SQLTransaction1->isActive());
     EXPECT_FALSE(poster->DeleteEntry(first));
     EXPECT_EQ(poster->LastError, ClosedLinesText.arg(QStringLiteral("الصندوق")));
@@ -333,6 +333,36 @@ TEST_P(AccountCloseRaceTest, ADeleteMeetingACloseIsRefusedAndNamesTheAccountOnce
     poster->Commit();
     EXPECT_EQ(journal(), before);
     EXPECT_EQ(cashState(), QStringLiteral("enabled 0; lines 5|0;0|5"));
+}
+
+// An account that another user opened again after the deleting user's view
+// began (which still shows it closed) no longer keeps its lines: the delete
+// goes through at the first try.
+TEST_P(AccountCloseRaceTest, ADeleteRightAfterAnotherUserOpenedTheAccountAgainGoesThrough)
+{
+    const int first = poster->GetNewEntryID();
+    ASSERT_TRUE(line(poster.get(), first, Cash, 5, 0) && line(poster.get(), first, Bank, 0, 5) && finish(poster.get(), first, 5));
+    ASSERT_TRUE(post(poster.get(), Bank, Cash, 5));
+    ASSERT_TRUE(closer->DisableAccount(Cash, CashCode)) << closer->LastError.toStdString();
+    closer->Commit();
+
+    // The deleting user's view begins with the account closed.
+    qint64 debit = 0, credit = 0;
+    ASSERT_TRUE(poster->GetAccountBalanceUnits(Sales, debit, credit));
+    // The other user opens it again through the accounts grid.
+    FbQuery* grid = closer->sqEditAccounts;
+    grid->setParam(QStringLiteral("UserID"), 1);
+    grid->open();
+    ASSERT_TRUE(grid->locate(QStringLiteral("ACCOUNTID"), Cash));
+    grid->setFieldValue(QStringLiteral("ENABLED"), 1);
+    grid->post();
+    ASSERT_TRUE(closer->ApplyEditAccounts()) << closer->LastError.toStdString();
+    closer->Commit();
+    EXPECT_EQ(cashState(), QStringLiteral("enabled 1; lines 5|0;0|5"));
+
+    ASSERT_TRUE(poster->DeleteEntry(first)) << poster->LastError.toStdString();
+    poster->Commit();
+    EXPECT_EQ(cashState(), QStringLiteral("enabled 1; lines 0|5"));
 }
 
 // A delete that meets another user's change of the same entry, pending or

@@ -79,3 +79,61 @@ TEST(MoneyProductTest, TheTaxAnAmountContainsIsRoundedOnce)
         EXPECT_EQ(Money::ContainedPercentUnits(c.units, c.percent, Money::FloatDigits), c.tax);
     }
 }
+
+TEST(MoneyProductTest, ACountTimesAPriceAsWrittenKeepsEveryDigit)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        std::optional<qint64> units;
+    } cases[] = {
+        {"1", "61726968576898.24", 6172696857689824},   // sixteen digits: fifteen drop the cent
+        {"3", "70368744177663.99", 21110623253299197},
+        {"3", "2.675", 803},                            // 8.025, rounded once
+        {"3", "-2.675", -803},
+        {" 3 ", "7.25", 2175},
+        {"1e2", "0.105", 1050},
+        {"1", "0.125", 13},                             // half a cent, away from zero
+        {"1000000000000000000000", "1e-18", 100000},    // trailing zeros are no digits
+        {"0", "123456789012345678", 0},
+        {"1", "1234567890123456789", std::nullopt},     // nineteen significant digits
+        {"9999999999999999", "9999", std::nullopt},     // beyond 64 bits
+        {"1", "", std::nullopt},
+        {"1", "1.2.3", std::nullopt},
+        {"x", "1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " x " << c.b);
+        EXPECT_EQ(Money::TextProductUnits(QString::fromLatin1(c.a), QString::fromLatin1(c.b), 2), c.units);
+    }
+}
+
+TEST(MoneyProductTest, APercentageSharedOverPartsSumsToThePercentageOfTheirSum)
+{
+    // 14 % of 251.98: 35.2772 rounds to 35.28. Cut, the shares give 35.26:
+    // the two cents left go to the shares that lost the most, 2.7972 and
+    // the first of the two halves.
+    EXPECT_EQ(Money::SharedPercentUnits({10000, 2175, 11025, 1998}, 14, Money::FloatDigits),
+              (QList<qint64>{1400, 305, 1543, 280}));
+    EXPECT_EQ(Money::SharedPercentUnits({2175}, 16.5, Money::FloatDigits), QList<qint64>{359});
+    EXPECT_EQ(Money::SharedPercentUnits({500}, double(14.7f), Money::FloatDigits), QList<qint64>{74});
+    // In any order, and for many small parts whose shares round each to
+    // nothing, the sum is the percentage of the sum.
+    for (const QList<qint64>& parts : {QList<qint64>{1998, 11025, 2175, 10000}, QList<qint64>(1000, 10),
+                                       QList<qint64>{7036874417766399, 1}}) {
+        const std::optional<QList<qint64>> shares = Money::SharedPercentUnits(parts, 16.5, Money::FloatDigits);
+        ASSERT_TRUE(shares);
+        qint64 sum = 0, shared = 0;
+        for (int i = 0; i < parts.size(); ++i) {
+            sum += parts[i];
+            shared += shares->at(i);
+            // Within a unit of its exact share, part × 0.165.
+            EXPECT_LT(std::abs(shares->at(i) * 1000 - parts[i] * 165), 1000);
+        }
+        EXPECT_EQ(shared, Money::PercentOfUnits(sum, 16.5, Money::FloatDigits));
+    }
+    EXPECT_EQ(Money::SharedPercentUnits({}, 14), QList<qint64>{});
+    EXPECT_EQ(Money::SharedPercentUnits({100, -1}, 14), std::nullopt);
+    EXPECT_EQ(Money::SharedPercentUnits({100}, -1), std::nullopt);
+    EXPECT_EQ(Money::SharedPercentUnits({100}, std::numeric_limits<double>::infinity()), std::nullopt);
+}

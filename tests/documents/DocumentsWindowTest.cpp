@@ -4,8 +4,11 @@
 #include "DocumentsFixture.h"
 
 #include "DocumentErrors.h"
+#include "FullDisk.h"
 #include "TfmImageForm.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -170,6 +173,48 @@ TEST_F(DocumentsWindowTest, CopiesAreNamedByTheLastPartOfTheStoredName)
                           Case{"..", "document7"}, Case{".", "document7"}, Case{"", "document7"},
                           Case{"dir/", "document7"}, Case{"تقرير.pdf", "تقرير.pdf"}})
         EXPECT_EQ(DocumentOpener::CopyName(QString::fromUtf8(c.stored), 7), QString::fromUtf8(c.copy)) << c.stored;
+}
+
+// On a full disk neither the copy handed to the desktop nor a saved file is
+// left empty or partial: an older copy and an older file stay as they were,
+// the error dialog says why, and nothing is handed to the desktop.
+TEST_F(DocumentsWindowTest, OnAFullDiskCopiesAndSavedFilesKeepTheOlderOnes)
+{
+    const int id = archiveAndCommit(writeFile(QStringLiteral("contract.pdf"), "%PDF-1.4 body"), QStringLiteral("c"));
+    std::unique_ptr<TfmDocumentsMod> w(openWindow());
+    selectDocument(w.get(), id);
+    FullDisk::forEachKind(db->folder() + QStringLiteral("/temp"), [&](FullDisk& disk) {
+        // A first copy while there is room.
+        DocumentOpener::SetBaseFolderForTest(disk.folder());
+        opened.clear();
+        QTest::mouseClick(w->bbOpen, Qt::LeftButton);
+        ASSERT_EQ(opened.size(), 1u);
+        const QString copy = opened.front().toLocalFile();
+        const QString saved = disk.put(QStringLiteral("saved.pdf"), "older file");
+        disk.fill(4);
+
+        QTest::mouseClick(w->bbOpen, Qt::LeftButton);
+        EXPECT_EQ(opened.size(), 1u);
+        EXPECT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().contains(copy)) << fmErrorDlg->meDetail->toPlainText().toStdString();
+        fmErrorDlg->close();
+        QFile kept(copy);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("%PDF-1.4 body"));
+        kept.close();
+        EXPECT_EQ(QDir(QFileInfo(copy).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("contract.pdf")});
+
+        prompts->answerSaveFile(saved);
+        QTest::mouseClick(w->bbSaveAs, Qt::LeftButton);
+        EXPECT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(saved + QStringLiteral(": ")))
+            << fmErrorDlg->meDetail->toPlainText().toStdString();
+        fmErrorDlg->close();
+        EXPECT_EQ(disk.contents(QStringLiteral("saved.pdf")), QByteArray("older file"));
+        disk.makeRoom();
+    });
+    DocumentOpener::SetBaseFolderForTest(db->folder() + QStringLiteral("/copies"));
 }
 
 TEST_F(DocumentsWindowTest, SavingRetitlingAndDeleting)

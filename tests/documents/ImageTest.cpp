@@ -2,6 +2,7 @@
 // page's scale, and saving a turned picture back in its own format.
 
 #include "DocumentsFixture.h"
+#include "FullDisk.h"
 #include "TfmImageForm.h"
 #include "TfmImageViewer.h"
 
@@ -190,6 +191,33 @@ TEST_F(ImageTest, AnInlinePictureMovesIntoTheAttachmentsDatabaseOfItsYear)
     ASSERT_TRUE(back.loadFromData(storedBytes(7)));
     EXPECT_EQ(back.size(), QSize(4, 6));
     EXPECT_EQ(back.pixel(0, 5), qRgb(255, 0, 0));   // turned left: top-left to bottom-left
+}
+
+// A picture exported over an older file on a full disk: the older file
+// stays as it was and the message names the file and the reason.
+TEST_F(ImageTest, AnExportOnAFullDiskKeepsTheOlderFile)
+{
+    const int id = archiveAndCommit(writeFile(QStringLiteral("plan.png"), encoded(halves(40, 20), "PNG")),
+                                    QStringLiteral("plan"));
+    std::unique_ptr<TfmDocumentsMod> w(openWindow());
+    TfmImageForm* viewer = view(w.get(), id);
+    ASSERT_NE(viewer, nullptr);
+    FullDisk::forEachKind(db->folder() + QStringLiteral("/out"), [&](FullDisk& disk) {
+        const QString file = disk.put(QStringLiteral("plan.png"), "older picture");
+        disk.fill(20);
+        prompts->clear();
+        prompts->answerSaveFile(file);
+        QTest::mouseClick(viewer->sbSaveAs, Qt::LeftButton);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->lastText().contains(file + QStringLiteral(": "))) << prompts->lastText().toStdString();
+        EXPECT_EQ(disk.contents(QStringLiteral("plan.png")), QByteArray("older picture"));
+        EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("plan.png")});
+        disk.makeRoom();
+        prompts->answerSaveFile(file);
+        QTest::mouseClick(viewer->sbSaveAs, Qt::LeftButton);
+        EXPECT_EQ(QImage(file).size(), QSize(40, 20));
+    });
+    viewer->close();
 }
 
 TEST_F(ImageTest, AFileNamedAsAPictureThatIsNoneIsToldNotShown)

@@ -13,19 +13,24 @@
 #include "DatePickerInput.h"
 #include "Formatting.h"
 #include "THejriDatePicker.h"
+#include "TCheque.h"
 #include "TSecurityClass.h"
 #include "TfmAccountInfo.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
 #include "TfmAddAccount.h"
 #include "TfmAddTrans.h"
+#include "TfmAddUser.h"
+#include "TfmChequesMod.h"
 #include "TfmCloseAccounts.h"
 #include "TfmConfig.h"
 #include "TfmEditAccounts.h"
+#include "TfmEditBanks.h"
 #include "TfmEditGroups.h"
 #include "TfmEditRoles.h"
 #include "TfmErrorDlg.h"
 #include "TfmGeneralReport.h"
+#include "TfmInsertCheque.h"
 #include "TfmMain.h"
 #include "TfmPass.h"
 #include "TfmSelectGeneralReport.h"
@@ -1061,6 +1066,159 @@ TEST_P(ChartJourney, TheChartIsKeptInOrderAndServesEntriesAndReports)
     });
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_TRUE(noErrorShown());
+}
+
+// The outsider's road. The administrator, in his own group and in a
+// branch office's, keeps a private top branch of his group with a bank
+// account under it, a bank on that account and a local cheque of the branch
+// office: the cheque posts nothing, yet the chart keeps the account. A
+// teller of the branch office alone then finds nothing of them: not the
+// cheque in the cheques window or its search, not the bank in the cheque
+// dialog, not the branch in the chart.
+TEST_P(ChartJourney, ACashierOutsideAPrivateBranchFindsNothingOfItsBankOrCheque)
+{
+    const QString Office = QStringLiteral("الفرع");
+    const QString Teller = QStringLiteral("teller");
+    const QString TellerPassword = QStringLiteral("Sunduq-2024x");
+    const QString PrivateBank = QStringLiteral("البنك الخاص");
+    TfmAccountingMod* module = startAtAccounting();
+    ASSERT_NE(module, nullptr);
+
+    // ---- The branch office: its group, a teller's role and the teller ----
+    click(module->sbSettings);
+    click(module->bbEditGroups);
+    ASSERT_TRUE(fmEditGroups->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fmEditGroups));
+    QTableView* groups = fmEditGroups->DBGrid1;
+    QTest::mouseClick(groups->viewport(), Qt::LeftButton, {}, groups->visualRect(groups->model()->index(0, 0)).center());
+    typeAhead(QStringLiteral("\u2193"));
+    typeAhead(QStringLiteral("2\t") + Office + QStringLiteral("\t1\u2193\u238b\u2303\t\n"));
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(readRows(QStringLiteral("select GroupName, EntryAllowed from Groups where GroupID = 2")),
+              QStringList{Office + QStringLiteral("|1")});
+    click(fmEditGroups->BitBtn3);
+    click(module->sbAccounting);
+    addRole(QStringLiteral("أمين صندوق"), [](TfmEditRoles* r) {
+        click(r->cxChq);
+        click(r->cxAccRdr);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    TfmUsersMod* users = openUsers();
+    ASSERT_NE(users, nullptr);
+    addUser(users, Teller, QStringLiteral("أمين الصندوق"), QStringLiteral("أمين صندوق"), {Office}, TellerPassword);
+    ASSERT_FALSE(HasFatalFailure());
+    // The administrator joins the branch office too.
+    clickRow(users->sgUsers, rowOf(users->sgUsers, 1, AdminLogin), 2);
+    auto joined = whenShown<TfmAddUser>([Office](TfmAddUser* d) {
+        tickItem(d->lbGroups, Office);
+        click(d->bbAdd);
+        if (d->isVisible())
+            click(d->bbCancel);
+    });
+    click(users->bbEdit);
+    ASSERT_TRUE(*joined);
+    ASSERT_TRUE(noErrorShown());
+    click(users->SpeedButton1);
+
+    // ---- A private top branch of the administrators' group, a bank account under it ----
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    TfmAccountsTree* tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    addFromChart(tree, QString(), tree->lmNewMainAccount, QStringLiteral("حسابات خاصة"), QString(), QStringLiteral("7"),
+                 [](TfmAddAccount* d) { EXPECT_EQ(d->cbGroups->currentText(), QStringLiteral("الإدارة")); });
+    ASSERT_FALSE(HasFatalFailure());
+    addFromChart(tree, QStringLiteral("[7] حسابات خاصة"), tree->lmAddAccount, QStringLiteral("حساب البنك الخاص"),
+                 QString(), QStringLiteral("71"));
+    ASSERT_FALSE(HasFatalFailure());
+    click(tree->BitBtn3);
+
+    // ---- A bank on it, for every group, and a local cheque of the branch office ----
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbCheques);
+    auto* cheques = fmMain->findChild<TfmChequesMod*>();
+    ASSERT_NE(cheques, nullptr);
+    click(cheques->sbSettings);
+    click(cheques->bbEditBanks);
+    auto* banks = cheques->findChild<TfmEditBanks*>();
+    ASSERT_NE(banks, nullptr);
+    addBank(banks, PrivateBank, QStringLiteral("555"), QStringLiteral("71"), QStringLiteral("21"), QStringLiteral("13"));
+    ASSERT_FALSE(HasFatalFailure());
+    click(banks->BitBtn3);
+    click(cheques->sbMain);
+    prompts->answerQuestion(true);   // the new bank covers nothing yet
+    auto entered = whenShown<TfmInsertCheque>([PrivateBank, Office](TfmInsertCheque* d) {
+        chooseFromList(d->cbDirection, int(TChequeDirection::cdLocalOutgoing));
+        chooseFromList(d->cbBank, d->cbBank->findText(PrivateBank));
+        chooseFromList(d->cbGroups, d->cbGroups->findText(Office));
+        typeText(d->edChequeNo, QStringLiteral("3001"));
+        typeText(d->edValue, QStringLiteral("75"));
+        typeText(d->cbTitle, QStringLiteral("المستفيد"));
+        typeText(d->edDetails, QStringLiteral("رواتب الفرع"));
+        click(d->bbOk);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the cheque was not registered: " << d->windowTitle().toStdString();
+            click(d->bbCancel);
+        }
+    });
+    click(cheques->bbAddOrigCheque);
+    ASSERT_TRUE(*entered);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("3001")), 0);
+    EXPECT_EQ(readRows(QStringLiteral("select count(*) from Trans t join Accounts a on a.AccountID = t.AccountID "
+                                      "where a.Code = :C"),
+                       QStringLiteral("71")),
+              QStringList{QStringLiteral("0")})
+        << "a local cheque posts nothing";
+
+    // ---- The chart keeps the account the cheque and the bank name ----
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    clickNode(tree, QStringLiteral("[7] حسابات خاصة"));
+    prompts->answerQuestion(true);
+    treeCommand(tree, QStringLiteral("[71] حساب البنك الخاص"), tree->lmDelete);
+    ASSERT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("لم يتم حذف الحساب"));
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), QStringLiteral("لا يُمكن حذف الحساب، فهو مستخدم في: شيكات، بنوك"));
+    click(fmErrorDlg->BitBtn2);
+    EXPECT_EQ(accountRow(QStringLiteral("71"), "AccountName"), QStringLiteral("حساب البنك الخاص"));
+    click(tree->BitBtn3);
+
+    // ---- The teller ----
+    restartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, Teller);
+    ASSERT_TRUE(logIn(TellerPassword));
+    clickTab(fmMain->PageControl1, fmMain->tsMain);
+    click(fmMain->sbCheques);
+    cheques = fmMain->findChild<TfmChequesMod*>();
+    ASSERT_NE(cheques, nullptr);
+    EXPECT_EQ(cheques->sgCheques->rowCount(), 0);
+    click(cheques->bbLastCheques);
+    EXPECT_EQ(cheques->sgCheques->rowCount(), 0);
+    for (const QString& text : {QStringLiteral("رواتب"), QStringLiteral("3001")}) {
+        typeText(cheques->edSearch, text);
+        pressEnter(cheques->edSearch);
+        EXPECT_EQ(cheques->sgCheques->rowCount(), 0) << text.toStdString();
+    }
+    auto offered = whenShown<TfmInsertCheque>([PrivateBank](TfmInsertCheque* d) {
+        EXPECT_GE(d->cbBank->findText(QStringLiteral("البنك التجريبي")), 0);
+        EXPECT_EQ(d->cbBank->findText(PrivateBank), -1);
+        click(d->bbCancel);
+    });
+    click(cheques->bbAddOrigCheque);
+    ASSERT_TRUE(*offered);
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(nodeIndex(tree, QStringLiteral("[7] حسابات خاصة")).isValid());
+    typeText(tree->edSearch, QStringLiteral("71"));
+    click(tree->bbSearch);
+    EXPECT_EQ(tree->lbSearch->count(), 0);
     EXPECT_TRUE(noErrorShown());
 }
 

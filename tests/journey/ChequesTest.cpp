@@ -21,7 +21,6 @@
 #include "TfmMain.h"
 #include "TfmModifyCheque.h"
 #include "TfmMultiCheques.h"
-#include "TfmNewBank.h"
 #include "TfmNewDocument.h"
 #include "TfmSelectDay.h"
 #include "TfmTransactions.h"
@@ -69,25 +68,9 @@ TEST_P(JourneyTest, ChequesOfEachKindAreRegisteredOneIsPaidAndTheirEntriesStandI
     auto* banks = cheques->findChild<TfmEditBanks*>();
     ASSERT_NE(banks, nullptr);
     ASSERT_TRUE(banks->isVisible());
-    auto added = whenShown<TfmNewBank>([](TfmNewBank* d) {
-        typeText(d->edBankName, QStringLiteral("البنك العربي"));
-        typeText(d->edBankAccountNo, QStringLiteral("777"));
-        for (const auto& [button, code] : {std::pair{d->bbSelectAccount, "12"}, std::pair{d->bbOrig, "21"},
-                                           std::pair{d->bbRcvd, "13"}}) {
-            const QString wanted = QString::fromLatin1(code);
-            auto picked = whenPickerShown([wanted](TfmAccountsTree* p) { pickAccount(p, wanted); });
-            click(button);
-            EXPECT_TRUE(*picked);
-        }
-        click(d->bbOk);
-        if (d->isVisible()) {
-            ADD_FAILURE() << "the bank was not added";
-            click(d->BitBtn3);
-        }
-    });
-    click(banks->bbNew);
-    ASSERT_TRUE(*added);
-    ASSERT_TRUE(noErrorShown());
+    addBank(banks, QStringLiteral("البنك العربي"), QStringLiteral("777"), QStringLiteral("12"), QStringLiteral("21"),
+            QStringLiteral("13"));
+    ASSERT_FALSE(HasFatalFailure());
     // Beside the demo's own bank.
     ASSERT_EQ(banks->sgBanks->rowCount(), 2);
     const int arabBank = rowOf(banks->sgBanks, 1, QStringLiteral("البنك العربي"));

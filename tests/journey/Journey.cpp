@@ -19,8 +19,10 @@
 #include "TfmAddTrans.h"
 #include "TfmAddUser.h"
 #include "TfmBackground.h"
+#include "TfmEditBanks.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
+#include "TfmNewBank.h"
 #include "TfmPass.h"
 #include "TfmTransDetails.h"
 #include "TfmUsersMod.h"
@@ -90,8 +92,9 @@ QString arabicLetters(const QString& text)
     return out;
 }
 
-// Ticks an item of a check list as a user does: click it, press Space.
-void tickItem(QListWidget* List, const QString& Name)
+} // namespace
+
+void JourneyTest::tickItem(QListWidget* List, const QString& Name)
 {
     const QList<QListWidgetItem*> items = List->findItems(Name, Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1) << Name.toStdString();
@@ -101,8 +104,6 @@ void tickItem(QListWidget* List, const QString& Name)
     QTest::keyClick(List->viewport(), Qt::Key_Space);
     ASSERT_EQ(item->checkState(), Qt::Checked) << Name.toStdString();
 }
-
-} // namespace
 
 void JourneyTest::SetUp()
 {
@@ -406,6 +407,29 @@ std::shared_ptr<bool> JourneyTest::whenPickerShown(std::function<void(TfmAccount
     return whenShownIf(
         [](QWidget* w) { return qobject_cast<TfmAccountsTree*>(w) != nullptr && QApplication::activeModalWidget() == w; },
         [Action](QWidget* w) { Action(qobject_cast<TfmAccountsTree*>(w)); });
+}
+
+void JourneyTest::addBank(TfmEditBanks* Banks, const QString& Name, const QString& AccountNo, const QString& Own,
+                          const QString& Outgoing, const QString& Received)
+{
+    auto added = whenShown<TfmNewBank>([=](TfmNewBank* d) {
+        typeText(d->edBankName, Name);
+        typeText(d->edBankAccountNo, AccountNo);
+        for (const auto& [button, code] :
+             {std::pair{d->bbSelectAccount, Own}, std::pair{d->bbOrig, Outgoing}, std::pair{d->bbRcvd, Received}}) {
+            auto picked = whenPickerShown([code](TfmAccountsTree* p) { pickAccount(p, code); });
+            click(button);
+            EXPECT_TRUE(*picked) << code.toStdString();
+        }
+        click(d->bbOk);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the bank was not added: " << Name.toStdString();
+            click(d->BitBtn3);
+        }
+    });
+    click(Banks->bbNew);
+    ASSERT_TRUE(*added);
+    ASSERT_TRUE(noErrorShown());
 }
 
 void JourneyTest::postEntry(TfmAccountingMod* Module, const QString& Amount, const QString& Debit,

@@ -93,6 +93,8 @@ protected:
     static void clickItem(class QListWidget* List, int Row);
     // A date typed into the Gregorian editor of a date picker.
     static void typeDay(class THejriDatePicker* Picker, const QDate& Day);
+    // Ticks an item of a check list as a user does: click it, press Space.
+    static void tickItem(class QListWidget* List, const QString& Name);
     // The text of a table's cell; empty when it has none.
     static QString cell(const class QTableWidget* Grid, int Row, int Column);
     // The first row of a table whose Column reads Text; -1 when none does.
@@ -164,6 +166,13 @@ protected:
     // button and returns the text of the file (pdftotext); closes the
     // preview.
     QString saveShownReportAsPdfText(const QString& FileName);
+
+    // A bank through the banks editor's new-bank dialog: its name and
+    // account number typed, its own, outgoing-cheques and cheques-under-
+    // collection accounts picked in the chart by their codes. A dialog that
+    // stays open after its OK is a failure, and is closed.
+    static void addBank(class TfmEditBanks* Banks, const QString& Name, const QString& AccountNo, const QString& Own,
+                        const QString& Outgoing, const QString& Received);
 
     // ---- Checks ----
 

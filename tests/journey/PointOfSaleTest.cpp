@@ -1,13 +1,15 @@
 // The point of sale on the user's road: the receipt shown after a sale ticked
 // in the settings, two items added in the stock window, a screen opened from
 // the main window selling from the demo's store, the items sold by keyboard
-// and paid with the demo's tax, the receipt saved as PDF, and one item taken
-// back on a return screen.
+// and paid with the demo's tax, the receipt saved as PDF, one item taken
+// back on a return screen, and several units of several items sold and all
+// taken back untouched.
 
 #include "Journey.h"
 
 #include "FbConnection.h"
 #include "FbTransaction.h"
+#include "Money.h"
 #include "TdmData.h"
 #include "TfmAccountingMod.h"
 #include "TfmAddStockItem.h"
@@ -36,6 +38,21 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
 {
     TfmAccountingMod* accounting = startAtAccounting();
     ASSERT_NE(accounting, nullptr);
+    // A receipt's preview, closed once it shows.
+    const auto previewClosed = [] {
+        return whenShownIf([](QWidget* w) { return w->objectName() == QLatin1String("ReportPreview"); },
+                           [](QWidget* preview) {
+                               preview->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
+                           });
+    };
+    // The return screen that F9 opened.
+    const auto returnScreen = [] {
+        QPointer<TfmSales> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<TfmSales*>(w); s && s->isVisible() && s->ReturnMode)
+                found = s;
+        return found;
+    };
 
     // ---- The receipt is to show after every sale ----
     clickTab(fmMain->PageControl1, fmMain->tsManage);
@@ -126,17 +143,11 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
 
     // ---- One pen taken back on a return screen ----
     QTest::keyClick(screen->edItemCode, Qt::Key_F9);
-    QPointer<TfmSales> returns;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* s = qobject_cast<TfmSales*>(w); s && s->isVisible() && s->ReturnMode)
-            returns = s;
+    QPointer<TfmSales> returns = returnScreen();
     ASSERT_NE(returns, nullptr);
     typeText(returns->edItemCode, QStringLiteral("101"));
     QTest::keyClick(returns->edItemCode, Qt::Key_Return);
-    auto returnReceipt = whenShownIf([](QWidget* w) { return w->objectName() == QLatin1String("ReportPreview"); },
-                                     [](QWidget* preview) {
-                                         preview->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
-                                     });
+    auto returnReceipt = previewClosed();
     prompts->answerInput(QStringLiteral("2.5"));
     QTest::keyClick(returns->edItemCode, Qt::Key_F2);
     EXPECT_TRUE(*returnReceipt);
@@ -156,10 +167,7 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
     // What the sale was paid: its 12.25 and the demo's 16 % tax.
     EXPECT_EQ(screen->laPayed->text().trimmed(), QStringLiteral("14.21"));
     EXPECT_EQ(screen->laRemaining->text().trimmed(), QStringLiteral("0.00"));
-    auto againReceipt = whenShownIf([](QWidget* w) { return w->objectName() == QLatin1String("ReportPreview"); },
-                                    [](QWidget* preview) {
-                                        preview->findChild<QAction*>(QStringLiteral("acClose"))->trigger();
-                                    });
+    auto againReceipt = previewClosed();
     prompts->answerQuestion(true);
     prompts->answerInput(QStringLiteral("14.21"));
     QTest::keyClick(screen->edItemCode, Qt::Key_F2);
@@ -176,6 +184,59 @@ TEST_P(JourneyTest, TwoItemsAreSoldByKeyboardPaidTheirReceiptSavedAndOneTakenBac
     ASSERT_EQ(sales.size(), 1);
     EXPECT_NE(sales[0].section(QLatin1Char('|'), 0, 0), sale[0].section(QLatin1Char('|'), 0, 0));
     EXPECT_EQ(sales[0].section(QLatin1Char('|'), 2, 2), QStringLiteral("12.25"));
+
+    // ---- Several units of several items sold, and all of them taken back
+    // untouched, scanned in another order: the cash box, the sales and the
+    // tax accounts stand to the cent where they stood ----
+    const auto balances = [this] {
+        return storedRows(QStringLiteral("select a.Code, sum(%1) - sum(%2) from Trans t join Accounts a "
+                                         "on a.AccountID = t.AccountID where a.Code in ('11', '41', '23') "
+                                         "group by a.Code order by a.Code")
+                              .arg(Money::StoredUnitsSql(QStringLiteral("t.Debit"), 2),
+                                   Money::StoredUnitsSql(QStringLiteral("t.Credit"), 2)));
+    };
+    const QStringList before = balances();
+    // Seven pens and three notebooks: 17.5 + 21.75 = 39.25 and 6.28 of tax,
+    // typed on after a click into the product field of the screen.
+    const auto clickInto = [](TfmSales* Screen) {
+        Screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Screen));
+        QTest::mouseClick(Screen->edItemCode, Qt::LeftButton);
+    };
+    clickInto(screen);
+    typeAhead(QStringLiteral("102\n101\n101\n102\n101\n101\n102\n101\n101\n101\n"));
+    ASSERT_EQ(screen->RowCount(), 3);
+    EXPECT_EQ(screen->laTotal->text().trimmed(), QStringLiteral("45.53"));
+    auto severalReceipt = previewClosed();
+    prompts->answerInput(QStringLiteral("50"));
+    QTest::keyClick(screen->edItemCode, Qt::Key_F2);
+    EXPECT_TRUE(*severalReceipt);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_EQ(screen->RowCount(), 1);
+    const QStringList sold = balances();
+    auto units = [](const QStringList& Rows, const char* Code) {
+        for (const QString& r : Rows)
+            if (r.section(QLatin1Char('|'), 0, 0) == QLatin1String(Code))
+                return r.section(QLatin1Char('|'), 1, 1).toLongLong();
+        return 0LL;
+    };
+    EXPECT_EQ(units(sold, "11") - units(before, "11"), 4553);
+    EXPECT_EQ(units(sold, "41") - units(before, "41"), -3925);
+    EXPECT_EQ(units(sold, "23") - units(before, "23"), -628);
+
+    QTest::keyClick(screen->edItemCode, Qt::Key_F9);
+    QPointer<TfmSales> takesBack = returnScreen();
+    ASSERT_NE(takesBack, nullptr);
+    clickInto(takesBack);
+    typeAhead(QStringLiteral("101\n101\n101\n101\n101\n101\n101\n102\n102\n102\n"));
+    ASSERT_EQ(takesBack->RowCount(), 3);
+    EXPECT_EQ(takesBack->laTotal->text().trimmed(), QStringLiteral("45.53"));
+    auto backReceipt = previewClosed();
+    prompts->answerInput(QStringLiteral("45.53"));
+    QTest::keyClick(takesBack->edItemCode, Qt::Key_F2);
+    EXPECT_TRUE(*backReceipt);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(balances(), before);
     screen->close();
 }
 

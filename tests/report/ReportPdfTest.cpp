@@ -1,6 +1,8 @@
 #include "Report.h"
 #include "ReportRenderer.h"
 
+#include "FullDisk.h"
+
 #include <QFile>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -201,4 +203,29 @@ TEST(ReportPdf, ADeviceThatCannotBePaintedOnIsAFailureWithItsReason)
     QString error;
     EXPECT_FALSE(PaintPages(doc, writer, 0, doc.PageCount() - 1, {}, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A PDF saved over an older file on a full disk: the older file stays as it
+// was, the writer says why, and nothing half-written is left beside it.
+TEST(ReportPdf, APdfOnAFullDiskKeepsTheOlderFileAndSaysWhy)
+{
+    Report report;
+    report.Title = QStringLiteral("كشف حساب");
+    ReportBand* title = report.AddBand(BandKind::Title, QStringLiteral("RLBand1"), 20);
+    title->AddLabel(QStringLiteral("rlTitle"), QRectF(0, 0, 180, 15), QStringLiteral("تقرير اليومية"));
+    const LaidOutDocument doc = report.Prepare();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FullDisk::forEachKind(dir.filePath(QStringLiteral("out")), [&](FullDisk& disk) {
+        const QString file = disk.put(QStringLiteral("statement.pdf"), "older statement");
+        disk.fill(500);
+        QString error;
+        EXPECT_FALSE(WritePdf(doc, file, &error));
+        EXPECT_TRUE(error.startsWith(file + QStringLiteral(": "))) << error.toStdString();
+        EXPECT_EQ(disk.contents(QStringLiteral("statement.pdf")), QByteArray("older statement"));
+        EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("statement.pdf")});
+        disk.makeRoom();
+        EXPECT_TRUE(WritePdf(doc, file, &error)) << error.toStdString();
+        EXPECT_TRUE(disk.contents(QStringLiteral("statement.pdf")).startsWith("%PDF"));
+    });
 }

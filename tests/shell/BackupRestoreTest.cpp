@@ -19,6 +19,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
+#include "FullDisk.h"
 #include "IniFile.h"
 #include "LinesWithoutTitle.h"
 #include "PostingOptions.h"
@@ -45,7 +46,9 @@
 
 #include <csignal>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -399,7 +402,7 @@ TEST_P(BackupRestoreTest, TruncatedOrDamagedBackupLeavesTheDatabaseUnchanged)
         EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1)) << log.toStdString();
         EXPECT_TRUE(log.endsWith(QStringLiteral("لم يتم تغيير قاعدة البيانات: ") + db->path())) << log.toStdString();
         ASSERT_EQ(prompts->messages().size(), 1u);
-        EXPECT_EQ(prompts->lastText(), RestoreFailed);
+        EXPECT_TRUE(prompts->lastText().startsWith(RestoreFailed + QLatin1Char('\n'))) << prompts->lastText().toStdString();
         EXPECT_TRUE(scratchFiles().isEmpty()) << log.toStdString();
 
         conn->open();
@@ -455,7 +458,7 @@ TEST_P(BackupRestoreTest, FailuresEndInTheRedLogNotInASuccessBox)
     EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1));
     EXPECT_TRUE(fmRestoreDatabase->Memo1->toPlainText().contains(QStringLiteral("Error: ")));
     ASSERT_EQ(prompts->messages().size(), 1u);
-    EXPECT_EQ(prompts->lastText(), RestoreFailed);
+    EXPECT_TRUE(prompts->lastText().startsWith(RestoreFailed + QLatin1Char('\n'))) << prompts->lastText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
 
     // No to the question, once a sound backup has proven whole in the new
@@ -696,7 +699,8 @@ TEST_P(BackupRestoreTest, ARestoreBesideTheLiveFileNeverTakesItsAttachments)
         << fmRestoreDatabase->Memo1->toPlainText().toStdString();
     EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1));
     ASSERT_EQ(prompts->recorded().size(), 1u) << "no question";
-    EXPECT_EQ(prompts->lastText(), RestoreFailed);
+    // The box says why.
+    EXPECT_EQ(prompts->lastText(), RestoreFailed + QLatin1Char('\n') + refusal + inFolder(QStringLiteral("main.gdb")));
     EXPECT_FALSE(QFileInfo::exists(inFolder(QStringLiteral("main.gdb"))));
     EXPECT_EQ(checksum(liveAttachments), before);
 
@@ -816,6 +820,174 @@ TEST_P(BackupRestoreTest, LinesWithoutTheirTitleAreFoundListedAndRemovedOnReques
     EXPECT_EQ(scalar(conn, QStringLiteral("select sum(cast(round(Debit * 100) as bigint)) - "
                                           "sum(cast(round(Credit * 100) as bigint)) from Trans")).toLongLong(),
               0);
+}
+
+// Two restores of one target at once, each made by the test: while the one
+// waits at its question the other runs to its end. Neither takes the
+// other's proven copy: each puts its own in the target's place by a rename
+// (none is left named as kept), the last one's backup is the target, and
+// no copy is left behind.
+TEST_P(BackupRestoreTest, TwoRestoresOfOneTargetLeaveEachOthersProvenCopy)
+{
+    backupTo(inFolder(QStringLiteral("first")));
+    ASSERT_EQ(prompts->lastText(), BackupDone);
+    conn->transaction()->commit();
+    const QStringList first = contents(conn);
+    const int id = dmData->GetNewEntryID();
+    ASSERT_TRUE(dmData->AddTrans(1, id, 1, QStringLiteral("d"), 0, 99.75, QDateTime()));
+    ASSERT_TRUE(dmData->AddTrans(3, id, 1, QStringLiteral("c"), 99.75, 0, QDateTime()));
+    ASSERT_TRUE(dmData->AddTransTitle(id, -1, QStringLiteral("later"), 1, 0, 99.75, QDateTime(), QString()));
+    ASSERT_TRUE(dmData->CheckEntry(id, true));
+    backupTo(inFolder(QStringLiteral("second")));
+    ASSERT_EQ(prompts->lastText(), BackupDone);
+    conn->transaction()->commit();
+    const QStringList second = contents(conn);
+    ASSERT_NE(first, second);
+    detachAll();
+
+    // The other restore runs at this one's question, before it is answered.
+    class Meanwhile : public ScriptedPrompts
+    {
+    public:
+        std::function<void()> Run;
+        bool question(QWidget* Parent, const QString& Caption, const QString& Text) override
+        {
+            if (Run)
+                std::exchange(Run, {})();
+            return ScriptedPrompts::question(Parent, Caption, Text);
+        }
+    };
+    auto* seam = new Meanwhile;
+    std::unique_ptr<Prompts> previous = Prompts::install(std::unique_ptr<Prompts>(seam));
+    seam->answerQuestion(true);
+    seam->answerQuestion(true);
+    TfmRestoreDatabase other;
+    seam->Run = [&] {
+        other.edHost->setText(host());
+        other.edDatabase->setText(db->path());
+        other.edUser->setText(db->userName());
+        other.edPassword->setText(db->password());
+        other.edBackup->setText(inFolder(QStringLiteral("first.bkp")));
+        other.bbRestore->click();
+    };
+    fillRestore(inFolder(QStringLiteral("second.bkp")), db->path());
+    fmRestoreDatabase->bbRestore->click();
+    const std::vector<ScriptedPrompts::Recorded> messages = seam->messages();
+    const bool allUsed = seam->allAnswersUsed();
+    Prompts::install(std::move(previous));
+
+    EXPECT_TRUE(allUsed);
+    ASSERT_EQ(messages.size(), 2u);
+    const QString swap = QStringLiteral("وضع قاعدة البيانات المسترجعة مكان قاعدة البيانات: ") + db->path();
+    const QString kept = QStringLiteral("النسخة المسترجعة السليمة محفوظة");
+    for (QPlainTextEdit* log : {other.Memo1, fmRestoreDatabase->Memo1}) {
+        const QString text = log->toPlainText();
+        EXPECT_TRUE(logLines(log).contains(swap)) << text.toStdString();
+        EXPECT_FALSE(text.contains(kept)) << text.toStdString();
+        EXPECT_FALSE(logIsRed(log)) << text.toStdString();
+    }
+    EXPECT_EQ(messages[0].text, RestoreDone);
+    EXPECT_EQ(messages[1].text, RestoreDone);
+    EXPECT_TRUE(scratchFiles().isEmpty()) << scratchFiles().join(' ').toStdString();
+    conn->open();
+    EXPECT_EQ(contents(conn), second);
+}
+
+// A backup over last week's backup on a full disk: the old backup stays
+// byte for byte, nothing half-written is left beside it, and the failure
+// is the red log, not a success box. Needs a real full disk (the server
+// writes the file): skipped where no tmpfs can be mounted.
+TEST_P(BackupRestoreTest, ABackupOnAFullDiskKeepsTheOlderBackupWhole)
+{
+    FullDisk disk(FullDisk::Kind::Tmpfs, inFolder(QStringLiteral("full")));
+    if (!disk.available())
+        GTEST_SKIP() << disk.why().toStdString();
+    backupTo(disk.path(QStringLiteral("acc")));
+    ASSERT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    QFile file(disk.path(QStringLiteral("acc.bkp")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    ASSERT_GT(old.size(), 0);
+
+    disk.fill();
+    prompts->clear();
+    backupTo(disk.path(QStringLiteral("acc")));
+    EXPECT_TRUE(logIsRed(fmBackupDatabase->Memo1)) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(prompts->messages().empty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    file.close();
+    EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("acc.bkp")});
+
+    disk.makeRoom();
+    backupTo(disk.path(QStringLiteral("acc")));
+    EXPECT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("acc.bkp")});
+}
+
+// A restore over a database on a disk without room for its proof: nothing
+// is started, the database stays as it was, no copy is left, and the box
+// says why. On the embedded engine also a disk that fills while the proof
+// writes: the copy is gone again and the box says why (the Firebird 3 server
+// ends itself when a restore fills its disk, which is why none is started
+// without room). Skipped where no tmpfs can be mounted.
+TEST_P(BackupRestoreTest, ARestoreOnAFullDiskLeavesTheDatabaseAndNoCopyAndSaysWhy)
+{
+    backupTo(inFolder(QStringLiteral("whole")));
+    ASSERT_EQ(prompts->lastText(), BackupDone);
+    const qint64 size = QFileInfo(db->path()).size();
+    ASSERT_GT(size, 0);
+    FullDisk disk(FullDisk::Kind::Tmpfs, inFolder(QStringLiteral("full")), size * 3);
+    if (!disk.available())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString target = disk.path(QStringLiteral("acc.fdb"));
+    fillRestore(inFolder(QStringLiteral("whole.bkp")), target);
+    prompts->clear();
+    prompts->answerQuestion(true);
+    fmRestoreDatabase->bbRestore->click();
+    ASSERT_EQ(prompts->lastText(), RestoreDone) << fmRestoreDatabase->Memo1->toPlainText().toStdString();
+    FbConnection restored;
+    restored.setDatabaseName(connectionText(target));
+    restored.setUserName(db->userName());
+    restored.setPassword(db->password());
+    restored.open();
+    const QStringList before = contents(&restored);
+    restored.close();
+
+    const auto expectRefused = [&](const QString& reason) {
+        const QString log = fmRestoreDatabase->Memo1->toPlainText();
+        EXPECT_TRUE(logIsRed(fmRestoreDatabase->Memo1)) << log.toStdString();
+        EXPECT_TRUE(log.endsWith(QStringLiteral("لم يتم تغيير قاعدة البيانات: ") + target)) << log.toStdString();
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->lastText().startsWith(RestoreFailed + QLatin1Char('\n') + reason))
+            << prompts->lastText().toStdString();
+        EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("acc.fdb")}) << log.toStdString();
+        restored.open();
+        EXPECT_EQ(contents(&restored), before);
+        restored.close();
+    };
+
+    // Room for less than the database: refused before the proof.
+    disk.fill(QFileInfo(target).size() / 2);
+    prompts->clear();
+    fmRestoreDatabase->bbRestore->click();
+    expectRefused(QStringLiteral("لا توجد مساحة كافية لإسترجاع النسخة اﻹحتياطية في المجلد \u2066") + disk.folder());
+    EXPECT_FALSE(fmRestoreDatabase->Memo1->toPlainText().contains(QStringLiteral("التحقق من النسخة")));
+
+    if (!embedded)
+        return;
+    // Room enough, filled while the proof writes its copy.
+    disk.makeRoom();
+    const QMetaObject::Connection filling = QObject::connect(fmRestoreDatabase->Memo1, &QPlainTextEdit::textChanged, [&] {
+        if (fmRestoreDatabase->Memo1->document()->lastBlock().text().startsWith(QStringLiteral("Service attached")))
+            disk.fill();
+    });
+    prompts->clear();
+    fmRestoreDatabase->bbRestore->click();
+    QObject::disconnect(filling);
+    expectRefused(QString());
+    EXPECT_GT(prompts->lastText().size(), RestoreFailed.size() + 10);
 }
 
 // The restore dialog run by a program of its own (this test program, the

@@ -9,6 +9,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
+#include "FullDisk.h"
 #include "IniFile.h"
 #include "PostingOptions.h"
 #include "ScriptedPrompts.h"
@@ -20,6 +21,7 @@
 #include "TfmEditEntities.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
+#include "TfmRestoreDatabase.h"
 #include "ZelkafApplication.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +41,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -996,4 +1000,155 @@ TEST_F(LoginTest, ThePasswordOfTheLoginFormTakesNoMoreThanALoginCanCarry)
     TfmPass* pass = showLogin();
     type(pass->edPassword, typed);
     EXPECT_EQ(pass->edPassword->text(), typed.left(255));
+}
+
+// ------------------------------------------------------------ a full disk
+
+// The settings and the saved credentials on a full disk: the login goes on
+// and says the settings could not be written, both files stay byte for
+// byte, and the next start still knows its database; the connection dialog
+// refuses with the reason and changes neither.
+TEST_F(LoginTest, OnAFullDiskTheSettingsStayWholeAndTheUserIsTold)
+{
+    ASSERT_TRUE(prepare());
+    const QByteArray ini = readBytes(AppPaths::iniFile());
+    const QByteArray credentials = readBytes(AppPaths::connFile());
+    const QString settingsNotSaved = QStringLiteral("تعذر حفظ اﻹعدادات");
+    FullDisk::forEachKind(db->folder() + QStringLiteral("/settings"), [&](FullDisk& disk) {
+        AppPaths::setForTest(disk.folder());
+        ASSERT_TRUE(QFile::copy(db->folder() + QStringLiteral("/zelkaf.ini"), AppPaths::iniFile()));
+        ASSERT_TRUE(QFile::copy(db->folder() + QStringLiteral("/zelkaf.conn"), AppPaths::connFile()));
+        const QStringList files = disk.entries();
+        disk.fill(50);
+        errors.clear();
+
+        // The login writes the user's name and the organisation's title.
+        newBackground();
+        showLogin();
+        typeLogin(Admin, AdminPassword);
+        ASSERT_NE(fmMain, nullptr);
+        EXPECT_EQ(fmMain->UserID, adminID);
+        const Error e = takeError();
+        EXPECT_TRUE(e.shown);
+        EXPECT_EQ(e.title, settingsNotSaved);
+        EXPECT_TRUE(e.detail.contains(AppPaths::iniFile())) << e.detail.toStdString();
+        EXPECT_EQ(errors, (std::vector<std::string>{("login|" + settingsNotSaved).toStdString(),
+                                                    ("main|" + settingsNotSaved).toStdString()}));
+        EXPECT_EQ(readBytes(AppPaths::iniFile()), ini);
+        EXPECT_EQ(disk.entries(), files);
+
+        // The next start knows its database and logs in again.
+        newBackground();
+        showLogin();
+        EXPECT_EQ(fmPass->Database, db->databaseName());
+        EXPECT_EQ(openConnectionDialog(), nullptr);
+
+        // The connection dialog: neither file changes, the reason is told.
+        prompts->clear();
+        QTest::mouseClick(fmPass->laBrowse, Qt::LeftButton);
+        TfmEditEntities* dialog = openConnectionDialog();
+        ASSERT_NE(dialog, nullptr);
+        type(dialog->edDatabase, db->path());
+        type(dialog->edPassword, db->password());
+        QTest::mouseClick(dialog->bbSave, Qt::LeftButton);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->lastText().contains(AppPaths::iniFile())) << prompts->lastText().toStdString();
+        EXPECT_EQ(openConnectionDialog(), dialog) << "the dialog stays open";
+        EXPECT_EQ(readBytes(AppPaths::iniFile()), ini);
+        EXPECT_EQ(readBytes(AppPaths::connFile()), credentials);
+        EXPECT_EQ(disk.entries(), files);
+        QTest::mouseClick(dialog->bbCancel, Qt::LeftButton);
+
+        // With room again, the login writes them.
+        disk.makeRoom();
+        errors.clear();
+        typeLogin(Admin, AdminPassword);
+        EXPECT_FALSE(takeError().shown);
+        expectLoggedIn(Admin, adminID);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(IniFile(AppPaths::iniFile()).readString(QStringLiteral("Settings"), QStringLiteral("Title")),
+                  QStringLiteral("Org"));
+        newBackground();
+        AppPaths::setForTest(db->folder());
+    });
+}
+
+// ------------------------------------------- another copy of the program
+
+// The embedded database held by another copy of the program (a process of
+// its own, the entry below): the login and the restore say so in Arabic,
+// the engine's text following as the detail, instead of the engine's words
+// alone, which read like a wrong password.
+TEST_F(LoginTest, ADatabaseOpenInAnotherCopyOfTheProgramIsSaidSo)
+{
+    ASSERT_TRUE(prepare());
+    {
+        IniFile settings(AppPaths::iniFile());
+        settings.setValue(QStringLiteral("Settings"), QStringLiteral("embedded"), 1);
+        ASSERT_TRUE(settings.save());
+    }
+    conn->close();
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZELKAF_HOLD_DATABASE"), db->databaseName());
+    env.insert(QStringLiteral("ZELKAF_HOLD_USER"), db->userName());
+    env.insert(QStringLiteral("ZELKAF_HOLD_PASSWORD"), db->password());
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=AnotherCopyOfTheProgram.DISABLED_HoldsTheDatabase")});
+    ASSERT_TRUE(other.waitForStarted());
+    QByteArray said;
+    while (!said.contains("HELD") && other.waitForReadyRead(30000))
+        said += other.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("HELD")) << said.toStdString();
+
+    const QString held = QStringLiteral(
+        "قاعدة البيانات مفتوحة في نسخة أخرى من البرنامج على هذا الجهاز، أغلق تلك النسخة ثم أعد المحاولة\n");
+    newBackground();
+    showLogin();
+    typeLogin(Admin, AdminPassword);
+    const Error e = takeError();
+    EXPECT_TRUE(e.shown);
+    EXPECT_EQ(e.title, FailureTitle + Admin);
+    EXPECT_TRUE(e.detail.startsWith(held)) << e.detail.toStdString();
+    EXPECT_TRUE(e.detail.contains(QStringLiteral("Database already opened"))) << e.detail.toStdString();
+    expectNotLoggedIn();
+
+    // The restore over it from the login form: said so in its red log.
+    prompts->clear();
+    TfmRestoreDatabase restore;
+    restore.edDatabase->setText(db->path());
+    restore.edUser->setText(db->userName());
+    restore.edPassword->setText(db->password());
+    restore.edBackup->setText(db->folder() + QStringLiteral("/none.bkp"));
+    restore.bbRestore->click();
+    const QString log = restore.Memo1->toPlainText();
+    EXPECT_TRUE(log.startsWith(held)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Database already opened"))) << log.toStdString();
+    EXPECT_EQ(restore.Memo1->palette().color(QPalette::Text), QColor(Qt::red));
+
+    // Once the other copy has ended, the login goes on.
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30000));
+    typeLogin(Admin, AdminPassword);
+    EXPECT_FALSE(takeError().shown);
+    expectLoggedIn(Admin, adminID);
+}
+
+// Another copy of the program with the database given by the test above
+// open until its standard input ends.
+TEST(AnotherCopyOfTheProgram, DISABLED_HoldsTheDatabase)
+{
+    FbConnection held;
+    held.setDatabaseName(qEnvironmentVariable("ZELKAF_HOLD_DATABASE"));
+    held.setUserName(qEnvironmentVariable("ZELKAF_HOLD_USER"));
+    held.setPassword(qEnvironmentVariable("ZELKAF_HOLD_PASSWORD"));
+    held.open();
+    std::printf("HELD\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    held.close();
 }

@@ -7,6 +7,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "FormatOptions.h"
+#include "FullDisk.h"
 #include "ParamList.h"
 #include "Formatting.h"
 #include "ScriptedPrompts.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -631,6 +633,34 @@ TEST_F(TfmConfigTest, MissingCurrencyTextsOrAFailingUpdateSaveNothing)
     configRow(&rows);
     EXPECT_EQ(rows, 0);
     EXPECT_FALSE(iniText().contains(QStringLiteral("PrinterPort")));
+}
+
+// The settings file on a full disk: the save reports the failure with its
+// reason, the window stays open, and the file stays byte for byte.
+TEST_F(TfmConfigTest, OnAFullDiskTheSettingsFileStaysWholeAndTheSaveSaysWhy)
+{
+    setConfigRow(QStringLiteral("PurchaseAccountID=-1,TaxAccountID=-1"));
+    FullDisk::forEachKind(db->folder() + QStringLiteral("/program"), [&](FullDisk& disk) {
+        AppPaths::setForTest(disk.folder());
+        writeIni(QByteArray("[Settings]\nDatabase=") + db->databaseName().toUtf8() + "\nshowautotrans=1\n");
+        const QString before = iniText();
+        ASSERT_TRUE(w->LoadConfig()) << w->LastError.toStdString();
+        showWindow(w.get());
+        w->PageControl1->setCurrentWidget(w->tsStock);
+        typeText(w->edPrinterPort, QStringLiteral("COM 3"));
+        disk.fill(20);
+        prompts->clear();
+        QTest::mouseClick(w->bbSave, Qt::LeftButton);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->lastText().startsWith(SaveErrorText)) << prompts->lastText().toStdString();
+        EXPECT_TRUE(prompts->lastText().contains(AppPaths::iniFile())) << prompts->lastText().toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(iniText(), before);
+        EXPECT_EQ(disk.entries(), QStringList{QFileInfo(AppPaths::iniFile()).fileName()});
+        disk.makeRoom();
+        w->hide();
+    });
+    AppPaths::setForTest(db->folder());
 }
 
 TEST_F(TfmConfigTest, ATaxRateThatIsNotANumberOrAnUnknownAccountCodeIsNamedAndNothingIsSaved)

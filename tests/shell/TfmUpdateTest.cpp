@@ -9,6 +9,8 @@
 #include "TfmAbout.h"
 #include "TfmMain.h"
 #include "THTTPDownload.h"
+
+#include "FullDisk.h"
 #include "TfmErrorDlg.h"
 #include "UpdateServer.h"
 #include "UsageReport.h"
@@ -516,6 +518,33 @@ TEST_F(TfmUpdateTest, ArchiveThatIsNotTheManifestsIsDeletedAndNothingStarts)
         EXPECT_TRUE(fmUpdate->bbDownload->isEnabled()) << c.name;
         EXPECT_EQ(requestsFor(ArchivePath), archiveRequests) << "every click starts a new download";
     }
+}
+
+// A release downloaded onto a full disk: an older archive of that name stays
+// as it was, nothing partial is left beside the program, nothing starts,
+// and the error dialog says why.
+TEST_F(TfmUpdateTest, ADownloadOnAFullDiskKeepsTheOlderArchiveAndSaysWhy)
+{
+    serveRelease(50000);
+    offer();
+    FullDisk::forEachKind(dir.filePath(QStringLiteral("program")), [&](FullDisk& disk) {
+        AppPaths::setForTest(disk.folder());
+        writeFile(AppPaths::iniFile(), "[Settings]\nclientid=UPD-1\n");
+        disk.put(QStringLiteral("Zelkaf-Linux64-4.zip"), "older archive");
+        const QStringList files = disk.entries();
+        disk.fill(1000);
+        download();
+        EXPECT_EQ(terminated, 0);
+        ASSERT_TRUE(errorShown());
+        EXPECT_EQ(errorTitle(), DownloadErrorTitle);
+        EXPECT_TRUE(errorDetail().contains(disk.folder())) << errorDetail().toStdString();
+        closeError();
+        EXPECT_EQ(disk.contents(QStringLiteral("Zelkaf-Linux64-4.zip")), QByteArray("older archive"));
+        EXPECT_EQ(disk.entries(), files);
+        EXPECT_TRUE(fmUpdate->bbDownload->isEnabled());
+        disk.makeRoom();
+    });
+    AppPaths::setForTest(dir.path());
 }
 
 // A redirect to another host is not followed, neither for the version file

@@ -32,6 +32,15 @@ using namespace StockAction;
 
 class BatchInsertTest : public BatchFixture
 {
+public:
+    // Run on both engines.
+    void untouchedReturns();
+};
+
+class BatchInsertServerTest : public BatchInsertTest
+{
+protected:
+    TestDatabase::Mode mode() const override { return TestDatabase::Mode::Server; }
 };
 
 const QString Title = QStringLiteral("فاتورة آذار");
@@ -333,6 +342,122 @@ TEST_F(BatchInsertTest, AnUntouchedReturnTakesBackWhatItsSalePosted)
     EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("3.93"));
 }
 
+// Whatever the counts, the rows, the rate and the order the codes are
+// scanned in, the return of the goods of a sale, rows untouched, gives back
+// to the cent what the sale took: the return's tax is the sale's, worked out
+// on the same base and rounded once on the bill, and shared out over its
+// rows. A unit's tax rounded on its own and multiplied by the count gave back
+// 25.35 for 3 × 7.25 sold for 25.34 at 16.5 %, and 110 for 1,000 × 0.10 sold
+// for 114 at 14 %.
+void BatchInsertTest::untouchedReturns()
+{
+    const QStringList codes{QStringLiteral("P-010"), QStringLiteral("P-725"), QStringLiteral("P-1575"),
+                            QStringLiteral("P-999")};
+    const double prices[] = {0.10, 7.25, 15.75, 9.99};
+    for (int p = 0; p < codes.size(); ++p)
+        ASSERT_TRUE(dmStock->AddItem(codes[p], codes[p], QStringLiteral("حبة"), QString(), 0, prices[p] / 2,
+                                     prices[p], false, 0))
+            << dmStock->LastError.toStdString();
+    // A bill: which item, how many.
+    using Bill = QList<QPair<int, int>>;
+    QList<Bill> bills;
+    for (int p = 0; p < codes.size(); ++p)
+        for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 1000})
+            bills.append(Bill{{p, n}});
+    bills.append(Bill{{0, 1}, {1, 1}, {2, 1}, {3, 1}});
+    bills.append(Bill{{1, 1}, {3, 1}});
+    bills.append(Bill{{2, 1}, {3, 1}});
+    bills.append(Bill{{0, 1000}, {1, 3}, {2, 7}, {3, 2}});
+    bills.append(Bill{{1, 3}, {2, 5}, {3, 9}});
+    auto fill = [this, &codes](int Kind, Bill Rows) {
+        chooseKind(Kind);
+        for (const auto& [p, n] : Rows) {
+            addCode(codes[p]);
+            if (n != 1)
+                editCell(dlg->StringGrid1->rowCount() - 1, TfmBatchInsert::ColCount, QString::number(n));
+        }
+    };
+    const auto units = [](double Amount) { return Money::StoredUnits(Amount, 2); };
+    for (const float rate : {0.f, 14.f, 16.f, 16.5f}) {
+        settings(true, rate);
+        start();
+        for (const Bill& bill : bills) {
+            QString name = QStringLiteral("%1 %:").arg(rate);
+            for (const auto& [p, n] : bill)
+                name += QStringLiteral(" %1 × %2").arg(n).arg(prices[p]);
+            SCOPED_TRACE(name.toStdString());
+            fill(Sale, bill);
+            const qint64 net = units(dlg->NetAmount), tax = units(dlg->TaxAmount);
+            const qint64 gross = units(dlg->CounterpartAmount);
+            ASSERT_EQ(net + tax, gross);
+            // The return scanned in the other order.
+            Bill back = bill;
+            std::reverse(back.begin(), back.end());
+            fill(Return, back);
+            EXPECT_EQ(dlg->edTotal->text(), Money::ShortUnits(gross, 2));
+            EXPECT_EQ(units(dlg->TaxAmount), tax);
+            EXPECT_EQ(units(dlg->CounterpartAmount), net);
+        }
+    }
+
+    // Recorded: the customer, the sales and the tax accounts back to the
+    // cent, 3 × 7.25 at 16.5 % and several rows at 14 % scanned back in the
+    // other order.
+    record(Supply, StockState::Applied, {{PieceID, 10, 15}});
+    for (const auto& [p, n] : Bill{{0, 1000}, {1, 3}, {2, 7}, {3, 2}})
+        record(Supply, StockState::Applied,
+               {{committed(QStringLiteral("select su.UnitID from SubUnits su join Items i on i.ItemID = su.ItemID "
+                                          "where i.ItemCode = :C"),
+                           {{QStringLiteral("C"), codes[p]}})
+                     .value(0)
+                     .toInt(),
+                 double(n), 1}});
+    const auto balances = [this] {
+        return committed("select AccountID, sum(cast(round(Debit * 100) as bigint) - cast(round(Credit * 100) as bigint)) "
+                         "from Trans group by AccountID having sum(cast(round(Debit * 100) as bigint) - "
+                         "cast(round(Credit * 100) as bigint)) <> 0 order by AccountID");
+    };
+    const struct {
+        float rate;
+        Bill bill;
+        QStringList sold;
+    } recorded[] = {
+        {16.5f, Bill{{1, 3}}, {QStringLiteral("3|2534"), QStringLiteral("5|-2175"), QStringLiteral("6|-359")}},
+        {14.f, Bill{{0, 1000}, {1, 3}, {2, 7}, {3, 2}},
+         {QStringLiteral("3|28726"), QStringLiteral("5|-25198"), QStringLiteral("6|-3528")}},
+    };
+    for (const auto& r : recorded) {
+        SCOPED_TRACE(r.rate);
+        settings(true, r.rate);
+        const QStringList before = balances();
+        for (const int kind : {Sale, Return}) {
+            start();
+            Bill rows = r.bill;
+            if (kind == Return)
+                std::reverse(rows.begin(), rows.end());
+            fill(kind, rows);
+            pickAccount(CustomerID);
+            typeText(dlg->edTitle, Title);
+            confirm();
+            ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
+            if (kind == Sale) {
+                EXPECT_EQ(balances(), r.sold);
+            }
+        }
+        EXPECT_EQ(balances(), before);
+    }
+}
+
+TEST_F(BatchInsertTest, AnUntouchedReturnOfAnyCountAndRowsGivesBackWhatItsSaleTook)
+{
+    untouchedReturns();
+}
+
+TEST_F(BatchInsertServerTest, AnUntouchedReturnOfAnyCountAndRowsGivesBackWhatItsSaleTook)
+{
+    untouchedReturns();
+}
+
 TEST_F(BatchInsertTest, TheTaxContainedInTheLargestAmountIsExactToTheCent)
 {
     // 70,368,744,177,663.99 at 20 % holds 11,728,124,029,610.665 of tax:
@@ -384,8 +509,10 @@ TEST_F(BatchInsertTest, ARowsTotalIsItsPriceTimesItsCountToTheCent)
     addCode(QStringLiteral("A-1"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.price);
-        editCell(0, TfmBatchInsert::ColPrice, QString::fromLatin1(c.price));
+        // The count first: the new price at the old count would pass the
+        // largest amount, and be refused.
         editCell(0, TfmBatchInsert::ColCount, QString::fromLatin1(c.count));
+        editCell(0, TfmBatchInsert::ColPrice, QString::fromLatin1(c.price));
         EXPECT_EQ(cell(0, TfmBatchInsert::ColTotal), QString::fromLatin1(c.total));
         EXPECT_EQ(dlg->edTotal->text(), QString::fromLatin1(c.total));
     }
@@ -433,10 +560,13 @@ TEST_F(BatchInsertTest, TheGridFollowsItsUnitsPricesAndTheAmountBox)
     EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("4"));
     EXPECT_EQ(dlg->laStaticTotal->text(), QStringLiteral("4.56"));
 
-    // A negative quantity gives "Error" and the amount box follows.
+    // A negative quantity is refused: the row keeps its count and the amount
+    // box its figure.
     editCell(0, TfmBatchInsert::ColCount, QStringLiteral("-3"));
-    EXPECT_EQ(cell(0, TfmBatchInsert::ColTotal), QStringLiteral("Error"));
-    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("Error"));
+    EXPECT_EQ(cell(0, TfmBatchInsert::ColCount), QStringLiteral("2"));
+    EXPECT_EQ(cell(0, TfmBatchInsert::ColTotal), QStringLiteral("4"));
+    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("4"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لا بد أن يكون السعر والعدد والسعر الكلي صفراً أو أكثر"));
     // Delete takes the row away.
     dlg->StringGrid1->setCurrentCell(0, TfmBatchInsert::ColName);
     QTest::keyClick(dlg->StringGrid1, Qt::Key_Delete);
@@ -521,12 +651,6 @@ TEST_F(BatchInsertTest, ChecksRefuseInTheirOrderAndWriteNothing)
              t->chooseStore(t->dlg->cbToStock, MainStore);
          }, TfmBatchInsert::SameTargetText},
         {"no account", [base](BatchInsertTest* t) { base(t, Sale); }, TfmBatchInsert::NoAccountText},
-        {"negative quantity", [base](BatchInsertTest* t) {
-             base(t, Supply);
-             t->pickAccount(SupplierID);
-             t->editCell(0, TfmBatchInsert::ColCount, QStringLiteral("-2"));
-             typeText(t->dlg->edTotal, QStringLiteral("3"));
-         }, TfmBatchInsert::BadRowText.arg(1)},
         {"no goods: a count of 0", [base](BatchInsertTest* t) {
              base(t, Withdrawal);
              t->pickAccount(CustomerID);

@@ -7,6 +7,8 @@
 #include "DatePickerInput.h"
 #include "RightCheck.h"
 #include "StockItemChecks.h"
+#include "Money.h"
+#include "SaleAmounts.h"
 #include "TfmAddStockItem.h"
 #include "TfmEditItems.h"
 #include "UserInput.h"
@@ -435,4 +437,37 @@ TEST_F(EditItemsTest, SearchFindsTheExactCodeOrAPartOfTheNameOrInformation)
     // An empty list leaves the edit box empty and closed to typing.
     EXPECT_TRUE(fmEditItems->edItemCode->text().isEmpty());
     EXPECT_FALSE(fmEditItems->edItemCode->isEnabled());
+}
+
+// A sales price of the largest amount is one no sale can take with its tax:
+// refused as it is typed, naming the bound; below it with its tax it is kept
+// to the cent.
+TEST_F(EditItemsTest, ASalesPriceThatWithItsTaxPassesTheLargestAmountIsRefused)
+{
+    fmMain->TaxRate = 16;
+    for (const auto& [sales, kept] : {std::pair{"70368744177663.99", false}, std::pair{"60000000000000.01", true}}) {
+        SCOPED_TRACE(sales);
+        auto* d = new TfmAddStockItem();
+        d->Prepare(true);
+        d->show();
+        typeText(d->edItemCode, QString::fromLatin1(sales));
+        typeText(d->edItemName, QStringLiteral("Gold"));
+        typeText(d->edUnitPrice, QStringLiteral("1"));
+        typeText(d->edSalesPrice, QString::fromLatin1(sales));
+        d->bbAdd->click();
+        if (kept) {
+            EXPECT_EQ(committed(QStringLiteral("select %1 from SubUnits u join Items i on i.ItemID = u.ItemID "
+                                               "where i.ItemCode = :C")
+                                    .arg(Money::StoredUnitsSql(QStringLiteral("u.SalesPrice"), 2)),
+                                {{QStringLiteral("C"), QString::fromLatin1(sales)}}),
+                      QStringList{QStringLiteral("6000000000000001")})
+                << prompts->lastText().toStdString();
+        } else {
+            EXPECT_EQ(prompts->lastText(), QStringLiteral("سعر البيع: ") + SaleAmounts::LimitText());
+            EXPECT_TRUE(prompts->lastText().contains(QStringLiteral("70,368,744,177,664.00")));
+            EXPECT_TRUE(d->isVisible());
+            delete d;
+        }
+    }
+    EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("1")}));
 }

@@ -29,6 +29,18 @@ QString textOf(const rpt::LaidOutDocument& Doc, const char* Item)
     return items.isEmpty() ? QStringLiteral("<absent>") : items.first().String;
 }
 
+// Where a one-line text's print begins on the left, as it stands in its
+// item (shrunk texts stand centred).
+double printedLeft(const rpt::Primitive& P)
+{
+    const double width = rpt::TextWidthMm(P.String, P.Font);
+    if (P.Alignment & Qt::AlignHCenter)
+        return P.RectMm.center().x() - width / 2;
+    if (P.Alignment & Qt::AlignLeft)
+        return P.RectMm.left();
+    return P.RectMm.right() - width;
+}
+
 bool shown(const rpt::LaidOutDocument& Doc, const char* Item)
 {
     return !Doc.ItemsNamed(QString::fromLatin1(Item)).isEmpty();
@@ -140,6 +152,77 @@ TEST_F(ReceiptTest, TheLargestAmountPrintsWholeAndApartOnTheReceipt)
     EXPECT_TRUE(printsWholeAndApart(*previewed[0]));
     for (const char* column : {"Price", "Total"})
         EXPECT_GE(previewed[0]->ItemsNamed(QLatin1String(column)).value(0).Font.pointSizeF(), 5.5) << column;
+}
+
+// Names of every length the point of sale may hand over, and two that differ
+// only at their end: each prints whole on its own line across the roll,
+// above its price, count and total, in its size (8 points shorter than 31
+// bytes as stored, 7 beyond), and no text touches another; the largest price
+// stands whole beside them.
+TEST_F(ReceiptTest, EveryNamePrintsWholeAcrossTheRollAboveItsFigures)
+{
+    const QString small = QStringLiteral("زيت زيتون بكر ممتاز عبوة صغيرة");
+    const QString large = QStringLiteral("زيت زيتون بكر ممتاز عبوة كبيرة");
+    const QStringList names{QStringLiteral("جبنة بيضاء"), QStringLiteral("شاي أخضر ممتاز"),
+                            QStringLiteral("عصير تفاح طبيعي مركز"), small, large,
+                            QStringLiteral("مجموعة أدوات مطبخ من الفولاذ المقاوم للصدأ مع حامل خشبي أنيق")};
+    EXPECT_EQ((QList<qsizetype>{names[0].size(), names[1].size(), names[2].size(), small.size(), names[5].size()}),
+              (QList<qsizetype>{10, 14, 20, 30, 60}));
+    const double largest = 70368744177663.99;
+    TfmReceipt receipt;
+    SetupReceipt(receipt, 17, largest, 0, 0, largest, largest);
+    for (const QString& name : names)
+        AddReceiptItem(receipt, name, 1234.5, 2, 2469);
+    AddReceiptItem(receipt, small, largest, 1, largest);
+    ShowReceipt(receipt, false, true);
+    ASSERT_EQ(previewed.size(), 1u);
+    const rpt::LaidOutDocument& doc = *previewed[0];
+    EXPECT_EQ(doc.PageCount(), 1);
+    EXPECT_TRUE(printsWholeAndApart(doc));
+
+    const QList<rpt::Primitive> printedNames = doc.ItemsNamed(QStringLiteral("ItemName"));
+    const QList<rpt::Primitive> prices = doc.ItemsNamed(QStringLiteral("Price"));
+    ASSERT_EQ(printedNames.size(), names.size() + 1);
+    ASSERT_EQ(prices.size(), printedNames.size());
+    double wrapped = 0;
+    for (qsizetype i = 0; i < printedNames.size(); ++i) {
+        const rpt::Primitive& n = printedNames[i];
+        const QString name = i < names.size() ? names[i] : small;
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(n.String, name);
+        EXPECT_EQ(n.Font.pointSizeF(), name.toUtf8().size() < 31 ? 8 : 7);
+        // Across the roll, as high as its lines need, above its figures.
+        EXPECT_DOUBLE_EQ(n.RectMm.width(), 74);
+        const double needed = rpt::TextHeightMm(n.String, n.Font, n.RectMm.width());
+        const double oneLine = rpt::TextHeightMm(n.String, n.Font, 1e6);
+        EXPECT_TRUE(needed <= oneLine + 1e-6 || needed <= n.RectMm.height() + 1e-6);
+        EXPECT_LE(n.RectMm.bottom(), prices[i].RectMm.top() + 1e-6);
+        EXPECT_EQ(n.Record, prices[i].Record);
+        if (needed > oneLine + 1e-6)
+            wrapped += n.RectMm.height() - 3.5;
+    }
+    EXPECT_EQ(prices.back().String, QStringLiteral("70,368,744,177,663.99"));
+    // The figures of a line read apart, the largest price from its count too.
+    const QList<rpt::Primitive> counts = doc.ItemsNamed(QStringLiteral("Count"));
+    const QList<rpt::Primitive> totals = doc.ItemsNamed(QStringLiteral("Total"));
+    ASSERT_EQ(counts.size(), prices.size());
+    ASSERT_EQ(totals.size(), prices.size());
+    for (qsizetype i = 0; i < prices.size(); ++i) {
+        EXPECT_GE(printedLeft(prices[i]) - counts[i].RectMm.right(), 1.5) << prices[i].String.toStdString();
+        EXPECT_GE(printedLeft(counts[i]) - totals[i].RectMm.right(), 1.5) << counts[i].String.toStdString();
+    }
+    // 8 mm a line on a 90 mm base, and a name's lines beyond its first.
+    EXPECT_NEAR(doc.Page.PageSizeMm().height(), 90 + 8 * printedNames.size() + wrapped, 1e-6);
+
+    // The captions over the figures read as three words, a word's blank and
+    // more apart.
+    const QStringList captions{QStringLiteral("lbPrice"), QStringLiteral("lbCount"), QStringLiteral("lbTotal")};
+    for (qsizetype i = 0; i + 1 < captions.size(); ++i) {
+        const rpt::Primitive right = doc.ItemsNamed(captions[i]).value(0);
+        const rpt::Primitive left = doc.ItemsNamed(captions[i + 1]).value(0);
+        const double rightStart = right.RectMm.right() - rpt::TextWidthMm(right.String, right.Font);
+        EXPECT_GE(rightStart - left.RectMm.right(), 2.0) << captions[i].toStdString();
+    }
 }
 
 TEST_F(ReceiptTest, APreliminaryBillWithoutTaxShowsNoNumberNoTaxAndAWholeCount)

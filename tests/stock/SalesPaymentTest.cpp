@@ -9,6 +9,8 @@
 #include "ReportPreview.h"
 #include "ReportRenderer.h"
 #include "RightCheck.h"
+#include "Money.h"
+#include "SaleAmounts.h"
 #include "TfmSales.h"
 #include "UserInput.h"
 
@@ -44,6 +46,9 @@ protected:
     void SetUp() override
     {
         StockFixture::SetUp();
+        // Skipped (no server configured) or failed: there is no main window.
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The keeper works the till too.
         committed("update Roles set Functions = 'stk,acc,sal' where RoleName = 'keepers'");
         login(ClerkID, QStringLiteral("Keeper"));
@@ -143,9 +148,18 @@ protected:
     }
     QString errorShown() const { return fmErrorDlg->isVisible() ? fmErrorDlg->meDetail->toPlainText() : QString(); }
 
+    // Run on both engines.
+    void largestPrices();
+
     std::vector<QPointer<TfmSales>> screens;
     std::vector<std::shared_ptr<const rpt::LaidOutDocument>> previewed;
     std::vector<std::shared_ptr<const rpt::LaidOutDocument>> printed;
+};
+
+class SalesPaymentServerTest : public SalesPaymentTest
+{
+protected:
+    TestDatabase::Mode mode() const override { return TestDatabase::Mode::Server; }
 };
 
 TEST_F(SalesPaymentTest, ABillTypedAtTheKeyboardIsStoredWithItsEntryAndItsReceiptPrinted)
@@ -507,6 +521,28 @@ TEST_F(SalesPaymentTest, OnlyPaidSaleBillsCanBeRecalled)
     EXPECT_EQ(prompts->lastText(), QStringLiteral("هذه الفاتورة ليست فاتورة مبيعات"));
 }
 
+// F8 on a return screen recalls the sale as on any screen: the screen
+// leaves return mode and the bill is paid again as a sale.
+TEST_F(SalesPaymentTest, ABillRecalledOnAReturnScreenIsASaleAgain)
+{
+    const int oldBill = billOf(payFiveBoxes());
+    TfmSales* s = open(true);
+    key(s, Qt::Key_F8, QString::number(oldBill));
+    ASSERT_TRUE(s->PreviousBill);
+    EXPECT_FALSE(s->ReturnMode);
+    EXPECT_TRUE(s->laWithdraw->isHidden());
+    ASSERT_EQ(s->RowCount(), 2);
+    EXPECT_EQ(s->Required, 94.5);
+    prompts->answerQuestion(true);
+    key(s, Qt::Key_F2, QStringLiteral("94.5"));
+    ASSERT_EQ(errorShown(), QString());
+    const int id = committed("select max(BatchID) from StockBatches").value(0).toInt();
+    EXPECT_EQ(batch(id).section(QLatin1Char('|'), 0, 6), QStringLiteral("مبيعات مباشرة|2|1|1|100|90|4.5"));
+    EXPECT_GT(billOf(id), oldBill);
+    EXPECT_EQ(committed(QStringLiteral("select count(*) from StockBatches where ActionID = 3")),
+              QStringList{QStringLiteral("0")});
+}
+
 TEST_F(SalesPaymentTest, AUserWithoutTheSalesRightIsRefusedInEveryWriter)
 {
     const int old = payFiveBoxes();
@@ -600,4 +636,94 @@ TEST_F(SalesPaymentTest, ARefusedSaleKeepsTheBillNumberResetWithTheNumberItDrew)
     ASSERT_EQ(errorShown(), QString());
     EXPECT_EQ(billOf(s->BatchID), 2);
     EXPECT_EQ(committed("select count(*) from StockBatches where BillID = 1"), QStringList{QStringLiteral("1")});
+}
+
+// Every price holds every cent up to the largest amount, on the screen and
+// in what is stored, and its untouched return gives all of it back. A line
+// that would take the bill with its tax to the largest amount is refused as
+// it is scanned, counted or discounted, naming the bound, and the bill
+// stays as it was: no figure ever shows "Error".
+void SalesPaymentTest::largestPrices()
+{
+    int unit = 0;
+    for (const auto& [code, price] : {std::pair{"BIG", 61726968576898.24}, std::pair{"TOP", 70368744177663.99}}) {
+        ASSERT_TRUE(dmStock->AddItem(QString::fromLatin1(code), QString::fromLatin1(code), QStringLiteral("حبة"),
+                                     QString(), 0, 1, price, false, 0));
+        unit = committed(QStringLiteral("select max(UnitID) from SubUnits")).value(0).toInt();
+        record(StockAction::Supply, StockState::Applied, {{unit, 5, 5}});
+    }
+    const QString limit = SaleAmounts::LimitText();
+    ASSERT_TRUE(limit.contains(QStringLiteral("70,368,744,177,664.00"))) << limit.toStdString();
+    TfmSales* s = open();
+    const auto refused = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        EXPECT_EQ(prompts->lastText(), limit);
+        prompts->clear();
+        for (QLabel* l : {s->laTotal, s->laRealTotal})
+            EXPECT_NE(l->text(), QStringLiteral("Error"));
+    };
+
+    // The largest price and 5 % on top of it: no line.
+    type(s, QStringLiteral("TOP"));
+    refused("scanned");
+    EXPECT_EQ(s->RowCount(), 1);
+
+    // 61,726,968,576,898.24 and its 3,086,348,428,844.91 of tax.
+    type(s, QStringLiteral("BIG"));
+    ASSERT_EQ(s->RowCount(), 2) << prompts->lastText().toStdString();
+    EXPECT_EQ(s->Cell(1, TfmSales::ColPrice), QStringLiteral("61726968576898.24"));
+    EXPECT_EQ(s->Cell(1, TfmSales::ColTotal), QStringLiteral("61726968576898.24"));
+    EXPECT_EQ(s->laRealTotal->text(), QStringLiteral("61,726,968,576,898.24"));
+    EXPECT_EQ(s->laTotal->text(), QStringLiteral("64,813,317,005,743.15"));
+    // Two of them, or the other one beside it, or a discount below zero:
+    // refused, and the bill stays.
+    key(s, Qt::Key_Right);
+    refused("counted up");
+    key(s, Qt::Key_F3, QStringLiteral("2"));
+    refused("counted");
+    type(s, QStringLiteral("TOP"));
+    refused("another line");
+    key(s, Qt::Key_F6, QStringLiteral("-20"));
+    refused("discounted");
+    EXPECT_EQ(s->RowCount(), 2);
+    EXPECT_EQ(s->Cell(1, TfmSales::ColCount), QStringLiteral("1"));
+    EXPECT_EQ(s->laTotal->text(), QStringLiteral("64,813,317,005,743.15"));
+
+    // Paid, and taken back untouched on a return screen: every cent.
+    const auto balances = [this] {
+        return committed(QStringLiteral("select AccountID, sum(%1) - sum(%2) from Trans group by AccountID "
+                                        "having sum(%1) - sum(%2) <> 0 order by AccountID")
+                             .arg(Money::StoredUnitsSql(QStringLiteral("Debit"), 2),
+                                  Money::StoredUnitsSql(QStringLiteral("Credit"), 2)));
+    };
+    const QStringList before = balances();
+    key(s, Qt::Key_F2, QStringLiteral("64813317005743.15"));
+    ASSERT_EQ(errorShown(), QString());
+    EXPECT_EQ(committed(QStringLiteral("select %1, %2, %3 from StockBatches where BatchID = %4")
+                            .arg(Money::StoredUnitsSql(QStringLiteral("TotalCost"), 2),
+                                 Money::StoredUnitsSql(QStringLiteral("Payed"), 2),
+                                 Money::StoredUnitsSql(QStringLiteral("Tax"), 2))
+                            .arg(s->BatchID)),
+              QStringList{QStringLiteral("6172696857689824|6172696857689824|308634842884491")});
+    EXPECT_EQ(committed(QStringLiteral("select %1 from StockTrans where BatchID = %2")
+                            .arg(Money::StoredUnitsSql(QStringLiteral("ItemsTotal"), 2))
+                            .arg(s->BatchID)),
+              QStringList{QStringLiteral("6172696857689824")});
+    EXPECT_NE(balances(), before);
+    TfmSales* back = open(true);
+    type(back, QStringLiteral("BIG"));
+    EXPECT_EQ(back->laTotal->text(), QStringLiteral("64,813,317,005,743.15"));
+    key(back, Qt::Key_F2, QStringLiteral("64813317005743.15"));
+    ASSERT_EQ(errorShown(), QString());
+    EXPECT_EQ(balances(), before);
+}
+
+TEST_F(SalesPaymentTest, EveryCentOfTheLargestPricesIsKeptAndABillPastTheLargestAmountIsRefusedWhenTyped)
+{
+    largestPrices();
+}
+
+TEST_F(SalesPaymentServerTest, EveryCentOfTheLargestPricesIsKeptAndABillPastTheLargestAmountIsRefusedWhenTyped)
+{
+    largestPrices();
 }

@@ -190,17 +190,24 @@ TEST_F(TfmSalesTest, UnitsCycleByDoubleClickAndTheSameNumberThenAddsTheFirstUnit
     EXPECT_EQ(s->Cell(2, TfmSales::ColUnitName), QStringLiteral("حبة"));
 
     // A count typed into its cell recalculates the line; text that is no
-    // number shows "Error" and a message naming the field.
+    // number is refused with a message naming the field, and the line keeps
+    // the count it had.
     s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("3"));
     EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("6"));
     // Written the Arabic way, digits and decimal point, it reads the same.
     s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("١٫٥"));
     EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("3"));
+    const QString due = s->laTotal->text();
     s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("x"));
-    EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("Error"));
+    EXPECT_EQ(s->Cell(2, TfmSales::ColCount), QStringLiteral("١٫٥"));
+    EXPECT_EQ(s->Cell(2, TfmSales::ColTotal), QStringLiteral("3"));
     EXPECT_FALSE(fmErrorDlg->isVisible());
     EXPECT_EQ(prompts->lastText(), QStringLiteral("القيمة المدخلة في خانة \"العدد\" ليست رقماً: \u2066x\u2069، اكتب رقماً بلا فواصل مثل 1250.50"));
-    EXPECT_EQ(s->laTotal->text(), QStringLiteral("Error"));
+    EXPECT_EQ(s->laTotal->text(), due);
+    // Nor is a count below zero taken.
+    s->StringGrid1->item(1, TfmSales::ColCount)->setText(QStringLiteral("-2"));
+    EXPECT_EQ(s->Cell(2, TfmSales::ColCount), QStringLiteral("١٫٥"));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("لا بد أن يكون العدد صفراً أو أكثر"));
 }
 
 TEST_F(TfmSalesTest, OtherScreensReturnScreensClearingAndTheTimer)
@@ -267,4 +274,35 @@ TEST_F(TfmSalesTest, AUserWithoutAGroupThatMayPostCannotKeepAScreen)
     s->Init(false);
     s->show();
     QTRY_VERIFY(guard.isNull());
+}
+
+// The hints of Right and Left read with their keys: each arrow stands
+// closer to its own hint than to the hint beside it, so that "->" (Right)
+// reads with "زيادة عدد" and "<-" (Left) with "تقليل عدد"; spaced evenly,
+// "<-" stood as near to "زيادة عدد" as its own key did.
+TEST_F(TfmSalesTest, TheArrowHintsReadWithTheirKeys)
+{
+    TfmSales* s = open();
+    QList<QLabel*> hints;
+    for (QLabel* l : s->findChildren<QLabel*>())
+        if (l->y() > s->edItemCode->geometry().bottom() && l->y() < s->StringGrid1->y())
+            hints.append(l);
+    // In the order they stand, right to left.
+    std::sort(hints.begin(), hints.end(), [](QLabel* a, QLabel* b) { return a->x() > b->x(); });
+    QStringList texts;
+    for (QLabel* l : hints)
+        texts << l->text();
+    ASSERT_EQ(texts, (QStringList{QStringLiteral("F5"), QStringLiteral("شاشة"), QStringLiteral("F6"),
+                                  QStringLiteral("التخفيض"), QStringLiteral("F12"), QStringLiteral("تهيئة"),
+                                  QStringLiteral("F11"), QStringLiteral("تقرير"), QStringLiteral("->"),
+                                  QStringLiteral("زيادة عدد"), QStringLiteral("<-"), QStringLiteral("تقليل عدد")}));
+    // The room between two labels standing side by side, right to left.
+    const auto gap = [&](int Right) { return hints[Right]->x() - hints[Right + 1]->geometry().right(); };
+    for (int key = 0; key < hints.size(); key += 2) {
+        SCOPED_TRACE(texts[key].toStdString());
+        if (key > 0)
+            EXPECT_LT(gap(key), gap(key - 1) / 2);
+        if (key + 2 < hints.size())
+            EXPECT_LT(gap(key), gap(key + 1) / 2);
+    }
 }

@@ -3,6 +3,7 @@
 #include "DatePickerInput.h"
 
 #include "ScriptedPrompts.h"
+#include "ShownWhole.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -471,4 +472,31 @@ TEST_F(TypedDateTest, ArrowKeysStepThePartUnderTheCursor)
     QTest::keyClick(picker->DateEdit, Qt::Key_Return);
     EXPECT_EQ(prompts->messages().size(), 1u);
     EXPECT_EQ(picker->GetDate(), midnight(2028, 3, 6));
+}
+
+// A whole Hijri date typed into the day editor shows whole while it is
+// typed, the editor growing over the month list; once the date is read the
+// editor is back in its place and shows the day.
+TEST_F(TypedDateTest, AWholeHijriDateTypedIntoTheDayShowsWhole)
+{
+    ScopedScriptedPrompts prompts;
+    picker->SetCalenderType(ctHejriCalen);
+    auto* line = picker->DayEdit->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    for (const char* typed : {"15/9/1448", "٢٩-١٢-١٤٤٧"}) {
+        SCOPED_TRACE(typed);
+        typeIntoDateEditor(picker->DayEdit, QString::fromUtf8(typed));
+        ASSERT_EQ(line->text(), QString::fromUtf8(typed));
+        // What the editor draws is all that was typed, within the picker.
+        const QString drawn = drawnText(picker->DayEdit).remove(QLatin1Char(' '));
+        if (line->text().at(0).unicode() < 128)
+            EXPECT_EQ(drawn.toStdString(), typed);
+        EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text())) << drawn.toStdString();
+        EXPECT_LE(picker->DayEdit->geometry().right(), picker->width() - 1);
+        QTest::keyClick(picker->DayEdit, Qt::Key_Return);
+        EXPECT_EQ(picker->DayEdit->geometry(), QRect(0, 1, 45, 28));
+        EXPECT_TRUE(fieldShowsWhole(line));
+    }
+    EXPECT_EQ(picker->GetDate().date(), calendarDay(true, 1447, 12, 29));
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastText().toStdString();
 }

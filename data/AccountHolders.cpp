@@ -1,0 +1,168 @@
+#include "AccountHolders.h"
+
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "ParamList.h"
+
+#include <QSet>
+
+namespace AccountHolders {
+
+namespace {
+
+// A table whose columns name accounts, and what a refusal calls its rows.
+struct Holder
+{
+    const char* Table;
+    QList<const char*> Columns;
+    const char16_t* Kind;
+};
+
+const Holder Holders[] = {
+    {"CHEQUES", {"DEBITACCID", "CREDITACCID"}, u"شيكات"},
+    {"BANKS", {"ACCOUNTID", "ORIGACCOUNTID", "RECEIVEDACCOUNTID", "LOCALACCOUNTID"}, u"بنوك"},
+    {"VOUCHERS", {"ACCOUNTID"}, u"سندات"},
+    {"TRANSREQUESTS", {"DEBITACCID", "CREDITACCID"}, u"طلبات قيود"},
+    {"STOCKS", {"DEBITACCID", "CREDITACCID"}, u"مخازن"},
+    {"STOCKBATCHES", {"DEBITACCID", "CREDITACCID", "TAXACCID"}, u"حركات مخزنية"},
+    {"CLIENTS", {"ACCOUNTID"}, u"عملاء"},
+    {"CLIENTGROUPS", {"BRANCHACCOUNTID"}, u"مجموعات عملاء"},
+    {"PROCITEMS", {"DEBITACCID", "CREDITACCID"}, u"تعريفات إجراءات"},
+    {"PROCITEMSHISTORY", {"DEBITACCID", "CREDITACCID"}, u"إجراءات منفذة"},
+    {"INSTALLMENTPARTS", {"DEBITACCID", "CREDITACCID"}, u"أقساط"},
+    {"ENTRYFORMS", {"DEBITACCID", "CREDITACCID"}, u"قوالب قيود"},
+    {"REPORTACCOUNTS", {"ACCOUNTID"}, u"قوالب تقارير"},
+    {"USERS", {"CASHACCID"}, u"صناديق المستخدمين"},
+    {"CONFIG", {"SALESACCOUNTID", "CASHACCOUNTID", "RECCHEQUESACCID", "ORIGCHEQUESACCID"}, u"إعدادات النظام"},
+};
+
+const QString SettingsKind = QString::fromUtf16(u"إعدادات النظام");
+const QString LinesKind = QStringLiteral("قيود محاسبية");
+const QString Start = QStringLiteral("لا يُمكن حذف الحساب، فهو مستخدم في: ");
+
+// The account ids the settings keep in their parameter list.
+const char* const SettingsParams[] = {"PurchaseAccountID", "TaxAccountID"};
+
+// The columns of the holders' tables that the database has, as
+// "TABLE.COLUMN".
+QSet<QString> existingColumns(FbQuery* Query)
+{
+    QStringList tables;
+    for (const Holder& h : Holders)
+        tables << QStringLiteral("'%1'").arg(QLatin1String(h.Table));
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select trim(rdb$relation_name), trim(rdb$field_name) from RDB$RELATION_FIELDS "
+                                 "where rdb$relation_name in (%1)")
+                      .arg(tables.join(QLatin1Char(','))));
+    Query->open();
+    QSet<QString> columns;
+    for (Query->first(); !Query->eof(); Query->next())
+        columns.insert(Query->field(0).asString() + QLatin1Char('.') + Query->field(1).asString());
+    Query->close();
+    return columns;
+}
+
+// One transaction's view: adds what names the account to What.
+void readView(FbQuery* Query, const QSet<QString>& Columns, int AccountID, int GoingClientID, Held& What)
+{
+    // One test per column, so that each may use its column's index; the
+    // statement is made of the fixed names above only.
+    QStringList tests{
+        QStringLiteral("iif(exists(select 1 from Accounts where ParentAccountID = :ID), 1, 0)"),
+        QStringLiteral("iif(exists(select 1 from Trans where AccountID = :ID), 1, 0)"),
+    };
+    QList<const Holder*> asked;
+    for (const Holder& h : Holders) {
+        QStringList any;
+        for (const char* column : h.Columns) {
+            const QString table = QLatin1String(h.Table);
+            if (!Columns.contains(table + QLatin1Char('.') + QLatin1String(column)))
+                continue;
+            QString test = QStringLiteral("exists(select 1 from %1 where %2 = :ID").arg(table, QLatin1String(column));
+            if (table == QLatin1String("CLIENTS"))
+                test += QStringLiteral(" and ClientID is distinct from :Going");
+            any << test + QLatin1Char(')');
+        }
+        if (any.isEmpty())
+            continue;
+        tests << QStringLiteral("iif(%1, 1, 0)").arg(any.join(QStringLiteral(" or ")));
+        asked << &h;
+    }
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select ") + tests.join(QStringLiteral(", ")) + QStringLiteral(" from RDB$DATABASE"));
+    Query->setParam(QStringLiteral("ID"), AccountID);
+    if (Columns.contains(QStringLiteral("CLIENTS.ACCOUNTID")))
+        Query->setParam(QStringLiteral("Going"), GoingClientID);
+    Query->open();
+    What.Children = What.Children || Query->field(0).asInteger() == 1;
+    What.Lines = What.Lines || Query->field(1).asInteger() == 1;
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const QString kind = QString::fromUtf16(asked.at(i)->Kind);
+        if (Query->field(int(i) + 2).asInteger() == 1 && !What.Kinds.contains(kind))
+            What.Kinds << kind;
+    }
+    Query->close();
+
+    // The settings' parameter list.
+    if (!Columns.contains(QStringLiteral("CONFIG.PARAMLIST")) || What.Kinds.contains(SettingsKind))
+        return;
+    Query->setSql(QStringLiteral("select ParamList from Config"));
+    Query->open();
+    for (Query->first(); !Query->eof(); Query->next()) {
+        const ParamList params = ParamList::fromCommaText(Query->field(0).asString());
+        for (const char* name : SettingsParams) {
+            bool ok = false;
+            const int id = params.value(QLatin1String(name)).trimmed().toInt(&ok);
+            if (ok && id == AccountID && !What.Kinds.contains(SettingsKind))
+                What.Kinds << SettingsKind;
+        }
+    }
+    Query->close();
+}
+
+} // namespace
+
+Held Read(FbQuery* Query, int AccountID, int GoingClientID)
+{
+    Held what;
+    const QSet<QString> columns = existingColumns(Query);
+    readView(Query, columns, AccountID, GoingClientID, what);
+
+    FbTransaction latest(Query->connection());
+    latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
+    try {
+        FbQuery query(Query->connection(), &latest);
+        readView(&query, columns, AccountID, GoingClientID, what);
+    } catch (...) {
+        latest.rollbackQuietly();
+        throw;
+    }
+    latest.commit();
+
+    // In the order of the list above, whichever view found them.
+    QStringList ordered;
+    for (const Holder& h : Holders) {
+        const QString kind = QString::fromUtf16(h.Kind);
+        if (what.Kinds.contains(kind) && !ordered.contains(kind))
+            ordered << kind;
+    }
+    what.Kinds = ordered;
+    return what;
+}
+
+QString RefusalStart()
+{
+    return Start;
+}
+
+QString RefusalText(const Held& What)
+{
+    QStringList kinds = What.Kinds;
+    if (What.Lines)
+        kinds.prepend(LinesKind);
+    return Start + kinds.join(QStringLiteral("، "));
+}
+
+} // namespace AccountHolders

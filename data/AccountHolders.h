@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class FbQuery;
+
+// What names an account besides its own row: the accounts below it, journal
+// lines, cheques, banks, vouchers, posting requests, stores and stock
+// actions, clients and client groups, procedure definitions and executed
+// procedures, instalment parts, entry and report templates, users' cash
+// boxes and the organisation's settings (its columns and the account ids of
+// its parameter list). An account any of them names cannot be deleted: a
+// record left naming no account is listed to nobody but the administrator,
+// and a record naming a private account must never outlive it and show
+// itself to others.
+namespace AccountHolders {
+
+// One kind of record, as a refusal names it ("شيكات").
+struct Held
+{
+    bool Children = false;   // accounts below it
+    bool Lines = false;      // journal lines (the database refuses those itself)
+    QStringList Kinds;       // every other kind of record that names it
+};
+
+// What names AccountID, read with Query in its transaction (which sees what
+// that transaction wrote and did not commit) and again in a read-committed
+// transaction of its own on Query's connection, started and ended here
+// (which sees what other users committed after Query's snapshot began): a
+// record that either sees counts. GoingClientID: the client that goes with the account
+// (its own account), not counted; -1 for none. Columns that an older
+// database does not have yet name nothing. Errors pass.
+Held Read(FbQuery* Query, int AccountID, int GoingClientID = -1);
+
+// The refusal for a held account: "لا يُمكن حذف الحساب، فهو مستخدم في: "
+// and the kinds; the journal lines among them when there are.
+QString RefusalText(const Held& What);
+// The refusal text's beginning, by which a caller tells it apart.
+QString RefusalStart();
+
+} // namespace AccountHolders

@@ -1,0 +1,237 @@
+// Deleting an account in the data module, embedded and on the server: an
+// account that any record names stays, whoever asks and by whichever road
+// (the delete routine, the accounts grid), and the refusal names what holds
+// it; a record another user committed after the deleting user's view began
+// counts; the client that goes with its own account does not keep it.
+
+#include "TdmData.h"
+
+#include "AccountHolders.h"
+#include "AppTest.h"
+#include "FbConnection.h"
+#include "FbQuery.h"
+#include "FbTransaction.h"
+#include "PostingOptions.h"
+#include "TestDatabase.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace {
+
+using testdb::exec;
+using testdb::scalar;
+using Mode = TestDatabase::Mode;
+
+// A postable account that no journal line names, under branch 9; 6 is the
+// account of the bank the cheques need.
+constexpr int Held = 5;
+
+class AccountDeleteTest : public AppTest, public ::testing::WithParamInterface<Mode>
+{
+protected:
+    void SetUp() override
+    {
+        ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
+        openDatabase(GetParam());
+        testdb::addAccount(conn, 9, 0, 2, QStringLiteral("1"), QStringLiteral("Assets"));
+        testdb::addAccount(conn, Held, 9, 1, QStringLiteral("15"), QStringLiteral("Held"));
+        testdb::addAccount(conn, 6, 9, 1, QStringLiteral("16"), QStringLiteral("Bank"));
+        testdb::addConfig(conn, QDateTime());
+        exec(conn, QStringLiteral("insert into Banks (BankID, BankName, AccountID) values (1, 'Bank', 6)"));
+        conn->transaction()->commit();
+        CurrentPostingOptions() = PostingOptions();
+        CurrentPostingOptions().UserID = 1;
+        dm = std::make_unique<TdmData>();
+        connectMain(dm.get());
+    }
+
+    void TearDown() override
+    {
+        dm.reset();
+        AppTest::TearDown();
+    }
+
+    bool exists(int AccountID)
+    {
+        conn->transaction()->commit();
+        const bool found = scalar(conn, QStringLiteral("select count(*) from Accounts where AccountID = :A"),
+                                  {{QStringLiteral("A"), AccountID}})
+                               .toInt()
+                           == 1;
+        conn->transaction()->commit();
+        return found;
+    }
+
+    // The cheques the data module's unit of work sees.
+    int chequesSeen()
+    {
+        FbQuery q(dm->IBConnection1, dm->SQLTransaction1);
+        q.setSql(QStringLiteral("select count(*) from Cheques"));
+        q.open();
+        return q.field(0).asInteger();
+    }
+
+    std::unique_ptr<TdmData> dm;
+};
+
+// One record of each kind that names the account keeps it: the delete is
+// refused, naming that kind, and nothing changes; once the record is gone
+// the account goes.
+TEST_P(AccountDeleteTest, AnAccountThatAnyRecordNamesStaysAndTheRefusalNamesTheRecord)
+{
+    struct Case
+    {
+        const char* kind;
+        const char* add;
+        const char* remove;
+    };
+    const Case cases[] = {
+        {"شيكات", "insert into Cheques (ChequeID, BankID, CreditAccID, ChequeValue, Direction, StateID) values (1, 1, 5, 10, 3, 1)",
+         "delete from Cheques"},
+        {"شيكات", "insert into Cheques (ChequeID, BankID, DebitAccID, CreditAccID, ChequeValue, Direction, StateID) values (1, 1, 5, 6, 10, 1, 1)",
+         "delete from Cheques"},
+        {"بنوك", "insert into Banks (BankID, BankName, AccountID, OrigAccountID) values (2, 'Second', 6, 5)",
+         "delete from Banks where BankID = 2"},
+        {"بنوك", "insert into Banks (BankID, BankName, AccountID, LocalAccountID) values (2, 'Second', 6, 5)",
+         "delete from Banks where BankID = 2"},
+        {"سندات", "insert into Vouchers (VoucherID, AccountID, Amount) values (1, 5, 10)", "delete from Vouchers"},
+        {"طلبات قيود", "insert into TransRequests (RequestID, DebitAccID, CreditAccID) values (1, 6, 5)",
+         "delete from TransRequests"},
+        {"مخازن", "insert into Stocks (StockID, StockName, CreditAccID) values (1, 'Store', 5)", "delete from Stocks"},
+        {"حركات مخزنية", "insert into StockBatches (BatchID, StateID, TaxAccID) values (1, 0, 5)",
+         "delete from StockBatches"},
+        {"عملاء", "insert into Clients (ClientID, ClientName, AccountID) values (1, 'Client', 5)", "delete from Clients"},
+        {"مجموعات عملاء", "insert into ClientGroups (GroupID, GroupName, BranchAccountID) values (1, 'Group', 5)",
+         "delete from ClientGroups"},
+        {"تعريفات إجراءات", "insert into ProcItems (ProcItemID, ProcID, CreditAccID) values (1, 1, 5)",
+         "delete from ProcItems"},
+        {"إجراءات منفذة", "insert into ProcItemsHistory (ItemsHistoryID, ProcHID, DebitAccID) values (1, 1, 5)",
+         "delete from ProcItemsHistory"},
+        {"أقساط", "insert into InstallmentParts (ID, InstallmentID, CreditAccID) values (1, 1, 5)",
+         "delete from InstallmentParts"},
+        {"قوالب قيود", "insert into EntryForms (FormID, Title, DebitAccID, CreditAccID) values (1, 'Form', 5, 6)",
+         "delete from EntryForms"},
+        {"قوالب تقارير", "insert into ReportAccounts (ReportID, AccountID) values (1, 5)", "delete from ReportAccounts"},
+        {"صناديق المستخدمين", "insert into Users (UserID, Login, CashAccID) values (7, 'teller', 5)",
+         "delete from Users where UserID = 7"},
+        {"إعدادات النظام", "update Config set OrigChequesAccID = 5", "update Config set OrigChequesAccID = null"},
+        {"إعدادات النظام", "update Config set ParamList = 'PurchaseAccountID=0,TaxAccountID=5'",
+         "update Config set ParamList = 'PurchaseAccountID=0,TaxAccountID=0'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.add);
+        exec(conn, QString::fromUtf8(c.add));
+        conn->transaction()->commit();
+        dm->Commit();
+        EXPECT_FALSE(dm->DeleteAccount(Held));
+        EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QString::fromUtf8(c.kind));
+        dm->Commit();
+        EXPECT_TRUE(exists(Held));
+        exec(conn, QString::fromUtf8(c.remove));
+        conn->transaction()->commit();
+    }
+
+    // Journal lines beside a cheque are named too; lines alone are refused
+    // by the database, with its text of a constraint.
+    exec(conn, QStringLiteral("insert into Trans (TransID, AccountID, Debit, Credit, EntryID, UserName) "
+                              "values (1, 5, 10, 0, 1, 'u')"));
+    exec(conn, QStringLiteral("insert into Cheques (ChequeID, BankID, CreditAccID, ChequeValue, Direction, StateID) "
+                              "values (1, 1, 5, 10, 3, 1)"));
+    conn->transaction()->commit();
+    dm->Commit();
+    EXPECT_FALSE(dm->DeleteAccount(Held));
+    EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("قيود محاسبية، شيكات"));
+    exec(conn, QStringLiteral("delete from Cheques"));
+    conn->transaction()->commit();
+    dm->Commit();
+    EXPECT_FALSE(dm->DeleteAccount(Held));
+    EXPECT_TRUE(dm->LastError.toLower().contains(QStringLiteral("constraint"))) << dm->LastError.toStdString();
+    dm->SQLTransaction1->rollback();
+    exec(conn, QStringLiteral("delete from Trans"));
+    conn->transaction()->commit();
+
+    // A branch with an account below it; then nothing holds the account.
+    EXPECT_FALSE(dm->DeleteAccount(9));
+    EXPECT_EQ(dm->LastError, QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع"));
+    ASSERT_TRUE(dm->DeleteAccount(Held)) << dm->LastError.toStdString();
+    dm->Commit();
+    EXPECT_FALSE(exists(Held));
+    // One that is no longer there is not "deleted" again.
+    EXPECT_FALSE(dm->DeleteAccount(Held));
+    EXPECT_EQ(dm->LastError, QStringLiteral("هذا الحساب غير موجود، الرجاء تحديث البيانات"));
+}
+
+// Another user registers a cheque on the account after the deleting user's
+// view began: the cheque counts, though that view does not show it; and a
+// record the deleting user's own unit of work wrote counts as well.
+TEST_P(AccountDeleteTest, ARecordCommittedSinceTheDeletingUsersViewBeganOrPendingInItKeepsTheAccount)
+{
+    EXPECT_EQ(chequesSeen(), 0);   // the view begins
+    exec(conn, QStringLiteral("insert into Cheques (ChequeID, BankID, CreditAccID, ChequeValue, Direction, StateID) "
+                              "values (1, 1, 5, 10, 3, 1)"));
+    conn->transaction()->commit();
+    EXPECT_EQ(chequesSeen(), 0) << "the deleting user's view is older than the cheque";
+    EXPECT_FALSE(dm->DeleteAccount(Held));
+    EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("شيكات"));
+    dm->Commit();
+    EXPECT_TRUE(exists(Held));
+    exec(conn, QStringLiteral("delete from Cheques"));
+    conn->transaction()->commit();
+
+    // Written in the deleting user's own unit of work, not yet committed.
+    {
+        FbQuery q(dm->IBConnection1, dm->SQLTransaction1);
+        q.setSql(QStringLiteral("insert into Vouchers (VoucherID, AccountID, Amount) values (1, 5, 10)"));
+        q.execSql();
+    }
+    EXPECT_FALSE(dm->DeleteAccount(Held));
+    EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("سندات"));
+    dm->SQLTransaction1->rollback();
+    EXPECT_TRUE(exists(Held));
+}
+
+// The accounts grid deletes through its own statement: an account a record
+// names stays, the grid keeps the row as the user left it, and the refusal
+// names the account.
+TEST_P(AccountDeleteTest, TheAccountsGridKeepsAnAccountThatARecordNames)
+{
+    exec(conn, QStringLiteral("insert into Cheques (ChequeID, BankID, CreditAccID, ChequeValue, Direction, StateID) "
+                              "values (1, 1, 5, 10, 3, 1)"));
+    conn->transaction()->commit();
+    FbQuery* grid = dm->sqEditAccounts;
+    grid->setParam(QStringLiteral("UserID"), 1);
+    grid->open();
+    ASSERT_TRUE(grid->locate(QStringLiteral("ACCOUNTID"), Held));
+    grid->deleteRow();
+    EXPECT_FALSE(dm->ApplyEditAccounts());
+    EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("شيكات (\"Held\")"));
+    EXPECT_TRUE(exists(Held));
+    EXPECT_TRUE(grid->hasPendingUpdates()) << "the grid keeps the delete for the user to undo";
+
+    exec(conn, QStringLiteral("delete from Cheques"));
+    conn->transaction()->commit();
+    ASSERT_TRUE(dm->ApplyEditAccounts()) << dm->LastError.toStdString();
+    EXPECT_FALSE(exists(Held));
+}
+
+// Deleting a client takes its own account; the client's row does not keep
+// it, any other client's does.
+TEST_P(AccountDeleteTest, TheClientGoingWithItsAccountDoesNotKeepIt)
+{
+    exec(conn, QStringLiteral("insert into Clients (ClientID, ClientName, AccountID) values (1, 'Own', 5)"));
+    conn->transaction()->commit();
+    ASSERT_TRUE(dm->DeleteAccount(Held, 1)) << dm->LastError.toStdString();
+    dm->SQLTransaction1->rollback();
+    exec(conn, QStringLiteral("insert into Clients (ClientID, ClientName, AccountID) values (2, 'Other', 5)"));
+    conn->transaction()->commit();
+    EXPECT_FALSE(dm->DeleteAccount(Held, 1));
+    EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("عملاء"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AccountDeleteTest, ::testing::Values(Mode::Embedded, Mode::Server),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return info.param == Mode::Server ? std::string("Server") : std::string("Embedded");
+                         });
+
+} // namespace
