@@ -50,6 +50,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QSet>
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -285,7 +288,7 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     bbModify->setVisible(allowedHours > 0);
 
     // Fixed fragments only: every value is a parameter.
-    QString sql = QStringLiteral(
+    const QString select = QStringLiteral(
         "select first 20 tt.EntryID, tt.Title, tt.Num, tt.ManualID, tt.TransValue, tt.TransTime, "
         "tt.TransType, u.Login, "
         "case when exists (select 1 from TransDocuments d where d.EntryID = tt.EntryID) then 1 else 0 end "
@@ -299,8 +302,11 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
         // the account lists, so a page costs what it shows.
         + QStringLiteral(" and exists (select 1 from Trans vt where vt.EntryID = tt.EntryID and ")
         + TAccount::VisibleSql(QStringLiteral("vt.AccountID")) + QStringLiteral(")");
+    QString sql;        // the conditions after the select, then the order
+    QString keyedSql;   // the same within the entries of one view key
     QVariantMap params;
-    params.insert(QStringLiteral("UserID"), fmMain != nullptr ? fmMain->UserID : -1);
+    const int userID = fmMain != nullptr ? fmMain->UserID : -1;
+    params.insert(QStringLiteral("UserID"), userID);
 
     // The page is read through an index that serves both its most telling
     // condition and its order, so that the first screen reads about as many
@@ -310,10 +316,21 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     // otherwise the entries' own descending index. The other conditions are
     // tested on each entry read; their columns are written "+ 0" where an
     // index of theirs would otherwise be marked whole beside the walk.
+    //
+    // Where the database keeps who may see each entry (the view keys of the
+    // kept entry views), the page walks, through the same indexes led by
+    // the key, only the entries of the keys the user may see, and merges
+    // them: the entries hidden from the user are never read, so the page
+    // costs the same however many there are. Each entry listed is still
+    // tested against its lines.
     enum class Walk { Matches, Amount, Year, Manual, Entries };
     Walk walk = Walk::Entries;
     const auto tested = [](const QString& Column, bool Indexed) {
         return Indexed ? Column : Column + QStringLiteral(" + 0");
+    };
+    const auto both = [&sql, &keyedSql](const QString& Condition) {
+        sql += Condition;
+        keyedSql += Condition;
     };
 
     if (!search.isEmpty()) {
@@ -326,12 +343,11 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
             bool fits = false;
             const qlonglong number = digits.toLongLong(&fits);
             if (fits && number <= std::numeric_limits<int>::max()) {
-                sql += QStringLiteral(" and (tt.EntryID = :Number or tt.Num = :Number or tt.ManualID = %1)")
-                           .arg(text);
+                both(QStringLiteral(" and (tt.EntryID = :Number or tt.Num = :Number or tt.ManualID = %1)").arg(text));
                 params.insert(QStringLiteral("Number"), int(number));
             } else {
                 // Too large for an entry or voucher number.
-                sql += QStringLiteral(" and tt.ManualID = %1").arg(text);
+                both(QStringLiteral(" and tt.ManualID = %1").arg(text));
             }
             params.insert(QStringLiteral("Text"), search);
             walk = Walk::Matches;
@@ -342,13 +358,13 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
                 RefuseNotANumber(this, SearchLabel, search.mid(1));
                 return;
             }
-            sql += QStringLiteral(" and tt.TransValue = :TransValue");
+            both(QStringLiteral(" and tt.TransValue = :TransValue"));
             params.insert(QStringLiteral("TransValue"), value);
             walk = Walk::Amount;
         } else {
             // CONTAINING is a case-insensitive substring test that takes "%"
             // and "_" as themselves.
-            sql += QStringLiteral(" and (tt.ManualID = %1 or lower(tt.Title) containing lower(%1))").arg(text);
+            both(QStringLiteral(" and (tt.ManualID = %1 or lower(tt.Title) containing lower(%1))").arg(text));
             params.insert(QStringLiteral("Text"), search);
         }
     }
@@ -364,8 +380,10 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
             params.insert(QStringLiteral("KeyTo"), BeforeEntryID != -1
                                                        ? Schema::transTitlesYearKeyOf(year, BeforeEntryID)
                                                        : Schema::transTitlesYearKeyFrom(year + 1));
+            keyedSql += QStringLiteral(" and tt.EntryYear = :Year");
+            params.insert(QStringLiteral("Year"), year);
         } else {
-            sql += QStringLiteral(" and tt.TransTime + 0 >= :FromDate and tt.TransTime + 0 < :ToDate");
+            both(QStringLiteral(" and tt.TransTime + 0 >= :FromDate and tt.TransTime + 0 < :ToDate"));
             params.insert(QStringLiteral("FromDate"), QDateTime(QDate(year, 1, 1), QTime(0, 0)));
             params.insert(QStringLiteral("ToDate"), QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)));
         }
@@ -374,53 +392,69 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     if (!cxShowAutoTrans->isChecked()) {
         if (walk == Walk::Entries)
             walk = Walk::Manual;
-        sql += QStringLiteral(" and %1 = 1").arg(tested(QStringLiteral("tt.TransType"), walk == Walk::Manual));
+        both(QStringLiteral(" and %1 = 1").arg(tested(QStringLiteral("tt.TransType"), walk == Walk::Manual)));
     }
 
     if (BeforeEntryID != -1 && walk != Walk::Year) {
         sql += QStringLiteral(" and %1 < :BeforeEntryID").arg(tested(QStringLiteral("tt.EntryID"), walk != Walk::Matches));
         params.insert(QStringLiteral("BeforeEntryID"), BeforeEntryID);
     }
+    // Each key's entries are read on from where its last ones stopped.
+    keyedSql += QStringLiteral(" and %1 <= :UpTo").arg(tested(QStringLiteral("tt.EntryID"), walk != Walk::Matches));
 
     switch (walk) {
-    case Walk::Matches: sql += QStringLiteral(" order by tt.EntryID + 0 desc"); break;
-    case Walk::Amount: sql += QStringLiteral(" order by tt.TransValue desc, tt.EntryID desc"); break;
+    case Walk::Matches:
+        sql += QStringLiteral(" order by tt.EntryID + 0 desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey + 0 = :ViewKey order by tt.EntryID + 0 desc");
+        break;
+    case Walk::Amount:
+        sql += QStringLiteral(" order by tt.TransValue desc, tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
+        break;
     case Walk::Year:
         sql += QStringLiteral(" order by %1 desc").arg(Schema::transTitlesYearKey(QStringLiteral("tt.")));
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.EntryYear desc, tt.EntryID desc");
         break;
-    case Walk::Manual: sql += QStringLiteral(" order by tt.TransType desc, tt.EntryID desc"); break;
-    case Walk::Entries: sql += QStringLiteral(" order by tt.EntryID desc"); break;
+    case Walk::Manual:
+        sql += QStringLiteral(" order by tt.TransType desc, tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
+        break;
+    case Walk::Entries:
+        sql += QStringLiteral(" order by tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.EntryID desc");
+        break;
     }
 
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.setParam(it.key(), it.value());
-    q.open();
+    QList<PageRow> rows;
+    const QList<qint64> keys = viewKeysOf(userID);
+    if (!keys.isEmpty() && keys.first() == NoViewKeys)
+        readPage(select + sql, params, rows);
+    else
+        readKeyedPage(select, keyedSql, params, keys, BeforeEntryID, rows);
 
     const bool manualNumbers = fmMain != nullptr && !fmMain->AutoTransNum;
     StringGrid1->setRowCount(0);
     {
         const QSignalBlocker block(StringGrid1);
-        for (q.first(); !q.eof() && StringGrid1->rowCount() < PageRows; q.next()) {
-            const int entryID = q.field(QStringLiteral("EntryID")).asInteger();
-            const QString manualID = q.field(QStringLiteral("ManualID")).asString();
+        for (const PageRow& r : std::as_const(rows)) {
+            if (StringGrid1->rowCount() >= PageRows)
+                break;
             QString number;
-            if (manualNumbers && !manualID.isEmpty())
-                number = manualID;
-            else if (!q.field(QStringLiteral("Num")).isNull() && q.field(QStringLiteral("Num")).asInteger() != -1)
-                number = QString::number(q.field(QStringLiteral("Num")).asInteger());
+            if (manualNumbers && !r.ManualID.isEmpty())
+                number = r.ManualID;
+            else if (r.HasNum && r.Num != -1)
+                number = QString::number(r.Num);
 
             const QStringList cells{
                 number,
-                QString::number(entryID),
-                q.field(QStringLiteral("Title")).asString(),
-                FormatAmount(q.field(QStringLiteral("TransValue")).asDouble()),
+                QString::number(r.EntryID),
+                r.Title,
+                FormatAmount(r.Value),
                 QString(),
-                FormatDateAndTime(q.field(QStringLiteral("TransTime")).asDateTime()),
-                q.field(QStringLiteral("Login")).asString(),
-                QString::number(q.field(QStringLiteral("HasDocument")).asInteger()),
-                QString::number(q.field(QStringLiteral("TransType")).asInteger()),
+                FormatDateAndTime(r.Time),
+                r.Login,
+                QString::number(r.HasDocument),
+                QString::number(r.TransType),
             };
             const int row = StringGrid1->rowCount();
             StringGrid1->insertRow(row);
@@ -433,15 +467,187 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
 
     if (BeforeEntryID == -1) {
         sbPrev->setEnabled(false);
-        if (!q.isEmpty())
+        if (!rows.isEmpty())
             sbNext->setEnabled(true);
     }
-    if (q.isEmpty())
+    if (rows.isEmpty())
         sbNext->setEnabled(false);
-    q.close();
 
     bbHide->setVisible(StringGrid1->rowCount() > 0);
     StringGrid1Click();
+}
+
+void TfmTransactions::readPage(const QString& Sql, const QVariantMap& Params, QList<PageRow>& Rows)
+{
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    q.setSql(Sql);
+    // Each statement binds the parameters its text names.
+    const QStringList names = q.paramNames();
+    for (auto it = Params.cbegin(); it != Params.cend(); ++it) {
+        if (names.contains(it.key(), Qt::CaseInsensitive))
+            q.setParam(it.key(), it.value());
+    }
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        PageRow r;
+        r.EntryID = q.field(QStringLiteral("EntryID")).asInteger();
+        r.Title = q.field(QStringLiteral("Title")).asString();
+        r.HasNum = !q.field(QStringLiteral("Num")).isNull();
+        r.Num = r.HasNum ? q.field(QStringLiteral("Num")).asInteger() : -1;
+        r.ManualID = q.field(QStringLiteral("ManualID")).asString();
+        r.Value = q.field(QStringLiteral("TransValue")).asDouble();
+        r.Time = q.field(QStringLiteral("TransTime")).asDateTime();
+        r.TransType = q.field(QStringLiteral("TransType")).asInteger();
+        r.Login = q.field(QStringLiteral("Login")).asString();
+        r.HasDocument = q.field(QStringLiteral("HasDocument")).asInteger();
+        Rows.append(r);
+    }
+    q.close();
+}
+
+void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedSql, QVariantMap Params,
+                                    const QList<qint64>& Keys, int BeforeEntryID, QList<PageRow>& Rows)
+{
+    // Per key, its next entries that meet the page's conditions, newest
+    // first, read 20 at a time without the test of their lines; merged
+    // newest first; then each batch of the newest is read whole with the
+    // test of its lines, until the page holds 20 or every key is spent.
+    struct Cursor
+    {
+        qint64 Key = 0;
+        qint64 UpTo = 0;
+        QList<int> Next;   // read, not taken yet, newest first
+        bool Spent = false;
+    };
+    constexpr int PageRead = 20;
+    QList<Cursor> cursors;
+    for (qint64 key : Keys)
+        cursors.append({key, BeforeEntryID != -1 ? qint64(BeforeEntryID) - 1 : qint64(std::numeric_limits<int>::max()),
+                        {}, false});
+    const QString candidates =
+        QStringLiteral("select first %1 tt.EntryID from TransTitles tt inner join Users u on u.UserID = tt.UserID "
+                       "where tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)")
+            .arg(PageRead)
+        + KeyedSql;
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    q.setSql(candidates);
+    const QStringList names = q.paramNames();
+
+    while (Rows.size() < PageRead) {
+        for (Cursor& c : cursors) {
+            if (!c.Next.isEmpty() || c.Spent)
+                continue;
+            if (c.UpTo < std::numeric_limits<int>::min()) {
+                c.Spent = true;
+                continue;
+            }
+            Params.insert(QStringLiteral("ViewKey"), c.Key);
+            Params.insert(QStringLiteral("UpTo"), int(c.UpTo));
+            for (auto it = Params.cbegin(); it != Params.cend(); ++it)
+                if (names.contains(it.key(), Qt::CaseInsensitive))
+                    q.setParam(it.key(), it.value());
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                c.Next.append(q.field(0).asInteger());
+            q.close();
+            // Read newest first within the key (the number walk sorts them).
+            std::sort(c.Next.begin(), c.Next.end(), std::greater<int>());
+            c.Spent = c.Next.size() < PageRead;
+            if (!c.Next.isEmpty())
+                c.UpTo = qint64(c.Next.last()) - 1;
+        }
+        // The newest of all, while every key not spent still has some read:
+        // a key whose read ones are all taken may hold newer ones.
+        QList<int> batch;
+        while (batch.size() < PageRead - Rows.size()) {
+            Cursor* newest = nullptr;
+            bool waiting = false;
+            for (Cursor& c : cursors) {
+                if (c.Next.isEmpty()) {
+                    waiting = waiting || !c.Spent;
+                    continue;
+                }
+                if (newest == nullptr || c.Next.first() > newest->Next.first())
+                    newest = &c;
+            }
+            if (newest == nullptr || waiting)
+                break;
+            batch.append(newest->Next.takeFirst());
+        }
+        if (batch.isEmpty())
+            break;
+        QString in;
+        for (int i = 0; i < batch.size(); ++i) {
+            in += (i == 0 ? QStringLiteral(":E%1") : QStringLiteral(", :E%1")).arg(i);
+            Params.insert(QStringLiteral("E%1").arg(i), batch.at(i));
+        }
+        readPage(Select + QStringLiteral(" and tt.EntryID in (%1) order by tt.EntryID desc").arg(in), Params, Rows);
+    }
+}
+
+QList<qint64> TfmTransactions::viewKeysOf(int UserID)
+{
+    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
+    // Kept only while the trigger that keeps them is there and on (an older
+    // database before its upgrade): otherwise each entry is tested alone.
+    q.setSql(QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'TRANSTITLES_VIEWS' "
+                            "and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0"));
+    q.open();
+    const bool kept = !q.isEmpty();
+    q.close();
+    if (!kept)
+        return {NoViewKeys};
+
+    QSet<qint64> groups;
+    q.setSql(QStringLiteral("select GroupID from UserGroups where UserID = :UserID"));
+    q.setParam(QStringLiteral("UserID"), UserID);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        groups.insert(q.field(0).asInt64());
+    q.close();
+
+    // The keys there are, from the largest down, one index look-up each; a
+    // group the user is not in is passed over whole. A key is the entry's
+    // GroupID times 2^32 plus its view class.
+    FbQuery probe(dmData->IBConnection1, dmData->SQLTransaction1);
+    // ("<=": a strict bound on the key's first column would read every
+    // entry of the key at the bound.)
+    probe.setSql(QStringLiteral("select first 1 ViewKey from TransTitles where ViewKey <= :AtMost order by ViewKey desc"));
+    FbQuery visible(dmData->IBConnection1, dmData->SQLTransaction1);
+    visible.setSql(QStringLiteral("select 1 from RDB$DATABASE where ")
+                   + TAccount::VisibleSql(QStringLiteral("cast(:Class as integer)")));
+    QList<qint64> keys;
+    qint64 atMost = std::numeric_limits<qint64>::max();
+    for (;;) {
+        probe.setParam(QStringLiteral("AtMost"), atMost);
+        probe.open();
+        const bool none = probe.isEmpty() || probe.field(0).isNull();
+        const qint64 key = none ? 0 : probe.field(0).asInt64();
+        probe.close();
+        if (none || key == std::numeric_limits<qint64>::min())
+            break;
+        const qint64 group = (key + (qint64(1) << 31)) >> 32;
+        const qint64 viewClass = key - group * (qint64(1) << 32);
+        atMost = key - 1;
+        if (!groups.contains(group)) {
+            // Below the group's lowest key.
+            atMost = Schema::entryViewKeyOf(group, Schema::ViewClassMixed) - 1;
+            continue;
+        }
+        if (viewClass == Schema::ViewClassNobody)
+            continue;
+        bool seen = viewClass == Schema::ViewClassPublic || viewClass == Schema::ViewClassMixed;
+        if (!seen) {
+            visible.setParam(QStringLiteral("Class"), viewClass);
+            visible.setParam(QStringLiteral("UserID"), UserID);
+            visible.open();
+            seen = !visible.isEmpty();
+            visible.close();
+        }
+        if (seen)
+            keys.append(key);
+    }
+    return keys;
 }
 
 void TfmTransactions::bbLastClick(QObject* Sender)

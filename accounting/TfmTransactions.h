@@ -2,7 +2,11 @@
 
 #include "WidgetDeclarations.h"
 
+#include <QDateTime>
+#include <QVariantMap>
 #include <QWidget>
+
+#include <limits>
 
 // The journal: a page of entries, newest first, with the commands on one
 // entry. Lives inside the accounting module window, which sets and clears
@@ -96,6 +100,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One entry of a page, as read.
+    struct PageRow
+    {
+        int EntryID = 0;
+        QString Title;
+        bool HasNum = false;
+        int Num = -1;
+        QString ManualID;
+        double Value = 0;
+        QDateTime Time;
+        int TransType = 0;
+        QString Login;
+        int HasDocument = 0;
+    };
+    // The page statement's rows, appended to Rows.
+    static void readPage(const QString& Sql, const QVariantMap& Params, QList<PageRow>& Rows);
+    // The view keys whose entries the user may see, largest first; the one
+    // element NoViewKeys where the database keeps none.
+    static constexpr qint64 NoViewKeys = std::numeric_limits<qint64>::min();
+    static QList<qint64> viewKeysOf(int UserID);
+    // The page through the view keys Keys: KeyedSql is the page's
+    // conditions within one key (:ViewKey, read on up to :UpTo) and its
+    // order, Select the statement the entries taken are read whole with.
+    static void readKeyedPage(const QString& Select, const QString& KeyedSql, QVariantMap Params,
+                              const QList<qint64>& Keys, int BeforeEntryID, QList<PageRow>& Rows);
     // The editor choice, then the chosen editor on the entry: replacing it,
     // or posting a copy when NewFromOld.
     void openEditor(int EntryID, bool NewFromOld);

@@ -1,5 +1,6 @@
 #include "LinesWithoutTitle.h"
 
+#include "EntriesChecked.h"
 #include "ErrorText.h"
 #include "FbError.h"
 #include "FbQuery.h"
@@ -184,21 +185,6 @@ int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithout
 
 namespace {
 
-qint64 generatorValue(FbQuery* Query, const QString& Generator, qint64 Step)
-{
-    Query->close();
-    Query->clearParams();
-    Query->setSql(QStringLiteral("select gen_id(%1, %2) from RDB$DATABASE").arg(Generator).arg(Step));
-    Query->open();
-    const qint64 value = Query->field(0).asInt64();
-    Query->close();
-    return value;
-}
-
-} // namespace
-
-namespace {
-
 // The marked entries (EntriesToCheck) whose lines stand without their title
 // and do not balance, read from the marks through the lines' index.
 QList<EntryWithoutTitle> markedEntriesWithoutTitle(FbQuery* Query)
@@ -228,44 +214,56 @@ qint64 execute(FbQuery* Query, const QString& Sql, const QVariantMap& Params = {
 QString LinesWithoutTitleNotice()
 {
     // A login reads the entries drawn since the check before the last one
-    // (through the lines' index; an entry still being written at one check
-    // is read again at the next) and the entries marked in EntriesToCheck by
-    // the changes that can leave older entries' lines without their title,
-    // so that its cost follows the day's postings and changes, not the
-    // journal's size. LinesCheckedGen keeps both marks: the older in its
-    // high 32 bits, the newer in its low ones. A value no entry number
-    // explains (two logins stepping it at once) starts over from the first
-    // entry. The entries told keep their marks, so that each login tells all
-    // there are, as the backup's repair lists them (it reads the whole
-    // journal).
+    // (through the lines' index, CheckEntriesDrawnSince) and the entries
+    // marked in EntriesToCheck by the changes that can leave older entries'
+    // lines without their title, so that its cost follows the day's postings
+    // and changes, not the journal's size. The entries told keep their
+    // marks, so that each login tells all there are, as the backup's repair
+    // lists them (it reads the whole journal).
     FbQuery* q = dmData->sqGeneral;
     const bool marked = TdmDataShared::tableExists(q, QStringLiteral("EntriesToCheck"));
-    const qint64 marks = generatorValue(q, QStringLiteral("LinesCheckedGen"), 0);
-    const qint64 drawn = generatorValue(q, QStringLiteral("EntryIDGen"), 0);
-    qint64 older = marks >> 32;
-    qint64 newer = marks & 0xffffffffLL;
-    if (marks < 0 || older > newer || newer > drawn)
-        older = newer = 0;
     QList<EntryWithoutTitle> entries;
     bool changed = false;
+    // The marks are committed before the check's own marks move on past the
+    // entries they keep; nothing else of the pass is pending here (each step
+    // before has committed its work).
+    const auto commitMarks = [&changed, q] {
+        if (!changed)
+            return;
+        changed = false;
+        try {
+            dmData->Commit();
+        } catch (const std::exception&) {
+            q->close();
+            dmData->SQLTransaction1->rollbackQuietly();
+            throw;
+        }
+    };
     try {
-        entries = EntriesWithoutTitle(q, older);
-        if (marked) {
-            // The marks of entries that are sound now (a title, or lines
-            // that balance, or none) go; the entries told keep one, also
-            // those found among the ones drawn, whose marks move on.
-            const int decimals = PostingAmountDecimals();
-            changed = execute(q, QStringLiteral("delete from EntriesToCheck c where exists "
-                                      "(select 1 from TransTitles tt where tt.EntryID = c.EntryID) "
-                                      "or not exists (select 1 from Trans t where t.EntryID = c.EntryID "
-                                      "group by t.EntryID having %1 <> %2)")
-                           .arg(Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals),
-                                Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals))) > 0;
+        CheckEntriesDrawnSince(q, QStringLiteral("LinesCheckedGen"), [&](qint64 After) {
+            entries = EntriesWithoutTitle(q, After);
+            if (!marked)
+                return;
+            // The entries found among the ones drawn keep a mark, as their
+            // own marks move on past them.
             for (const EntryWithoutTitle& e : std::as_const(entries))
                 changed = execute(q, QStringLiteral("insert into EntriesToCheck (EntryID, MarkedIn) "
-                                          "select :E, current_transaction from RDB$DATABASE where not exists "
-                                          "(select 1 from EntriesToCheck c where c.EntryID = :E)"),
-                        {{QStringLiteral("E"), e.EntryID}}) > 0 || changed;
+                                                    "select :E, current_transaction from RDB$DATABASE where not exists "
+                                                    "(select 1 from EntriesToCheck c where c.EntryID = :E)"),
+                                  {{QStringLiteral("E"), e.EntryID}}) > 0
+                          || changed;
+            commitMarks();
+        });
+        if (marked) {
+            // The marks of entries that are sound now (a title, or lines
+            // that balance, or none) go.
+            const int decimals = PostingAmountDecimals();
+            changed = execute(q, QStringLiteral("delete from EntriesToCheck c where exists "
+                                                "(select 1 from TransTitles tt where tt.EntryID = c.EntryID) "
+                                                "or not exists (select 1 from Trans t where t.EntryID = c.EntryID "
+                                                "group by t.EntryID having %1 <> %2)")
+                                     .arg(Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals),
+                                          Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals))) > 0;
             entries = markedEntriesWithoutTitle(q);
         }
     } catch (const FbError& e) {
@@ -276,19 +274,7 @@ QString LinesWithoutTitleNotice()
             return QString();
         throw;
     }
-    // The marks are committed before the check's own marks move on past the
-    // entries they keep; nothing else of the pass is pending here (each step
-    // before has committed its work).
-    if (changed) {
-        try {
-            dmData->Commit();
-        } catch (const std::exception&) {
-            q->close();
-            dmData->SQLTransaction1->rollbackQuietly();
-            throw;
-        }
-    }
-    generatorValue(q, QStringLiteral("LinesCheckedGen"), ((newer << 32) | drawn) - marks);
+    commitMarks();
     if (entries.isEmpty())
         return QString();
     int lines = 0;

@@ -67,6 +67,15 @@ const char* const kEntriesToCheckTable = R"(CREATE TABLE EntriesToCheck (
     EntryID INTEGER NOT NULL,
     MarkedIn BIGINT NOT NULL))";
 
+// Marks that say whether something the database keeps is whole, so that a
+// login need not read all of it (see the kept account chains below): one row
+// per kept thing, Whole 1 when the last whole check or rebuild found it so
+// and nothing has written it from outside since.
+const char* const kKeptMarksTable = R"(CREATE TABLE KeptMarks (
+    Name VARCHAR(31) NOT NULL,
+    Whole SMALLINT NOT NULL,
+    CONSTRAINT KEPTMARKS_PK PRIMARY KEY (Name)))";
+
 const char* const kTables[] = {
     // Ledger ---------------------------------------------------------------
     R"(CREATE TABLE Accounts (
@@ -89,6 +98,7 @@ const char* const kTables[] = {
     kAccountChainsTable,
     kChosenAccountsTable,
     kEntriesToCheckTable,
+    kKeptMarksTable,
 
     R"(CREATE TABLE Trans (
     TransID INTEGER NOT NULL,
@@ -115,6 +125,8 @@ const char* const kTables[] = {
     TransTime TIMESTAMP,
     TransValue DOUBLE PRECISION,
     GroupID INTEGER,
+    ViewKey BIGINT,
+    EntryYear SMALLINT,
     CONSTRAINT TRANSTITLES_PK_1 PRIMARY KEY (EntryID)))",
 
     R"(CREATE TABLE TransTypes (
@@ -555,6 +567,7 @@ const char* const kReadGenerators[] = {
     "AccountIDGen",
     "EntryIDGen",
     "LinesCheckedGen",
+    "EntryViewsCheckedGen",
     "GenTransNum",
     "DOCUMENTS_DOCUMENTID_GEN",
     "USERS_USERID_GEN",
@@ -798,6 +811,15 @@ const char* const kEntriesToCheckTriggers[][2] = {
 };
 #undef ZELKAF_MARK_ENTRY
 
+// An open key written other than ACCOUNTS_OPEN gives it (while that trigger
+// was off or not ours) clears the open keys' mark in KeptMarks, so that the
+// next login compares every account's key instead of reading the mark alone.
+const char* const kAccountsOpenWatch = R"(CREATE TRIGGER ACCOUNTS_OPEN_WATCH FOR Accounts ACTIVE AFTER INSERT OR UPDATE POSITION 30 AS
+BEGIN
+  IF (NEW.OpenID IS DISTINCT FROM IIF(NEW.Enabled = 0, NULL, NEW.AccountID)) THEN
+    UPDATE OR INSERT INTO KeptMarks (Name, Whole) VALUES ('OPENKEYS', 0) MATCHING (Name);
+END)";
+
 // ------------------------------------------------------ kept account chains
 //
 // Whether a user may see an account is decided per row by the statements
@@ -902,19 +924,27 @@ END)";
 
 const char* const kAccountChainsRebuild = R"(CREATE PROCEDURE ACCOUNTCHAINS_REBUILD AS
 DECLARE VARIABLE ID INTEGER;
+DECLARE VARIABLE KEEPING VARCHAR(255);
 BEGIN
+  KEEPING = RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS');
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS', '1');
   DELETE FROM AccountChains;
   FOR SELECT AccountID FROM Accounts WHERE coalesce(ParentAccountID, 0) = 0 INTO :ID DO
     EXECUTE PROCEDURE ACCOUNTCHAINS_MEND (:ID);
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS', :KEEPING);
+  UPDATE OR INSERT INTO KeptMarks (Name, Whole) VALUES ('ACCOUNTCHAINS', 1) MATCHING (Name);
 END)";
 
 const char* const kAccountChainsTrigger = R"(CREATE TRIGGER ACCOUNTS_CHAINS FOR Accounts ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS
 DECLARE VARIABLE ID INTEGER;
+DECLARE VARIABLE KEEPING VARCHAR(255);
 BEGIN
   IF (UPDATING) THEN
     IF (OLD.AccountID = NEW.AccountID AND OLD.ParentAccountID IS NOT DISTINCT FROM NEW.ParentAccountID
         AND OLD.AccountType IS NOT DISTINCT FROM NEW.AccountType) THEN
       EXIT;
+  KEEPING = RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS');
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS', '1');
   IF (DELETING OR (UPDATING AND OLD.AccountID <> NEW.AccountID)) THEN
   BEGIN
     DELETE FROM AccountChains WHERE AccountID = OLD.AccountID;
@@ -924,6 +954,186 @@ BEGIN
   END
   IF (NOT DELETING) THEN
     EXECUTE PROCEDURE ACCOUNTCHAINS_MEND (NEW.AccountID);
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS', :KEEPING);
+END)";
+
+// Only the two routines above write the chains. Any other write (a row
+// deleted, changed or added by hand or by another program) clears the
+// chains' mark in KeptMarks in the same unit of work, so that the next login
+// checks every chain against the chart and makes them again where they
+// differ; while the mark stands, a login reads the mark alone.
+const char* const kAccountChainsWatch = R"(CREATE TRIGGER ACCOUNTCHAINS_WATCH FOR AccountChains ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 0 AS
+BEGIN
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS') IS NULL) THEN
+    UPDATE OR INSERT INTO KeptMarks (Name, Whole) VALUES ('ACCOUNTCHAINS', 0) MATCHING (Name);
+END)";
+
+// ------------------------------------------------------ kept entry views
+//
+// Who may see an entry in the journal is kept beside it, so that a page
+// walks only the entries a user may see instead of testing every newer
+// entry's lines (TransTitles.ViewKey). An account's view class is the
+// nearest private account on its way up the chart (itself included): who
+// may see it is who may see that private account, whose privacy and group
+// are read as they are now; 0 for an account with no private account above
+// it, -1 for one whose way up does not reach the top level (seen by nobody).
+// An entry's class is 0 when any of its lines is on an account of class 0,
+// the one class of all its lines when they share one, -2 when they are of
+// several private classes (every member of the entry's group reads it and
+// the statement's own test of its lines decides), -1 without such lines. Its
+// key is its GroupID times 2^32 plus its class; an entry of no group has the
+// key -1, which nobody reads. NULL is an entry not yet marked (written while
+// the triggers were not there): nobody reads it until the login marks it.
+//
+// The marks are kept in the unit of work of every write: a title's key is
+// made when it is written or its group changes, a line added to an entry
+// widens its entry's key in place (a line taken away leaves the key as wide
+// as it was: the page's own test of each entry still decides), and every
+// insert, delete, move or change of privacy of an account marks again the
+// entries of every line below it. The page still tests each entry it lists
+// against its lines, so a mark can only spare work, never show more.
+const char* const kAccountViewClass = R"(CREATE PROCEDURE ACCOUNT_VIEWCLASS (ACCOUNT INTEGER) RETURNS (CLASS INTEGER) AS
+DECLARE VARIABLE CUR INTEGER;
+DECLARE VARIABLE NXT INTEGER;
+DECLARE VARIABLE PRIV SMALLINT;
+DECLARE VARIABLE STEPS INTEGER;
+BEGIN
+  CLASS = -1;
+  CUR = ACCOUNT;
+  STEPS = 0;
+  WHILE (CUR <> 0 AND STEPS <= 52) DO
+  BEGIN
+    NXT = NULL;
+    SELECT coalesce(ParentAccountID, 0), coalesce(IsPrivate, 0) FROM Accounts WHERE AccountID = :CUR INTO :NXT, :PRIV;
+    IF (NXT IS NULL) THEN
+      EXIT;
+    IF (PRIV <> 0) THEN
+    BEGIN
+      CLASS = CUR;
+      EXIT;
+    END
+    CUR = NXT;
+    STEPS = STEPS + 1;
+  END
+  IF (CUR = 0) THEN
+    CLASS = 0;
+END)";
+
+const char* const kEntryViewKey = R"(CREATE PROCEDURE ENTRYVIEW_KEY (ENTRY INTEGER, GRP INTEGER) RETURNS (VIEWKEY BIGINT) AS
+DECLARE VARIABLE A INTEGER;
+DECLARE VARIABLE C INTEGER;
+DECLARE VARIABLE M INTEGER;
+BEGIN
+  M = -1;
+  IF (GRP IS NOT NULL) THEN
+    FOR SELECT DISTINCT AccountID FROM Trans WHERE EntryID = :ENTRY INTO :A DO
+    BEGIN
+      EXECUTE PROCEDURE ACCOUNT_VIEWCLASS (:A) RETURNING_VALUES :C;
+      IF (C = 0) THEN
+      BEGIN
+        M = 0;
+        LEAVE;
+      END
+      IF (C <> -1) THEN
+        M = IIF(M = -1 OR M = C, C, -2);
+    END
+  VIEWKEY = coalesce(GRP, 0) * 4294967296 + M;
+END)";
+
+const char* const kEntryViewsMarkBelow = R"(CREATE PROCEDURE ENTRYVIEWS_MARK_BELOW (ROOT INTEGER) AS
+DECLARE VARIABLE E INTEGER;
+DECLARE VARIABLE G INTEGER;
+DECLARE VARIABLE K BIGINT;
+BEGIN
+  IF (ROOT = 0) THEN
+    EXIT;
+  FOR WITH RECURSIVE sub (AccountID, Steps) AS (
+        SELECT CAST(:ROOT AS INTEGER), 0 FROM RDB$DATABASE
+        UNION ALL
+        SELECT c.AccountID, s.Steps + 1 FROM sub s INNER JOIN Accounts c ON c.ParentAccountID = s.AccountID
+        WHERE s.Steps < 52 AND s.AccountID <> 0)
+      SELECT DISTINCT t.EntryID, tt.GroupID FROM sub s INNER JOIN Trans t ON t.AccountID = s.AccountID
+      INNER JOIN TransTitles tt ON tt.EntryID = t.EntryID INTO :E, :G
+  DO
+  BEGIN
+    EXECUTE PROCEDURE ENTRYVIEW_KEY (:E, :G) RETURNING_VALUES :K;
+    UPDATE TransTitles SET ViewKey = :K WHERE EntryID = :E AND ViewKey IS DISTINCT FROM :K;
+  END
+END)";
+
+// The entries numbered above AFTERENTRY marked again (every one, the
+// unmarked ones only, or those drawn since the login's check before the
+// last: a posting whose lines reached an account while another user moved it
+// or changed its privacy was marked as the chart stood before); the number
+// of titles whose key or year was not the one they are given.
+const char* const kEntryViewsRebuild = R"(CREATE PROCEDURE ENTRYVIEWS_REBUILD (ONLYUNMARKED SMALLINT, AFTERENTRY INTEGER) RETURNS (CHANGED INTEGER) AS
+DECLARE VARIABLE E INTEGER;
+DECLARE VARIABLE G INTEGER;
+DECLARE VARIABLE K BIGINT;
+BEGIN
+  CHANGED = 0;
+  FOR SELECT EntryID, GroupID FROM TransTitles WHERE EntryID > :AFTERENTRY AND (:ONLYUNMARKED = 0 OR ViewKey IS NULL)
+    INTO :E, :G DO
+  BEGIN
+    EXECUTE PROCEDURE ENTRYVIEW_KEY (:E, :G) RETURNING_VALUES :K;
+    UPDATE TransTitles SET ViewKey = :K WHERE EntryID = :E
+      AND (ViewKey IS DISTINCT FROM :K OR EntryYear IS DISTINCT FROM EXTRACT(YEAR FROM TransTime));
+    CHANGED = CHANGED + ROW_COUNT;
+  END
+  SUSPEND;
+END)";
+
+const char* const kTransTitlesViews = R"(CREATE TRIGGER TRANSTITLES_VIEWS FOR TransTitles ACTIVE BEFORE INSERT OR UPDATE POSITION 20 AS
+DECLARE VARIABLE K BIGINT;
+BEGIN
+  NEW.EntryYear = EXTRACT(YEAR FROM NEW.TransTime);
+  IF (INSERTING OR OLD.GroupID IS DISTINCT FROM NEW.GroupID OR OLD.EntryID IS DISTINCT FROM NEW.EntryID) THEN
+  BEGIN
+    EXECUTE PROCEDURE ENTRYVIEW_KEY (NEW.EntryID, NEW.GroupID) RETURNING_VALUES :K;
+    NEW.ViewKey = K;
+  END
+END)";
+
+const char* const kTransViews = R"(CREATE TRIGGER TRANS_VIEWS FOR Trans ACTIVE AFTER INSERT OR UPDATE POSITION 20 AS
+DECLARE VARIABLE G INTEGER;
+DECLARE VARIABLE K BIGINT;
+DECLARE VARIABLE M BIGINT;
+DECLARE VARIABLE C INTEGER;
+BEGIN
+  IF (UPDATING) THEN
+    IF (OLD.AccountID IS NOT DISTINCT FROM NEW.AccountID AND OLD.EntryID IS NOT DISTINCT FROM NEW.EntryID) THEN
+      EXIT;
+  G = NULL;
+  K = NULL;
+  SELECT GroupID, ViewKey FROM TransTitles WHERE EntryID = NEW.EntryID INTO :G, :K;
+  IF (G IS NULL) THEN
+    EXIT;
+  IF (K IS NULL) THEN
+  BEGIN
+    EXECUTE PROCEDURE ENTRYVIEW_KEY (NEW.EntryID, :G) RETURNING_VALUES :K;
+    UPDATE TransTitles SET ViewKey = :K WHERE EntryID = NEW.EntryID;
+    EXIT;
+  END
+  M = K - G * 4294967296;
+  IF (M = 0) THEN
+    EXIT;
+  EXECUTE PROCEDURE ACCOUNT_VIEWCLASS (NEW.AccountID) RETURNING_VALUES :C;
+  IF (C = -1 OR C = M) THEN
+    EXIT;
+  M = IIF(M = -1 OR C = 0, C, -2);
+  UPDATE TransTitles SET ViewKey = :G * 4294967296 + :M WHERE EntryID = NEW.EntryID;
+END)";
+
+const char* const kAccountsViews = R"(CREATE TRIGGER ACCOUNTS_VIEWS FOR Accounts ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 20 AS
+BEGIN
+  IF (UPDATING) THEN
+    IF (OLD.AccountID = NEW.AccountID AND OLD.ParentAccountID IS NOT DISTINCT FROM NEW.ParentAccountID
+        AND IIF(coalesce(OLD.IsPrivate, 0) = 0, 0, 1) = IIF(coalesce(NEW.IsPrivate, 0) = 0, 0, 1)) THEN
+      EXIT;
+  IF (NOT DELETING) THEN
+    EXECUTE PROCEDURE ENTRYVIEWS_MARK_BELOW (NEW.AccountID);
+  IF (DELETING OR (UPDATING AND OLD.AccountID <> NEW.AccountID)) THEN
+    EXECUTE PROCEDURE ENTRYVIEWS_MARK_BELOW (OLD.AccountID);
 END)";
 
 // --------------------------------------------------------------- indexes
@@ -944,6 +1154,12 @@ const char* const kIndexes[] = {
     "CREATE INDEX TRANSTITLES_TRANSTIME_IDX ON TransTitles (TransTime)",
     "CREATE INDEX TRANSTITLES_NUM_IDX ON TransTitles (Num)",
     "CREATE INDEX TRANSTITLES_MANUALID_IDX ON TransTitles (ManualID)",
+    // The same walks within the entries of one view key (see the kept entry
+    // views): every entry, an amount's, the manual ones, a year's.
+    "CREATE DESCENDING INDEX TRANSTITLES_VIEW_DESC ON TransTitles (ViewKey, EntryID)",
+    "CREATE DESCENDING INDEX TRANSTITLES_VIEW_VALUE_DESC ON TransTitles (ViewKey, TransValue, EntryID)",
+    "CREATE DESCENDING INDEX TRANSTITLES_VIEW_TYPE_DESC ON TransTitles (ViewKey, TransType, EntryID)",
+    "CREATE DESCENDING INDEX TRANSTITLES_VIEW_YEAR_DESC ON TransTitles (ViewKey, EntryYear, EntryID)",
     // Chart of accounts: children of a branch, look-ups by code.
     "CREATE INDEX ACCOUNTS_PARENT_IDX ON Accounts (ParentAccountID)",
     "CREATE INDEX ACCOUNTS_CODE_IDX ON Accounts (Code)",
@@ -1106,12 +1322,15 @@ Built build()
     for (const AssignedDef& d : kAssigned)
         s << triggerStatement(d);
     s << Schema::accountsOpenTrigger().statement;
+    s << Schema::accountsOpenWatchTrigger().statement;
     s << Schema::stockLevelsProcedure().statement;
     for (const Schema::Routine& r : Schema::stockLevelsTriggers())
         s << r.statement;
     for (const Schema::Routine& r : Schema::accountChainsRoutines())
         s << r.statement;
     for (const Schema::Routine& r : Schema::entriesToCheckTriggers())
+        s << r.statement;
+    for (const Schema::Routine& r : Schema::entryViewsRoutines())
         s << r.statement;
     for (const char* i : kIndexes)
         s << QString::fromLatin1(i);
@@ -1128,6 +1347,9 @@ Built build()
     addLookupRows(s, "StockActions", "ActionID", "ActionName", kStockActions);
     addLookupRows(s, "StockStatuses", "StateID", "StateName", kStockStatuses);
     addLookupRows(s, "ProcStates", "StateID", "StateName", kProcStates);
+    // A new database's chains are whole: there is no account yet.
+    for (const char* mark : {Schema::ChainsMark, Schema::OpenKeysMark})
+        s << QStringLiteral("INSERT INTO KeptMarks (Name, Whole) VALUES ('%1', 1)").arg(QLatin1String(mark));
     return b;
 }
 
@@ -1254,6 +1476,11 @@ Routine accountsOpenTrigger()
     return {QStringLiteral("ACCOUNTS_OPEN"), QString::fromLatin1(kAccountsOpenTrigger)};
 }
 
+Routine accountsOpenWatchTrigger()
+{
+    return {QStringLiteral("ACCOUNTS_OPEN_WATCH"), QString::fromLatin1(kAccountsOpenWatch)};
+}
+
 Routine stockLevelsProcedure()
 {
     return {QStringLiteral("STOCKLEVELS_KEEP"), QString::fromLatin1(kStockLevelsProcedure)};
@@ -1302,7 +1529,24 @@ QList<Routine> accountChainsRoutines()
 {
     return {{QStringLiteral("ACCOUNTCHAINS_MEND"), QString::fromLatin1(kAccountChainsMend)},
             {QStringLiteral("ACCOUNTCHAINS_REBUILD"), QString::fromLatin1(kAccountChainsRebuild)},
-            {QStringLiteral("ACCOUNTS_CHAINS"), QString::fromLatin1(kAccountChainsTrigger)}};
+            {QStringLiteral("ACCOUNTS_CHAINS"), QString::fromLatin1(kAccountChainsTrigger)},
+            {QStringLiteral("ACCOUNTCHAINS_WATCH"), QString::fromLatin1(kAccountChainsWatch)}};
+}
+
+QString keptMarksTableStatement()
+{
+    return QString::fromLatin1(kKeptMarksTable);
+}
+
+QList<Routine> entryViewsRoutines()
+{
+    return {{QStringLiteral("ACCOUNT_VIEWCLASS"), QString::fromLatin1(kAccountViewClass)},
+            {QStringLiteral("ENTRYVIEW_KEY"), QString::fromLatin1(kEntryViewKey)},
+            {QStringLiteral("ENTRYVIEWS_MARK_BELOW"), QString::fromLatin1(kEntryViewsMarkBelow)},
+            {QStringLiteral("ENTRYVIEWS_REBUILD"), QString::fromLatin1(kEntryViewsRebuild)},
+            {QStringLiteral("TRANSTITLES_VIEWS"), QString::fromLatin1(kTransTitlesViews)},
+            {QStringLiteral("TRANS_VIEWS"), QString::fromLatin1(kTransViews)},
+            {QStringLiteral("ACCOUNTS_VIEWS"), QString::fromLatin1(kAccountsViews)}};
 }
 
 QList<IndexDef> indexes()

@@ -86,6 +86,10 @@ struct Routine {
 // FOREIGN KEY FK_TRANS_OPEN), so that closing an account and posting to it
 // exclude each other.
 Routine accountsOpenTrigger();
+// Clears the open keys' mark (KeptMarks row OpenKeysMark) when a key is
+// written other than ACCOUNTS_OPEN gives it.
+Routine accountsOpenWatchTrigger();
+constexpr const char* OpenKeysMark = "OPENKEYS";
 
 // The kept stock levels: table StockLevels holds the level of applied
 // actions per sale unit, store and expiry date, in the unit's own counts
@@ -123,9 +127,25 @@ QStringList accountChainsCopyKeyStatements();
 // The accounts chosen for a report, within the transaction (ChosenAccounts,
 // see ChosenAccounts.h).
 QString chosenAccountsTableStatement();
-// ACCOUNTCHAINS_MEND (ROOT), ACCOUNTCHAINS_REBUILD and the trigger
-// ACCOUNTS_CHAINS, in the order they are made.
+// ACCOUNTCHAINS_MEND (ROOT), ACCOUNTCHAINS_REBUILD, the trigger
+// ACCOUNTS_CHAINS and the trigger ACCOUNTCHAINS_WATCH, which clears the
+// chains' mark in KeptMarks whenever anything else writes them, in the
+// order they are made.
 QList<Routine> accountChainsRoutines();
+// KeptMarks: per kept thing (row "ACCOUNTCHAINS"), whether it is whole.
+QString keptMarksTableStatement();
+constexpr const char* ChainsMark = "ACCOUNTCHAINS";
+
+// The kept entry views (TransTitles.ViewKey and EntryYear, see Schema.cpp):
+// who may see each entry, kept by triggers of TransTitles, Trans and
+// Accounts. The procedures ACCOUNT_VIEWCLASS, ENTRYVIEW_KEY,
+// ENTRYVIEWS_MARK_BELOW and ENTRYVIEWS_REBUILD, then the triggers, in the
+// order they are made. A key is GroupID * 2^32 + class (entryViewKeyOf).
+QList<Routine> entryViewsRoutines();
+constexpr int ViewClassPublic = 0;
+constexpr int ViewClassNobody = -1;
+constexpr int ViewClassMixed = -2;
+constexpr qint64 entryViewKeyOf(qint64 GroupID, qint64 Class) { return GroupID * 4294967296LL + Class; }
 
 // One index of the schema, as its CREATE INDEX statement names it. Names in
 // upper case, columns in index order.

@@ -67,9 +67,26 @@ using namespace UpgradeRun;
 
 namespace {
 
+// The objects a pass under way has found in the catalogue, by the look-up
+// that found them: the pass makes objects and removes none, so what it has
+// found once stays there until it ends (what is missing is asked again).
+QSet<QString>* foundInPass = nullptr;
+
+bool catalogueHas(const QString& Sql, const QString& Name, const std::function<bool()>& Ask)
+{
+    const QString key = Sql + QLatin1Char('\n') + Name.toUpper();
+    if (foundInPass && foundInPass->contains(key))
+        return true;
+    const bool found = Ask();
+    if (found && foundInPass)
+        foundInPass->insert(key);
+    return found;
+}
+
 bool catalogueHas(const QString& Sql, const QString& Name)
 {
-    return returnsRow(dmData->sqGeneral, Sql, {{QStringLiteral("Name"), Name.toUpper()}});
+    return catalogueHas(Sql, Name,
+                        [&] { return returnsRow(dmData->sqGeneral, Sql, {{QStringLiteral("Name"), Name.toUpper()}}); });
 }
 
 // ------------------------------------------------- waiting for other users
@@ -109,6 +126,8 @@ struct Pass
     QSet<QString> unfinished;
     // The steps the pass has come to.
     QSet<QString> walked;
+    // What it has found in the catalogue (foundInPass).
+    QSet<QString> found;
 };
 
 // The pass under way, for steps whose work runs other steps (the indexes).
@@ -289,14 +308,17 @@ bool UpgradeRun::runAlone(const UpgradeStep& S)
         return runStep(S, *currentPass);
     Pass pass;
     currentPass = &pass;
+    foundInPass = &pass.found;
     bool done = false;
     try {
         done = runStep(S, pass);
     } catch (...) {
         currentPass = nullptr;
+        foundInPass = nullptr;
         throw;
     }
     currentPass = nullptr;
+    foundInPass = nullptr;
     settleWaitingNotices(pass);
     return done;
 }
@@ -317,6 +339,7 @@ void RunUpgradeSteps(const QList<UpgradeStep>& Steps, const std::function<void()
     Pass pass;
     pass.showMessages = ShowMessages;
     currentPass = &pass;
+    foundInPass = &pass.found;
     try {
         // The rows of one step in a row: a unit runs once the one before it
         // is done.
@@ -332,9 +355,11 @@ void RunUpgradeSteps(const QList<UpgradeStep>& Steps, const std::function<void()
         }
     } catch (...) {
         currentPass = nullptr;
+        foundInPass = nullptr;
         throw;
     }
     currentPass = nullptr;
+    foundInPass = nullptr;
     settleWaitingNotices(pass);
 }
 
@@ -354,7 +379,8 @@ bool TableExists(const QString& TableName)
 
 bool FieldExists(const QString& FieldName, const QString& TableName)
 {
-    return dmData->FieldExists(FieldName, TableName);
+    return catalogueHas(QStringLiteral("field"), TableName + QLatin1Char('.') + FieldName,
+                        [&] { return dmData->FieldExists(FieldName, TableName); });
 }
 
 bool GeneratorExists(const QString& GeneratorName)

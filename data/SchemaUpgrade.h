@@ -23,12 +23,16 @@
 // waits, and removes that notice once the step is done.
 //
 // A step is done when what it fills is whole, not when its objects exist:
-// the kept account chains are checked at every run and made again when they
-// are not whole; the open keys are checked against the accounts and, before
-// the lines' key is added, the lines' marks against the keys; the kept stock
-// levels are made in the unit of work that makes their routines, so that
-// routines in place mean levels made (and until then the levels are read
-// from the movements, StockLevelsKept).
+// the kept account chains and the open keys carry a mark in KeptMarks that
+// any write but their own routines' clears, and a run that finds it cleared
+// compares every chain with the chart (every key with its account) and makes
+// them again where any differs, then sets the mark; while the mark stands a
+// run reads it alone. Before the lines' key is added, the lines' marks are
+// checked against the keys. The kept entry views are whole when their
+// routines are ours and no title is unmarked. The kept stock levels are made
+// in the unit of work that makes their routines, so that routines in place
+// mean levels made (and until then the levels are read from the movements,
+// StockLevelsKept).
 //
 // The data repairs fill values that older releases left empty in journal
 // headers, cheques and vouchers, and compare what the steps keep against
@@ -215,6 +219,11 @@ int RepairStockLevels();
 // included: read through Query, in its transaction. Errors pass.
 QList<int> AccountChainsDiffering(FbQuery* Query);
 // The kept account chains against the chart, in a unit of work begun after
-// committing the shared one; when any differ, every chain is made again
-// and committed. Returns the number of accounts that differed.
+// committing the shared one; when any differ, every chain is made again,
+// otherwise their mark is set; committed. Returns the number of accounts
+// that differed.
 int RepairAccountChains();
+// Every entry's view mark made again from its lines and group, in a unit of
+// work begun after committing the shared one; committed. Returns the number
+// of titles whose mark or year differed.
+int RepairEntryViews();

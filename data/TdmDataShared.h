@@ -80,9 +80,12 @@ inline bool tableExists(FbQuery* Query, const QString& TableName)
 inline bool fieldExists(FbQuery* Query, const QString& FieldName, const QString& TableName)
 {
     return catalogueHas(Query,
+                        // Plain equality (the catalogue's padding is ignored by
+                        // it), so that the catalogue's index on the two names
+                        // answers instead of a read of every column.
                         QStringLiteral("select rdb$Field_name from RDB$RELATION_FIELDS "
-                                       "where Trim(rdb$field_name) = :FieldName "
-                                       "and Trim(rdb$relation_Name) = :TableName"),
+                                       "where rdb$relation_Name = :TableName "
+                                       "and rdb$field_name = :FieldName"),
                         {{QStringLiteral("FieldName"), FieldName.toUpper()},
                          {QStringLiteral("TableName"), TableName.toUpper()}});
 }

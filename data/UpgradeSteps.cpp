@@ -5,6 +5,7 @@
 
 #include "SchemaUpgrade.h"
 
+#include "EntriesChecked.h"
 #include "ErrorText.h"
 #include "FbConnection.h"
 #include "FbError.h"
@@ -191,6 +192,25 @@ UpgradeStep insertsRow(const QString& Name, const QString& Test, const QString& 
 // What the catalogue holds of one of our routines, against ours.
 enum class RoutineState { Current, Missing, Inactive, Changed };
 
+bool isTrigger(const Schema::Routine& Routine)
+{
+    return Routine.statement.startsWith(QLatin1String("CREATE TRIGGER"));
+}
+
+// A routine's state from what the catalogue keeps of it (its source,
+// simplified, and whether it is switched off).
+RoutineState routineStateOf(const Schema::Routine& Routine, const QString& Stored, bool Inactive)
+{
+    // The catalogue keeps the body: a trigger's from its "AS", a procedure's
+    // after it.
+    static const QRegularExpression as(QStringLiteral("\\bAS\\b"));
+    const QRegularExpressionMatch m = as.match(Routine.statement);
+    const QString body = m.hasMatch() ? Routine.statement.mid(m.capturedStart()).simplified() : QString();
+    if (Stored != body && QStringLiteral("AS ") + Stored != body)
+        return RoutineState::Changed;
+    return Inactive ? RoutineState::Inactive : RoutineState::Current;
+}
+
 RoutineState routineState(const Schema::Routine& Routine, bool Trigger)
 {
     FbQuery* q = dmData->sqGeneral;
@@ -209,14 +229,37 @@ RoutineState routineState(const Schema::Routine& Routine, bool Trigger)
     const QString stored = q->field(0).isNull() ? QString() : QString::fromUtf8(q->field(0).asBlob()).simplified();
     const bool inactive = q->field(1).asInteger() != 0;
     q->close();
-    // The catalogue keeps the body: a trigger's from its "AS", a procedure's
-    // after it.
-    static const QRegularExpression as(QStringLiteral("\\bAS\\b"));
-    const QRegularExpressionMatch m = as.match(Routine.statement);
-    const QString body = m.hasMatch() ? Routine.statement.mid(m.capturedStart()).simplified() : QString();
-    if (stored != body && QStringLiteral("AS ") + stored != body)
-        return RoutineState::Changed;
-    return inactive ? RoutineState::Inactive : RoutineState::Current;
+    return routineStateOf(Routine, stored, inactive);
+}
+
+// Every routine of the list is in the catalogue as ours and switched on:
+// one read of the catalogue for them all.
+bool routinesCurrent(const QList<Schema::Routine>& Routines)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < Routines.size(); ++i)
+        names << QStringLiteral(":N%1").arg(i);
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select rdb$trigger_name, rdb$trigger_source, coalesce(rdb$trigger_inactive, 0) "
+                             "from RDB$TRIGGERS where rdb$trigger_name in (%1) "
+                             "union all select rdb$procedure_name, rdb$procedure_source, 0 "
+                             "from RDB$PROCEDURES where rdb$procedure_name in (%1)")
+                  .arg(names.join(QStringLiteral(", "))));
+    for (qsizetype i = 0; i < Routines.size(); ++i)
+        q->setParam(QStringLiteral("N%1").arg(i), Routines.at(i).name);
+    q->open();
+    QHash<QString, QPair<QString, bool>> stored;
+    for (q->first(); !q->eof(); q->next())
+        stored.insert(q->field(0).asString().trimmed(),
+                      {q->field(1).isNull() ? QString() : QString::fromUtf8(q->field(1).asBlob()).simplified(),
+                       q->field(2).asInteger() != 0});
+    q->close();
+    return std::all_of(Routines.cbegin(), Routines.cend(), [&stored](const Schema::Routine& r) {
+        const auto it = stored.constFind(r.name);
+        return it != stored.cend() && routineStateOf(r, it->first, it->second) == RoutineState::Current;
+    });
 }
 
 // "CREATE PROCEDURE ..." / "CREATE TRIGGER ..." as "CREATE OR ALTER ...".
@@ -225,30 +268,36 @@ QString createOrAlter(const QString& Statement)
     return QStringLiteral("CREATE OR ALTER") + Statement.mid(QStringLiteral("CREATE").size());
 }
 
-// The statement that makes the trigger ours and switched on: made where it
+// The statement that makes the routine ours and switched on: made where it
 // is missing, switched on where it is off, replaced where it is not ours;
 // empty when it is current.
-QString triggerMending(const Schema::Routine& Trigger)
+QString routineMending(const Schema::Routine& Routine)
 {
-    switch (routineState(Trigger, true)) {
+    switch (routineState(Routine, isTrigger(Routine))) {
     case RoutineState::Missing:
-        return Trigger.statement;
+        return Routine.statement;
     case RoutineState::Inactive:
         // A name from our own schema, not from input.
-        return QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(Trigger.name);
+        return QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(Routine.name);
     case RoutineState::Changed:
-        return createOrAlter(Trigger.statement);
+        return createOrAlter(Routine.statement);
     case RoutineState::Current:
         break;
     }
     return QString();
 }
 
-// The procedure or trigger is in the catalogue.
-bool routineExists(const Schema::Routine& Routine)
+// The statements that make each routine of the list ours and switched on,
+// in the list's order, each run while its routine is not.
+QList<Statement> routinesMadeCurrent(const QList<Schema::Routine>& Routines)
 {
-    return Routine.statement.startsWith(QLatin1String("CREATE TRIGGER")) ? TriggerExists(Routine.name)
-                                                                         : ProcedureExists(Routine.name);
+    QList<Statement> statements;
+    for (const Schema::Routine& r : Routines) {
+        const QString sql = routineMending(r);
+        if (!sql.isEmpty())
+            statements << Statement{[r] { return routineState(r, isTrigger(r)) != RoutineState::Current; }, sql, true};
+    }
+    return statements;
 }
 
 // ------------------------------------------------------ table numbers
@@ -376,13 +425,22 @@ const QString MendLineMarks = QStringLiteral(
     "update Trans t set OpenAccountID = null where t.OpenAccountID is not null "
     "and not exists (select 1 from Accounts a where a.OpenID = t.OpenAccountID)");
 
+// The open keys' mark stands: no key has been written other than
+// ACCOUNTS_OPEN gives it since they were last compared. One row read.
+bool openKeysMarkedWhole()
+{
+    return returnsRow(dmData->sqGeneral, QStringLiteral("select 1 from KeptMarks where Name = :Name and Whole = 1"),
+                      {{QStringLiteral("Name"), QString::fromLatin1(Schema::OpenKeysMark)}});
+}
+
 // One step in units, each committed before the next needs what it made: the
-// columns, the trigger that names one, the key of every account there is,
-// the unique key on it, the lines' foreign key to that.
+// columns, the triggers that give the key and watch it, the key of every
+// account there is (compared only while the watch's mark is cleared), the
+// unique key on it, the lines' foreign key to that.
 QList<UpgradeStep> addsAccountsOpenKey()
 {
-    const auto needs = tablesExist({QStringLiteral("Accounts"), QStringLiteral("Trans")});
-    const Schema::Routine trigger = Schema::accountsOpenTrigger();
+    const auto needs = tablesExist({QStringLiteral("Accounts"), QStringLiteral("Trans"), QStringLiteral("KeptMarks")});
+    const QList<Schema::Routine> triggers = {Schema::accountsOpenTrigger(), Schema::accountsOpenWatchTrigger()};
 
     UpgradeStep columns = makes(OpenKeyName, {{noField(QStringLiteral("OpenID"), QStringLiteral("Accounts")),
                                                QStringLiteral("ALTER TABLE Accounts ADD OpenID INTEGER")},
@@ -390,18 +448,36 @@ QList<UpgradeStep> addsAccountsOpenKey()
                                                QStringLiteral("ALTER TABLE Trans ADD OpenAccountID INTEGER")}});
     columns.Needs = needs;
 
-    // A trigger that is off or not ours is switched on or replaced.
+    // A trigger that is missing, off or not ours is made, switched on or
+    // replaced, and the mark cleared with it: keys written meanwhile are
+    // compared below.
     UpgradeStep keeper;
     keeper.Name = OpenKeyName;
     keeper.Needs = needs;
-    keeper.Done = [trigger] { return routineState(trigger, true) == RoutineState::Current; };
-    keeper.Work = [trigger] {
-        dmData->IBConnection1->executeImmediate(triggerMending(trigger));
+    keeper.Done = [triggers] { return routinesCurrent(triggers); };
+    keeper.Work = [triggers] {
+        runStatements(routinesMadeCurrent(triggers));
+        execute(QStringLiteral("update or insert into KeptMarks (Name, Whole) values ('%1', 0) matching (Name)")
+                    .arg(QLatin1String(Schema::OpenKeysMark)));
         return QString();
     };
 
-    UpgradeStep keys = makes(OpenKeyName, {{openIDsDiffer, MendOpenIDs, true}});
+    // Done means every key as the trigger gives it: while the mark stands
+    // only it is read; otherwise every account's key is compared, mended
+    // where it differs and the mark set, in one unit of work.
+    UpgradeStep keys;
+    keys.Name = OpenKeyName;
     keys.Needs = needs;
+    keys.Done = openKeysMarkedWhole;
+    keys.Work = [] {
+        return wholeUnit([] {
+            if (openIDsDiffer())
+                dmData->IBConnection1->executeImmediate(MendOpenIDs);
+            execute(QStringLiteral("update or insert into KeptMarks (Name, Whole) values ('%1', 1) matching (Name)")
+                        .arg(QLatin1String(Schema::OpenKeysMark)));
+            return QString();
+        });
+    };
 
     UpgradeStep unique =
         makes(OpenKeyName, {{noConstraint(QStringLiteral("ACCOUNTS_OPEN_UQ")),
@@ -533,7 +609,7 @@ QList<UpgradeStep> keepsStockLevels()
                 break;
             }
             for (const Schema::Routine& trigger : Schema::stockLevelsTriggers()) {
-                const QString sql = triggerMending(trigger);
+                const QString sql = routineMending(trigger);
                 if (!sql.isEmpty())
                     dmData->IBConnection1->executeImmediate(sql);
             }
@@ -639,44 +715,43 @@ void rebuildAccountChains()
     execute(QStringLiteral("execute procedure ACCOUNTCHAINS_REBUILD"));
 }
 
-// The procedure that keeps the chains is one that copies them with their copy
-// key (an earlier release's procedure walks every chain up).
-bool chainsMendCopies()
-{
-    return returnsRow(dmData->sqGeneral,
-                      QStringLiteral("select 1 from RDB$PROCEDURES where rdb$procedure_name = 'ACCOUNTCHAINS_MEND' "
-                                     "and rdb$procedure_source containing :Column"),
-                      {{QStringLiteral("Column"), QString::fromLatin1(Schema::AccountChainsCopyColumn)}});
-}
-
 bool chainsCopyKeyComplete()
 {
     return FieldExists(QString::fromLatin1(Schema::AccountChainsCopyColumn), QStringLiteral("AccountChains"))
            && ConstraintExists(QString::fromLatin1(Schema::AccountChainsRowKey))
-           && ConstraintExists(QString::fromLatin1(Schema::AccountChainsCopyKey)) && chainsMendCopies();
+           && ConstraintExists(QString::fromLatin1(Schema::AccountChainsCopyKey));
 }
 
-// The trigger that keeps the chains.
-Schema::Routine chainsTrigger()
-{
-    const QList<Schema::Routine> routines = Schema::accountChainsRoutines();
-    return *std::find_if(routines.cbegin(), routines.cend(),
-                         [](const Schema::Routine& r) { return r.name == QLatin1String("ACCOUNTS_CHAINS"); });
-}
-
+// The tables, the copy key, and every routine ours and switched on (an
+// earlier release's procedure walks every chain up instead of copying it).
 bool accountChainsComplete()
 {
-    const QList<Schema::Routine> routines = Schema::accountChainsRoutines();
     return TableExists(QStringLiteral("AccountChains")) && TableExists(QStringLiteral("ChosenAccounts"))
-           && std::all_of(routines.cbegin(), routines.cend(), routineExists) && chainsCopyKeyComplete()
-           && routineState(chainsTrigger(), true) == RoutineState::Current;
+           && chainsCopyKeyComplete() && routinesCurrent(Schema::accountChainsRoutines());
 }
 
-// The tables, the copy key of an earlier release's table, the routines, the
-// trigger switched on or replaced, an earlier procedure replaced: each unit
-// committed before the next needs it. Whenever anything was missing the
-// chains are made again: without the trigger they may not follow the chart,
-// and without the copy key they are not held to their parents' chains.
+// The chains' mark says they are whole: nothing but their own routines has
+// written them since they were last compared with the chart or made again.
+// One row read.
+bool chainsMarkedWhole()
+{
+    return returnsRow(dmData->sqGeneral, QStringLiteral("select 1 from KeptMarks where Name = :Name and Whole = 1"),
+                      {{QStringLiteral("Name"), QString::fromLatin1(Schema::ChainsMark)}});
+}
+
+void markChainsWhole()
+{
+    execute(QStringLiteral("update or insert into KeptMarks (Name, Whole) values ('%1', 1) matching (Name)")
+                .arg(QLatin1String(Schema::ChainsMark)));
+}
+
+// The tables, the copy key of an earlier release's table, the routines made
+// ours and switched on: each unit committed before the next needs it. While
+// another attachment holds a routine in use, a later login replaces it (the
+// chains it keeps meanwhile are right, only not held to their parents').
+// Whenever anything was missing the chains are made again: without the
+// trigger they may not follow the chart, and without the copy key they are
+// not held to their parents' chains.
 QString makeAccountChains()
 {
     runStatements({{noTable(QStringLiteral("AccountChains")), Schema::accountChainsTableStatement()},
@@ -691,25 +766,7 @@ QString makeAccountChains()
         runStatements({{copyKeyMissing.at(i), copyKey.at(i)}});
         commitUnit();
     }
-    QList<Statement> routines;
-    for (const Schema::Routine& r : Schema::accountChainsRoutines())
-        routines << Statement{[r] { return !routineExists(r); }, r.statement, true};
-    runStatements(routines);
-    commitUnit();
-    const QString triggerSql = triggerMending(chainsTrigger());
-    if (!triggerSql.isEmpty()) {
-        dmData->IBConnection1->executeImmediate(triggerSql);
-        commitUnit();
-    }
-    // An earlier procedure is replaced; while another attachment holds it in
-    // use, a later login does it (the chains it keeps meanwhile are right,
-    // only not held to their parents').
-    QString alter;
-    for (const Schema::Routine& r : Schema::accountChainsRoutines())
-        if (r.name == QLatin1String("ACCOUNTCHAINS_MEND"))
-            alter = r.statement;
-    alter.replace(0, int(qstrlen("CREATE")), QStringLiteral("ALTER"));
-    runStatements({{[] { return !chainsMendCopies(); }, alter, true}});
+    runStatements(routinesMadeCurrent(Schema::accountChainsRoutines()));
     commitUnit();
     return wholeUnit([] {
         rebuildAccountChains();
@@ -719,29 +776,140 @@ QString makeAccountChains()
 
 QList<UpgradeStep> keepsAccountChains()
 {
-    const auto needs = tablesExist({QStringLiteral("Accounts")});
+    const auto needs = tablesExist({QStringLiteral("Accounts"), QStringLiteral("KeptMarks")});
     UpgradeStep objects;
     objects.Name = ChainsName;
     objects.Needs = needs;
     objects.Done = accountChainsComplete;
     objects.Work = makeAccountChains;
 
-    // Done means filled: chains left incomplete (a first login stopped while
-    // it filled them, rows deleted from outside) are made again.
+    // Done means filled: any write but the chains' own routines' (rows
+    // deleted, changed or added from outside) clears their mark, and the
+    // next pass then compares every chain with the chart, in a unit of work
+    // begun now, and makes them all again where any differs (telling the
+    // administrator once), or sets the mark. While the mark stands only it
+    // is read.
     UpgradeStep whole;
     whole.Name = ChainsName;
     whole.Needs = needs;
-    whole.Done = AccountChainsWhole;
+    whole.Done = chainsMarkedWhole;
     whole.Work = [] {
         return wholeUnit([] {
+            dmData->Commit();
+            if (AccountChainsDiffering(dmData->sqGeneral2).isEmpty()) {
+                markChainsWhole();
+                return QString();
+            }
             rebuildAccountChains();
+            return QStringLiteral("كانت سلاسل الحسابات ناقصة فأعيد بناؤها من شجرة الحسابات");
+        });
+    };
+    whole.Told = UpgradeStep::Tells::Found;
+    whole.Repair = RepairAccountChains;
+    return {objects, whole};
+}
+
+// ------------------------------------------------------ kept entry views
+
+const QString EntryViewsName = QStringLiteral("إضافة علامات رؤية القيود");
+
+bool titlesUnmarked()
+{
+    return returnsRow(dmData->sqGeneral, QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"), {});
+}
+
+// Marks the titles numbered above AfterEntryID not marked yet (all, with
+// All), in the shared transaction; the number of titles whose mark or year
+// differed.
+int markTitles(bool All, qint64 AfterEntryID = -1)
+{
+    FbQuery* q = dmData->sqGeneral2;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select Changed from ENTRYVIEWS_REBUILD(:OnlyUnmarked, :After)"));
+    q->setParam(QStringLiteral("OnlyUnmarked"), All ? 0 : 1);
+    q->setParam(QStringLiteral("After"), AfterEntryID);
+    q->open();
+    const int changed = q->isEmpty() ? 0 : q->field(0).asInteger();
+    q->close();
+    return changed;
+}
+
+// The columns (DDL takes effect at commit: every title there is then has no
+// mark); the routines made ours and switched on, and where one was there but
+// off or not ours the marks it should have kept taken away in the same unit
+// of work, so that those entries are listed to nobody until marked again;
+// then every title without a mark marked, in one unit of work. Done means
+// marked: one stopped halfway is finished by the next pass.
+QList<UpgradeStep> keepsEntryViews()
+{
+    const auto needs =
+        tablesExist({QStringLiteral("TransTitles"), QStringLiteral("Trans"), QStringLiteral("Accounts")});
+    UpgradeStep columns =
+        makes(EntryViewsName, {{noField(QStringLiteral("ViewKey"), QStringLiteral("TransTitles")),
+                                QStringLiteral("ALTER TABLE TransTitles ADD ViewKey BIGINT")},
+                               {noField(QStringLiteral("EntryYear"), QStringLiteral("TransTitles")),
+                                QStringLiteral("ALTER TABLE TransTitles ADD EntryYear SMALLINT")}});
+    columns.Needs = needs;
+
+    UpgradeStep routines;
+    routines.Name = EntryViewsName;
+    routines.Needs = needs;
+    routines.Done = [] { return routinesCurrent(Schema::entryViewsRoutines()); };
+    routines.Work = [] {
+        const QList<Schema::Routine> all = Schema::entryViewsRoutines();
+        const bool hadOthers = std::any_of(all.cbegin(), all.cend(), [](const Schema::Routine& r) {
+            return routineState(r, isTrigger(r)) != RoutineState::Missing;
+        });
+        runStatements(routinesMadeCurrent(all));
+        if (hadOthers)
+            execute(QStringLiteral("update TransTitles set ViewKey = null where ViewKey is not null"));
+        return QString();
+    };
+
+    UpgradeStep marked;
+    marked.Name = EntryViewsName;
+    marked.Needs = needs;
+    marked.Done = [] { return !titlesUnmarked(); };
+    marked.Work = [] {
+        return wholeUnit([] {
+            markTitles(false);
             return QString();
         });
     };
-    whole.Told = UpgradeStep::Tells::Notice;
-    whole.Notice = QStringLiteral("كانت سلاسل الحسابات ناقصة فأعيد بناؤها من شجرة الحسابات");
-    whole.Repair = RepairAccountChains;
-    return {objects, whole};
+    marked.Repair = RepairEntryViews;
+
+    // A posting whose lines reach an account while another user moves it or
+    // changes its privacy is marked as the chart stood before the move (each
+    // unit of work sees only its own): the entries drawn since the check
+    // before the last are marked again as the chart stands now, in a unit of
+    // work of their own. Older ones are left to the backup's repair.
+    // Every title there is has just been marked: the checks start from the
+    // entries drawn after the generator is made.
+    UpgradeStep generator = makes(EntryViewsName, {{noGenerator(QStringLiteral("EntryViewsCheckedGen")),
+                                                    QStringLiteral("create generator EntryViewsCheckedGen")}});
+    generator.Needs = needs;
+    generator.Work = [] {
+        execute(QStringLiteral("create generator EntryViewsCheckedGen"));
+        commitUnit();
+        StartEntryChecksNow(dmData->sqGeneral, QStringLiteral("EntryViewsCheckedGen"));
+        return QString();
+    };
+    UpgradeStep recent;
+    recent.Name = EntryViewsName;
+    recent.Needs = needs;
+    recent.Work = [] {
+        return wholeUnit([] {
+            dmData->Commit();
+            CheckEntriesDrawnSince(dmData->sqGeneral, QStringLiteral("EntryViewsCheckedGen"),
+                                   [](qint64 After) {
+                                       markTitles(true, After);
+                                       dmData->Commit();
+                                   });
+            return QString();
+        });
+    };
+    return {columns, routines, marked, generator, recent};
 }
 
 // ------------------------------------------------------ checks at login
@@ -894,13 +1062,33 @@ QList<Schema::IndexDef> missingIndexes()
     return missing;
 }
 
+// Every index of the current schema is there under its own name: one read
+// of the names of the database's own indexes.
+bool indexesThereByName()
+{
+    QSet<QString> there;
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select rdb$index_name from RDB$INDICES where coalesce(rdb$system_flag, 0) = 0"));
+    q->open();
+    for (q->first(); !q->eof(); q->next())
+        there.insert(q->field(0).asString().trimmed());
+    q->close();
+    const QList<Schema::IndexDef> wanted = Schema::indexes();
+    return std::all_of(wanted.cbegin(), wanted.cend(),
+                       [&there](const Schema::IndexDef& i) { return there.contains(i.name); });
+}
+
 // Every missing index of the current schema, each a step of its own: one
 // that fails is shown and the others go on.
 UpgradeStep addsMissingIndexes()
 {
     UpgradeStep s;
     s.Name = QStringLiteral("إضافة فهارس الجداول");
-    s.Done = [] { return missingIndexes().isEmpty(); };
+    // Every index there under its own name is one look at the catalogue;
+    // only a database that lacks one is compared column by column.
+    s.Done = [] { return indexesThereByName() || missingIndexes().isEmpty(); };
     s.Work = [] {
         for (const Schema::IndexDef& index : missingIndexes())
             runAlone(addsIndex(index.name, index.statement));
@@ -1003,6 +1191,8 @@ QList<UpgradeStep> makeUpgradeSteps()
     steps << addsColumn(QStringLiteral("Logo"), QStringLiteral("Config"), QStringLiteral("ALTER TABLE CONFIG ADD Logo BLOB"));
     steps << addsColumn(QStringLiteral("UserID"), QStringLiteral("Log"),
                         QStringLiteral("ALTER TABLE LOG ADD UserID SMALLINT"));
+    steps << makes(QStringLiteral("إضافة الجدول KeptMarks"),
+                   {{noTable(QStringLiteral("KeptMarks")), Schema::keptMarksTableStatement()}});
     steps << addsAccountsOpenKey();
     steps << countsClosedAccountsHoldingBalance();
     steps << makes(QStringLiteral("إضافة مولد فحص سطور القيود"),
@@ -1033,6 +1223,7 @@ QList<UpgradeStep> makeUpgradeSteps()
     steps << restoresStoresOfActions();
     steps << addsStockBatchesStockKey();
     steps << keepsAccountChains();
+    steps << keepsEntryViews();
     steps << addsMissingIndexes();
     {
         UpgradeStep year = addsIndex(QString::fromLatin1(Schema::TransTitlesYearIndex),
@@ -1260,11 +1451,27 @@ int RepairAccountChains()
             || !FieldExists(QString::fromLatin1(Schema::AccountChainsCopyColumn), QStringLiteral("AccountChains")))
             return 0;
         const int differing = int(AccountChainsDiffering(dmData->sqGeneral2).size());
-        if (differing > 0) {
+        if (differing > 0)
             rebuildAccountChains();
-            dmData->Commit();
-        }
+        else if (TableExists(QStringLiteral("KeptMarks")))
+            markChainsWhole();
+        dmData->Commit();
         return differing;
+    });
+}
+
+int RepairEntryViews()
+{
+    return repair([] {
+        // Compared, and marked again, in a unit of work of its own begun now.
+        dmData->Commit();
+        if (!FieldExists(QStringLiteral("ViewKey"), QStringLiteral("TransTitles"))
+            || !FieldExists(QStringLiteral("EntryYear"), QStringLiteral("TransTitles"))
+            || !routinesCurrent(Schema::entryViewsRoutines()))
+            return 0;
+        const int changed = markTitles(true);
+        dmData->Commit();
+        return changed;
     });
 }
 

@@ -10,6 +10,8 @@
 #include "NumberText.h"
 #include "ScriptedPrompts.h"
 #include "ShownWhole.h"
+#include "Schema.h"
+#include "SchemaUpgrade.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TfmAddTrans.h"
@@ -946,6 +948,344 @@ TEST_P(JournalPrivacyTest, AnEntryShowsOnlyToThoseWhoMaySeeOneOfItsLines)
     EXPECT_EQ(read(byNumber), QList<int>{secret});
 }
 
+// The private branch of the tests below: a top branch private to group 20
+// (40) with two accounts (41, 42), and a top branch private to group 30 (50)
+// with one (51). The clerk is in group 10 alone (an outsider of both), the
+// other clerk in 10 and 20 (a member of the first), the administrator in
+// 10, 20 and 30.
+class JournalMarksTest : public JournalPrivacyTest
+{
+protected:
+    static constexpr int AdminID = 503;
+
+    void SetUp() override
+    {
+        JournalPrivacyTest::SetUp();
+        if (IsSkipped())
+            return;
+        execAll({
+            "insert into Roles (RoleName, Functions) values ('boss', 'sysadm,acc,accadm')",
+            "insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'Board', 1)",
+            "insert into Users (UserID, Login, FullName, Role) values (503, 'Chief', 'The administrator', 'boss')",
+            "insert into UserGroups (UserID, GroupID) values (501, 20)",
+            "insert into UserGroups (UserID, GroupID) values (503, 10)",
+            "insert into UserGroups (UserID, GroupID) values (503, 20)",
+            "insert into UserGroups (UserID, GroupID) values (503, 30)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) "
+            "values (40, 0, 'Secret', 1, '4', 2, 1, 20)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+            "values (41, 40, 'Hidden one', 1, '41', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+            "values (42, 40, 'Hidden two', 1, '42', 1)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) "
+            "values (50, 0, 'Board', 1, '5', 2, 1, 30)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+            "values (51, 50, 'Board account', 1, '51', 1)",
+        });
+        conn->transaction()->commit();
+        dmData->Commit();
+    }
+
+    // The entries each user may see by the test of their lines: of one of
+    // the user's groups, with a line on an account the user may see.
+    QList<int> mayBeSeen(int UserID)
+    {
+        const QStringList ids = rows(
+            QStringLiteral("select tt.EntryID from TransTitles tt where tt.GroupID in "
+                           "(select GroupID from UserGroups where UserID = :UserID) and exists "
+                           "(select 1 from Trans vt where vt.EntryID = tt.EntryID and ")
+                + TAccount::VisibleSql(QStringLiteral("vt.AccountID")) + QStringLiteral(") order by tt.EntryID"),
+            {{QStringLiteral("UserID"), UserID}});
+        QList<int> result;
+        for (const QString& id : ids)
+            result << id.toInt();
+        return result;
+    }
+
+    // Every entry the journal lists to the user, page after page, with
+    // the automatic entries shown and no year.
+    QList<int> listed(int UserID, const QString& Login)
+    {
+        login(UserID, Login, UserID == AdminID ? QStringLiteral("boss") : QStringLiteral("poster"));
+        journal->cxYear->setChecked(false);
+        search(QString());
+        QList<int> ids = shownIDs();
+        for (int page = 0; page < 20 && journal->sbNext->isEnabled(); ++page) {
+            const qsizetype before = ids.size();
+            QTest::mouseClick(journal->sbNext, Qt::LeftButton);
+            ids << shownIDs();
+            if (ids.size() == before)
+                break;
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    // The kept marks are those the lines and the chart give (the repair
+    // finds nothing to mend), and each user is listed exactly the entries
+    // the test of their lines lets them see.
+    void expectTrue(const char* Step)
+    {
+        SCOPED_TRACE(Step);
+        EXPECT_EQ(RepairEntryViews(), 0) << "the kept marks differ from what the lines give";
+        for (const auto& user : {std::pair<int, QString>{ClerkID, QStringLiteral("Clerk")},
+                                 {OtherID, QStringLiteral("Other")}, {AdminID, QStringLiteral("Chief")}})
+            EXPECT_EQ(listed(user.first, user.second), mayBeSeen(user.first)) << "user " << user.first;
+    }
+
+    // An entry posted through the protocol, committed.
+    int post(const QString& Title, const std::vector<Entry::Line>& Lines, int Group = 10,
+             const QDateTime& Time = QDateTime())
+    {
+        const int id = dmData->GetNewEntryID();
+        for (const auto& l : Lines)
+            EXPECT_TRUE(dmData->AddTrans(l.AccountID, id, 1, Title, l.Credit, l.Debit, Time)) << dmData->LastError.toStdString();
+        EXPECT_TRUE(dmData->AddTransTitle(id, Group, Title, 1, 0, 100, Time, QString())) << dmData->LastError.toStdString();
+        EXPECT_TRUE(dmData->CheckEntry(id, true)) << dmData->LastError.toStdString();
+        return id;
+    }
+};
+
+// Entries hidden from a user, however many and however new, cost the user's
+// pages nothing: the journal reads the same titles and lines for the
+// outsider's first and next page, a search, an amount, the year and the
+// manual entries whether 4 or 40 hidden entries are newer than his, and
+// shows the same; the member sees them all.
+TEST_P(JournalMarksTest, HiddenEntriesCostAnOutsidersPagesNothing)
+{
+    const QDateTime time(QDate(QDate::currentDate().year(), 1, 2), QTime(9, 0));
+    const auto add = [&](const QString& Title, std::vector<Entry::Line> Lines) {
+        Entry e;
+        e.Title = Title;
+        e.Value = 250;
+        e.TransTime = time;
+        e.Lines = std::move(Lines);
+        return addEntry(e);
+    };
+    QList<int> open;
+    for (int i = 0; i < 25; ++i)
+        open << add(QStringLiteral("rent open %1").arg(i), {});
+    const auto addHidden = [&](int Count) {
+        for (int i = 0; i < Count; ++i)
+            add(QStringLiteral("rent secret %1").arg(i), {{41, 250, 0, QString()}, {42, 0, 250, QString()}});
+    };
+    struct Way
+    {
+        const char* what;
+        QString search;
+        bool year;
+        bool manualOnly;
+        bool nextPage;
+    };
+    const Way ways[] = {
+        {"first page", QString(), false, false, false},
+        {"next page", QString(), false, false, true},
+        {"title", QStringLiteral("rent"), false, false, false},
+        {"title, next page", QStringLiteral("rent"), false, false, true},
+        {"amount", QStringLiteral("*250"), false, false, false},
+        {"year", QString(), true, false, false},
+        {"year, next page", QString(), true, false, true},
+        {"manual only", QString(), false, true, false},
+    };
+    // What each way shows the clerk, and the titles and lines it reads.
+    const auto readAll = [&] {
+        std::vector<std::pair<QList<int>, qint64>> seen;
+        for (const Way& w : ways) {
+            {
+                IniFile ini(AppPaths::iniFile());
+                ini.setValue(QStringLiteral("Settings"), QStringLiteral("showautotrans"),
+                             w.manualOnly ? QStringLiteral("0") : QStringLiteral("1"));
+                EXPECT_TRUE(ini.save());
+            }
+            journal->cxYear->setChecked(w.year);
+            journal->seYear->setValue(time.date().year());
+            journal->edSearch->setText(w.search);
+            const qint64 before = recordsRead(QStringLiteral("TRANSTITLES")) + recordsRead(QStringLiteral("TRANS"));
+            journal->bbSearchClick();
+            if (w.nextPage)
+                QTest::mouseClick(journal->sbNext, Qt::LeftButton);
+            const qint64 read = recordsRead(QStringLiteral("TRANSTITLES")) + recordsRead(QStringLiteral("TRANS")) - before;
+            seen.emplace_back(shownIDs(), read);
+        }
+        return seen;
+    };
+    addHidden(4);
+    const auto few = readAll();
+    addHidden(36);
+    const auto many = readAll();
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(ways[i].what);
+        EXPECT_FALSE(few[i].first.isEmpty());
+        EXPECT_EQ(many[i].first, few[i].first);
+        EXPECT_EQ(many[i].second, few[i].second) << "records read with 40 hidden entries against 4";
+    }
+    EXPECT_EQ(listed(OtherID, QStringLiteral("Other")).size(), 65);
+}
+
+// The kept marks stay what the lines and the chart give through every
+// change of lines, entries and accounts, and each user (an outsider, a
+// member, the administrator) is listed exactly what the test of the lines
+// lets them see; a mark that is missing hides its entry from everybody
+// until the login marks it.
+TEST_P(JournalMarksTest, TheMarksFollowEveryChangeAndEachUserSeesWhatTheLinesAllow)
+{
+    const int lastYear = QDate::currentDate().year() - 1;
+    const QDateTime old(QDate(lastYear, 6, 1), QTime(10, 0));
+    // Written by plain statements, as an older release's client writes them.
+    Entry e;
+    e.Title = QStringLiteral("open");
+    addEntry(e);
+    e.Title = QStringLiteral("secret");
+    e.Lines = {{41, 100, 0, QString()}, {42, 0, 100, QString()}};
+    const int secret = addEntry(e);
+    e.Title = QStringLiteral("board");
+    e.Lines = {{51, 100, 0, QString()}, {41, 0, 100, QString()}};
+    const int both = addEntry(e);
+    e.Title = QStringLiteral("last year's secret");
+    e.TransTime = old;
+    e.Lines = {{41, 70, 0, QString()}, {CashID, 0, 70, QString()}};
+    addEntry(e);
+    e.Lines = {{41, 30, 0, QString()}, {42, 0, 30, QString()}};
+    addEntry(e);
+    expectTrue("entries written by plain statements");
+
+    // Posted through the protocol.
+    const int posted = post(QStringLiteral("posted secret"), {{42, 5, 0, QString()}, {41, 0, 5, QString()}});
+    post(QStringLiteral("posted mixed"), {{42, 5, 0, QString()}, {BankID, 0, 5, QString()}});
+    post(QStringLiteral("posted in group 20"), {{CashID, 5, 0, QString()}, {BankID, 0, 5, QString()}}, 20);
+    expectTrue("posted");
+
+    // A line added to an entry: a hidden entry gains a public line.
+    journal_test::exec(conn, QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, UserName, TransType) "
+                              "values (current_timestamp, 1, 0, 0, :E, 'Clerk', 1)"),
+         {{QStringLiteral("E"), secret}});
+    conn->transaction()->commit();
+    expectTrue("a line added");
+
+    // Modified as the editors do: deleted and posted again under its number.
+    ASSERT_TRUE(dmData->DeleteEntry(posted));
+    for (const auto& l : std::vector<Entry::Line>{{51, 5, 0, QString()}, {BankID, 0, 5, QString()}})
+        ASSERT_TRUE(dmData->AddTrans(l.AccountID, posted, 1, QStringLiteral("modified"), l.Credit, l.Debit, QDateTime()));
+    ASSERT_TRUE(dmData->AddTransTitle(posted, 10, QStringLiteral("modified"), 1, 0, 5, QDateTime(), QString()));
+    ASSERT_TRUE(dmData->CheckEntry(posted, true));
+    expectTrue("modified");
+    ASSERT_TRUE(dmData->DeleteEntry(both));
+    dmData->Commit();
+    expectTrue("deleted");
+
+    // Accounts and branches moved, made public and private, their group changed.
+    ASSERT_TRUE(dmData->SetAccountParent(41, 9));
+    dmData->Commit();
+    expectTrue("a hidden account moved under a public branch");
+    ASSERT_TRUE(dmData->SetAccountParent(41, 50));
+    dmData->Commit();
+    expectTrue("moved under the other private branch");
+    ASSERT_TRUE(dmData->SetAccountParent(50, 9));
+    dmData->Commit();
+    expectTrue("a private branch moved under a public one");
+    ASSERT_TRUE(dmData->SetAccountParent(50, 40));
+    dmData->Commit();
+    expectTrue("a private branch moved under another private branch");
+    ASSERT_TRUE(dmData->ModifyAccount(40, 0, QStringLiteral("4"), QStringLiteral("Secret"), QString(), 0, false, 0));
+    dmData->Commit();
+    expectTrue("the top branch made public");
+    ASSERT_TRUE(dmData->ModifyAccount(9, 0, QStringLiteral("1"), QStringLiteral("Assets"), QString(), 0, true, 30));
+    dmData->Commit();
+    expectTrue("the public branch made private");
+    ASSERT_TRUE(dmData->ModifyAccount(9, 0, QStringLiteral("1"), QStringLiteral("Assets"), QString(), 0, true, 20));
+    dmData->Commit();
+    expectTrue("its group changed");
+    ASSERT_TRUE(dmData->ModifyAccount(9, 0, QStringLiteral("1"), QStringLiteral("Assets"), QString(), 0, false, 0));
+    ASSERT_TRUE(dmData->ModifyAccount(40, 0, QStringLiteral("4"), QStringLiteral("Secret"), QString(), 0, true, 20));
+    dmData->Commit();
+    expectTrue("back as they were");
+
+    // The year-end archive: last year's lines go, one carry-forward entry.
+    login(AdminID, QStringLiteral("Chief"), QStringLiteral("boss"));
+    ASSERT_TRUE(dmData->ArchivePreviousYears(lastYear + 1)) << dmData->LastError.toStdString();
+    expectTrue("the year-end archive");
+
+    // Written while the triggers were off (another program's or an older
+    // release's writing that does not keep the marks): while they are off
+    // the journal tests every entry's lines; once they are on again, the
+    // entries written meanwhile are listed to nobody, the public one too,
+    // until the next login marks them. (The member stays logged in: a login
+    // runs the schema pass, which would mend them at once.)
+    listed(OtherID, QStringLiteral("Other"));
+    const auto switchTriggers = [&](const char* State) {
+        for (const char* trigger : {"TRANSTITLES_VIEWS", "TRANS_VIEWS"}) {
+            journal_test::exec(conn, QStringLiteral("alter trigger %1 %2").arg(QLatin1String(trigger), QLatin1String(State)));
+            conn->transaction()->commit();
+        }
+    };
+    const auto shownNow = [&] {
+        search(QString());
+        QList<int> ids = shownIDs();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    switchTriggers("inactive");
+    e = Entry();
+    e.Title = QStringLiteral("unmarked open");
+    const int unmarkedOpen = addEntry(e);
+    e.Title = QStringLiteral("unmarked secret");
+    e.Lines = {{41, 100, 0, QString()}, {42, 0, 100, QString()}};
+    const int unmarkedSecret = addEntry(e);
+    // (An attachment may go on firing a trigger it has in use after it was
+    // switched off: the titles are left as a writer without them leaves them.)
+    journal_test::exec(conn, QStringLiteral("update TransTitles set ViewKey = null where EntryID in (:A, :B)"),
+                       {{QStringLiteral("A"), unmarkedOpen}, {QStringLiteral("B"), unmarkedSecret}});
+    conn->transaction()->commit();
+    QList<int> shown = shownNow();
+    EXPECT_TRUE(shown.contains(unmarkedOpen));
+    EXPECT_TRUE(shown.contains(unmarkedSecret));
+    switchTriggers("active");
+    shown = shownNow();
+    EXPECT_FALSE(shown.contains(unmarkedOpen));
+    EXPECT_FALSE(shown.contains(unmarkedSecret));
+    dmData->Commit();
+    RunSchemaUpgrade({});
+    expectTrue("marked at the next login");
+
+    // A mark changed from outside: the statement's test of the lines still
+    // hides the entry; the backup's repair mends the mark.
+    journal_test::exec(conn, QStringLiteral("update TransTitles set ViewKey = 10 * 4294967296 where EntryID = :E"),
+         {{QStringLiteral("E"), unmarkedSecret}});
+    conn->transaction()->commit();
+    EXPECT_FALSE(listed(ClerkID, QStringLiteral("Clerk")).contains(unmarkedSecret));
+    EXPECT_EQ(RepairEntryViews(), 1);
+    expectTrue("after the repair");
+}
+
+// A posting whose account another user moves meanwhile: each unit of work
+// sees the chart as it stood when it began, so the entry keeps the mark of
+// two hidden accounts though one of them is public now, and it hides from
+// the outsider who may see it. The next login marks the entries drawn since
+// its check before the last again.
+TEST_P(JournalMarksTest, AnEntryPostedWhileAnotherUserMovesItsAccountIsMarkedAgainAtTheNextLogin)
+{
+    RunSchemaUpgrade({});   // a login: its check of the newest entries starts here
+    const int id = dmData->GetNewEntryID();
+    for (const auto& l : std::vector<Entry::Line>{{41, 5, 0, QString()}, {42, 0, 5, QString()}})
+        ASSERT_TRUE(dmData->AddTrans(l.AccountID, id, 1, QStringLiteral("moving"), l.Credit, l.Debit, QDateTime()));
+    ASSERT_TRUE(dmData->AddTransTitle(id, 10, QStringLiteral("moving"), 1, 0, 5, QDateTime(), QString()));
+    // The other user moves one of its accounts under a public branch and
+    // commits before the posting does.
+    journal_test::exec(conn, QStringLiteral("update Accounts set ParentAccountID = 9 where AccountID = 41"));
+    conn->transaction()->commit();
+    ASSERT_TRUE(dmData->CheckEntry(id, true)) << dmData->LastError.toStdString();
+    const auto keyOf = [&] {
+        return rows(QStringLiteral("select ViewKey from TransTitles where EntryID = :E"), {{QStringLiteral("E"), id}});
+    };
+    ASSERT_EQ(keyOf(), QStringList{QString::number(Schema::entryViewKeyOf(10, 40))}) << "the race is not made";
+    ASSERT_TRUE(mayBeSeen(ClerkID).contains(id));
+
+    dmData->Commit();
+    RunSchemaUpgrade({});
+    EXPECT_EQ(keyOf(), QStringList{QString::number(Schema::entryViewKeyOf(10, Schema::ViewClassPublic))});
+    expectTrue("after the next login");
+}
+
 // Another user, on a connection of his own, deletes an entry with its
 // document link after this user's unit of work began: the first press of
 // Delete says the entry is gone.
@@ -989,6 +1329,12 @@ INSTANTIATE_TEST_SUITE_P(Engines, JournalTwoUsersTest,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Engines, JournalPrivacyTest,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
+                             return Info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });
+INSTANTIATE_TEST_SUITE_P(Engines, JournalMarksTest,
                          ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
                          [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
                              return Info.param == TestDatabase::Mode::Server ? std::string("Server")

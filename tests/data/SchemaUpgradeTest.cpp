@@ -151,7 +151,27 @@ std::vector<QString> accountChainsRemoval()
 {
     return {QStringLiteral("drop trigger ACCOUNTS_CHAINS"), QStringLiteral("drop procedure ACCOUNTCHAINS_REBUILD"),
             QStringLiteral("drop procedure ACCOUNTCHAINS_MEND"), QStringLiteral("drop table AccountChains"),
-            QStringLiteral("drop table ChosenAccounts")};
+            QStringLiteral("drop table ChosenAccounts"), QStringLiteral("drop trigger ACCOUNTS_OPEN_WATCH"),
+            QStringLiteral("drop table KeptMarks")};
+}
+
+// What a database of a release before the kept entry views lacks.
+std::vector<QString> entryViewsRemoval()
+{
+    return {QStringLiteral("drop trigger ACCOUNTS_VIEWS"), QStringLiteral("drop trigger TRANS_VIEWS"),
+            QStringLiteral("drop trigger TRANSTITLES_VIEWS"), QStringLiteral("drop procedure ENTRYVIEWS_REBUILD"),
+            QStringLiteral("drop procedure ENTRYVIEWS_MARK_BELOW"), QStringLiteral("drop procedure ENTRYVIEW_KEY"),
+            QStringLiteral("drop procedure ACCOUNT_VIEWCLASS"), QStringLiteral("drop index TRANSTITLES_VIEW_DESC"),
+            QStringLiteral("drop index TRANSTITLES_VIEW_VALUE_DESC"), QStringLiteral("drop index TRANSTITLES_VIEW_TYPE_DESC"),
+            QStringLiteral("drop index TRANSTITLES_VIEW_YEAR_DESC"), QStringLiteral("alter table TransTitles drop ViewKey"),
+            QStringLiteral("alter table TransTitles drop EntryYear")};
+}
+
+std::vector<QString> withEntryViewsRemoved(std::vector<QString> Removal)
+{
+    std::vector<QString> all = entryViewsRemoval();
+    all.insert(all.end(), Removal.begin(), Removal.end());
+    return all;
 }
 
 // The chains as their first release kept them: no copy key, and a procedure
@@ -170,11 +190,12 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"Accounts.CreditDebitType", {"alter table Accounts drop CreditDebitType"},
          QStringLiteral("تمت إضافة طبيعة الحساب في جدول الحسابات")},
         {"TransTitles",
-         {"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK", "drop table TransTitles"},
+         withEntryViewsRemoved({"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK",
+                                "drop table TransTitles"}),
          QStringLiteral("تمت إضافة جدول عناوين القيود")},
         {"TransTitles and GenTransNum",
-         {"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK", "drop table TransTitles",
-          "drop generator GenTransNum"},
+         withEntryViewsRemoved({"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK",
+                                "drop table TransTitles", "drop generator GenTransNum"}),
          QStringLiteral("تمت إضافة جدول عناوين القيود")},
         // The voucher-number generator is already there: only the column is added.
         {"TransTitles.Num", {"drop index TRANSTITLES_NUM_IDX", "alter table TransTitles drop Num"},
@@ -223,7 +244,7 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"STOCKBATCHES_LEVELS", {"drop trigger STOCKBATCHES_LEVELS"}, {}},
         {"FK_STOCKBATCHES_STOCK", {"alter table StockBatches drop constraint FK_STOCKBATCHES_STOCK"}, {}},
         {"the open accounts' key",
-         {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+         {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN", "drop trigger ACCOUNTS_OPEN_WATCH",
           "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
           "alter table Accounts drop OpenID"},
          {}},
@@ -242,6 +263,9 @@ const std::vector<UpgradeCase>& upgradeCases()
          {"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck"},
          {}},
         {"TRANS_TITLE_CHECK switched off", {"alter trigger TRANS_TITLE_CHECK inactive"}, {}},
+        // The kept entry views, and their triggers switched off or not ours.
+        {"entry views", entryViewsRemoval(), {}},
+        {"TRANS_VIEWS switched off", {"alter trigger TRANS_VIEWS inactive"}, {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
@@ -334,7 +358,7 @@ TEST_F(SchemaUpgradeTest, KeptStockLevelsAreMadeFromTheMovementsOfAnOlderDatabas
 // stored and one to the closed account refused.
 TEST_F(SchemaUpgradeTest, TheOpenAccountsKeyIsMadeForTheAccountsOfAnOlderDatabase)
 {
-    remove({"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+    remove({"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN", "drop trigger ACCOUNTS_OPEN_WATCH",
             "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
             "alter table Accounts drop OpenID"});
     // Enabled 1, 0 and left to its default.
@@ -898,12 +922,14 @@ struct Stopped {};
 // accounts' key and the kept account chains lacks.
 std::vector<QString> keptThingsRemoval()
 {
-    std::vector<QString> removal = {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS",
-                                    "drop procedure STOCKLEVELS_KEEP", "drop table StockLevels",
-                                    "alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
-                                    "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ",
-                                    "alter table Trans drop OpenAccountID", "alter table Accounts drop OpenID"};
-    for (const QString& sql : accountChainsRemoval())
+    std::vector<QString> removal = accountChainsRemoval();
+    for (const char* sql : {"drop trigger STOCKTRANS_LEVELS", "drop trigger STOCKBATCHES_LEVELS",
+                            "drop procedure STOCKLEVELS_KEEP", "drop table StockLevels",
+                            "alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+                            "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ",
+                            "alter table Trans drop OpenAccountID", "alter table Accounts drop OpenID"})
+        removal.push_back(QString::fromLatin1(sql));
+    for (const QString& sql : entryViewsRemoval())
         removal.push_back(sql);
     return removal;
 }
@@ -965,7 +991,10 @@ TEST_P(UpgradeEnginesTest, AnUpgradeStoppedAfterAnyOfItsCommitsIsFinishedByTheNe
               "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (2, 2, 3, 1)",
               "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (1, 1, 7, 10, 1)",
               "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (2, 1, 7, 4, -1)",
-              "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (3, 2, 7, 2, -1)"})
+              "insert into StockTrans (TransID, BatchID, UnitID, ItemsCount, Dir) values (3, 2, 7, 2, -1)",
+              "insert into Trans (AccountID, Debit, Credit, EntryID, UserName, TransTime) values (3, 5, 0, 1, 'u', '2024-05-01')",
+              "insert into Trans (AccountID, Debit, Credit, EntryID, UserName, TransTime) values (4, 0, 5, 1, 'u', '2024-05-01')",
+              "insert into TransTitles (EntryID, Title, GroupID, TransTime) values (1, 't', 7, '2024-05-01')"})
             exec(conn, QString::fromLatin1(sql));
         conn->transaction()->commit();
 
@@ -998,6 +1027,9 @@ TEST_P(UpgradeEnginesTest, AnUpgradeStoppedAfterAnyOfItsCommitsIsFinishedByTheNe
         EXPECT_EQ(rows(c.get(), QStringLiteral("select UnitID, StockID, sum(ItemsCount) from StockLevels "
                                                "group by UnitID, StockID")),
                   QStringList{"7|1|6"});
+        // The entry marked: of group 7, seen by whoever may see account 4.
+        EXPECT_EQ(rows(c.get(), QStringLiteral("select ViewKey, EntryYear from TransTitles")),
+                  QStringList{QStringLiteral("%1|2024").arg(7LL * 4294967296LL)});
         if (HasFailure())
             break;
     }
@@ -1012,7 +1044,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, UpgradeEnginesTest, ::testing::Values(Mode::Em
 // Chains emptied or missing one row (an account's own, or one of an
 // ancestor) are made again at the next login, in one unit of work, and the
 // messages box says so once.
-TEST_F(SchemaUpgradeTest, ChainsEmptiedOrMissingARowAreMadeAgainAtTheNextLoginAndSaidSo)
+TEST_P(UpgradeEnginesTest, ChainsEmptiedOrMissingARowAreMadeAgainAtTheNextLoginAndSaidSo)
 {
     const struct {
         const char* what;
@@ -1022,6 +1054,15 @@ TEST_F(SchemaUpgradeTest, ChainsEmptiedOrMissingARowAreMadeAgainAtTheNextLoginAn
         {"an ancestor's row", "delete from AccountChains where AccountID = 3 and AncestorID = 1"},
         {"an account's own row", "delete from AccountChains where AccountID = 4"},
         {"a branch's own row, its copies with it", "delete from AccountChains where AccountID = 2 and AncestorID = 2"},
+        // The same number of rows as the chart gives, the account's own row
+        // right: each hides the account from its members all the same.
+        {"an ancestor's row naming another parent, a copy of nothing",
+         "update AccountChains set AncestorParent = 4, CopiedFrom = null where AccountID = 3 and AncestorID = 2"},
+        {"an ancestor's row replaced by a stray one",
+         "execute block as begin delete from AccountChains where AccountID = 3 and AncestorID = 2; "
+         "insert into AccountChains (AccountID, AncestorID, AncestorParent) values (3, 4, 0); end"},
+        {"a row naming the account itself as a parent",
+         "update AccountChains set AncestorParent = 3, CopiedFrom = null where AccountID = 3 and AncestorID = 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1045,7 +1086,10 @@ TEST_F(SchemaUpgradeTest, ChainsEmptiedOrMissingARowAreMadeAgainAtTheNextLoginAn
         dmData->Commit();
         EXPECT_EQ(chains(db->connect().get()), ChartChains);
 
+        // Told once; the next login reads the chains' mark and no chain.
+        const qint64 chainsRead = AppTest::recordsRead(QStringLiteral("ACCOUNTCHAINS"));
         pass();
+        EXPECT_EQ(AppTest::recordsRead(QStringLiteral("ACCOUNTCHAINS")), chainsRead);
         EXPECT_EQ(boxes, 1);
         EXPECT_EQ(messages(), QStringList{ChainsRebuiltNotice});
     }
@@ -1079,7 +1123,7 @@ TEST_P(UpgradeEnginesTest, StepsNeedingTablesAnotherUserWritesWaitQuietlyAndAreT
         QStringList told;   // newest first
     } cases[] = {
         {"Trans",
-         {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
+         {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN", "drop trigger ACCOUNTS_OPEN_WATCH",
           "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
           "alter table Accounts drop OpenID"},
          "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (2, 5, 0, 1, 'other')",

@@ -89,27 +89,6 @@ const QString ReaderName = QStringLiteral("سلمى الخطيب");
 const QString CashBox = QStringLiteral("[11] الصندوق");
 const QString Saved = QStringLiteral("تم تغيير كلمة المرور بنجاح");
 
-// Double-clicks a cell of a data grid, types Text into its editor and
-// presses Enter.
-void typeCell(QTableView* Grid, int Row, int Column, const QString& Text)
-{
-    const QModelIndex index = Grid->model()->index(Row, Column);
-    Grid->scrollTo(index);
-    const QPoint at = Grid->visualRect(index).center();
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, at);
-    QWidget* editor = Grid->indexWidget(index);
-    ASSERT_NE(editor, nullptr) << "no editor in " << Row << "," << Column;
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
-        typeIntoSpin(spin, Text);
-    else
-        Road::typeText(editor, Text);
-    // The delegate commits what Enter confirms once the key is handled.
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Grid->model()->index(Row, Column).data().toString(), Text);
-}
-
 QStringList ticked(QListWidget* List)
 {
     QStringList names;

@@ -1222,6 +1222,96 @@ TEST_P(ChartJourney, ACashierOutsideAPrivateBranchFindsNothingOfItsBankOrCheque)
     EXPECT_TRUE(noErrorShown());
 }
 
+// A private branch's entries in the journal, each user through the login
+// form: the administrator makes a group that posts nothing and two users who
+// share the entries' group, one of them also in the new group; that member
+// builds a branch private to it and posts between two of its accounts. The
+// outsider's journal lists the public entry and nothing of the branch's;
+// the member's lists both.
+TEST_P(ChartJourney, TheJournalShowsAPrivateBranchsEntriesToItsMembersAlone)
+{
+    const QString projects = QStringLiteral("المشاريع");
+    const QString publicEntry = QStringLiteral("بيع نقدي");
+    const QString privateEntry = QStringLiteral("مواد مشروع الجسر");
+    const QString userPassword = QStringLiteral("Mashrou-2024x");
+    TfmAccountingMod* module = startAtAccounting();
+    ASSERT_NE(module, nullptr);
+    click(module->sbSettings);
+    click(module->bbEditGroups);
+    ASSERT_TRUE(fmEditGroups->isVisible());
+    click(fmEditGroups->DBNavigator1->button(DBNavigator::nbInsert));
+    const int newGroup = fmEditGroups->DBGrid1->model()->rowCount() - 1;
+    typeCell(fmEditGroups->DBGrid1, newGroup, 0, QStringLiteral("2"));
+    typeCell(fmEditGroups->DBGrid1, newGroup, 1, projects);
+    typeCell(fmEditGroups->DBGrid1, newGroup, 2, QStringLiteral("0"));
+    ASSERT_FALSE(HasFatalFailure());
+    click(fmEditGroups->bbSave);
+    ASSERT_TRUE(noErrorShown());
+    click(fmEditGroups->BitBtn3);
+    click(module->sbAccounting);
+    postEntry(module, QStringLiteral("40"), QStringLiteral("12"), QStringLiteral("41"), publicEntry);
+    ASSERT_FALSE(HasFatalFailure());
+    TfmUsersMod* users = openUsers();
+    ASSERT_NE(users, nullptr);
+    addUser(users, QStringLiteral("member"), QStringLiteral("عضو المشاريع"), QStringLiteral("admin"),
+            {QStringLiteral("الإدارة"), projects}, userPassword);
+    addUser(users, QStringLiteral("outsider"), QStringLiteral("محاسب الفرع"), QStringLiteral("admin"),
+            {QStringLiteral("الإدارة")}, userPassword);
+    ASSERT_FALSE(HasFatalFailure());
+    click(users->SpeedButton1);
+
+    // The journal's titles on its first page.
+    const auto journalTitles = [] {
+        QStringList titles;
+        EXPECT_NE(fmTransactions, nullptr);
+        if (fmTransactions)
+            for (int r = 0; r < fmTransactions->StringGrid1->rowCount(); ++r)
+                titles << cell(fmTransactions->StringGrid1, r, TfmTransactions::ColTitle);
+        return titles;
+    };
+
+    // ---- The member builds the branch and posts on it ----
+    restartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, QStringLiteral("member"));
+    ASSERT_TRUE(logIn(userPassword));
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    TfmAccountsTree* tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    addFromChart(tree, QString(), tree->lmNewMainAccount, projects, QString(), QStringLiteral("6"),
+                 [&](TfmAddAccount* d) {
+                     EXPECT_TRUE(d->cxPrivate->isChecked());
+                     const int group = d->cbGroups->findText(projects);
+                     ASSERT_GE(group, 0);
+                     chooseFromList(d->cbGroups, group);
+                 });
+    ASSERT_FALSE(HasFatalFailure());
+    addFromChart(tree, QStringLiteral("[6] المشاريع"), tree->lmAddAccount, QStringLiteral("مواد المشروع"), QString(),
+                 QStringLiteral("61"));
+    addFromChart(tree, QStringLiteral("[6] المشاريع"), tree->lmAddAccount, QStringLiteral("أجور المشروع"),
+                 QStringLiteral("62"), QString());
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(accountRow(QStringLiteral("6"), "IsPrivate, GroupID"), QStringLiteral("1|2"));
+    click(tree->BitBtn3);
+    postEntry(module, QStringLiteral("300"), QStringLiteral("61"), QStringLiteral("62"), privateEntry);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(journalTitles(), (QStringList{privateEntry, publicEntry}));
+
+    // ---- The outsider ----
+    restartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, QStringLiteral("outsider"));
+    ASSERT_TRUE(logIn(userPassword));
+    ASSERT_NE(openAccounting(), nullptr);
+    EXPECT_EQ(journalTitles(), QStringList{publicEntry});
+    // Nor is it found by its number or its title.
+    typeText(fmTransactions->edSearch, QStringLiteral("مشروع"));
+    click(fmTransactions->bbSearch);
+    EXPECT_EQ(journalTitles(), QStringList());
+    EXPECT_TRUE(noErrorShown());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ChartJourney,
                          ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
                          [](const ::testing::TestParamInfo<TestDatabase::Mode>& info) {

@@ -1,5 +1,10 @@
 #include "UserInput.h"
 
+#include "DatePickerInput.h"
+
+#include <QAbstractSpinBox>
+#include <QTableView>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -122,4 +127,23 @@ QList<QWidget*> tabAround(int Times, bool Back)
         reached << QApplication::focusWidget();
     }
     return reached;
+}
+
+void typeCell(QTableView* Grid, int Row, int Column, const QString& Text)
+{
+    const QModelIndex index = Grid->model()->index(Row, Column);
+    Grid->scrollTo(index);
+    const QPoint at = Grid->visualRect(index).center();
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, at);
+    QWidget* editor = Grid->indexWidget(index);
+    ASSERT_NE(editor, nullptr) << "no editor in " << Row << "," << Column;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+        typeIntoSpin(spin, Text);
+    else
+        typeText(editor, Text);
+    // The delegate commits what Enter confirms once the key is handled.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Grid->model()->index(Row, Column).data().toString(), Text);
 }

@@ -3,12 +3,17 @@
 #include <QList>
 #include <QString>
 
+class QTableView;
 class QWidget;
 
 // Types Text into a line edit, a text edit or an editable combo box as a user
 // does: focus, select all, then one key event per character (Arabic letters
 // included). An empty Text clears the control.
 void typeText(QWidget* Edit, const QString& Text);
+// Double-clicks a cell of a data grid, types Text into its editor (a spin
+// box digit by digit) and presses Enter; a failure when no editor opens or
+// the cell does not then hold Text.
+void typeCell(QTableView* Grid, int Row, int Column, const QString& Text);
 
 // Types Keys as a fast user does, on the keyboard alone: every key goes to
 // wherever the focus is when it comes (the focus window, and there its
