@@ -13,6 +13,7 @@ constexpr char SpbVerbose = 107;        // isc_spb_verbose
 constexpr char SpbOptions = 108;        // isc_spb_options
 constexpr quint32 RestoreReplace = 0x1000;   // isc_spb_res_replace
 constexpr char InfoSvcLine = 62;        // isc_info_svc_line
+constexpr char InfoSvcStdin = 78;       // isc_info_svc_stdin
 constexpr char SpbUtf8Filename = char(118);   // isc_spb_utf8_filename
 
 // Sizes the blocks are kept within.
@@ -205,16 +206,39 @@ bool TFirebirdServices::GetNextLine(QString& Line)
     Line.clear();
     if (!IsAttached())
         return false;
-    const QByteArray request(1, InfoSvcLine);
+    // A restore whose file ends before the backup does asks for its next
+    // volume on the service's input, and reopening the same file would read
+    // it again from its start: the input is answered as ended (a line of no
+    // bytes), so that the restore stops with its error.
+    QByteArray send;
+    if (StdinWanted)
+        send = QByteArray("\0\0\0", 3), send[0] = InfoSvcLine;
+    StdinWanted = false;
+    QByteArray request;
+    request.append(InfoSvcStdin);
+    request.append(InfoSvcLine);
     QByteArray reply(ReplyBufferSize, '\0');
-    if (!FbServices::query(StatusVector, ServiceHandle, request, reply))
+    if (!FbServices::query(StatusVector, ServiceHandle, request, reply, send))
         RaiseServiceError();
-    if (reply.at(0) != InfoSvcLine)
-        return false;
-    const int length = quint8(reply.at(1)) | (quint8(reply.at(2)) << 8);
-    const int available = qMin(length, int(reply.size()) - 3);
-    Line = QString::fromUtf8(reply.constData() + 3, available);
-    return !Line.isEmpty();
+    int pos = 0;
+    bool more = true;
+    while (more && pos < reply.size()) {
+        const char item = reply.at(pos);
+        if (item == InfoSvcStdin && pos + 5 <= reply.size()) {
+            const quint32 wanted = quint8(reply.at(pos + 1)) | (quint8(reply.at(pos + 2)) << 8)
+                                   | (quint8(reply.at(pos + 3)) << 16) | (quint32(quint8(reply.at(pos + 4))) << 24);
+            StdinWanted = wanted > 0;
+            pos += 5;
+        } else if (item == InfoSvcLine && pos + 3 <= reply.size()) {
+            const int length = quint8(reply.at(pos + 1)) | (quint8(reply.at(pos + 2)) << 8);
+            const int available = qMin(length, int(reply.size()) - pos - 3);
+            Line = QString::fromUtf8(reply.constData() + pos + 3, available);
+            pos += 3 + available;
+        } else {
+            more = false;
+        }
+    }
+    return !Line.isEmpty() || StdinWanted;
 }
 
 void TFirebirdServices::RaiseServiceError() const

@@ -100,5 +100,7 @@ private:
     QString m_password;
     QString m_userName;
     FbServices::Handle ServiceHandle = 0;
+    // The service asked for input at the last query (GetNextLine).
+    bool StdinWanted = false;
     FbServiceStatus StatusVector;
 };

@@ -900,9 +900,12 @@ QList<UpgradeStep> keepsEntryViews()
     recent.Needs = needs;
     recent.Work = [] {
         return wholeUnit([] {
-            dmData->Commit();
+            // Only when an entry was drawn since: a unit of work begun now
+            // sees the chart as it stands (what the pass left pending goes
+            // with it).
             CheckEntriesDrawnSince(dmData->sqGeneral, QStringLiteral("EntryViewsCheckedGen"),
                                    [](qint64 After) {
+                                       dmData->Commit();
                                        markTitles(true, After);
                                        dmData->Commit();
                                    });
@@ -978,7 +981,7 @@ QList<UpgradeStep> keepsEntriesToCheck()
             if (!triggersCurrent()) {
                 dmData->IBConnection1->executeImmediate(QStringLiteral("SET GENERATOR LinesCheckedGen TO 0"));
                 for (const Schema::Routine& trigger : Schema::entriesToCheckTriggers()) {
-                    const QString sql = triggerMending(trigger);
+                    const QString sql = routineMending(trigger);
                     if (!sql.isEmpty())
                         dmData->IBConnection1->executeImmediate(sql);
                 }

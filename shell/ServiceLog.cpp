@@ -76,6 +76,8 @@ int run(TFirebirdServices& Services, int Action, QPlainTextEdit* Memo, const QSt
         Services.StartService(Action);
         QString line;
         while (Services.GetNextLine(line)) {
+            if (line.isEmpty())
+                continue;   // the service waited for its input
             Memo->appendPlainText(line);
             ++lines;
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -202,7 +202,8 @@ bool start(FbServiceStatus& status, Handle& handle, const QByteArray& spb)
     return !status.failed();
 }
 
-bool query(FbServiceStatus& status, Handle& handle, const QByteArray& request, QByteArray& reply)
+bool query(FbServiceStatus& status, Handle& handle, const QByteArray& request, QByteArray& reply,
+           const QByteArray& send)
 {
     status.clear();
     reply.fill('\0');
@@ -212,9 +213,12 @@ bool query(FbServiceStatus& status, Handle& handle, const QByteArray& request, Q
         return tooLong(status, "query request");
     if (reply.size() > MaxBlock)
         return tooLong(status, "reply buffer");
+    if (send.size() > MaxBlock)
+        return tooLong(status, "query send items");
     auto fn = reinterpret_cast<QueryFn>(FbLibrary::isc().service_query);
     isc_svc_handle h = handle;
-    fn(reinterpret_cast<ISC_STATUS*>(status.words()), &h, nullptr, 0, nullptr,
+    fn(reinterpret_cast<ISC_STATUS*>(status.words()), &h, nullptr, static_cast<unsigned short>(send.size()),
+       send.isEmpty() ? nullptr : send.constData(),
        static_cast<unsigned short>(request.size()), request.constData(),
        static_cast<unsigned short>(reply.size()), reply.data());
     return !status.failed();

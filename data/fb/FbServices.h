@@ -65,6 +65,7 @@ bool start(FbServiceStatus& status, Handle& handle, const QByteArray& spb);
 void leaveConsole();
 // Asks for the items of Request; Reply keeps its size and receives the
 // answer (it is zero-filled first).
-bool query(FbServiceStatus& status, Handle& handle, const QByteArray& request, QByteArray& reply);
+bool query(FbServiceStatus& status, Handle& handle, const QByteArray& request, QByteArray& reply,
+           const QByteArray& send = QByteArray());
 
 } // namespace FbServices

@@ -219,9 +219,12 @@ TEST_F(EntryGridTest, AccountsOfCellsAreReadWithoutTheChart)
     dmData->Commit();
 
     fill({{QStringLiteral("[11] Cash"), QString()}, {QStringLiteral("[151] Petty"), QString()}});
-    const qint64 before = recordsRead();
+    // The chart's own tables: what the engine reads of its catalogue to
+    // prepare a statement changes with the schema, not with the chart.
+    const auto chartReads = [] { return recordsRead(QStringLiteral("ACCOUNTS")) + recordsRead(QStringLiteral("ACCOUNTCHAINS")); };
+    const qint64 before = chartReads();
     const QList<GridAccount> two = GridAccounts(grid.get(), 0);
-    const qint64 read = recordsRead() - before;
+    const qint64 read = chartReads() - before;
     EXPECT_EQ(two[0].AccountID, 1);
     EXPECT_EQ(two[1].AccountID, 5);
     EXPECT_LT(read, 100) << "records read for two accounts";

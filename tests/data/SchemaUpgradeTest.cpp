@@ -1186,8 +1186,8 @@ namespace {
 std::vector<QString> openKeyRemoval()
 {
     return {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN",
-            "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
-            "alter table Accounts drop OpenID"};
+            "drop trigger ACCOUNTS_OPEN_WATCH", "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ",
+            "alter table Trans drop OpenAccountID", "alter table Accounts drop OpenID"};
 }
 
 const QString OpenKeyStep = QStringLiteral("إضافة مفتاح الحسابات المفتوحة");
@@ -1349,6 +1349,7 @@ TEST_P(UpgradeEnginesTest, PostingsWorkWhileTheStepThatAddsTheLinesMarkIsHeldBac
               (QStringList{"1|2|1", "2|2|1"}));
     EXPECT_TRUE(dmData->DisableAccount(2, QStringLiteral("2"))) << dmData->LastError.toStdString();
     dmData->SQLTransaction1->rollbackQuietly();
+}
 
 // ------------------------------------------- a first login killed
 

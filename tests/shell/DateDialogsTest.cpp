@@ -7,6 +7,7 @@
 #include "DatePickerInput.h"
 #include "Formatting.h"
 #include "Hijri.h"
+#include "PickerKey.h"
 #include "ScriptedPrompts.h"
 #include "THejriDatePicker.h"
 #include "UserInput.h"
@@ -68,7 +69,8 @@ TEST_F(DateDialogsTest, PeriodDialogTexts)
     EXPECT_EQ(dlg.laToDate->text(), QStringLiteral("إلى التاريخ"));
     EXPECT_EQ(dlg.laAccount->text(), QStringLiteral("الحساب"));
     EXPECT_EQ(dlg.bbBrowse->text(), QStringLiteral("..."));
-    EXPECT_EQ(dlg.bbBrowse->toolTip(), QStringLiteral("إستعراض قواعد البيانات"));
+    // The hint names the key that opens the picker from the account box.
+    EXPECT_EQ(dlg.bbBrowse->toolTip(), PickerHint(QStringLiteral("إستعراض قواعد البيانات")));
     EXPECT_EQ(dlg.bbSelect->text(), QStringLiteral("إختيار"));
     EXPECT_EQ(dlg.bbCancel->text(), QStringLiteral("إلغاء"));
     EXPECT_TRUE(dlg.bbSelect->isDefault());
