@@ -1401,8 +1401,14 @@ TEST_P(UpgradeEnginesTest, AFirstLoginKilledWhileItCreatesTheChainsTableIsFinish
         child.waitForFinished(60000);
     };
 
+    // Where the commit falls depends on the machine's load: more moments
+    // are tried only while none has yet fallen inside it.
     int leftStale = 0;
-    for (int delay : {25, 60, 150, 400}) {
+    int tried = 0;
+    for (int delay : {25, 60, 150, 400, 10, 40, 100, 250, 600}) {
+        if (tried >= 4 && (leftStale > 0 || GetParam() != Mode::Embedded))
+            break;
+        ++tried;
         SCOPED_TRACE("killed " + std::to_string(delay) + " ms into the commit");
         TearDown();
         SetUp();
