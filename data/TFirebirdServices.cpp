@@ -210,9 +210,7 @@ bool TFirebirdServices::GetNextLine(QString& Line)
     // volume on the service's input, and reopening the same file would read
     // it again from its start: the input is answered as ended (a line of no
     // bytes), so that the restore stops with its error.
-    QByteArray send;
-    if (StdinWanted)
-        send = QByteArray("\0\0\0", 3), send[0] = InfoSvcLine;
+    const QByteArray send = StdinWanted ? QByteArray(1, InfoSvcLine) + QByteArray(2, '\0') : QByteArray();
     StdinWanted = false;
     QByteArray request;
     request.append(InfoSvcStdin);
