@@ -1,14 +1,21 @@
 #include "ServiceLog.h"
 
+#include "ErrorText.h"
+#include "FbError.h"
 #include "FbQuery.h"
 #include "TAttachment.h"
 #include "TFirebirdServices.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 namespace ServiceLog {
 
@@ -141,6 +148,194 @@ QStringList AttachmentDatabases(FbQuery& Query)
     }
     Query.close();
     return names;
+}
+
+namespace {
+
+std::function<bool(const QString&)>& thisComputerForTest()
+{
+    static std::function<bool(const QString&)> decide;
+    return decide;
+}
+
+bool isThisComputersAddress(const QHostAddress& Address)
+{
+    if (Address.isLoopback())
+        return true;
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    for (const QHostAddress& a : own)
+        if (a.isEqual(Address, QHostAddress::TolerantConversion))
+            return true;
+    return false;
+}
+
+// A text that is already the program's own sentence to the user.
+bool startsInArabic(const QString& Text)
+{
+    for (const QChar c : Text) {
+        if (c.isSpace())
+            continue;
+        const char16_t u = c.unicode();
+        return (u >= 0x0600 && u <= 0x06FF) || (u >= 0xFB50 && u <= 0xFEFF);
+    }
+    return false;
+}
+
+// Where the words are the engine's, names in isolates of their own keep
+// their slashes in order inside the Arabic sentence.
+QString isolated(const QString& Name)
+{
+    return QChar(0x2066) + Name + QChar(0x2069);
+}
+
+enum class Cause { DiskFull, ConnectionLost, CannotOpenBackup, NoAccess, Login, Other };
+
+Cause causeOf(const std::exception& e)
+{
+    const QString text = ExceptionText(e);
+    const auto has = [&text](const char* Words) { return text.contains(QLatin1String(Words), Qt::CaseInsensitive); };
+    if (const auto* fb = dynamic_cast<const FbError*>(&e); fb && fb->osError() == ENOSPC)
+        return Cause::DiskFull;
+    if (has("free disk space exhausted") || has("No space left on device") || has("disk full"))
+        return Cause::DiskFull;
+    if (has("Error reading data from the connection") || has("Error writing data to the connection")
+        || has("connection lost") || has("Connection shutdown") || has("Unable to complete network request")
+        || has("connection reset"))
+        return Cause::ConnectionLost;
+    if (has("user name and password"))
+        return Cause::Login;
+    if (has("cannot open backup file") || has("can't open backup file"))
+        return Cause::CannotOpenBackup;
+    if (has("Error while trying to create file") || has("Error while trying to open file")
+        || has("Permission denied") || has("No such file or directory"))
+        return Cause::NoAccess;
+    return Cause::Other;
+}
+
+const QString ConnectionLostText = QStringLiteral(
+    "انقطع الاتصال بمخدم قاعدة البيانات أثناء العملية، وقد يكون المخدم قد توقف. تأكد من عمل المخدم ثم أعد المحاولة");
+const QString LoginText = QStringLiteral("رفض المخدم إسم المستخدم أو كلمة المرور");
+
+} // namespace
+
+bool ServerIsThisComputer(const QString& Host)
+{
+    const QString host = Host.trimmed().section(QLatin1Char('/'), 0, 0).trimmed();
+    if (thisComputerForTest())
+        return thisComputerForTest()(host);
+    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QString bare = host;
+    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
+        bare = bare.mid(1, bare.size() - 2);
+    const QHostAddress literal(bare);
+    if (!literal.isNull())
+        return isThisComputersAddress(literal);
+    if (bare.compare(QHostInfo::localHostName(), Qt::CaseInsensitive) == 0)
+        return true;
+    // A name of this computer that only the resolver knows.
+    const QHostInfo info = QHostInfo::fromName(bare);
+    for (const QHostAddress& a : info.addresses())
+        if (isThisComputersAddress(a))
+            return true;
+    return false;
+}
+
+void setThisComputerForTest(std::function<bool(const QString&)> Decide)
+{
+    thisComputerForTest() = std::move(Decide);
+}
+
+bool IsWholePath(const QString& File)
+{
+    const QString f = File.trimmed();
+    if (f.startsWith(QLatin1Char('/')) || f.startsWith(QLatin1Char('\\')))
+        return true;
+    return f.size() >= 3 && f.at(0).isLetter() && f.at(0).unicode() < 0x80 && f.at(1) == QLatin1Char(':')
+           && (f.at(2) == QLatin1Char('\\') || f.at(2) == QLatin1Char('/'));
+}
+
+QString BackupFailureText(const std::exception& e, const QString& File)
+{
+    const QString text = ExceptionText(e);
+    if (startsInArabic(text))
+        return text;
+    QString sentence;
+    switch (causeOf(e)) {
+    case Cause::DiskFull:
+        sentence = QStringLiteral("لا توجد مساحة كافية على القرص لكتابة النسخة اﻹحتياطية %1، "
+                                  "النسخة السابقة بهذا اﻹسم لم تتغير. وفّر مساحة أو اختر مكاناً آخر")
+                       .arg(isolated(File));
+        break;
+    case Cause::ConnectionLost:
+        sentence = ConnectionLostText;
+        break;
+    case Cause::Login:
+        sentence = LoginText;
+        break;
+    case Cause::CannotOpenBackup:
+    case Cause::NoAccess:
+        sentence = QStringLiteral("تعذر إنشاء ملف النسخة اﻹحتياطية %1: المجلد غير موجود أو لا يسمح "
+                                  "بالكتابة فيه")
+                       .arg(isolated(File));
+        break;
+    case Cause::Other:
+        sentence = QStringLiteral("تعذر نسخ قاعدة البيانات إلى الملف %1").arg(isolated(File));
+        break;
+    }
+    return ExplainedText(sentence, e);
+}
+
+QString RestoreFailureText(const std::exception& e, const QString& Backup)
+{
+    const QString text = ExceptionText(e);
+    if (startsInArabic(text))
+        return text;
+    if (IsHeldByAnotherCopy(e))
+        return OpenFailureText(e);
+    QString sentence;
+    switch (causeOf(e)) {
+    case Cause::DiskFull:
+        sentence = QStringLiteral("لا توجد مساحة كافية على القرص لإسترجاع النسخة اﻹحتياطية %1").arg(isolated(Backup));
+        break;
+    case Cause::ConnectionLost:
+        sentence = ConnectionLostText;
+        break;
+    case Cause::Login:
+        sentence = LoginText;
+        break;
+    case Cause::CannotOpenBackup:
+        sentence = QStringLiteral("تعذر فتح ملف النسخة اﻹحتياطية %1: الملف غير موجود أو لا يسمح بقراءته")
+                       .arg(isolated(Backup));
+        break;
+    case Cause::NoAccess:
+        sentence = QStringLiteral("تعذر على المخدم فتح ملف أو إنشاؤه (إسم الملف في التفاصيل): غير موجود أو لا "
+                                  "يسمح بالوصول إليه");
+        break;
+    case Cause::Other:
+        sentence = QStringLiteral("النسخة اﻹحتياطية %1 تالفة أو غير مكتملة أو ليست نسخة إحتياطية لقاعدة "
+                                  "بيانات")
+                       .arg(isolated(Backup));
+        break;
+    }
+    return ExplainedText(sentence, e);
+}
+
+QString ConnectFailureText(const std::exception& e, const QString& Database)
+{
+    const QString text = ExceptionText(e);
+    if (startsInArabic(text))
+        return text;
+    if (IsHeldByAnotherCopy(e))
+        return OpenFailureText(e);
+    switch (causeOf(e)) {
+    case Cause::Login:
+        return ExplainedText(LoginText, e);
+    case Cause::ConnectionLost:
+        return ExplainedText(ConnectionLostText, e);
+    default:
+        return ExplainedText(QStringLiteral("تعذر الإتصال بقاعدة البيانات %1 على المخدم").arg(isolated(Database)), e);
+    }
 }
 
 } // namespace ServiceLog

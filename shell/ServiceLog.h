@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+
 class FbQuery;
 class QColor;
 class TFirebirdServices;
@@ -45,5 +48,28 @@ QString AttachmentsBackupFile(const QString& MainBackup, const QString& Attachme
 // (bare file names only; other names are no file of ours to copy). Runs
 // Query with its own statement; a failure passes the error on.
 QStringList AttachmentDatabases(FbQuery& Query);
+
+// Whether the database server of Host ("host" or "host/port", as the
+// connection text names it) runs on this computer, so that its files are
+// this computer's files at the same paths: an empty host, "localhost", a
+// loopback address, this computer's name or one of its addresses, or a name
+// that resolves to one of them.
+bool ServerIsThisComputer(const QString& Host);
+// Tests decide instead, where a function is set (an empty one ends that).
+void setThisComputerForTest(std::function<bool(const QString&)> Decide);
+
+// Whether a backup file name is whole on the server that resolves it: a
+// path from the root, or a drive's ("C:\\..." on a Windows server).
+bool IsWholePath(const QString& File);
+
+// A failed backup or restore in the user's words: an Arabic sentence that
+// says what failed and why, naming the user's file, and the engine's own
+// text on the lines after it. A failure already told in Arabic (the
+// program's own refusals) is returned as it is.
+QString BackupFailureText(const std::exception& e, const QString& File);
+QString RestoreFailureText(const std::exception& e, const QString& Backup);
+// A failure to attach to Database before anything is done (a refused
+// account above all), the same way.
+QString ConnectFailureText(const std::exception& e, const QString& Database);
 
 } // namespace ServiceLog

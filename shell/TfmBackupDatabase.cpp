@@ -27,6 +27,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -44,8 +47,18 @@ const QString AttachmentsFailedText = QStringLiteral("لم يتم نسخ بعض 
 const char* const WeekDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 // The log's phases, each above the lines it explains.
-const QString AsideKeptLine = QStringLiteral("النسخة اﻹحتياطية محفوظة على المخدم بالإسم: ");
 const QString RenameFailedText = QStringLiteral("تعذر وضع النسخة اﻹحتياطية الجديدة مكان الملف: ");
+const QString NotFoundText = QStringLiteral(
+    "أنهى المخدم النسخ إلى الملف %1 لكن البرنامج لا يجده على هذا الجهاز، فلم يتم استبدال الملف %2");
+const QString NotWholeText = QStringLiteral(
+    "النسخة اﻹحتياطية الجديدة غير مكتملة فحذفت، ولم يتغير الملف %1 (حجمها %2 بايت والمخدم كتب %3 بايت)");
+const QString NoOutputText = QStringLiteral("انتهت العملية دون أن يبلغ المخدم عن نسخ قاعدة البيانات");
+const QString InPlaceLine = QStringLiteral(
+    "لا يسمح للبرنامج بتغيير الملفات في المجلد، فيكتب المخدم النسخة فوق الملف السابق مباشرة: ");
+const QString LeftoverLine = QStringLiteral("حذف ملف تركه نسخ سابق لم يكتمل: ");
+// How long, in seconds, an aside file stays unwritten before it counts as
+// left behind by a backup that was cut short.
+constexpr qint64 LeftoverQuietSeconds = 120;
 const QString StartLine = QStringLiteral("بدء النسخ اﻹحتياطي");
 const QString RepairLine = QStringLiteral("إصلاح بيانات القيود القديمة");
 const QString SchemaLine = QStringLiteral("تحديث بنية قاعدة البيانات");
@@ -219,15 +232,23 @@ void TfmBackupDatabase::bbBackupClick()
     dmData->IBConnection1->open();
     TfmMain::SchemaUpgrade(fmMain ? fmMain->UserName : QString());
 
+    QString file = edBackup->text().trimmed();
     try {
         QString host, database;
         SplitDatabase(laDatabase->text(), host, database);
-        const QString file = BackupTarget(edBackup->text(), database,
-                                          IsAlias(database) ? GetDatabaseFileName() : QString());
         // A database named with its host is a server's: that server runs the
         // backup and checks the login, also on this computer. A plain path is
         // the embedded engine's, which serves "service_mgr" itself.
         const bool remote = FbConnection::isRemoteName(laDatabase->text().trimmed());
+        // The file lands on this computer's disk when the engine that writes
+        // it runs here: the embedded engine in this program, or a server on
+        // this computer. Told by the connection, not by what the folders
+        // of this computer hold: a server elsewhere may have a folder of
+        // the same name.
+        const bool filesHere = !remote || ServiceLog::ServerIsThisComputer(host);
+        const QString serverFile = IsAlias(database) || remote ? GetDatabaseFileName() : QString();
+        file = WholeBackupPath(BackupTarget(edBackup->text(), database, IsAlias(database) ? serverFile : QString()),
+                               remote, serverFile);
 
         ServiceLog::setColour(Memo1, Qt::black);
         log(ServiceLine);
@@ -236,19 +257,26 @@ void TfmBackupDatabase::bbBackupClick()
 
         // Done only when the server's output ended without an error (a
         // failure raises from the line query) after lines of its own.
-        const int serviceLines = backupOne(host, remote, database, file.trimmed());
+        const int serviceLines = backupOne(host, remote, filesHere, database, file);
         if (serviceLines <= 0) {
-            prompts().message(this, windowTitle(), FailedText, Prompts::Icon::Critical);
+            log(NoOutputText);
+            ServiceLog::setColour(Memo1, Qt::red);
+            prompts().message(this, windowTitle(), FailedText + QLatin1Char('\n') + NoOutputText,
+                              Prompts::Icon::Critical);
             return;
         }
-        if (backupAttachments(host, remote, file.trimmed()))
+        if (backupAttachments(host, remote, filesHere, file))
             prompts().message(this, windowTitle(), DoneText, Prompts::Icon::Information);
         else
             prompts().message(this, windowTitle(), DoneText + QLatin1Char('\n') + AttachmentsFailedText,
                               Prompts::Icon::Warning);
     } catch (const std::exception& e) {
-        log(ExceptionText(e));
+        // The reason in the user's words first, the engine's after it; the
+        // user must act on it, so it is shown and not only logged.
+        const QString reason = ServiceLog::BackupFailureText(e, file);
+        log(reason);
         ServiceLog::setColour(Memo1, Qt::red);
+        prompts().message(this, windowTitle(), FailedText + QLatin1Char('\n') + reason, Prompts::Icon::Critical);
     }
 }
 
@@ -288,18 +316,62 @@ void TfmBackupDatabase::removeLinesWithoutTitle()
     log(LinesRemovedLine.arg(removed));
 }
 
-int TfmBackupDatabase::backupOne(const QString& Host, bool Remote, const QString& Database, const QString& File)
+QString TfmBackupDatabase::WholeBackupPath(const QString& File, bool Remote, const QString& ServerFileName)
 {
-    // Where the file's folder is this computer's, the server writes the
-    // backup beside it under a name of its own, which takes the place of
-    // the older backup of that name only once the service has ended without
-    // an error: a full disk leaves last week's backup whole. Elsewhere the
-    // server writes the file itself.
-    QString aside;
+    if (ServiceLog::IsWholePath(File))
+        return File;
+    // The embedded engine runs in this program and opens the name as this
+    // program's working folder makes it.
+    if (!Remote)
+        return QDir::cleanPath(QDir::current().absoluteFilePath(File));
+    const qsizetype cut = std::max(ServerFileName.lastIndexOf(QLatin1Char('/')),
+                                   ServerFileName.lastIndexOf(QLatin1Char('\\')));
+    return ServerFileName.left(cut + 1) + File;
+}
+
+void TfmBackupDatabase::removeLeftovers(const QString& File)
+{
     const QFileInfo target(File);
-    if (QDir::isAbsolutePath(File) && target.absoluteDir().exists() && QFileInfo(target.absolutePath()).isWritable())
-        aside = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-                + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
+    const QDir folder = target.absoluteDir();
+    const QRegularExpression own(QRegularExpression::anchoredPattern(
+        QLatin1Char('.') + QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[0-9a-f]{1,8}\\.part")));
+    const QStringList names = folder.entryList({QLatin1Char('.') + target.fileName() + QStringLiteral(".*.part")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!own.match(name).hasMatch())
+            continue;
+        const QString path = folder.filePath(name);
+        // Another backup of the same name that is still being written is
+        // left alone.
+        if (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < LeftoverQuietSeconds)
+            continue;
+        if (QFile::remove(path))
+            log(LeftoverLine + path);
+    }
+}
+
+int TfmBackupDatabase::backupOne(const QString& Host, bool Remote, bool FilesHere, const QString& Database,
+                                 const QString& File)
+{
+    // On this computer's disk the engine writes the backup beside its
+    // target under a hidden name of its own, which takes the target's place
+    // only once the service has ended without an error and the file is
+    // whole: a full disk or a killed backup leaves last week's backup as it
+    // was. A server elsewhere writes the file itself: this program cannot
+    // rename a file there, and a file it finds at the same path here is
+    // not the server's.
+    QString aside;
+    if (FilesHere) {
+        const QFileInfo target(File);
+        const QString folder = target.absolutePath();
+        if (Remote && QFileInfo(folder).isDir() && !QFileInfo(folder).isWritable()) {
+            log(InPlaceLine + folder);
+        } else {
+            removeLeftovers(File);
+            aside = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+                    + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
+        }
+    }
 
     TFirebirdServices services;
     services.Verbose = true;
@@ -309,9 +381,16 @@ int TfmBackupDatabase::backupOne(const QString& Host, bool Remote, const QString
     services.SetUserName(dmData->IBConnection1->userName());
     services.SetPassword(dmData->IBConnection1->password());
     services.SetBackupFile(aside.isEmpty() ? File : aside);
+    const int before = Memo1->document()->blockCount();
     int lines = 0;
     try {
         lines = ServiceLog::run(services, TFirebirdServices::ActionBackup, Memo1);
+    } catch (const EFBServiceError& e) {
+        if (aside.isEmpty())
+            throw;
+        QFile::remove(aside);
+        // The user knows the file by the name given, not the aside one.
+        throw EFBServiceError(e.message().replace(aside, File));
     } catch (...) {
         if (!aside.isEmpty())
             QFile::remove(aside);
@@ -323,11 +402,15 @@ int TfmBackupDatabase::backupOne(const QString& Host, bool Remote, const QString
         QFile::remove(aside);
         return lines;
     }
-    // A server elsewhere that has a folder of the same name: its file stays
-    // under the name it was written to, and the log says so.
-    if (!QFileInfo::exists(aside)) {
-        log(AsideKeptLine + aside);
-        return lines;
+
+    // The check: the file the server says it wrote is there, whole.
+    const QFileInfo written(aside);
+    if (!written.exists())
+        throw EFBServiceError(NotFoundText.arg(aside, File));
+    const qint64 told = bytesWritten(before);
+    if (!written.isFile() || written.size() <= 0 || (told >= 0 && written.size() != told)) {
+        QFile::remove(aside);
+        throw EFBServiceError(NotWholeText.arg(File).arg(written.size()).arg(told));
     }
     if (::rename(QFile::encodeName(aside).constData(), QFile::encodeName(File).constData()) != 0) {
         const int error = errno;
@@ -337,7 +420,22 @@ int TfmBackupDatabase::backupOne(const QString& Host, bool Remote, const QString
     return lines;
 }
 
-bool TfmBackupDatabase::backupAttachments(const QString& Host, bool Remote, const QString& MainFile)
+qint64 TfmBackupDatabase::bytesWritten(int FromBlock) const
+{
+    // The service's last line tells the size of the file it closed:
+    // "closing file, committing, and finishing. 123456 bytes written".
+    static const QRegularExpression bytes(QStringLiteral("([0-9]+) bytes written"));
+    qint64 told = -1;
+    const QTextDocument* document = Memo1->document();
+    for (QTextBlock b = document->findBlockByNumber(std::max(0, FromBlock - 1)); b.isValid(); b = b.next()) {
+        const QRegularExpressionMatch m = bytes.match(b.text());
+        if (m.hasMatch())
+            told = m.captured(1).toLongLong();
+    }
+    return told;
+}
+
+bool TfmBackupDatabase::backupAttachments(const QString& Host, bool Remote, bool FilesHere, const QString& MainFile)
 {
     // The yearly databases that hold the documents' bytes, as the documents
     // name them; they live in the folder of the attachments base name.
@@ -367,10 +465,10 @@ bool TfmBackupDatabase::backupAttachments(const QString& Host, bool Remote, cons
         const QString file = ServiceLog::AttachmentsBackupFile(MainFile, name);
         log(AttachmentsLine.arg(folder + name, file));
         try {
-            if (backupOne(Host, Remote, folder + name, file) <= 0)
+            if (backupOne(Host, Remote, FilesHere, folder + name, file) <= 0)
                 throw EFBServiceError(FailedText);
         } catch (const std::exception& e) {
-            log(AttachmentFailedLine.arg(folder + name, file, ExceptionText(e)));
+            log(AttachmentFailedLine.arg(folder + name, file, ServiceLog::BackupFailureText(e, file)));
             all = false;
         }
     }

@@ -44,6 +44,12 @@ public:
     static QString BackupTarget(const QString& FileName, const QString& Database,
                                 const QString& ServerFileName);
 
+    // File as a whole path on the engine that writes it: a name without a
+    // folder lands in the working folder of this program for the embedded
+    // engine (which runs in it), beside the database (ServerFileName, its
+    // file as the server names it) for a server.
+    static QString WholeBackupPath(const QString& File, bool Remote, const QString& ServerFileName);
+
     QLabel* laDatabase;
     QLineEdit* edBackup;
     QPlainTextEdit* Memo1;
@@ -54,10 +60,17 @@ private:
     void log(const QString& Line);
     // One backup through the service manager into File; the number of lines
     // the server wrote. Failures raise.
-    int backupOne(const QString& Host, bool Remote, const QString& Database, const QString& File);
+    // FilesHere: the engine writes on this computer's disk.
+    int backupOne(const QString& Host, bool Remote, bool FilesHere, const QString& Database, const QString& File);
     // The attachments databases beside MainFile, one backup each; a failure
     // is written to the log by name and gives false.
-    bool backupAttachments(const QString& Host, bool Remote, const QString& MainFile);
+    bool backupAttachments(const QString& Host, bool Remote, bool FilesHere, const QString& MainFile);
+    // What killed backups of File left beside it (their hidden aside files),
+    // once nothing has written them for a while.
+    void removeLeftovers(const QString& File);
+    // The size the service said it wrote, in the log from block FromBlock
+    // on; -1 when it did not say.
+    qint64 bytesWritten(int FromBlock) const;
     // The journal's lines without their entry's title that do not balance,
     // each entry with its sums in the log; the administrator is asked
     // whether to remove them, which happens in one unit of work.

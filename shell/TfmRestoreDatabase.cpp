@@ -63,6 +63,11 @@ const QString NewLine = QStringLiteral("إسترجاع النسخة اﻹحتي�
 const QString CheckLine = QStringLiteral("فحص قاعدة البيانات المسترجعة: ");
 const QString AttachmentsLine = QStringLiteral("إسترجاع قاعدة بيانات المرفقات %1 من الملف: %2");
 const QString AttachmentFailedLine = QStringLiteral("لم يتم إسترجاع قاعدة بيانات المرفقات %1 من الملف %2: %3");
+const QString NoAttachmentBackupLine = QStringLiteral(
+    "لم يتم إسترجاع قاعدة بيانات المرفقات %1 لأن نسختها اﻹحتياطية غير موجودة: %2");
+// Said in the question, before it is asked.
+const QString MissingAttachmentsPart = QStringLiteral(
+    "لا يمكن إسترجاع قواعد بيانات المرفقات التالية لأن نسخها اﻹحتياطية غير موجودة، وتبقى كما هي:\n%1\n");
 const QString UntouchedLine = QStringLiteral("لم يتم تغيير قاعدة البيانات: ");
 const QString NotRestoredLine = QStringLiteral("لم يتم إسترجاع قاعدة البيانات، وحذفت قاعدة البيانات الجديدة: ");
 const QString SettingsLine = QStringLiteral("قواعد بيانات المرفقات تُسترجع إلى: %1");
@@ -72,7 +77,7 @@ const QString NoFreeNameText = QStringLiteral(
     "الرجاء إختيار إسم أو مجلد آخر لقاعدة البيانات: ");
 const QString ScratchLeftLine = QStringLiteral("تعذر حذف قاعدة البيانات المؤقتة: ");
 const QString NotWholeText = QStringLiteral(
-    "النسخة اﻹحتياطية غير مكتملة أو تالفة: لم يكتمل إسترجاعها");
+    "النسخة اﻹحتياطية \u2066%1\u2069 غير مكتملة أو تالفة: لم يكتمل إسترجاعها");
 const QString NotOursText = QStringLiteral("النسخة اﻹحتياطية ليست لقاعدة بيانات البرنامج");
 const QString SwapLine = QStringLiteral("وضع قاعدة البيانات المسترجعة مكان قاعدة البيانات: ");
 const QString InUseText = QStringLiteral("قاعدة البيانات مستخدمة حالياً من قبل مستخدمين آخرين: ");
@@ -371,7 +376,7 @@ public:
         const bool online = q.field(0).asInteger() == 0;
         q.close();
         if (!online)
-            throw FbError(NotWholeText);
+            throw FbError(NotWholeText.arg(Backup));
         for (const QString& table : Tables) {
             FbQuery t(c.get(), QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = :Name"));
             t.setParam(QStringLiteral("Name"), table);
@@ -700,6 +705,7 @@ public:
         {
             QString Name;        // as the backup's documents name it
             QString Target;      // the file name it is restored under
+            QString Backup;      // its backup file, when it is known to be missing
         };
         QList<File> Files;
 
@@ -812,6 +818,22 @@ public:
         return true;
     }
 
+    // Marks the files of Plan whose backups beside Backup are not there,
+    // where that can be seen: on this computer's disk, for the embedded
+    // engine or a server here, and for a server only when Backup is a whole
+    // path (a relative one is the server's to resolve).
+    void markMissing(AttachmentsPlan& Plan, const QString& Backup) const
+    {
+        const bool here = (m_embedded && isLocalHost(m_host)) || ServiceLog::ServerIsThisComputer(m_host);
+        if (!here || (!(m_embedded && isLocalHost(m_host)) && !ServiceLog::IsWholePath(Backup)))
+            return;
+        for (AttachmentsPlan::File& f : Plan.Files) {
+            const QString backup = ServiceLog::AttachmentsBackupFile(Backup, f.Name);
+            if (!QFileInfo(backup).isFile())
+                f.Backup = backup;
+        }
+    }
+
     // Whether Plan would restore over a file of Live, or name its base.
     static bool usesLive(const AttachmentsPlan& Plan, const LiveDatabase& Live)
     {
@@ -844,6 +866,8 @@ public:
     {
         QStringList files;
         for (const AttachmentsPlan::File& f : Plan.Files) {
+            if (!f.Backup.isEmpty())
+                continue;
             QString ignored;
             const QString target = Plan.folder() + f.Target;
             try {
@@ -908,6 +932,11 @@ public:
         for (const AttachmentsPlan::File& f : Plan.Files) {
             const QString backup = ServiceLog::AttachmentsBackupFile(Backup, f.Name);
             const QString target = Plan.folder() + f.Target;
+            if (!f.Backup.isEmpty()) {
+                m_memo->appendPlainText(NoAttachmentBackupLine.arg(target, f.Backup));
+                all = false;
+                continue;
+            }
             m_memo->appendPlainText(AttachmentsLine.arg(target, backup));
             try {
                 run(backup, target, {QStringLiteral("ATTACHMENTS")});
@@ -974,14 +1003,19 @@ TfmRestoreDatabase::~TfmRestoreDatabase()
         fmRestoreDatabase = nullptr;
 }
 
-bool TfmRestoreDatabase::confirmed(const QStringList& Attachments)
+bool TfmRestoreDatabase::confirmed(const QStringList& Attachments, const QStringList& Missing)
 {
     const QString host = edHost->text().trimmed();
     const QString target = (host.isEmpty() ? QString() : host + QLatin1Char(':')) + edDatabase->text().trimmed();
     QStringList files;
     for (const QString& f : Attachments)
         files << QChar(0x2066) + f + QChar(0x2069);
-    const QString attachments = files.isEmpty() ? QString() : ReplaceAttachmentsPart.arg(files.join(QLatin1Char('\n')));
+    QString attachments = files.isEmpty() ? QString() : ReplaceAttachmentsPart.arg(files.join(QLatin1Char('\n')));
+    QStringList missing;
+    for (const QString& f : Missing)
+        missing << QChar(0x2066) + f + QChar(0x2069);
+    if (!missing.isEmpty())
+        attachments += MissingAttachmentsPart.arg(missing.join(QLatin1Char('\n')));
     return prompts().question(this, windowTitle(),
                               ReplaceQuestion.arg(target, edBackup->text().trimmed(), attachments));
 }
@@ -1017,7 +1051,7 @@ void TfmRestoreDatabase::bbRestoreClick()
     try {
         existed = restore.exists(database, serverFile);
     } catch (const std::exception& e) {
-        Memo1->appendPlainText(OpenFailureText(e));
+        Memo1->appendPlainText(ServiceLog::ConnectFailureText(e, database));
         ServiceLog::setColour(Memo1, Qt::red);
         return;
     }
@@ -1035,13 +1069,18 @@ void TfmRestoreDatabase::bbRestoreClick()
         Memo1->appendPlainText((existed ? ProofLine : NewLine) + proven);
         restore.prove(backup, proven, tables, existed);
         plan = restore.plan(proven, existed ? serverFile : restore.serverFile(database), targetBase);
+        restore.markMissing(plan, backup);
     } catch (const std::exception& e) {
         if (existed)
             restore.dropScratch(proven);
         else
             restore.drop(proven);
-        // The box says why, not only that it failed.
-        const QString reason = OpenFailureText(e);
+        // The box says why, not only that it failed, in the user's words and
+        // naming the user's backup rather than the scratch copy it was read
+        // into.
+        QString reason = ServiceLog::RestoreFailureText(e, backup);
+        if (existed)
+            reason.replace(proven, backup);
         Memo1->appendPlainText(reason);
         if (existed)
             Memo1->appendPlainText(UntouchedLine + database);
@@ -1053,7 +1092,11 @@ void TfmRestoreDatabase::bbRestoreClick()
     // target's place.
     if (existed)
         Memo1->appendPlainText(ProvenLine);
-    if (!confirmed(restore.replaced(plan))) {
+    QStringList missing;
+    for (const SafeRestore::AttachmentsPlan::File& f : std::as_const(plan.Files))
+        if (!f.Backup.isEmpty())
+            missing << plan.folder() + f.Target;
+    if (!confirmed(restore.replaced(plan), missing)) {
         if (existed) {
             if (!restore.dropScratch(proven))
                 Memo1->appendPlainText(ScratchLeftLine + proven);
@@ -1074,7 +1117,7 @@ void TfmRestoreDatabase::bbRestoreClick()
         else
             restore.rewrite(database, plan);
     } catch (const std::exception& e) {
-        const QString reason = OpenFailureText(e);
+        const QString reason = ServiceLog::RestoreFailureText(e, backup);
         Memo1->appendPlainText(reason);
         QString failed = FailedText + QLatin1Char('\n') + reason;
         if (!restore.KeptCopy.isEmpty()) {

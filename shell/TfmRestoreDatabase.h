@@ -35,8 +35,9 @@ public:
 
 private:
     // The question before a restore, naming the database and the
-    // attachments databases it replaces.
-    bool confirmed(const QStringList& Attachments);
+    // attachments databases it replaces, and before it the attachments
+    // databases that cannot be restored (Missing: their backups).
+    bool confirmed(const QStringList& Attachments, const QStringList& Missing);
 };
 
 extern TfmRestoreDatabase* fmRestoreDatabase;

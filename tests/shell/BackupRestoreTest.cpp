@@ -41,10 +41,18 @@
 #include <QTimer>
 #include <QProcess>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolButton>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -91,6 +99,67 @@ bool logIsRed(QPlainTextEdit* memo)
 {
     return memo->palette().color(QPalette::Text) == QColor(Qt::red);
 }
+
+// This program's working folder is Folder while it lives.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const QString& Folder) : m_old(QDir::currentPath()) { QDir::setCurrent(Folder); }
+    ~WorkingFolder() { QDir::setCurrent(m_old); }
+
+private:
+    QString m_old;
+};
+
+// While it lives, this program sees an empty folder of its own at the path
+// of Folder, where the server goes on seeing its own: as on a client whose
+// disk has a folder of the same name as the server's. The test's thread
+// gets a mount namespace of its own for it (root only: otherwise
+// available() is false) and goes back to its first one afterwards.
+class FolderOfTheSameName
+{
+public:
+    explicit FolderOfTheSameName(const QString& Folder) : m_folder(QFile::encodeName(Folder))
+    {
+        m_old = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (m_old < 0 || ::unshare(CLONE_NEWNS) != 0) {
+            m_why = QStringLiteral("no mount namespace of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_unshared = true;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(QFile::encodeName(m_own.path()).constData(), m_folder.constData(), nullptr, MS_BIND, nullptr)
+                   != 0) {
+            m_why = QStringLiteral("no folder can be mounted here: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_mounted = true;
+    }
+    ~FolderOfTheSameName()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+        if (m_unshared && ::setns(m_old, CLONE_NEWNS) != 0)
+            ADD_FAILURE() << "the test's thread cannot go back to its mount namespace";
+        if (m_old >= 0)
+            ::close(m_old);
+    }
+    bool available() const { return m_mounted; }
+    QString why() const { return m_why; }
+    // What this program finds in its own folder, hidden files included.
+    QStringList entries() const
+    {
+        return QDir(m_own.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+private:
+    QByteArray m_folder;
+    QTemporaryDir m_own;
+    int m_old = -1;
+    bool m_unshared = false;
+    bool m_mounted = false;
+    QString m_why;
+};
 
 class BackupRestoreTest : public AppTest, public ::testing::WithParamInterface<Mode>
 {
@@ -150,6 +219,7 @@ protected:
 
     void TearDown() override
     {
+        ServiceLog::setThisComputerForTest({});
         delete fmBackupDatabase;
         delete fmRestoreDatabase;
         AppTest::TearDown();
@@ -173,6 +243,20 @@ protected:
         fmBackupDatabase->Setup(dmData->ibcSuper->databaseName(), QString(), QString());
         fmBackupDatabase->edBackup->setText(file);
         fmBackupDatabase->bbBackupClick();
+    }
+
+    // The backup as a user makes it: the main window's button, the dialog's
+    // own name, its button, its close button. The name it proposed.
+    QString backupUnderTheDefaultName()
+    {
+        QString proposed;
+        QTimer::singleShot(0, [&] {
+            proposed = fmBackupDatabase->edBackup->text();
+            fmBackupDatabase->bbBackup->click();
+            fmBackupDatabase->BitBtn1->click();
+        });
+        fmMain->sbBackup->click();
+        return proposed;
     }
 
     void fillRestore(const QString& backup, const QString& target)
@@ -446,11 +530,16 @@ TEST_P(BackupRestoreTest, TheRepairListsClosedAccountsHoldingABalanceAndLeavesTh
 
 TEST_P(BackupRestoreTest, FailuresEndInTheRedLogNotInASuccessBox)
 {
-    // A backup into a folder that does not exist.
+    // A backup into a folder that does not exist: the box says so in
+    // Arabic, naming the file, before the engine's words.
     backupTo(inFolder(QStringLiteral("missing/folder/x.bkp")));
     EXPECT_TRUE(logIsRed(fmBackupDatabase->Memo1)) << fmBackupDatabase->Memo1->toPlainText().toStdString();
-    EXPECT_TRUE(prompts->messages().empty());
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->lastText().startsWith(BackupFailed + QStringLiteral("\nتعذر إنشاء ملف النسخة اﻹحتياطية \u2066")
+                                               + inFolder(QStringLiteral("missing/folder/x.bkp"))))
+        << prompts->lastText().toStdString();
     EXPECT_TRUE(dmData->IBConnection1->isOpen());
+    prompts->clear();
 
     // A restore of a file that is no backup.
     const QString junk = inFolder(QStringLiteral("junk.bkp"));
@@ -904,7 +993,7 @@ TEST_P(BackupRestoreTest, TwoRestoresOfOneTargetLeaveEachOthersProvenCopy)
 
 // A backup over last week's backup on a full disk: the old backup stays
 // byte for byte, nothing half-written is left beside it, and the failure
-// is the red log, not a success box. Needs a real full disk (the server
+// is the red log and a box that says why, not a success box. Needs a real full disk (the server
 // writes the file): skipped where no tmpfs can be mounted.
 TEST_P(BackupRestoreTest, ABackupOnAFullDiskKeepsTheOlderBackupWhole)
 {
@@ -923,7 +1012,9 @@ TEST_P(BackupRestoreTest, ABackupOnAFullDiskKeepsTheOlderBackupWhole)
     prompts->clear();
     backupTo(disk.path(QStringLiteral("acc")));
     EXPECT_TRUE(logIsRed(fmBackupDatabase->Memo1)) << fmBackupDatabase->Memo1->toPlainText().toStdString();
-    EXPECT_TRUE(prompts->messages().empty());
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->lastText().startsWith(BackupFailed + QStringLiteral("\nلا توجد مساحة كافية على القرص")))
+        << prompts->lastText().toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), old);
     file.close();
@@ -933,6 +1024,125 @@ TEST_P(BackupRestoreTest, ABackupOnAFullDiskKeepsTheOlderBackupWhole)
     backupTo(disk.path(QStringLiteral("acc")));
     EXPECT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
     EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("acc.bkp")});
+}
+
+// The name the dialog proposes holds no folder. The embedded engine runs in
+// the program and writes it in the program's working folder; there, on a
+// full disk, last week's backup of that name stays byte for byte, nothing
+// is left beside it, and a box says why in Arabic. A backup killed earlier
+// left its hidden file beside the backup: the next backup removes it once
+// nothing has written it for a while. A server writes the name beside the
+// database.
+TEST_P(BackupRestoreTest, TheProposedNameKeepsLastWeeksBackupOnAFullDiskAndSaysWhy)
+{
+    const QString proposedFile = QFileInfo(db->path()).completeBaseName() + QLatin1Char('-')
+                                 + DayNames.at(QDate::currentDate().dayOfWeek() % 7) + QStringLiteral(".bkp");
+    if (!embedded) {
+        EXPECT_EQ(backupUnderTheDefaultName() + QStringLiteral(".bkp"), proposedFile);
+        EXPECT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(logLines(fmBackupDatabase->Memo1).contains(QStringLiteral("Backup file: ") + inFolder(proposedFile)))
+            << fmBackupDatabase->Memo1->toPlainText().toStdString();
+        EXPECT_GT(QFileInfo(inFolder(proposedFile)).size(), 0);
+        return;
+    }
+    FullDisk disk(FullDisk::Kind::Tmpfs, inFolder(QStringLiteral("program")), 3 * 1024 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << disk.why().toStdString();
+    WorkingFolder working(disk.folder());
+
+    EXPECT_EQ(backupUnderTheDefaultName() + QStringLiteral(".bkp"), proposedFile);
+    ASSERT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(logLines(fmBackupDatabase->Memo1).contains(QStringLiteral("Backup file: ") + disk.path(proposedFile)));
+    const QByteArray lastWeek = disk.contents(proposedFile);
+    ASSERT_GT(lastWeek.size(), 4096);
+    ASSERT_EQ(disk.entries(), QStringList{proposedFile});
+
+    disk.fill();
+    prompts->clear();
+    backupUnderTheDefaultName();
+    const QString log = fmBackupDatabase->Memo1->toPlainText();
+    EXPECT_TRUE(logIsRed(fmBackupDatabase->Memo1)) << log.toStdString();
+    ASSERT_EQ(prompts->messages().size(), 1u) << log.toStdString();
+    EXPECT_TRUE(prompts->lastText().startsWith(BackupFailed + QStringLiteral("\nلا توجد مساحة كافية على القرص "
+                                                                             "لكتابة النسخة اﻹحتياطية \u2066")
+                                               + disk.path(proposedFile)))
+        << prompts->lastText().toStdString();
+    EXPECT_EQ(disk.contents(proposedFile), lastWeek);
+    EXPECT_EQ(disk.entries(), QStringList{proposedFile});
+
+    disk.makeRoom();
+    const QString killed = QLatin1Char('.') + proposedFile + QStringLiteral(".1f2e3d.part");
+    const QString writing = QLatin1Char('.') + proposedFile + QStringLiteral(".4c5b6a.part");
+    disk.put(killed, "cut short");
+    disk.put(writing, "still being written");
+    const timeval old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(disk.path(killed)).constData(), old), 0);
+    prompts->clear();
+    backupUnderTheDefaultName();
+    EXPECT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    EXPECT_NE(disk.contents(proposedFile), lastWeek);
+    QStringList expected{proposedFile, writing};
+    expected.sort();
+    QStringList entries = disk.entries();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+}
+
+// A server elsewhere writes the named backup itself, whatever this
+// computer's disk has at the same path: the named file is the new backup
+// and nothing else is added beside it. A server that counts as this
+// computer's but wrote where this program does not find the file is not
+// told as done.
+TEST_P(BackupRestoreTest, ABackupOnAServerElsewhereReplacesTheNamedFileOnly)
+{
+    if (embedded)
+        GTEST_SKIP() << "a server's folder";
+    const QString folder = inFolder(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(db->folder()).constData(), &st), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), st.st_mode & 07777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), st.st_uid, st.st_gid), 0);
+    const QString file = folder + QStringLiteral("/acc.bkp");
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // Last week's, by the server on this computer.
+    backupTo(folder + QStringLiteral("/acc"));
+    ASSERT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    const QByteArray lastWeek = bytesOf(file);
+    ASSERT_GT(lastWeek.size(), 4096);
+    {
+        FolderOfTheSameName client(folder);
+        if (!client.available())
+            GTEST_SKIP() << client.why().toStdString();
+        ServiceLog::setThisComputerForTest([](const QString&) { return false; });
+        prompts->clear();
+        backupTo(folder + QStringLiteral("/acc"));
+        EXPECT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(client.entries().isEmpty()) << client.entries().join(' ').toStdString();
+
+        ServiceLog::setThisComputerForTest({});
+        prompts->clear();
+        backupTo(folder + QStringLiteral("/acc"));
+        ASSERT_EQ(prompts->messages().size(), 1u) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(prompts->lastText().startsWith(BackupFailed + QStringLiteral("\nأنهى المخدم النسخ إلى الملف ")))
+            << prompts->lastText().toStdString();
+        EXPECT_TRUE(prompts->lastText().endsWith(QStringLiteral("فلم يتم استبدال الملف ") + file))
+            << prompts->lastText().toStdString();
+        EXPECT_TRUE(logIsRed(fmBackupDatabase->Memo1));
+    }
+    // The server's folder: the named backup is the one written by the
+    // server elsewhere; only the last backup's own file is beside it.
+    const QByteArray replaced = bytesOf(file);
+    EXPECT_GT(replaced.size(), 4096);
+    EXPECT_NE(replaced, lastWeek);
+    const QStringList beside = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    ASSERT_EQ(beside.size(), 2) << beside.join(' ').toStdString();
+    EXPECT_TRUE(prompts->lastText().contains(folder + QLatin1Char('/') + beside.at(0)))
+        << beside.join(' ').toStdString();
 }
 
 // A restore over a database on a disk without room for its proof: nothing
