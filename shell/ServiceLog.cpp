@@ -286,7 +286,7 @@ QString BackupFailureText(const std::exception& e, const QString& File)
     return ExplainedText(sentence, e);
 }
 
-QString RestoreFailureText(const std::exception& e, const QString& Backup)
+QString RestoreFailureText(const std::exception& e, const QString& Backup, bool BackupIsThere)
 {
     const QString text = ExceptionText(e);
     if (startsInArabic(text))
@@ -294,7 +294,13 @@ QString RestoreFailureText(const std::exception& e, const QString& Backup)
     if (IsHeldByAnotherCopy(e))
         return OpenFailureText(e);
     QString sentence;
-    switch (causeOf(e)) {
+    Cause cause = causeOf(e);
+    // A backup cut within its header makes the engine ask for the next
+    // file and then report a file as missing: the database it did not get
+    // to create.
+    if (BackupIsThere && (cause == Cause::CannotOpenBackup || cause == Cause::NoAccess))
+        cause = Cause::Other;
+    switch (cause) {
     case Cause::DiskFull:
         sentence = QStringLiteral("لا توجد مساحة كافية على القرص لإسترجاع النسخة اﻹحتياطية %1").arg(isolated(Backup));
         break;

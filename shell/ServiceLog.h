@@ -67,7 +67,10 @@ bool IsWholePath(const QString& File);
 // text on the lines after it. A failure already told in Arabic (the
 // program's own refusals) is returned as it is.
 QString BackupFailureText(const std::exception& e, const QString& File);
-QString RestoreFailureText(const std::exception& e, const QString& Backup);
+// BackupIsThere: the backup file is known to be there and readable (seen on
+// this computer's disk), so that a failure to read it means it is cut or
+// damaged, whatever the engine says of it.
+QString RestoreFailureText(const std::exception& e, const QString& Backup, bool BackupIsThere = false);
 // A failure to attach to Database before anything is done (a refused
 // account above all), the same way.
 QString ConnectFailureText(const std::exception& e, const QString& Database);

@@ -818,6 +818,17 @@ public:
         return true;
     }
 
+    // Whether Backup is seen whole on this computer's disk as the engine
+    // sees it: a readable file.
+    bool backupIsThere(const QString& Backup) const
+    {
+        const bool embedded = m_embedded && isLocalHost(m_host);
+        if (!embedded && !(ServiceLog::ServerIsThisComputer(m_host) && ServiceLog::IsWholePath(Backup)))
+            return false;
+        const QFileInfo info(Backup);
+        return info.isFile() && info.isReadable();
+    }
+
     // Marks the files of Plan whose backups beside Backup are not there,
     // where that can be seen: on this computer's disk, for the embedded
     // engine or a server here, and for a server only when Backup is a whole
@@ -1078,14 +1089,15 @@ void TfmRestoreDatabase::bbRestoreClick()
         // The box says why, not only that it failed, in the user's words and
         // naming the user's backup rather than the scratch copy it was read
         // into.
-        QString reason = ServiceLog::RestoreFailureText(e, backup);
-        if (existed)
-            reason.replace(proven, backup);
+        const QString reason = ServiceLog::RestoreFailureText(e, backup, restore.backupIsThere(backup));
         Memo1->appendPlainText(reason);
         if (existed)
             Memo1->appendPlainText(UntouchedLine + database);
         ServiceLog::setColour(Memo1, Qt::red);
-        prompts().message(this, windowTitle(), FailedText + QLatin1Char('\n') + reason, Prompts::Icon::Critical);
+        // The engine's words may name the scratch copy, which the user never
+        // named: the box then keeps to the sentence, the log has the rest.
+        const QString shown = existed && reason.contains(proven) ? reason.section(QLatin1Char('\n'), 0, 0) : reason;
+        prompts().message(this, windowTitle(), FailedText + QLatin1Char('\n') + shown, Prompts::Icon::Critical);
         return;
     }
     // The proven copy of an existing target is kept: it is what takes the

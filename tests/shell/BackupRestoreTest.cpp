@@ -11,6 +11,8 @@
 #include "TfmRestoreDatabase.h"
 
 #include "ServiceLog.h"
+#include "TFirebirdServices.h"
+#include "FbError.h"
 
 #include "AppPaths.h"
 #include "AppTest.h"
@@ -360,6 +362,48 @@ TEST(BackupNamesTest, DefaultNameHostAndTarget)
               QStringLiteral("/a.b/acc-x_2026"));
 }
 
+// What the engine reports of a failed backup or restore reaches the user
+// after a sentence in Arabic that says what happened to which file; the
+// program's own Arabic refusals pass as they are. (The server's ending its
+// own process on a damaged backup cannot be caused here without taking the
+// test server down: its words are given.)
+TEST(ServiceFailureTextTest, TheEnginesWordsFollowAReasonInArabic)
+{
+    const QString backup = QStringLiteral("/srv/acc-الخميس.bkp");
+    const QString named = QChar(0x2066) + backup + QChar(0x2069);
+    struct Case {
+        const char* engine;
+        bool restore;
+        bool backupThere;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"Error: 335544726\nError reading data from the connection", true, true,
+         QStringLiteral("انقطع الاتصال بمخدم قاعدة البيانات أثناء العملية")},
+        {"Error: 336330798\nMalformed string", true, true, QStringLiteral("النسخة اﻹحتياطية ") + named + QStringLiteral(" تالفة")},
+        {"Error: 336330817\ncannot open backup file /srv/acc-الخميس.bkp", true, false,
+         QStringLiteral("تعذر فتح ملف النسخة اﻹحتياطية ") + named},
+        {"I/O error during \"open\" operation for file \"/srv/acc-restore-1f.fdb\"\nNo such file or directory", true, true,
+         QStringLiteral("النسخة اﻹحتياطية ") + named + QStringLiteral(" تالفة")},
+        {"Error: 335544344\nfree disk space exhausted", false, false,
+         QStringLiteral("لا توجد مساحة كافية على القرص لكتابة النسخة اﻹحتياطية ") + named},
+        {"Error: 336330817\ncannot open backup file /srv/acc-الخميس.bkp", false, false,
+         QStringLiteral("تعذر إنشاء ملف النسخة اﻹحتياطية ") + named},
+        {"Error: 335544345\nlock time-out on wait transaction", false, false,
+         QStringLiteral("تعذر نسخ قاعدة البيانات إلى الملف ") + named},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        const EFBServiceError e(QString::fromUtf8(c.engine));
+        const QString text = c.restore ? ServiceLog::RestoreFailureText(e, backup, c.backupThere)
+                                       : ServiceLog::BackupFailureText(e, backup);
+        EXPECT_TRUE(text.startsWith(c.sentence)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QLatin1Char('\n') + QString::fromUtf8(c.engine))) << text.toStdString();
+    }
+    const QString own = QStringLiteral("النسخة اﻹحتياطية ليست لقاعدة بيانات البرنامج");
+    EXPECT_EQ(ServiceLog::RestoreFailureText(FbError(own), backup), own);
+}
+
 // From the main window's backup button to a restored copy that holds every
 // row and the same trial balance.
 TEST_P(BackupRestoreTest, BackupAndRestoreRoundTripTheData)
@@ -481,11 +525,13 @@ TEST_P(BackupRestoreTest, TruncatedOrDamagedBackupLeavesTheDatabaseUnchanged)
     // of an embedded restore.)
     const QString truncatedFile = copyOf(bytes.left(bytes.size() / 3), QStringLiteral("truncated.bkp"));
     const QString damagedFile = copyOf(damaged, QStringLiteral("damaged.bkp"));
+    // Cut within its header.
+    const QString headerFile = copyOf(bytes.left(40), QStringLiteral("header.bkp"));
 
     conn->transaction()->commit();
     const QStringList before = contents(conn);
     detachAll();
-    for (const QString& bad : {truncatedFile, damagedFile}) {
+    for (const QString& bad : {truncatedFile, damagedFile, headerFile}) {
         SCOPED_TRACE(bad.toStdString());
         prompts->clear();
         fillRestore(bad, db->path());
@@ -496,6 +542,12 @@ TEST_P(BackupRestoreTest, TruncatedOrDamagedBackupLeavesTheDatabaseUnchanged)
         EXPECT_TRUE(log.endsWith(QStringLiteral("لم يتم تغيير قاعدة البيانات: ") + db->path())) << log.toStdString();
         ASSERT_EQ(prompts->messages().size(), 1u);
         EXPECT_TRUE(prompts->lastText().startsWith(RestoreFailed + QLatin1Char('\n'))) << prompts->lastText().toStdString();
+        // Why, in Arabic first, naming the user's file, not the scratch copy
+        // it was read into; the engine's words may follow.
+        const QString reason = prompts->lastText().mid(RestoreFailed.size() + 1);
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("النسخة اﻹحتياطية \u2066") + bad + QChar(0x2069)))
+            << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QStringLiteral("-restore-"))) << reason.toStdString();
         EXPECT_TRUE(scratchFiles().isEmpty()) << log.toStdString();
 
         conn->open();
@@ -734,6 +786,66 @@ TEST_P(BackupRestoreTest, AttachmentsDatabasesAreBackedUpAndRestoredWithIt)
     EXPECT_TRUE(prompts->recorded().front().text.contains(inFolder(attachments)))
         << prompts->recorded().front().text.toStdString();
     EXPECT_EQ(contents(inFolder(attachments)), QStringList{QStringLiteral("the scanned receipt")});
+    conn->open();
+}
+
+// An attachments database whose backup file is missing is not named in the
+// question as replaced: the question says first that it cannot be restored,
+// and the restore leaves it as it was.
+TEST_P(BackupRestoreTest, TheQuestionSaysFirstWhichAttachmentsCannotBeRestored)
+{
+    const QString document = inFolder(QStringLiteral("scan.txt"));
+    {
+        QFile f(document);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the scanned receipt");
+    }
+    ASSERT_GT(dmData->AddDocument(QStringLiteral("receipt"), document, 1, -1), 0) << dmData->LastError.toStdString();
+    dmData->Commit();
+    conn->transaction()->commit();
+    const QString attachments = scalar(conn, QStringLiteral("select first 1 AttachmentDatabase from Documents"))
+                                    .toString();
+    ASSERT_FALSE(attachments.isEmpty());
+    backupTo(inFolder(QStringLiteral("docs")));
+    ASSERT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
+    const QString attachmentsBackup =
+        inFolder(QStringLiteral("docs-") + QFileInfo(attachments).completeBaseName() + QStringLiteral(".bkp"));
+    ASSERT_TRUE(QFile::remove(attachmentsBackup));
+    // Added after the backup: only the attachments database holds it.
+    {
+        const QString later = inFolder(QStringLiteral("later.txt"));
+        QFile f(later);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the later receipt");
+        f.close();
+        ASSERT_GT(dmData->AddDocument(QStringLiteral("later"), later, 1, -1), 0) << dmData->LastError.toStdString();
+        dmData->Commit();
+    }
+
+    prompts->clear();
+    detachAll();
+    fillRestore(inFolder(QStringLiteral("docs.bkp")), db->path());
+    prompts->answerQuestion(true);
+    fmRestoreDatabase->bbRestore->click();
+    ASSERT_EQ(prompts->recorded().size(), 2u) << fmRestoreDatabase->Memo1->toPlainText().toStdString();
+    const QString question = prompts->recorded().front().text;
+    EXPECT_FALSE(question.contains(QStringLiteral("وقواعد بيانات المرفقات:"))) << question.toStdString();
+    const qsizetype cannot = question.indexOf(QStringLiteral(
+        "لا يمكن إسترجاع قواعد بيانات المرفقات التالية لأن نسخها اﻹحتياطية غير موجودة، وتبقى كما هي:\n\u2066")
+        + inFolder(attachments) + QChar(0x2069));
+    EXPECT_GT(cannot, 0) << question.toStdString();
+    EXPECT_LT(cannot, question.indexOf(QStringLiteral("هل تريد اﻹستمرار؟"))) << question.toStdString();
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إسترجاع قاعدة البيانات\nلم يتم إسترجاع بعض قواعد بيانات "
+                                                  "المرفقات، راجع السجل"));
+
+    FbConnection c;
+    c.setDatabaseName(connectionText(inFolder(attachments)));
+    c.setUserName(db->userName());
+    c.setPassword(db->password());
+    c.open();
+    EXPECT_EQ(rows(&c, QStringLiteral("select cast(Contents as varchar(100)) from Attachments order by AttachmentID")),
+              QStringList({QStringLiteral("the scanned receipt"), QStringLiteral("the later receipt")}));
+    c.close();
     conn->open();
 }
 
