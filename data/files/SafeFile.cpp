@@ -1,8 +1,11 @@
 #include "SafeFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,6 +16,34 @@ namespace {
 
 // What is gathered before it goes to the operating system.
 constexpr qsizetype BufferSize = 64 * 1024;
+
+// How long, in seconds, a new file beside the target stays unwritten before
+// it counts as left by a write that was killed: a write still going on
+// touches its file at every buffer it hands over.
+constexpr qint64 LeftoverQuietSeconds = 600;
+
+// The new files that killed writes of Target left beside it (named as
+// open() names them), once nothing has written them for a while.
+void removeLeftovers(const QString& Target)
+{
+    const QFileInfo target(Target);
+    const QDir folder = target.absoluteDir();
+    const QRegularExpression own(QRegularExpression::anchoredPattern(
+        QLatin1Char('.') + QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[0-9a-f]{1,8}\\.new")));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QString& name : folder.entryList({QLatin1Char('.') + target.fileName() + QStringLiteral(".*.new")},
+                                                QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!own.match(name).hasMatch())
+            continue;
+        const QString path = folder.filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (QFileInfo(path).lastModified().secsTo(now) < LeftoverQuietSeconds)
+            continue;
+        ::unlink(QFile::encodeName(path).constData());
+    }
+}
 
 SafeFile::RoomFunction& roomForTest()
 {
@@ -151,6 +182,7 @@ bool SafeFile::commit()
     if (::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0)
         return fail(errno);
     m_temp.clear();
+    removeLeftovers(m_target);
     // The rename itself on the disk too.
     const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -17,7 +17,8 @@
 //
 // The new file takes the permissions of the file it replaces, or the
 // process's usual ones (0666 less the umask) when there is none, unless
-// setPermissions() asks for others. A FileName that is a symbolic link is
+// setPermissions() asks for others. A write that is replaced whole removes
+// what writes of the same file that were killed left beside it. A FileName that is a symbolic link is
 // written where the link leads, unless setFollowLinks(false): the link itself
 // is then replaced by the file.
 class SafeFile : public QIODevice

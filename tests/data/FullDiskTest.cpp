@@ -11,6 +11,7 @@
 #include "UsageReport.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -134,6 +136,32 @@ TEST(SafeFileTest, AReplacedFileKeepsItsPermissions)
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(IniFile(path).readString(QStringLiteral("Settings"), QStringLiteral("User")), QStringLiteral("clerk"));
+}
+
+// A write killed part way leaves its new file beside the target; the next
+// write of that file that is replaced whole removes it, but not the new file
+// of a write that is still going on, nor the new files of other files.
+TEST(SafeFileTest, TheNextWriteRemovesWhatAKilledWriteLeftBeside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zelkaf.ini"));
+    const auto put = [&dir](const QString& name, qint64 age) {
+        const QString file = dir.filePath(name);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("cut short");
+        f.close();
+        const timeval times[2] = {{::time(nullptr) - age, 0}, {::time(nullptr) - age, 0}};
+        EXPECT_EQ(::utimes(QFile::encodeName(file).constData(), times), 0);
+    };
+    put(QStringLiteral(".zelkaf.ini.9a8b7c.new"), 3600);
+    put(QStringLiteral(".zelkaf.ini.1d2e.new"), 0);
+    put(QStringLiteral(".zelkaf.conn.5f6a.new"), 3600);
+    ASSERT_TRUE(SafeFile::writeWhole(path, "[Settings]\n"));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, QStringList({QStringLiteral(".zelkaf.conn.5f6a.new"), QStringLiteral(".zelkaf.ini.1d2e.new"),
+                                 QStringLiteral("zelkaf.ini")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, FullDiskTest, ::testing::ValuesIn(FullDisk::kinds()),
