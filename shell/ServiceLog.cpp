@@ -263,7 +263,7 @@ QString BackupFailureText(const std::exception& e, const QString& File)
     QString sentence;
     switch (causeOf(e)) {
     case Cause::DiskFull:
-        sentence = QStringLiteral("لا توجد مساحة كافية على القرص لكتابة النسخة اﻹحتياطية %1، "
+        sentence = QStringLiteral("لا توجد مساحة كافية على القرص لكتابة النسخة اﻹحتياطية:\n%1\n"
                                   "النسخة السابقة بهذا اﻹسم لم تتغير. وفّر مساحة أو اختر مكاناً آخر")
                        .arg(isolated(File));
         break;
@@ -275,12 +275,12 @@ QString BackupFailureText(const std::exception& e, const QString& File)
         break;
     case Cause::CannotOpenBackup:
     case Cause::NoAccess:
-        sentence = QStringLiteral("تعذر إنشاء ملف النسخة اﻹحتياطية %1: المجلد غير موجود أو لا يسمح "
+        sentence = QStringLiteral("تعذر إنشاء ملف النسخة اﻹحتياطية:\n%1\nالمجلد غير موجود أو لا يسمح "
                                   "بالكتابة فيه")
                        .arg(isolated(File));
         break;
     case Cause::Other:
-        sentence = QStringLiteral("تعذر نسخ قاعدة البيانات إلى الملف %1").arg(isolated(File));
+        sentence = QStringLiteral("تعذر نسخ قاعدة البيانات إلى الملف:\n%1").arg(isolated(File));
         break;
     }
     return ExplainedText(sentence, e);
@@ -302,7 +302,7 @@ QString RestoreFailureText(const std::exception& e, const QString& Backup, bool 
         cause = Cause::Other;
     switch (cause) {
     case Cause::DiskFull:
-        sentence = QStringLiteral("لا توجد مساحة كافية على القرص لإسترجاع النسخة اﻹحتياطية %1").arg(isolated(Backup));
+        sentence = QStringLiteral("لا توجد مساحة كافية على القرص لإسترجاع النسخة اﻹحتياطية:\n%1").arg(isolated(Backup));
         break;
     case Cause::ConnectionLost:
         sentence = ConnectionLostText;
@@ -311,7 +311,7 @@ QString RestoreFailureText(const std::exception& e, const QString& Backup, bool 
         sentence = LoginText;
         break;
     case Cause::CannotOpenBackup:
-        sentence = QStringLiteral("تعذر فتح ملف النسخة اﻹحتياطية %1: الملف غير موجود أو لا يسمح بقراءته")
+        sentence = QStringLiteral("تعذر فتح ملف النسخة اﻹحتياطية، الملف غير موجود أو لا يسمح بقراءته:\n%1")
                        .arg(isolated(Backup));
         break;
     case Cause::NoAccess:
@@ -319,8 +319,8 @@ QString RestoreFailureText(const std::exception& e, const QString& Backup, bool 
                                   "يسمح بالوصول إليه");
         break;
     case Cause::Other:
-        sentence = QStringLiteral("النسخة اﻹحتياطية %1 تالفة أو غير مكتملة أو ليست نسخة إحتياطية لقاعدة "
-                                  "بيانات")
+        sentence = QStringLiteral("النسخة اﻹحتياطية تالفة أو غير مكتملة أو ليست نسخة إحتياطية لقاعدة "
+                                  "بيانات:\n%1")
                        .arg(isolated(Backup));
         break;
     }
@@ -340,7 +340,7 @@ QString ConnectFailureText(const std::exception& e, const QString& Database)
     case Cause::ConnectionLost:
         return ExplainedText(ConnectionLostText, e);
     default:
-        return ExplainedText(QStringLiteral("تعذر الإتصال بقاعدة البيانات %1 على المخدم").arg(isolated(Database)), e);
+        return ExplainedText(QStringLiteral("تعذر الإتصال بقاعدة البيانات على المخدم:\n%1").arg(isolated(Database)), e);
     }
 }
 

@@ -49,9 +49,11 @@ const char* const WeekDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"
 // The log's phases, each above the lines it explains.
 const QString RenameFailedText = QStringLiteral("تعذر وضع النسخة اﻹحتياطية الجديدة مكان الملف: ");
 const QString NotFoundText = QStringLiteral(
-    "أنهى المخدم النسخ إلى الملف %1 لكن البرنامج لا يجده على هذا الجهاز، فلم يتم استبدال الملف %2");
+    "أنهى المخدم النسخ إلى الملف:\n\u2066%1\u2069\nلكن البرنامج لا يجده على هذا الجهاز، فلم يتم استبدال الملف:\n"
+    "\u2066%2\u2069");
 const QString NotWholeText = QStringLiteral(
-    "النسخة اﻹحتياطية الجديدة غير مكتملة فحذفت، ولم يتغير الملف %1 (حجمها %2 بايت والمخدم كتب %3 بايت)");
+    "النسخة اﻹحتياطية الجديدة غير مكتملة فحذفت (حجمها %2 بايت والمخدم كتب %3 بايت)، ولم يتغير الملف:\n"
+    "\u2066%1\u2069");
 const QString NoOutputText = QStringLiteral("انتهت العملية دون أن يبلغ المخدم عن نسخ قاعدة البيانات");
 const QString InPlaceLine = QStringLiteral(
     "لا يسمح للبرنامج بتغيير الملفات في المجلد، فيكتب المخدم النسخة فوق الملف السابق مباشرة: ");

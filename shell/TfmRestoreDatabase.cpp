@@ -77,7 +77,7 @@ const QString NoFreeNameText = QStringLiteral(
     "الرجاء إختيار إسم أو مجلد آخر لقاعدة البيانات: ");
 const QString ScratchLeftLine = QStringLiteral("تعذر حذف قاعدة البيانات المؤقتة: ");
 const QString NotWholeText = QStringLiteral(
-    "النسخة اﻹحتياطية \u2066%1\u2069 غير مكتملة أو تالفة: لم يكتمل إسترجاعها");
+    "النسخة اﻹحتياطية غير مكتملة أو تالفة، لم يكتمل إسترجاعها:\n\u2066%1\u2069");
 const QString NotOursText = QStringLiteral("النسخة اﻹحتياطية ليست لقاعدة بيانات البرنامج");
 const QString SwapLine = QStringLiteral("وضع قاعدة البيانات المسترجعة مكان قاعدة البيانات: ");
 const QString InUseText = QStringLiteral("قاعدة البيانات مستخدمة حالياً من قبل مستخدمين آخرين: ");
@@ -952,7 +952,7 @@ public:
             try {
                 run(backup, target, {QStringLiteral("ATTACHMENTS")});
             } catch (const std::exception& e) {
-                m_memo->appendPlainText(AttachmentFailedLine.arg(target, backup, ExceptionText(e)));
+                m_memo->appendPlainText(AttachmentFailedLine.arg(target, backup, ServiceLog::RestoreFailureText(e, backup)));
                 all = false;
             }
         }
@@ -1096,7 +1096,10 @@ void TfmRestoreDatabase::bbRestoreClick()
         ServiceLog::setColour(Memo1, Qt::red);
         // The engine's words may name the scratch copy, which the user never
         // named: the box then keeps to the sentence, the log has the rest.
-        const QString shown = existed && reason.contains(proven) ? reason.section(QLatin1Char('\n'), 0, 0) : reason;
+        const QString engine = QLatin1Char('\n') + ExceptionText(e);
+        const QString shown = existed && reason.contains(proven) && reason.endsWith(engine)
+                                  ? reason.chopped(engine.size())
+                                  : reason;
         prompts().message(this, windowTitle(), FailedText + QLatin1Char('\n') + shown, Prompts::Icon::Critical);
         return;
     }

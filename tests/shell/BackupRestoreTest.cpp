@@ -380,17 +380,18 @@ TEST(ServiceFailureTextTest, TheEnginesWordsFollowAReasonInArabic)
     const Case cases[] = {
         {"Error: 335544726\nError reading data from the connection", true, true,
          QStringLiteral("انقطع الاتصال بمخدم قاعدة البيانات أثناء العملية")},
-        {"Error: 336330798\nMalformed string", true, true, QStringLiteral("النسخة اﻹحتياطية ") + named + QStringLiteral(" تالفة")},
+        {"Error: 336330798\nMalformed string", true, true,
+         QStringLiteral("النسخة اﻹحتياطية تالفة أو غير مكتملة أو ليست نسخة إحتياطية لقاعدة بيانات:\n") + named},
         {"Error: 336330817\ncannot open backup file /srv/acc-الخميس.bkp", true, false,
-         QStringLiteral("تعذر فتح ملف النسخة اﻹحتياطية ") + named},
+         QStringLiteral("تعذر فتح ملف النسخة اﻹحتياطية، الملف غير موجود أو لا يسمح بقراءته:\n") + named},
         {"I/O error during \"open\" operation for file \"/srv/acc-restore-1f.fdb\"\nNo such file or directory", true, true,
-         QStringLiteral("النسخة اﻹحتياطية ") + named + QStringLiteral(" تالفة")},
+         QStringLiteral("النسخة اﻹحتياطية تالفة أو غير مكتملة أو ليست نسخة إحتياطية لقاعدة بيانات:\n") + named},
         {"Error: 335544344\nfree disk space exhausted", false, false,
-         QStringLiteral("لا توجد مساحة كافية على القرص لكتابة النسخة اﻹحتياطية ") + named},
+         QStringLiteral("لا توجد مساحة كافية على القرص لكتابة النسخة اﻹحتياطية:\n") + named},
         {"Error: 336330817\ncannot open backup file /srv/acc-الخميس.bkp", false, false,
-         QStringLiteral("تعذر إنشاء ملف النسخة اﻹحتياطية ") + named},
+         QStringLiteral("تعذر إنشاء ملف النسخة اﻹحتياطية:\n") + named},
         {"Error: 335544345\nlock time-out on wait transaction", false, false,
-         QStringLiteral("تعذر نسخ قاعدة البيانات إلى الملف ") + named},
+         QStringLiteral("تعذر نسخ قاعدة البيانات إلى الملف:\n") + named},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
@@ -545,7 +546,8 @@ TEST_P(BackupRestoreTest, TruncatedOrDamagedBackupLeavesTheDatabaseUnchanged)
         // Why, in Arabic first, naming the user's file, not the scratch copy
         // it was read into; the engine's words may follow.
         const QString reason = prompts->lastText().mid(RestoreFailed.size() + 1);
-        EXPECT_TRUE(reason.startsWith(QStringLiteral("النسخة اﻹحتياطية \u2066") + bad + QChar(0x2069)))
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("النسخة اﻹحتياطية ")) && reason.contains(
+                        QStringLiteral(":\n\u2066") + bad + QChar(0x2069)))
             << reason.toStdString();
         EXPECT_FALSE(reason.contains(QStringLiteral("-restore-"))) << reason.toStdString();
         EXPECT_TRUE(scratchFiles().isEmpty()) << log.toStdString();
@@ -587,7 +589,7 @@ TEST_P(BackupRestoreTest, FailuresEndInTheRedLogNotInASuccessBox)
     backupTo(inFolder(QStringLiteral("missing/folder/x.bkp")));
     EXPECT_TRUE(logIsRed(fmBackupDatabase->Memo1)) << fmBackupDatabase->Memo1->toPlainText().toStdString();
     ASSERT_EQ(prompts->messages().size(), 1u);
-    EXPECT_TRUE(prompts->lastText().startsWith(BackupFailed + QStringLiteral("\nتعذر إنشاء ملف النسخة اﻹحتياطية \u2066")
+    EXPECT_TRUE(prompts->lastText().startsWith(BackupFailed + QStringLiteral("\nتعذر إنشاء ملف النسخة اﻹحتياطية:\n\u2066")
                                                + inFolder(QStringLiteral("missing/folder/x.bkp"))))
         << prompts->lastText().toStdString();
     EXPECT_TRUE(dmData->IBConnection1->isOpen());
@@ -1176,7 +1178,7 @@ TEST_P(BackupRestoreTest, TheProposedNameKeepsLastWeeksBackupOnAFullDiskAndSaysW
     EXPECT_TRUE(logIsRed(fmBackupDatabase->Memo1)) << log.toStdString();
     ASSERT_EQ(prompts->messages().size(), 1u) << log.toStdString();
     EXPECT_TRUE(prompts->lastText().startsWith(BackupFailed + QStringLiteral("\nلا توجد مساحة كافية على القرص "
-                                                                             "لكتابة النسخة اﻹحتياطية \u2066")
+                                                                             "لكتابة النسخة اﻹحتياطية:\n\u2066")
                                                + disk.path(proposedFile)))
         << prompts->lastText().toStdString();
     EXPECT_EQ(disk.contents(proposedFile), lastWeek);
@@ -1240,9 +1242,9 @@ TEST_P(BackupRestoreTest, ABackupOnAServerElsewhereReplacesTheNamedFileOnly)
         prompts->clear();
         backupTo(folder + QStringLiteral("/acc"));
         ASSERT_EQ(prompts->messages().size(), 1u) << fmBackupDatabase->Memo1->toPlainText().toStdString();
-        EXPECT_TRUE(prompts->lastText().startsWith(BackupFailed + QStringLiteral("\nأنهى المخدم النسخ إلى الملف ")))
+        EXPECT_TRUE(prompts->lastText().startsWith(BackupFailed + QStringLiteral("\nأنهى المخدم النسخ إلى الملف:\n")))
             << prompts->lastText().toStdString();
-        EXPECT_TRUE(prompts->lastText().endsWith(QStringLiteral("فلم يتم استبدال الملف ") + file))
+        EXPECT_TRUE(prompts->lastText().endsWith(QStringLiteral("فلم يتم استبدال الملف:\n\u2066") + file + QChar(0x2069)))
             << prompts->lastText().toStdString();
         EXPECT_TRUE(logIsRed(fmBackupDatabase->Memo1));
     }
