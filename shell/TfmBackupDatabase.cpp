@@ -51,16 +51,16 @@ const QString RenameFailedText = QStringLiteral("تعذر وضع النسخة ا
 const QString NotFoundText = QStringLiteral(
     "أنهى المخدم النسخ إلى الملف:\n\u2066%1\u2069\nلكن البرنامج لا يجده على هذا الجهاز، فلم يتم استبدال الملف:\n"
     "\u2066%2\u2069");
-const QString NotWholeText = QStringLiteral(
+const QString AsideNotWholeText = QStringLiteral(
     "النسخة اﻹحتياطية الجديدة غير مكتملة فحذفت (حجمها %2 بايت والمخدم كتب %3 بايت)، ولم يتغير الملف:\n"
     "\u2066%1\u2069");
 const QString NoOutputText = QStringLiteral("انتهت العملية دون أن يبلغ المخدم عن نسخ قاعدة البيانات");
 const QString InPlaceLine = QStringLiteral(
     "لا يسمح للبرنامج بتغيير الملفات في المجلد، فيكتب المخدم النسخة فوق الملف السابق مباشرة: ");
-const QString LeftoverLine = QStringLiteral("حذف ملف تركه نسخ سابق لم يكتمل: ");
+const QString AsideLeftoverLine = QStringLiteral("حذف ملف تركه نسخ سابق لم يكتمل: ");
 // How long, in seconds, an aside file stays unwritten before it counts as
 // left behind by a backup that was cut short.
-constexpr qint64 LeftoverQuietSeconds = 120;
+constexpr qint64 AsideQuietSeconds = 120;
 const QString StartLine = QStringLiteral("بدء النسخ اﻹحتياطي");
 const QString RepairLine = QStringLiteral("إصلاح بيانات القيود القديمة");
 const QString SchemaLine = QStringLiteral("تحديث بنية قاعدة البيانات");
@@ -345,10 +345,10 @@ void TfmBackupDatabase::removeLeftovers(const QString& File)
         const QString path = folder.filePath(name);
         // Another backup of the same name that is still being written is
         // left alone.
-        if (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < LeftoverQuietSeconds)
+        if (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < AsideQuietSeconds)
             continue;
         if (QFile::remove(path))
-            log(LeftoverLine + path);
+            log(AsideLeftoverLine + path);
     }
 }
 
@@ -412,7 +412,7 @@ int TfmBackupDatabase::backupOne(const QString& Host, bool Remote, bool FilesHer
     const qint64 told = bytesWritten(before);
     if (!written.isFile() || written.size() <= 0 || (told >= 0 && written.size() != told)) {
         QFile::remove(aside);
-        throw EFBServiceError(NotWholeText.arg(File).arg(written.size()).arg(told));
+        throw EFBServiceError(AsideNotWholeText.arg(File).arg(written.size()).arg(told));
     }
     if (::rename(QFile::encodeName(aside).constData(), QFile::encodeName(File).constData()) != 0) {
         const int error = errno;

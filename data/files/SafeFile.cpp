@@ -20,11 +20,11 @@ constexpr qsizetype BufferSize = 64 * 1024;
 // How long, in seconds, a new file beside the target stays unwritten before
 // it counts as left by a write that was killed: a write still going on
 // touches its file at every buffer it hands over.
-constexpr qint64 LeftoverQuietSeconds = 600;
+constexpr qint64 KilledWriteQuietSeconds = 600;
 
 // The new files that killed writes of Target left beside it (named as
 // open() names them), once nothing has written them for a while.
-void removeLeftovers(const QString& Target)
+void removeKilledWrites(const QString& Target)
 {
     const QFileInfo target(Target);
     const QDir folder = target.absoluteDir();
@@ -39,7 +39,7 @@ void removeLeftovers(const QString& Target)
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (QFileInfo(path).lastModified().secsTo(now) < LeftoverQuietSeconds)
+        if (QFileInfo(path).lastModified().secsTo(now) < KilledWriteQuietSeconds)
             continue;
         ::unlink(QFile::encodeName(path).constData());
     }
@@ -182,7 +182,7 @@ bool SafeFile::commit()
     if (::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0)
         return fail(errno);
     m_temp.clear();
-    removeLeftovers(m_target);
+    removeKilledWrites(m_target);
     // The rename itself on the disk too.
     const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
