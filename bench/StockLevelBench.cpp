@@ -6,7 +6,9 @@
 // first (every iteration on new attachments, so that the engine's page cache
 // starts empty; the files stay in the system's cache) and then warm. After
 // the table the program prints, per size, the medians of both (the time of
-// one read) and GetItemStockCount's time over the bare sum's (goal 1.5).
+// one read) and GetItemStockCount's time over the bare sum's (goal 1.5),
+// then GetItemStockCount's CPU time alone, the figure to set beside another
+// build's.
 //
 // The stock is built once per size into a database file that later runs
 // reuse (zelkaf-bench-stock-1k-v5.fdb and -100k-, in ZELKAF_BENCH_DIR,

@@ -1299,7 +1299,8 @@ bool StockLevelsKept(FbQuery* Query)
     Query->clearParams();
     Query->setSql(QStringLiteral(
         "select (select count(*) from KeptMarks where Name = '%1' and Whole = 1) + "
-        "(select count(*) from RDB$PROCEDURES where rdb$procedure_name = 'STOCKLEVELS_KEEP') + "
+        "(select count(*) from RDB$PROCEDURES where rdb$package_name is null "
+        "and rdb$procedure_name = 'STOCKLEVELS_KEEP') + "
         "(select count(*) from RDB$TRIGGERS where rdb$trigger_name in ('STOCKTRANS_LEVELS', 'STOCKBATCHES_LEVELS') "
         "and coalesce(rdb$trigger_inactive, 0) = 0) from RDB$DATABASE")
                       .arg(QLatin1String(Schema::StockLevelsMark)));
