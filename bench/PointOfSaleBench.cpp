@@ -22,7 +22,7 @@
 //   (goal 10 for ten times the lines).
 //
 // Each size is built once into a database file that later runs reuse
-// (zelkaf-bench-pos-1k-v3.fdb and -100k-, in ZELKAF_BENCH_DIR, default
+// (zelkaf-bench-pos-1k-v4.fdb and -100k-, in ZELKAF_BENCH_DIR, default
 // /tmp) and copied for each run, so every run starts from the same stock:
 // five stores; 20 or 2,000 items, one in two with expiry dates and each of
 // those with three live lots in the point of sale's store, one in ten with a
@@ -93,7 +93,7 @@ bool hasExpiry(int ItemID)
 
 QString templatePath(int Movements)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-pos-%1-v3.fdb")
+    return bench::benchFile(QStringLiteral("zelkaf-bench-pos-%1-v4.fdb")
                                 .arg(Movements >= 1000 ? QStringLiteral("%1k").arg(Movements / 1000)
                                                        : QString::number(Movements)));
 }
@@ -699,14 +699,19 @@ class PointOfSaleReporter : public bench::TableReporter
 public:
     void printFigures() override
     {
-        std::printf("\n%-26s %14s %14s %8s\n", "", "1k movements", "100k movements", "ratio");
-        for (const char* name : {"PointOfSale/AddItem", "PointOfSale/SaleOfFive"}) {
-            const double small = median(std::string(name) + "/1000");
-            const double large = median(std::string(name) + "/100000");
-            if (small <= 0 || large <= 0)
-                continue;
-            std::printf("%-26s %11.3f ms %11.3f ms", name, small / 1000, large / 1000);
-            bench::printRatio(large / small, 2);
+        // By CPU time, which the machine's other work moves less, and by
+        // the clock.
+        for (const auto* times : {&m_cpuTimes, &m_times}) {
+            std::printf("\n%-26s %14s %14s %8s   %s\n", "", "1k movements", "100k movements", "ratio",
+                        times == &m_cpuTimes ? "CPU time" : "wall time");
+            for (const char* name : {"PointOfSale/AddItem", "PointOfSale/SaleOfFive"}) {
+                const double small = median(*times, std::string(name) + "/1000");
+                const double large = median(*times, std::string(name) + "/100000");
+                if (small <= 0 || large <= 0)
+                    continue;
+                std::printf("%-26s %11.3f ms %11.3f ms", name, small / 1000, large / 1000);
+                bench::printRatio(large / small, 2);
+            }
         }
         if (!m_days.empty()) {
             std::vector<double> first, last, ratio, newcomer, seller, newRatio;
@@ -756,13 +761,15 @@ private:
             return;
         }
         m_times[r.run_name.function_name + "/" + r.run_name.args].push_back(r.GetAdjustedRealTime());
+        m_cpuTimes[r.run_name.function_name + "/" + r.run_name.args].push_back(r.GetAdjustedCPUTime());
     }
-    double median(const std::string& name) const
+    static double median(const std::map<std::string, std::vector<double>>& Times, const std::string& name)
     {
-        const auto it = m_times.find(name);
-        return it == m_times.end() ? 0 : bench::median(it->second);
+        const auto it = Times.find(name);
+        return it == Times.end() ? 0 : bench::median(it->second);
     }
     std::map<std::string, std::vector<double>> m_times;
+    std::map<std::string, std::vector<double>> m_cpuTimes;
     std::vector<std::map<std::string, double>> m_days;
     std::vector<std::pair<double, double>> m_lines;   // per run: an action of 800 lines, of 8,000 (ms)
 };

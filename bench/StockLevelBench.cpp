@@ -6,10 +6,12 @@
 // first (every iteration on new attachments, so that the engine's page cache
 // starts empty; the files stay in the system's cache) and then warm. After
 // the table the program prints, per size, the medians of both (the time of
-// one read) and GetItemStockCount's time over the bare sum's (goal 1.5).
+// one read) and GetItemStockCount's time over the bare sum's (goal 1.5),
+// then GetItemStockCount's CPU time alone, the figure to set beside another
+// build's.
 //
 // The stock is built once per size into a database file that later runs
-// reuse (zelkaf-bench-stock-1k-v4.fdb and -100k-, in ZELKAF_BENCH_DIR,
+// reuse (zelkaf-bench-stock-1k-v5.fdb and -100k-, in ZELKAF_BENCH_DIR,
 // default /tmp): two stores, the measured item with units of 1, 6 and 12
 // pieces and 49 other items, 200 or 20,000 actions of every kind, each with 5
 // rows of the measured item and 5 of the others; one action in ten is
@@ -38,7 +40,7 @@ constexpr int Sizes[] = {1000, 100000};   // rows of the measured item
 
 QString databasePath(int Rows)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-stock-%1k-v4.fdb").arg(Rows / 1000));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-stock-%1k-v5.fdb").arg(Rows / 1000));
 }
 
 void buildStock(const QString& path, int Rows)
@@ -203,7 +205,27 @@ public:
                               caseName("BareSum", rows, cold), 1.5);
             }
         }
+        // GetItemStockCount by CPU time, which the machine's other work moves
+        // less: the figure to set beside another build's.
+        std::printf("\n%-11s %20s\n", "", "GetItemStockCount, CPU time");
+        for (int rows : Sizes) {
+            for (bool cold : {true, false}) {
+                const auto it = m_cpu.find(caseName("GetItemStockCount", rows, cold));
+                if (it != m_cpu.end())
+                    std::printf("%4dk %-5s %17.1f us\n", rows / 1000, cold ? "cold" : "warm", bench::median(it->second));
+            }
+        }
     }
+
+protected:
+    void keep(const Run& r) override
+    {
+        TimeReporter::keep(r);
+        m_cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_cpu;
 };
 
 } // namespace

@@ -1347,8 +1347,9 @@ Built build()
     addLookupRows(s, "StockActions", "ActionID", "ActionName", kStockActions);
     addLookupRows(s, "StockStatuses", "StateID", "StateName", kStockStatuses);
     addLookupRows(s, "ProcStates", "StateID", "StateName", kProcStates);
-    // A new database's chains are whole: there is no account yet.
-    for (const char* mark : {Schema::ChainsMark, Schema::OpenKeysMark})
+    // A new database's chains and levels are whole: there is no account and
+    // no movement yet.
+    for (const char* mark : {Schema::ChainsMark, Schema::OpenKeysMark, Schema::StockLevelsMark})
         s << QStringLiteral("INSERT INTO KeptMarks (Name, Whole) VALUES ('%1', 1)").arg(QLatin1String(mark));
     return b;
 }

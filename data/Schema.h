@@ -103,6 +103,10 @@ QString stockLevelsTableStatement();
 QStringList stockLevelsRebuildStatements();
 Routine stockLevelsProcedure();
 QList<Routine> stockLevelsTriggers();
+// KeptMarks row of the kept levels: set in the unit of work that makes them
+// from the movements, cleared when a login finds their routines missing,
+// switched off or not ours, before it waits to make them again.
+constexpr const char* StockLevelsMark = "STOCKLEVELS";
 
 // The entries the login's check for lines without their title reads beside
 // those drawn since its last checks (see Schema.cpp): the table, and the

@@ -300,12 +300,27 @@ int update(const QString& Sql, const QVariantMap& Params)
 
 } // namespace
 
+namespace {
+int checksEnded = 0;
+} // namespace
+
+UpgradeRun::EndsACheck::~EndsACheck()
+{
+    ++checksEnded;
+}
+
+int SchemaChecksEnded()
+{
+    return checksEnded;
+}
+
 // A step run on its own, outside the pass (and, within a pass, by a step
 // whose work runs others). True when it is done.
 bool UpgradeRun::runAlone(const UpgradeStep& S)
 {
     if (currentPass)
         return runStep(S, *currentPass);
+    const EndsACheck ends;
     Pass pass;
     currentPass = &pass;
     foundInPass = &pass.found;
@@ -336,6 +351,7 @@ QString UpgradeWaitingNotice(const QString& Name)
 
 void RunUpgradeSteps(const QList<UpgradeStep>& Steps, const std::function<void()>& ShowMessages)
 {
+    const EndsACheck ends;
     Pass pass;
     pass.showMessages = ShowMessages;
     currentPass = &pass;

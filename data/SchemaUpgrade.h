@@ -30,9 +30,10 @@
 // run reads it alone. Before the lines' key is added, the lines' marks are
 // checked against the keys. The kept entry views are whole when their
 // routines are ours and no title is unmarked. The kept stock levels are made
-// in the unit of work that makes their routines, so that routines in place
-// mean levels made (and until then the levels are read from the movements,
-// StockLevelsKept).
+// in the unit of work that makes their routines and sets their mark; a run
+// that finds a routine missing, off or not ours clears the mark before it
+// waits to make them again, and until the mark stands with the routines the
+// levels are read from the movements (StockLevelsKept).
 //
 // The data repairs fill values that older releases left empty in journal
 // headers, cheques and vouchers, and compare what the steps keep against
@@ -154,11 +155,19 @@ bool AddFieldIfMissing(const QString& FieldName, const QString& TableName, const
 // StockBatches exist: True when the table is missing, or its procedure or a
 // trigger is missing, switched off or not ours.
 bool StockLevelsNeedMending();
-// The kept stock levels are filled and kept: their procedure is there (it is
-// made in the unit of work that fills the table) and both triggers are there
-// and switched on. Until then a level is read from the movements. Read
-// through Query in its transaction; errors pass.
+// The kept stock levels are whole and kept: their mark stands (set in the
+// unit of work that makes them from the movements, see
+// Schema::StockLevelsMark), their procedure is there and both triggers are
+// there and switched on. Until then a level is read from the movements.
+// Read through Query in its transaction (a mark row and the catalogue: the
+// readers decide it once per attachment and check, SchemaChecksEnded);
+// errors pass (KeptMarks missing among them).
 bool StockLevelsKept(FbQuery* Query);
+// How many passes, steps run alone and repairs have ended in this process,
+// failed ones included. What is decided once from what the database holds
+// (StockLevelsKept) is decided again after each: a login's pass, the
+// backup's repairs, a settings save.
+int SchemaChecksEnded();
 // The accounts closed (Enabled 0) whose lines do not balance, one line each,
 // "code  name  balance" (debit less credit, plain figures), ordered by
 // code; read through Query in its transaction. Nothing is changed. Errors

@@ -39,11 +39,18 @@ struct OthersStillUseTheTables : std::runtime_error
 // True when it is done.
 bool runAlone(const UpgradeStep& S);
 
+// Counts one check ended (SchemaChecksEnded) when it goes out of scope.
+struct EndsACheck
+{
+    ~EndsACheck();
+};
+
 // Runs a repair; an exception rolls back what it has not committed and
 // passes on.
 template <typename F>
 auto repair(F&& Work) -> decltype(Work())
 {
+    const EndsACheck ends;
     try {
         return Work();
     } catch (...) {

@@ -569,6 +569,22 @@ QHash<QString, double> levelSums(const QString& Sql)
     return sums;
 }
 
+// The kept levels' mark stands: they were made from the movements in the
+// unit of work that put their routines in place, and no login has found a
+// routine missing, off or not ours since. One row read.
+bool stockLevelsMarkedWhole()
+{
+    return returnsRow(dmData->sqGeneral, QStringLiteral("select 1 from KeptMarks where Name = :Name and Whole = 1"),
+                      {{QStringLiteral("Name"), QString::fromLatin1(Schema::StockLevelsMark)}});
+}
+
+void markStockLevels(bool Whole)
+{
+    execute(QStringLiteral("update or insert into KeptMarks (Name, Whole) values ('%1', %2) matching (Name)")
+                .arg(QLatin1String(Schema::StockLevelsMark))
+                .arg(Whole ? 1 : 0));
+}
+
 bool stockLevelRoutinesCurrent()
 {
     if (routineState(Schema::stockLevelsProcedure(), false) != RoutineState::Current)
@@ -582,7 +598,11 @@ bool stockLevelRoutinesCurrent()
 // the routines restored and the levels made again in one unit of work that
 // no one else writes movements in: a level changed while a routine was
 // missing or off is counted again, and every change after the commit goes
-// through the routines.
+// through the routines. Done is judged by the mark as well as the routines:
+// the mark is cleared, and committed, before the unit waits for the tables,
+// so that levels found unkept stay unwhole for every reader and every later
+// login until they are made again, even when someone else puts the routine
+// back meanwhile.
 QList<UpgradeStep> keepsStockLevels()
 {
     const auto needs = tablesExist({QStringLiteral("StockTrans"), QStringLiteral("StockBatches")});
@@ -592,10 +612,15 @@ QList<UpgradeStep> keepsStockLevels()
 
     UpgradeStep kept;
     kept.Name = StockLevelsName;
-    kept.Needs = needs;
-    kept.Done = stockLevelRoutinesCurrent;
+    kept.Needs = tablesExist({QStringLiteral("StockTrans"), QStringLiteral("StockBatches"),
+                              QStringLiteral("KeptMarks")});
+    kept.Done = [] { return stockLevelRoutinesCurrent() && stockLevelsMarkedWhole(); };
     kept.Work = [] {
         return wholeUnit([] {
+            if (stockLevelsMarkedWhole()) {
+                markStockLevels(false);
+                dmData->Commit();
+            }
             beginWithLevelsReserved(LevelTablesLoginWaitSeconds);
             const Schema::Routine procedure = Schema::stockLevelsProcedure();
             switch (routineState(procedure, false)) {
@@ -614,6 +639,7 @@ QList<UpgradeStep> keepsStockLevels()
                     dmData->IBConnection1->executeImmediate(sql);
             }
             rebuildStockLevels();
+            markStockLevels(true);
             return QString();
         });
     };
@@ -1272,11 +1298,14 @@ bool StockLevelsKept(FbQuery* Query)
     Query->close();
     Query->clearParams();
     Query->setSql(QStringLiteral(
-        "select (select count(*) from RDB$PROCEDURES where rdb$procedure_name = 'STOCKLEVELS_KEEP') + "
+        "select (select count(*) from KeptMarks where Name = '%1' and Whole = 1) + "
+        "(select count(*) from RDB$PROCEDURES where rdb$package_name is null "
+        "and rdb$procedure_name = 'STOCKLEVELS_KEEP') + "
         "(select count(*) from RDB$TRIGGERS where rdb$trigger_name in ('STOCKTRANS_LEVELS', 'STOCKBATCHES_LEVELS') "
-        "and coalesce(rdb$trigger_inactive, 0) = 0) from RDB$DATABASE"));
+        "and coalesce(rdb$trigger_inactive, 0) = 0) from RDB$DATABASE")
+                      .arg(QLatin1String(Schema::StockLevelsMark)));
     Query->open();
-    const bool kept = Query->field(0).asInteger() == 3;
+    const bool kept = Query->field(0).asInteger() == 4;
     Query->close();
     return kept;
 }
@@ -1359,6 +1388,9 @@ int RepairStockLevels()
         }
         if (different > 0)
             rebuildStockLevels();
+        // Whole now, and kept from now on where the routines are ours.
+        if (TableExists(QStringLiteral("KeptMarks")) && stockLevelRoutinesCurrent())
+            markStockLevels(true);
         // Ended either way: the reservation holds every other writer off.
         dmData->Commit();
         return different;

@@ -238,6 +238,8 @@ TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject
         return q;
     };
     sqGeneral = make(QString());
+    // Another attachment may be to another database.
+    connect(m_connection, &FbConnection::closing, this, [this] { m_levelsDecidedAfter = -1; });
     sqBatches = make(BatchListSql(QStringLiteral("b.StateID = 0")) + QStringLiteral(" order by b.BatchID desc"));
     sqBill = make(QStringLiteral(
         "select t.TransID, t.ActionID, t.TransTime, t.ItemsCount, u.UnitName, u.UnitPrice, u.SalesPrice, "
@@ -1000,33 +1002,51 @@ struct LevelSource
     const char* Sum;
 };
 
+// Both are read from the item's units outwards: an outer join is walked in
+// the order it is written, so the engine takes the units by the item's index
+// and each unit's rows by theirs, whatever figures it holds of the tables
+// (a database's index statistics are never refreshed, and with the figures of
+// empty tables an inner join was planned as a read of every kept level). A
+// unit without rows adds nothing to the sum; conditions on l that follow
+// leave such a unit out.
+
 // The kept levels (table StockLevels, kept by the database beside every
 // movement of an applied action): per unit and expiry date the units' counts
 // with their sign, a few rows however many movements the item has had. Times
 // each unit's size they give the level in base units.
-const LevelSource KeptLevels = {"from StockLevels l join SubUnits u on u.UnitID = l.UnitID "
-                                "where u.ItemID = :ItemID and l.StockID = :StockID",
+const LevelSource KeptLevels = {"from SubUnits u left join StockLevels l on l.UnitID = u.UnitID "
+                                "and l.StockID = :StockID where u.ItemID = :ItemID",
                                 "sum(l.ItemsCount * u.UnitCount)"};
 // The movements of the applied actions themselves, until the kept levels
-// are filled (the login's schema pass fills them; it may wait for other
-// users): every movement of the item in the store is read.
-const LevelSource MovedLevels = {"from StockTrans l join StockBatches b on b.BatchID = l.BatchID "
-                                 "join SubUnits u on u.UnitID = l.UnitID "
+// are whole (the login's schema pass makes them; it may wait for other
+// users): every movement of the item is read.
+const LevelSource MovedLevels = {"from SubUnits u left join StockTrans l on l.UnitID = u.UnitID "
+                                 "left join StockBatches b on b.BatchID = l.BatchID "
                                  "where u.ItemID = :ItemID and b.StockID = :StockID and b.StateID = 1",
                                  "sum(l.ItemsCount * l.Dir * u.UnitCount)"};
 
-LevelSource levelSource(FbQuery* Query)
-{
-    return StockLevelsKept(Query) ? KeptLevels : MovedLevels;
-}
-
 } // namespace
+
+bool TdmStock::levelsKept()
+{
+    const int checks = SchemaChecksEnded();
+    if (m_levelsDecidedAfter == checks)
+        return m_levelsKept;
+    try {
+        m_levelsKept = StockLevelsKept(sqGeneral);
+        m_levelsDecidedAfter = checks;
+    } catch (const std::exception&) {
+        sqGeneral->close();
+        m_levelsKept = false;
+    }
+    return m_levelsKept;
+}
 
 int TdmStock::GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QDate& ExpiaryDate)
 {
     try {
         Closer c{sqGeneral};
-        const LevelSource level = levelSource(sqGeneral);
+        const LevelSource level = levelsKept() ? KeptLevels : MovedLevels;
         sqGeneral->close();
         QString sql = QStringLiteral("select %1 %2").arg(QLatin1String(level.Sum), QLatin1String(level.From));
         if (ByExpiry)
@@ -1053,7 +1073,7 @@ bool TdmStock::GetItemLevels(int ItemID, QList<TStoreLevel>& Levels)
     Levels.clear();
     try {
         Closer c{sqGeneral};
-        const LevelSource level = levelSource(sqGeneral);
+        const LevelSource level = levelsKept() ? KeptLevels : MovedLevels;
         work(QStringLiteral("select s.StockID, s.StockName, (select %1 ").arg(QLatin1String(level.Sum))
              + QString::fromLatin1(level.From).replace(QStringLiteral(":StockID"), QStringLiteral("s.StockID"))
              + QStringLiteral(") from Stocks s order by s.StockID"));
@@ -1080,7 +1100,7 @@ bool TdmStock::GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TInteg
     Counts.clear();
     try {
         Closer c{sqGeneral};
-        const LevelSource level = levelSource(sqGeneral);
+        const LevelSource level = levelsKept() ? KeptLevels : MovedLevels;
         work(QStringLiteral("select l.ExpiaryDate, %1 %2").arg(QLatin1String(level.Sum), QLatin1String(level.From))
              + (After.isValid() ? QStringLiteral(" and l.ExpiaryDate > :After")
                                 : QStringLiteral(" and l.ExpiaryDate is not null"))

@@ -293,6 +293,15 @@ private:
     // The entry of an action being deleted, with its document links.
     bool deleteBatchEntry(int EntryID);
 
+    // Whether levels are read from the kept levels (StockLevelsKept):
+    // decided at the first read after each login's pass or repair
+    // (SchemaChecksEnded) on this attachment, and kept until the next, so
+    // that a read costs the read alone. A failure to decide reads the
+    // movements and decides again at the next read.
+    bool levelsKept();
+    int m_levelsDecidedAfter = -1;   // SchemaChecksEnded() when decided; -1 not decided
+    bool m_levelsKept = false;
+
     FbConnection* m_connection;
     FbTransaction* m_transaction;
     int m_entryColumn = -1;   // -1 not yet known, 0 absent, 1 present

@@ -282,6 +282,71 @@ protected:
             << "the notice that the filling waits is gone";
     }
 
+    // Another program switched the movements' level trigger off and a sale
+    // went by it; a login found the trigger off while a till's sale was in
+    // flight, so that making the levels again waited. The other program then
+    // switched the trigger back on: the levels are no more whole for that.
+    // In the same session every read follows what each login's check found:
+    // the movements until the levels are made again, then the kept levels.
+    void levelsFoundUnkeptUntilMadeAgain()
+    {
+        record(StockAction::Supply, StockState::Applied, {{PieceID, 50, 50, Feb}, {BoxID, 4, 60}});
+        EXPECT_TRUE(StockLevelsKept(dmData->sqGeneral));
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 98);
+        auto otherProgram = [this](const char* Sql) {
+            testdb::exec(conn, QString::fromLatin1(Sql));
+            conn->transaction()->commit();
+        };
+        otherProgram("alter trigger STOCKTRANS_LEVELS inactive");
+        record(StockAction::Sale, StockState::Applied, {{PieceID, 7, 14, Feb}});
+        Till till_ = till();
+        sellAt(till_, 1);
+        dmData->Commit();
+        int boxes = 0;
+        QStringList shown;
+        dmData->onShowMessage = [&shown](const QString& Text) { shown << Text; };
+
+        auto expectReadAsMoved = [this](int Level, const char* Step) {
+            SCOPED_TRACE(Step);
+            EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), Level);
+            EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, true, Feb), Level - 48);
+            QList<TdmStock::TStoreLevel> levels;
+            ASSERT_TRUE(dmStock->GetItemLevels(ItemID, levels));
+            ASSERT_EQ(levels.size(), 2);
+            EXPECT_EQ(levels[0].Level, Level);
+            TDateArray dates;
+            TIntegerArray counts;
+            ASSERT_TRUE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime()));
+            EXPECT_EQ(counts, TIntegerArray{Level - 48});
+        };
+        RunSchemaUpgrade([&boxes] { ++boxes; });
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(StockLevelsKept(dmData->sqGeneral));
+        expectReadAsMoved(91, "the trigger found off, the making waits for the till");
+        EXPECT_EQ(boxes, 1) << "the administrator is told that the making waits";
+
+        otherProgram("alter trigger STOCKTRANS_LEVELS active");
+        dmData->Commit();
+        ASSERT_NE(kept(), moved()) << "the levels missed nothing";
+        RunSchemaUpgrade([&boxes] { ++boxes; });
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(StockLevelsKept(dmData->sqGeneral));
+        expectReadAsMoved(91, "the trigger on again, the making still waits");
+
+        till_.c->transaction()->commit();
+        RunSchemaUpgrade([&boxes] { ++boxes; });
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(StockLevelsKept(dmData->sqGeneral));
+        expectKeptAsMoved("made again once the till has paid");
+        expectReadAsMoved(90, "made again once the till has paid");
+        // Read from the kept levels now: a row changed behind the triggers'
+        // back shows.
+        otherProgram("update StockLevels set ItemsCount = ItemsCount + 1000 where UnitID = (select UnitID from "
+                     "SubUnits where UnitCount = 12)");
+        dmData->Commit();
+        EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, true, QDate()), 48 + 12000);
+    }
+
     int keptRows(int UnitID)
     {
         return committed(QStringLiteral("select count(*) from StockLevels where UnitID = %1").arg(UnitID))
@@ -506,4 +571,14 @@ TEST_F(KeptLevelsTest, LevelsAreReadFromTheMovementsWhileTheirFillingWaitsForAnO
 TEST_F(KeptLevelsServerTest, LevelsAreReadFromTheMovementsWhileTheirFillingWaitsForAnOlderTill)
 {
     levelsWhileTheirFillingWaits();
+}
+
+TEST_F(KeptLevelsTest, LevelsFoundUnkeptAreReadFromTheMovementsUntilALoginMakesThemAgain)
+{
+    levelsFoundUnkeptUntilMadeAgain();
+}
+
+TEST_F(KeptLevelsServerTest, LevelsFoundUnkeptAreReadFromTheMovementsUntilALoginMakesThemAgain)
+{
+    levelsFoundUnkeptUntilMadeAgain();
 }
