@@ -3,6 +3,7 @@
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
 #include "ContentRoom.h"
+#include "EnterKey.h"
 #include "LeftToRightColumn.h"
 #include "PlainLabel.h"
 #include "ProcFormula.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -95,11 +97,7 @@ void TfmNewProc::buildWindow()
     StringGrid1->setColumnHidden(ColFormula, true);
     LeftToRightColumn(StringGrid1, ColFormula, TProcedure::FormulaLength);
     StringGrid1->installEventFilter(this);
-    connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-                if (hint == QAbstractItemDelegate::SubmitModelCache)
-                    ResolveAccountCell(StringGrid1->currentRow(), StringGrid1->currentColumn());
-            });
+    StringGrid1->viewport()->installEventFilter(this);
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
         if (column == ColDebit || column == ColCredit)
             sbSelectAccountClick();
@@ -323,12 +321,30 @@ void TfmNewProc::ResolveAccountCell(int Row, int Column)
 
 bool TfmNewProc::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == StringGrid1 && Event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(Event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ResolveAccountCell(StringGrid1->currentRow(), StringGrid1->currentColumn());
-            return true;
+    QWidget* viewport = StringGrid1->viewport();
+    if (Watched == viewport && Event->type() == QEvent::ChildPolished) {
+        // A cell's editor: its keys come here before they reach it or its
+        // delegate.
+        if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child()))
+            editor->installEventFilter(this);
+    } else if (isEnterKeyPress(Event) && Watched->parent() == viewport) {
+        // Enter in a cell's editor puts its text into the cell and closes it
+        // at once, on the press (the delegate would do it only once the keys
+        // pending are handled, and a key typed before Enter is released
+        // would still land in this cell), then acts as Enter on the cell.
+        auto* editor = static_cast<QWidget*>(Watched);
+        if (isEnterPress(Event)) {
+            const QModelIndex cell = StringGrid1->currentIndex();
+            QAbstractItemDelegate* delegate = StringGrid1->itemDelegateForIndex(cell);
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            ResolveAccountCell(cell.row(), cell.column());
         }
+        return true;
+    } else if (Watched == StringGrid1 && isEnterKeyPress(Event)) {
+        if (isEnterPress(Event))
+            ResolveAccountCell(StringGrid1->currentRow(), StringGrid1->currentColumn());
+        return true;
     }
     return QWidget::eventFilter(Watched, Event);
 }

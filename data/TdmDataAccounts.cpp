@@ -195,6 +195,19 @@ QSet<int> orphanAccounts(FbQuery* Query)
     return ids;
 }
 
+// True when an account names ID as its parent.
+bool hasChildAccounts(FbQuery* Query, int ID)
+{
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select first 1 1 from Accounts where ParentAccountID = :ID"));
+    Query->setParam(QStringLiteral("ID"), ID);
+    Query->open();
+    const bool found = !Query->eof();
+    Query->close();
+    return found;
+}
+
 // What the chart check needs of one written account.
 struct WrittenAccount
 {
@@ -618,12 +631,18 @@ bool TdmData::ApplyEditAccounts()
     }
 
     const FbQuery::Cache before = q->saveCache();
+    // The accounts whose deletion is refused: their rows stand again.
+    QList<int> keptDeleted;
     try {
         for (qsizetype i = 0; i < deleted.size(); ++i) {
+            // Journal lines too: the database would refuse them in its own
+            // words, without naming the account.
             const AccountHolders::Held held = AccountHolders::Read(sqGeneral, deleted.at(i));
-            if (!held.Kinds.isEmpty())
+            if (!held.Kinds.isEmpty() || held.Lines) {
+                keptDeleted.append(deleted.at(i));
                 throw AccountRefusal{AccountHolders::RefusalText(held) + QStringLiteral(" (\"%1\")")
                                                                              .arg(deletedNames.value(i))};
+            }
         }
         if (!closed.isEmpty() && !openKeyInPlace(sqGeneral))
             throw AccountRefusal{CloseUpgradePendingText};
@@ -647,8 +666,12 @@ bool TdmData::ApplyEditAccounts()
         q->applyUpdates();
         checkWrittenAccounts(sqGeneral, inserted, modified);
         // A deleted branch must not leave its children behind.
-        if (!(orphanAccounts(sqGeneral) - orphansBefore).isEmpty())
+        if (!(orphanAccounts(sqGeneral) - orphansBefore).isEmpty()) {
+            for (int id : std::as_const(deleted))
+                if (hasChildAccounts(sqGeneral, id))
+                    keptDeleted.append(id);
             throw AccountRefusal{ChildrenLeftText};
+        }
         SQLTransaction1->commitRetaining();
         return true;
     } catch (const AccountRefusal& r) {
@@ -659,9 +682,13 @@ bool TdmData::ApplyEditAccounts()
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }
-    // Nothing of it stays; the grid keeps the rows as the user left them.
+    // Nothing of it stays; the grid keeps the rows as the user left them,
+    // but for the accounts whose deletion was refused: those stand again.
     SQLTransaction1->rollbackQuietly();
     q->restoreCache(before);
+    if (idColumn >= 0)
+        for (int id : std::as_const(keptDeleted))
+            q->restoreDeleted(idColumn, id);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "ApplicationTitle.h"
 #include "DBNavigator.h"
 #include "DataSetModel.h"
+#include "EnterButtons.h"
 #include "ErrorText.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -130,6 +131,9 @@ TfmEditRoles::TfmEditRoles(QWidget* parent)
     bbSave->setObjectName(QStringLiteral("bbSave"));
     BitBtn3 = new QPushButton(QStringLiteral("إغلاق"), this);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    // Enter on the button that has the focus presses it, as Space does.
+    for (QPushButton* b : {bbApply, bbSave, BitBtn3})
+        EnterPressesButton(b);
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("السماحية"), this), 0, 0);

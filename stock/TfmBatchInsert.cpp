@@ -532,8 +532,9 @@ void TfmBatchInsert::cxTaxClick()
 {
     bool ticked = cxTax->isChecked();
     TaxRate = ticked && fmMain ? fmMain->TaxRate : 0;
-    if (ticked && !heldWithTax(gridUnits())) {
-        // The tax would take the sale to the largest amount: it stays off.
+    if (ticked && (!heldWithTax(gridUnits()) || !returnHeld())) {
+        // The tax would take the sale or the return to the largest amount:
+        // it stays off.
         cxTax->setChecked(false);
         ticked = false;
         TaxRate = 0;
@@ -780,7 +781,7 @@ bool TfmBatchInsert::RecalcRow(int Row)
         refusal = NotANumberText(CountField, count);
     else if (p < 0 || c < 0)
         refusal = NegativeRowText;
-    else if (!heldWithTax(units) || !heldWithTax(gridUnits(Row, *units)))
+    else if (!heldWithTax(units) || !heldWithTax(gridUnits(Row, *units)) || !returnHeld(Row, units))
         refusal = SaleAmounts::LimitText();
     if (!refusal.isEmpty()) {
         refuseRow(Row, refusal);
@@ -795,30 +796,73 @@ bool TfmBatchInsert::RecalcRow(int Row)
     return true;
 }
 
-void TfmBatchInsert::shareReturnTax()
+bool TfmBatchInsert::returnShares(ReturnShares& Shares, int Row, std::optional<qint64> Net) const
 {
+    Shares = {};
     if (ActionKind() != Return)
-        return;
-    QList<int> rows;
+        return true;
     QList<qint64> nets;
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {
-        const QTableWidgetItem* price = StringGrid1->item(r, ColPrice);
-        if (!price || price->text() != price->data(GivenPriceRole).toString())
-            continue;
-        const std::optional<qint64> net = SaleAmounts::LineUnits(
-            cellText(r, ColCount), SaleAmounts::CellText(price->data(SalesPriceRole).toDouble()));
+        std::optional<qint64> net;
+        if (r == Row && Net) {
+            net = Net;
+        } else {
+            const QTableWidgetItem* price = StringGrid1->item(r, ColPrice);
+            if (!price || price->text() != price->data(GivenPriceRole).toString())
+                continue;
+            net = SaleAmounts::LineUnits(cellText(r, ColCount),
+                                         SaleAmounts::CellText(price->data(SalesPriceRole).toDouble()));
+        }
         if (!net || *net < 0)
             continue;
-        rows.append(r);
+        Shares.Rows.append(r);
         nets.append(*net);
     }
+    if (Shares.Rows.isEmpty())
+        return true;
     const std::optional<QList<qint64>> shares = Money::SharedPercentUnits(nets, TaxRate, Money::FloatDigits);
-    if (rows.isEmpty() || !shares)
+    if (!shares)
+        return false;
+    for (int i = 0; i < nets.size(); ++i)
+        Shares.Totals.append(nets[i] + shares->at(i));
+    return true;
+}
+
+bool TfmBatchInsert::returnHeld(int Row, std::optional<qint64> RowTotal, std::optional<qint64> Net) const
+{
+    if (ActionKind() != Return)
+        return true;
+    ReturnShares shares;
+    if (!returnShares(shares, Row, Net))
+        return false;
+    // The grid as it will show: each row at the price given with its share,
+    // the others as they stand.
+    qint64 total = 0;
+    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+        const qsizetype shared = shares.Rows.indexOf(r);
+        std::optional<qint64> units;
+        if (shared >= 0)
+            units = shares.Totals[shared];
+        else
+            units = r == Row && RowTotal ? RowTotal : SaleAmounts::CellUnits(cellText(r, ColTotal));
+        if (!units)
+            continue;   // a row not yet worked out counts when it is
+        if (!SaleAmounts::Held(*units) || __builtin_add_overflow(total, *units, &total))
+            return false;
+    }
+    return SaleAmounts::Held(total);
+}
+
+void TfmBatchInsert::shareReturnTax()
+{
+    ReturnShares shares;
+    if (!returnShares(shares) || shares.Rows.isEmpty())
         return;
     const QSignalBlocker block(StringGrid1);
-    for (int i = 0; i < rows.size(); ++i) {
-        setCell(rows[i], ColTotal, unitsText(nets[i] + shares->at(i)));
-        StringGrid1->item(rows[i], ColTotal)->setData(KeptRole, cellText(rows[i], ColTotal));
+    for (int i = 0; i < shares.Rows.size(); ++i) {
+        const int row = shares.Rows[i];
+        setCell(row, ColTotal, unitsText(shares.Totals[i]));
+        StringGrid1->item(row, ColTotal)->setData(KeptRole, cellText(row, ColTotal));
     }
 }
 
@@ -980,7 +1024,10 @@ void TfmBatchInsert::changeUnit(int Row)
     // taken.
     const std::optional<qint64> rowTotal =
         SaleAmounts::LineUnits(cellText(Row, ColCount), SaleAmounts::CellText(priceFor(unitPrice, salesPrice)));
-    if (rowTotal && (!heldWithTax(rowTotal) || !heldWithTax(gridUnits(Row, *rowTotal)))) {
+    const std::optional<qint64> net =
+        SaleAmounts::LineUnits(cellText(Row, ColCount), SaleAmounts::CellText(salesPrice));
+    if (rowTotal
+        && (!heldWithTax(rowTotal) || !heldWithTax(gridUnits(Row, *rowTotal)) || !returnHeld(Row, rowTotal, net))) {
         prompts().message(this, WarningCaption, SaleAmounts::LimitText(), Prompts::Icon::Warning);
         return;
     }

@@ -192,6 +192,23 @@ private:
     void refuseRow(int Row, const QString& Refusal);
     // The totals of a return's rows at the price the dialog gave them.
     void shareReturnTax();
+    // A return's rows at the price the dialog gave them, each with its net
+    // (count × sales price) and the share of the tax that its total holds;
+    // Row counted with the net Net when given. False when the shares cannot
+    // be worked out.
+    struct ReturnShares
+    {
+        QList<int> Rows;
+        QList<qint64> Totals;
+    };
+    bool returnShares(ReturnShares& Shares, int Row = -1, std::optional<qint64> Net = std::nullopt) const;
+    // True unless the action is a return whose rows at the given price,
+    // with their share of the tax, take a row or the grid to the largest
+    // amount or past it. Row is counted with RowTotal when it is not at the
+    // given price, or as at the given price with the net Net when that is
+    // given.
+    bool returnHeld(int Row = -1, std::optional<qint64> RowTotal = std::nullopt,
+                    std::optional<qint64> Net = std::nullopt) const;
     // For goods that leave the store: whether the user goes on when an item
     // is asked for beyond the store's level.
     bool confirmLevels();

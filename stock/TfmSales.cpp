@@ -30,7 +30,6 @@
 #include "TfmSelectItem.h"
 #include "TfmViewItems.h"
 #include "UsageReport.h"
-#include "PickerKey.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -368,7 +367,8 @@ TfmSales::TfmSales(QWidget* AOwner, int ScreenNo_, int StockID_)
 
     connect(bbAddProduct, &QPushButton::clicked, this, &TfmSales::bbAddProductClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmSales::SpeedButton1Click);
-    OpenPickerByKey(edItemCode, SpeedButton1);
+    // The product field acts on the keys of its key map alone: the item
+    // browser opens from its button only, not by the pickers' key.
     connect(cxTax, &QCheckBox::clicked, this, &TfmSales::cxTaxClick);
     connect(sbItemsNum, &QToolButton::clicked, this, [this] { EditCurrentCount(false); });
     connect(sbDeleteItem, &QToolButton::clicked, this, &TfmSales::DeleteCurrentRow);

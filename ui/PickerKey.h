@@ -15,7 +15,9 @@ class QWidget;
 // fills: F10. No field, grid or window of the program takes that key for
 // itself (a combo box opens its list with F4 and Alt+Down, a grid edits a
 // cell with F2, the point of sale and the entry grids use the other
-// function keys). What is picked comes back to the field as after a click.
+// function keys). The point of sale's product field alone has no picker's
+// key: it acts on the keys of its own map and nothing else, F10 included.
+// What is picked comes back to the field as after a click.
 inline constexpr Qt::Key PickerKey = Qt::Key_F10;
 
 // The key's name, as the hints show it.

@@ -1492,6 +1492,43 @@ QList<QVariant> FbQuery::deletedValuesAt(int column) const
     return values;
 }
 
+bool FbQuery::restoreDeleted(int column, const QVariant& value)
+{
+    checkColumn(column);
+    if (m_state == State::Inactive || isCalculated(column))
+        return false;
+    const auto found = std::find_if(m_deleted.begin(), m_deleted.end(), [&](const DeletedRow& d) {
+        const std::vector<QVariant>& row = d.original.empty() ? d.values : d.original;
+        return row[size_t(column)] == value;
+    });
+    if (found == m_deleted.end())
+        return false;
+    if (m_state != State::Browse)
+        post();
+    DeletedRow d = std::move(*found);
+    m_deleted.erase(found);
+    std::erase_if(m_pending, [&d](const Pending& p) { return p.rowId == d.rowId && p.kind == RowStatus::Deleted; });
+    // Before the first row fetched or made after it.
+    int row = 0;
+    while (row < m_rowCount && m_rowIds[size_t(row)] < d.rowId)
+        ++row;
+    const size_t base = size_t(row) * size_t(m_dbFieldCount);
+    m_values.insert(m_values.begin() + qptrdiff(base), d.values.begin(), d.values.end());
+    m_rowIds.insert(m_rowIds.begin() + row, d.rowId);
+    m_status.insert(m_status.begin() + row, d.was);
+    m_original.insert(m_original.begin() + row, std::move(d.original));
+    ++m_rowCount;
+    // Its own change, if it had one, is pending again.
+    if (d.was != RowStatus::Unchanged)
+        addPending(d.was, d.rowId);
+    if (m_cur >= row)
+        ++m_cur;
+    m_eof = false;
+    emit rowInserted(row);
+    setCurrent(row);
+    return true;
+}
+
 QString FbQuery::RowChangedText()
 {
     return QStringLiteral("تم تعديل السجل أو حذفه في هذه الأثناء");

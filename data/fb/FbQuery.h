@@ -168,6 +168,11 @@ public:
     // The values at column of the rows whose deletion is pending, as they
     // were fetched, in the order they were deleted.
     QList<QVariant> deletedValuesAt(int column) const;
+    // Takes back the pending deletion of the row whose value at column, as
+    // fetched, is value: the row stands again where it was fetched, with the
+    // changes it had, and becomes the current row. False when no deleted
+    // row has that value.
+    bool restoreDeleted(int column, const QVariant& value);
 
     // A copy of the cache: the rows with their edit status, the pending
     // edits, the edit in progress and the current row. A failed

@@ -1021,6 +1021,94 @@ TEST_F(AccountMaintenanceTest, AccountsGridIsWorkedFromTheKeyboardAlone)
               QStringList{QStringLiteral("Typed|12")});
 }
 
+// From the keyboard: rows deleted with Ctrl+Delete and saved with Enter on
+// "حفظ". A delete the save refuses (an account with a journal line, a
+// branch with children) shows its row again at once, as the current row;
+// another delete of the same save stays pending, and the next save writes it.
+TEST_F(AccountMaintenanceTest, AccountsGridShowsARowWhoseDeleteIsRefusedAtOnce)
+{
+    execAll({
+        "insert into TransTitles (EntryID, Title, Num, UserID, TransType, TransTime, InsertionTime, TransValue, GroupID) "
+        "values (7, 'rent', 1, 500, 1, current_timestamp, current_timestamp, 60, 10)",
+        "insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, UserName, TransType) "
+        "values (0, current_timestamp, 3, 60, 0, 7, 'Clerk', 1)",
+        "insert into Trans (TransID, TransTime, AccountID, Debit, Credit, EntryID, UserName, TransType) "
+        "values (0, current_timestamp, 7, 0, 60, 7, 'Clerk', 1)",
+    });
+    conn->transaction()->commit();
+    dmData->Commit();
+    ScopedScriptedPrompts prompts;
+    fmEditAccounts = new TfmEditAccounts();
+    TfmEditAccounts* w = fmEditAccounts;
+    w->Open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    DataSetModel* m = w->dsEditAccounts;
+    QTableView* grid = w->DBGrid1;
+    const int code = m->columnOf(QStringLiteral("CODE"));
+    const auto codes = [m, code] {
+        QStringList shown;
+        for (int r = 0; r < m->rowCount(); ++r)
+            shown << m->index(r, code).data().toString();
+        return shown;
+    };
+    const QStringList all = codes();
+    ASSERT_EQ(all, (QStringList{"A", "101", "102", "105", "100", "B", "1A", "C", "1", "2", "10", "D"}));
+    const auto deleteRow = [&](const QString& Code) {
+        const int row = int(codes().indexOf(Code));
+        ASSERT_GE(row, 0) << Code.toStdString();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(row, code)).center());
+        prompts->answerQuestion(true);
+        typeAhead(QStringLiteral("\u2303\u2326"));
+        EXPECT_FALSE(codes().contains(Code)) << Code.toStdString();
+    };
+    const auto save = [&] {
+        fmErrorDlg->close();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(0, code)).center());
+        typeAhead(QStringLiteral("\u2303\t"));
+        ASSERT_EQ(QApplication::focusWidget(), w->bbSave);
+        typeAhead(QStringLiteral("\n"));
+    };
+    const auto current = [grid, m, code] { return m->index(grid->currentIndex().row(), code).data().toString(); };
+
+    const struct
+    {
+        const char* refused;
+        QString detail;
+    } cases[] = {
+        {"1A", QStringLiteral("\"Odd\"")},
+        {"C", QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        const QString refused = QString::fromLatin1(c.refused);
+        deleteRow(QStringLiteral("D"));
+        deleteRow(refused);
+        save();
+        ASSERT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().contains(c.detail))
+            << fmErrorDlg->meDetail->toPlainText().toStdString();
+        QStringList expected = all;
+        expected.removeAll(QStringLiteral("D"));
+        EXPECT_EQ(codes(), expected);
+        EXPECT_EQ(current(), refused);
+        EXPECT_EQ(committedRow(12, "Code"), QStringLiteral("D"));
+        // Another try saves the delete that stood.
+        save();
+        EXPECT_FALSE(fmErrorDlg->isVisible()) << fmErrorDlg->meDetail->toPlainText().toStdString();
+        EXPECT_EQ(committedRow(12, "Code"), QString());
+        EXPECT_EQ(codes(), expected);
+        // The chart as it was, for the next case.
+        addAccount(conn, 12, 0, 2, QStringLiteral("D"), QStringLiteral("Empty"));
+        conn->transaction()->commit();
+        dmData->Commit();
+        w->Open();
+        ASSERT_EQ(codes(), all);
+    }
+}
+
 TEST_F(AccountMaintenanceTest, AccountsGridAddsChangesAndDeletesRowsAndRefusesABrokenChart)
 {
     ScopedScriptedPrompts prompts;
@@ -1067,8 +1155,9 @@ TEST_F(AccountMaintenanceTest, AccountsGridAddsChangesAndDeletesRowsAndRefusesAB
     EXPECT_TRUE(q->isOpen());
     EXPECT_EQ(q->field(QStringLiteral("ACCOUNTID")).asInteger(), 4);   // the current row is kept
 
-    // Each broken chart is refused as a whole: nothing written, the edits kept for another try.
-    struct Case { const char* name; std::function<void()> edit; QString detail; };
+    // Each broken chart is refused as a whole: nothing written, the edits
+    // kept for another try; a delete refused shows its row again instead.
+    struct Case { const char* name; std::function<void()> edit; QString detail; bool deleteRefused = false; };
     const std::vector<Case> cases = {
         {"a taken code", [&] { set(1, "CODE", QStringLiteral("b")); }, CodeTaken + QStringLiteral("b (2)")},
         {"two new rows with one code", [&] {
@@ -1093,7 +1182,7 @@ TEST_F(AccountMaintenanceTest, AccountsGridAddsChangesAndDeletesRowsAndRefusesAB
              prompts->answerQuestion(true);
              w->DBGrid1->setCurrentIndex(m->index(7, 1));   // [C] Small
              QTest::keyClick(w->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
-         }, QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع")},
+         }, QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1108,8 +1197,8 @@ TEST_F(AccountMaintenanceTest, AccountsGridAddsChangesAndDeletesRowsAndRefusesAB
         EXPECT_EQ(fmErrorDlg->stTitle->text(), QStringLiteral("خطأ أثناء حفظ الحسابات"));
         EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(c.detail))
             << fmErrorDlg->meDetail->toPlainText().toStdString();
-        EXPECT_TRUE(q->hasPendingUpdates());
-        EXPECT_EQ(m->rowCount(), shownRows);
+        EXPECT_EQ(q->hasPendingUpdates(), !c.deleteRefused);
+        EXPECT_EQ(m->rowCount(), shownRows + (c.deleteRefused ? 1 : 0));
         EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Accounts")).toInt(), before);
     }
     EXPECT_EQ(committedRow(2, "Code"), QStringLiteral("101"));

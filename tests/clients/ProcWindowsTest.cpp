@@ -233,6 +233,63 @@ TEST_F(ProcWindowsTest, DefinitionFormChecksItsRowsAndSavesTheProcedure)
               (QStringList{"v|NULL|#ca|30|0", "p|NULL|#ca|31|60", "q|NULL|#ca|32|40"}));
 }
 
+// Typed as a user types, each key pressed before Enter is up: a code and
+// Enter resolve the cell at the first press, the debit cell moving on to the
+// credit cell, whatever the cell before did; a code that names nothing stays
+// as typed.
+TEST_F(ProcWindowsTest, DefinitionGridResolvesATypedCodeAtTheFirstEnterInEveryCell)
+{
+    NewProcForm f(true);
+    f.fill(QStringLiteral("Fee"), etFixed);
+    f.form.sbAdd->click();
+    QTableWidget* grid = f.form.StringGrid1;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.form));
+    const auto text = [grid](int row, int column) {
+        const QTableWidgetItem* item = grid->item(row, column);
+        return item ? item->text() : QString();
+    };
+    const auto clickCell = [grid](int row, int column) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, column)).center());
+    };
+    const auto at = [grid] { return QStringLiteral("%1,%2").arg(grid->currentRow()).arg(grid->currentColumn()); };
+    // The text of the editor open on a cell of the grid, with its cell.
+    const auto openEditor = [grid] {
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return QStringLiteral("editor \"%1\" at %2,%3").arg(e->text()).arg(grid->currentRow()).arg(grid->currentColumn());
+        return QString();
+    };
+    const int debit = TfmNewProc::ColDebit;
+    const int credit = TfmNewProc::ColCredit;
+
+    // A pause after each Enter, then the same typed fast.
+    clickCell(0, debit);
+    typeAhead(QStringLiteral("11\n"));
+    typeAhead(QStringLiteral("31\n"));
+    EXPECT_EQ(text(0, debit), QStringLiteral("[11] Cash"));
+    EXPECT_EQ(text(0, credit), QStringLiteral("[31] Fees"));
+    EXPECT_EQ(at(), QStringLiteral("0,%1").arg(credit));
+    EXPECT_EQ(openEditor(), QString()) << "no editor left open";
+    clickCell(1, debit);
+    typeAhead(QStringLiteral("12\n32\n"));
+    EXPECT_EQ(text(1, debit), QStringLiteral("[12] Client A"));
+    EXPECT_EQ(text(1, credit), QStringLiteral("[32] Stamps"));
+    EXPECT_EQ(at(), QStringLiteral("1,%1").arg(credit));
+    EXPECT_EQ(openEditor(), QString()) << "no editor left open";
+
+    // Straight into the credit cell of the next row, then its debit cell;
+    // a name's start resolves too, a code of nothing stays.
+    f.form.sbAdd->click();
+    clickCell(2, credit);
+    typeAhead(QStringLiteral("31\n"));
+    EXPECT_EQ(text(2, credit), QStringLiteral("[31] Fees"));
+    clickCell(2, debit);
+    typeAhead(QStringLiteral("Clie\n99\n"));
+    EXPECT_EQ(text(2, debit), QStringLiteral("[12] Client A"));
+    EXPECT_EQ(text(2, credit), QStringLiteral("99"));
+    EXPECT_EQ(openEditor(), QString()) << "no editor left open";
+}
+
 TEST_F(ProcWindowsTest, DefinitionFormResolvesTypedCodesAndEditsKeepUnchangedItems)
 {
     NewProcForm f(true);

@@ -192,7 +192,7 @@ TEST_P(AccountDeleteTest, ARecordCommittedSinceTheDeletingUsersViewBeganOrPendin
 }
 
 // The accounts grid deletes through its own statement: an account a record
-// names stays, the grid keeps the row as the user left it, and the refusal
+// names stays, its row stands again in the grid at once, and the refusal
 // names the account.
 TEST_P(AccountDeleteTest, TheAccountsGridKeepsAnAccountThatARecordNames)
 {
@@ -207,10 +207,12 @@ TEST_P(AccountDeleteTest, TheAccountsGridKeepsAnAccountThatARecordNames)
     EXPECT_FALSE(dm->ApplyEditAccounts());
     EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("شيكات (\"Held\")"));
     EXPECT_TRUE(exists(Held));
-    EXPECT_TRUE(grid->hasPendingUpdates()) << "the grid keeps the delete for the user to undo";
+    EXPECT_FALSE(grid->hasPendingUpdates()) << "the refused delete is taken back";
+    ASSERT_EQ(grid->field(QStringLiteral("ACCOUNTID")).asInteger(), Held) << "its row stands again, current";
 
     exec(conn, QStringLiteral("delete from Cheques"));
     conn->transaction()->commit();
+    grid->deleteRow();
     ASSERT_TRUE(dm->ApplyEditAccounts()) << dm->LastError.toStdString();
     EXPECT_FALSE(exists(Held));
 }

@@ -198,7 +198,12 @@ TEST_P(JourneyTest, AnAdministratorAddsAReaderWhoSeesOnlyWhatTheRoleAllows)
     typeText(roles->edRoleDesc, QStringLiteral("قراءة الحسابات فقط"));
     click(roles->cxAccRdr);
     prompts->clear();
-    click(roles->bbApply);
+    // Tab on to "تطبيق" and Enter there.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(roles));
+    for (int i = 0; i < 40 && QApplication::focusWidget() != roles->bbApply; ++i)
+        typeAhead(QStringLiteral("\t"));
+    ASSERT_EQ(QApplication::focusWidget(), roles->bbApply);
+    typeAhead(QStringLiteral("\n"));
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم تطبيق الصلاحيات على ") + ReaderRole);
     EXPECT_EQ(stored(QStringLiteral("select \"DESC\", Functions from Roles where RoleName = :N"), {{"N", ReaderRole}}),

@@ -516,7 +516,7 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
 
     // ---- The accounts grid of the accounting window's settings page ----
     click(module->sbSettings);
-    auto grid = whenShown<TfmEditAccounts>([](TfmEditAccounts* w) {
+    auto grid = whenShown<TfmEditAccounts>([this](TfmEditAccounts* w) {
         const CloseAfter closing(w, w->bbClose);
         DataSetModel* m = w->dsEditAccounts;
         const int codeColumn = m->columnOf(QStringLiteral("CODE"));
@@ -525,6 +525,24 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
             if (m->data(m->index(r, codeColumn)).toString() == QStringLiteral("611"))
                 row = r;
         ASSERT_GE(row, 0);
+        // Its delete, from the keyboard, is refused by the save, for the
+        // purchase posted to it: the row stands again at once.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {},
+                          w->DBGrid1->visualRect(m->index(row, codeColumn)).center());
+        const int rows = m->rowCount();
+        prompts->answerQuestion(true);
+        typeAhead(QStringLiteral("\u2303\u2326"));
+        ASSERT_EQ(m->rowCount(), rows - 1);
+        typeAhead(QStringLiteral("\u2303\t"));
+        ASSERT_EQ(QApplication::focusWidget(), w->bbSave);
+        typeAhead(QStringLiteral("\n"));
+        ASSERT_TRUE(fmErrorDlg->isVisible());
+        EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().startsWith(QStringLiteral("لا يُمكن حذف الحساب")))
+            << fmErrorDlg->meDetail->toPlainText().toStdString();
+        fmErrorDlg->close();
+        EXPECT_EQ(m->rowCount(), rows);
+        EXPECT_EQ(m->data(m->index(w->DBGrid1->currentIndex().row(), codeColumn)).toString(), QStringLiteral("611"));
         editGridCell(w, row, "ACCOUNTNAME", QStringLiteral("مواد البناء"));
         click(w->bbSave);
     });

@@ -669,11 +669,18 @@ TEST_P(KeyboardRoad, EveryPickerOpensByItsKeyFromTheFieldItFills)
     TfmSales* sales = fmSales;
     ASSERT_NE(sales, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(sales));
-    EXPECT_TRUE(hintNamesTheKey(sales->SpeedButton1));
-    auto browsed = whenShown<TfmViewItems>([](TfmViewItems* v) { v->reject(); });
-    typeAhead(QStringLiteral("\u2469"));
-    EXPECT_TRUE(*browsed) << "the item browser of the point of sale";
+    // The point of sale's product field acts on its own keys alone: F10
+    // there opens nothing, and the number typed before it is added by Enter.
+    EXPECT_FALSE(hintNamesTheKey(sales->SpeedButton1));
+    {
+        PickerWatch watch(sales);
+        typeAhead(QStringLiteral("A\u2469"));
+        QTest::qWait(50);
+        watch.check();
+        EXPECT_EQ(watch.opened.join(QLatin1Char('|')).toStdString(), "") << "the point of sale's product field";
+    }
     EXPECT_EQ(QApplication::focusWidget(), sales->edItemCode);
+    EXPECT_EQ(sales->edItemCode->text(), QStringLiteral("A"));
     sales->close();
 
     // ---- The settings' accounts ----

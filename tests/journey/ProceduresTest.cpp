@@ -17,6 +17,7 @@
 #include "TfmProcEntry.h"
 #include "TfmProcMod.h"
 #include "TfmTransactions.h"
+#include "UserInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,11 +121,15 @@ TEST_P(JourneyTest, AProcedureIsDefinedRunForAClientApprovedAndFoundInTheJournal
             item->setText(cells[c]);
         }
     };
-    setRow(0, {QStringLiteral("رسوم"), QStringLiteral("150.5"), QStringLiteral("11"), QStringLiteral("41")});
-    // The codes typed become captions with Enter.
-    form->StringGrid1->setCurrentCell(0, TfmNewProc::ColDebit);
-    pressEnter(form->StringGrid1);
-    pressEnter(form->StringGrid1);
+    // The first item typed into its row as a user types it: Tab from cell
+    // to cell, each code followed by Enter, which makes it the account's
+    // caption and leads from the debit cell to the credit cell.
+    clickRow(form->StringGrid1, 0, TfmNewProc::ColName);
+    typeAhead(QStringLiteral("رسوم\t150.5\t11\n41\n"));
+    EXPECT_EQ(cell(form->StringGrid1, 0, TfmNewProc::ColName), QStringLiteral("رسوم"));
+    EXPECT_EQ(cell(form->StringGrid1, 0, TfmNewProc::ColValue), QStringLiteral("150.5"));
+    EXPECT_TRUE(cell(form->StringGrid1, 0, TfmNewProc::ColDebit).startsWith(QStringLiteral("[11] ")));
+    EXPECT_TRUE(cell(form->StringGrid1, 0, TfmNewProc::ColCredit).startsWith(QStringLiteral("[41] ")));
     click(form->sbAdd);
     setRow(1, {QStringLiteral("طوابع"), QStringLiteral("2"), QStringLiteral("11"), QStringLiteral("41")});
     form->StringGrid1->setCurrentCell(1, TfmNewProc::ColDebit);

@@ -14,7 +14,9 @@
 #include "TdmData.h"
 #include "TestDatabase.h"
 #include "TfmErrorDlg.h"
+#include "UserInput.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -164,6 +166,36 @@ TEST_F(TfmEditRolesTest, ApplyingWritesTheTickedRightsInTheFixedOrderAndSaysSo)
     click(w->bbApply);
     EXPECT_EQ(committed("select Functions from Roles where RoleName = 'tellers'"),
               QStringList{"SysAdm,AccAdm,ChqAdm,StkAdm,SalAdm,ProcAdm,ClientAdm,DocAdm,VoucherAdm"});
+}
+
+// From the keyboard: Tab on to the button and Enter there does what Space
+// does. "تطبيق" applies the description typed, "حفظ" saves the row the
+// navigator deleted.
+TEST_F(TfmEditRolesTest, EnterOnTheFocusedApplyOrSaveButtonPressesIt)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto tabTo = [this](QPushButton* Button) {
+        for (int i = 0; i < 40 && QApplication::focusWidget() != Button; ++i)
+            typeAhead(QStringLiteral("\t"));
+        ASSERT_EQ(QApplication::focusWidget(), Button);
+    };
+
+    goTo(1);
+    QTest::mouseClick(w->edRoleDesc, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), w->edRoleDesc);
+    typeAhead(QStringLiteral("\u2303aby Enter"));
+    tabTo(w->bbApply);
+    typeAhead(QStringLiteral("\n"));
+    EXPECT_EQ(committed("select \"DESC\" from Roles where RoleName = 'tellers'"), QStringList{"by Enter"});
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم تطبيق الصلاحيات على tellers"));
+
+    goTo(2);
+    prompts->answerQuestion(true);
+    QTest::mouseClick(w->DBNavigator1->button(DBNavigator::nbDelete), Qt::LeftButton);
+    ASSERT_EQ(w->sqEditRoles->recordCount(), 2);
+    tabTo(w->bbSave);
+    typeAhead(QStringLiteral("\n"));
+    EXPECT_EQ(committed("select RoleName from Roles where RoleID > 1"), QStringList{"tellers"});
 }
 
 TEST_F(TfmEditRolesTest, ApplyAndSaveRefuseAUserWhoIsNoLongerASystemAdministrator)

@@ -8,6 +8,7 @@
 
 #include "JournalList.h"
 #include "RightCheck.h"
+#include "SaleAmounts.h"
 #include "TfmErrorDlg.h"
 
 #include "Formatting.h"
@@ -1021,3 +1022,61 @@ TEST_F(BatchInsertTest, AClientGivesItsAccountAndOneWithoutIsRefused)
 }
 
 } // namespace
+
+// The largest sales price that a sale takes with its tax of 14 %, and one
+// cent more, typed in as a user adds an item: a sale adds the tax on top and
+// a return's row holds the tax its sale added, so both reach the same
+// amount, and the row is refused as it is added, or as its count grows.
+TEST_F(BatchInsertTest, ARowPastTheLargestAmountWithItsTaxIsRefusedAsItIsAddedForASaleAndAReturn)
+{
+    ASSERT_TRUE(dmStock->AddItem(QStringLiteral("G-1"), QStringLiteral("Gold"), QStringLiteral("حبة"), QString(), 0, 1,
+                                 61726968576898.24, false, 0)) << dmStock->LastError.toStdString();
+    ASSERT_TRUE(dmStock->AddItem(QStringLiteral("G-2"), QStringLiteral("Gold+"), QStringLiteral("حبة"), QString(), 0,
+                                 1, 61726968576898.25, false, 0)) << dmStock->LastError.toStdString();
+    const QString limit = SaleAmounts::LimitText();
+    const struct
+    {
+        int kind;
+        const char* keys;
+        QString total;   // of the row, none when refused
+        QString said;
+    } cases[] = {
+        {Sale, "G-1\n", QStringLiteral("61726968576898.24"), QString()},
+        {Return, "G-1\n", QStringLiteral("70368744177663.99"), QString()},
+        {Sale, "G-2\n", QString(), limit},
+        {Return, "G-2\n", QString(), limit},
+        {Sale, "G-1\nG-1\n", QStringLiteral("61726968576898.24"), limit},
+        {Return, "G-1\nG-1\n", QStringLiteral("70368744177663.99"), limit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.keys);
+        start();
+        chooseKind(c.kind);
+        ASSERT_TRUE(dlg->cxTax->isChecked());
+        // The kind's list has closed: the dialog is the user's window again.
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        prompts->clear();
+        QTest::mouseClick(dlg->edItemCode, Qt::LeftButton);
+        typeAhead(QString::fromLatin1(c.keys));
+        EXPECT_EQ(prompts->lastText(), c.said);
+        EXPECT_EQ(cell(0, TfmBatchInsert::ColTotal), c.total);
+        EXPECT_EQ(dlg->edTotal->text(), c.total.isEmpty() ? QStringLiteral("0") : c.total);
+        if (!c.total.isEmpty())
+            EXPECT_EQ(cell(0, TfmBatchInsert::ColCount), QStringLiteral("1"));
+    }
+
+    // Without the tax the return's row is taken; the tax box then stays off.
+    start();
+    chooseKind(Return);
+    QTest::mouseClick(dlg->cxTax, Qt::LeftButton);
+    ASSERT_FALSE(dlg->cxTax->isChecked());
+    addCode(QStringLiteral("G-2"));
+    EXPECT_EQ(cell(0, TfmBatchInsert::ColTotal), QStringLiteral("61726968576898.25"));
+    prompts->clear();
+    QTest::mouseClick(dlg->cxTax, Qt::LeftButton);
+    EXPECT_EQ(prompts->lastText(), limit);
+    EXPECT_FALSE(dlg->cxTax->isChecked());
+    EXPECT_EQ(cell(0, TfmBatchInsert::ColTotal), QStringLiteral("61726968576898.25"));
+    EXPECT_EQ(dlg->edTotal->text(), QStringLiteral("61726968576898.25"));
+}

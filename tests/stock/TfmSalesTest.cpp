@@ -8,7 +8,9 @@
 #include "TfmSales.h"
 #include "UserInput.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -305,4 +307,32 @@ TEST_F(TfmSalesTest, TheArrowHintsReadWithTheirKeys)
         if (key + 2 < hints.size())
             EXPECT_LT(gap(key), gap(key + 1) / 2);
     }
+}
+
+// The keys of the product field are the key map's alone: F10 typed after a
+// number opens no item browser and leaves the number, which Enter then adds.
+TEST_F(TfmSalesTest, F10InTheProductFieldIsNotActedOn)
+{
+    TfmSales* s = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    QTest::mouseClick(s->edItemCode, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), s->edItemCode);
+    QStringList opened;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&opened] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened << QString::fromLatin1(d->metaObject()->className());
+            d->reject();
+        }
+    });
+    watch.start();
+    typeAhead(QStringLiteral("A-1\u2469"));
+    QTest::qWait(50);
+    EXPECT_EQ(opened, QStringList());
+    EXPECT_EQ(s->edItemCode->text(), QStringLiteral("A-1"));
+    EXPECT_EQ(QApplication::focusWidget(), s->edItemCode);
+    typeAhead(QStringLiteral("\n"));
+    ASSERT_EQ(s->RowCount(), 2);
+    EXPECT_EQ(s->Cell(1, TfmSales::ColItemID), QString::number(ItemID));
 }

@@ -62,6 +62,7 @@ void sendKey(QEvent::Type Type, QChar Ch, Qt::KeyboardModifiers Held = Qt::NoMod
         {u'\u21E4', Qt::Key_Backtab, Qt::ShiftModifier, ""}, {u'\u2193', Qt::Key_Down, Qt::NoModifier, ""},
         {u'\u2191', Qt::Key_Up, Qt::NoModifier, ""},         {u'\u2380', Qt::Key_Insert, Qt::NoModifier, ""},
         {u'\u238B', Qt::Key_Escape, Qt::NoModifier, "\x1b"}, {u'\u2469', Qt::Key_F10, Qt::NoModifier, ""},
+        {u'\u2326', Qt::Key_Delete, Qt::NoModifier, "\x7f"},
     };
     int key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;

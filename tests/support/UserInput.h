@@ -21,7 +21,8 @@ void typeCell(QTableView* Grid, int Row, int Column, const QString& Text);
 // Tab, "\u21e4" (a leftwards arrow to bar) Shift+Tab, "\u2193" (a downwards
 // arrow) the down arrow key, "\u2191" (an upwards arrow) the up arrow key,
 // "\u2380" (the insertion symbol) Insert, "\u238b" (the broken circle with
-// an arrow) Escape, "\u2469" (a circled ten) F10; "\u2303" (an up arrowhead)
+// an arrow) Escape, "\u2469" (a circled ten) F10, "\u2326" (erase to the
+// right) Delete; "\u2303" (an up arrowhead)
 // holds Ctrl down for the key
 // after it ("\u2303\t" is Ctrl+Tab). The key after an Enter or a Tab is pressed before that one is
 // released, and both presses reach the program in one go, as the window

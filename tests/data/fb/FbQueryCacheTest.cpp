@@ -93,6 +93,44 @@ TEST_F(FbQueryCache, CopySurvivesTheRollbackOfAFailedApply)
     EXPECT_FALSE(q.isOpen());
 }
 
+// A deletion taken back: the row stands again where it was read, with the
+// change it had before it was deleted still pending, and becomes current;
+// the other deletion stays pending, and applying writes both.
+TEST_F(FbQueryCache, ADeletionTakenBackPutsTheRowBackWithItsChange)
+{
+    for (const char* sql : {"insert into Groups (GroupID, GroupName) values (10, 'ten')",
+                            "insert into Groups (GroupID, GroupName) values (20, 'twenty')",
+                            "insert into Groups (GroupID, GroupName) values (30, 'thirty')"})
+        exec(conn, sql);
+    conn->transaction()->commit();
+    FbQuery q(conn);
+    q.setSql(QStringLiteral("select GroupID, GroupName from Groups where GroupID >= 10 order by GroupID"));
+    q.setUpdateSql(QStringLiteral("update Groups set GroupName = :GroupName where GroupID = :OLD_GroupID"));
+    q.setDeleteSql(QStringLiteral("delete from Groups where GroupID = :OLD_GroupID"));
+    q.open();
+    q.setRecNo(1);
+    q.setFieldValue(QStringLiteral("GroupName"), QStringLiteral("TWENTY"));
+    q.post();
+    q.deleteRow();   // 20, changed
+    q.setRecNo(1);
+    q.deleteRow();   // 30
+    ASSERT_EQ(q.recordCount(), 1);
+
+    QSignalSpy inserted(&q, &FbQuery::rowInserted);
+    EXPECT_FALSE(q.restoreDeleted(0, 10));
+    ASSERT_TRUE(q.restoreDeleted(0, 20));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.value(0).value(0).toInt(), 1);
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.recNo(), 1);
+    EXPECT_EQ(q.value(QStringLiteral("GroupName")).toString(), QStringLiteral("TWENTY"));
+    EXPECT_EQ(q.rowStatus(1), FbQuery::RowStatus::Modified);
+    EXPECT_EQ(q.deletedValuesAt(0), QList<QVariant>{30});
+    q.applyUpdates();
+    conn->transaction()->commit();
+    EXPECT_EQ(committed(*db).section(QLatin1Char(' '), 1), QStringLiteral("10=ten 20=TWENTY"));
+}
+
 // A grid the user edits keeps its pending edits and the row being typed
 // when another window commits or rolls back the shared transaction; a query
 // without edits, or one that does not ask for it, closes as before.
