@@ -1001,6 +1001,7 @@ UpgradeStep checksLinesWithoutTitle()
     };
     s.Work = LinesWithoutTitleNotice;
     s.Told = UpgradeStep::Tells::Found;
+    s.SameFact = IsLinesWithoutTitleNotice;
     return s;
 }
 
@@ -1097,6 +1098,8 @@ UpgradeStep addsMissingIndexes()
             runAlone(addsIndex(index.name, index.statement));
         return QString();
     };
+    for (const Schema::IndexDef& index : Schema::indexes())
+        s.Covers << addsIndex(index.name, index.statement).Name;
     return s;
 }
 
