@@ -154,7 +154,7 @@ QString FormatQuantity(double Value)
 
 QString FormatPercent(double Rate)
 {
-    return FormatQuantity(QString::number(Rate, 'f', 2).toDouble()) + QStringLiteral(" %");
+    return FormatNumber(Rate, 1).trimmed() + QStringLiteral(" %");
 }
 
 QString FormatDebitCredit(double Value)

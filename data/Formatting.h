@@ -50,8 +50,8 @@ QString FormatValue(double Value);
 // has, at most six, without trailing zeros ("1,250", "2.5", "16.5"); never
 // padded. Amounts of money are written by FormatAmount instead.
 QString FormatQuantity(double Value);
-// A percentage as FormatQuantity writes it, at most two decimals ("16",
-// "16.5", "12.35"), followed by a blank and "%".
+// A percentage with one decimal and thousands separators ("16.0", "12.3"),
+// followed by a blank and "%".
 QString FormatPercent(double Rate);
 // FormatAmount of the absolute value, followed by the debit word when Value is
 // above 0 and by the credit word when it is below 0.

@@ -11,6 +11,7 @@
 #include "TdmData.h"
 #include "TdmDataShared.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -211,6 +212,20 @@ qint64 execute(FbQuery* Query, const QString& Sql, const QVariantMap& Params = {
 
 } // namespace
 
+bool IsLinesWithoutTitleNotice(const QString& Text)
+{
+    // The notice's words as they are, its two figures any number.
+    static const QRegularExpression shape = [] {
+        QStringList words;
+        for (const QString& part : NoticeText.split(QStringLiteral("%2")))
+            words << part.split(QStringLiteral("%1"));
+        for (QString& w : words)
+            w = QRegularExpression::escape(w);
+        return QRegularExpression(QLatin1Char('^') + words.join(QStringLiteral("\\d+")) + QLatin1Char('$'));
+    }();
+    return shape.match(Text).hasMatch();
+}
+
 QString LinesWithoutTitleNotice()
 {
     // A login reads the entries drawn since the check before the last one
@@ -266,12 +281,11 @@ QString LinesWithoutTitleNotice()
                                           Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals))) > 0;
             entries = markedEntriesWithoutTitle(q);
         }
-    } catch (const FbError& e) {
+    } catch (const FbError&) {
         // Another login removing the same marks at once: the statement is
-        // undone, the rest waits for the next commit, a later login tells.
+        // undone, the rest waits for the next commit, a later login tells
+        // (and what was told stays until then).
         q->close();
-        if (e.isLockConflict())
-            return QString();
         throw;
     }
     commitMarks();

@@ -54,6 +54,8 @@ int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithout
 // the backup's repair lists; empty when there are none. The marks of entries
 // sound again are removed and those of the entries told kept, committed in
 // the shared transaction when any changed (a failed commit is rolled back);
-// a lock conflict with another login doing the same leaves the notice to a
-// later login. Other errors pass.
+// a lock conflict with another login doing the same passes as every other
+// error does (the schema pass leaves the notice to a later login).
 QString LinesWithoutTitleNotice();
+// Text is a notice of LinesWithoutTitleNotice, whatever its figures.
+bool IsLinesWithoutTitleNotice(const QString& Text);

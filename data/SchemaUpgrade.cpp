@@ -99,6 +99,21 @@ constexpr long IscLockConflict = 335544345L;   // isc_lock_conflict
 constexpr long IscObjectInUse = 335544453L;    // isc_obj_in_use
 constexpr long IscLockTimeout = 335544510L;    // isc_lock_timeout
 
+constexpr long IscDeadlock = 335544336L;       // isc_deadlock
+constexpr long IscUpdateConflict = 335544451L; // isc_update_conflict
+
+// Another transaction has written the very rows the step writes and has not
+// committed them: above all another login doing the same step at the same
+// moment (two logins over a cleared mark). The step is tried again at the
+// next login, which finds it done or does it; nothing waits for the tables,
+// and nothing is told.
+bool anotherWroteTheSameRows(const std::exception& e)
+{
+    const auto* fb = dynamic_cast<const FbError*>(&e);
+    return fb && (fb->hasCode(IscUpdateConflict) || fb->hasCode(IscDeadlock)) && !fb->hasCode(IscObjectInUse)
+           && !fb->hasCode(IscLockTimeout);
+}
+
 bool othersUseTheTables(const std::exception& e)
 {
     if (dynamic_cast<const OthersStillUseTheTables*>(&e))
@@ -146,9 +161,45 @@ bool messagesHold(const QString& Text)
                       {{QStringLiteral("MsgText"), Text}});
 }
 
+// The messages that tell the same fact as the step's notice (SameFact) in
+// other words than Found: what they say no longer holds.
+QList<qint64> outdatedNotices(const UpgradeStep& S, const QString& Found)
+{
+    QList<qint64> ids;
+    if (S.Told != UpgradeStep::Tells::Found || !S.SameFact)
+        return ids;
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select MessageID, MsgText from Messages"));
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        const QString text = q->field(1).asString();
+        if (text != Found && S.SameFact(text))
+            ids << q->field(0).asInt64();
+    }
+    q->close();
+    return ids;
+}
+
+void deleteMessages(const QList<qint64>& IDs)
+{
+    FbQuery* q = dmData->sqGeneral;
+    for (qint64 id : IDs) {
+        q->close();
+        q->clearParams();
+        q->setSql(QStringLiteral("delete from Messages where MessageID = :MessageID"));
+        q->setParam(QStringLiteral("MessageID"), id);
+        q->execSql();
+    }
+    q->close();
+}
+
 void failed(const UpgradeStep& S, const std::exception& e, Pass& P)
 {
     P.unfinished.insert(S.Name);
+    if (anotherWroteTheSameRows(e))
+        return;
     if (othersUseTheTables(e)) {
         // Quiet at the login: told once at the end of the pass.
         if (!P.waiting.contains(S.Name))
@@ -175,6 +226,8 @@ bool runStep(const UpgradeStep& S, Pass& P)
     if (S.Needs && !S.Needs())
         return false;
     if (S.Done && S.Done()) {
+        for (const QString& name : S.Covers)
+            P.walked.insert(name);
         return true;
     }
     if (S.LeftPending) {
@@ -190,13 +243,27 @@ bool runStep(const UpgradeStep& S, Pass& P)
         failed(S, e, P);
         return false;
     }
+    // The steps the work ran on their own have been walked (those that did
+    // not finish are among the unfinished).
+    for (const QString& name : S.Covers)
+        P.walked.insert(name);
     const QString notice = S.Told == UpgradeStep::Tells::Notice  ? S.Notice
                            : S.Told == UpgradeStep::Tells::Found ? found
                                                                  : QString();
     bool told = false;
-    // A check that found nothing has written nothing to commit.
-    if (S.Done || !notice.isEmpty()) {
+    // A check that found nothing has written nothing to commit, unless an
+    // earlier notice of it no longer holds.
+    QList<qint64> outdated;
+    try {
+        outdated = outdatedNotices(S, notice);
+    } catch (const std::exception& e) {
+        closeScratch();
+        failed(S, e, P);
+        return false;
+    }
+    if (S.Done || !notice.isEmpty() || !outdated.isEmpty()) {
         try {
+            deleteMessages(outdated);
             if (!notice.isEmpty() && (S.Told == UpgradeStep::Tells::Notice || !messagesHold(notice)))
                 told = dmData->AddMessage(notice);
             dmData->Commit();

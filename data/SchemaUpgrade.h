@@ -20,7 +20,11 @@
 // users keep a table it needs in use (a pending write, a reservation waited
 // for in vain, told by the engine's codes) shows nothing: it waits for a
 // later run, the pass tells the administrator once, in table Messages, what
-// waits, and removes that notice once the step is done.
+// waits, and removes that notice once the step is done. A step that meets
+// another transaction's pending change of the very rows it writes (another
+// login doing the same step at once) shows and tells nothing: the next
+// login finds it done or does it. A notice that no longer holds is removed,
+// or replaced by the one that does (UpgradeStep::SameFact).
 //
 // A step is done when what it fills is whole, not when its objects exist:
 // the kept account chains and the open keys carry a mark in KeptMarks that
@@ -107,6 +111,15 @@ struct UpgradeStep
     // Shown before the database's message when the work fails; empty:
     // "خطأ أثناء " + Name + a line break.
     QString FailureText;
+    // For Tells::Found: the step's earlier notices of the same fact, in
+    // other figures ("5 lines" where there are now 8). When the work finds
+    // something else they are replaced by what it found; when it finds
+    // nothing they are removed. Empty: what was told stays.
+    std::function<bool(const QString&)> SameFact;
+    // The names of the steps that the work runs on their own (runAlone):
+    // when this step is done, so are they, and a notice that one of them
+    // waits no longer holds.
+    QStringList Covers;
     // The work is left for the next commit of the shared transaction and
     // its exceptions end the pass (lookup rows the pass inserts).
     bool LeftPending = false;

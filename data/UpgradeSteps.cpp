@@ -1027,6 +1027,7 @@ UpgradeStep checksLinesWithoutTitle()
     };
     s.Work = LinesWithoutTitleNotice;
     s.Told = UpgradeStep::Tells::Found;
+    s.SameFact = IsLinesWithoutTitleNotice;
     return s;
 }
 
@@ -1123,6 +1124,8 @@ UpgradeStep addsMissingIndexes()
             runAlone(addsIndex(index.name, index.statement));
         return QString();
     };
+    for (const Schema::IndexDef& index : Schema::indexes())
+        s.Covers << addsIndex(index.name, index.statement).Name;
     return s;
 }
 

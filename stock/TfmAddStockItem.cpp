@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,6 +45,31 @@ bool readPrice(const QString& Text, double& Price)
     }
     return true;
 }
+// A line box wide enough to show the whole of the longest text it takes
+// (MaxLength characters, capitals as wide as 'N'): the text stops at the
+// box's end when the limit is reached, instead of scrolling out of sight.
+void showWholeText(QLineEdit* Edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(Edit);
+    option.rect = QRect();
+    option.lineWidth = Edit->hasFrame() ? Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, Edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins text = Edit->textMargins();
+    const QMargins contents = Edit->contentsMargins();
+    // The box's own margin on both sides and room for the cursor.
+    constexpr int LineMargin = 2;
+    constexpr int CursorRoom = 2;
+    const int inner = Edit->fontMetrics().horizontalAdvance(QString(Edit->maxLength(), QLatin1Char('N')))
+                      + 2 * LineMargin + CursorRoom + text.left() + text.right() + contents.left() + contents.right();
+    const int need =
+        Edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, Edit->sizeHint().height()), Edit)
+            .width();
+    if (Edit->minimumWidth() < need)
+        Edit->setMinimumWidth(need);
+}
+
 } // namespace
 
 TfmAddStockItem::TfmAddStockItem(QWidget* parent)
@@ -58,6 +85,7 @@ TfmAddStockItem::TfmAddStockItem(QWidget* parent)
     edItemName->setObjectName(QStringLiteral("edItemName"));
     // The name is also the first unit's name.
     edItemName->setMaxLength(std::min(ColumnLengths::ItemName, ColumnLengths::UnitName));
+    showWholeText(edItemName);
     edInfo = new QLineEdit(this);
     edInfo->setObjectName(QStringLiteral("edInfo"));
     edInfo->setMaxLength(ColumnLengths::ItemInfo);
@@ -129,6 +157,8 @@ void TfmAddStockItem::Prepare(bool APricedStock)
 
 void TfmAddStockItem::showEvent(QShowEvent* event)
 {
+    // The font the box shows its text in is known now.
+    showWholeText(edItemName);
     QDialog::showEvent(event);
     edItemCode->setFocus();
 }

@@ -35,6 +35,9 @@ constexpr double TotalWidth = Width - PriceWidth - CountWidth;
 // that a price as wide as its column still reads apart from the count.
 constexpr double CountInset = 2.0;
 
+// The blank kept between the count's sum and the bill's total beside it.
+constexpr double TotalCountGap = 4.0;
+
 // The column captions stand in two lines over them, as the bill's lines do.
 constexpr double CaptionHeight = 4.5;
 
@@ -154,9 +157,14 @@ void TfmReceipt::build()
         return v;
     };
     row("lbTotalPrice", QStringLiteral("المجموع"), "laTotalPrice");
-    rpt::ReportItem* totalCount =
-        footer->AddLabel(QStringLiteral("laTotalCount"), QRectF(0, 1, Width - 52, 6), QString());
+    // The count's sum on the total's line, from the roll's left edge and
+    // clear of the largest total, so that it never reads as the total's
+    // first digits.
+    rpt::ReportItem* totalCount = footer->AddLabel(
+        QStringLiteral("laTotalCount"), QRectF(0, 1, Width - 52 - TotalCountGap, 6), QString());
     totalCount->RightToLeft = false;
+    totalCount->ShrinkToFit = true;
+    totalCount->Alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
     row("lbDiscount", QStringLiteral("التخفيض"), "laDiscount");
     row("laTaxLabel", QStringLiteral("الضريبة"), "laTax");
     row("lbTotal", QStringLiteral("المطلوب"), "laTotal");

@@ -179,7 +179,8 @@ TEST_F(FormattingTest, QuantitiesShowTheDecimalsTheyHaveWhateverTheAmountSetting
             EXPECT_EQ(FormatQuantity(value), QString::fromLatin1(text)) << value;
     }
     const std::pair<double, const char*> rates[] = {
-        {16, "16 %"}, {0, "0 %"}, {double(1.45f), "1.45 %"}, {12.345678, "12.35 %"}, {16.5, "16.5 %"}};
+        {16, "16.0 %"}, {0, "0.0 %"}, {double(1.45f), "1.5 %"}, {12.345678, "12.3 %"}, {16.5, "16.5 %"},
+        {7.25, "7.3 %"}, {-0.04, "0.0 %"}, {1500, "1,500.0 %"}};
     for (const auto& [value, text] : rates)
         EXPECT_EQ(FormatPercent(value), QString::fromLatin1(text)) << value;
 }

@@ -1178,6 +1178,194 @@ TEST_P(UpgradeEnginesTest, StepsNeedingTablesAnotherUserWritesWaitQuietlyAndAreT
     }
 }
 
+// ------------------------------------------------------ one notice per fact
+
+namespace {
+
+QString linesWithoutTitleNotice(int Lines, int Entries)
+{
+    return QStringLiteral("في دفتر اليومية %1 سطراً في %2 قيداً بلا عنوان وغير متوازنة؛ تعرضها نافذة النسخ "
+                          "اﻹحتياطي بمجاميعها ويمكن لمدير النظام حذفها منها")
+        .arg(Lines)
+        .arg(Entries);
+}
+
+QStringList storedMessages(const TestDatabase& Db)
+{
+    return rows(Db.connect().get(), QStringLiteral("select MsgText from Messages order by MessageID desc"));
+}
+
+} // namespace
+
+// Lines left without their entry's title are told at the next login; when
+// more come the notice counts them all, in place of the one before, and as
+// titles come for them it counts fewer and then goes. Other messages stay.
+TEST_P(UpgradeEnginesTest, TheNoticeOfLinesWithoutTheirTitleFollowsTheJournal)
+{
+    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
+    exec(conn, "insert into Messages (MsgText, MsgTime, UserName) values ('رسالة أخرى', current_timestamp, 'u')");
+    conn->transaction()->commit();
+    // Each entry's number drawn as a posting draws it.
+    const auto lines = [this](int Count) {
+        const int entry = scalar(conn, QStringLiteral("select gen_id(EntryIDGen, 1) from RDB$DATABASE")).toInt();
+        for (int i = 0; i < Count; ++i)
+            exec(conn, QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, "
+                                      "UserName, TransType) values ('2026-02-01 10:00:00', %1, %2, 0, %3, 'lost', "
+                                      "'older', 1)")
+                           .arg(1 + i % 2)
+                           .arg(10 + i)
+                           .arg(entry));
+        conn->transaction()->commit();
+        return entry;
+    };
+    const auto title = [this](int Entry) {
+        exec(conn, QStringLiteral("insert into TransTitles (EntryID, Title, TransType, TransTime) "
+                                  "values (%1, 'late', 1, '2026-02-01 10:00:00')")
+                       .arg(Entry));
+        conn->transaction()->commit();
+    };
+    const QString other = QStringLiteral("رسالة أخرى");
+    start();
+    // Each login reads the database afresh.
+    const auto login = [this] {
+        dmData->Commit();
+        pass();
+    };
+
+    const int first = lines(5);
+    login();
+    EXPECT_EQ(storedMessages(*db), (QStringList{linesWithoutTitleNotice(5, 1), other}))
+        << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes, 1);
+
+    const int second = lines(3);
+    login();
+    EXPECT_EQ(storedMessages(*db), (QStringList{linesWithoutTitleNotice(8, 2), other}))
+        << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes, 2);
+
+    // Told once: a login that finds the same says nothing more.
+    login();
+    EXPECT_EQ(storedMessages(*db), (QStringList{linesWithoutTitleNotice(8, 2), other}))
+        << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes, 2);
+
+    title(second);
+    login();
+    EXPECT_EQ(storedMessages(*db), (QStringList{linesWithoutTitleNotice(5, 1), other}))
+        << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+
+    title(first);
+    login();
+    EXPECT_EQ(storedMessages(*db), QStringList{other})
+        << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// Another user's login at the same time as the test's: a data module of its
+// own that runs the whole pass. Meanwhile, when given, runs as the test's own
+// login once, just before the other login commits work after which Holds
+// (asked in the other login's transaction) is true.
+void otherLogin(const std::function<void(TdmData*)>& Connect, const QString& Holds = QString(),
+                const std::function<void()>& Meanwhile = {})
+{
+    TdmData* mine = dmData;
+    auto* other = new TdmData();
+    Connect(other);
+    other->onShowMessage = [](const QString&) {};
+    bool ran = false;
+    if (Meanwhile)
+        other->beforeCommitForTest = [other, mine, Holds, Meanwhile, &ran] {
+            if (ran || scalar(other->IBConnection1, Holds).toInt() == 0)
+                return;
+            ran = true;
+            dmData = mine;
+            Meanwhile();
+            dmData = other;
+        };
+    dmData = other;
+    try {
+        RunSchemaUpgrade({});
+    } catch (...) {
+        dmData = mine;
+        delete other;
+        throw;
+    }
+    dmData = mine;
+    delete other;
+    EXPECT_TRUE(!Meanwhile || ran) << "the other login never came to that commit";
+}
+
+} // namespace
+
+// An index an older release's database lacks waits while another user
+// writes its table, and the administrator is told. The index then comes to
+// exist outside this release's pass: made by an older release's client under
+// a name of its own, or under ours. The next login removes the notice.
+TEST_P(UpgradeEnginesTest, AWaitingNoticeOfAnIndexGoesOnceTheIndexExists)
+{
+    for (const char* made : {"create index OLD_TRANS_ENTRY on Trans (EntryID)",
+                             "CREATE INDEX TRANS_ENTRYID_IDX ON Trans (EntryID)"}) {
+        SCOPED_TRACE(made);
+        TearDown();
+        SetUp();
+        testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+        conn->transaction()->commit();
+        remove({QStringLiteral("drop index TRANS_ENTRYID_IDX")});
+        auto older = db->connect();
+        exec(older.get(), "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) values (1, 0, 0, 1, 'older')");
+
+        start();
+        pass();
+        const QString waiting = UpgradeWaitingNotice(QStringLiteral("إضافة الفهرس TRANS_ENTRYID_IDX"));
+        ASSERT_EQ(storedMessages(*db), QStringList{waiting});
+        EXPECT_EQ(boxes, 1);
+
+        older->transaction()->commit();
+        exec(older.get(), QString::fromLatin1(made));
+        older->transaction()->commit();
+        dmData->Commit();
+
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(storedMessages(*db).isEmpty()) << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(boxes, 1);
+    }
+}
+
+// Two logins at once over chains whose mark was cleared: both compare and
+// make them again, one meets the other's pending rows. That is no upgrade
+// waiting for other users: no notice says so, no box opens for it, and the
+// chains are whole once, told once.
+TEST_P(UpgradeEnginesTest, TwoLoginsAtOnceOverAClearedMarkAddNoWaitingNotice)
+{
+    for (const char* sql : ChartRows)
+        exec(conn, QString::fromLatin1(sql));
+    conn->transaction()->commit();
+    remove({QStringLiteral("delete from AccountChains where AccountID = 4")});
+    ASSERT_NE(chains(conn), ChartChains);
+
+    start();
+    // The other login's chains made again, not yet committed.
+    otherLogin([this](TdmData* d) { connectMain(d); },
+               QStringLiteral("select count(*) from AccountChains where AccountID = 4"), [this] {
+                   pass();
+                   EXPECT_TRUE(storedMessages(*db).isEmpty()) << storedMessages(*db).join('\n').toStdString();
+               });
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(storedMessages(*db), QStringList{ChainsRebuiltNotice});
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(chains(db->connect().get()), ChartChains);
+
+    dmData->Commit();
+    pass();
+    EXPECT_EQ(storedMessages(*db), QStringList{ChainsRebuiltNotice});
+    EXPECT_EQ(boxes, 0);
+}
+
 // ------------------------------------------------------- the steps' table
 
 namespace {

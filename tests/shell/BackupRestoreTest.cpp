@@ -1587,12 +1587,13 @@ TEST_P(BackupRestoreTest, TheLoginsCheckTellsEveryEntryTheRepairLists)
     for (int i = 0; i < 3; ++i)
         login();
     EXPECT_EQ(listed(), std::make_pair(6, 3));
-    EXPECT_EQ(notices(), (QStringList{notice(4, 2), notice(6, 3)}));
+    // The count of before is replaced by the one that holds now.
+    EXPECT_EQ(notices(), QStringList{notice(6, 3)});
 
     // The early entry gets its title from another user: counted no more.
     exec(other.get(), QStringLiteral("insert into TransTitles (EntryID, Title) values (%1, 'found')").arg(early));
     other->transaction()->commit();
     login();
     EXPECT_EQ(listed(), std::make_pair(3, 2));
-    EXPECT_EQ(notices(), (QStringList{notice(4, 2), notice(6, 3), notice(3, 2)}));
+    EXPECT_EQ(notices(), QStringList{notice(3, 2)});
 }

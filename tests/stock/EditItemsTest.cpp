@@ -471,3 +471,49 @@ TEST_F(EditItemsTest, ASalesPriceThatWithItsTaxPassesTheLargestAmountIsRefused)
     }
     EXPECT_EQ(committed("select count(*) from Items"), QStringList({QStringLiteral("1")}));
 }
+
+// A name as long as the dialog keeps (the unit's name takes it too) shows
+// whole in its box as it is typed, Arabic or Latin, capitals or digits: the
+// text stops at the box's end when the limit is reached, the next key adds
+// nothing, and what is stored is what the box shows.
+TEST_F(EditItemsTest, TheNewItemsNameBoxShowsTheWholeNameItKeeps)
+{
+    const QString names[] = {
+        QStringLiteral("مجموعة أدوات مطبخ من الفولاذ المقاو"),
+        QStringLiteral("Samsung Galaxy A54 5G Phone 128GB B"),
+        QStringLiteral("SAMSUNG GALAXY A54 5G PHONE 128GB B"),
+        QStringLiteral("12345678901234567890123456789012345"),
+    };
+    showEditor();
+    int code = 1;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(name.size(), 35);
+        fmEditItems->bbNewItem->click();
+        TfmAddStockItem* d = openedDialog();
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        typeText(d->edItemCode, QString::number(code++));
+        typeText(d->edItemName, name + QStringLiteral("x"));
+        EXPECT_EQ(d->edItemName->text(), name) << "the key past the limit adds nothing";
+        // The cursor at either end of the name stands inside the box: the
+        // whole name is in sight.
+        QLineEdit* box = d->edItemName;
+        QTest::keyClick(box, Qt::Key_Home);
+        const QRect home = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QTest::keyClick(box, Qt::Key_End);
+        const QRect end = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_TRUE(box->rect().contains(home.center()) && box->rect().contains(end.center()))
+            << "box " << box->width() << " px, the name's ends at " << home.x() << " and " << end.x();
+        typeText(d->edUnitPrice, QStringLiteral("1"));
+        typeText(d->edSalesPrice, QStringLiteral("2"));
+        d->bbAdd->click();
+        EXPECT_FALSE(d->isVisible()) << prompts->lastText().toStdString();
+    }
+    QStringList stored;
+    for (const QString& name : names)
+        stored << name + QLatin1Char('|') + name;
+    EXPECT_EQ(committed("select i.ItemName, u.UnitName from Items i join SubUnits u on u.ItemID = i.ItemID "
+                        "order by i.ItemID"),
+              stored);
+}

@@ -99,8 +99,8 @@ TEST_F(ReceiptTest, AReceiptIsEightyMillimetresWideAndGrowsByEightPerLine)
     EXPECT_EQ(textOf(doc, "laBillID"), QStringLiteral("17"));
     EXPECT_EQ(textOf(doc, "laTotalPrice"), QStringLiteral("62.50"));
     EXPECT_EQ(textOf(doc, "laTotal"), QStringLiteral("59.05"));
-    EXPECT_EQ(textOf(doc, "laDiscount"), QStringLiteral("10 %"));
-    EXPECT_EQ(textOf(doc, "laTax"), QStringLiteral("5 %"));
+    EXPECT_EQ(textOf(doc, "laDiscount"), QStringLiteral("10.0 %"));
+    EXPECT_EQ(textOf(doc, "laTax"), QStringLiteral("5.0 %"));
     EXPECT_TRUE(shown(doc, "laTaxLabel"));
     EXPECT_EQ(textOf(doc, "laPayed"), FormatAmount(100));
     EXPECT_EQ(textOf(doc, "laRemaining"), QStringLiteral("40.95"));
@@ -152,6 +152,58 @@ TEST_F(ReceiptTest, TheLargestAmountPrintsWholeAndApartOnTheReceipt)
     EXPECT_TRUE(printsWholeAndApart(*previewed[0]));
     for (const char* column : {"Price", "Total"})
         EXPECT_GE(previewed[0]->ItemsNamed(QLatin1String(column)).value(0).Font.pointSizeF(), 5.5) << column;
+}
+
+// The rates print with one decimal, the discount as it was worked out from a
+// typed bill value too.
+TEST_F(ReceiptTest, TheTaxAndDiscountPrintWithOneDecimal)
+{
+    const struct {
+        double discount;
+        double tax;
+        const char* discountText;
+        const char* taxText;
+    } cases[] = {
+        {0, 16, "0.0 %", "16.0 %"},
+        {12.5, 7.25, "12.5 %", "7.3 %"},
+        {100.0 / 3, 0.04, "33.3 %", "0.0 %"},
+    };
+    for (const auto& c : cases) {
+        TfmReceipt receipt;
+        SetupReceipt(receipt, 17, 100, c.discount, c.tax, 100, 100);
+        AddReceiptItem(receipt, QStringLiteral("خبز"), 100, 1, 100);
+        ShowReceipt(receipt, false, true);
+        ASSERT_FALSE(previewed.empty());
+        EXPECT_EQ(textOf(*previewed.back(), "laDiscount"), QString::fromLatin1(c.discountText)) << c.discount;
+        EXPECT_EQ(textOf(*previewed.back(), "laTax"), QString::fromLatin1(c.taxText)) << c.tax;
+    }
+}
+
+// The count's sum and the bill's total share the footer's first line: at the
+// largest price they stand apart by more than a word's blank, so that the
+// count never reads as the total's first digits.
+TEST_F(ReceiptTest, TheCountsSumStandsApartFromTheLargestTotal)
+{
+    const double largest = 70368744177663.99;
+    for (const double count : {1.0, 999999.0}) {
+        SCOPED_TRACE(count);
+        TfmReceipt receipt;
+        SetupReceipt(receipt, 17, largest, 0, 16, largest, largest);
+        AddReceiptItem(receipt, QStringLiteral("سيارة"), largest / count, count, largest);
+        ShowReceipt(receipt, false, true);
+        ASSERT_FALSE(previewed.empty());
+        const rpt::LaidOutDocument& doc = *previewed.back();
+        const rpt::Primitive total = doc.ItemsNamed(QStringLiteral("laTotalPrice")).value(0);
+        const rpt::Primitive sum = doc.ItemsNamed(QStringLiteral("laTotalCount")).value(0);
+        ASSERT_EQ(total.String, QStringLiteral("70,368,744,177,663.99"));
+        ASSERT_EQ(sum.String, FormatNumber(count, 0).trimmed());
+        EXPECT_TRUE(printsWholeAndApart(doc));
+        // On one line, the sum to the left of the total.
+        EXPECT_GT(std::min(total.RectMm.bottom(), sum.RectMm.bottom()) - std::max(total.RectMm.top(), sum.RectMm.top()),
+                  0.5);
+        const double sumRight = printedLeft(sum) + rpt::TextWidthMm(sum.String, sum.Font);
+        EXPECT_GE(printedLeft(total) - sumRight, 4.0);
+    }
 }
 
 // Names of every length the point of sale may hand over, and two that differ
