@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ lld pkg-config
   qt6-base-dev qt6-base-dev-tools
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils
   fonts-noto-core

@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 
 build="${SANITIZE_BUILD_DIR:-build-asan}"
 # The tests' own code is built without the sanitizers in either tree (see
-# tests/CMakeLists.txt): this tree links the test objects of the plain tree
-# ./build, which is brought up to date first, and compiles only the program.
+# tests/CMakeLists.txt): this tree links the tests' archives of the plain
+# tree ./build, which is brought up to date first, and compiles only the
+# program.
 bash scripts/build.sh
 sanitizers="-fsanitize=address,undefined"
 # -O1 -g1: the usual optimisation for AddressSanitizer, and line tables only,

@@ -2,6 +2,9 @@
 
 #include "DatabaseCreator.h"
 #include "FbError.h"
+#include "FbQuery.h"
+#include "FbServices.h"
+#include "FbTransaction.h"
 #include "Schema.h"
 
 #include <QCryptographicHash>
@@ -35,8 +38,8 @@ QString templateFolder()
     return dir;
 }
 
-// The template is keyed by the schema text and the owner, so that a changed
-// schema never reuses an old file.
+// The template is keyed by the schema text, the owner and the way it writes,
+// so that a changed schema never reuses an old file.
 QString templatePath(const QString& owner)
 {
     QCryptographicHash h(QCryptographicHash::Sha1);
@@ -44,6 +47,7 @@ QString templatePath(const QString& owner)
         h.addData(s.toUtf8());
     h.addData(owner.toUtf8());
     h.addData(QByteArray(TestDatabase::AdminPassword));
+    h.addData(QByteArrayLiteral("forced writes off"));
     return templateFolder() + QStringLiteral("/main-") + QString::fromLatin1(h.result().toHex().left(16))
            + QStringLiteral(".fdb");
 }
@@ -63,6 +67,69 @@ void takeAccessFrom(const QString& folder, const QString& path, bool directory)
         throw FbError(QStringLiteral("cannot set the access of ") + path);
 }
 
+// The template, and so every test database copied from it, writes its pages
+// without waiting for the disk (forced writes off). Each commit of a test
+// still hands its pages to the system, so a killed process leaves what it
+// committed as a real database would; only a crash of the machine itself
+// could lose them, which no test makes. Waiting for the disk at every commit
+// was most of the suite's time. The databases the program makes itself (the
+// creation tool's, a restore's) keep their forced writes.
+void writeWithoutWaiting(const QString& path)
+{
+    const auto shortItem = [](QByteArray& block, char item, const QByteArray& value) {
+        block.append(item);
+        block.append(char(quint8(value.size())));
+        block.append(value);
+    };
+    QByteArray attach;
+    attach.append(char(2));   // isc_spb_version
+    attach.append(char(2));   // isc_spb_current_version
+    shortItem(attach, char(28), QByteArrayLiteral("SYSDBA"));   // isc_spb_user_name
+    shortItem(attach, char(29), QByteArrayLiteral("masterkey"));   // isc_spb_password
+    shortItem(attach, char(118), QByteArray());   // isc_spb_utf8_filename
+    const QByteArray name = path.toUtf8();
+    QByteArray start;
+    start.append(char(8));   // isc_action_svc_properties
+    start.append(char(106));   // isc_spb_dbname
+    start.append(char(quint8(name.size() & 0xFF)));
+    start.append(char(quint8((name.size() >> 8) & 0xFF)));
+    start.append(name);
+    start.append(char(12));   // isc_spb_prp_write_mode
+    start.append(char(37));   // isc_spb_prp_wm_async
+    FbServiceStatus st;
+    FbServices::Handle handle = 0;
+    if (!FbServices::attach(st, QByteArrayLiteral("service_mgr"), attach, handle))
+        throw FbError(QStringLiteral("cannot attach the service manager: ") + st.allMessages());
+    bool done = FbServices::start(st, handle, start);
+    // The service has ended when it has no more lines to give.
+    for (int i = 0; done && i < 1000; ++i) {
+        QByteArray reply(1024, '\0');
+        done = FbServices::query(st, handle, QByteArray(1, char(62)), reply);   // isc_info_svc_line
+        if (done && reply.at(0) == char(62) && reply.at(1) == 0 && reply.at(2) == 0)
+            break;
+    }
+    const QString error = done ? QString() : st.allMessages();
+    FbServiceStatus detached;
+    FbServices::detach(detached, handle);
+    if (!error.isEmpty())
+        throw FbError(QStringLiteral("cannot turn off the forced writes of ") + path + QStringLiteral(": ") + error);
+    // Checked, so that a template that still waits for the disk is never kept.
+    FbConnection c;
+    c.setDatabaseName(path);
+    c.setUserName(QStringLiteral("SYSDBA"));
+    c.setPassword(QStringLiteral("masterkey"));
+    c.open();
+    FbQuery q(&c);
+    q.setSql(QStringLiteral("select mon$forced_writes from mon$database"));
+    q.open();
+    const bool forced = q.field(0).asInteger() != 0;
+    q.close();
+    c.transaction()->commit();
+    c.close();
+    if (forced)
+        throw FbError(QStringLiteral("the forced writes of ") + path + QStringLiteral(" stayed on"));
+}
+
 QString ensureTemplate(const QString& owner)
 {
     const QString path = templatePath(owner);
@@ -78,6 +145,7 @@ QString ensureTemplate(const QString& owner)
     o.adminLogin = QString::fromLatin1(TestDatabase::AdminLogin);
     o.adminPassword = QString::fromLatin1(TestDatabase::AdminPassword);
     DatabaseCreator::create(o);
+    writeWithoutWaiting(tmp);
     if (!QFile::rename(tmp, path)) {
         QFile::remove(tmp);   // another process won
         if (!QFileInfo::exists(path))
