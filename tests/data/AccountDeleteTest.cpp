@@ -8,6 +8,7 @@
 
 #include "AccountHolders.h"
 #include "AppTest.h"
+#include "ErrorText.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -133,7 +134,7 @@ TEST_P(AccountDeleteTest, AnAccountThatAnyRecordNamesStaysAndTheRefusalNamesTheR
     }
 
     // Journal lines beside a cheque are named too; lines alone are refused
-    // by the database, with its text of a constraint.
+    // by the database's key, said as the check says it.
     exec(conn, QStringLiteral("insert into Trans (TransID, AccountID, Debit, Credit, EntryID, UserName) "
                               "values (1, 5, 10, 0, 1, 'u')"));
     exec(conn, QStringLiteral("insert into Cheques (ChequeID, BankID, CreditAccID, ChequeValue, Direction, StateID) "
@@ -146,7 +147,7 @@ TEST_P(AccountDeleteTest, AnAccountThatAnyRecordNamesStaysAndTheRefusalNamesTheR
     conn->transaction()->commit();
     dm->Commit();
     EXPECT_FALSE(dm->DeleteAccount(Held));
-    EXPECT_TRUE(dm->LastError.toLower().contains(QStringLiteral("constraint"))) << dm->LastError.toStdString();
+    EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("قيود محاسبية"));
     dm->SQLTransaction1->rollback();
     exec(conn, QStringLiteral("delete from Trans"));
     conn->transaction()->commit();
@@ -189,6 +190,102 @@ TEST_P(AccountDeleteTest, ARecordCommittedSinceTheDeletingUsersViewBeganOrPendin
     EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("سندات"));
     dm->SQLTransaction1->rollback();
     EXPECT_TRUE(exists(Held));
+}
+
+// Two users at once, both orders, every kind of record that names an
+// account by a column: one writes the record and has not committed, the
+// other deletes the account; or the other way round. The check before the
+// delete cannot see the other's pending work, the database's keys hold it:
+// the second of the two fails, told in Arabic what holds the account, and
+// neither a record without its account nor a lost account is left.
+TEST_P(AccountDeleteTest, TheSecondOfARecordAndTheDeleteOfItsAccountFailsWhicheverComesFirst)
+{
+    struct Case
+    {
+        const char* kind;
+        const char* add;
+        const char* remove;
+    };
+    const Case cases[] = {
+        {"شيكات", "insert into Cheques (ChequeID, BankID, DebitAccID, CreditAccID, ChequeValue, Direction, StateID) values (1, 1, 6, 5, 10, 3, 1)",
+         "delete from Cheques"},
+        {"شيكات", "insert into Cheques (ChequeID, BankID, DebitAccID, CreditAccID, ChequeValue, Direction, StateID) values (1, 1, 5, 6, 10, 1, 1)",
+         "delete from Cheques"},
+        {"بنوك", "insert into Banks (BankID, BankName, AccountID) values (2, 'Second', 5)", "delete from Banks where BankID = 2"},
+        {"بنوك", "insert into Banks (BankID, BankName, AccountID, OrigAccountID) values (2, 'Second', 6, 5)",
+         "delete from Banks where BankID = 2"},
+        {"بنوك", "insert into Banks (BankID, BankName, AccountID, ReceivedAccountID) values (2, 'Second', 6, 5)",
+         "delete from Banks where BankID = 2"},
+        {"بنوك", "update Banks set LocalAccountID = 5 where BankID = 1", "update Banks set LocalAccountID = null"},
+        {"سندات", "insert into Vouchers (VoucherID, AccountID, Amount) values (1, 5, 10)", "delete from Vouchers"},
+        {"طلبات قيود", "insert into TransRequests (RequestID, DebitAccID, CreditAccID) values (1, 5, 6)",
+         "delete from TransRequests"},
+        {"طلبات قيود", "insert into TransRequests (RequestID, DebitAccID, CreditAccID) values (1, 6, 5)",
+         "delete from TransRequests"},
+        {"مخازن", "insert into Stocks (StockID, StockName, DebitAccID) values (1, 'Store', 5)", "delete from Stocks"},
+        {"مخازن", "insert into Stocks (StockID, StockName, CreditAccID) values (1, 'Store', 5)", "delete from Stocks"},
+        {"حركات مخزنية", "insert into StockBatches (BatchID, StateID, DebitAccID) values (1, 0, 5)", "delete from StockBatches"},
+        {"حركات مخزنية", "insert into StockBatches (BatchID, StateID, CreditAccID) values (1, 0, 5)", "delete from StockBatches"},
+        {"حركات مخزنية", "insert into StockBatches (BatchID, StateID, TaxAccID) values (1, 0, 5)", "delete from StockBatches"},
+        {"عملاء", "insert into Clients (ClientID, ClientName, AccountID) values (1, 'Client', 5)", "delete from Clients"},
+        {"مجموعات عملاء", "insert into ClientGroups (GroupID, GroupName, BranchAccountID) values (1, 'Group', 5)",
+         "delete from ClientGroups"},
+        {"تعريفات إجراءات", "insert into ProcItems (ProcItemID, ProcID, DebitAccID) values (1, 1, 5)", "delete from ProcItems"},
+        {"تعريفات إجراءات", "insert into ProcItems (ProcItemID, ProcID, CreditAccID) values (1, 1, 5)", "delete from ProcItems"},
+        {"إجراءات منفذة", "insert into ProcItemsHistory (ItemsHistoryID, ProcHID, DebitAccID) values (1, 1, 5)",
+         "delete from ProcItemsHistory"},
+        {"إجراءات منفذة", "insert into ProcItemsHistory (ItemsHistoryID, ProcHID, CreditAccID) values (1, 1, 5)",
+         "delete from ProcItemsHistory"},
+        {"أقساط", "insert into InstallmentParts (ID, InstallmentID, DebitAccID) values (1, 1, 5)", "delete from InstallmentParts"},
+        {"أقساط", "insert into InstallmentParts (ID, InstallmentID, CreditAccID) values (1, 1, 5)", "delete from InstallmentParts"},
+        {"قوالب قيود", "insert into EntryForms (FormID, Title, DebitAccID, CreditAccID) values (1, 'Form', 5, 6)",
+         "delete from EntryForms"},
+        {"قوالب قيود", "insert into EntryForms (FormID, Title, DebitAccID, CreditAccID) values (1, 'Form', 6, 5)",
+         "delete from EntryForms"},
+        {"قوالب تقارير", "insert into ReportAccounts (ReportID, AccountID) values (1, 5)", "delete from ReportAccounts"},
+        {"صناديق المستخدمين", "insert into Users (UserID, Login, CashAccID) values (7, 'teller', 5)",
+         "delete from Users where UserID = 7"},
+        {"إعدادات النظام", "update Config set SalesAccountID = 5", "update Config set SalesAccountID = null"},
+        {"إعدادات النظام", "update Config set CashAccountID = 5", "update Config set CashAccountID = null"},
+        {"إعدادات النظام", "update Config set RecChequesAccID = 5", "update Config set RecChequesAccID = null"},
+        {"إعدادات النظام", "update Config set OrigChequesAccID = 5", "update Config set OrigChequesAccID = null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.add);
+        const QString kind = QString::fromUtf8(c.kind);
+
+        // The record first, not committed: the delete is refused, naming
+        // it; both commit and the record keeps its account.
+        dm->Commit();
+        exec(conn, QString::fromUtf8(c.add));
+        EXPECT_FALSE(dm->DeleteAccount(Held));
+        EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + kind);
+        conn->transaction()->commit();
+        dm->Commit();
+        EXPECT_TRUE(exists(Held));
+        exec(conn, QString::fromUtf8(c.remove));
+        conn->transaction()->commit();
+
+        // The delete first, not committed: the record is refused, told in
+        // Arabic what it was to name; once the delete commits it is refused
+        // again, and no record names the account that is gone.
+        ASSERT_TRUE(dm->DeleteAccount(Held)) << dm->LastError.toStdString();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QString failure;
+            try {
+                exec(conn, QString::fromUtf8(c.add));
+            } catch (const std::exception& e) {
+                failure = ExceptionText(e);
+            }
+            conn->transaction()->rollback();
+            EXPECT_TRUE(failure.startsWith(QStringLiteral("لا يُمكن الحفظ في ") + kind + QLatin1Char(':')))
+                << attempt << ": " << failure.toStdString();
+            dm->Commit();
+        }
+        EXPECT_FALSE(exists(Held));
+        testdb::addAccount(conn, Held, 9, 1, QStringLiteral("15"), QStringLiteral("Held"));
+        conn->transaction()->commit();
+    }
 }
 
 // The accounts grid deletes through its own statement: an account a record
