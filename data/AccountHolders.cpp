@@ -185,6 +185,11 @@ bool referencesPresent(const std::exception& e)
 
 } // namespace
 
+QVariant AccountOrNull(int AccountID)
+{
+    return AccountID > 0 ? QVariant(AccountID) : QVariant(QMetaType::fromType<int>());
+}
+
 const QList<AccountKey>& AccountKeys()
 {
     static const QList<AccountKey> keys = [] {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <QList>
 
@@ -42,6 +43,11 @@ Held Read(FbQuery* Query, int AccountID, int GoingClientID = -1);
 QString RefusalText(const Held& What);
 // The refusal text's beginning, by which a caller tells it apart.
 QString RefusalStart();
+
+// The value of a column that names an account: NULL for none (an id of 0
+// or below, as the windows keep "none"), never a number that names no
+// account, which the database's keys refuse.
+QVariant AccountOrNull(int AccountID);
 
 // A column that names an account, held by the database: a foreign key to
 // Accounts (AccountID) named "FK_" + table + "_" + column, so that a record
