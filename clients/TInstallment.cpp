@@ -432,8 +432,8 @@ bool TInstallment::UpdatePartState(int PartID, int StateID, const QString& Comme
                                            "UpdatedTime = current_timestamp, UserName = current_user where ID = :ID"),
                             {{QStringLiteral("StateID"), StateID},
                              {QStringLiteral("Comments"), Comments},
-                             {QStringLiteral("CreditAccID"), CreditAccID},
-                             {QStringLiteral("DebitAccID"), DebitAccID},
+                             {QStringLiteral("CreditAccID"), AccountHolders::AccountOrNull(CreditAccID)},
+                             {QStringLiteral("DebitAccID"), AccountHolders::AccountOrNull(DebitAccID)},
                              {QStringLiteral("EntryID"), EntryID},
                              {QStringLiteral("ID"), PartID}});
         return StoreQuery::ExecOne(*Query, LastError, PartMissingText);

@@ -215,13 +215,10 @@ QString KeyStatement(const AccountKey& Key)
 QString AccountDeleteRefusal(const std::exception& e)
 {
     const QString key = refusingKey(e);
-    if (key.isEmpty() || !referencesPresent(e) || !kindsByKey().contains(key))
+    if (key.isEmpty() || key == LinesKey || !referencesPresent(e) || !kindsByKey().contains(key))
         return QString();
     Held held;
-    if (key == LinesKey)
-        held.Lines = true;
-    else
-        held.Kinds << kindsByKey().value(key);
+    held.Kinds << kindsByKey().value(key);
     return RefusalText(held);
 }
 
@@ -231,8 +228,14 @@ QString KeyRefusal(const std::exception& e)
     if (key.isEmpty())
         return QString();
     if (kindsByKey().contains(key)) {
-        if (referencesPresent(e))
-            return AccountDeleteRefusal(e);
+        if (referencesPresent(e)) {
+            Held held;
+            if (key == LinesKey)
+                held.Lines = true;
+            else
+                held.Kinds << kindsByKey().value(key);
+            return RefusalText(held);
+        }
         return AccountGoneText.arg(kindsByKey().value(key));
     }
     if (key == ChequesBankKey)

@@ -76,7 +76,9 @@ QString KeyStatement(const AccountKey& Key);
 QString KeyRefusal(const std::exception& e);
 // KeyRefusal for the delete of an account: RefusalText of the kind the
 // key names, nothing of the engine's text; empty when the failure is not a
-// key's refusal of that delete.
+// key's refusal of that delete, and for the journal lines' key, whose
+// refusal keeps the engine's text after the sentence (the chart explains
+// that one in words of its own).
 QString AccountDeleteRefusal(const std::exception& e);
 
 } // namespace AccountHolders

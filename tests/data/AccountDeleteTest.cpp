@@ -13,8 +13,10 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "PostingOptions.h"
+#include "TCheque.h"
 #include "TestDatabase.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <memory>
 
@@ -134,7 +136,7 @@ TEST_P(AccountDeleteTest, AnAccountThatAnyRecordNamesStaysAndTheRefusalNamesTheR
     }
 
     // Journal lines beside a cheque are named too; lines alone are refused
-    // by the database's key, said as the check says it.
+    // by the database's key, said in Arabic before its text of a constraint.
     exec(conn, QStringLiteral("insert into Trans (TransID, AccountID, Debit, Credit, EntryID, UserName) "
                               "values (1, 5, 10, 0, 1, 'u')"));
     exec(conn, QStringLiteral("insert into Cheques (ChequeID, BankID, CreditAccID, ChequeValue, Direction, StateID) "
@@ -147,7 +149,9 @@ TEST_P(AccountDeleteTest, AnAccountThatAnyRecordNamesStaysAndTheRefusalNamesTheR
     conn->transaction()->commit();
     dm->Commit();
     EXPECT_FALSE(dm->DeleteAccount(Held));
-    EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("قيود محاسبية"));
+    EXPECT_TRUE(dm->LastError.startsWith(AccountHolders::RefusalStart() + QStringLiteral("قيود محاسبية\n")))
+        << dm->LastError.toStdString();
+    EXPECT_TRUE(dm->LastError.toLower().contains(QStringLiteral("constraint"))) << dm->LastError.toStdString();
     dm->SQLTransaction1->rollback();
     exec(conn, QStringLiteral("delete from Trans"));
     conn->transaction()->commit();
@@ -286,6 +290,53 @@ TEST_P(AccountDeleteTest, TheSecondOfARecordAndTheDeleteOfItsAccountFailsWhichev
         testdb::addAccount(conn, Held, 9, 1, QStringLiteral("15"), QStringLiteral("Held"));
         conn->transaction()->commit();
     }
+}
+
+// The same through the cheque store, as two users work: a local cheque
+// (it posts nothing, so no journal line holds its account) against the
+// delete of its account, and a cheque against the delete of its bank; each
+// order, and the one who comes second is told in Arabic what holds what.
+TEST_P(AccountDeleteTest, ALocalChequeHoldsItsAccountAndItsBankAgainstAnotherUsersDelete)
+{
+    TCheque mine(dm->IBConnection1, dm->SQLTransaction1);
+    TCheque theirs(conn, conn->transaction());
+    const auto insert = [&](int CreditAccID) {
+        int entry = 0;
+        return theirs.InsertCheque(-1, 1, 7, QStringLiteral("456"), QStringLiteral("Payee"), 10,
+                                   QDateTime::currentDateTime(), QDateTime::currentDateTime(), CreditAccID, -1,
+                                   TChequeDirection::cdLocalOutgoing, QStringLiteral("local"), QStringLiteral("Bank"),
+                                   entry, false);
+    };
+
+    // The cheque first, not committed.
+    dm->Commit();
+    ASSERT_GT(insert(Held), 0) << theirs.GetLastError().toStdString();
+    EXPECT_FALSE(dm->DeleteAccount(Held));
+    EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("شيكات"));
+    EXPECT_FALSE(mine.DeleteBank(1));
+    EXPECT_TRUE(mine.GetLastError().startsWith(QStringLiteral("لا يُمكن حذف البنك، فهو مستخدم في: شيكات\n")))
+        << mine.GetLastError().toStdString();
+    conn->transaction()->rollback();
+    dm->SQLTransaction1->rollback();
+
+    // The delete of the account first: the cheque is refused.
+    ASSERT_TRUE(dm->DeleteAccount(Held)) << dm->LastError.toStdString();
+    EXPECT_EQ(insert(Held), -1);
+    EXPECT_TRUE(theirs.GetLastError().startsWith(
+        QStringLiteral("لا يُمكن الحفظ في شيكات: أحد الحسابات المختارة غير موجود أو يحذفه مستخدم آخر")))
+        << theirs.GetLastError().toStdString();
+    conn->transaction()->rollback();
+    dm->SQLTransaction1->rollback();
+
+    // The delete of the bank first.
+    ASSERT_TRUE(mine.DeleteBank(1)) << mine.GetLastError().toStdString();
+    EXPECT_EQ(insert(6), -1);
+    EXPECT_TRUE(theirs.GetLastError().startsWith(
+        QStringLiteral("لا يُمكن حفظ الشيك: البنك المختار غير موجود أو يحذفه مستخدم آخر")))
+        << theirs.GetLastError().toStdString();
+    conn->transaction()->rollback();
+    dm->SQLTransaction1->rollback();
+    EXPECT_TRUE(exists(Held));
 }
 
 // The accounts grid deletes through its own statement: an account a record

@@ -597,10 +597,12 @@ TEST_F(BalanceTest, MovingRecodingAndDeleting)
     ASSERT_TRUE(dm->DeleteAccount(6));
     EXPECT_EQ(dm->Account->GetAccountTitle(6), QString());
     // A deletion the database refuses (the account has lines) is a failure,
-    // said as the check before a delete says it.
+    // said in Arabic before the database's text.
     dm->LastError.clear();
     EXPECT_FALSE(dm->DeleteAccount(5));
-    EXPECT_EQ(dm->LastError, AccountHolders::RefusalStart() + QStringLiteral("قيود محاسبية"));
+    EXPECT_TRUE(dm->LastError.startsWith(AccountHolders::RefusalStart() + QStringLiteral("قيود محاسبية\n")))
+        << dm->LastError.toStdString();
+    EXPECT_TRUE(dm->LastError.contains(QStringLiteral("FOREIGN KEY"))) << dm->LastError.toStdString();
 
     dm->SQLTransaction1->rollback();
     EXPECT_EQ(dm->Account->GetParentID(8), 9);   // nothing was committed

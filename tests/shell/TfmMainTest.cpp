@@ -61,6 +61,7 @@ protected:
     {
         DbTest::SetUp();
         usePrivatePaths();
+        testdb::addNamedAccounts(conn, {7, 11, 12, 13});
         exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName, Role, CashAccID) "
                                   "values (:ID, 'Clerk', 'The clerk', 'clerks', 7)"),
              {{QStringLiteral("ID"), ClerkID}});

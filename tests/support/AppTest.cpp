@@ -76,6 +76,15 @@ void addAccount(FbConnection* c, int id, int parent, int type, const QString& co
           {QStringLiteral("En"), enabled}});
 }
 
+void addNamedAccounts(FbConnection* c, std::initializer_list<int> ids)
+{
+    for (int id : ids)
+        if (scalar(c, QStringLiteral("select count(*) from Accounts where AccountID = :ID"), {{QStringLiteral("ID"), id}})
+                .toInt()
+            == 0)
+            addAccount(c, id, 0, 1, QString::number(id), QString::number(id));
+}
+
 void addRole(FbConnection* c, const QString& name, const QString& functions)
 {
     exec(c, QStringLiteral("insert into Roles (RoleName, Functions) values (:Name, :Functions)"),
