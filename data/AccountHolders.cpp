@@ -141,6 +141,11 @@ const QString AccountGoneText =
 const QString BankHeldText = QStringLiteral("لا يُمكن حذف البنك، فهو مستخدم في: شيكات");
 const QString BankGoneText =
     QStringLiteral("لا يُمكن حفظ الشيك: البنك المختار غير موجود أو يحذفه مستخدم آخر، الرجاء تحديث البيانات");
+// The chains' key: an account below a branch copies its branch's chain.
+const QString ChainsKey = QStringLiteral("ACCOUNTCHAINS_COPY_FK");
+const QString BranchHeldText = QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع");
+const QString BranchGoneText =
+    QStringLiteral("لا يُمكن حفظ الحساب: الفرع المختار غير موجود أو يحذفه مستخدم آخر، الرجاء تحديث البيانات");
 const QString OtherKeyText =
     QStringLiteral("لا يُمكن الحفظ: البيانات مرتبطة بسجلات أخرى، أو تسمي سجلاً غير موجود");
 
@@ -171,7 +176,7 @@ QString refusingKey(const std::exception& e)
         const QString name = it.next().captured(1).toUpper();
         if (first.isEmpty())
             first = name;
-        if (kindsByKey().contains(name) || name == ChequesBankKey)
+        if (kindsByKey().contains(name) || name == ChequesBankKey || name == ChainsKey)
             return name;
     }
     return first.isEmpty() ? QStringLiteral("?") : first;
@@ -240,6 +245,8 @@ QString KeyRefusal(const std::exception& e)
     }
     if (key == ChequesBankKey)
         return referencesPresent(e) ? BankHeldText : BankGoneText;
+    if (key == ChainsKey)
+        return referencesPresent(e) ? BranchHeldText : BranchGoneText;
     return OtherKeyText;
 }
 

@@ -71,7 +71,9 @@ QString KeyStatement(const AccountKey& Key);
 // a record names ("لا يُمكن حذف الحساب، فهو مستخدم في: " and the kind, as
 // the check before the delete says it), a record naming an account that is
 // not there or that another user is deleting, the delete of a bank that
-// cheques name; a general sentence for any other key. Empty when the
+// cheques name, an account below a branch another user is deleting and
+// the other way round (the account chains' key); a general sentence for
+// any other key. Empty when the
 // failure is not a foreign key's.
 QString KeyRefusal(const std::exception& e);
 // KeyRefusal for the delete of an account: RefusalText of the kind the

@@ -292,6 +292,44 @@ TEST_P(AccountDeleteTest, TheSecondOfARecordAndTheDeleteOfItsAccountFailsWhichev
     }
 }
 
+// An account added under an empty branch by another user, not committed,
+// and the delete of that branch: the second of the two fails, either way,
+// and no account is left under a branch that is gone.
+TEST_P(AccountDeleteTest, AnAccountAddedUnderABranchAndTheDeleteOfTheBranchDoNotBothCommit)
+{
+    testdb::addAccount(conn, 8, 0, 2, QStringLiteral("2"), QStringLiteral("Empty"));
+    conn->transaction()->commit();
+    dm->Commit();
+
+    // The account first.
+    testdb::addAccount(conn, 20, 8, 1, QStringLiteral("21"), QStringLiteral("Child"));
+    EXPECT_FALSE(dm->DeleteAccount(8));
+    EXPECT_TRUE(dm->LastError.contains(QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع\n")))
+        << dm->LastError.toStdString();
+    dm->SQLTransaction1->rollbackQuietly();
+    conn->transaction()->commit();
+    EXPECT_TRUE(exists(8));
+    EXPECT_TRUE(exists(20));
+    exec(conn, QStringLiteral("delete from Accounts where AccountID = 20"));
+    conn->transaction()->commit();
+    dm->Commit();
+
+    // The delete first.
+    ASSERT_TRUE(dm->DeleteAccount(8)) << dm->LastError.toStdString();
+    QString failure;
+    try {
+        testdb::addAccount(conn, 20, 8, 1, QStringLiteral("21"), QStringLiteral("Child"));
+    } catch (const std::exception& e) {
+        failure = ExceptionText(e);
+    }
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("لا يُمكن حفظ الحساب: الفرع المختار غير موجود أو يحذفه مستخدم آخر")))
+        << failure.toStdString();
+    conn->transaction()->rollback();
+    dm->Commit();
+    EXPECT_FALSE(exists(8));
+    EXPECT_FALSE(exists(20));
+}
+
 // The same through the cheque store, as two users work: a local cheque
 // (it posts nothing, so no journal line holds its account) against the
 // delete of its account, and a cheque against the delete of its bank; each
