@@ -117,6 +117,23 @@ void AppTest::execAll(std::initializer_list<const char*> statements)
         testdb::exec(conn, QString::fromUtf8(sql));
 }
 
+void AppTest::dropAccountKeys(std::initializer_list<const char*> constraints)
+{
+    if (dmData)
+        dmData->Commit();
+    conn->transaction()->commit();
+    for (const char* name : constraints) {
+        const QString key = QString::fromLatin1(name);
+        const QString table =
+            testdb::scalar(conn, QStringLiteral("select trim(rdb$relation_name) from rdb$relation_constraints "
+                                        "where rdb$constraint_name = :N"),
+                   {{QStringLiteral("N"), key}})
+                .toString();
+        testdb::exec(conn, QStringLiteral("alter table %1 drop constraint %2").arg(table, key));
+        conn->transaction()->commit();
+    }
+}
+
 void AppTest::usePrivatePaths()
 {
     AppPaths::setForTest(db->folder());

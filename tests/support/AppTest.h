@@ -62,6 +62,10 @@ protected:
 
     // Runs the statements on the test's own connection (no commit).
     void execAll(std::initializer_list<const char*> statements);
+    // The database as a release before the accounts' keys left it: the
+    // named keys dropped (the shared unit of work committed first, so that
+    // the table is not in use), for data that names an account not there.
+    void dropAccountKeys(std::initializer_list<const char*> constraints);
 
     // Files of the program (settings, logs) go to the test's folder.
     void usePrivatePaths();
