@@ -701,61 +701,6 @@ TEST_F(SchemaUpgradeTest, TheStoreKeyWaitsQuietlyWhileAnotherUserRecordsAnAction
     EXPECT_EQ(catalogue(*db), current);
 }
 
-// An older database whose records name accounts that are not there: "none"
-// written as 0 or -1 becomes NULL and those columns get their keys; a column
-// that names an account no longer there keeps its data and its key waits,
-// told nowhere, until the administrator has dealt with the record; then the
-// next login adds it.
-TEST_F(SchemaUpgradeTest, AccountKeysComeOnceNoRecordNamesAnAccountThatIsNotThereAndOrphansStayAsTheyWere)
-{
-    remove(accountKeysRemoval());
-    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
-    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
-    execAll({"insert into Users (UserID, Login, CashAccID) values (7, 'teller', -1)",
-             "insert into Users (UserID, Login, CashAccID) values (8, 'cashier', 1)",
-             "insert into Cheques (ChequeID, DebitAccID, CreditAccID, ChequeValue, Direction, StateID) "
-             "values (1, 0, 2, 10, 1, 1)",
-             "insert into TransRequests (RequestID, DebitAccID, CreditAccID) values (1, 0, 0)",
-             "insert into Vouchers (VoucherID, AccountID, Amount) values (1, 77, 10)",
-             "insert into Vouchers (VoucherID, AccountID, Amount) values (2, 1, 10)",
-             "insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) values (1, 'a', 1, 99)"});
-    conn->transaction()->commit();
-    start();
-    for (int login = 0; login < 2; ++login) {
-        pass();
-        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(boxes, 0);
-        EXPECT_TRUE(messages().isEmpty());
-        EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_VOUCHERS_ACCOUNTID")));
-        EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_STOCKS_CREDITACCID")));
-        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_STOCKS_DEBITACCID")));
-        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_USERS_CASHACCID")));
-        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_CHEQUES_DEBITACCID")));
-        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_TRANSREQUESTS_CREDITACCID")));
-    }
-    auto c = db->connect();
-    EXPECT_EQ(rows(c.get(), QStringLiteral("select UserID, CashAccID from Users where UserID in (7, 8) order by UserID")),
-              (QStringList{"7|NULL", "8|1"}));
-    EXPECT_EQ(rows(c.get(), QStringLiteral("select DebitAccID, CreditAccID from Cheques")), QStringList{"NULL|2"});
-    EXPECT_EQ(rows(c.get(), QStringLiteral("select DebitAccID, CreditAccID from TransRequests")),
-              QStringList{"NULL|NULL"});
-    EXPECT_EQ(rows(c.get(), QStringLiteral("select VoucherID, AccountID from Vouchers order by VoucherID")),
-              (QStringList{"1|77", "2|1"}));
-    EXPECT_EQ(rows(c.get(), QStringLiteral("select DebitAccID, CreditAccID from Stocks")), QStringList{"1|99"});
-    // The keys that came hold already: account 1 is named by the cashier.
-    EXPECT_ANY_THROW(exec(c.get(), "delete from Accounts where AccountID = 2"));
-    c->transaction()->rollback();
-
-    exec(c.get(), "delete from Vouchers where VoucherID = 1");
-    exec(c.get(), "update Stocks set CreditAccID = null");
-    c->transaction()->commit();
-    dmData->Commit();   // the next login's view
-    pass();
-    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(boxes, 0);
-    EXPECT_EQ(catalogue(*db), current);
-}
-
 TEST_F(SchemaUpgradeTest, WithoutTransTypesThePassStopsWithTheError)
 {
     remove({"drop table TransTypes"});
@@ -1179,6 +1124,61 @@ const QString CloseUpgradePendingText = QStringLiteral(
     "يفرغ المستخدمون الآخرون من القيود وتكتمل عند دخول لاحق. أعد المحاولة بعد ذلك");
 
 } // namespace
+
+// An older database whose records name accounts that are not there: "none"
+// written as 0 or -1 becomes NULL and those columns get their keys; a column
+// that names an account no longer there keeps its data and its key waits,
+// told nowhere, until the administrator has dealt with the record; then the
+// next login adds it.
+TEST_P(UpgradeEnginesTest, AccountKeysComeOnceNoRecordNamesAnAccountThatIsNotThereAndOrphansStayAsTheyWere)
+{
+    remove(accountKeysRemoval());
+    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
+    execAll({"insert into Users (UserID, Login, CashAccID) values (7, 'teller', -1)",
+             "insert into Users (UserID, Login, CashAccID) values (8, 'cashier', 1)",
+             "insert into Cheques (ChequeID, DebitAccID, CreditAccID, ChequeValue, Direction, StateID) "
+             "values (1, 0, 2, 10, 1, 1)",
+             "insert into TransRequests (RequestID, DebitAccID, CreditAccID) values (1, 0, 0)",
+             "insert into Vouchers (VoucherID, AccountID, Amount) values (1, 77, 10)",
+             "insert into Vouchers (VoucherID, AccountID, Amount) values (2, 1, 10)",
+             "insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) values (1, 'a', 1, 99)"});
+    conn->transaction()->commit();
+    start();
+    for (int login = 0; login < 2; ++login) {
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(boxes, 0);
+        EXPECT_TRUE(messages().isEmpty());
+        EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_VOUCHERS_ACCOUNTID")));
+        EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_STOCKS_CREDITACCID")));
+        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_STOCKS_DEBITACCID")));
+        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_USERS_CASHACCID")));
+        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_CHEQUES_DEBITACCID")));
+        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_TRANSREQUESTS_CREDITACCID")));
+    }
+    auto c = db->connect();
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select UserID, CashAccID from Users where UserID in (7, 8) order by UserID")),
+              (QStringList{"7|NULL", "8|1"}));
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select DebitAccID, CreditAccID from Cheques")), QStringList{"NULL|2"});
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select DebitAccID, CreditAccID from TransRequests")),
+              QStringList{"NULL|NULL"});
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select VoucherID, AccountID from Vouchers order by VoucherID")),
+              (QStringList{"1|77", "2|1"}));
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select DebitAccID, CreditAccID from Stocks")), QStringList{"1|99"});
+    // The keys that came hold already: account 1 is named by the cashier.
+    EXPECT_ANY_THROW(exec(c.get(), "delete from Accounts where AccountID = 2"));
+    c->transaction()->rollback();
+
+    exec(c.get(), "delete from Vouchers where VoucherID = 1");
+    exec(c.get(), "update Stocks set CreditAccID = null");
+    c->transaction()->commit();
+    dmData->Commit();   // the next login's view
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(catalogue(*db), current);
+}
 
 // Another user holds an uncommitted write on a table that steps of the pass
 // need: those steps wait without a box at the login, the administrator is
