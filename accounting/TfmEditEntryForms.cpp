@@ -1,4 +1,5 @@
 #include "TfmEditEntryForms.h"
+#include "AccountHolders.h"
 
 #include "DBNavigator.h"
 #include "DataSetModel.h"
@@ -203,8 +204,8 @@ void TfmEditEntryForms::bbEditClick()
     }
     try {
         sqUpdateEntry->setParam(QStringLiteral("TITLE"), dlg->edTitle->text());
-        sqUpdateEntry->setParam(QStringLiteral("CREDITACCID"), dlg->CreditAccID);
-        sqUpdateEntry->setParam(QStringLiteral("DEBITACCID"), dlg->DebitAccID);
+        sqUpdateEntry->setParam(QStringLiteral("CREDITACCID"), AccountHolders::AccountOrNull(dlg->CreditAccID));
+        sqUpdateEntry->setParam(QStringLiteral("DEBITACCID"), AccountHolders::AccountOrNull(dlg->DebitAccID));
         sqUpdateEntry->setParam(QStringLiteral("DEFAULTDETAIL"), dlg->edDetails->text());
         sqUpdateEntry->setParam(QStringLiteral("GROUPID"), dlg->GroupID);
         sqUpdateEntry->setParam(QStringLiteral("ENTRYTYPE"), dlg->cbEntryType->currentIndex() + 1);

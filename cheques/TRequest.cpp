@@ -1,4 +1,5 @@
 #include "TRequest.h"
+#include "AccountHolders.h"
 
 #include "FbQuery.h"
 #include "RecordQuery.h"
@@ -116,8 +117,8 @@ bool TRequest::UpdateRequest(int RequestID, int StateID, int DebitAccID, int Cre
             "update TransRequests set StateID = :StateID, DebitAccID = :DebitAccID, "
             "CreditAccID = :CreditAccID where RequestID = :RequestID"));
         Query->setParam(QStringLiteral("StateID"), StateID);
-        Query->setParam(QStringLiteral("DebitAccID"), DebitAccID);
-        Query->setParam(QStringLiteral("CreditAccID"), CreditAccID);
+        Query->setParam(QStringLiteral("DebitAccID"), AccountHolders::AccountOrNull(DebitAccID));
+        Query->setParam(QStringLiteral("CreditAccID"), AccountHolders::AccountOrNull(CreditAccID));
         Query->setParam(QStringLiteral("RequestID"), RequestID);
         Query->execSql();
         if (Query->rowsAffected() != 1) {

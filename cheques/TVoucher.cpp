@@ -1,4 +1,5 @@
 #include "TVoucher.h"
+#include "AccountHolders.h"
 
 #include "AutoEntry.h"
 #include "ColumnLengths.h"
@@ -243,7 +244,7 @@ void TVoucher::insertRow(int VoucherID, int ID, TVoucherType VoucherType, const 
     Query->setParam(QStringLiteral("VoucherType"), int(VoucherType));
     Query->setParam(QStringLiteral("VoucherDate"), dateOnly(VoucherDate));
     Query->setParam(QStringLiteral("Method"), int(Method));
-    Query->setParam(QStringLiteral("AccountID"), AccountID);
+    Query->setParam(QStringLiteral("AccountID"), AccountHolders::AccountOrNull(AccountID));
     Query->setParam(QStringLiteral("Details"), Details);
     Query->setParam(QStringLiteral("Amount"), Amount);
     Query->setParam(QStringLiteral("EntryID"), EntryID > 0 ? QVariant(EntryID) : noID);

@@ -1,4 +1,5 @@
 #include "TClient.h"
+#include "AccountHolders.h"
 
 #include "ErrorText.h"
 #include "FbError.h"
@@ -177,7 +178,7 @@ bool TClient::writeRow(const QString& Sql, const TClientInfo& Row, const QString
         Query->setParam(QStringLiteral("Email"), Row.Email);
         Query->setParam(QStringLiteral("Notes"), Row.Notes);
         Query->setParam(QStringLiteral("GroupID"), Row.GroupID);
-        Query->setParam(QStringLiteral("AccountID"), Row.AccountID == -1 ? QVariant() : QVariant(Row.AccountID));
+        Query->setParam(QStringLiteral("AccountID"), AccountHolders::AccountOrNull(Row.AccountID));
         if (Sql.contains(QStringLiteral(":ClientID")))
             Query->setParam(QStringLiteral("ClientID"), Row.ClientID);
         Query->execSql();

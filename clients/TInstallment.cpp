@@ -1,4 +1,5 @@
 #include "TInstallment.h"
+#include "AccountHolders.h"
 
 #include "AutoEntry.h"
 #include "ColumnLengths.h"
@@ -216,8 +217,8 @@ bool TInstallment::InsertInstallmentPart(const TInstallmentPart& Part)
         Query->setParam(QStringLiteral("InstallmentID"), Part.InstallmentID);
         Query->setParam(QStringLiteral("DueDate"), Part.DueDate);
         Query->setParam(QStringLiteral("PartValue"), Part.PartValue);
-        Query->setParam(QStringLiteral("DebitAccID"), Part.DebitAccID);
-        Query->setParam(QStringLiteral("CreditAccID"), Part.CreditAccID);
+        Query->setParam(QStringLiteral("DebitAccID"), AccountHolders::AccountOrNull(Part.DebitAccID));
+        Query->setParam(QStringLiteral("CreditAccID"), AccountHolders::AccountOrNull(Part.CreditAccID));
         Query->setParam(QStringLiteral("EntryID"), Part.EntryID);
         Query->setParam(QStringLiteral("Comments"), Part.Comments);
         Query->execSql();
@@ -431,8 +432,8 @@ bool TInstallment::UpdatePartState(int PartID, int StateID, const QString& Comme
                                            "UpdatedTime = current_timestamp, UserName = current_user where ID = :ID"),
                             {{QStringLiteral("StateID"), StateID},
                              {QStringLiteral("Comments"), Comments},
-                             {QStringLiteral("CreditAccID"), CreditAccID},
-                             {QStringLiteral("DebitAccID"), DebitAccID},
+                             {QStringLiteral("CreditAccID"), AccountHolders::AccountOrNull(CreditAccID)},
+                             {QStringLiteral("DebitAccID"), AccountHolders::AccountOrNull(DebitAccID)},
                              {QStringLiteral("EntryID"), EntryID},
                              {QStringLiteral("ID"), PartID}});
         return StoreQuery::ExecOne(*Query, LastError, PartMissingText);

@@ -1,4 +1,5 @@
 #include "TProcedure.h"
+#include "AccountHolders.h"
 
 #include "AutoEntry.h"
 #include "ErrorText.h"
@@ -496,8 +497,8 @@ int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Ti
         for (const TProcHistoryItem& item : Items) {
             Query->setParam(QStringLiteral("ProcHID"), procHID);
             Query->setParam(QStringLiteral("Title"), item.Title);
-            Query->setParam(QStringLiteral("DebitAccID"), item.DebitAccID);
-            Query->setParam(QStringLiteral("CreditAccID"), item.CreditAccID);
+            Query->setParam(QStringLiteral("DebitAccID"), AccountHolders::AccountOrNull(item.DebitAccID));
+            Query->setParam(QStringLiteral("CreditAccID"), AccountHolders::AccountOrNull(item.CreditAccID));
             Query->setParam(QStringLiteral("ItemValue"), item.ItemValue);
             Query->setParam(QStringLiteral("IsVisible"), item.IsVisible ? 1 : 0);
             Query->setParam(QStringLiteral("IsCalculated"), item.IsCalculated ? 1 : 0);

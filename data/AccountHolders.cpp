@@ -1,9 +1,12 @@
 #include "AccountHolders.h"
 
+#include "FbError.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "ParamList.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace AccountHolders {
@@ -122,7 +125,130 @@ void readView(FbQuery* Query, const QSet<QString>& Columns, int AccountID, int G
     Query->close();
 }
 
+// The engine's codes of a foreign key's refusal: the key's own, and the
+// line that says which side refused.
+constexpr long IscForeignKey = 335544466L;             // isc_foreign_key
+constexpr long IscKeyTargetMissing = 335544838L;       // isc_foreign_key_target_doesnt_exist
+constexpr long IscKeyReferencesPresent = 335544839L;   // isc_foreign_key_references_present
+
+// The journal lines' key, made with the lines, and the cheques' key to
+// their bank.
+const QString LinesKey = QStringLiteral("FK_TRANS_1");
+const QString ChequesBankKey = QStringLiteral("FK_CHEQUES_1");
+
+const QString AccountGoneText =
+    QStringLiteral("لا يُمكن الحفظ في %1: أحد الحسابات المختارة غير موجود أو يحذفه مستخدم آخر، الرجاء تحديث البيانات");
+const QString BankHeldText = QStringLiteral("لا يُمكن حذف البنك، فهو مستخدم في: شيكات");
+const QString BankGoneText =
+    QStringLiteral("لا يُمكن حفظ الشيك: البنك المختار غير موجود أو يحذفه مستخدم آخر، الرجاء تحديث البيانات");
+// The chains' key: an account below a branch copies its branch's chain.
+const QString ChainsKey = QStringLiteral("ACCOUNTCHAINS_COPY_FK");
+const QString BranchHeldText = QStringLiteral("لايُمكن حذف فرع له حسابات أو فروع");
+const QString BranchGoneText =
+    QStringLiteral("لا يُمكن حفظ الحساب: الفرع المختار غير موجود أو يحذفه مستخدم آخر، الرجاء تحديث البيانات");
+const QString OtherKeyText =
+    QStringLiteral("لا يُمكن الحفظ: البيانات مرتبطة بسجلات أخرى، أو تسمي سجلاً غير موجود");
+
+// The kind of record each key holds, by the key's name.
+const QHash<QString, QString>& kindsByKey()
+{
+    static const QHash<QString, QString> kinds = [] {
+        QHash<QString, QString> k;
+        for (const AccountKey& key : AccountKeys())
+            k.insert(key.Constraint, key.Kind);
+        k.insert(LinesKey, LinesKind);
+        return k;
+    }();
+    return kinds;
+}
+
+// The name of the key that refused, from the engine's text (its name in
+// double quotes); empty when the failure is not a foreign key's.
+QString refusingKey(const std::exception& e)
+{
+    const auto* fb = dynamic_cast<const FbError*>(&e);
+    if (!fb || !fb->hasCode(IscForeignKey))
+        return QString();
+    static const QRegularExpression quoted(QStringLiteral("\"([A-Za-z0-9_$]+)\""));
+    auto it = quoted.globalMatch(fb->message());
+    QString first;
+    while (it.hasNext()) {
+        const QString name = it.next().captured(1).toUpper();
+        if (first.isEmpty())
+            first = name;
+        if (kindsByKey().contains(name) || name == ChequesBankKey || name == ChainsKey)
+            return name;
+    }
+    return first.isEmpty() ? QStringLiteral("?") : first;
+}
+
+bool referencesPresent(const std::exception& e)
+{
+    const auto* fb = dynamic_cast<const FbError*>(&e);
+    return fb && fb->hasCode(IscKeyReferencesPresent);
+}
+
 } // namespace
+
+QVariant AccountOrNull(int AccountID)
+{
+    return AccountID > 0 ? QVariant(AccountID) : QVariant(QMetaType::fromType<int>());
+}
+
+const QList<AccountKey>& AccountKeys()
+{
+    static const QList<AccountKey> keys = [] {
+        QList<AccountKey> k;
+        for (const Holder& h : Holders)
+            for (const char* column : h.Columns) {
+                const QString table = QLatin1String(h.Table);
+                const QString name = QLatin1String(column);
+                k.append({table, name, QStringLiteral("FK_") + table + QLatin1Char('_') + name,
+                          QString::fromUtf16(h.Kind)});
+            }
+        return k;
+    }();
+    return keys;
+}
+
+QString KeyStatement(const AccountKey& Key)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 FOREIGN KEY (%3) REFERENCES Accounts (AccountID)")
+        .arg(Key.Table, Key.Constraint, Key.Column);
+}
+
+QString AccountDeleteRefusal(const std::exception& e)
+{
+    const QString key = refusingKey(e);
+    if (key.isEmpty() || key == LinesKey || !referencesPresent(e) || !kindsByKey().contains(key))
+        return QString();
+    Held held;
+    held.Kinds << kindsByKey().value(key);
+    return RefusalText(held);
+}
+
+QString KeyRefusal(const std::exception& e)
+{
+    const QString key = refusingKey(e);
+    if (key.isEmpty())
+        return QString();
+    if (kindsByKey().contains(key)) {
+        if (referencesPresent(e)) {
+            Held held;
+            if (key == LinesKey)
+                held.Lines = true;
+            else
+                held.Kinds << kindsByKey().value(key);
+            return RefusalText(held);
+        }
+        return AccountGoneText.arg(kindsByKey().value(key));
+    }
+    if (key == ChequesBankKey)
+        return referencesPresent(e) ? BankHeldText : BankGoneText;
+    if (key == ChainsKey)
+        return referencesPresent(e) ? BranchHeldText : BranchGoneText;
+    return OtherKeyText;
+}
 
 Held Read(FbQuery* Query, int AccountID, int GoingClientID)
 {

@@ -2,6 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <QList>
+
+#include <exception>
 
 class FbQuery;
 
@@ -38,5 +43,44 @@ Held Read(FbQuery* Query, int AccountID, int GoingClientID = -1);
 QString RefusalText(const Held& What);
 // The refusal text's beginning, by which a caller tells it apart.
 QString RefusalStart();
+
+// The value of a column that names an account: NULL for none (an id of 0
+// or below, as the windows keep "none"), never a number that names no
+// account, which the database's keys refuse.
+QVariant AccountOrNull(int AccountID);
+
+// A column that names an account, held by the database: a foreign key to
+// Accounts (AccountID) named "FK_" + table + "_" + column, so that a record
+// and the delete of its account cannot both commit, whichever comes first
+// and whatever each user's view saw. "None" is NULL.
+struct AccountKey
+{
+    QString Table;        // upper case, as the catalogue keeps it
+    QString Column;
+    QString Constraint;
+    QString Kind;         // as a refusal names the record
+};
+// Every such column but the journal lines' (FK_TRANS_1, made with the
+// lines): the tables above, in their order.
+const QList<AccountKey>& AccountKeys();
+// "ALTER TABLE T ADD CONSTRAINT ... FOREIGN KEY (C) REFERENCES Accounts (AccountID)".
+QString KeyStatement(const AccountKey& Key);
+
+// The refusal in the user's words for a foreign key of the database that
+// refused a change, naming what holds what: the delete of an account that
+// a record names ("لا يُمكن حذف الحساب، فهو مستخدم في: " and the kind, as
+// the check before the delete says it), a record naming an account that is
+// not there or that another user is deleting, the delete of a bank that
+// cheques name, an account below a branch another user is deleting and
+// the other way round (the account chains' key); a general sentence for
+// any other key. Empty when the
+// failure is not a foreign key's.
+QString KeyRefusal(const std::exception& e);
+// KeyRefusal for the delete of an account: RefusalText of the kind the
+// key names, nothing of the engine's text; empty when the failure is not a
+// key's refusal of that delete, and for the journal lines' key, whose
+// refusal keeps the engine's text after the sentence (the chart explains
+// that one in words of its own).
+QString AccountDeleteRefusal(const std::exception& e);
 
 } // namespace AccountHolders

@@ -1,5 +1,7 @@
 #include "ErrorText.h"
 
+#include "AccountHolders.h"
+
 #include "FbError.h"
 #include "NumberText.h"
 
@@ -7,8 +9,12 @@
 
 QString ExceptionText(const std::exception& e)
 {
-    if (const auto* fb = dynamic_cast<const FbError*>(&e))
-        return fb->message();
+    if (const auto* fb = dynamic_cast<const FbError*>(&e)) {
+        // A key's refusal is said in the user's words first, naming what
+        // holds what; the engine's lines follow.
+        const QString refusal = AccountHolders::KeyRefusal(e);
+        return refusal.isEmpty() ? fb->message() : refusal + QLatin1Char('\n') + fb->message();
+    }
     if (const auto* conv = dynamic_cast<const EConvertError*>(&e))
         return conv->message();
     return QString::fromUtf8(e.what());

@@ -4,7 +4,8 @@
 #include <exception>
 
 // The text to show or store for a caught failure: the database's own message
-// for FbError, the conversion message for EConvertError, what() otherwise.
+// for FbError (after the refusal in the user's words when a foreign key
+// refused the change: AccountHolders::KeyRefusal), the conversion message for EConvertError, what() otherwise.
 QString ExceptionText(const std::exception& e);
 
 // Sentence, then the failure's own text (ExceptionText) on the next line: a

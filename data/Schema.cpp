@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include "AccountHolders.h"
+
 #include <limits>
 
 // Column types: amounts are DOUBLE PRECISION, flags SMALLINT (1 yes, 0 no),
@@ -1339,6 +1341,9 @@ Built build()
     s << Schema::transTitlesYearIndexStatement();
     for (const char* f : kForeignKeys)
         s << QString::fromLatin1(f);
+    // Every other column that names an account.
+    for (const AccountHolders::AccountKey& k : AccountHolders::AccountKeys())
+        s << AccountHolders::KeyStatement(k);
     s << Schema::stockBatchesStockKeyStatement();
 
     b.firstData = s.size();

@@ -1,4 +1,5 @@
 #include "TCheque.h"
+#include "AccountHolders.h"
 
 #include "AutoEntry.h"
 #include "ErrorText.h"
@@ -225,8 +226,8 @@ int TCheque::InsertCheque(int GroupID, int BankID, int ChequeNum, const QString&
         insert.setParam(QStringLiteral("ChequeNum"), ChequeNum);
         insert.setParam(QStringLiteral("AccountNo"), AccountNo);
         insert.setParam(QStringLiteral("Title"), Title);
-        insert.setParam(QStringLiteral("DebitAccID"), nullableID(DebitAccID));
-        insert.setParam(QStringLiteral("CreditAccID"), CreditAccID);
+        insert.setParam(QStringLiteral("DebitAccID"), AccountHolders::AccountOrNull(DebitAccID));
+        insert.setParam(QStringLiteral("CreditAccID"), AccountHolders::AccountOrNull(CreditAccID));
         insert.setParam(QStringLiteral("ChequeValue"), ChequeValue);
         insert.setParam(QStringLiteral("ChequeDate"), ChequeDate);
         insert.setParam(QStringLiteral("EntryDate"), EntryDate);
@@ -663,9 +664,9 @@ QList<QPair<QString, QVariant>> bankParams(const TBankInfo& Bank)
 {
     return {{QStringLiteral("BankID"), Bank.BankID},
             {QStringLiteral("BankName"), Bank.BankName},
-            {QStringLiteral("AccountID"), Bank.AccountID},
-            {QStringLiteral("OrigAccountID"), Bank.OrigAccountID},
-            {QStringLiteral("ReceivedAccountID"), Bank.ReceivedAccountID},
+            {QStringLiteral("AccountID"), AccountHolders::AccountOrNull(Bank.AccountID)},
+            {QStringLiteral("OrigAccountID"), AccountHolders::AccountOrNull(Bank.OrigAccountID)},
+            {QStringLiteral("ReceivedAccountID"), AccountHolders::AccountOrNull(Bank.ReceivedAccountID)},
             {QStringLiteral("AccountNo"), Bank.AccountNo},
             {QStringLiteral("GroupID"), nullableID(Bank.GroupID)},
             {QStringLiteral("BookManagement"), Bank.BookManagement ? 1 : 0}};

@@ -1,4 +1,5 @@
 #include "TUser.h"
+#include "AccountHolders.h"
 
 #include "ErrorText.h"
 #include "FbQuery.h"
@@ -132,7 +133,7 @@ bool TUser::UpdateUser(int UserID, const QString& FullName, const QString& Role,
                                               "CashAccID = :CashAccID where UserID = :UserID"));
         Query->setParam(QStringLiteral("FullName"), FullName);
         Query->setParam(QStringLiteral("Role"), Role);
-        Query->setParam(QStringLiteral("CashAccID"), CashAccID);
+        Query->setParam(QStringLiteral("CashAccID"), AccountHolders::AccountOrNull(CashAccID));
         Query->setParam(QStringLiteral("UserID"), UserID);
         Query->execSql();
         return true;

@@ -1,4 +1,5 @@
 #include "TdmData.h"
+#include "AccountHolders.h"
 
 #include "TdmDataShared.h"
 #include "TextCut.h"
@@ -449,7 +450,7 @@ int TdmData::SaveUser(const QString& Login, const QString& FullName, const QStri
                                              "CashAccID = :CashAccID where UserID = :UserID"));
             sqGeneral->setParam(QStringLiteral("FullName"), FullName);
             sqGeneral->setParam(QStringLiteral("Role"), Role);
-            sqGeneral->setParam(QStringLiteral("CashAccID"), CashAccID);
+            sqGeneral->setParam(QStringLiteral("CashAccID"), AccountHolders::AccountOrNull(CashAccID));
             sqGeneral->setParam(QStringLiteral("UserID"), userID);
             sqGeneral->execSql();
         } else {
@@ -469,7 +470,7 @@ int TdmData::SaveUser(const QString& Login, const QString& FullName, const QStri
             sqGeneral->setParam(QStringLiteral("Login"), Login.trimmed());
             sqGeneral->setParam(QStringLiteral("FullName"), FullName);
             sqGeneral->setParam(QStringLiteral("Role"), Role);
-            sqGeneral->setParam(QStringLiteral("CashAccID"), CashAccID);
+            sqGeneral->setParam(QStringLiteral("CashAccID"), AccountHolders::AccountOrNull(CashAccID));
             sqGeneral->setParam(QStringLiteral("Password"), digest);
             sqGeneral->execSql();
         }

@@ -378,12 +378,14 @@ public:
     bool ApplyEditAccounts();
     // Deletes the row. Refused (False, LastError) while anything names the
     // account (AccountHolders): the accounts below it, with the text of
-    // that refusal; journal lines, which the database refuses with its text
-    // of a constraint; any other record, named by its kind. Decided on what
-    // this unit of work sees and on what others committed since it began.
-    // Refused too when the account no longer exists. GoingClientID: the
-    // client whose own account this is and that the caller deletes with it
-    // (its row does not keep the account); -1 for none. Nothing is committed.
+    // that refusal; journal lines and any other record, named by its kind.
+    // Decided on what this unit of work sees and on what others committed
+    // since it began, and held by the database's keys against what others
+    // have not committed yet (refused in the same words). Refused too when
+    // the account no longer exists. GoingClientID: the client whose own
+    // account this is and that the caller deletes with it (its row lets go
+    // of the account first, and has it back when the delete is refused); -1
+    // for none. Nothing is committed.
     bool DeleteAccount(int AccountID, int GoingClientID = -1);
     // Refused (False, LastError) when another account holds the code.
     bool SetAccountCode(int AccountID, const QString& Code);

@@ -678,7 +678,10 @@ bool TdmData::ApplyEditAccounts()
         LastError = r.Text;
     } catch (const FbError& e) {
         const bool closing = isOpenKeyViolation(e) || (!closed.isEmpty() && e.isLockConflict());
-        LastError = closing ? ExplainedText(ClosePostingUnderWayText, e) : chartChangeFailure(*this, e);
+        const QString held = AccountHolders::AccountDeleteRefusal(e);
+        LastError = closing        ? ExplainedText(ClosePostingUnderWayText, e)
+                    : !held.isEmpty() ? held
+                                      : chartChangeFailure(*this, e);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }
@@ -707,19 +710,52 @@ bool TdmData::DeleteAccount(int AccountID, int GoingClientID)
             LastError = AccountHolders::RefusalText(held);
             return false;
         }
-        sqGeneral->close();
-        sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral("delete from Accounts where AccountID = :AccountID"));
-        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
-        sqGeneral->execSql();
-        if (sqGeneral->rowsAffected() == 0) {
+        // The client that goes with the account lets go of it first (its
+        // row goes next, in the same unit of work): the database holds
+        // every record that names an account. A refused delete gives it
+        // back.
+        const bool clientLetsGo = GoingClientID >= 0;
+        auto run = [this](const QString& Sql, int ID, int Client) {
+            sqGeneral->close();
+            sqGeneral->clearParams();
+            sqGeneral->setSql(Sql);
+            if (ID >= 0)
+                sqGeneral->setParam(QStringLiteral("AccountID"), ID);
+            if (Client >= 0)
+                sqGeneral->setParam(QStringLiteral("ClientID"), Client);
+            sqGeneral->execSql();
+        };
+        if (clientLetsGo) {
+            run(QStringLiteral("savepoint ACCOUNT_DELETE"), -1, -1);
+            run(QStringLiteral("update Clients set AccountID = null where ClientID = :ClientID "
+                               "and AccountID = :AccountID"),
+                AccountID, GoingClientID);
+        }
+        int deleted = 0;
+        try {
+            run(QStringLiteral("delete from Accounts where AccountID = :AccountID"), AccountID, -1);
+            deleted = sqGeneral->rowsAffected();
+        } catch (const FbError&) {
+            if (clientLetsGo)
+                run(QStringLiteral("rollback to savepoint ACCOUNT_DELETE"), -1, -1);
+            throw;
+        }
+        if (deleted == 0) {
+            if (clientLetsGo)
+                run(QStringLiteral("rollback to savepoint ACCOUNT_DELETE"), -1, -1);
             sqGeneral->close();
             LastError = MissingAccountText;
             return false;
         }
+        if (clientLetsGo)
+            run(QStringLiteral("release savepoint ACCOUNT_DELETE only"), -1, -1);
         return true;
     } catch (const FbError& e) {
-        LastError = chartChangeFailure(*this, e);
+        // What the check above could not see (another user's record, not
+        // committed yet, or committed after the check) the database holds
+        // by its keys: refused in the check's own words.
+        const QString held = AccountHolders::AccountDeleteRefusal(e);
+        LastError = held.isEmpty() ? chartChangeFailure(*this, e) : held;
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }

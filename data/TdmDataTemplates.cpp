@@ -2,6 +2,7 @@
 // templates.
 
 #include "TdmData.h"
+#include "AccountHolders.h"
 
 #include "TdmDataShared.h"
 #include "ErrorText.h"
@@ -311,8 +312,8 @@ bool TdmData::AddEntryForm(const QString& Title, int DebitAccID, int CreditAccID
             "insert into ENTRYFORMS (TITLE, CREDITACCID, DEBITACCID, DEFAULTDETAIL, GROUPID, ENTRYTYPE) "
             "values (:TITLE, :CREDITACCID, :DEBITACCID, :DEFAULTDETAIL, :GROUPID, :ENTRYTYPE)"));
         sqGeneral->setParam(QStringLiteral("TITLE"), Title);
-        sqGeneral->setParam(QStringLiteral("CREDITACCID"), CreditAccID);
-        sqGeneral->setParam(QStringLiteral("DEBITACCID"), DebitAccID);
+        sqGeneral->setParam(QStringLiteral("CREDITACCID"), AccountHolders::AccountOrNull(CreditAccID));
+        sqGeneral->setParam(QStringLiteral("DEBITACCID"), AccountHolders::AccountOrNull(DebitAccID));
         sqGeneral->setParam(QStringLiteral("DEFAULTDETAIL"), DefaultDetail);
         sqGeneral->setParam(QStringLiteral("GROUPID"), GroupID);
         sqGeneral->setParam(QStringLiteral("ENTRYTYPE"), EntryType);

@@ -5,6 +5,7 @@
 
 #include "SchemaUpgrade.h"
 
+#include "AccountHolders.h"
 #include "EntriesChecked.h"
 #include "ErrorText.h"
 #include "FbConnection.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 using namespace UpgradeRun;
 
@@ -730,6 +732,111 @@ UpgradeStep addsStockBatchesStockKey()
     return s;
 }
 
+// ------------------------------------------------------ accounts' keys
+
+const QString AccountKeysName = QStringLiteral("إضافة مفاتيح الحسابات");
+
+constexpr long IscLockConflictCode = 335544345L;   // isc_lock_conflict
+constexpr long IscObjectInUseCode = 335544453L;    // isc_obj_in_use
+
+// Every column that names an account has its key to Accounts. One read of
+// the catalogue.
+bool accountKeysWhole()
+{
+    const QList<AccountHolders::AccountKey>& keys = AccountHolders::AccountKeys();
+    QStringList names;
+    for (const AccountHolders::AccountKey& k : keys)
+        names << QStringLiteral("'%1'").arg(k.Constraint);
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select count(*) from RDB$RELATION_CONSTRAINTS where rdb$constraint_name in (%1)")
+                  .arg(names.join(QLatin1Char(','))));
+    q->open();
+    const int present = q->field(0).asInteger();
+    q->close();
+    return present == keys.size();
+}
+
+// The key's column names an account that is not there (a number above 0:
+// older data's orphans, kept as they are for the administrator).
+bool keyColumnHasOrphans(const AccountHolders::AccountKey& Key)
+{
+    return returnsRow(dmData->sqGeneral,
+                      QStringLiteral("select first 1 1 from %1 t where t.%2 > 0 "
+                                     "and not exists (select 1 from Accounts a where a.AccountID = t.%2)")
+                          .arg(Key.Table, Key.Column),
+                      {});
+}
+
+// Each missing key, on its own: "none" written as 0 or below by older
+// releases (naming no account) becomes NULL, committed, then the key is
+// added and committed. A column whose data names an account that is not
+// there keeps its data and waits, quietly, for a later login (the
+// administrator lists such records); a key refused because other users
+// still use the table (a pending write, or their views of rows just
+// mended) is tried again at the next login, after the others.
+UpgradeStep addsAccountKeys()
+{
+    UpgradeStep s;
+    s.Name = AccountKeysName;
+    s.Needs = tablesExist({QStringLiteral("Accounts")});
+    s.Done = accountKeysWhole;
+    s.Work = [] {
+        bool othersUseTables = false;
+        std::exception_ptr failure;
+        for (const AccountHolders::AccountKey& k : AccountHolders::AccountKeys()) {
+            if (ConstraintExists(k.Constraint) || !TableExists(k.Table) || !FieldExists(k.Column, k.Table))
+                continue;
+            if (keyColumnHasOrphans(k))
+                continue;
+            try {
+                wholeUnit([&k] {
+                    FbQuery* q = dmData->sqGeneral;
+                    q->close();
+                    q->clearParams();
+                    q->setSql(QStringLiteral("update %1 t set t.%2 = null where t.%2 <= 0 "
+                                             "and not exists (select 1 from Accounts a where a.AccountID = t.%2)")
+                                  .arg(k.Table, k.Column));
+                    q->execSql();
+                    const bool mended = q->rowsAffected() > 0;
+                    q->close();
+                    if (mended)
+                        commitUnit();
+                    return QString();
+                });
+                try {
+                    execute(AccountHolders::KeyStatement(k));
+                    commitUnit();
+                } catch (const FbError& e) {
+                    // Refused for rows just mended that older views of
+                    // other users still see, or for a record another user
+                    // has not committed yet.
+                    if (e.hasCode(IscForeignKey))
+                        throw OthersStillUseTheTables();
+                    throw;
+                }
+            } catch (const OthersStillUseTheTables&) {
+                othersUseTables = true;
+            } catch (const FbError& e) {
+                closeScratch();
+                dmData->SQLTransaction1->rollbackQuietly();
+                const bool inUse = e.isLockConflict() || e.hasCode(IscLockConflictCode) || e.hasCode(IscObjectInUseCode);
+                if (inUse)
+                    othersUseTables = true;
+                else if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (othersUseTables)
+            throw OthersStillUseTheTables();
+        return QString();
+    };
+    return s;
+}
+
 // -------------------------------------------------------- account chains
 
 const QString ChainsName = QStringLiteral("إضافة سلاسل الحسابات");
@@ -1257,6 +1364,7 @@ QList<UpgradeStep> makeUpgradeSteps()
     steps << keepsAccountChains();
     steps << keepsEntryViews();
     steps << addsMissingIndexes();
+    steps << addsAccountKeys();
     {
         UpgradeStep year = addsIndex(QString::fromLatin1(Schema::TransTitlesYearIndex),
                                      Schema::transTitlesYearIndexStatement());

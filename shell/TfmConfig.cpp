@@ -1,4 +1,5 @@
 #include "TfmConfig.h"
+#include "AccountHolders.h"
 
 #include "ErrorText.h"
 #include "NumberSpinBox.h"
@@ -821,11 +822,12 @@ void TfmConfig::saveSettings()
     column("Unit", rights.General, edUnit->text());
     column("UnitName", rights.General, edUnitName->text());
     column("Description", rights.General, meDescription->toPlainText());
-    column("RecChequesAccID", rights.Cheques, accountIDByCode(edRecChequesAccID->text()));
-    column("OrigChequesAccID", rights.Cheques, accountIDByCode(edOrigChequesAccID->text()));
+    column("RecChequesAccID", rights.Cheques, AccountHolders::AccountOrNull(accountIDByCode(edRecChequesAccID->text())));
+    column("OrigChequesAccID", rights.Cheques,
+           AccountHolders::AccountOrNull(accountIDByCode(edOrigChequesAccID->text())));
     column("Enabled", rights.General, cxEnabled->isChecked() ? -1 : 0);
-    column("SalesAccountID", rights.Stock, accountIDByCode(edSalesAccountID->text()));
-    column("CashAccountID", rights.Stock, accountIDByCode(edCashAccountID->text()));
+    column("SalesAccountID", rights.Stock, AccountHolders::AccountOrNull(accountIDByCode(edSalesAccountID->text())));
+    column("CashAccountID", rights.Stock, AccountHolders::AccountOrNull(accountIDByCode(edCashAccountID->text())));
     column("OpenDate", rights.General, OpenDate.isValid() ? QVariant(OpenDate) : QVariant());
     // Every key is written, in its order; a key the user may not save keeps
     // its stored value, or the value a new installation starts from.

@@ -125,6 +125,7 @@ protected:
         bank.AccountNo = QStringLiteral("900");
         bank.GroupID = groupID;
         bank.BookManagement = books;
+        dmData->Commit();   // a view that sees the accounts the test added
         EXPECT_TRUE(store->InsertBank(bank)) << store->GetLastError().toStdString();
         dmData->Commit();
         return value(QStringLiteral("select max(BankID) from Banks")).toInt();

@@ -50,6 +50,9 @@ protected:
     {
         DbTest::SetUp();
         exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName) values (700, 'Teller', 'T')"));
+        // The accounts the requests name.
+        for (int id : {1, 11, 12, 33})
+            testdb::addAccount(conn, id, 0, 1, QString::number(id), QStringLiteral("A%1").arg(id));
         conn->transaction()->commit();
         reader = std::make_unique<TRequest>(conn, conn->transaction());
     }

@@ -83,6 +83,11 @@ protected:
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (21, 20, 'Hidden', 1, '21', 1)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (4, 9, 'Old', 0, '14', 1)",
         });
+        // Request 6 was written before the accounts' keys: its debit account
+        // is gone.
+        conn->transaction()->commit();
+        exec(conn, QStringLiteral("alter table TransRequests drop constraint FK_TRANSREQUESTS_DEBITACCID"));
+        conn->transaction()->commit();
         addRequest(1, 0, 1, 2, 250.5, QStringLiteral("Invoice 7"));
         addRequest(2, 0, 1, NullInt, 40, QStringLiteral("Fee"));
         addRequest(3, 1, 1, 2, 60, QStringLiteral("Done"));

@@ -274,7 +274,14 @@ TEST_P(ChequesListModes, APrivateAccountsChequeOutlivesNoDeleteAndNoOutsiderSees
     outsiderSeesNothing("the routine's delete and the bank's");
     EXPECT_EQ(count(QStringLiteral("select count(*) from Accounts where AccountID = :C"), hiddenAccount), 1);
 
-    // An older release deleted the account all the same.
+    // An older release, before the accounts' keys, deleted the account all
+    // the same.
+    dmData->Commit();
+    for (const char* key : {"alter table Cheques drop constraint FK_CHEQUES_CREDITACCID",
+                            "alter table Banks drop constraint FK_BANKS_ACCOUNTID"}) {
+        exec(conn, QString::fromLatin1(key));
+        conn->transaction()->commit();
+    }
     exec(conn, QStringLiteral("delete from Accounts where AccountID = :C"), {{QStringLiteral("C"), hiddenAccount}});
     conn->transaction()->commit();
     outsiderSeesNothing("its account gone");

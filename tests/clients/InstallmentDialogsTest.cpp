@@ -134,7 +134,7 @@ TEST_F(InstallmentDialogsTest, PayingWithoutAnEntryNeedsNoAccountAndAFailedPartI
     ASSERT_TRUE(pay->bbApply->isVisible());
     pay->bbApply->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("عدد الأقساط التي تم سدادها:1"));
-    EXPECT_EQ(partRow(bareID), QStringLiteral("3|-1|-1|-1|part 1"));
+    EXPECT_EQ(partRow(bareID), QStringLiteral("3|NULL|NULL|-1|part 1"));
     EXPECT_EQ(committed("select count(*) from TransTitles").value(0).toInt(), 1);
 }
 
@@ -153,7 +153,7 @@ TEST_F(InstallmentDialogsTest, ACancellationNeedsAComment)
     typeText(cancel->edComment, QStringLiteral("abc"));
     cancel->bbApplyCancel->click();
     EXPECT_TRUE(cancel.isNull() || !cancel->isVisible());
-    EXPECT_EQ(partRow(parts[1]), QStringLiteral("2|-1|-1|0|abc"));
+    EXPECT_EQ(partRow(parts[1]), QStringLiteral("2|NULL|NULL|0|abc"));
 
     // A part already cancelled cannot be cancelled again.
     openCancel(parts[1]);
@@ -161,7 +161,7 @@ TEST_F(InstallmentDialogsTest, ACancellationNeedsAComment)
     cancel->bbApplyCancel->click();
     EXPECT_EQ(prompts->lastText(), QStringLiteral("لايُمكن إلغاء هذا القسط"));
     EXPECT_TRUE(cancel->isVisible());
-    EXPECT_EQ(partRow(parts[1]), QStringLiteral("2|-1|-1|0|abc"));
+    EXPECT_EQ(partRow(parts[1]), QStringLiteral("2|NULL|NULL|0|abc"));
 }
 
 TEST_F(InstallmentDialogsTest, EveryWritingHandlerRefusesAUserWithoutTheRight)

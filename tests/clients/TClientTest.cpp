@@ -134,6 +134,7 @@ TEST_F(TClientTest, DeleteTakesTheAccountAndIsRefusedWhileAnythingHangsOnIt)
     const int none = addClientRow(QStringLiteral("None"), QStringLiteral("3"), RetailGroup);
     const int planned = addClientRow(QStringLiteral("Planned"), QStringLiteral("4"), RetailGroup, 44);
     const int hidden = addClientRow(QStringLiteral("Hidden"), QStringLiteral("5"), SecretGroup, 51);
+    dropAccountKeys({"FK_CLIENTS_ACCOUNTID"});   // an older database's client whose account is gone
     const int lost = addClientRow(QStringLiteral("Lost account"), QStringLiteral("6"), RetailGroup, 999);
     testdb::exec(conn, QStringLiteral("insert into Installments (InstallmentID, Title, ClientID, Number, TotalValue) "
                                       "values (1, 'plan', :C, 1, 5)"),

@@ -120,7 +120,7 @@ TEST_F(TInstallmentTest, APlanKeepsItsCreatorAndLoginAndItsPartsStartUnpaid)
               QStringList{QStringLiteral("1|2|50|500|SYSDBA")});
     const QList<int> parts = partIDs(id);
     ASSERT_EQ(parts.size(), 2);
-    EXPECT_EQ(partRow(parts[0]), QStringLiteral("0|2|-1|0|part 1"));
+    EXPECT_EQ(partRow(parts[0]), QStringLiteral("0|2|NULL|0|part 1"));
 
     auto s = store();
     TInstallmentInfo info;
@@ -199,7 +199,7 @@ TEST_F(TInstallmentTest, TheStoreRefusesWhatItCannotKeep)
     EXPECT_FALSE(s->UpdatePartState(99999, TInstallment::psPaid, QString(), -1, -1, -1));
     EXPECT_EQ(s->GetLastError(), TInstallment::PartMissingText);
     dmData->Commit();
-    EXPECT_EQ(partRow(parts[0]), QStringLiteral("2|-1|-1|0|gone"));
+    EXPECT_EQ(partRow(parts[0]), QStringLiteral("2|NULL|NULL|0|gone"));
 }
 
 TEST_F(TInstallmentTest, PayingWithAnEntryPostsItAndRecordsBothAccounts)
@@ -254,8 +254,8 @@ TEST_F(TInstallmentTest, PayingWithoutAnEntryAndCancellingAreCommittedAtOnce)
     // A later rollback elsewhere cannot undo them.
     dmData->SQLTransaction1->rollbackQuietly();
 
-    EXPECT_EQ(partRow(parts[0]), QStringLiteral("3|-1|-1|-1|by hand"));
-    EXPECT_EQ(partRow(parts[1]), QStringLiteral("2|-1|-1|0|forgiven"));
+    EXPECT_EQ(partRow(parts[0]), QStringLiteral("3|NULL|NULL|-1|by hand"));
+    EXPECT_EQ(partRow(parts[1]), QStringLiteral("2|NULL|NULL|0|forgiven"));
     EXPECT_EQ(committed("select count(*) from Trans").value(0).toInt(), 0);
     EXPECT_EQ(s->PaidPartsCount(id), 0);
 
@@ -263,7 +263,7 @@ TEST_F(TInstallmentTest, PayingWithoutAnEntryAndCancellingAreCommittedAtOnce)
     EXPECT_EQ(s->GetLastError(), TInstallment::CannotPayText);
     EXPECT_FALSE(s->CancelPart(parts[0], QStringLiteral("late")));
     EXPECT_EQ(s->GetLastError(), TInstallment::CannotCancelText);
-    EXPECT_EQ(partRow(parts[1]), QStringLiteral("2|-1|-1|0|forgiven"));
+    EXPECT_EQ(partRow(parts[1]), QStringLiteral("2|NULL|NULL|0|forgiven"));
 }
 
 TEST_F(TInstallmentTest, AFailedPaymentLeavesThePartUnpaidAndNoEntry)

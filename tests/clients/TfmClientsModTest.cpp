@@ -362,7 +362,7 @@ TEST_F(TfmClientsModTest, PartsArePaidAndCancelledFromTheViewOnlyWhileUnpaid)
         cancel->bbApplyCancel->click();
     });
     module->bbCancelPart->click();
-    EXPECT_EQ(partRow(parts[1]), QStringLiteral("2|-1|-1|0|returned"));
+    EXPECT_EQ(partRow(parts[1]), QStringLiteral("2|NULL|NULL|0|returned"));
 
     // "سداد الكل" offers only the unpaid part.
     whenShown<TfmPayInstallments>([&parts](TfmPayInstallments* pay) {

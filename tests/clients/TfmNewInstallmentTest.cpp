@@ -92,10 +92,10 @@ TEST_F(TfmNewInstallmentTest, MonthlyPartsKeepTheirDayOrTheMonthsLastAndTheSaved
               QStringList{QStringLiteral("1|4|100|سيارة|500")});
     EXPECT_EQ(committed("select DueDate, PartValue, StateID, DebitAccID, CreditAccID, EntryID, Comments "
                         "from InstallmentParts order by ID"),
-              (QStringList{QStringLiteral("2024-01-31 00:00:00|25|0|2|-1|0|"),
-                           QStringLiteral("2024-02-29 00:00:00|25|0|2|-1|0|second"),
-                           QStringLiteral("2024-03-31 00:00:00|25|0|2|-1|0|"),
-                           QStringLiteral("2024-04-30 00:00:00|25|0|2|-1|0|")}));
+              (QStringList{QStringLiteral("2024-01-31 00:00:00|25|0|2|NULL|0|"),
+                           QStringLiteral("2024-02-29 00:00:00|25|0|2|NULL|0|second"),
+                           QStringLiteral("2024-03-31 00:00:00|25|0|2|NULL|0|"),
+                           QStringLiteral("2024-04-30 00:00:00|25|0|2|NULL|0|")}));
 }
 
 TEST_F(TfmNewInstallmentTest, PartsAreWholeUnitsThatAddUpToTheTotal)

@@ -3,6 +3,7 @@
 // a line and up to a time; id lists; the descendant walks.
 
 #include "TdmData.h"
+#include "AccountHolders.h"
 
 #include "AppTest.h"
 #include "LargeAmounts.h"
@@ -595,9 +596,12 @@ TEST_F(BalanceTest, MovingRecodingAndDeleting)
 
     ASSERT_TRUE(dm->DeleteAccount(6));
     EXPECT_EQ(dm->Account->GetAccountTitle(6), QString());
-    // A deletion the database refuses (the account has lines) is a failure.
+    // A deletion the database refuses (the account has lines) is a failure,
+    // said in Arabic before the database's text.
     dm->LastError.clear();
     EXPECT_FALSE(dm->DeleteAccount(5));
+    EXPECT_TRUE(dm->LastError.startsWith(AccountHolders::RefusalStart() + QStringLiteral("قيود محاسبية\n")))
+        << dm->LastError.toStdString();
     EXPECT_TRUE(dm->LastError.contains(QStringLiteral("FOREIGN KEY"))) << dm->LastError.toStdString();
 
     dm->SQLTransaction1->rollback();

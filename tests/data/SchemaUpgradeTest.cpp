@@ -1,5 +1,6 @@
 #include "SchemaUpgrade.h"
 
+#include "AccountHolders.h"
 #include "AppPaths.h"
 #include "AppTest.h"
 #include "ConnFile.h"
@@ -184,6 +185,16 @@ std::vector<QString> chainsCopyKeyRemoval()
             QStringLiteral("alter table AccountChains drop CopiedFrom")};
 }
 
+// A release before the accounts' keys: no column but the lines' holds its
+// account.
+std::vector<QString> accountKeysRemoval()
+{
+    std::vector<QString> removal;
+    for (const AccountHolders::AccountKey& k : AccountHolders::AccountKeys())
+        removal.push_back(QStringLiteral("alter table %1 drop constraint %2").arg(k.Table, k.Constraint));
+    return removal;
+}
+
 const std::vector<UpgradeCase>& upgradeCases()
 {
     static const std::vector<UpgradeCase> cases = {
@@ -243,6 +254,8 @@ const std::vector<UpgradeCase>& upgradeCases()
          {}},
         {"STOCKBATCHES_LEVELS", {"drop trigger STOCKBATCHES_LEVELS"}, {}},
         {"FK_STOCKBATCHES_STOCK", {"alter table StockBatches drop constraint FK_STOCKBATCHES_STOCK"}, {}},
+        {"the accounts' keys", accountKeysRemoval(), {}},
+        {"FK_CONFIG_CASHACCOUNTID", {"alter table Config drop constraint FK_CONFIG_CASHACCOUNTID"}, {}},
         {"the open accounts' key",
          {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN", "drop trigger ACCOUNTS_OPEN_WATCH",
           "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
@@ -268,12 +281,14 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"TRANS_VIEWS switched off", {"alter trigger TRANS_VIEWS inactive"}, {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
-         {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
+         {"alter table Vouchers drop constraint FK_VOUCHERS_ACCOUNTID", "drop index VOUCHERS_VOUCHERID_DESC",
+          "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
          {}},
         // Nor did they list the cheques of one state, of a client or of a
         // number through an index.
         {"Cheques indexes",
-         {"drop index CHEQUES_STATE_DESC", "drop index CHEQUES_CREDITACCID_IDX", "drop index CHEQUES_DEBITACCID_IDX",
+         {"alter table Cheques drop constraint FK_CHEQUES_CREDITACCID",
+          "alter table Cheques drop constraint FK_CHEQUES_DEBITACCID", "drop index CHEQUES_STATE_DESC", "drop index CHEQUES_CREDITACCID_IDX", "drop index CHEQUES_DEBITACCID_IDX",
           "drop index CHEQUES_CHEQUENUM_IDX", "drop index CHEQUES_ACCOUNTNO_IDX"},
          {}},
     };
@@ -1110,6 +1125,61 @@ const QString CloseUpgradePendingText = QStringLiteral(
 
 } // namespace
 
+// An older database whose records name accounts that are not there: "none"
+// written as 0 or -1 becomes NULL and those columns get their keys; a column
+// that names an account no longer there keeps its data and its key waits,
+// told nowhere, until the administrator has dealt with the record; then the
+// next login adds it.
+TEST_P(UpgradeEnginesTest, AccountKeysComeOnceNoRecordNamesAnAccountThatIsNotThereAndOrphansStayAsTheyWere)
+{
+    remove(accountKeysRemoval());
+    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
+    execAll({"insert into Users (UserID, Login, CashAccID) values (7, 'teller', -1)",
+             "insert into Users (UserID, Login, CashAccID) values (8, 'cashier', 1)",
+             "insert into Cheques (ChequeID, DebitAccID, CreditAccID, ChequeValue, Direction, StateID) "
+             "values (1, 0, 2, 10, 1, 1)",
+             "insert into TransRequests (RequestID, DebitAccID, CreditAccID) values (1, 0, 0)",
+             "insert into Vouchers (VoucherID, AccountID, Amount) values (1, 77, 10)",
+             "insert into Vouchers (VoucherID, AccountID, Amount) values (2, 1, 10)",
+             "insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) values (1, 'a', 1, 99)"});
+    conn->transaction()->commit();
+    start();
+    for (int login = 0; login < 2; ++login) {
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(boxes, 0);
+        EXPECT_TRUE(messages().isEmpty());
+        EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_VOUCHERS_ACCOUNTID")));
+        EXPECT_FALSE(ConstraintExists(QStringLiteral("FK_STOCKS_CREDITACCID")));
+        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_STOCKS_DEBITACCID")));
+        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_USERS_CASHACCID")));
+        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_CHEQUES_DEBITACCID")));
+        EXPECT_TRUE(ConstraintExists(QStringLiteral("FK_TRANSREQUESTS_CREDITACCID")));
+    }
+    auto c = db->connect();
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select UserID, CashAccID from Users where UserID in (7, 8) order by UserID")),
+              (QStringList{"7|NULL", "8|1"}));
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select DebitAccID, CreditAccID from Cheques")), QStringList{"NULL|2"});
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select DebitAccID, CreditAccID from TransRequests")),
+              QStringList{"NULL|NULL"});
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select VoucherID, AccountID from Vouchers order by VoucherID")),
+              (QStringList{"1|77", "2|1"}));
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select DebitAccID, CreditAccID from Stocks")), QStringList{"1|99"});
+    // The keys that came hold already: account 1 is named by the cashier.
+    EXPECT_ANY_THROW(exec(c.get(), "delete from Accounts where AccountID = 2"));
+    c->transaction()->rollback();
+
+    exec(c.get(), "delete from Vouchers where VoucherID = 1");
+    exec(c.get(), "update Stocks set CreditAccID = null");
+    c->transaction()->commit();
+    dmData->Commit();   // the next login's view
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(catalogue(*db), current);
+}
+
 // Another user holds an uncommitted write on a table that steps of the pass
 // need: those steps wait without a box at the login, the administrator is
 // told once what waits, and the next login after that user committed
@@ -1134,6 +1204,10 @@ TEST_P(UpgradeEnginesTest, StepsNeedingTablesAnotherUserWritesWaitQuietlyAndAreT
          "insert into StockBatches (BatchID, ActionID, StateID, StockID) values (1, 1, 1, 1)",
          {waitingNotice(QStringLiteral("إضافة المفتاح FK_STOCKBATCHES_STOCK")),
           waitingNotice(QStringLiteral("إضافة جدول أرصدة المخازن"))}},
+        {"Cheques",
+         {"alter table Cheques drop constraint FK_CHEQUES_DEBITACCID"},
+         "insert into Cheques (ChequeID, DebitAccID, ChequeValue, Direction, StateID) values (1, 2, 10, 1, 1)",
+         {waitingNotice(QStringLiteral("إضافة مفاتيح الحسابات"))}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);

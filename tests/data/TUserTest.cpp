@@ -47,6 +47,7 @@ protected:
         connection = db->connect();
         conn = connection.get();
         exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'G-ten', 1)"));
+        testdb::addNamedAccounts(conn, {7, 12});   // the cash boxes the tests give
         const QString seed = QStringLiteral(
             "insert into Users (UserID, Login, FullName, Role, CashAccID, Password) "
             "values (:UserID, :Login, :FullName, :Role, :CashAccID, :Password)");
@@ -56,7 +57,7 @@ protected:
         exec(conn, seed, {{"UserID", 201}, {"Login", "x_1"}, {"FullName", "Underscore"}, {"Role", ""},
                           {"CashAccID", QVariant()}, {"Password", QVariant()}});
         exec(conn, seed, {{"UserID", 202}, {"Login", "xa1"}, {"FullName", "Plain"}, {"Role", QVariant()},
-                          {"CashAccID", -1}, {"Password", ""}});
+                          {"CashAccID", QVariant()}, {"Password", ""}});
         // The digest of "abc" stored in upper case.
         exec(conn, seed, {{"UserID", 203}, {"Login", "upper"}, {"FullName", "Upper digest"}, {"Role", ""},
                           {"CashAccID", QVariant()}, {"Password", "900150983CD24FB0D6963F7D28E17F72"}});
@@ -212,8 +213,9 @@ TEST_F(UserTest, WritesStayPendingUntilTheCallerCommits)
     const QVariantMap row = userRow(200);
     EXPECT_EQ(s(row["FULLNAME"].toString()), "New name");
     EXPECT_EQ(s(row["ROLE"].toString()), "Chief");
-    EXPECT_EQ(row["CASHACCID"].toInt(), -1);   // stored as given, not as NULL
-    EXPECT_FALSE(row["CASHACCID"].isNull());
+    // No cash box (-1) names no account: NULL, as the database's key to the
+    // accounts takes it.
+    EXPECT_TRUE(row["CASHACCID"].isNull());
     EXPECT_EQ(s(row["LOGIN"].toString()), "Clerk");
     EXPECT_TRUE(PasswordDigest::matches(row["PASSWORD"].toString(), QStringLiteral("clerk-pw")));
 }
@@ -260,7 +262,7 @@ TEST_F(UserTest, SaveUserAddsANewLoginTrimmedWithTheDigestOfItsPassword)
     EXPECT_EQ(s(row["LOGIN"].toString()), "New User");   // found trimmed, so stored trimmed
     EXPECT_EQ(row["FULLNAME"].toString(), QStringLiteral("مستخدم جديد"));
     EXPECT_EQ(s(row["ROLE"].toString()), "Teller");
-    EXPECT_EQ(row["CASHACCID"].toInt(), -1);
+    EXPECT_TRUE(row["CASHACCID"].isNull());   // no cash box
     EXPECT_TRUE(PasswordDigest::isCurrent(row["PASSWORD"].toString()));
     EXPECT_TRUE(PasswordDigest::matches(row["PASSWORD"].toString(), QStringLiteral("abc")));
 }

@@ -108,6 +108,10 @@ TEST_F(TdmDataTest, EntryTemplatesShowLookupsOnlyForAccountsTheUserMaySee)
         "insert into EntryForms (FormID, Title, DebitAccID, CreditAccID, DefaultDetail, GroupID, EntryType) "
         "values (6, 'no type', 1, 1, 'd', 10, null)",
     };
+    // Form 3 comes from an older database, before the accounts' keys: its
+    // credit account is gone.
+    exec(conn, QStringLiteral("alter table EntryForms drop constraint FK_ENTRYFORMS_CREDITACCID"));
+    conn->transaction()->commit();
     for (const char* sql : forms)
         exec(conn, QString::fromLatin1(sql));
     conn->transaction()->commit();

@@ -119,6 +119,7 @@ protected:
         db = std::make_unique<TestDatabase>(mode);
         connection = db->connect();
         conn = connection.get();
+        testdb::addNamedAccounts(conn, {11, 12, 13});
         exec(conn, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, SalesAccountID, "
                                   "CashAccountID, RecChequesAccID, OrigChequesAccID, ParamList) "
                                   "values (1, 'Org', 'JD', 'Dinar', -1, 11, 12, 13, NULL, "

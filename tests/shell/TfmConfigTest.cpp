@@ -266,9 +266,11 @@ TEST_F(TfmConfigTest, SaveInsertsTheMissingRowAndTheParameterListRoundTrips)
     EXPECT_EQ(row.value("DESCRIPTION").toString(), QStringLiteral("سطر, \"ثاني\""));
     EXPECT_EQ(row.value("ENABLED").toInt(), 0);   // entry allowed until unticked
     EXPECT_EQ(row.value("ORIGCHEQUESACCID").toInt(), 501);
-    EXPECT_EQ(row.value("RECCHEQUESACCID").toInt(), -1);   // empty box: code "0"
-    EXPECT_EQ(row.value("SALESACCOUNTID").toInt(), -1);
-    EXPECT_EQ(row.value("CASHACCOUNTID").toInt(), -1);
+    // An empty box (code "0") names no account: NULL, as the database's
+    // key to the accounts takes it.
+    EXPECT_TRUE(row.value("RECCHEQUESACCID").isNull());
+    EXPECT_TRUE(row.value("SALESACCOUNTID").isNull());
+    EXPECT_TRUE(row.value("CASHACCOUNTID").isNull());
     // No open date had been loaded or chosen.
     EXPECT_TRUE(row.value("OPENDATE").isNull());
     EXPECT_EQ(row.value("PARAMLIST").toString(),
@@ -333,10 +335,10 @@ TEST_F(TfmConfigTest, AnEmptyAccountBoxIsSavedAsNoAccountEvenBesideAnAccountCode
     EXPECT_EQ(w->result(), QDialog::Accepted);
     const QVariantMap row = configRow();
     for (const char* column : {"RECCHEQUESACCID", "ORIGCHEQUESACCID", "SALESACCOUNTID", "CASHACCOUNTID"})
-        EXPECT_EQ(row.value(column).toInt(), -1) << column;
+        EXPECT_TRUE(row.value(column).isNull()) << column;
 
-    // Nothing stored (a row of an older save) reads as no account too.
-    exec(conn, QStringLiteral("update Config set RecChequesAccID = null, SalesAccountID = 0"));
+    // Nothing stored reads as no account too.
+    exec(conn, QStringLiteral("update Config set RecChequesAccID = null, SalesAccountID = null"));
     conn->transaction()->commit();
     TfmConfig other;
     ASSERT_TRUE(other.LoadConfig()) << other.LastError.toStdString();

@@ -61,6 +61,7 @@ protected:
     {
         DbTest::SetUp();
         usePrivatePaths();
+        testdb::addNamedAccounts(conn, {7});   // the clerk's cash box
         exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName, Role, CashAccID) "
                                   "values (:ID, 'Clerk', 'The clerk', 'clerks', 7)"),
              {{QStringLiteral("ID"), ClerkID}});
@@ -97,6 +98,7 @@ protected:
     void setConfig(const QString& paramList, const QString& title = QStringLiteral("Org"))
     {
         exec(conn, QStringLiteral("delete from Config"));
+        testdb::addNamedAccounts(conn, {11, 12, 13});   // the accounts the settings name
         exec(conn, QStringLiteral("insert into Config (ID, Title, Unit, UnitName, Enabled, SalesAccountID, "
                                   "CashAccountID, RecChequesAccID, OrigChequesAccID, ParamList) "
                                   "values (1, :T, 'JD', 'Dinar', -1, 11, 12, 13, NULL, :P)"),

@@ -692,7 +692,10 @@ TEST_F(BatchInsertTest, ChecksRefuseInTheirOrderAndWriteNothing)
          QStringLiteral("لم يُحدد حساب المشتروات في وحدة المخازن، صفحة إعدادات، إعدادات المخازن، المخزن "
                         "\"المخزن الرئيسي\"")},
         {"a store whose sales account is gone", Return,
-         [this] { testdb::exec(conn, QStringLiteral("update Stocks set CreditAccID = 77")); },
+         [this] {
+             dropAccountKeys({"FK_STOCKS_CREDITACCID"});   // an older database's store
+             testdb::exec(conn, QStringLiteral("update Stocks set CreditAccID = 77"));
+         },
          QStringLiteral("حساب المبيعات المحدد في وحدة المخازن، صفحة إعدادات، إعدادات المخازن، المخزن "
                         "\"المخزن الرئيسي\" ليس حساباً موجوداً يقبل القيود")},
         {"a withdrawal without the purchases account", Withdrawal,

@@ -394,10 +394,16 @@ TEST_F(StockApprovalTest, AMissingAccountIsNamedBeforeTheEntryNumberIsDrawn)
          [this] { execAll({"update Accounts set AccountType = 2 where AccountID = 6"}); },
          QStringLiteral("حساب الضريبة المحدد في إعدادات النظام، صفحة المخازن ليس حساباً موجوداً يقبل القيود")},
         {"a supply recorded with tax but no tax account", StockAction::Supply,
-         [this] { execAll({"update StockBatches set TaxAccID = 0"}); },
+         [this] {
+             dropAccountKeys({"FK_STOCKBATCHES_TAXACCID"});   // an older release's "none"
+             execAll({"update StockBatches set TaxAccID = 0"});
+         },
          QStringLiteral("لم يُحدد حساب الضريبة في إعدادات النظام، صفحة المخازن")},
         {"a sale whose store's sales account is gone", StockAction::Sale,
-         [this] { execAll({"update Stocks set CreditAccID = 77"}); },
+         [this] {
+             dropAccountKeys({"FK_STOCKS_CREDITACCID"});   // an older database's store
+             execAll({"update Stocks set CreditAccID = 77"});
+         },
          QStringLiteral("حساب المبيعات المحدد في وحدة المخازن، صفحة إعدادات، إعدادات المخازن، المخزن "
                         "\"المخزن الرئيسي\" ليس حساباً موجوداً يقبل القيود")},
     };

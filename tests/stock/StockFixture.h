@@ -37,10 +37,6 @@ protected:
             "insert into Groups (GroupID, GroupName, EntryAllowed) values (10, 'ten', 1)",
             "insert into Roles (RoleName, Functions) values ('keepers', 'stk,acc')",
             "insert into Roles (RoleName, Functions) values ('readers', 'stkrdr,accrdr')",
-            "insert into Users (UserID, Login, FullName, Role, CashAccID) values (600, 'Keeper', 'The keeper', 'keepers', 1)",
-            "insert into Users (UserID, Login, FullName, Role) values (601, 'Reader', 'Reads only', 'readers')",
-            "insert into UserGroups (UserID, GroupID) values (600, 10)",
-            "insert into UserGroups (UserID, GroupID) values (601, 10)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 0, 'Top', 1, '1', 2)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 9, 'Cash', 1, '11', 1)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (2, 9, 'Supplier', 1, '12', 1)",
@@ -48,6 +44,10 @@ protected:
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (4, 9, 'Purchases', 1, '14', 1)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (5, 9, 'Sales', 1, '15', 1)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (6, 9, 'Tax', 1, '16', 1)",
+            "insert into Users (UserID, Login, FullName, Role, CashAccID) values (600, 'Keeper', 'The keeper', 'keepers', 1)",
+            "insert into Users (UserID, Login, FullName, Role) values (601, 'Reader', 'Reads only', 'readers')",
+            "insert into UserGroups (UserID, GroupID) values (600, 10)",
+            "insert into UserGroups (UserID, GroupID) values (601, 10)",
         });
         startOnOpenDate();
         login(ClerkID, QStringLiteral("Keeper"));

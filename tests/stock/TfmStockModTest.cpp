@@ -206,6 +206,8 @@ TEST_F(TfmStockModTest, ActionsWithoutAccountsAreStoredWithNoneAndListed)
               (QStringList{QStringLiteral("-1|-1|-1"), QStringLiteral("-1|-1|-1")}));
     EXPECT_EQ(level(OtherStore), 1);
 
+    // An older release's "none".
+    dropAccountKeys({"FK_STOCKBATCHES_DEBITACCID", "FK_STOCKBATCHES_CREDITACCID"});
     sql(QStringLiteral("update StockBatches set DebitAccID = 0, CreditAccID = 0 where BatchID = %1").arg(stocked));
     open();
     EXPECT_EQ(shownIDs(), ids({received, transfer, stocked}));

@@ -76,6 +76,15 @@ void addAccount(FbConnection* c, int id, int parent, int type, const QString& co
           {QStringLiteral("En"), enabled}});
 }
 
+void addNamedAccounts(FbConnection* c, std::initializer_list<int> ids)
+{
+    for (int id : ids)
+        if (scalar(c, QStringLiteral("select count(*) from Accounts where AccountID = :ID"), {{QStringLiteral("ID"), id}})
+                .toInt()
+            == 0)
+            addAccount(c, id, 0, 1, QString::number(id), QString::number(id));
+}
+
 void addRole(FbConnection* c, const QString& name, const QString& functions)
 {
     exec(c, QStringLiteral("insert into Roles (RoleName, Functions) values (:Name, :Functions)"),
@@ -106,6 +115,23 @@ void AppTest::execAll(std::initializer_list<const char*> statements)
 {
     for (const char* sql : statements)
         testdb::exec(conn, QString::fromUtf8(sql));
+}
+
+void AppTest::dropAccountKeys(std::initializer_list<const char*> constraints)
+{
+    if (dmData)
+        dmData->Commit();
+    conn->transaction()->commit();
+    for (const char* name : constraints) {
+        const QString key = QString::fromLatin1(name);
+        const QString table =
+            testdb::scalar(conn, QStringLiteral("select trim(rdb$relation_name) from rdb$relation_constraints "
+                                        "where rdb$constraint_name = :N"),
+                   {{QStringLiteral("N"), key}})
+                .toString();
+        testdb::exec(conn, QStringLiteral("alter table %1 drop constraint %2").arg(table, key));
+        conn->transaction()->commit();
+    }
 }
 
 void AppTest::usePrivatePaths()

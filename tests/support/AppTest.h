@@ -34,6 +34,12 @@ QStringList rows(FbConnection* c, const QString& sql, const QVariantMap& params 
 void addAccount(FbConnection* c, int id, int parent, int type, const QString& code, const QString& name,
                 int isPrivate = 0, int groupId = 0, int enabled = 1);
 
+// Top-level accounts that settings or records of a test name and that the
+// test does not look at otherwise: code and name "<id>", postable; ids that
+// are there already are passed over. The database holds what names an
+// account, so they come before what names them.
+void addNamedAccounts(FbConnection* c, std::initializer_list<int> ids);
+
 // A Roles row with its rights, and a Users row in that role.
 void addRole(FbConnection* c, const QString& name, const QString& functions);
 void addUser(FbConnection* c, int id, const QString& login, const QString& fullName, const QString& role);
@@ -56,6 +62,10 @@ protected:
 
     // Runs the statements on the test's own connection (no commit).
     void execAll(std::initializer_list<const char*> statements);
+    // The database as a release before the accounts' keys left it: the
+    // named keys dropped (the shared unit of work committed first, so that
+    // the table is not in use), for data that names an account not there.
+    void dropAccountKeys(std::initializer_list<const char*> constraints);
 
     // Files of the program (settings, logs) go to the test's folder.
     void usePrivatePaths();
