@@ -1679,6 +1679,11 @@ TEST_P(UpgradeEnginesTest, AFirstLoginKilledWhileItCreatesTheChainsTableIsFinish
             exec(conn, QString::fromLatin1(sql));
         conn->transaction()->commit();
         conn->close();
+        // A user's database waits for the disk at each commit, as the
+        // creation tool makes it; the tests' template does not, and its
+        // commits are over before any kill can fall inside one.
+        if (GetParam() == Mode::Embedded)
+            testdb::setForcedWrites(db->path(), true);
 
         runChild(delay);
         conn->open();

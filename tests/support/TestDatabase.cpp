@@ -76,6 +76,14 @@ void takeAccessFrom(const QString& folder, const QString& path, bool directory)
 // creation tool's, a restore's) keep their forced writes.
 void writeWithoutWaiting(const QString& path)
 {
+    testdb::setForcedWrites(path, false);
+}
+
+} // namespace
+
+// Forced writes of an embedded database, through the service manager, checked.
+void testdb::setForcedWrites(const QString& path, bool on)
+{
     const auto shortItem = [](QByteArray& block, char item, const QByteArray& value) {
         block.append(item);
         block.append(char(quint8(value.size())));
@@ -95,7 +103,7 @@ void writeWithoutWaiting(const QString& path)
     start.append(char(quint8((name.size() >> 8) & 0xFF)));
     start.append(name);
     start.append(char(12));   // isc_spb_prp_write_mode
-    start.append(char(37));   // isc_spb_prp_wm_async
+    start.append(char(on ? 38 : 37));   // isc_spb_prp_wm_sync, isc_spb_prp_wm_async
     FbServiceStatus st;
     FbServices::Handle handle = 0;
     if (!FbServices::attach(st, QByteArrayLiteral("service_mgr"), attach, handle))
@@ -112,7 +120,7 @@ void writeWithoutWaiting(const QString& path)
     FbServiceStatus detached;
     FbServices::detach(detached, handle);
     if (!error.isEmpty())
-        throw FbError(QStringLiteral("cannot turn off the forced writes of ") + path + QStringLiteral(": ") + error);
+        throw FbError(QStringLiteral("cannot set the forced writes of ") + path + QStringLiteral(": ") + error);
     // Checked, so that a template that still waits for the disk is never kept.
     FbConnection c;
     c.setDatabaseName(path);
@@ -126,9 +134,11 @@ void writeWithoutWaiting(const QString& path)
     q.close();
     c.transaction()->commit();
     c.close();
-    if (forced)
-        throw FbError(QStringLiteral("the forced writes of ") + path + QStringLiteral(" stayed on"));
+    if (forced != on)
+        throw FbError(QStringLiteral("the forced writes of ") + path + QStringLiteral(" did not change"));
 }
+
+namespace {
 
 QString ensureTemplate(const QString& owner)
 {

@@ -50,6 +50,12 @@ private:
     QString m_path, m_name, m_user, m_password;
 };
 
+namespace testdb {
+// Turns the forced writes of an embedded database on or off (the tests'
+// template has them off; a database the program makes has them on).
+void setForcedWrites(const QString& path, bool on);
+} // namespace testdb
+
 // In a test or its fixture's SetUp: a server test is skipped when no server
 // is configured, and fails instead where ZELKAF_REQUIRE_SERVER asks for one.
 #define ZELKAF_SKIP_WITHOUT_SERVER(mode)                                                  \
