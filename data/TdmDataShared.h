@@ -43,13 +43,29 @@ inline bool isLineAccountViolation(const FbError& Error)
                && Error.message().contains(QLatin1String("FK_TRANS_1"), Qt::CaseInsensitive));
 }
 
+// The database refused a change against the view classes' keys
+// (TRANS_VIEW_FK, ACCOUNTS_VIEW_FK, Schema.cpp): a line or an account copies
+// a class that another user is changing, or has changed since this unit of
+// work began, or a change of class meets another user's line or account
+// that copies the class it changes.
+inline bool isLineClassViolation(const FbError& Error)
+{
+    return Error.iscCode() == IscForeignKey
+           && Error.message().contains(QLatin1String("TRANS_VIEW_FK"), Qt::CaseInsensitive);
+}
+inline bool isAccountClassViolation(const FbError& Error)
+{
+    return Error.iscCode() == IscForeignKey
+           && Error.message().contains(QLatin1String("ACCOUNTS_VIEW_FK"), Qt::CaseInsensitive);
+}
+
 // Another user's change of the chart met this one: the kept chains' copy key
 // (ACCOUNTCHAINS_COPY_FK, Schema.cpp) refused a chain copied from rows that
 // another user's move has replaced, or a move, renumbering or delete whose
 // subtree holds another user's copies; or both changed one row.
 inline bool isChartMeeting(const FbError& Error)
 {
-    return Error.isLockConflict()
+    return Error.isLockConflict() || isAccountClassViolation(Error)
            || (Error.iscCode() == IscForeignKey
                && Error.message().contains(QLatin1String("ACCOUNTCHAINS_COPY_FK"), Qt::CaseInsensitive));
 }
