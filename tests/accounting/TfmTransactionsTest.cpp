@@ -1452,19 +1452,18 @@ TEST_P(JournalMarksTest, WhileTheKeysWaitAtAnUpgradeTheJournalDecidesByTheLines)
         EXPECT_TRUE(listed(AdminID, QStringLiteral("Chief")).contains(secret));
         EXPECT_TRUE(listed(ClerkID, QStringLiteral("Clerk")).contains(open));
     };
-    expectEachSeesWhatTheLinesAllow("before the upgrade");
-
-    // Another user's change of a title under way.
+    // Another user's change of a title under way; every login meanwhile
+    // runs the schema pass, whose step that fills the keys waits for it.
     auto other = db->connect();
     journal_test::exec(other.get(), QStringLiteral("update TransTitles set Title = Title where EntryID = :E"),
                        {{QStringLiteral("E"), open}});
+    expectEachSeesWhatTheLinesAllow("while the keys wait");
     RunSchemaUpgrade({});
     dmData->Commit();
     ASSERT_EQ(rows(QStringLiteral("select count(*) from TransTitles where ViewKey is not null")), QStringList{QStringLiteral("0")})
         << "the keys were filled: the step did not wait";
     ASSERT_FALSE(rows(QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'TRANSTITLES_ENTRYKEY'")).isEmpty())
         << "the routines are not there";
-    expectEachSeesWhatTheLinesAllow("while the keys wait");
     // Posted meanwhile: keyed at once.
     const int posted = post(QStringLiteral("posted meanwhile"), {{42, 5, 0, QString()}, {CashID, 0, 5, QString()}});
     dmData->Commit();
