@@ -438,8 +438,11 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     }
 
     QList<PageRow> rows;
-    const QList<qint64> keys = viewKeysOf(userID);
-    if (!keys.isEmpty() && keys.first() == NoViewKeys)
+    // A user who may read every key of his groups reads what the plain walk
+    // reads, through one statement.
+    bool everyKey = false;
+    const QList<qint64> keys = viewKeysOf(userID, &everyKey);
+    if (everyKey || (!keys.isEmpty() && keys.first() == NoViewKeys))
         readPage(select + sql, params, rows);
     else
         readKeyedPage(select, keyedSql, unkeyedSql, params, keys, BeforeEntryID, rows);
@@ -600,19 +603,19 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
     }
 }
 
-QList<qint64> TfmTransactions::viewKeysOf(int UserID)
+QList<qint64> TfmTransactions::viewKeysOf(int UserID, bool* EveryKey)
 {
+    *EveryKey = false;
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
     // Kept only while the triggers that keep them are there and on, and the
     // keys that hold the classes to the chart are there (a database before
     // its upgrade is done): otherwise each entry is tested alone.
     q.setSql(QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
-                            "('ACCOUNTS_VIEWCLASS', 'TRANS_VIEWCLASS', 'TRANSTITLES_ENTRYKEY', 'TRANS_ENTRYKEY') "
-                            "and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 and exists (select 1 from "
-                            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK') and exists "
-                            "(select 1 from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'ACCOUNTS_VIEW_FK')"));
+                            "('ACCOUNTS_VIEWCLASS', 'ACCOUNTS_VIEWDOWN', 'TRANS_VIEWCLASS', 'TRANSTITLES_ENTRYKEY', "
+                            "'TRANS_ENTRYKEY') and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 and exists (select 1 from "
+                            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK')"));
     q.open();
-    const bool kept = q.field(0).asInteger() == 4;
+    const bool kept = q.field(0).asInteger() == 5;
     q.close();
     if (!kept)
         return {NoViewKeys};
@@ -634,6 +637,7 @@ QList<qint64> TfmTransactions::viewKeysOf(int UserID)
     // entry of the key at the bound.)
     probe.setSql(QStringLiteral("select first 1 ViewKey from TransTitles where ViewKey <= :AtMost order by ViewKey desc"));
     QList<qint64> keys;
+    bool passedOver = false;
     qint64 atMost = std::numeric_limits<qint64>::max();
     for (;;) {
         probe.setParam(QStringLiteral("AtMost"), atMost);
@@ -655,7 +659,10 @@ QList<qint64> TfmTransactions::viewKeysOf(int UserID)
                           || (viewClass > 0 && groups.contains(viewClass - Schema::ViewClassOfGroup(0)));
         if (seen)
             keys.append(key);
+        else
+            passedOver = true;
     }
+    *EveryKey = !passedOver;
     // Entries whose key is not known yet (a line without its class: written
     // before the upgrade filled them): decided by their lines alone.
     probe.setSql(QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"));

@@ -121,7 +121,8 @@ private:
     // where the database keeps none.
     static constexpr qint64 NoViewKeys = std::numeric_limits<qint64>::min();
     static constexpr qint64 Unkeyed = std::numeric_limits<qint64>::min() + 1;
-    static QList<qint64> viewKeysOf(int UserID);
+    // EveryKey: no key of the user's groups is hidden from him.
+    static QList<qint64> viewKeysOf(int UserID, bool* EveryKey);
     // The page through the view keys Keys: KeyedSql is the page's
     // conditions within one key (:ViewKey, read on up to :UpTo) and its
     // order, UnkeyedSql the same within the entries without a key, Select

@@ -837,7 +837,13 @@ END)";
 //
 // The trigger keeps the chains in the transaction of every insert, delete,
 // move (ParentAccountID) and change of AccountType or AccountID, the whole
-// subtree with the account. ACCOUNTCHAINS_MEND keeps the chain of an account
+// subtree with the account; also where a private branch is made public or
+// given another group, so that an account added or moved below it meanwhile
+// is held apart from that as from a move (its view class would name a group
+// that no longer decides: see the kept entry views). A branch made private
+// needs none: an account added below it meanwhile keeps the public class,
+// which shows its entries to no one the test of their lines does not let
+// see them. ACCOUNTCHAINS_MEND keeps the chain of an account
 // and of every account below it: walked up from the account, then copied
 // down level by level. A chain is walkable as the privacy rule of TAccount
 // walks it: at most 50 steps from a branch up to the top level (51 from a
@@ -944,7 +950,9 @@ DECLARE VARIABLE KEEPING VARCHAR(255);
 BEGIN
   IF (UPDATING) THEN
     IF (OLD.AccountID = NEW.AccountID AND OLD.ParentAccountID IS NOT DISTINCT FROM NEW.ParentAccountID
-        AND OLD.AccountType IS NOT DISTINCT FROM NEW.AccountType) THEN
+        AND OLD.AccountType IS NOT DISTINCT FROM NEW.AccountType
+        AND NOT (coalesce(OLD.IsPrivate, 0) <> 0
+                 AND (coalesce(NEW.IsPrivate, 0) = 0 OR OLD.GroupID IS DISTINCT FROM NEW.GroupID))) THEN
       EXIT;
   KEEPING = RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS');
   RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS', '1');
@@ -991,21 +999,25 @@ END)";
 // it, and what lies below it); never NULL, which the engine would not let a
 // key change from while copies of it stand.
 //
-// The engine holds the classes to the chart, not the writer's snapshot. An
-// account copies its parent's class (Accounts.ParentView), and that copy is
-// a foreign key (ACCOUNTS_VIEW_FK) to the parent's (AccountID, ViewClass)
-// that follows it (ON UPDATE CASCADE); every journal line copies its
-// account's class (Trans.ViewClass) through the same kind of key
-// (TRANS_VIEW_FK). So when a move or a change of privacy changes a class,
-// the change runs down the subtree and into every line of the accounts whose
-// class changes, in the mover's unit of work; and since the engine checks
-// such a key against what is committed and what other users have pending, a
-// line (or an account) written against a class that another user is
-// changing, or has changed since the writer's unit of work began, is
-// refused, and a change of class that meets another user's pending line is
-// refused. A move between two branches of the same class changes no key and
-// costs no line. Postings to one account never exclude each other: each only
-// reads the key.
+// The engine holds the lines' classes to the chart, not the writer's
+// snapshot. An account copies its parent's class (Accounts.ParentView), and
+// a change of an account's class is copied down to its children in the same
+// unit of work (ACCOUNTS_VIEWDOWN), each computing its own again; two users
+// who change the chart at once are held apart by the kept chains (a move
+// and a change of privacy make the chains of their subtree again, and an
+// account added or moved below copies those rows: see the kept account
+// chains). Every journal line copies its account's class (Trans.ViewClass)
+// through a foreign key to the account's (AccountID, ViewClass) that follows
+// it (TRANS_VIEW_FK, ON UPDATE CASCADE). So when a move or a change of
+// privacy changes a class, the change runs into every line of the accounts
+// whose class changes, in the mover's unit of work; and since the engine
+// checks such a key against what is committed and what other users have
+// pending, a line written against a class that another user is changing,
+// or has changed since the writer's unit of work began, is refused, and a
+// change of class that meets another user's pending line is refused. A move
+// between two branches of the same class changes no key and costs no line.
+// Postings to one account never exclude each other: each only reads the
+// key.
 //
 // An entry's class is 0 when any of its lines is of class 0, the one class
 // of all its lines when they share one, -2 (mixed: every member of the
@@ -1041,6 +1053,15 @@ BEGIN
     NEW.ViewClass = 0;
   ELSE
     NEW.ViewClass = coalesce(PV, -3);
+END)";
+
+const char* const kAccountsViewDown = R"(CREATE TRIGGER ACCOUNTS_VIEWDOWN FOR Accounts ACTIVE AFTER INSERT OR UPDATE POSITION 2 AS
+BEGIN
+  IF (UPDATING) THEN
+    IF (OLD.ViewClass IS NOT DISTINCT FROM NEW.ViewClass AND OLD.AccountID = NEW.AccountID) THEN
+      EXIT;
+  UPDATE Accounts SET ParentView = NEW.ViewClass
+    WHERE ParentAccountID = NEW.AccountID AND AccountID <> NEW.AccountID AND ParentView IS DISTINCT FROM NEW.ViewClass;
 END)";
 
 const char* const kTransViewClass = R"(CREATE TRIGGER TRANS_VIEWCLASS FOR Trans ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
@@ -1123,7 +1144,6 @@ BEGIN
       AND (ViewKey IS DISTINCT FROM :K OR EntryYear IS DISTINCT FROM EXTRACT(YEAR FROM TransTime));
     CHANGED = CHANGED + ROW_COUNT;
   END
-  UPDATE OR INSERT INTO KeptMarks (Name, Whole) VALUES ('ENTRYVIEWS', 1) MATCHING (Name);
   SUSPEND;
 END)";
 
@@ -1149,6 +1169,8 @@ BEGIN
     IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_VIEWS') IS NOT NULL) THEN
       EXIT;
   END
+  ELSE IF (NOT EXISTS (SELECT 1 FROM TransTitles WHERE EntryID = NEW.EntryID)) THEN
+    EXIT;
   EXECUTE PROCEDURE ENTRY_VIEWMARK (NEW.EntryID);
 END)";
 
@@ -1558,6 +1580,7 @@ QString keptMarksTableStatement()
 QList<Routine> entryViewsRoutines()
 {
     return {{QStringLiteral("ACCOUNTS_VIEWCLASS"), QString::fromLatin1(kAccountsViewClass)},
+            {QStringLiteral("ACCOUNTS_VIEWDOWN"), QString::fromLatin1(kAccountsViewDown)},
             {QStringLiteral("TRANS_VIEWCLASS"), QString::fromLatin1(kTransViewClass)},
             {QStringLiteral("ENTRY_VIEWKEY"), QString::fromLatin1(kEntryViewKey)},
             {QStringLiteral("ENTRY_VIEWMARK"), QString::fromLatin1(kEntryViewMark)},
@@ -1570,9 +1593,6 @@ QStringList entryViewsKeyStatements()
 {
     return {QStringLiteral("ALTER TABLE Accounts ADD CONSTRAINT ") + QLatin1String(AccountsViewUnique)
                 + QStringLiteral(" UNIQUE (AccountID, ViewClass)"),
-            QStringLiteral("ALTER TABLE Accounts ADD CONSTRAINT ") + QLatin1String(AccountsViewKey)
-                + QStringLiteral(" FOREIGN KEY (ParentAccountID, ParentView) REFERENCES Accounts (AccountID, ViewClass) "
-                                 "ON UPDATE CASCADE"),
             QStringLiteral("ALTER TABLE Trans ADD CONSTRAINT ") + QLatin1String(TransViewKey)
                 + QStringLiteral(" FOREIGN KEY (AccountID, ViewClass) REFERENCES Accounts (AccountID, ViewClass) "
                                  "ON UPDATE CASCADE")};

@@ -144,11 +144,10 @@ constexpr const char* ChainsMark = "ACCOUNTCHAINS";
 // made. A key is GroupID * 2^32 + class (entryViewKeyOf); a private class is
 // ViewClassOfGroup of its group.
 QList<Routine> entryViewsRoutines();
-// The unique key of an account's class and the two foreign keys that copy
-// it (an account's parent's, a line's account's), as ALTER TABLE statements
-// in the order they are added (each needs the one before committed).
+// The unique key of an account's class and the lines' foreign key that
+// copies it, as ALTER TABLE statements in the order they are added (each
+// needs the one before committed).
 constexpr const char* AccountsViewUnique = "ACCOUNTS_VIEW_UQ";
-constexpr const char* AccountsViewKey = "ACCOUNTS_VIEW_FK";
 constexpr const char* TransViewKey = "TRANS_VIEW_FK";
 QStringList entryViewsKeyStatements();
 // An earlier release's routines of the entry views, which wrote keys of

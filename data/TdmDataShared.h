@@ -43,20 +43,15 @@ inline bool isLineAccountViolation(const FbError& Error)
                && Error.message().contains(QLatin1String("FK_TRANS_1"), Qt::CaseInsensitive));
 }
 
-// The database refused a change against the view classes' keys
-// (TRANS_VIEW_FK, ACCOUNTS_VIEW_FK, Schema.cpp): a line or an account copies
-// a class that another user is changing, or has changed since this unit of
-// work began, or a change of class meets another user's line or account
-// that copies the class it changes.
+// The database refused a change against the lines' copy of their account's
+// view class (TRANS_VIEW_FK, Schema.cpp): a line copies a class that another
+// user is changing, or has changed since this unit of work began, or a
+// change of class meets another user's line that copies the class it
+// changes.
 inline bool isLineClassViolation(const FbError& Error)
 {
     return Error.iscCode() == IscForeignKey
            && Error.message().contains(QLatin1String("TRANS_VIEW_FK"), Qt::CaseInsensitive);
-}
-inline bool isAccountClassViolation(const FbError& Error)
-{
-    return Error.iscCode() == IscForeignKey
-           && Error.message().contains(QLatin1String("ACCOUNTS_VIEW_FK"), Qt::CaseInsensitive);
 }
 
 // Another user's change of the chart met this one: the kept chains' copy key
@@ -65,7 +60,7 @@ inline bool isAccountClassViolation(const FbError& Error)
 // subtree holds another user's copies; or both changed one row.
 inline bool isChartMeeting(const FbError& Error)
 {
-    return Error.isLockConflict() || isAccountClassViolation(Error)
+    return Error.isLockConflict()
            || (Error.iscCode() == IscForeignKey
                && Error.message().contains(QLatin1String("ACCOUNTCHAINS_COPY_FK"), Qt::CaseInsensitive));
 }

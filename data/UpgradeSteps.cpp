@@ -825,6 +825,8 @@ int fillEntryViews()
     q->open();
     const int changed = q->isEmpty() ? 0 : q->field(0).asInteger();
     q->close();
+    execute(QStringLiteral("update or insert into KeptMarks (Name, Whole) values ('%1', 1) matching (Name)")
+                .arg(QLatin1String(Schema::EntryViewsMark)));
     return changed;
 }
 
@@ -837,16 +839,15 @@ bool entryViewsMarkedWhole()
 bool entryViewsKeysThere()
 {
     return ConstraintExists(QString::fromLatin1(Schema::AccountsViewUnique))
-           && ConstraintExists(QString::fromLatin1(Schema::AccountsViewKey))
            && ConstraintExists(QString::fromLatin1(Schema::TransViewKey));
 }
 
 // In units, each committed before the next needs it: the columns (DDL takes
 // effect at commit: every row there is has no class and no key, which the
 // journal decides by the lines); an earlier release's routines dropped with
-// the keys they wrote; the unique key of the accounts' classes and the
-// foreign keys that copy them, added while every class is still NULL, so
-// that they hold at once; the routines made ours and switched on (only once
+// the keys they wrote; every account's class not known yet (-3); the unique
+// key of the accounts' classes and the lines' foreign key that copies them,
+// added while every line's class is still NULL, so that they hold at once; the routines made ours and switched on (only once
 // the keys are there: without them a move would not reach the lines), and
 // where one was there but off or not ours the titles' keys taken away and
 // the mark cleared in the same unit of work; then everything filled in one
@@ -892,7 +893,6 @@ QList<UpgradeStep> keepsEntryViews()
 
     const QStringList keySql = Schema::entryViewsKeyStatements();
     const QStringList keyNames = {QString::fromLatin1(Schema::AccountsViewUnique),
-                                  QString::fromLatin1(Schema::AccountsViewKey),
                                   QString::fromLatin1(Schema::TransViewKey)};
     // A class not known yet is -3, never NULL: the engine refuses to change
     // a key holding NULL while rows copy it.

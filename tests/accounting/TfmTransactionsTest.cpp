@@ -1425,11 +1425,10 @@ TEST_P(JournalMarksTest, WhileTheKeysWaitAtAnUpgradeTheJournalDecidesByTheLines)
     // As an older release left it: no class, no key, none of their routines
     // (the columns stay: dropped under this attachment, they would leave it
     // with the table's former layout).
-    for (const char* sql : {"drop trigger ACCOUNTS_VIEWCLASS", "drop trigger TRANS_VIEWCLASS",
+    for (const char* sql : {"drop trigger ACCOUNTS_VIEWCLASS", "drop trigger ACCOUNTS_VIEWDOWN", "drop trigger TRANS_VIEWCLASS",
                             "drop trigger TRANSTITLES_ENTRYKEY", "drop trigger TRANS_ENTRYKEY",
                             "drop procedure ENTRYVIEWS_FILL", "drop procedure ENTRY_VIEWMARK",
                             "drop procedure ENTRY_VIEWKEY", "alter table Trans drop constraint TRANS_VIEW_FK",
-                            "alter table Accounts drop constraint ACCOUNTS_VIEW_FK",
                             "alter table Accounts drop constraint ACCOUNTS_VIEW_UQ"}) {
         journal_test::exec(conn, QString::fromLatin1(sql));
         conn->transaction()->commit();

@@ -158,11 +158,11 @@ std::vector<QString> accountChainsRemoval()
 // What a database of a release before the kept entry views lacks.
 std::vector<QString> entryViewsRemoval()
 {
-    return {QStringLiteral("drop trigger ACCOUNTS_VIEWCLASS"), QStringLiteral("drop trigger TRANS_VIEWCLASS"),
+    return {QStringLiteral("drop trigger ACCOUNTS_VIEWCLASS"), QStringLiteral("drop trigger ACCOUNTS_VIEWDOWN"),
+            QStringLiteral("drop trigger TRANS_VIEWCLASS"),
             QStringLiteral("drop trigger TRANSTITLES_ENTRYKEY"), QStringLiteral("drop trigger TRANS_ENTRYKEY"),
             QStringLiteral("drop procedure ENTRYVIEWS_FILL"), QStringLiteral("drop procedure ENTRY_VIEWMARK"),
             QStringLiteral("drop procedure ENTRY_VIEWKEY"), QStringLiteral("alter table Trans drop constraint TRANS_VIEW_FK"),
-            QStringLiteral("alter table Accounts drop constraint ACCOUNTS_VIEW_FK"),
             QStringLiteral("alter table Accounts drop constraint ACCOUNTS_VIEW_UQ"),
             QStringLiteral("alter table Trans drop ViewClass"), QStringLiteral("alter table Accounts drop ViewClass"),
             QStringLiteral("alter table Accounts drop ParentView"), QStringLiteral("drop index TRANSTITLES_VIEW_DESC"),
@@ -269,7 +269,7 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"TRANS_TITLE_CHECK switched off", {"alter trigger TRANS_TITLE_CHECK inactive"}, {}},
         // The kept entry views, and their triggers switched off or not ours.
         {"entry views", entryViewsRemoval(), {}},
-        {"TRANS_VIEWS switched off", {"alter trigger TRANS_VIEWS inactive"}, {}},
+        {"TRANS_ENTRYKEY switched off", {"alter trigger TRANS_ENTRYKEY inactive"}, {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"drop index VOUCHERS_VOUCHERID_DESC", "drop index VOUCHERS_ACCOUNTID_IDX", "drop index VOUCHERS_CHEQUEID_IDX"},
