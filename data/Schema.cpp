@@ -1026,10 +1026,10 @@ END)";
 // class, -1 for an entry of no group (nobody reads it), and NULL while one
 // of its lines has no class known (the journal decides such an entry by its lines
 // alone). The title's own trigger computes the key from the lines whenever
-// the title is written (a key written from outside is computed again), and
-// a line's trigger computes it again when a line is added to an entry that
-// has its title or changes class (the cascade above). A line taken away
-// leaves the key as wide as it was.
+// the title is written (a key written from outside is computed again); a
+// line added to an entry that has its title widens its key, and a line's
+// change of class (the cascade above), account or entry computes it again.
+// A line taken away leaves the key as wide as it was.
 const char* const kAccountsViewClass = R"(CREATE TRIGGER ACCOUNTS_VIEWCLASS FOR Accounts ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
 DECLARE VARIABLE P INTEGER;
 DECLARE VARIABLE PV INTEGER;
@@ -1064,8 +1064,15 @@ BEGIN
     WHERE ParentAccountID = NEW.AccountID AND AccountID <> NEW.AccountID AND ParentView IS DISTINCT FROM NEW.ViewClass;
 END)";
 
+// A line added to an entry that has its title widens the title's key in
+// place (the line is not in the table yet: the title's trigger takes the
+// key as given, once).
 const char* const kTransViewClass = R"(CREATE TRIGGER TRANS_VIEWCLASS FOR Trans ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
 DECLARE VARIABLE C INTEGER;
+DECLARE VARIABLE G INTEGER;
+DECLARE VARIABLE K BIGINT;
+DECLARE VARIABLE M BIGINT;
+DECLARE VARIABLE FOUND SMALLINT;
 BEGIN
   IF (INSERTING OR OLD.AccountID IS DISTINCT FROM NEW.AccountID) THEN
   BEGIN
@@ -1073,6 +1080,23 @@ BEGIN
     SELECT ViewClass FROM Accounts WHERE AccountID = NEW.AccountID INTO :C;
     NEW.ViewClass = C;
   END
+  IF (NOT INSERTING) THEN
+    EXIT;
+  FOUND = 0;
+  SELECT 1, GroupID, ViewKey FROM TransTitles WHERE EntryID = NEW.EntryID INTO :FOUND, :G, :K;
+  IF (FOUND = 0 OR G IS NULL OR K IS NULL) THEN
+    EXIT;
+  C = NEW.ViewClass;
+  M = K - G * 4294967296;
+  IF (C IS NOT NULL AND C <> -3 AND (M = 0 OR M = -2 OR C = -1 OR C = M)) THEN
+    EXIT;
+  IF (C IS NULL OR C = -3) THEN
+    K = NULL;
+  ELSE
+    K = G * 4294967296 + IIF(M = -1 OR C = 0, C, -2);
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN', '1');
+  UPDATE TransTitles SET ViewKey = :K WHERE EntryID = NEW.EntryID;
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN', NULL);
 END)";
 
 const char* const kEntryViewKey = R"(CREATE PROCEDURE ENTRY_VIEWKEY (ENTRY INTEGER, GRP INTEGER) RETURNS (VIEWKEY BIGINT) AS
@@ -1152,24 +1176,19 @@ DECLARE VARIABLE K BIGINT;
 BEGIN
   NEW.EntryYear = EXTRACT(YEAR FROM NEW.TransTime);
   IF (INSERTING OR OLD.GroupID IS DISTINCT FROM NEW.GroupID OR OLD.EntryID IS DISTINCT FROM NEW.EntryID
-      OR OLD.ViewKey IS DISTINCT FROM NEW.ViewKey) THEN
+      OR (OLD.ViewKey IS DISTINCT FROM NEW.ViewKey AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN') IS NULL)) THEN
   BEGIN
     EXECUTE PROCEDURE ENTRY_VIEWKEY (NEW.EntryID, NEW.GroupID) RETURNING_VALUES :K;
     NEW.ViewKey = K;
   END
 END)";
 
-const char* const kTransEntryKey = R"(CREATE TRIGGER TRANS_ENTRYKEY FOR Trans ACTIVE AFTER INSERT OR UPDATE POSITION 20 AS
+const char* const kTransEntryKey = R"(CREATE TRIGGER TRANS_ENTRYKEY FOR Trans ACTIVE AFTER UPDATE POSITION 20 AS
 BEGIN
-  IF (UPDATING) THEN
-  BEGIN
-    IF (OLD.AccountID IS NOT DISTINCT FROM NEW.AccountID AND OLD.EntryID IS NOT DISTINCT FROM NEW.EntryID
-        AND OLD.ViewClass IS NOT DISTINCT FROM NEW.ViewClass) THEN
-      EXIT;
-    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_VIEWS') IS NOT NULL) THEN
-      EXIT;
-  END
-  ELSE IF (NOT EXISTS (SELECT 1 FROM TransTitles WHERE EntryID = NEW.EntryID)) THEN
+  IF (OLD.AccountID IS NOT DISTINCT FROM NEW.AccountID AND OLD.EntryID IS NOT DISTINCT FROM NEW.EntryID
+      AND OLD.ViewClass IS NOT DISTINCT FROM NEW.ViewClass) THEN
+    EXIT;
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_VIEWS') IS NOT NULL) THEN
     EXIT;
   EXECUTE PROCEDURE ENTRY_VIEWMARK (NEW.EntryID);
 END)";
