@@ -1302,14 +1302,14 @@ TEST_P(JournalMarksTest, AnEntryPostedOrModifiedWhileAnotherUserMovesItsAccountI
         const int modified = c.modify ? post(title, {{CashID, value, 0, QString()}, {BankID, 0, value, QString()}}) : 0;
         dmData->Commit();
 
-        // This user's posting: the lines on 41 and on the board's account 51
-        // (private to group 30), so that who may see it follows 41.
+        // This user's posting: the lines on 41 and on 42 (private to group
+        // 20 wherever 41 stands), so that who may see it follows 41.
         int id = 0;
         const auto posting = [&]() -> bool {
             id = c.modify ? modified : dmData->GetNewEntryID();
             if (c.modify && !dmData->DeleteEntry(id))
                 return false;
-            for (const auto& l : std::vector<Entry::Line>{{41, value, 0, QString()}, {51, 0, value, QString()}})
+            for (const auto& l : std::vector<Entry::Line>{{41, value, 0, QString()}, {42, 0, value, QString()}})
                 if (!dmData->AddTrans(l.AccountID, id, 1, title, l.Credit, l.Debit, QDateTime()))
                     return false;
             return dmData->AddTransTitle(id, 10, title, 1, 0, value, QDateTime(), QString())
