@@ -1301,6 +1301,12 @@ TEST_P(JournalMarksTest, AnEntryPostedOrModifiedWhileAnotherUserMovesItsAccountI
         // The modified entry starts public, on the cash and the bank.
         const int modified = c.modify ? post(title, {{CashID, value, 0, QString()}, {BankID, 0, value, QString()}}) : 0;
         dmData->Commit();
+        if (c.modify) {
+            // Posted a while ago: two logins since.
+            RunSchemaUpgrade({});
+            RunSchemaUpgrade({});
+            dmData->Commit();
+        }
 
         // This user's posting: the lines on 41 and on 42 (private to group
         // 20 wherever 41 stands), so that who may see it follows 41.
