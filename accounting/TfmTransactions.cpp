@@ -304,6 +304,7 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
         + TAccount::VisibleSql(QStringLiteral("vt.AccountID")) + QStringLiteral(")");
     QString sql;        // the conditions after the select, then the order
     QString keyedSql;   // the same within the entries of one view key
+    QString unkeyedSql; // the same within the entries that have none yet
     QVariantMap params;
     const int userID = fmMain != nullptr ? fmMain->UserID : -1;
     params.insert(QStringLiteral("UserID"), userID);
@@ -328,9 +329,10 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     const auto tested = [](const QString& Column, bool Indexed) {
         return Indexed ? Column : Column + QStringLiteral(" + 0");
     };
-    const auto both = [&sql, &keyedSql](const QString& Condition) {
+    const auto both = [&sql, &keyedSql, &unkeyedSql](const QString& Condition) {
         sql += Condition;
         keyedSql += Condition;
+        unkeyedSql += Condition;
     };
 
     if (!search.isEmpty()) {
@@ -382,6 +384,10 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
                                                        : Schema::transTitlesYearKeyFrom(year + 1));
             keyedSql += QStringLiteral(" and tt.EntryYear = :Year");
             params.insert(QStringLiteral("Year"), year);
+            // (An entry without its key may lack its year too.)
+            unkeyedSql += QStringLiteral(" and tt.TransTime + 0 >= :FromDate and tt.TransTime + 0 < :ToDate");
+            params.insert(QStringLiteral("FromDate"), QDateTime(QDate(year, 1, 1), QTime(0, 0)));
+            params.insert(QStringLiteral("ToDate"), QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)));
         } else {
             both(QStringLiteral(" and tt.TransTime + 0 >= :FromDate and tt.TransTime + 0 < :ToDate"));
             params.insert(QStringLiteral("FromDate"), QDateTime(QDate(year, 1, 1), QTime(0, 0)));
@@ -401,36 +407,45 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     }
     // Each key's entries are read on from where its last ones stopped.
     keyedSql += QStringLiteral(" and %1 <= :UpTo").arg(tested(QStringLiteral("tt.EntryID"), walk != Walk::Matches));
+    unkeyedSql += QStringLiteral(" and %1 <= :UpTo").arg(tested(QStringLiteral("tt.EntryID"), walk != Walk::Matches));
 
     switch (walk) {
     case Walk::Matches:
         sql += QStringLiteral(" order by tt.EntryID + 0 desc");
         keyedSql += QStringLiteral(" and tt.ViewKey + 0 = :ViewKey order by tt.EntryID + 0 desc");
+        unkeyedSql += QStringLiteral(" and (tt.ViewKey + 0) is null order by tt.EntryID + 0 desc");
         break;
     case Walk::Amount:
         sql += QStringLiteral(" order by tt.TransValue desc, tt.EntryID desc");
         keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
         break;
     case Walk::Year:
         sql += QStringLiteral(" order by %1 desc").arg(Schema::transTitlesYearKey(QStringLiteral("tt.")));
         keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.EntryYear desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.EntryID desc");
         break;
     case Walk::Manual:
         sql += QStringLiteral(" order by tt.TransType desc, tt.EntryID desc");
         keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
         break;
     case Walk::Entries:
         sql += QStringLiteral(" order by tt.EntryID desc");
         keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.EntryID desc");
         break;
     }
 
     QList<PageRow> rows;
-    const QList<qint64> keys = viewKeysOf(userID);
-    if (!keys.isEmpty() && keys.first() == NoViewKeys)
+    // A user who may read every key of his groups reads what the plain walk
+    // reads, through one statement.
+    bool everyKey = false;
+    const QList<qint64> keys = viewKeysOf(userID, &everyKey);
+    if (everyKey || (!keys.isEmpty() && keys.first() == NoViewKeys))
         readPage(select + sql, params, rows);
     else
-        readKeyedPage(select, keyedSql, params, keys, BeforeEntryID, rows);
+        readKeyedPage(select, keyedSql, unkeyedSql, params, keys, BeforeEntryID, rows);
 
     const bool manualNumbers = fmMain != nullptr && !fmMain->AutoTransNum;
     StringGrid1->setRowCount(0);
@@ -505,8 +520,9 @@ void TfmTransactions::readPage(const QString& Sql, const QVariantMap& Params, QL
     q.close();
 }
 
-void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedSql, QVariantMap Params,
-                                    const QList<qint64>& Keys, int BeforeEntryID, QList<PageRow>& Rows)
+void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedSql, const QString& UnkeyedSql,
+                                    QVariantMap Params, const QList<qint64>& Keys, int BeforeEntryID,
+                                    QList<PageRow>& Rows)
 {
     // Per key, its next entries that meet the page's conditions, newest
     // first, read 20 at a time without the test of their lines; merged
@@ -527,11 +543,11 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
     const QString candidates =
         QStringLiteral("select first %1 tt.EntryID from TransTitles tt inner join Users u on u.UserID = tt.UserID "
                        "where tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)")
-            .arg(PageRead)
-        + KeyedSql;
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(candidates);
-    const QStringList names = q.paramNames();
+            .arg(PageRead);
+    FbQuery keyed(dmData->IBConnection1, dmData->SQLTransaction1);
+    keyed.setSql(candidates + KeyedSql);
+    FbQuery unkeyed(dmData->IBConnection1, dmData->SQLTransaction1);
+    unkeyed.setSql(candidates + UnkeyedSql);
 
     while (Rows.size() < PageRead) {
         for (Cursor& c : cursors) {
@@ -541,6 +557,8 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
                 c.Spent = true;
                 continue;
             }
+            FbQuery& q = c.Key == Unkeyed ? unkeyed : keyed;
+            const QStringList names = q.paramNames();
             Params.insert(QStringLiteral("ViewKey"), c.Key);
             Params.insert(QStringLiteral("UpTo"), int(c.UpTo));
             for (auto it = Params.cbegin(); it != Params.cend(); ++it)
@@ -585,15 +603,19 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
     }
 }
 
-QList<qint64> TfmTransactions::viewKeysOf(int UserID)
+QList<qint64> TfmTransactions::viewKeysOf(int UserID, bool* EveryKey)
 {
+    *EveryKey = false;
     FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    // Kept only while the trigger that keeps them is there and on (an older
-    // database before its upgrade): otherwise each entry is tested alone.
-    q.setSql(QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'TRANSTITLES_VIEWS' "
-                            "and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0"));
+    // Kept only while the triggers that keep them are there and on, and the
+    // keys that hold the classes to the chart are there (a database before
+    // its upgrade is done): otherwise each entry is tested alone.
+    q.setSql(QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
+                            "('ACCOUNTS_VIEWCLASS', 'ACCOUNTS_VIEWDOWN', 'TRANS_VIEWCLASS', 'TRANSTITLES_ENTRYKEY', "
+                            "'TRANS_ENTRYKEY') and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 and exists (select 1 from "
+                            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK')"));
     q.open();
-    const bool kept = !q.isEmpty();
+    const bool kept = q.field(0).asInteger() == 5;
     q.close();
     if (!kept)
         return {NoViewKeys};
@@ -608,15 +630,14 @@ QList<qint64> TfmTransactions::viewKeysOf(int UserID)
 
     // The keys there are, from the largest down, one index look-up each; a
     // group the user is not in is passed over whole. A key is the entry's
-    // GroupID times 2^32 plus its view class.
+    // GroupID times 2^32 plus its view class, which names the group whose
+    // members alone may see its private lines.
     FbQuery probe(dmData->IBConnection1, dmData->SQLTransaction1);
     // ("<=": a strict bound on the key's first column would read every
     // entry of the key at the bound.)
     probe.setSql(QStringLiteral("select first 1 ViewKey from TransTitles where ViewKey <= :AtMost order by ViewKey desc"));
-    FbQuery visible(dmData->IBConnection1, dmData->SQLTransaction1);
-    visible.setSql(QStringLiteral("select 1 from RDB$DATABASE where ")
-                   + TAccount::VisibleSql(QStringLiteral("cast(:Class as integer)")));
     QList<qint64> keys;
+    bool passedOver = false;
     qint64 atMost = std::numeric_limits<qint64>::max();
     for (;;) {
         probe.setParam(QStringLiteral("AtMost"), atMost);
@@ -634,19 +655,21 @@ QList<qint64> TfmTransactions::viewKeysOf(int UserID)
             atMost = Schema::entryViewKeyOf(group, Schema::ViewClassMixed) - 1;
             continue;
         }
-        if (viewClass == Schema::ViewClassNobody)
-            continue;
-        bool seen = viewClass == Schema::ViewClassPublic || viewClass == Schema::ViewClassMixed;
-        if (!seen) {
-            visible.setParam(QStringLiteral("Class"), viewClass);
-            visible.setParam(QStringLiteral("UserID"), UserID);
-            visible.open();
-            seen = !visible.isEmpty();
-            visible.close();
-        }
+        const bool seen = viewClass == Schema::ViewClassPublic || viewClass == Schema::ViewClassMixed
+                          || (viewClass > 0 && groups.contains(viewClass - Schema::ViewClassOfGroup(0)));
         if (seen)
             keys.append(key);
+        else
+            passedOver = true;
     }
+    *EveryKey = !passedOver;
+    // Entries whose key is not known yet (a line without its class: written
+    // before the upgrade filled them): decided by their lines alone.
+    probe.setSql(QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"));
+    probe.open();
+    if (!probe.isEmpty())
+        keys.append(Unkeyed);
+    probe.close();
     return keys;
 }
 

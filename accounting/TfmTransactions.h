@@ -116,15 +116,21 @@ private:
     };
     // The page statement's rows, appended to Rows.
     static void readPage(const QString& Sql, const QVariantMap& Params, QList<PageRow>& Rows);
-    // The view keys whose entries the user may see, largest first; the one
-    // element NoViewKeys where the database keeps none.
+    // The view keys whose entries the user may see, largest first, then
+    // Unkeyed where some entries have no key yet; the one element NoViewKeys
+    // where the database keeps none.
     static constexpr qint64 NoViewKeys = std::numeric_limits<qint64>::min();
-    static QList<qint64> viewKeysOf(int UserID);
+    static constexpr qint64 Unkeyed = std::numeric_limits<qint64>::min() + 1;
+    // EveryKey: no key of the user's groups is hidden from him.
+    static QList<qint64> viewKeysOf(int UserID, bool* EveryKey);
     // The page through the view keys Keys: KeyedSql is the page's
     // conditions within one key (:ViewKey, read on up to :UpTo) and its
-    // order, Select the statement the entries taken are read whole with.
-    static void readKeyedPage(const QString& Select, const QString& KeyedSql, QVariantMap Params,
-                              const QList<qint64>& Keys, int BeforeEntryID, QList<PageRow>& Rows);
+    // order, UnkeyedSql the same within the entries without a key, Select
+    // the statement the entries taken are read whole with (which tests each
+    // against its lines).
+    static void readKeyedPage(const QString& Select, const QString& KeyedSql, const QString& UnkeyedSql,
+                              QVariantMap Params, const QList<qint64>& Keys, int BeforeEntryID,
+                              QList<PageRow>& Rows);
     // The editor choice, then the chosen editor on the entry: replacing it,
     // or posting a copy when NewFromOld.
     void openEditor(int EntryID, bool NewFromOld);

@@ -132,6 +132,47 @@ void BM_LoginPass(benchmark::State& State)
     State.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
 
+// The two logins after a day: 3,000 entries posted since the last login
+// (by plain statements, through the triggers, as postings draw their
+// numbers; not timed), then the pass twice, as the next two logins run it.
+// On the chart of 2,000 accounts, after LoginPass.
+constexpr int DayEntries = 3000;
+
+void BM_LoginsAfterADay(benchmark::State& State)
+{
+    if (g_data == nullptr) {
+        State.SkipWithError("LoginPass runs first");
+        return;
+    }
+    FbConnection c;
+    bench::attach(c, databasePath(g_size), bench::Owner);
+    double cpu = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        c.executeImmediate(QStringLiteral(
+            "execute block as declare i integer = 0; declare e integer; declare t timestamp; begin "
+            "while (i < %1) do begin "
+            "  e = gen_id(EntryIDGen, 1); t = current_timestamp; "
+            "  insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType, InsertionTime) "
+            "  values (:t, iif(mod(:e, 2) = 0, 102, 1), 10, 0, :e, 'entry', 'admin', 1, :t); "
+            "  insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType, InsertionTime) "
+            "  values (:t, 3, 0, 10, :e, 'entry', 'admin', 1, :t); "
+            "  insert into TransTitles (EntryID, Title, Num, UserID, TransType, InsertionTime, TransTime, TransValue, GroupID) "
+            "  values (:e, 'entry ' || :e, :e, 1, 1, :t, :t, 10, 1); "
+            "  i = i + 1; end end")
+                               .arg(DayEntries));
+        c.transaction()->commit();
+        dmData->Commit();
+        State.ResumeTiming();
+        const double before = cpuSeconds();
+        RunSchemaUpgrade({});
+        RunSchemaUpgrade({});
+        cpu += cpuSeconds() - before;
+    }
+    c.close();
+    State.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
+}
+
 class Reporter : public bench::TableReporter
 {
 public:
@@ -144,6 +185,9 @@ public:
                         figures == &m_wall ? "wall" : "CPU", small, large);
             if (small > 0)
                 std::printf(" (%.2f)", large / small);
+            if (figures->count(DayEntries) && small > 0)
+                std::printf("; the two logins after a day of %d entries: %.2f ms (%.2f of two passes without)",
+                            DayEntries, medianOf(figures->at(DayEntries)), medianOf(figures->at(DayEntries)) / (2 * small));
         }
         std::printf("\n");
     }
@@ -169,12 +213,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (!bench::start(argc, argv))
         return 1;
-    for (int size : Sizes)
+    // The chart of 2,000 accounts last, for the logins after a day.
+    for (int size : {Sizes[1], Sizes[0]})
         benchmark::RegisterBenchmark("LoginPass", BM_LoginPass)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(1.0);
+    benchmark::RegisterBenchmark("LoginsAfterADay", BM_LoginsAfterADay)
+        ->Arg(DayEntries)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
     Reporter reporter;
     bench::run(reporter);
     delete g_data;

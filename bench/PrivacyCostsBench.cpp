@@ -8,6 +8,13 @@
 //   table: each median at 40,000 over the median at 2,000, per engine and
 //   user (goal: at most 2).
 //
+// Beside it: the same first page for both users on a chart of 100 and of
+// 10,000 private top branches of group 20 (PrivateAccounts), each holding an
+// entry between its two accounts newer than the public ones (goal: at most
+// 2 from 100 to 10,000); and a move of an account with 10,000 lines (Move):
+// between two public branches (0) and between a public branch and a private
+// one (1), each a statement and its commit.
+//
 // The databases are built once (zelkaf-bench-privacy-journal-*-v1.fdb in
 // ZELKAF_BENCH_DIR; the server's in ZELKAF_TEST_SERVER_DIR) as use builds
 // them: the accounts opened one after another, one in three under the
@@ -320,6 +327,159 @@ void BM_Journal(benchmark::State& State, bool Server, bool Outsider, Screen S)
     State.counters["rows"] = rows;
 }
 
+// ----------------------------------------------------------- private accounts
+
+QString privateAccountsName(int Branches)
+{
+    return QStringLiteral("zelkaf-bench-privacy-branches-%1-v1.fdb").arg(Branches);
+}
+
+// The chart of buildChart with no account under the private branch, then
+// Branches private top branches of group 20, each with two accounts; the
+// public entries, then one entry per private branch between its two
+// accounts, newer.
+void buildPrivateAccounts(const Place& Target, int Branches)
+{
+    const Place P{Target.file, Target.file, Target.user, QString()};
+    std::fprintf(stderr, "building a journal with %d private branches in %s ...\n", Branches, qPrintable(P.path));
+    create(P);
+    FbConnection c;
+    attach(c, P);
+    buildChart(c, 3);
+    bench::insertOrganisation(c);
+    c.transaction()->commit();
+    addEntries(c, 1, PublicEntries, false, 3);
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare i integer = 0; declare u integer; declare g integer; declare t timestamp; begin "
+        "select UserID from Users where Login = 'admin' into :u; "
+        "select min(GroupID) from UserGroups where UserID = :u and GroupID <> 20 into :g; "
+        "while (i < %1) do begin "
+        "  insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, IsPrivate, GroupID) "
+        "  values (100000 + :i, 0, 'فرع ' || :i, 'P' || :i, 2, 1, 20); "
+        "  insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) "
+        "  values (200000 + 2 * :i, 100000 + :i, 'حساب ' || :i, 'PA' || :i, 1); "
+        "  insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) "
+        "  values (200001 + 2 * :i, 100000 + :i, 'حساب آخر ' || :i, 'PB' || :i, 1); "
+        "  t = dateadd(mod(:i, 360) day to timestamp '%2-01-01 10:00:00'); "
+        "  insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType, InsertionTime) "
+        "  values (:t, 200000 + 2 * :i, 10, 0, %3 + :i, 'قيد', 'admin', 1, :t); "
+        "  insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType, InsertionTime) "
+        "  values (:t, 200001 + 2 * :i, 0, 10, %3 + :i, 'قيد', 'admin', 1, :t); "
+        "  insert into TransTitles (EntryID, Title, Num, UserID, TransType, InsertionTime, TransTime, TransValue, GroupID) "
+        "  values (%3 + :i, 'قيد خاص ' || :i, %3 + :i, :u, 1, :t, :t, 10, :g); "
+        "  i = i + 1; "
+        "end end")
+                           .arg(Branches)
+                           .arg(EntryYear)
+                           .arg(PublicEntries + 1));
+    c.transaction()->commit();
+    bench::exec(c, QStringLiteral("set generator EntryIDGen to %1").arg(PublicEntries + Branches + 1));
+    c.transaction()->commit();
+    c.close();
+    QFile::setPermissions(P.file, QFileDevice::Permissions(0x6666));
+}
+
+void BM_PrivateAccounts(benchmark::State& State, bool Server, bool Outsider)
+{
+    if (Server && !serverAvailable()) {
+        State.SkipWithError("no server");
+        return;
+    }
+    const int branches = int(State.range(0));
+    Session* s = sessionFor(State, Server, privateAccountsName(branches),
+                            Outsider ? QStringLiteral("outsider") : QStringLiteral("admin"),
+                            [branches](const Place& P) { buildPrivateAccounts(P, branches); });
+    if (s == nullptr)
+        return;
+    TfmTransactions* j = s->journal;
+    j->cxYear->setChecked(false);
+    j->edSearch->clear();
+    for (auto _ : State)
+        j->bbLastClick();
+    const int rows = j->StringGrid1->rowCount();
+    const int first = rows > 0 ? j->StringGrid1->item(0, TfmTransactions::ColEntryID)->text().toInt() : 0;
+    if (rows == 0 || (Outsider ? first > PublicEntries : first <= PublicEntries)) {
+        State.SkipWithError("the screen does not show what the user may see");
+        return;
+    }
+    State.counters["rows"] = rows;
+}
+
+// ----------------------------------------------------------------- moves
+
+QString moveName()
+{
+    return QStringLiteral("zelkaf-bench-privacy-move-v1.fdb");
+}
+
+// Public branches 10 and 11, the private branch 20; account 100 under 10
+// with 10,000 lines (5,000 entries against the cash).
+void buildMove(const Place& Target)
+{
+    const Place P{Target.file, Target.file, Target.user, QString()};
+    std::fprintf(stderr, "building the move's journal in %s ...\n", qPrintable(P.path));
+    create(P);
+    FbConnection c;
+    attach(c, P);
+    buildChart(c, 0);
+    bench::exec(c, QStringLiteral("update Accounts set IsPrivate = 0 where AccountID = 10"));
+    bench::exec(c, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, IsPrivate) "
+                                  "values (11, 0, 'الموردون', '14', 2, 0)"));
+    bench::exec(c, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType) "
+                                  "values (100, 10, 'حساب منقول', 'M', 1)"));
+    bench::insertOrganisation(c);
+    c.transaction()->commit();
+    c.executeImmediate(QStringLiteral(
+        "execute block as declare e integer = 1; declare t timestamp; declare u integer; declare g integer; begin "
+        "select UserID from Users where Login = 'admin' into :u; "
+        "select min(GroupID) from UserGroups where UserID = :u and GroupID <> 20 into :g; "
+        "while (e <= 5000) do begin "
+        "  t = dateadd(mod(:e, 360) day to timestamp '%1-01-01 09:00:00'); "
+        "  insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType, InsertionTime) "
+        "  values (:t, 100, 5, 0, :e, 'قيد', 'admin', 1, :t); "
+        "  insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, TransType, InsertionTime) "
+        "  values (:t, 100, 0, 5, :e, 'قيد', 'admin', 1, :t); "
+        "  insert into TransTitles (EntryID, Title, Num, UserID, TransType, InsertionTime, TransTime, TransValue, GroupID) "
+        "  values (:e, 'قيد', :e, :u, 1, :t, :t, 5, :g); "
+        "  e = e + 1; "
+        "end end")
+                           .arg(EntryYear));
+    c.transaction()->commit();
+    c.close();
+    QFile::setPermissions(P.file, QFileDevice::Permissions(0x6666));
+}
+
+void BM_Move(benchmark::State& State, bool Server)
+{
+    if (Server && !serverAvailable()) {
+        State.SkipWithError("no server");
+        return;
+    }
+    const bool privateArea = State.range(0) == 1;
+    FbConnection c;
+    try {
+        const Place p = placeOf(Server, moveName());
+        if (!built(p))
+            buildMove(p);
+        attach(c, p);
+        bench::exec(c, QStringLiteral("update Accounts set ParentAccountID = 10 where AccountID = 100"));
+        c.transaction()->commit();
+    } catch (const std::exception& e) {
+        State.SkipWithError(e.what());
+        return;
+    }
+    bool there = false;
+    for (auto _ : State) {
+        there = !there;
+        bench::exec(c, QStringLiteral("update Accounts set ParentAccountID = %1 where AccountID = 100")
+                           .arg(there ? (privateArea ? 20 : 11) : 10));
+        c.transaction()->commit();
+    }
+    bench::exec(c, QStringLiteral("update Accounts set ParentAccountID = 10 where AccountID = 100"));
+    c.transaction()->commit();
+    c.close();
+}
+
 class RatioReporter : public bench::TableReporter
 {
 public:
@@ -371,6 +531,23 @@ int main(int argc, char** argv)
                         ->Unit(benchmark::kMillisecond)
                         ->UseRealTime()
                         ->MinTime(0.3);
+    }
+    for (bool server : {false, true}) {
+        const std::string engine = server ? "Server" : "Embedded";
+        for (bool outsider : {true, false})
+            benchmark::RegisterBenchmark(("PrivateAccounts" + engine + (outsider ? "/Outsider/Open" : "/Member/Open")).c_str(),
+                                         BM_PrivateAccounts, server, outsider)
+                ->Arg(100)
+                ->Arg(10000)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.3);
+        benchmark::RegisterBenchmark(("Move" + engine).c_str(), BM_Move, server)
+            ->Arg(0)
+            ->Arg(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(10);
     }
     RatioReporter reporter;
     bench::run(reporter);

@@ -94,6 +94,8 @@ const char* const kTables[] = {
     IsPrivate SMALLINT,
     GroupID SMALLINT,
     OpenID INTEGER,
+    ViewClass INTEGER,
+    ParentView INTEGER,
     CONSTRAINT ACCOUNTS_PK_1 PRIMARY KEY (AccountID),
     CONSTRAINT ACCOUNTS_OPEN_UQ UNIQUE (OpenID)))",
 
@@ -114,6 +116,7 @@ const char* const kTables[] = {
     TransType SMALLINT,
     InsertionTime TIMESTAMP,
     OpenAccountID INTEGER,
+    ViewClass INTEGER,
     CONSTRAINT TRANS_PK_1 PRIMARY KEY (TransID)))",
 
     R"(CREATE TABLE TransTitles (
@@ -836,7 +839,13 @@ END)";
 //
 // The trigger keeps the chains in the transaction of every insert, delete,
 // move (ParentAccountID) and change of AccountType or AccountID, the whole
-// subtree with the account. ACCOUNTCHAINS_MEND keeps the chain of an account
+// subtree with the account; also where a private branch is made public or
+// given another group, so that an account added or moved below it meanwhile
+// is held apart from that as from a move (its view class would name a group
+// that no longer decides: see the kept entry views). A branch made private
+// needs none: an account added below it meanwhile keeps the public class,
+// which shows its entries to no one the test of their lines does not let
+// see them. ACCOUNTCHAINS_MEND keeps the chain of an account
 // and of every account below it: walked up from the account, then copied
 // down level by level. A chain is walkable as the privacy rule of TAccount
 // walks it: at most 50 steps from a branch up to the top level (51 from a
@@ -943,7 +952,9 @@ DECLARE VARIABLE KEEPING VARCHAR(255);
 BEGIN
   IF (UPDATING) THEN
     IF (OLD.AccountID = NEW.AccountID AND OLD.ParentAccountID IS NOT DISTINCT FROM NEW.ParentAccountID
-        AND OLD.AccountType IS NOT DISTINCT FROM NEW.AccountType) THEN
+        AND OLD.AccountType IS NOT DISTINCT FROM NEW.AccountType
+        AND NOT (coalesce(OLD.IsPrivate, 0) <> 0
+                 AND (coalesce(NEW.IsPrivate, 0) = 0 OR OLD.GroupID IS DISTINCT FROM NEW.GroupID))) THEN
       EXIT;
   KEEPING = RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS');
   RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS', '1');
@@ -974,110 +985,187 @@ END)";
 //
 // Who may see an entry in the journal is kept beside it, so that a page
 // walks only the entries a user may see instead of testing every newer
-// entry's lines (TransTitles.ViewKey). An account's view class is the
-// nearest private account on its way up the chart (itself included): who
-// may see it is who may see that private account, whose privacy and group
-// are read as they are now; 0 for an account with no private account above
-// it, -1 for one whose way up does not reach the top level (seen by nobody).
-// An entry's class is 0 when any of its lines is on an account of class 0,
-// the one class of all its lines when they share one, -2 when they are of
-// several private classes (every member of the entry's group reads it and
-// the statement's own test of its lines decides), -1 without such lines. Its
-// key is its GroupID times 2^32 plus its class; an entry of no group has the
-// key -1, which nobody reads. NULL is an entry not yet marked (written while
-// the triggers were not there): nobody reads it until the login marks it.
+// entry's lines (TransTitles.ViewKey). A key only spares work: the page
+// still tests each entry it lists against its lines, and a key never hides
+// an entry from a user who may see one of its lines.
 //
-// The marks are kept in the unit of work of every write: a title's key is
-// made when it is written or its group changes, a line added to an entry
-// widens its entry's key in place (a line taken away leaves the key as wide
-// as it was: the page's own test of each entry still decides), and every
-// insert, delete, move or change of privacy of an account marks again the
-// entries of every line below it. The page still tests each entry it lists
-// against its lines, so a mark can only spare work, never show more.
-const char* const kAccountViewClass = R"(CREATE PROCEDURE ACCOUNT_VIEWCLASS (ACCOUNT INTEGER) RETURNS (CLASS INTEGER) AS
-DECLARE VARIABLE CUR INTEGER;
-DECLARE VARIABLE NXT INTEGER;
-DECLARE VARIABLE PRIV SMALLINT;
-DECLARE VARIABLE STEPS INTEGER;
+// What decides who may see an account is the private accounts on its way up
+// the chart (TAccount::VisibleSql): a user must be in the group of every one
+// of them. An account's view class (Accounts.ViewClass) is the group of the
+// nearest private account on its way up, itself included, as 65536 plus the
+// GroupID; 0 for an account with no private account above it (or whose
+// parent is gone); -1 for one whose nearest private account has no group
+// (seen by nobody). Whoever may see the account is in that group: the class
+// is a condition every reader meets, whatever lies further up. -3 is a class
+// not known yet (an older release's account before the schema pass filled
+// it, and what lies below it); never NULL, which the engine would not let a
+// key change from while copies of it stand.
+//
+// The engine holds the lines' classes to the chart, not the writer's
+// snapshot. An account copies its parent's class (Accounts.ParentView), and
+// a change of an account's class is copied down to its children in the same
+// unit of work (ACCOUNTS_VIEWDOWN), each computing its own again; two users
+// who change the chart at once are held apart by the kept chains (a move
+// and a change of privacy make the chains of their subtree again, and an
+// account added or moved below copies those rows: see the kept account
+// chains). Every journal line copies its account's class (Trans.ViewClass)
+// through a foreign key to the account's (AccountID, ViewClass) that follows
+// it (TRANS_VIEW_FK, ON UPDATE CASCADE). So when a move or a change of
+// privacy changes a class, the change runs into every line of the accounts
+// whose class changes, in the mover's unit of work; and since the engine
+// checks such a key against what is committed and what other users have
+// pending, a line written against a class that another user is changing,
+// or has changed since the writer's unit of work began, is refused, and a
+// change of class that meets another user's pending line is refused. A move
+// between two branches of the same class changes no key and costs no line.
+// Postings to one account never exclude each other: each only reads the
+// key.
+//
+// An entry's class is 0 when any of its lines is of class 0, the one class
+// of all its lines when they share one, -2 (mixed: every member of the
+// entry's group reads it, and the test of its lines decides) when they are
+// of several, -1 without lines; its key is its GroupID times 2^32 plus its
+// class, -1 for an entry of no group (nobody reads it), and NULL while one
+// of its lines has no class known (the journal decides such an entry by its lines
+// alone). The title's own trigger computes the key from the lines whenever
+// the title is written (a key written from outside is computed again); a
+// line added to an entry that has its title widens its key, and a line's
+// change of class (the cascade above), account or entry computes it again.
+// A line taken away leaves the key as wide as it was.
+const char* const kAccountsViewClass = R"(CREATE TRIGGER ACCOUNTS_VIEWCLASS FOR Accounts ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
+DECLARE VARIABLE P INTEGER;
+DECLARE VARIABLE PV INTEGER;
+DECLARE VARIABLE FOUND SMALLINT;
 BEGIN
-  CLASS = -1;
-  CUR = ACCOUNT;
-  STEPS = 0;
-  WHILE (CUR <> 0 AND STEPS <= 52) DO
-  BEGIN
-    NXT = NULL;
-    SELECT coalesce(ParentAccountID, 0), coalesce(IsPrivate, 0) FROM Accounts WHERE AccountID = :CUR INTO :NXT, :PRIV;
-    IF (NXT IS NULL) THEN
+  IF (UPDATING) THEN
+    IF (OLD.AccountID = NEW.AccountID AND OLD.ParentAccountID IS NOT DISTINCT FROM NEW.ParentAccountID
+        AND OLD.IsPrivate IS NOT DISTINCT FROM NEW.IsPrivate AND OLD.GroupID IS NOT DISTINCT FROM NEW.GroupID
+        AND OLD.ParentView IS NOT DISTINCT FROM NEW.ParentView AND OLD.ViewClass IS NOT DISTINCT FROM NEW.ViewClass
+        AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_VIEWS') IS NULL) THEN
       EXIT;
-    IF (PRIV <> 0) THEN
-    BEGIN
-      CLASS = CUR;
-      EXIT;
-    END
-    CUR = NXT;
-    STEPS = STEPS + 1;
-  END
-  IF (CUR = 0) THEN
-    CLASS = 0;
+  P = coalesce(NEW.ParentAccountID, 0);
+  FOUND = 0;
+  PV = NULL;
+  IF (P <> 0 AND P <> NEW.AccountID) THEN
+    SELECT 1, ViewClass FROM Accounts WHERE AccountID = :P INTO :FOUND, :PV;
+  NEW.ParentView = PV;
+  IF (coalesce(NEW.IsPrivate, 0) <> 0) THEN
+    NEW.ViewClass = IIF(NEW.GroupID IS NULL, -1, NEW.GroupID + 65536);
+  ELSE IF (FOUND = 0) THEN
+    NEW.ViewClass = 0;
+  ELSE
+    NEW.ViewClass = coalesce(PV, -3);
 END)";
 
-const char* const kEntryViewKey = R"(CREATE PROCEDURE ENTRYVIEW_KEY (ENTRY INTEGER, GRP INTEGER) RETURNS (VIEWKEY BIGINT) AS
-DECLARE VARIABLE A INTEGER;
+const char* const kAccountsViewDown = R"(CREATE TRIGGER ACCOUNTS_VIEWDOWN FOR Accounts ACTIVE AFTER INSERT OR UPDATE POSITION 2 AS
+BEGIN
+  IF (UPDATING) THEN
+    IF (OLD.ViewClass IS NOT DISTINCT FROM NEW.ViewClass AND OLD.AccountID = NEW.AccountID) THEN
+      EXIT;
+  UPDATE Accounts SET ParentView = NEW.ViewClass
+    WHERE ParentAccountID = NEW.AccountID AND AccountID <> NEW.AccountID AND ParentView IS DISTINCT FROM NEW.ViewClass;
+END)";
+
+// A line added to an entry that has its title widens the title's key in
+// place (the line is not in the table yet: the title's trigger takes the
+// key as given, once).
+const char* const kTransViewClass = R"(CREATE TRIGGER TRANS_VIEWCLASS FOR Trans ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
 DECLARE VARIABLE C INTEGER;
+DECLARE VARIABLE G INTEGER;
+DECLARE VARIABLE K BIGINT;
+DECLARE VARIABLE M BIGINT;
+DECLARE VARIABLE FOUND SMALLINT;
+BEGIN
+  IF (INSERTING OR OLD.AccountID IS DISTINCT FROM NEW.AccountID) THEN
+  BEGIN
+    C = NULL;
+    SELECT ViewClass FROM Accounts WHERE AccountID = NEW.AccountID INTO :C;
+    NEW.ViewClass = C;
+  END
+  IF (NOT INSERTING) THEN
+    EXIT;
+  FOUND = 0;
+  SELECT 1, GroupID, ViewKey FROM TransTitles WHERE EntryID = NEW.EntryID INTO :FOUND, :G, :K;
+  IF (FOUND = 0 OR G IS NULL OR K IS NULL) THEN
+    EXIT;
+  C = NEW.ViewClass;
+  M = K - G * 4294967296;
+  IF (C IS NOT NULL AND C <> -3 AND (M = 0 OR M = -2 OR C = -1 OR C = M)) THEN
+    EXIT;
+  IF (C IS NULL OR C = -3) THEN
+    K = NULL;
+  ELSE
+    K = G * 4294967296 + IIF(M = -1 OR C = 0, C, -2);
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN', '1');
+  UPDATE TransTitles SET ViewKey = :K WHERE EntryID = NEW.EntryID;
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN', NULL);
+END)";
+
+const char* const kEntryViewKey = R"(CREATE PROCEDURE ENTRY_VIEWKEY (ENTRY INTEGER, GRP INTEGER) RETURNS (VIEWKEY BIGINT) AS
+DECLARE VARIABLE N INTEGER;
+DECLARE VARIABLE NN INTEGER;
+DECLARE VARIABLE PUB INTEGER;
+DECLARE VARIABLE LO INTEGER;
+DECLARE VARIABLE HI INTEGER;
 DECLARE VARIABLE M INTEGER;
 BEGIN
-  M = -1;
-  IF (GRP IS NOT NULL) THEN
-    FOR SELECT DISTINCT AccountID FROM Trans WHERE EntryID = :ENTRY INTO :A DO
-    BEGIN
-      EXECUTE PROCEDURE ACCOUNT_VIEWCLASS (:A) RETURNING_VALUES :C;
-      IF (C = 0) THEN
-      BEGIN
-        M = 0;
-        LEAVE;
-      END
-      IF (C <> -1) THEN
-        M = IIF(M = -1 OR M = C, C, -2);
-    END
-  VIEWKEY = coalesce(GRP, 0) * 4294967296 + M;
+  VIEWKEY = -1;
+  IF (GRP IS NULL) THEN
+    EXIT;
+  SELECT count(*), count(IIF(ViewClass = -3, NULL, ViewClass)), max(IIF(ViewClass = 0, 1, 0)),
+         min(IIF(ViewClass > 0, ViewClass, NULL)), max(IIF(ViewClass > 0, ViewClass, NULL))
+    FROM Trans WHERE EntryID = :ENTRY INTO :N, :NN, :PUB, :LO, :HI;
+  IF (N > NN) THEN
+  BEGIN
+    VIEWKEY = NULL;
+    EXIT;
+  END
+  M = IIF(PUB = 1, 0, IIF(LO IS NULL, -1, IIF(LO = HI, LO, -2)));
+  VIEWKEY = GRP * 4294967296 + M;
 END)";
 
-const char* const kEntryViewsMarkBelow = R"(CREATE PROCEDURE ENTRYVIEWS_MARK_BELOW (ROOT INTEGER) AS
-DECLARE VARIABLE E INTEGER;
+const char* const kEntryViewMark = R"(CREATE PROCEDURE ENTRY_VIEWMARK (ENTRY INTEGER) AS
 DECLARE VARIABLE G INTEGER;
 DECLARE VARIABLE K BIGINT;
 BEGIN
-  IF (ROOT = 0) THEN
+  IF (NOT EXISTS (SELECT 1 FROM TransTitles WHERE EntryID = :ENTRY)) THEN
     EXIT;
-  FOR WITH RECURSIVE sub (AccountID, Steps) AS (
-        SELECT CAST(:ROOT AS INTEGER), 0 FROM RDB$DATABASE
-        UNION ALL
-        SELECT c.AccountID, s.Steps + 1 FROM sub s INNER JOIN Accounts c ON c.ParentAccountID = s.AccountID
-        WHERE s.Steps < 52 AND s.AccountID <> 0)
-      SELECT DISTINCT t.EntryID, tt.GroupID FROM sub s INNER JOIN Trans t ON t.AccountID = s.AccountID
-      INNER JOIN TransTitles tt ON tt.EntryID = t.EntryID INTO :E, :G
-  DO
-  BEGIN
-    EXECUTE PROCEDURE ENTRYVIEW_KEY (:E, :G) RETURNING_VALUES :K;
-    UPDATE TransTitles SET ViewKey = :K WHERE EntryID = :E AND ViewKey IS DISTINCT FROM :K;
-  END
+  SELECT GroupID FROM TransTitles WHERE EntryID = :ENTRY INTO :G;
+  EXECUTE PROCEDURE ENTRY_VIEWKEY (:ENTRY, :G) RETURNING_VALUES :K;
+  UPDATE TransTitles SET ViewKey = :K WHERE EntryID = :ENTRY AND ViewKey IS DISTINCT FROM :K;
 END)";
 
-// The entries numbered above AFTERENTRY marked again (every one, the
-// unmarked ones only, or those drawn since the login's check before the
-// last: a posting whose lines reached an account while another user moved it
-// or changed its privacy was marked as the chart stood before); the number
-// of titles whose key or year was not the one they are given.
-const char* const kEntryViewsRebuild = R"(CREATE PROCEDURE ENTRYVIEWS_REBUILD (ONLYUNMARKED SMALLINT, AFTERENTRY INTEGER) RETURNS (CHANGED INTEGER) AS
+// Every account's class from the top of the chart down, every line's class
+// from its account, then every title's key and year; the number of titles
+// whose key or year was not the one they are given. The lines' own trigger
+// leaves the titles to the last pass.
+const char* const kEntryViewsFill = R"(CREATE PROCEDURE ENTRYVIEWS_FILL RETURNS (CHANGED INTEGER) AS
+DECLARE VARIABLE ID INTEGER;
+DECLARE VARIABLE S INTEGER;
 DECLARE VARIABLE E INTEGER;
 DECLARE VARIABLE G INTEGER;
 DECLARE VARIABLE K BIGINT;
+DECLARE VARIABLE FILLING VARCHAR(255);
 BEGIN
   CHANGED = 0;
-  FOR SELECT EntryID, GroupID FROM TransTitles WHERE EntryID > :AFTERENTRY AND (:ONLYUNMARKED = 0 OR ViewKey IS NULL)
-    INTO :E, :G DO
+  FILLING = RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_VIEWS');
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_VIEWS', '1');
+  FOR WITH RECURSIVE sub (AccountID, Steps) AS (
+        SELECT a.AccountID, 0 FROM Accounts a WHERE coalesce(a.ParentAccountID, 0) = 0
+          OR a.ParentAccountID = a.AccountID
+          OR NOT EXISTS (SELECT 1 FROM Accounts p WHERE p.AccountID = a.ParentAccountID)
+        UNION ALL
+        SELECT c.AccountID, s.Steps + 1 FROM sub s INNER JOIN Accounts c ON c.ParentAccountID = s.AccountID
+        WHERE s.Steps < 1000 AND c.AccountID <> s.AccountID AND s.AccountID <> 0)
+      SELECT AccountID, min(Steps) FROM sub GROUP BY AccountID ORDER BY 2 INTO :ID, :S
+  DO
+    UPDATE Accounts SET ParentView = ParentView WHERE AccountID = :ID;
+  UPDATE Trans t SET ViewClass = (SELECT a.ViewClass FROM Accounts a WHERE a.AccountID = t.AccountID)
+    WHERE t.ViewClass IS DISTINCT FROM (SELECT a.ViewClass FROM Accounts a WHERE a.AccountID = t.AccountID);
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_VIEWS', :FILLING);
+  FOR SELECT EntryID, GroupID FROM TransTitles INTO :E, :G DO
   BEGIN
-    EXECUTE PROCEDURE ENTRYVIEW_KEY (:E, :G) RETURNING_VALUES :K;
+    EXECUTE PROCEDURE ENTRY_VIEWKEY (:E, :G) RETURNING_VALUES :K;
     UPDATE TransTitles SET ViewKey = :K WHERE EntryID = :E
       AND (ViewKey IS DISTINCT FROM :K OR EntryYear IS DISTINCT FROM EXTRACT(YEAR FROM TransTime));
     CHANGED = CHANGED + ROW_COUNT;
@@ -1085,57 +1173,26 @@ BEGIN
   SUSPEND;
 END)";
 
-const char* const kTransTitlesViews = R"(CREATE TRIGGER TRANSTITLES_VIEWS FOR TransTitles ACTIVE BEFORE INSERT OR UPDATE POSITION 20 AS
+const char* const kTransTitlesEntryKey = R"(CREATE TRIGGER TRANSTITLES_ENTRYKEY FOR TransTitles ACTIVE BEFORE INSERT OR UPDATE POSITION 20 AS
 DECLARE VARIABLE K BIGINT;
 BEGIN
   NEW.EntryYear = EXTRACT(YEAR FROM NEW.TransTime);
-  IF (INSERTING OR OLD.GroupID IS DISTINCT FROM NEW.GroupID OR OLD.EntryID IS DISTINCT FROM NEW.EntryID) THEN
+  IF (INSERTING OR OLD.GroupID IS DISTINCT FROM NEW.GroupID OR OLD.EntryID IS DISTINCT FROM NEW.EntryID
+      OR (OLD.ViewKey IS DISTINCT FROM NEW.ViewKey AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN') IS NULL)) THEN
   BEGIN
-    EXECUTE PROCEDURE ENTRYVIEW_KEY (NEW.EntryID, NEW.GroupID) RETURNING_VALUES :K;
+    EXECUTE PROCEDURE ENTRY_VIEWKEY (NEW.EntryID, NEW.GroupID) RETURNING_VALUES :K;
     NEW.ViewKey = K;
   END
 END)";
 
-const char* const kTransViews = R"(CREATE TRIGGER TRANS_VIEWS FOR Trans ACTIVE AFTER INSERT OR UPDATE POSITION 20 AS
-DECLARE VARIABLE G INTEGER;
-DECLARE VARIABLE K BIGINT;
-DECLARE VARIABLE M BIGINT;
-DECLARE VARIABLE C INTEGER;
+const char* const kTransEntryKey = R"(CREATE TRIGGER TRANS_ENTRYKEY FOR Trans ACTIVE AFTER UPDATE POSITION 20 AS
 BEGIN
-  IF (UPDATING) THEN
-    IF (OLD.AccountID IS NOT DISTINCT FROM NEW.AccountID AND OLD.EntryID IS NOT DISTINCT FROM NEW.EntryID) THEN
-      EXIT;
-  G = NULL;
-  K = NULL;
-  SELECT GroupID, ViewKey FROM TransTitles WHERE EntryID = NEW.EntryID INTO :G, :K;
-  IF (G IS NULL) THEN
+  IF (OLD.AccountID IS NOT DISTINCT FROM NEW.AccountID AND OLD.EntryID IS NOT DISTINCT FROM NEW.EntryID
+      AND OLD.ViewClass IS NOT DISTINCT FROM NEW.ViewClass) THEN
     EXIT;
-  IF (K IS NULL) THEN
-  BEGIN
-    EXECUTE PROCEDURE ENTRYVIEW_KEY (NEW.EntryID, :G) RETURNING_VALUES :K;
-    UPDATE TransTitles SET ViewKey = :K WHERE EntryID = NEW.EntryID;
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_VIEWS') IS NOT NULL) THEN
     EXIT;
-  END
-  M = K - G * 4294967296;
-  IF (M = 0) THEN
-    EXIT;
-  EXECUTE PROCEDURE ACCOUNT_VIEWCLASS (NEW.AccountID) RETURNING_VALUES :C;
-  IF (C = -1 OR C = M) THEN
-    EXIT;
-  M = IIF(M = -1 OR C = 0, C, -2);
-  UPDATE TransTitles SET ViewKey = :G * 4294967296 + :M WHERE EntryID = NEW.EntryID;
-END)";
-
-const char* const kAccountsViews = R"(CREATE TRIGGER ACCOUNTS_VIEWS FOR Accounts ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 20 AS
-BEGIN
-  IF (UPDATING) THEN
-    IF (OLD.AccountID = NEW.AccountID AND OLD.ParentAccountID IS NOT DISTINCT FROM NEW.ParentAccountID
-        AND IIF(coalesce(OLD.IsPrivate, 0) = 0, 0, 1) = IIF(coalesce(NEW.IsPrivate, 0) = 0, 0, 1)) THEN
-      EXIT;
-  IF (NOT DELETING) THEN
-    EXECUTE PROCEDURE ENTRYVIEWS_MARK_BELOW (NEW.AccountID);
-  IF (DELETING OR (UPDATING AND OLD.AccountID <> NEW.AccountID)) THEN
-    EXECUTE PROCEDURE ENTRYVIEWS_MARK_BELOW (OLD.AccountID);
+  EXECUTE PROCEDURE ENTRY_VIEWMARK (NEW.EntryID);
 END)";
 
 // --------------------------------------------------------------- indexes
@@ -1344,6 +1401,7 @@ Built build()
     // Every other column that names an account.
     for (const AccountHolders::AccountKey& k : AccountHolders::AccountKeys())
         s << AccountHolders::KeyStatement(k);
+    s << Schema::entryViewsKeyStatements();
     s << Schema::stockBatchesStockKeyStatement();
 
     b.firstData = s.size();
@@ -1352,9 +1410,10 @@ Built build()
     addLookupRows(s, "StockActions", "ActionID", "ActionName", kStockActions);
     addLookupRows(s, "StockStatuses", "StateID", "StateName", kStockStatuses);
     addLookupRows(s, "ProcStates", "StateID", "StateName", kProcStates);
-    // A new database's chains and levels are whole: there is no account and
-    // no movement yet.
-    for (const char* mark : {Schema::ChainsMark, Schema::OpenKeysMark, Schema::StockLevelsMark})
+    // A new database's chains, entry views and levels are whole: there is no
+    // account, entry or movement yet.
+    for (const char* mark : {Schema::ChainsMark, Schema::OpenKeysMark, Schema::EntryViewsMark,
+                             Schema::StockLevelsMark})
         s << QStringLiteral("INSERT INTO KeptMarks (Name, Whole) VALUES ('%1', 1)").arg(QLatin1String(mark));
     return b;
 }
@@ -1546,13 +1605,32 @@ QString keptMarksTableStatement()
 
 QList<Routine> entryViewsRoutines()
 {
-    return {{QStringLiteral("ACCOUNT_VIEWCLASS"), QString::fromLatin1(kAccountViewClass)},
-            {QStringLiteral("ENTRYVIEW_KEY"), QString::fromLatin1(kEntryViewKey)},
-            {QStringLiteral("ENTRYVIEWS_MARK_BELOW"), QString::fromLatin1(kEntryViewsMarkBelow)},
-            {QStringLiteral("ENTRYVIEWS_REBUILD"), QString::fromLatin1(kEntryViewsRebuild)},
-            {QStringLiteral("TRANSTITLES_VIEWS"), QString::fromLatin1(kTransTitlesViews)},
-            {QStringLiteral("TRANS_VIEWS"), QString::fromLatin1(kTransViews)},
-            {QStringLiteral("ACCOUNTS_VIEWS"), QString::fromLatin1(kAccountsViews)}};
+    return {{QStringLiteral("ACCOUNTS_VIEWCLASS"), QString::fromLatin1(kAccountsViewClass)},
+            {QStringLiteral("ACCOUNTS_VIEWDOWN"), QString::fromLatin1(kAccountsViewDown)},
+            {QStringLiteral("TRANS_VIEWCLASS"), QString::fromLatin1(kTransViewClass)},
+            {QStringLiteral("ENTRY_VIEWKEY"), QString::fromLatin1(kEntryViewKey)},
+            {QStringLiteral("ENTRY_VIEWMARK"), QString::fromLatin1(kEntryViewMark)},
+            {QStringLiteral("ENTRYVIEWS_FILL"), QString::fromLatin1(kEntryViewsFill)},
+            {QStringLiteral("TRANSTITLES_ENTRYKEY"), QString::fromLatin1(kTransTitlesEntryKey)},
+            {QStringLiteral("TRANS_ENTRYKEY"), QString::fromLatin1(kTransEntryKey)}};
+}
+
+QStringList entryViewsKeyStatements()
+{
+    return {QStringLiteral("ALTER TABLE Accounts ADD CONSTRAINT ") + QLatin1String(AccountsViewUnique)
+                + QStringLiteral(" UNIQUE (AccountID, ViewClass)"),
+            QStringLiteral("ALTER TABLE Trans ADD CONSTRAINT ") + QLatin1String(TransViewKey)
+                + QStringLiteral(" FOREIGN KEY (AccountID, ViewClass) REFERENCES Accounts (AccountID, ViewClass) "
+                                 "ON UPDATE CASCADE")};
+}
+
+QStringList earlierEntryViewsRoutines()
+{
+    // Triggers first: they call the procedures; then each procedure before
+    // the one it calls.
+    return {QStringLiteral("TRANSTITLES_VIEWS"), QStringLiteral("TRANS_VIEWS"), QStringLiteral("ACCOUNTS_VIEWS"),
+            QStringLiteral("ENTRYVIEWS_REBUILD"), QStringLiteral("ENTRYVIEWS_MARK_BELOW"),
+            QStringLiteral("ENTRYVIEW_KEY"), QStringLiteral("ACCOUNT_VIEWCLASS")};
 }
 
 QList<IndexDef> indexes()

@@ -140,15 +140,31 @@ QList<Routine> accountChainsRoutines();
 QString keptMarksTableStatement();
 constexpr const char* ChainsMark = "ACCOUNTCHAINS";
 
-// The kept entry views (TransTitles.ViewKey and EntryYear, see Schema.cpp):
-// who may see each entry, kept by triggers of TransTitles, Trans and
-// Accounts. The procedures ACCOUNT_VIEWCLASS, ENTRYVIEW_KEY,
-// ENTRYVIEWS_MARK_BELOW and ENTRYVIEWS_REBUILD, then the triggers, in the
-// order they are made. A key is GroupID * 2^32 + class (entryViewKeyOf).
+// The kept entry views (Accounts.ViewClass and ParentView, Trans.ViewClass,
+// TransTitles.ViewKey and EntryYear, see Schema.cpp): who may see each
+// account, line and entry, kept by triggers of Accounts, Trans and
+// TransTitles and held to the chart by the engine through the keys of
+// entryViewsKeyStatements. The triggers and procedures in the order they are
+// made. A key is GroupID * 2^32 + class (entryViewKeyOf); a private class is
+// ViewClassOfGroup of its group.
 QList<Routine> entryViewsRoutines();
+// The unique key of an account's class and the lines' foreign key that
+// copies it, as ALTER TABLE statements in the order they are added (each
+// needs the one before committed).
+constexpr const char* AccountsViewUnique = "ACCOUNTS_VIEW_UQ";
+constexpr const char* TransViewKey = "TRANS_VIEW_FK";
+QStringList entryViewsKeyStatements();
+// An earlier release's routines of the entry views, which wrote keys of
+// another meaning: in the order they are dropped.
+QStringList earlierEntryViewsRoutines();
+// KeptMarks row: the classes and keys were all filled by ENTRYVIEWS_FILL
+// (cleared when a routine of theirs was found off or not ours).
+constexpr const char* EntryViewsMark = "ENTRYVIEWS";
 constexpr int ViewClassPublic = 0;
 constexpr int ViewClassNobody = -1;
 constexpr int ViewClassMixed = -2;
+constexpr int ViewClassUnknown = -3;
+constexpr qint64 ViewClassOfGroup(qint64 GroupID) { return GroupID + 65536; }
 constexpr qint64 entryViewKeyOf(qint64 GroupID, qint64 Class) { return GroupID * 4294967296LL + Class; }
 
 // One index of the schema, as its CREATE INDEX statement names it. Names in

@@ -299,6 +299,14 @@ public:
     bool DeleteEntry(int EntryID);
     // Why an entry that is no longer there cannot be deleted or changed.
     static QString EntryGoneText();
+    // Why a line is refused whose account another user is moving, or has
+    // moved or made private or public since this user's unit of work began
+    // (the lines' copy of their account's view class, TRANS_VIEW_FK).
+    static QString LineAccountMovingText();
+    // Why a move or a change of privacy is refused that meets another
+    // user's posting under way on an account below it (or one committed
+    // since this user's unit of work began).
+    static QString MoveMeetsPostingText();
     // Whether another user's delete of the entry is committed: neither its
     // title nor a line is left, read apart from the shared transaction
     // (whose snapshot may still hold them). A change of the entry that meets

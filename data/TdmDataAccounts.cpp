@@ -146,6 +146,11 @@ void checkNature(int CreditDebitType)
 // back, so that the next try reads the chart as it is then.
 QString chartChangeFailure(TdmData& Data, const FbError& Error)
 {
+    if (isLineClassViolation(Error)) {
+        Data.sqGeneral->close();
+        Data.SQLTransaction1->rollbackQuietly();
+        return ExplainedText(TdmData::MoveMeetsPostingText(), Error);
+    }
     if (!isChartMeeting(Error))
         return ExceptionText(Error);
     Data.sqGeneral->close();

@@ -353,16 +353,23 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
         return true;
     } catch (const FbError& e) {
         LastError = LineError + quoted(Details) + QLatin1Char('\n');
-        if (isLineAccountViolation(e)) {
+        if (isLineClassViolation(e)) {
+            LastError += LineAccountMovingText() + QLatin1Char('\n');
+        } else if (isLineAccountViolation(e)) {
             // Read before the rollback, in this unit of work; an account that
-            // does not exist is left to the database's text.
+            // does not exist is left to the database's text. Another user's
+            // change of the account's row under way is a close or a move:
+            // the database does not say which.
             QString name;
             try {
                 name = Account->GetAccountName(AccountID);
             } catch (const std::exception&) {
             }
-            if (!name.isEmpty())
+            if (!name.isEmpty()) {
                 LastError += AccountClosedText.arg(name) + QLatin1Char('\n');
+                if (!isOpenKeyViolation(e))
+                    LastError += LineAccountMovingText() + QLatin1Char('\n');
+            }
         }
         LastError += ExceptionText(e);
         SQLTransaction1->rollbackQuietly();
@@ -599,6 +606,18 @@ QString TdmData::WithoutPasswords(const QString& Text) const
 QString TdmData::EntryGoneText()
 {
     return QStringLiteral("لم يعد هذا القيد موجوداً، فقد حذفه مستخدم آخر");
+}
+
+QString TdmData::LineAccountMovingText()
+{
+    return QStringLiteral("مستخدم آخر ينقل هذا الحساب أو فرعاً فوقه أو يغيّر خصوصيته الآن، أو فعل ذلك بعد بدء "
+                          "هذه العملية: أعد تسجيل القيد بعد قليل");
+}
+
+QString TdmData::MoveMeetsPostingText()
+{
+    return QStringLiteral("لا يمكن نقل الحساب أو الفرع أو تغيير خصوصيته الآن: مستخدم آخر يسجل قيداً على حساب "
+                          "تحته أو يعدّل أحد قيوده. أعد المحاولة بعد قليل");
 }
 
 namespace {

@@ -43,6 +43,17 @@ inline bool isLineAccountViolation(const FbError& Error)
                && Error.message().contains(QLatin1String("FK_TRANS_1"), Qt::CaseInsensitive));
 }
 
+// The database refused a change against the lines' copy of their account's
+// view class (TRANS_VIEW_FK, Schema.cpp): a line copies a class that another
+// user is changing, or has changed since this unit of work began, or a
+// change of class meets another user's line that copies the class it
+// changes.
+inline bool isLineClassViolation(const FbError& Error)
+{
+    return Error.iscCode() == IscForeignKey
+           && Error.message().contains(QLatin1String("TRANS_VIEW_FK"), Qt::CaseInsensitive);
+}
+
 // Another user's change of the chart met this one: the kept chains' copy key
 // (ACCOUNTCHAINS_COPY_FK, Schema.cpp) refused a chain copied from rows that
 // another user's move has replaced, or a move, renumbering or delete whose

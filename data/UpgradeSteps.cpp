@@ -946,106 +946,141 @@ QList<UpgradeStep> keepsAccountChains()
 
 const QString EntryViewsName = QStringLiteral("إضافة علامات رؤية القيود");
 
-bool titlesUnmarked()
-{
-    return returnsRow(dmData->sqGeneral, QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"), {});
-}
-
-// Marks the titles numbered above AfterEntryID not marked yet (all, with
-// All), in the shared transaction; the number of titles whose mark or year
-// differed.
-int markTitles(bool All, qint64 AfterEntryID = -1)
+// The classes of the accounts and lines and the keys of the titles made
+// again from the chart, in the shared transaction; the number of titles
+// whose key or year was not the one they are given. Sets the mark.
+int fillEntryViews()
 {
     FbQuery* q = dmData->sqGeneral2;
     q->close();
     q->clearParams();
-    q->setSql(QStringLiteral("select Changed from ENTRYVIEWS_REBUILD(:OnlyUnmarked, :After)"));
-    q->setParam(QStringLiteral("OnlyUnmarked"), All ? 0 : 1);
-    q->setParam(QStringLiteral("After"), AfterEntryID);
+    q->setSql(QStringLiteral("select Changed from ENTRYVIEWS_FILL"));
     q->open();
     const int changed = q->isEmpty() ? 0 : q->field(0).asInteger();
     q->close();
+    execute(QStringLiteral("update or insert into KeptMarks (Name, Whole) values ('%1', 1) matching (Name)")
+                .arg(QLatin1String(Schema::EntryViewsMark)));
     return changed;
 }
 
-// The columns (DDL takes effect at commit: every title there is then has no
-// mark); the routines made ours and switched on, and where one was there but
-// off or not ours the marks it should have kept taken away in the same unit
-// of work, so that those entries are listed to nobody until marked again;
-// then every title without a mark marked, in one unit of work. Done means
-// marked: one stopped halfway is finished by the next pass.
+bool entryViewsMarkedWhole()
+{
+    return returnsRow(dmData->sqGeneral, QStringLiteral("select 1 from KeptMarks where Name = :Name and Whole = 1"),
+                      {{QStringLiteral("Name"), QString::fromLatin1(Schema::EntryViewsMark)}});
+}
+
+bool entryViewsKeysThere()
+{
+    return ConstraintExists(QString::fromLatin1(Schema::AccountsViewUnique))
+           && ConstraintExists(QString::fromLatin1(Schema::TransViewKey));
+}
+
+// In units, each committed before the next needs it: the columns (DDL takes
+// effect at commit: every row there is has no class and no key, which the
+// journal decides by the lines); an earlier release's routines dropped with
+// the keys they wrote; every account's class not known yet (-3); the unique
+// key of the accounts' classes and the lines' foreign key that copies them,
+// added while every line's class is still NULL, so that they hold at once; the routines made ours and switched on (only once
+// the keys are there: without them a move would not reach the lines), and
+// where one was there but off or not ours the titles' keys taken away and
+// the mark cleared in the same unit of work; then everything filled in one
+// unit of work, which sets the mark. A unit that waits for other users
+// leaves the journal deciding by the lines what has no key.
 QList<UpgradeStep> keepsEntryViews()
 {
-    const auto needs =
-        tablesExist({QStringLiteral("TransTitles"), QStringLiteral("Trans"), QStringLiteral("Accounts")});
+    const auto tables = tablesExist({QStringLiteral("TransTitles"), QStringLiteral("Trans"),
+                                     QStringLiteral("Accounts"), QStringLiteral("KeptMarks")});
     UpgradeStep columns =
         makes(EntryViewsName, {{noField(QStringLiteral("ViewKey"), QStringLiteral("TransTitles")),
                                 QStringLiteral("ALTER TABLE TransTitles ADD ViewKey BIGINT")},
                                {noField(QStringLiteral("EntryYear"), QStringLiteral("TransTitles")),
-                                QStringLiteral("ALTER TABLE TransTitles ADD EntryYear SMALLINT")}});
-    columns.Needs = needs;
+                                QStringLiteral("ALTER TABLE TransTitles ADD EntryYear SMALLINT")},
+                               {noField(QStringLiteral("ViewClass"), QStringLiteral("Accounts")),
+                                QStringLiteral("ALTER TABLE Accounts ADD ViewClass INTEGER")},
+                               {noField(QStringLiteral("ParentView"), QStringLiteral("Accounts")),
+                                QStringLiteral("ALTER TABLE Accounts ADD ParentView INTEGER")},
+                               {noField(QStringLiteral("ViewClass"), QStringLiteral("Trans")),
+                                QStringLiteral("ALTER TABLE Trans ADD ViewClass INTEGER")}});
+    columns.Needs = tables;
+
+    const auto earlierThere = [] {
+        const QStringList names = Schema::earlierEntryViewsRoutines();
+        return std::any_of(names.cbegin(), names.cend(),
+                           [](const QString& n) { return TriggerExists(n) || ProcedureExists(n); });
+    };
+    UpgradeStep earlier;
+    earlier.Name = EntryViewsName;
+    earlier.Needs = tables;
+    earlier.Done = [earlierThere] { return !earlierThere(); };
+    earlier.Work = [] {
+        for (const QString& n : Schema::earlierEntryViewsRoutines()) {
+            // Names from our own schema, not from input.
+            if (TriggerExists(n))
+                execute(QStringLiteral("DROP TRIGGER %1").arg(n));
+            else if (ProcedureExists(n))
+                execute(QStringLiteral("DROP PROCEDURE %1").arg(n));
+        }
+        execute(QStringLiteral("update TransTitles set ViewKey = null where ViewKey is not null"));
+        return QString();
+    };
+
+    const QStringList keySql = Schema::entryViewsKeyStatements();
+    const QStringList keyNames = {QString::fromLatin1(Schema::AccountsViewUnique),
+                                  QString::fromLatin1(Schema::TransViewKey)};
+    // A class not known yet is -3, never NULL: the engine refuses to change
+    // a key holding NULL while rows copy it.
+    UpgradeStep unknown;
+    unknown.Name = EntryViewsName;
+    unknown.Needs = tables;
+    unknown.Done = [] {
+        return !returnsRow(dmData->sqGeneral, QStringLiteral("select first 1 1 from Accounts where ViewClass is null"), {});
+    };
+    unknown.Work = [] {
+        execute(QStringLiteral("update Accounts set ViewClass = -3 where ViewClass is null"));
+        return QString();
+    };
+    QList<UpgradeStep> keys{unknown};
+    for (qsizetype i = 0; i < keySql.size(); ++i) {
+        UpgradeStep k = makes(EntryViewsName, {{noConstraint(keyNames.at(i)), keySql.at(i)}});
+        k.Needs = tables;
+        keys << k;
+    }
 
     UpgradeStep routines;
     routines.Name = EntryViewsName;
-    routines.Needs = needs;
+    routines.Needs = tables;
     routines.Done = [] { return routinesCurrent(Schema::entryViewsRoutines()); };
     routines.Work = [] {
+        if (!entryViewsKeysThere())
+            return QString();
         const QList<Schema::Routine> all = Schema::entryViewsRoutines();
         const bool hadOthers = std::any_of(all.cbegin(), all.cend(), [](const Schema::Routine& r) {
             return routineState(r, isTrigger(r)) != RoutineState::Missing;
         });
         runStatements(routinesMadeCurrent(all));
+        execute(QStringLiteral("update or insert into KeptMarks (Name, Whole) values ('%1', 0) matching (Name)")
+                    .arg(QLatin1String(Schema::EntryViewsMark)));
         if (hadOthers)
             execute(QStringLiteral("update TransTitles set ViewKey = null where ViewKey is not null"));
         return QString();
     };
 
-    UpgradeStep marked;
-    marked.Name = EntryViewsName;
-    marked.Needs = needs;
-    marked.Done = [] { return !titlesUnmarked(); };
-    marked.Work = [] {
+    UpgradeStep filled;
+    filled.Name = EntryViewsName;
+    filled.Needs = tables;
+    filled.Done = entryViewsMarkedWhole;
+    filled.Work = [] {
         return wholeUnit([] {
-            markTitles(false);
+            // A unit of work begun now sees the chart as it stands.
+            dmData->Commit();
+            fillEntryViews();
             return QString();
         });
     };
-    marked.Repair = RepairEntryViews;
-
-    // A posting whose lines reach an account while another user moves it or
-    // changes its privacy is marked as the chart stood before the move (each
-    // unit of work sees only its own): the entries drawn since the check
-    // before the last are marked again as the chart stands now, in a unit of
-    // work of their own. Older ones are left to the backup's repair.
-    // Every title there is has just been marked: the checks start from the
-    // entries drawn after the generator is made.
-    UpgradeStep generator = makes(EntryViewsName, {{noGenerator(QStringLiteral("EntryViewsCheckedGen")),
-                                                    QStringLiteral("create generator EntryViewsCheckedGen")}});
-    generator.Needs = needs;
-    generator.Work = [] {
-        execute(QStringLiteral("create generator EntryViewsCheckedGen"));
-        commitUnit();
-        StartEntryChecksNow(dmData->sqGeneral, QStringLiteral("EntryViewsCheckedGen"));
-        return QString();
-    };
-    UpgradeStep recent;
-    recent.Name = EntryViewsName;
-    recent.Needs = needs;
-    recent.Work = [] {
-        return wholeUnit([] {
-            // Only when an entry was drawn since: a unit of work begun now
-            // sees the chart as it stands (what the pass left pending goes
-            // with it).
-            CheckEntriesDrawnSince(dmData->sqGeneral, QStringLiteral("EntryViewsCheckedGen"),
-                                   [](qint64 After) {
-                                       dmData->Commit();
-                                       markTitles(true, After);
-                                       dmData->Commit();
-                                   });
-            return QString();
-        });
-    };
-    return {columns, routines, marked, generator, recent};
+    filled.Repair = RepairEntryViews;
+    QList<UpgradeStep> steps{columns, earlier};
+    steps << keys << routines << filled;
+    return steps;
 }
 
 // ------------------------------------------------------ checks at login
@@ -1609,13 +1644,13 @@ int RepairAccountChains()
 int RepairEntryViews()
 {
     return repair([] {
-        // Compared, and marked again, in a unit of work of its own begun now.
+        // Compared, and filled again, in a unit of work of its own begun now.
         dmData->Commit();
         if (!FieldExists(QStringLiteral("ViewKey"), QStringLiteral("TransTitles"))
-            || !FieldExists(QStringLiteral("EntryYear"), QStringLiteral("TransTitles"))
+            || !FieldExists(QStringLiteral("ViewClass"), QStringLiteral("Trans")) || !entryViewsKeysThere()
             || !routinesCurrent(Schema::entryViewsRoutines()))
             return 0;
-        const int changed = markTitles(true);
+        const int changed = fillEntryViews();
         dmData->Commit();
         return changed;
     });

@@ -1206,14 +1206,13 @@ TEST_P(JournalMarksTest, TheMarksFollowEveryChangeAndEachUserSeesWhatTheLinesAll
     expectTrue("the year-end archive");
 
     // Written while the triggers were off (another program's or an older
-    // release's writing that does not keep the marks): while they are off
+    // release's writing that does not keep the keys): while they are off
     // the journal tests every entry's lines; once they are on again, the
-    // entries written meanwhile are listed to nobody, the public one too,
-    // until the next login marks them. (The member stays logged in: a login
-    // runs the schema pass, which would mend them at once.)
+    // entries written meanwhile, which have no key, are still decided by
+    // their lines, for every user, until the backup's repair keys them.
     listed(OtherID, QStringLiteral("Other"));
     const auto switchTriggers = [&](const char* State) {
-        for (const char* trigger : {"TRANSTITLES_VIEWS", "TRANS_VIEWS"}) {
+        for (const char* trigger : {"TRANSTITLES_ENTRYKEY", "TRANS_ENTRYKEY"}) {
             journal_test::exec(conn, QStringLiteral("alter trigger %1 %2").arg(QLatin1String(trigger), QLatin1String(State)));
             conn->transaction()->commit();
         }
@@ -1241,49 +1240,246 @@ TEST_P(JournalMarksTest, TheMarksFollowEveryChangeAndEachUserSeesWhatTheLinesAll
     EXPECT_TRUE(shown.contains(unmarkedSecret));
     switchTriggers("active");
     shown = shownNow();
-    EXPECT_FALSE(shown.contains(unmarkedOpen));
-    EXPECT_FALSE(shown.contains(unmarkedSecret));
-    dmData->Commit();
-    RunSchemaUpgrade({});
-    expectTrue("marked at the next login");
+    EXPECT_TRUE(shown.contains(unmarkedOpen));
+    EXPECT_TRUE(shown.contains(unmarkedSecret));
+    for (const auto& user : {std::pair<int, QString>{ClerkID, QStringLiteral("Clerk")},
+                             {OtherID, QStringLiteral("Other")}, {AdminID, QStringLiteral("Chief")}})
+        EXPECT_EQ(listed(user.first, user.second), mayBeSeen(user.first)) << "user " << user.first;
+    EXPECT_EQ(RepairEntryViews(), 2);
+    expectTrue("keyed by the repair");
 
-    // A mark changed from outside: the statement's test of the lines still
-    // hides the entry; the backup's repair mends the mark.
-    journal_test::exec(conn, QStringLiteral("update TransTitles set ViewKey = 10 * 4294967296 where EntryID = :E"),
-         {{QStringLiteral("E"), unmarkedSecret}});
+    // A key written from outside is computed again from the lines at once:
+    // it cannot hide the entry from whoever may see it.
+    journal_test::exec(conn, QStringLiteral("update TransTitles set ViewKey = 10 * 4294967296 + 65566 where EntryID = :E"),
+         {{QStringLiteral("E"), unmarkedOpen}});
     conn->transaction()->commit();
-    EXPECT_FALSE(listed(ClerkID, QStringLiteral("Clerk")).contains(unmarkedSecret));
-    EXPECT_EQ(RepairEntryViews(), 1);
-    expectTrue("after the repair");
+    expectTrue("a key written from outside");
 }
 
-// A posting whose account another user moves meanwhile: each unit of work
-// sees the chart as it stood when it began, so the entry keeps the mark of
-// two hidden accounts though one of them is public now, and it hides from
-// the outsider who may see it. The next login marks the entries drawn since
-// its check before the last again.
-TEST_P(JournalMarksTest, AnEntryPostedWhileAnotherUserMovesItsAccountIsMarkedAgainAtTheNextLogin)
+// Two users at once, on connections of their own: this user posts an entry
+// (or modifies one: deletes it and posts it again under its number) on an
+// account that the other user moves out of the private branch or into it,
+// in every order: the other's move pending first, this user's posting
+// pending first, and each committed after the other's unit of work began.
+// The engine lets one of the two through and refuses the other, told as
+// what happened; once both have committed (the refused one tried again),
+// every user finds the entry by page, title, amount, year and number
+// exactly when he may see one of its lines, and no key differs from what
+// the lines give.
+TEST_P(JournalMarksTest, AnEntryPostedOrModifiedWhileAnotherUserMovesItsAccountIsFoundByWhoeverMaySeeIt)
 {
-    RunSchemaUpgrade({});   // a login: its check of the newest entries starts here
-    const int id = dmData->GetNewEntryID();
-    for (const auto& l : std::vector<Entry::Line>{{41, 5, 0, QString()}, {42, 0, 5, QString()}})
-        ASSERT_TRUE(dmData->AddTrans(l.AccountID, id, 1, QStringLiteral("moving"), l.Credit, l.Debit, QDateTime()));
-    ASSERT_TRUE(dmData->AddTransTitle(id, 10, QStringLiteral("moving"), 1, 0, 5, QDateTime(), QString()));
-    // The other user moves one of its accounts under a public branch and
-    // commits before the posting does.
-    journal_test::exec(conn, QStringLiteral("update Accounts set ParentAccountID = 9 where AccountID = 41"));
-    conn->transaction()->commit();
-    ASSERT_TRUE(dmData->CheckEntry(id, true)) << dmData->LastError.toStdString();
-    const auto keyOf = [&] {
-        return rows(QStringLiteral("select ViewKey from TransTitles where EntryID = :E"), {{QStringLiteral("E"), id}});
+    const int year = QDate::currentDate().year();
+    enum class Order { MoveFirst, PostingFirst, MoveCommittedMeanwhile, PostingCommittedMeanwhile };
+    struct Case
+    {
+        const char* what;
+        bool modify;
+        bool outOfPrivate;   // 41 leaves the private branch 40; else comes into it
+        Order order;
     };
-    ASSERT_EQ(keyOf(), QStringList{QString::number(Schema::entryViewKeyOf(10, 40))}) << "the race is not made";
-    ASSERT_TRUE(mayBeSeen(ClerkID).contains(id));
+    std::vector<Case> cases;
+    for (bool modify : {false, true})
+        for (bool out : {true, false})
+            for (Order o : {Order::MoveFirst, Order::PostingFirst, Order::MoveCommittedMeanwhile,
+                            Order::PostingCommittedMeanwhile})
+                cases.push_back({"", modify, out, o});
 
+    int run = 0;
+    for (const Case& c : cases) {
+        ++run;
+        SCOPED_TRACE(testing::Message() << "run " << run << (c.modify ? " modify" : " post")
+                                        << (c.outOfPrivate ? " out of" : " into") << " the private area, order "
+                                        << int(c.order));
+        // Where 41 stands before the move.
+        journal_test::exec(conn, QStringLiteral("update Accounts set ParentAccountID = :P where AccountID = 41"),
+                           {{QStringLiteral("P"), c.outOfPrivate ? 40 : 9}});
+        conn->transaction()->commit();
+        dmData->Commit();
+        const int target = c.outOfPrivate ? 9 : 40;
+        const QString title = QStringLiteral("race %1").arg(run);
+        const double value = 1000 + run;
+        // The modified entry starts public, on the cash and the bank.
+        const int modified = c.modify ? post(title, {{CashID, value, 0, QString()}, {BankID, 0, value, QString()}}) : 0;
+        dmData->Commit();
+        if (c.modify) {
+            // Posted a while ago: two logins since.
+            RunSchemaUpgrade({});
+            RunSchemaUpgrade({});
+            dmData->Commit();
+        }
+
+        // This user's posting: the lines on 41 and on 42 (private to group
+        // 20 wherever 41 stands), so that who may see it follows 41.
+        int id = 0;
+        const auto posting = [&]() -> bool {
+            id = c.modify ? modified : dmData->GetNewEntryID();
+            if (c.modify && !dmData->DeleteEntry(id))
+                return false;
+            for (const auto& l : std::vector<Entry::Line>{{41, value, 0, QString()}, {42, 0, value, QString()}})
+                if (!dmData->AddTrans(l.AccountID, id, 1, title, l.Credit, l.Debit, QDateTime()))
+                    return false;
+            return dmData->AddTransTitle(id, 10, title, 1, 0, value, QDateTime(), QString())
+                   && dmData->CheckEntry(id, false);
+        };
+        // The other user's move, by the statement the chart runs.
+        const auto move = [&] {
+            journal_test::exec(conn, QStringLiteral("update Accounts set ParentAccountID = :P where AccountID = 41"),
+                               {{QStringLiteral("P"), target}});
+        };
+        const auto moveRefused = [&] {
+            try {
+                move();
+            } catch (const std::exception&) {
+                conn->transaction()->rollback();
+                return true;
+            }
+            return false;
+        };
+
+        switch (c.order) {
+        case Order::MoveFirst:
+            move();
+            EXPECT_FALSE(posting()) << "posted against a move under way";
+            EXPECT_TRUE(dmData->LastError.contains(TdmData::LineAccountMovingText())) << dmData->LastError.toStdString();
+            conn->transaction()->commit();
+            ASSERT_TRUE(posting()) << dmData->LastError.toStdString();
+            dmData->Commit();
+            break;
+        case Order::PostingFirst:
+            ASSERT_TRUE(posting()) << dmData->LastError.toStdString();
+            EXPECT_TRUE(moveRefused()) << "moved against a posting under way";
+            dmData->Commit();
+            move();
+            conn->transaction()->commit();
+            break;
+        case Order::MoveCommittedMeanwhile:
+            dmData->GetServerTime();   // this user's unit of work begins
+            move();
+            conn->transaction()->commit();
+            EXPECT_FALSE(posting()) << "posted against the chart its unit of work saw";
+            EXPECT_TRUE(dmData->LastError.contains(TdmData::LineAccountMovingText())) << dmData->LastError.toStdString();
+            ASSERT_TRUE(posting()) << dmData->LastError.toStdString();
+            dmData->Commit();
+            break;
+        case Order::PostingCommittedMeanwhile:
+            // The other user's unit of work begins before the posting commits.
+            journal_test::exec(conn, QStringLiteral("update Accounts set AccountName = AccountName where AccountID = 3"));
+            ASSERT_TRUE(posting()) << dmData->LastError.toStdString();
+            dmData->Commit();
+            EXPECT_TRUE(moveRefused()) << "moved past a posting its unit of work did not see";
+            move();
+            conn->transaction()->commit();
+            break;
+        }
+
+        // Who may see it, found every way.
+        for (const auto& user : {std::pair<int, QString>{ClerkID, QStringLiteral("Clerk")},
+                                 {OtherID, QStringLiteral("Other")}, {AdminID, QStringLiteral("Chief")}}) {
+            SCOPED_TRACE(user.second.toStdString());
+            const bool may = mayBeSeen(user.first).contains(id);
+            EXPECT_EQ(may, user.first != ClerkID || c.outOfPrivate) << "the fixture's rule";
+            EXPECT_EQ(listed(user.first, user.second).contains(id), may) << "by page";
+            for (const QString& way : {title, QStringLiteral("*%1").arg(value), QString::number(id)}) {
+                search(way);
+                EXPECT_EQ(shownIDs().contains(id), may) << "by " << way.toStdString();
+            }
+            journal->cxYear->setChecked(true);
+            journal->seYear->setValue(year);
+            search(QString());
+            bool found = shownIDs().contains(id);
+            for (int page = 0; !found && page < 20 && journal->sbNext->isEnabled(); ++page) {
+                QTest::mouseClick(journal->sbNext, Qt::LeftButton);
+                found = shownIDs().contains(id);
+            }
+            EXPECT_EQ(found, may) << "by year";
+            journal->cxYear->setChecked(false);
+        }
+        EXPECT_EQ(RepairEntryViews(), 0) << "a key differs from what the lines give";
+    }
+}
+
+// Moving a branch that holds a line of a posting under way is refused, and
+// the chart says so.
+TEST_P(JournalMarksTest, AMoveThatMeetsAPostingUnderWayIsToldSo)
+{
+    journal_test::exec(conn, QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, UserName, TransType) "
+                                            "values (current_timestamp, 41, 5, 0, 777, 'Other', 1)"));
+    EXPECT_FALSE(dmData->SetAccountParent(41, 9));
+    EXPECT_TRUE(dmData->LastError.contains(TdmData::MoveMeetsPostingText())) << dmData->LastError.toStdString();
+    conn->transaction()->rollback();
+    EXPECT_TRUE(dmData->SetAccountParent(41, 9)) << dmData->LastError.toStdString();
     dmData->Commit();
+    expectTrue("moved once the posting was gone");
+}
+
+// An older release's database whose entries have no keys yet, upgraded at a
+// login while another user holds a pending change of one title, so that the
+// step that fills the keys waits: meanwhile the journal decides every entry
+// by its lines, and the administrator, a member and an outsider each find
+// exactly the entries they may see; a later login fills the keys.
+TEST_P(JournalMarksTest, WhileTheKeysWaitAtAnUpgradeTheJournalDecidesByTheLines)
+{
+    Entry e;
+    e.Title = QStringLiteral("open");
+    const int open = addEntry(e);
+    e.Title = QStringLiteral("secret");
+    e.Lines = {{41, 100, 0, QString()}, {42, 0, 100, QString()}};
+    const int secret = addEntry(e);
+    e.Title = QStringLiteral("board");
+    e.Lines = {{51, 100, 0, QString()}, {41, 0, 100, QString()}};
+    addEntry(e);
+    // As an older release left it: no class, no key, none of their routines
+    // (the columns stay: dropped under this attachment, they would leave it
+    // with the table's former layout).
+    for (const char* sql : {"drop trigger ACCOUNTS_VIEWCLASS", "drop trigger ACCOUNTS_VIEWDOWN", "drop trigger TRANS_VIEWCLASS",
+                            "drop trigger TRANSTITLES_ENTRYKEY", "drop trigger TRANS_ENTRYKEY",
+                            "drop procedure ENTRYVIEWS_FILL", "drop procedure ENTRY_VIEWMARK",
+                            "drop procedure ENTRY_VIEWKEY", "alter table Trans drop constraint TRANS_VIEW_FK",
+                            "alter table Accounts drop constraint ACCOUNTS_VIEW_UQ"}) {
+        journal_test::exec(conn, QString::fromLatin1(sql));
+        conn->transaction()->commit();
+    }
+    {
+        // (An attachment goes on firing a trigger it has in use after it
+        // was dropped: the data is cleared from a new one.)
+        auto fresh = db->connect();
+        for (const char* sql : {"update Trans set ViewClass = null", "update Accounts set ViewClass = null, ParentView = null",
+                                "update TransTitles set ViewKey = null", "delete from KeptMarks where Name = 'ENTRYVIEWS'"})
+            journal_test::exec(fresh.get(), QString::fromLatin1(sql));
+        fresh->transaction()->commit();
+    }
+    dmData->Commit();
+    const auto expectEachSeesWhatTheLinesAllow = [&](const char* When) {
+        SCOPED_TRACE(When);
+        for (const auto& user : {std::pair<int, QString>{ClerkID, QStringLiteral("Clerk")},
+                                 {OtherID, QStringLiteral("Other")}, {AdminID, QStringLiteral("Chief")}})
+            EXPECT_EQ(listed(user.first, user.second), mayBeSeen(user.first)) << "user " << user.first;
+        EXPECT_TRUE(listed(AdminID, QStringLiteral("Chief")).contains(secret));
+        EXPECT_TRUE(listed(ClerkID, QStringLiteral("Clerk")).contains(open));
+    };
+    // Another user's change of a title under way; every login meanwhile
+    // runs the schema pass, whose step that fills the keys waits for it.
+    auto other = db->connect();
+    journal_test::exec(other.get(), QStringLiteral("update TransTitles set Title = Title where EntryID = :E"),
+                       {{QStringLiteral("E"), open}});
+    expectEachSeesWhatTheLinesAllow("while the keys wait");
     RunSchemaUpgrade({});
-    EXPECT_EQ(keyOf(), QStringList{QString::number(Schema::entryViewKeyOf(10, Schema::ViewClassPublic))});
-    expectTrue("after the next login");
+    dmData->Commit();
+    ASSERT_EQ(rows(QStringLiteral("select count(*) from TransTitles where ViewKey is not null")), QStringList{QStringLiteral("0")})
+        << "the keys were filled: the step did not wait";
+    ASSERT_FALSE(rows(QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'TRANSTITLES_ENTRYKEY'")).isEmpty())
+        << "the routines are not there";
+    // Posted meanwhile: keyed at once.
+    const int posted = post(QStringLiteral("posted meanwhile"), {{42, 5, 0, QString()}, {CashID, 0, 5, QString()}});
+    dmData->Commit();
+    expectEachSeesWhatTheLinesAllow("posted while the keys wait");
+
+    other->transaction()->commit();
+    RunSchemaUpgrade({});
+    dmData->Commit();
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TransTitles where ViewKey is null")), QStringList{QStringLiteral("0")});
+    EXPECT_TRUE(listed(ClerkID, QStringLiteral("Clerk")).contains(posted));
+    expectTrue("filled at a later login");
 }
 
 // Another user, on a connection of his own, deletes an entry with its

@@ -159,10 +159,14 @@ std::vector<QString> accountChainsRemoval()
 // What a database of a release before the kept entry views lacks.
 std::vector<QString> entryViewsRemoval()
 {
-    return {QStringLiteral("drop trigger ACCOUNTS_VIEWS"), QStringLiteral("drop trigger TRANS_VIEWS"),
-            QStringLiteral("drop trigger TRANSTITLES_VIEWS"), QStringLiteral("drop procedure ENTRYVIEWS_REBUILD"),
-            QStringLiteral("drop procedure ENTRYVIEWS_MARK_BELOW"), QStringLiteral("drop procedure ENTRYVIEW_KEY"),
-            QStringLiteral("drop procedure ACCOUNT_VIEWCLASS"), QStringLiteral("drop index TRANSTITLES_VIEW_DESC"),
+    return {QStringLiteral("drop trigger ACCOUNTS_VIEWCLASS"), QStringLiteral("drop trigger ACCOUNTS_VIEWDOWN"),
+            QStringLiteral("drop trigger TRANS_VIEWCLASS"),
+            QStringLiteral("drop trigger TRANSTITLES_ENTRYKEY"), QStringLiteral("drop trigger TRANS_ENTRYKEY"),
+            QStringLiteral("drop procedure ENTRYVIEWS_FILL"), QStringLiteral("drop procedure ENTRY_VIEWMARK"),
+            QStringLiteral("drop procedure ENTRY_VIEWKEY"), QStringLiteral("alter table Trans drop constraint TRANS_VIEW_FK"),
+            QStringLiteral("alter table Accounts drop constraint ACCOUNTS_VIEW_UQ"),
+            QStringLiteral("alter table Trans drop ViewClass"), QStringLiteral("alter table Accounts drop ViewClass"),
+            QStringLiteral("alter table Accounts drop ParentView"), QStringLiteral("drop index TRANSTITLES_VIEW_DESC"),
             QStringLiteral("drop index TRANSTITLES_VIEW_VALUE_DESC"), QStringLiteral("drop index TRANSTITLES_VIEW_TYPE_DESC"),
             QStringLiteral("drop index TRANSTITLES_VIEW_YEAR_DESC"), QStringLiteral("alter table TransTitles drop ViewKey"),
             QStringLiteral("alter table TransTitles drop EntryYear")};
@@ -278,7 +282,7 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"TRANS_TITLE_CHECK switched off", {"alter trigger TRANS_TITLE_CHECK inactive"}, {}},
         // The kept entry views, and their triggers switched off or not ours.
         {"entry views", entryViewsRemoval(), {}},
-        {"TRANS_VIEWS switched off", {"alter trigger TRANS_VIEWS inactive"}, {}},
+        {"TRANS_ENTRYKEY switched off", {"alter trigger TRANS_ENTRYKEY inactive"}, {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"alter table Vouchers drop constraint FK_VOUCHERS_ACCOUNTID", "drop index VOUCHERS_VOUCHERID_DESC",
