@@ -1,7 +1,9 @@
 #include "TRequest.h"
 
 #include "FbQuery.h"
+#include "PostingOptions.h"
 #include "RecordQuery.h"
+#include "TAccount.h"
 
 #include <exception>
 
@@ -12,6 +14,15 @@ const QString RequestColumns = QStringLiteral(
     "r.RequestID, r.Title, r.UserID, u.Login, r.RequestTime, r.TransValue, "
     "r.DebitAccID, r.CreditAccID, r.StateID "
     "from TransRequests r inner join Users u on u.UserID = r.UserID ");
+
+// Requests the logged-in user may see: both accounts (where set) visible
+// to him, decided by the engine for each request.
+QString seenCondition()
+{
+    return QStringLiteral("(coalesce(r.DebitAccID, 0) <= 0 or ") + TAccount::VisibleSql(QStringLiteral("r.DebitAccID"), QStringLiteral("Viewer"))
+           + QStringLiteral(") and (coalesce(r.CreditAccID, 0) <= 0 or ")
+           + TAccount::VisibleSql(QStringLiteral("r.CreditAccID"), QStringLiteral("Viewer")) + QStringLiteral(") ");
+}
 
 QString errorText(const std::exception& e)
 {
@@ -66,8 +77,10 @@ bool TRequest::GetRequest(int RequestID, TRequestInfo& Info)
 {
     try {
         Query->close();
-        Query->setSql(QStringLiteral("select ") + RequestColumns + QStringLiteral("where r.RequestID = :RequestID"));
+        Query->setSql(QStringLiteral("select ") + RequestColumns + QStringLiteral("where r.RequestID = :RequestID and ")
+                      + seenCondition());
         Query->setParam(QStringLiteral("RequestID"), RequestID);
+        Query->setParam(QStringLiteral("Viewer"), CurrentPostingOptions().UserID);
         return ReadFirstRow(*Query, [&] { ReadRecord(Info); });
     } catch (const std::exception& e) {
         LastError = errorText(e);
@@ -81,7 +94,9 @@ bool TRequest::readList(int StateID, int Limit, TRequests& Requests)
         Query->close();
         Query->setSql((Limit > 0 ? QStringLiteral("select first (:Limit) ") : QStringLiteral("select "))
                       + RequestColumns
-                      + QStringLiteral("where r.StateID = :StateID order by r.RequestID desc"));
+                      + QStringLiteral("where r.StateID = :StateID and ") + seenCondition()
+                      + QStringLiteral("order by r.RequestID desc"));
+        Query->setParam(QStringLiteral("Viewer"), CurrentPostingOptions().UserID);
         if (Limit > 0)
             Query->setParam(QStringLiteral("Limit"), Limit);
         Query->setParam(QStringLiteral("StateID"), StateID);
