@@ -475,13 +475,13 @@ namespace {
 // Reads the cheque and applies its guard; shows a refusal.
 bool guarded(QWidget* Parent, TCheque& Store, int ChequeID, int Operation, TChequeInfo& Cheque)
 {
-    if (!Store.ChequeVisible(ChequeID)) {
-        prompts().message(Parent, ApplicationTitle::get(), Store.GetLastError(), Prompts::Icon::Warning);
-        return false;
-    }
     if (!Store.GetCheque(ChequeID, Cheque)) {
         if (Operation == ChequeOperation::Withdraw)
             TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء السحب"), Store.GetLastError());
+        return false;
+    }
+    if (!Store.ChequeVisible(ChequeID)) {
+        prompts().message(Parent, ApplicationTitle::get(), Store.GetLastError(), Prompts::Icon::Warning);
         return false;
     }
     const QString refusal = Refusal(Operation, Cheque);

@@ -15,13 +15,20 @@ const QString RequestColumns = QStringLiteral(
     "r.DebitAccID, r.CreditAccID, r.StateID "
     "from TransRequests r inner join Users u on u.UserID = r.UserID ");
 
-// Requests the logged-in user may see: both accounts (where set) visible
-// to him, decided by the engine for each request.
+// Requests the logged-in user may see, decided by the engine for each
+// request: each account it names is one he may see, or names none that
+// exists (another program writes the requests and may name an account this
+// chart lacks: the user then chooses one, and posting refuses a hidden one).
 QString seenCondition()
 {
-    return QStringLiteral("(coalesce(r.DebitAccID, 0) <= 0 or ") + TAccount::VisibleSql(QStringLiteral("r.DebitAccID"), QStringLiteral("Viewer"))
-           + QStringLiteral(") and (coalesce(r.CreditAccID, 0) <= 0 or ")
-           + TAccount::VisibleSql(QStringLiteral("r.CreditAccID"), QStringLiteral("Viewer")) + QStringLiteral(") ");
+    QString sql;
+    for (const char* column : {"r.DebitAccID", "r.CreditAccID"}) {
+        const QString c = QString::fromLatin1(column);
+        sql += QStringLiteral("and (coalesce(%1, 0) <= 0 or not exists (select 1 from Accounts ra where ra.AccountID = %1) or ")
+                   .arg(c)
+               + TAccount::VisibleSql(c, QStringLiteral("Viewer")) + QStringLiteral(") ");
+    }
+    return sql.mid(4);
 }
 
 QString errorText(const std::exception& e)
