@@ -876,8 +876,11 @@ QString bookRefusal(const TChequeBook& Book)
 bool TCheque::GetBooks(int BankID, TBooks& Books)
 {
     Books.clear();
-    return select(QStringLiteral("select * from ChequeBooks where BankID = :BankID order by FromChequeNo"),
-                  {{QStringLiteral("BankID"), BankID}}, [&] {
+    // The books of a bank the user may see (VisibleBankSql).
+    return select(QStringLiteral("select k.* from ChequeBooks k where k.BankID = :BankID and exists (select 1 from "
+                                 "Banks b where b.BankID = k.BankID and ")
+                      + VisibleBankSql() + QStringLiteral(") order by k.FromChequeNo"),
+                  {{QStringLiteral("BankID"), BankID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}}, [&] {
                       TChequeBook book;
                       readBook(*Query, book);
                       Books.append(book);
@@ -887,8 +890,10 @@ bool TCheque::GetBooks(int BankID, TBooks& Books)
 bool TCheque::GetBook(int BookID, TChequeBook& Book)
 {
     bool found = false;
-    return select(QStringLiteral("select * from ChequeBooks where BookID = :BookID"),
-                  {{QStringLiteral("BookID"), BookID}},
+    return select(QStringLiteral("select k.* from ChequeBooks k where k.BookID = :BookID and exists (select 1 from "
+                                 "Banks b where b.BankID = k.BankID and ")
+                      + VisibleBankSql() + QLatin1Char(')'),
+                  {{QStringLiteral("BookID"), BookID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}},
                   [&] {
                       readBook(*Query, Book);
                       found = true;
