@@ -640,7 +640,6 @@ private:
     bool assignedToPoster(int AccountID);
     int m_wholeLedger = 0;   // live WholeLedgerPosting objects
     FbQuery* m_lineAccountSeenQuery = nullptr;
-    FbQuery* m_posterAccountsQuery = nullptr;
     FbQuery* m_newEntryIDQuery = nullptr;
     FbQuery* m_newTransNumQuery = nullptr;
     FbQuery* m_addLineQuery = nullptr;

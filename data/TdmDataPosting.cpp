@@ -420,31 +420,36 @@ bool TdmData::lineAccountHidden(int AccountID)
 
 bool TdmData::assignedToPoster(int AccountID)
 {
-    // Read as they are now: the user's cash box from his row, the module
-    // accounts from the settings' row (columns and parameter list).
-    FbQuery* q = postingQuery(
-        m_posterAccountsQuery,
-        QStringLiteral("select (select u.CashAccID from Users u where u.UserID = :PostUserID), "
-                       "c.RecChequesAccID, c.OrigChequesAccID, c.SalesAccountID, c.CashAccountID, c.ParamList "
-                       "from RDB$DATABASE left join Config c on c.ID = 1"));
-    q->close();
-    q->setParam(QStringLiteral("PostUserID"), CurrentPostingOptions().UserID);
-    q->open();
+    // Read as they are committed now, whatever the posting's snapshot: a
+    // cash box assigned a moment ago counts, as the modules' own check of it
+    // does. The user's cash box from his row, the module accounts from the
+    // settings' row (columns and parameter list).
+    FbTransaction transaction(IBConnection1);
+    transaction.setIsolation(FbTransaction::Isolation::ReadCommitted);
     bool assigned = false;
-    if (!q->isEmpty()) {
-        for (int column = 0; column < 5 && !assigned; ++column)
-            assigned = !q->field(column).isNull() && q->field(column).asInteger() == AccountID;
-        if (!assigned && !q->field(5).isNull()) {
-            const ParamList params = ParamList::fromCommaText(q->field(5).asString());
-            for (const char* key : {"PurchaseAccountID", "TaxAccountID"}) {
-                bool number = false;
-                const int id = params.value(QString::fromLatin1(key)).trimmed().toInt(&number);
-                if (number && id == AccountID)
-                    assigned = true;
+    {
+        FbQuery q(IBConnection1, &transaction);
+        q.setSql(QStringLiteral("select (select u.CashAccID from Users u where u.UserID = :PostUserID), "
+                                "c.RecChequesAccID, c.OrigChequesAccID, c.SalesAccountID, c.CashAccountID, c.ParamList "
+                                "from RDB$DATABASE left join Config c on c.ID = 1"));
+        q.setParam(QStringLiteral("PostUserID"), CurrentPostingOptions().UserID);
+        q.open();
+        if (!q.isEmpty()) {
+            for (int column = 0; column < 5 && !assigned; ++column)
+                assigned = !q.field(column).isNull() && q.field(column).asInteger() == AccountID;
+            if (!assigned && !q.field(5).isNull()) {
+                const ParamList params = ParamList::fromCommaText(q.field(5).asString());
+                for (const char* key : {"PurchaseAccountID", "TaxAccountID"}) {
+                    bool number = false;
+                    const int id = params.value(QString::fromLatin1(key)).trimmed().toInt(&number);
+                    if (number && id == AccountID)
+                        assigned = true;
+                }
             }
         }
+        q.close();
     }
-    q->close();
+    transaction.commit();
     return assigned;
 }
 
