@@ -1265,9 +1265,14 @@ TEST_P(JournalMarksTest, TheMarksFollowEveryChangeAndEachUserSeesWhatTheLinesAll
 TEST_P(JournalMarksTest, AnEntryPostedWhileAnotherUserMovesItsAccountIsMarkedAgainAtTheNextLogin)
 {
     RunSchemaUpgrade({});   // a login: its check of the newest entries starts here
+    // Posted by a member of the branch's group: no one else may post on it.
+    const int poster = CurrentPostingOptions().UserID;
+    CurrentPostingOptions().UserID = AdminID;
     const int id = dmData->GetNewEntryID();
     for (const auto& l : std::vector<Entry::Line>{{41, 5, 0, QString()}, {42, 0, 5, QString()}})
-        ASSERT_TRUE(dmData->AddTrans(l.AccountID, id, 1, QStringLiteral("moving"), l.Credit, l.Debit, QDateTime()));
+        ASSERT_TRUE(dmData->AddTrans(l.AccountID, id, 1, QStringLiteral("moving"), l.Credit, l.Debit, QDateTime()))
+            << dmData->LastError.toStdString();
+    CurrentPostingOptions().UserID = poster;
     ASSERT_TRUE(dmData->AddTransTitle(id, 10, QStringLiteral("moving"), 1, 0, 5, QDateTime(), QString()));
     // The other user moves one of its accounts under a public branch and
     // commits before the posting does.
