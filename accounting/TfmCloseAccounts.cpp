@@ -280,6 +280,8 @@ bool TfmCloseAccounts::PostClosingEntry(const QString& Title, const AccountsOper
                            ClosedWithBalance + QLatin1Char('\n') + closed.join(QLatin1Char('\n')));
         return false;
     }
+    // A closing entry works over the whole ledger the operation chose.
+    const TdmData::WholeLedgerPosting wholeLedger(*dmData);
     EntryID = dmData->GetNewEntryID();
     if (EntryID == -1)
         return fail();

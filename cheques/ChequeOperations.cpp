@@ -98,6 +98,11 @@ QString lineTooLong(const QString& Text)
 // Reads the cheque; a cheque that is gone is a failure told as such.
 bool readCheque(TCheque& Store, int ChequeID, TChequeInfo& Cheque, QString& Error)
 {
+    // Only a cheque whose every account, and its bank's, the user may see.
+    if (!Store.ChequeVisible(ChequeID)) {
+        Error = Store.GetLastError();
+        return false;
+    }
     if (Store.GetCheque(ChequeID, Cheque))
         return true;
     Error = Store.GetLastError().isEmpty() ? TCheque::ChangedText() : Store.GetLastError();
@@ -475,6 +480,10 @@ bool guarded(QWidget* Parent, TCheque& Store, int ChequeID, int Operation, TCheq
             TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء السحب"), Store.GetLastError());
         return false;
     }
+    if (!Store.ChequeVisible(ChequeID)) {
+        prompts().message(Parent, ApplicationTitle::get(), Store.GetLastError(), Prompts::Icon::Warning);
+        return false;
+    }
     const QString refusal = Refusal(Operation, Cheque);
     if (refusal.isEmpty())
         return true;
@@ -512,6 +521,10 @@ Handled runDialog(QWidget* Parent, TCheque& Store, int ChequeID, int Operation)
 Handled askDelete(QWidget* Parent, TCheque& Store, int ChequeID, bool AsWithdrawal)
 {
     TChequeInfo cheque;
+    if (!Store.ChequeVisible(ChequeID)) {
+        prompts().message(Parent, ApplicationTitle::get(), Store.GetLastError(), Prompts::Icon::Warning);
+        return Handled::Stopped;
+    }
     if (!Store.GetCheque(ChequeID, cheque))
         return Handled::Stopped;
     if (!prompts().question(Parent, QStringLiteral("حذف شيك"),

@@ -2,7 +2,9 @@
 #include "AccountHolders.h"
 
 #include "FbQuery.h"
+#include "PostingOptions.h"
 #include "RecordQuery.h"
+#include "TAccount.h"
 
 #include <exception>
 
@@ -13,6 +15,22 @@ const QString RequestColumns = QStringLiteral(
     "r.RequestID, r.Title, r.UserID, u.Login, r.RequestTime, r.TransValue, "
     "r.DebitAccID, r.CreditAccID, r.StateID "
     "from TransRequests r inner join Users u on u.UserID = r.UserID ");
+
+// Requests the logged-in user may see, decided by the engine for each
+// request: each account it names is one he may see, or names none that
+// exists (another program writes the requests and may name an account this
+// chart lacks: the user then chooses one, and posting refuses a hidden one).
+QString seenCondition()
+{
+    QString sql;
+    for (const char* column : {"r.DebitAccID", "r.CreditAccID"}) {
+        const QString c = QString::fromLatin1(column);
+        sql += QStringLiteral("and (coalesce(%1, 0) <= 0 or not exists (select 1 from Accounts ra where ra.AccountID = %1) or ")
+                   .arg(c)
+               + TAccount::VisibleSql(c, QStringLiteral("Viewer")) + QStringLiteral(") ");
+    }
+    return sql.mid(4);
+}
 
 QString errorText(const std::exception& e)
 {
@@ -67,8 +85,10 @@ bool TRequest::GetRequest(int RequestID, TRequestInfo& Info)
 {
     try {
         Query->close();
-        Query->setSql(QStringLiteral("select ") + RequestColumns + QStringLiteral("where r.RequestID = :RequestID"));
+        Query->setSql(QStringLiteral("select ") + RequestColumns + QStringLiteral("where r.RequestID = :RequestID and ")
+                      + seenCondition());
         Query->setParam(QStringLiteral("RequestID"), RequestID);
+        Query->setParam(QStringLiteral("Viewer"), CurrentPostingOptions().UserID);
         return ReadFirstRow(*Query, [&] { ReadRecord(Info); });
     } catch (const std::exception& e) {
         LastError = errorText(e);
@@ -82,7 +102,9 @@ bool TRequest::readList(int StateID, int Limit, TRequests& Requests)
         Query->close();
         Query->setSql((Limit > 0 ? QStringLiteral("select first (:Limit) ") : QStringLiteral("select "))
                       + RequestColumns
-                      + QStringLiteral("where r.StateID = :StateID order by r.RequestID desc"));
+                      + QStringLiteral("where r.StateID = :StateID and ") + seenCondition()
+                      + QStringLiteral("order by r.RequestID desc"));
+        Query->setParam(QStringLiteral("Viewer"), CurrentPostingOptions().UserID);
         if (Limit > 0)
             Query->setParam(QStringLiteral("Limit"), Limit);
         Query->setParam(QStringLiteral("StateID"), StateID);

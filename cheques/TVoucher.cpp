@@ -199,7 +199,10 @@ bool TVoucher::readList(const QString& Where, const QList<std::pair<QString, QVa
                         int Limit, TVouchers& Vouchers)
 {
     return StoreQuery::Guarded(*Query, LastError, false, [&] {
-        QString sql = voucherSelect() + QStringLiteral("where ") + Where + typeCondition(TypeFilter)
+        // A voucher by cheque is listed only with its cheque's accounts and
+        // its bank's, which the voucher posted to.
+        QString sql = voucherSelect() + QStringLiteral("where ") + TCheque::ChequeSeenSql(QStringLiteral("v.ChequeID"))
+                      + QStringLiteral(" and (") + Where + QStringLiteral(")") + typeCondition(TypeFilter)
                       + QStringLiteral(" order by v.VoucherID desc");
         if (Limit > 0)
             sql += QStringLiteral(" rows %1").arg(Limit);

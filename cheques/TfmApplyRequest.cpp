@@ -138,7 +138,17 @@ void TfmApplyRequest::ShowRequest(int ARequestID)
     delete Request;
     Request = new TRequest(dmData->IBConnection1, dmData->SQLTransaction1);
 
-    if (Request->GetRequest(RequestID, Info)) {
+    // A request gone, or one that names an account the user may not see,
+    // is not shown.
+    if (!Request->GetRequest(RequestID, Info)) {
+        prompts().message(this, QStringLiteral("خطأ"),
+                          Request->LastError.isEmpty() ? QStringLiteral("الطلب غير موجود أو غير متاح لك")
+                                                       : Request->LastError,
+                          Prompts::Icon::Warning);
+        deleteLater();
+        return;
+    }
+    {
         const bool pending = Info.StateID == 0;
         // Executing posts an entry: it needs the right to post.
         const bool canPost = fmMain && fmMain->Security && fmMain->Security->CanUseAcc()

@@ -144,9 +144,9 @@ bool TfmBankBalances::ReadBanks(int UserID, QList<BankFigures>& Banks, QString& 
                                 "inner join (")
                  + TAccount::VisibleAccountsSql()
                  + QStringLiteral(") va on va.AccountID = b.AccountID "
-                                  "where b.GroupID is null "
-                                  "or b.GroupID in (select GroupID from UserGroups where UserID = :UserID) "
-                                  "order by b.BankID"));
+                                  "where (b.GroupID is null "
+                                  "or b.GroupID in (select GroupID from UserGroups where UserID = :UserID)) and ")
+                 + TCheque::VisibleBankSql() + QStringLiteral(" order by b.BankID"));
         q.setParam(QStringLiteral("UserID"), UserID);
         q.open();
         for (q.first(); !q.eof(); q.next()) {

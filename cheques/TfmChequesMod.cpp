@@ -425,8 +425,9 @@ void TfmChequesMod::SearchCheques()
 
     const int userID = fmMain ? fmMain->UserID : 0;
     QString sql = ListColumns;
-    // A cheque on an account the user may not see is left out, decided
-    // for each cheque by the engine; one whose account no longer exists (an
+    // A cheque on an account the user may not see is left out (its own two
+    // and its bank's, which its operations post to), decided for each
+    // cheque by the engine; one whose account no longer exists (an
     // older release's data: such an account may have been private) is
     // listed to the administrator only.
     bool seesGone = false;
@@ -436,9 +437,7 @@ void TfmChequesMod::SearchCheques()
     }
     QList<QPair<QString, QVariant>> params{{QStringLiteral("UserID"), userID},
                                            {QStringLiteral("SeesGone"), seesGone ? 1 : 0}};
-    sql += QStringLiteral("and ") + TAccount::NoneVisibleOrGoneSql(QStringLiteral("c.CreditAccID"))
-           + QStringLiteral(" and ") + TAccount::NoneVisibleOrGoneSql(QStringLiteral("c.DebitAccID"))
-           + QStringLiteral(" ");
+    sql += QStringLiteral("and ") + TCheque::VisibleChequeSql() + QStringLiteral(" ");
     QString order = NewestFirst;
     ListPaged = false;
     const QString text = edSearch->text();

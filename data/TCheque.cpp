@@ -605,10 +605,86 @@ bool TCheque::GetBank(int BankID, TBankInfo& Bank)
     return found;
 }
 
+namespace {
+
+// The bank's accounts: the one it holds, its local cheques', its outgoing
+// and its incoming cheques accounts.
+const char* const BankAccountColumns[] = {"b.AccountID", "b.LocalAccountID", "b.OrigAccountID",
+                                          "b.ReceivedAccountID"};
+
+QString bankAccountsSql(bool Gone)
+{
+    QStringList parts;
+    for (const char* column : BankAccountColumns) {
+        const QString c = QString::fromLatin1(column);
+        parts << QStringLiteral("(coalesce(%1, 0) <= 0 or ").arg(c)
+                     + (Gone ? TAccount::NoneVisibleOrGoneSql(c) : TAccount::VisibleSql(c)) + QLatin1Char(')');
+    }
+    return QLatin1Char('(') + parts.join(QStringLiteral(" and ")) + QLatin1Char(')');
+}
+
+} // namespace
+
 QString TCheque::VisibleBankSql()
 {
-    return QStringLiteral("(coalesce(b.AccountID, 0) <= 0 or ") + TAccount::VisibleSql(QStringLiteral("b.AccountID"))
-           + QLatin1Char(')');
+    return bankAccountsSql(false);
+}
+
+QString TCheque::VisibleOrGoneBankSql()
+{
+    return bankAccountsSql(true);
+}
+
+QString TCheque::VisibleChequeSql()
+{
+    return QStringLiteral("(") + TAccount::NoneVisibleOrGoneSql(QStringLiteral("c.CreditAccID"))
+           + QStringLiteral(" and ") + TAccount::NoneVisibleOrGoneSql(QStringLiteral("c.DebitAccID"))
+           + QStringLiteral(" and ") + VisibleOrGoneBankSql() + QLatin1Char(')');
+}
+
+QString TCheque::ChequeSeenSql(const QString& ChequeIDColumn, const QString& UserParam)
+{
+    QStringList parts;
+    for (const char* column : {"sc.CreditAccID", "sc.DebitAccID", "sb.AccountID", "sb.LocalAccountID",
+                               "sb.OrigAccountID", "sb.ReceivedAccountID"}) {
+        const QString c = QString::fromLatin1(column);
+        parts << QStringLiteral("(coalesce(%1, 0) <= 0 or ").arg(c) + TAccount::VisibleSql(c, UserParam)
+                     + QLatin1Char(')');
+    }
+    return QStringLiteral("(%1 is null or exists (select 1 from Cheques sc left join Banks sb on sb.BankID = sc.BankID "
+                          "where sc.ChequeID = %1 and ")
+               .arg(ChequeIDColumn)
+           + parts.join(QStringLiteral(" and ")) + QStringLiteral("))");
+}
+
+QString TCheque::HiddenChequeText()
+{
+    return QStringLiteral("الشيك غير موجود أو غير متاح لك: أحد حساباته أو حسابات بنكه حساب خاص لا يحق لك الاطلاع عليه");
+}
+
+bool TCheque::ChequeVisible(int ChequeID)
+{
+    const int userID = CurrentPostingOptions().UserID;
+    bool seesGone = false;
+    try {
+        seesGone = TAccount::SeesGoneAccounts(userID, Query);
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+    bool found = false;
+    if (!select(QStringLiteral("select c.ChequeID from Cheques c left join Banks b on b.BankID = c.BankID "
+                               "where c.ChequeID = :ChequeID and ")
+                    + VisibleChequeSql(),
+                {{QStringLiteral("ChequeID"), ChequeID},
+                 {QStringLiteral("UserID"), userID},
+                 {QStringLiteral("SeesGone"), seesGone ? 1 : 0}},
+                [&] { found = true; }))
+        return false;
+    if (!found)
+        LastError = HiddenChequeText();
+    return found;
 }
 
 void TCheque::GetBanks(TBanks& Banks, int UserID)
@@ -625,9 +701,8 @@ void TCheque::GetBanks(TBanks& Banks, int UserID)
     // Banks on an account the user may not see are left out; one whose
     // account is gone only the administrator sees.
     select(QStringLiteral("select b.* from Banks b where (b.GroupID is null "
-                          "or b.GroupID in (select GroupID from UserGroups where UserID = :UserID)) "
-                          "and (coalesce(b.AccountID, 0) <= 0 or ")
-               + TAccount::NoneVisibleOrGoneSql(QStringLiteral("b.AccountID")) + QStringLiteral(")"),
+                          "or b.GroupID in (select GroupID from UserGroups where UserID = :UserID)) and ")
+               + VisibleOrGoneBankSql(),
            {{QStringLiteral("UserID"), UserID}, {QStringLiteral("SeesGone"), seesGone ? 1 : 0}}, [&] {
                TBankInfo bank;
                readBank(bank);
@@ -637,13 +712,16 @@ void TCheque::GetBanks(TBanks& Banks, int UserID)
 
 bool TCheque::bankVisible(const TBankInfo& Bank)
 {
-    if (Bank.AccountID <= 0)
-        return true;   // no account of its own: it holds no balance
     TAccount accounts(Connection, Transaction);
-    if (accounts.IsVisibleToUser(Bank.AccountID, CurrentPostingOptions().UserID))
-        return true;
-    LastError = accounts.LastError.isEmpty() ? HiddenBankText : accounts.LastError;
-    return false;
+    for (int id : {Bank.AccountID, Bank.LocalAccountID, Bank.OrigAccountID, Bank.ReceivedAccountID}) {
+        if (id <= 0)
+            continue;   // none of that kind
+        if (!accounts.IsVisibleToUser(id, CurrentPostingOptions().UserID)) {
+            LastError = accounts.LastError.isEmpty() ? HiddenBankText : accounts.LastError;
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -799,8 +877,11 @@ QString bookRefusal(const TChequeBook& Book)
 bool TCheque::GetBooks(int BankID, TBooks& Books)
 {
     Books.clear();
-    return select(QStringLiteral("select * from ChequeBooks where BankID = :BankID order by FromChequeNo"),
-                  {{QStringLiteral("BankID"), BankID}}, [&] {
+    // The books of a bank the user may see (VisibleBankSql).
+    return select(QStringLiteral("select k.* from ChequeBooks k where k.BankID = :BankID and exists (select 1 from "
+                                 "Banks b where b.BankID = k.BankID and ")
+                      + VisibleBankSql() + QStringLiteral(") order by k.FromChequeNo"),
+                  {{QStringLiteral("BankID"), BankID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}}, [&] {
                       TChequeBook book;
                       readBook(*Query, book);
                       Books.append(book);
@@ -810,8 +891,10 @@ bool TCheque::GetBooks(int BankID, TBooks& Books)
 bool TCheque::GetBook(int BookID, TChequeBook& Book)
 {
     bool found = false;
-    return select(QStringLiteral("select * from ChequeBooks where BookID = :BookID"),
-                  {{QStringLiteral("BookID"), BookID}},
+    return select(QStringLiteral("select k.* from ChequeBooks k where k.BookID = :BookID and exists (select 1 from "
+                                 "Banks b where b.BankID = k.BankID and ")
+                      + VisibleBankSql() + QLatin1Char(')'),
+                  {{QStringLiteral("BookID"), BookID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}},
                   [&] {
                       readBook(*Query, Book);
                       found = true;

@@ -174,9 +174,31 @@ public:
     // an own account the user may see (or none); one whose account is gone
     // is listed to the administrator only (TAccount::NoneVisibleOrGoneSql).
     void GetBanks(TBanks& Banks, int UserID);
-    // The condition on a bank (alias b) that the user of :UserID may see its
-    // own account, or that it has none: the banks offered for a choice.
+    // The condition on a bank (alias b) that the user of :UserID may see
+    // every account it names, or that it names none: its own account, its
+    // local one and its outgoing and incoming cheques accounts (a cheque's
+    // operations post to them). The banks offered for a choice.
     static QString VisibleBankSql();
+    // The same, where an account that no longer exists is seen by the user
+    // of :SeesGone = 1 alone (TAccount::NoneVisibleOrGoneSql).
+    static QString VisibleOrGoneBankSql();
+    // The condition on a cheque (alias c, its bank joined as alias b) that
+    // the user of :UserID may see every account it names or that its
+    // operations post to: its own two and its bank's (VisibleOrGoneBankSql);
+    // an account gone is seen by :SeesGone = 1 alone.
+    static QString VisibleChequeSql();
+    // A condition true when ChequeIDColumn names no cheque (NULL) or one the
+    // user of :UserParam may see by VisibleChequeSql's accounts, decided by
+    // the engine for the row (a record that names a cheque: a voucher). An
+    // account gone hides it.
+    static QString ChequeSeenSql(const QString& ChequeIDColumn, const QString& UserParam = QStringLiteral("UserID"));
+    // Whether the logged-in user (the posting options' user) may see the
+    // cheque by VisibleChequeSql; False with LastError (a refusal naming no
+    // account) when he may not or it is gone. Every operation on a cheque
+    // asks it first.
+    bool ChequeVisible(int ChequeID);
+    // The refusal of ChequeVisible.
+    static QString HiddenChequeText();
     bool InsertBank(const TBankInfo& Bank);
     bool UpdateBank(const TBankInfo& Bank);
     bool DeleteBank(int BankID);
@@ -222,8 +244,8 @@ public:
 
 private:
     void showError(const QString& Text);
-    // True when the logged-in user may see the bank's own account, or it has
-    // none; otherwise False with LastError.
+    // True when the logged-in user may see every account of the bank
+    // (VisibleBankSql); otherwise False with LastError.
     bool bankVisible(const TBankInfo& Bank);
     // True when Refusal is empty; otherwise False with Refusal in LastError.
     bool passes(const QString& Refusal);

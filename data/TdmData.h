@@ -268,8 +268,27 @@ public:
     // and the amount. So is a line on an account that is closed, or that
     // another user is closing; and no one can close the account while this
     // line is pending.
+    // A line on an account the posting user (CurrentPostingOptions().UserID)
+    // may not see (TAccount::VisibleSql) is refused the same way, naming the
+    // account, unless the account is his cash box (Users.CashAccID) or one
+    // the settings name (the Config row's accounts), read as they are now, or
+    // a WholeLedgerPosting is alive; such a line shows nothing of the account.
     bool AddTrans(int AccountID, int EntryID, int TransType, const QString& Details, double Credit,
                   double Debit, const QDateTime& TransTime = QDateTime());
+    // While one lives, lines are posted by a routine that works over the
+    // whole ledger (the year-end archive, the closing entries), which the
+    // posting user's privacy does not limit.
+    class WholeLedgerPosting
+    {
+    public:
+        explicit WholeLedgerPosting(TdmData& Data);
+        ~WholeLedgerPosting();
+        WholeLedgerPosting(const WholeLedgerPosting&) = delete;
+        WholeLedgerPosting& operator=(const WholeLedgerPosting&) = delete;
+
+    private:
+        TdmData& m_data;
+    };
     // Why AddTrans would refuse Amount as a line's debit or credit; empty
     // when it takes it. Editors ask before they post, and give the amount as
     // it was typed (Typed, quoted instead of the double, whose last digit may
@@ -625,6 +644,12 @@ private:
     // or the accounts grid left.
     bool addLine(int AccountID, int EntryID, int TransType, const QString& Details, double Credit, double Debit,
                  const QDateTime& TransTime, bool CarryForward);
+    // The account exists and the posting user may not see it.
+    bool lineAccountHidden(int AccountID);
+    // The account is the posting user's cash box or one the settings name.
+    bool assignedToPoster(int AccountID);
+    int m_wholeLedger = 0;   // live WholeLedgerPosting objects
+    FbQuery* m_lineAccountSeenQuery = nullptr;
     FbQuery* m_newEntryIDQuery = nullptr;
     FbQuery* m_newTransNumQuery = nullptr;
     FbQuery* m_addLineQuery = nullptr;

@@ -133,6 +133,8 @@ bool TdmData::ArchivePreviousYears(int Year)
 {
     const ArchiveYear dates(Year);
     const int userID = CurrentPostingOptions().UserID;
+    // The carry-forward entry takes every account's balance, whoever runs it.
+    const WholeLedgerPosting wholeLedger(*this);
     // Refused before anything is written.
     try {
         const QString refusal = archiveRefusal(sqGeneral, userID);

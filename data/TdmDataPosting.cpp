@@ -13,6 +13,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
+#include "ParamList.h"
 #include "PostingOptions.h"
 #include "TAccount.h"
 
@@ -49,6 +50,8 @@ const QString AmountRefusedLimit = QStringLiteral(" (لا يُحفظ بدقة إ
 const QString NoSuchGroup = QStringLiteral("المجموعة غير موجودة: ");
 const QString LineDetailsField = QStringLiteral("تفاصيل الحركة");
 const QString AccountClosedText = QStringLiteral("الحساب \"%1\" مغلق، أو يغلقه مستخدم آخر الآن: لا تُسجَّل عليه حركات");
+const QString HiddenAccountText =
+    QStringLiteral("لا يُمكن استخدام الحساب: %1 كطرف في القيد، فهو حساب خاص لا يحق لك الاطلاع عليه");
 const QString ClosedAccountLinesText =
     QStringLiteral("الحساب \"%1\" مغلق، وحذف حركاته أو نقلها يترك له رصيداً: لا يُحذف القيد ولا يُعدَّل إلا بعد فتح الحساب");
 // Characters of a refused text that a message quotes.
@@ -57,8 +60,9 @@ constexpr qsizetype QuotedLength = 40;
 constexpr long IscColumnUnknown = 335544578L;   // isc_dsql_field_err, "Column unknown"
 
 // A journal line inserted only when its account exists and is no branch
-// (TAccount::IsBranch: AccountType 2) and the line is not dated before the
-// open date; Marked: naming its account's open key (OpenAccountID), none for
+// (TAccount::IsBranch: AccountType 2), the line is not dated before the
+// open date, and the posting user (:PostUserID) may see the account unless
+// :Exempt is 1 (the engine skips the privacy test then); Marked: naming its account's open key (OpenAccountID), none for
 // a carry-forward line on an account closed with a balance.
 const QString& lineSql(bool Marked)
 {
@@ -72,10 +76,12 @@ const QString& lineSql(bool Marked)
                    "cast(:UserName as varchar(50)), cast(:TransType as smallint), current_timestamp%2 "
                    "from Accounts a where a.AccountID = :ACCOUNTID and a.AccountType is distinct from 2 "
                    "and (cast(:OpenDate as timestamp) is null "
-                   "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp))")
+                   "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp)) "
+                   "and (cast(:Exempt as smallint) = 1 or %3)")
             .arg(M ? QStringLiteral(", OpenAccountID") : QString(),
                  M ? QStringLiteral(", iif(cast(:CarryForward as smallint) = 1 and a.Enabled = 0, null, a.AccountID)")
-                   : QString());
+                   : QString(),
+                 TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("PostUserID")));
     };
     static const QString marked = make(true);
     static const QString unmarked = make(false);
@@ -316,6 +322,8 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
         line->setParam(QStringLiteral("UserName"), CurrentPostingOptions().LoginName);
         if (marked)
             line->setParam(QStringLiteral("CarryForward"), CarryForward ? 1 : 0);
+        line->setParam(QStringLiteral("PostUserID"), CurrentPostingOptions().UserID);
+        line->setParam(QStringLiteral("Exempt"), m_wholeLedger > 0 ? 1 : 0);
         line->execSql();
         if (line->rowsAffected() == 1)
             return true;
@@ -330,6 +338,26 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
             LastError = LineDateClosed + shortDate(lineTime);
             SQLTransaction1->rollbackQuietly();
             return false;
+        }
+        // An account the posting user may not see takes the line only when
+        // it was assigned to him or the settings name it; the refusal names
+        // the account, never its figures.
+        if (m_wholeLedger == 0 && lineAccountHidden(AccountID)) {
+            if (!assignedToPoster(AccountID)) {
+                QString title;
+                try {
+                    title = Account->GetAccountTitle(AccountID);
+                } catch (const std::exception&) {
+                }
+                LastError = LineError + quoted(Details) + QLatin1Char('\n')
+                            + HiddenAccountText.arg(title.isEmpty() ? QString::number(AccountID) : title);
+                SQLTransaction1->rollbackQuietly();
+                return false;
+            }
+            line->setParam(QStringLiteral("Exempt"), 1);
+            line->execSql();
+            if (line->rowsAffected() == 1)
+                return true;
         }
         FbQuery* plain =
             marked ? sqAddTrans
@@ -379,6 +407,67 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
         SQLTransaction1->rollbackQuietly();
         return false;
     }
+}
+
+bool TdmData::lineAccountHidden(int AccountID)
+{
+    // The line statement's own test, so that both decide alike.
+    FbQuery* q = postingQuery(m_lineAccountSeenQuery,
+                              QStringLiteral("select a.AccountID, iif(")
+                                  + TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("PostUserID"))
+                                  + QStringLiteral(", 1, 0) from Accounts a where a.AccountID = :ACCOUNTID"));
+    q->close();
+    q->setParam(QStringLiteral("ACCOUNTID"), AccountID);
+    q->setParam(QStringLiteral("PostUserID"), CurrentPostingOptions().UserID);
+    q->open();
+    const bool hidden = !q->isEmpty() && q->field(1).asInteger() != 1;
+    q->close();
+    return hidden;
+}
+
+bool TdmData::assignedToPoster(int AccountID)
+{
+    // Read as they are committed now, whatever the posting's snapshot: a
+    // cash box assigned a moment ago counts, as the modules' own check of it
+    // does. The user's cash box from his row, the module accounts from the
+    // settings' row (columns and parameter list).
+    FbTransaction transaction(IBConnection1);
+    transaction.setIsolation(FbTransaction::Isolation::ReadCommitted);
+    bool assigned = false;
+    {
+        FbQuery q(IBConnection1, &transaction);
+        q.setSql(QStringLiteral("select (select u.CashAccID from Users u where u.UserID = :PostUserID), "
+                                "c.RecChequesAccID, c.OrigChequesAccID, c.SalesAccountID, c.CashAccountID, c.ParamList "
+                                "from RDB$DATABASE left join Config c on c.ID = 1"));
+        q.setParam(QStringLiteral("PostUserID"), CurrentPostingOptions().UserID);
+        q.open();
+        if (!q.isEmpty()) {
+            for (int column = 0; column < 5 && !assigned; ++column)
+                assigned = !q.field(column).isNull() && q.field(column).asInteger() == AccountID;
+            if (!assigned && !q.field(5).isNull()) {
+                const ParamList params = ParamList::fromCommaText(q.field(5).asString());
+                for (const char* key : {"PurchaseAccountID", "TaxAccountID"}) {
+                    bool number = false;
+                    const int id = params.value(QString::fromLatin1(key)).trimmed().toInt(&number);
+                    if (number && id == AccountID)
+                        assigned = true;
+                }
+            }
+        }
+        q.close();
+    }
+    transaction.commit();
+    return assigned;
+}
+
+TdmData::WholeLedgerPosting::WholeLedgerPosting(TdmData& Data) : m_data(Data)
+{
+    ++m_data.m_wholeLedger;
+}
+
+TdmData::WholeLedgerPosting::~WholeLedgerPosting()
+{
+    --m_data.m_wholeLedger;
 }
 
 bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,

@@ -9,6 +9,7 @@
 #include "PostingOptions.h"
 #include "Schema.h"
 #include "SchemaUpgrade.h"
+#include "TAccount.h"
 #include "TCheque.h"
 #include "TUser.h"
 #include "TdmData.h"
@@ -26,6 +27,24 @@ namespace {
 const QString NoItemText = QStringLiteral("رقم الصنف غير موجود");
 const QString NoUnitsText = QStringLiteral("لاتوجد وحدات لهذا الصنف");
 const QString NoStockText = QStringLiteral("هذا المخزن غير موجود");
+const QString HiddenStockText = QStringLiteral("هذا المخزن غير متاح لك: أحد حساباته حساب خاص لا يحق لك الاطلاع عليه");
+
+// The condition on a store (alias s) that the logged-in user (:StoreViewer)
+// may see both its accounts, where it names them: the store's operations
+// post to them. An account that no longer exists is left to the posting
+// checks, which name it where it is set.
+QString storeSeenSql()
+{
+    QString sql;
+    for (const char* column : {"s.DebitAccID", "s.CreditAccID"}) {
+        const QString c = QString::fromLatin1(column);
+        sql += QStringLiteral(" and (coalesce(%1, 0) <= 0 or not exists (select 1 from Accounts sa "
+                              "where sa.AccountID = %1) or ")
+                   .arg(c)
+               + TAccount::VisibleSql(c, QStringLiteral("StoreViewer")) + QLatin1Char(')');
+    }
+    return QStringLiteral("(1 = 1") + sql + QLatin1Char(')');
+}
 const QString StoreGoneText = QStringLiteral("المخزن رقم %1 غير موجود، ربما حذفه مستخدم آخر");
 // The Arabic for a stock action that is not there (the one English text of
 // these routines that reached the user).
@@ -1076,8 +1095,9 @@ bool TdmStock::GetItemLevels(int ItemID, QList<TStoreLevel>& Levels)
         const LevelSource level = levelsKept() ? KeptLevels : MovedLevels;
         work(QStringLiteral("select s.StockID, s.StockName, (select %1 ").arg(QLatin1String(level.Sum))
              + QString::fromLatin1(level.From).replace(QStringLiteral(":StockID"), QStringLiteral("s.StockID"))
-             + QStringLiteral(") from Stocks s order by s.StockID"));
+             + QStringLiteral(") from Stocks s where ") + storeSeenSql() + QStringLiteral(" order by s.StockID"));
         sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
+        sqGeneral->setParam(QStringLiteral("StoreViewer"), CurrentPostingOptions().UserID);
         sqGeneral->open();
         for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
             TStoreLevel level;
@@ -1130,7 +1150,10 @@ void TdmStock::FillStocks(QStringList& Items, TStockIDs& IDs)
     Items.clear();
     IDs.clear();
     Closer c{sqGeneral};
-    work(QStringLiteral("select StockID, StockName from Stocks order by StockID"));
+    // Only the stores whose accounts the user may see.
+    work(QStringLiteral("select s.StockID, s.StockName from Stocks s where ") + storeSeenSql()
+         + QStringLiteral(" order by s.StockID"));
+    sqGeneral->setParam(QStringLiteral("StoreViewer"), CurrentPostingOptions().UserID);
     sqGeneral->open();
     for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
         Items.append(sqGeneral->field(1).asString());
@@ -1157,11 +1180,15 @@ bool TdmStock::GetStock(int StockID, QString& StockName, int& DebitAccID, int& C
     try {
         Closer c{sqGeneral};
         work(QStringLiteral(
-            "select StockName, DebitAccID, CreditAccID from Stocks where StockID = :StockID"));
+            "select s.StockName, s.DebitAccID, s.CreditAccID, iif(") + storeSeenSql()
+             + QStringLiteral(", 1, 0) from Stocks s where s.StockID = :StockID"));
         sqGeneral->setParam(QStringLiteral("StockID"), StockID);
+        sqGeneral->setParam(QStringLiteral("StoreViewer"), CurrentPostingOptions().UserID);
         sqGeneral->open();
         if (sqGeneral->isEmpty())
             return fail(NoStockText);
+        if (sqGeneral->field(3).asInteger() != 1)
+            return fail(HiddenStockText);
         StockName = sqGeneral->field(0).asString();
         DebitAccID = sqGeneral->field(1).isNull() ? 0 : sqGeneral->field(1).asInteger();
         CreditAccID = sqGeneral->field(2).isNull() ? 0 : sqGeneral->field(2).asInteger();

@@ -1309,9 +1309,10 @@ TEST_P(JournalMarksTest, AnEntryPostedOrModifiedWhileAnotherUserMovesItsAccountI
         }
 
         // This user's posting: the lines on 41 and on 42 (private to group
-        // 20 wherever 41 stands), so that who may see it follows 41.
+        // 20 wherever 41 stands), so that who may see it follows 41. Posted
+        // by a member of the branch's group: no one else may post on it.
         int id = 0;
-        const auto posting = [&]() -> bool {
+        const auto postingAsMember = [&]() -> bool {
             id = c.modify ? modified : dmData->GetNewEntryID();
             if (c.modify && !dmData->DeleteEntry(id))
                 return false;
@@ -1320,6 +1321,13 @@ TEST_P(JournalMarksTest, AnEntryPostedOrModifiedWhileAnotherUserMovesItsAccountI
                     return false;
             return dmData->AddTransTitle(id, 10, title, 1, 0, value, QDateTime(), QString())
                    && dmData->CheckEntry(id, false);
+        };
+        const auto posting = [&]() -> bool {
+            const int poster = CurrentPostingOptions().UserID;
+            CurrentPostingOptions().UserID = AdminID;
+            const bool done = postingAsMember();
+            CurrentPostingOptions().UserID = poster;
+            return done;
         };
         // The other user's move, by the statement the chart runs.
         const auto move = [&] {

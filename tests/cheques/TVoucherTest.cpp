@@ -177,6 +177,46 @@ TEST_F(TVoucherTest, ListsShowTheNewestOfTheUsersGroupsAndNoHiddenAccount)
     EXPECT_TRUE(list.isEmpty());
 }
 
+// The cash box the administrator assigned to the clerk takes a voucher's
+// line though it lies below a branch he may not see; a voucher by cheque is
+// listed only while every account of its cheque's bank is one he may see.
+TEST_F(TVoucherTest, AnAssignedHiddenCashBoxPostsAndAChequeVoucherOfAHiddenBankIsNotListed)
+{
+    testdb::exec(conn, QStringLiteral("update Users set CashAccID = 21 where UserID = 500"));
+    conn->transaction()->commit();
+    ASSERT_GT(cash(vtReceipt, 10), 0) << voucher->LastError.toStdString();
+    EXPECT_EQ(committed("select Debit from Trans where AccountID = 21"), QStringList{"10"});
+    testdb::exec(conn, QStringLiteral("update Users set CashAccID = 1 where UserID = 500"));
+    conn->transaction()->commit();
+
+    const int bankID = addBank(QStringLiteral("Bank"), -1, false);
+    ASSERT_GT(voucher->InsertChequeVoucher(QStringLiteral("Payee"), QStringLiteral("by cheque"), ClientID, vtPayment,
+                                           77, 50, VoucherDay, QDateTime(QDate(2024, 4, 1), QTime(0, 0)),
+                                           QStringLiteral("77-1"), QStringLiteral("Bank"), GroupID, bankID),
+              0)
+        << voucher->LastError.toStdString();
+    const auto listed = [this] {
+        dmData->Commit();   // as the vouchers window does before it lists
+        TVouchers list;
+        EXPECT_TRUE(voucher->GetVouchers(ClerkID, list, 2));
+        QStringList d;
+        for (const TVoucherInfo& v : list)
+            d << v.Details;
+        return d;
+    };
+    EXPECT_EQ(listed(), (QStringList{"by cheque", "rent"}));
+    for (const char* column : {"AccountID", "OrigAccountID", "ReceivedAccountID", "LocalAccountID"}) {
+        SCOPED_TRACE(column);
+        testdb::exec(conn, QStringLiteral("update Banks set %1 = 21 where BankID = :B").arg(QLatin1String(column)),
+                     {{QStringLiteral("B"), bankID}});
+        conn->transaction()->commit();
+        EXPECT_EQ(listed(), QStringList{"rent"});
+        testdb::exec(conn, QStringLiteral("update Banks set %1 = null where BankID = :B").arg(QLatin1String(column)),
+                     {{QStringLiteral("B"), bankID}});
+        conn->transaction()->commit();
+    }
+}
+
 TEST_F(TVoucherTest, DeletingACashVoucherRemovesItsEntryUnlessTheDateIsClosed)
 {
     const int kept = cash(vtReceipt, 10);

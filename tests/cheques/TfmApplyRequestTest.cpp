@@ -279,7 +279,6 @@ TEST_F(TfmApplyRequestTest, PresetAccountsThatCannotTakeAPostingCountAsNotChosen
 {
     struct Case { int request; bool debitUsable; bool creditUsable; const char* row; };
     const Case cases[] = {
-        {5, false, true, "0|21|2|Private"},              // hidden from the user
         {6, false, false, "0|999|9|Missing and branch"}, // missing; a branch
         {7, false, true, "0|4|2|Disabled"},              // disabled
     };
@@ -297,6 +296,11 @@ TEST_F(TfmApplyRequestTest, PresetAccountsThatCannotTakeAPostingCountAsNotChosen
         }));
         EXPECT_EQ(requestRow(c.request), QString::fromUtf8(c.row));
     }
+    // One that names an account hidden from the user is not shown at all.
+    prompts->clear();
+    EXPECT_FALSE(showRequest(5, [](TfmApplyRequest*) {}));
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("الطلب غير موجود أو غير متاح لك"));
+    EXPECT_EQ(requestRow(5), QStringLiteral("0|21|2|Private"));
     EXPECT_TRUE(journal().isEmpty());
 }
 
@@ -426,12 +430,13 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
     auto* w = new TfmAccountingMod();
     w->show();
     ASSERT_EQ(w->PageControl1->currentWidget(), w->tsRequests);
-    ASSERT_EQ(w->sgRequests->rowCount(), 7);   // 8, 7, 6, 5, 4, 2, 1
+    // Request 5 names an account the clerk may not see: it is not listed.
+    ASSERT_EQ(w->sgRequests->rowCount(), 6);   // 8, 7, 6, 4, 2, 1
     ASSERT_TRUE(w->bbApplyRequest->isEnabled());
     // The request's time as it is read: the date, then the time.
     EXPECT_EQ(drawnCellText(w->sgRequests, 0, 3), QStringLiteral("2026-02-03 04:05"));
 
-    w->sgRequests->setCurrentCell(6, 0);
+    w->sgRequests->setCurrentCell(5, 0);
     int opened = 0;
     QTimer::singleShot(0, w, [&] {
         ASSERT_NE(fmApplyRequest, nullptr);
@@ -440,7 +445,7 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
     });
     w->bbApplyRequest->click();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(w->sgRequests->rowCount(), 6);
+    EXPECT_EQ(w->sgRequests->rowCount(), 5);
     EXPECT_EQ(requestRow(1), QStringLiteral("1|1|2|Invoice 7"));
 
     // The other program writes a request while the window is open: the
@@ -453,7 +458,7 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
         other->transaction()->commit();
     }
     w->bbSearchRequests->click();
-    ASSERT_EQ(w->sgRequests->rowCount(), 7);
+    ASSERT_EQ(w->sgRequests->rowCount(), 6);
     ASSERT_EQ(w->sgRequests->item(0, 0)->text(), QStringLiteral("40"));
     w->sgRequests->setCurrentCell(0, 0);
     QTimer::singleShot(0, w, [&] {
@@ -468,7 +473,7 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
         fmApplyRequest->bbOk->click();
     });
     w->bbApplyRequest->click();
-    EXPECT_EQ(w->sgRequests->rowCount(), 6);
+    EXPECT_EQ(w->sgRequests->rowCount(), 5);
     EXPECT_EQ(requestRow(40), QStringLiteral("1|3|1|From the shop"));
     const QStringList rows = journal();
     ASSERT_EQ(rows.size(), 6);

@@ -687,22 +687,51 @@ TEST_F(TfmChequesModTest, ARefusedOperationLeavesTheListAsItIs)
     EXPECT_EQ(count(QStringLiteral("select StateID from Cheques where ChequeID = :C"), due), ChequeState::Waiting);
 }
 
-TEST_F(TfmChequesModTest, TheOperationDialogShowsTheBanksAccountOnlyToThoseWhoMaySeeIt)
+// A cheque is listed and operated only by a user who may see every account
+// its operations would post to: its bank's own, local, outgoing and
+// incoming cheques accounts as well as its own two.
+TEST_F(TfmChequesModTest, AChequeWhoseBankNamesAnAccountTheUserMayNotSeeIsNeitherListedNorOperated)
 {
-    const int hiddenBank = addBank(QStringLiteral("Secret bank"), 31);
     const int open1 = add(401, QStringLiteral("public bank"));
-    const int secret = add(402, QStringLiteral("secret bank"), QStringLiteral("456"), TChequeDirection::cdOutgoing,
-                           Supplier, hiddenBank);
+    const char* const columns[] = {"AccountID", "LocalAccountID", "OrigAccountID", "ReceivedAccountID"};
+    int number = 410;
+    for (const char* column : columns) {
+        SCOPED_TRACE(column);
+        const int bank = addBank(QStringLiteral("Secret bank"), BankAcc);
+        testdb::exec(conn, QStringLiteral("update Banks set %1 = 31 where BankID = :B").arg(QLatin1String(column)),
+                     {{QStringLiteral("B"), bank}});
+        conn->transaction()->commit();
+        dmData->Commit();
+        const int secret = add(++number, QStringLiteral("secret bank"), QStringLiteral("456"),
+                               TChequeDirection::cdOutgoing, Supplier, bank);
+        open();
+        EXPECT_EQ(shown(), "401");
+        search(QString::number(number));
+        EXPECT_EQ(shown(), "");
+        prompts->clear();
+        for (auto handler : {&ChequeOperations::PayCheque, &ChequeOperations::DelayCheque,
+                             &ChequeOperations::ReverseCheque, &ChequeOperations::DeleteCheque}) {
+            EXPECT_EQ(handler(window, *store, secret), ChequeOperations::Handled::Stopped);
+            EXPECT_EQ(prompts->lastText(), TCheque::HiddenChequeText());
+        }
+        EXPECT_FALSE(fmModifyCheque && fmModifyCheque->isVisible());
+        ChequeOperations::Request pay;
+        pay.ChequeID = secret;
+        pay.Operation = ChequeOperation::Pay;
+        const ChequeOperations::Outcome outcome = ChequeOperations::Apply(*store, pay);
+        EXPECT_FALSE(outcome.done());
+        EXPECT_EQ(outcome.Message, TCheque::HiddenChequeText());
+        EXPECT_EQ(value(QStringLiteral("select StateID from Cheques where ChequeID = %1").arg(secret)).toInt(),
+                  ChequeState::Waiting);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     open();
-    QString shownAccount;
-    const auto readAccount = [&](TfmModifyCheque* d) { shownAccount = d->edBankAccount->text(); };
     select(open1);
-    ASSERT_TRUE(inOperation(window->bbDelayCheque, readAccount, false));
+    QString shownAccount;
+    ASSERT_TRUE(inOperation(window->bbDelayCheque, [&](TfmModifyCheque* d) { shownAccount = d->edBankAccount->text(); },
+                            false));
     EXPECT_EQ(shownAccount, QStringLiteral("[12] Bank"));
-    select(secret);
-    ASSERT_TRUE(inOperation(window->bbDelayCheque, readAccount, false));
-    EXPECT_EQ(shownAccount, QString());
-    EXPECT_EQ(fmModifyCheque->laBank->text(), QStringLiteral("Secret bank"));
 }
 
 TEST_F(TfmChequesModTest, AnOperationOnAChequeWhoseBankIsGoneIsToldAndShowsNoDialog)

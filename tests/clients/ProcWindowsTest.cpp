@@ -324,11 +324,24 @@ TEST_F(ProcWindowsTest, DefinitionFormResolvesTypedCodesAndEditsKeepUnchangedIte
 TEST_F(ProcWindowsTest, AUserOutsideAPrivateBranchSeesNoneOfItsAccounts)
 {
     const int procID = define(QStringLiteral("Secret fee"), QStringLiteral("Fx"), {item("fee", HiddenID, FeesID, 3)});
-    execAll({"insert into Clients (ClientID, ClientName, GroupID, AccountID) values (9, 'Private', 1, 41)"});
+    execAll({"insert into Clients (ClientID, ClientName, GroupID, AccountID) values (9, 'Private', 1, 41)",
+             "insert into Users (UserID, Login, FullName, Role) values (603, 'Member', 'Of group 70', 'clerks')",
+             "insert into UserGroups (UserID, GroupID) values (603, 10)",
+             "insert into UserGroups (UserID, GroupID) values (603, 70)"});
     conn->transaction()->commit();
+    // The clerk may not post on the hidden account: refused, naming it.
+    EXPECT_EQ(store->Execute(procID, 9, TProcedure::StateApproved, QStringLiteral("Old"), QString(), GroupID,
+                             {{QStringLiteral("fee"), HiddenID, FeesID, 70, true, true}}),
+              -1);
+    EXPECT_TRUE(store->LastError.contains(QStringLiteral("حساب خاص لا يحق لك الاطلاع عليه")))
+        << store->LastError.toStdString();
+    EXPECT_TRUE(committed("select EntryID from Trans").isEmpty());
+    // A member of its group executes it.
+    login(603, QStringLiteral("Member"));
     ASSERT_GT(store->Execute(procID, 9, TProcedure::StateApproved, QStringLiteral("Old"), QString(), GroupID,
                              {{QStringLiteral("fee"), HiddenID, FeesID, 70, true, true}}),
               0);
+    login(ClerkID, QStringLiteral("Clerk"));
 
     NewProcForm edit(false);
     edit.form.LoadProc(procID);

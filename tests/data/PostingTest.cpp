@@ -23,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -213,6 +214,86 @@ protected:
 } // namespace
 
 // ---- the entry check ----
+
+// A line on an account below a branch private to a group the poster is not
+// in is refused naming the account, never what it holds, and leaves
+// nothing; it posts for a member of the group, for the user whose cash box
+// it is, when the settings name it, and for a routine over the whole ledger.
+TEST_F(PostingTest, ALineOnAnAccountThePosterMayNotSeeIsRefusedUnlessAssignedToHimOrNamedBySettings)
+{
+    constexpr int Private = 81;
+    exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'G-twenty', 1)"));
+    exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName) values (101, 'member', 'Member')"));
+    exec(conn, QStringLiteral("insert into UserGroups (UserID, GroupID) values (101, 20)"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, "
+                              "IsPrivate, GroupID) values (8, 0, 'Projects', 1, '8', 2, 1, 20)"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                              "values (81, 8, 'Project bank', 1, '81', 1)"));
+    exec(conn, QStringLiteral("update or insert into Config (ID) values (1) matching (ID)"));
+    conn->transaction()->commit();
+    // The member puts 840 on it.
+    CurrentPostingOptions().UserID = 101;
+    ASSERT_GT(post(dm.get(), {{Private, 840, 0}, {Cash, 0, 840}}), 0) << dm->LastError.toStdString();
+    CurrentPostingOptions().UserID = ClerkID;
+    const auto privateLines = [this] {
+        conn->transaction()->commit();
+        return scalar(conn, QStringLiteral("select count(*) from Trans where AccountID = 81")).toInt();
+    };
+
+    // Refused, on either side and wherever it stands in the entry.
+    for (const QList<Line>& lines : {QList<Line>{{Cash, 5000, 0}, {Private, 0, 5000}},
+                                     QList<Line>{{Private, 5000, 0}, {Cash, 0, 5000}}}) {
+        EXPECT_EQ(post(dm.get(), lines), -1);
+        EXPECT_TRUE(dm->LastError.contains(QStringLiteral("[81] Project bank"))) << dm->LastError.toStdString();
+        EXPECT_TRUE(dm->LastError.contains(QStringLiteral("حساب خاص لا يحق لك الاطلاع عليه")));
+        EXPECT_FALSE(dm->LastError.contains(QStringLiteral("840")));
+        dm->Commit();
+        EXPECT_EQ(privateLines(), 1);
+    }
+
+    // Allowed: what the administrator assigned, what the settings name, a
+    // routine over the whole ledger. Each is undone before the next.
+    struct Case
+    {
+        const char* what;
+        const char* setUp;
+        const char* undo;
+        bool wholeLedger;
+    };
+    const Case cases[] = {
+        {"the user's cash box", "update Users set CashAccID = 81 where UserID = 100",
+         "update Users set CashAccID = null where UserID = 100", false},
+        {"the cheques settings", "update Config set OrigChequesAccID = 81", "update Config set OrigChequesAccID = null",
+         false},
+        {"the stock settings", "update Config set CashAccountID = 81", "update Config set CashAccountID = null", false},
+        {"the tax account", "update Config set ParamList = 'TaxAccountID=81'", "update Config set ParamList = null",
+         false},
+        {"the whole ledger", nullptr, nullptr, true},
+    };
+    int lines = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.setUp) {
+            exec(conn, QString::fromLatin1(c.setUp));
+            conn->transaction()->commit();
+        }
+        {
+            std::optional<TdmData::WholeLedgerPosting> whole;
+            if (c.wholeLedger)
+                whole.emplace(*dm);
+            EXPECT_GT(post(dm.get(), {{Cash, 10, 0}, {Private, 0, 10}}), 0) << dm->LastError.toStdString();
+        }
+        EXPECT_EQ(privateLines(), ++lines);
+        if (c.undo) {
+            exec(conn, QString::fromLatin1(c.undo));
+            conn->transaction()->commit();
+        }
+        // Once undone, refused again.
+        EXPECT_EQ(post(dm.get(), {{Cash, 10, 0}, {Private, 0, 10}}), -1);
+        dm->Commit();
+        EXPECT_EQ(privateLines(), lines);
+    }
+}
 
 TEST_F(PostingTest, BalanceCheckComparesTotalsRoundedToTheAmountPrecision)
 {

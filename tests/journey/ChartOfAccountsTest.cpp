@@ -6,6 +6,7 @@
 // through the login form and the real buttons and menus.
 
 #include "Journey.h"
+#include "ChequeOperations.h"
 
 #include "ChartInput.h"
 #include "DBNavigator.h"
@@ -15,6 +16,7 @@
 #include "THejriDatePicker.h"
 #include "TCheque.h"
 #include "TSecurityClass.h"
+#include "TdmData.h"
 #include "TfmAccountInfo.h"
 #include "TfmAccountingMod.h"
 #include "TfmAccountsTree.h"
@@ -32,6 +34,7 @@
 #include "TfmGeneralReport.h"
 #include "TfmInsertCheque.h"
 #include "TfmMain.h"
+#include "TfmModifyCheque.h"
 #include "TfmPass.h"
 #include "TfmSelectGeneralReport.h"
 #include "TfmSetTransNum.h"
@@ -1328,6 +1331,177 @@ TEST_P(ChartJourney, TheJournalShowsAPrivateBranchsEntriesToItsMembersAlone)
     click(fmTransactions->bbSearch);
     EXPECT_EQ(journalTitles(), QStringList());
     EXPECT_TRUE(noErrorShown());
+}
+
+// A bank open to every group whose own account is private, through each
+// user's login: a member of the private branch's group makes the bank on an
+// account of the branch and writes an outgoing cheque on it in the group he
+// shares with an outsider. The outsider's cheques window lists nothing of
+// it, by no list or search; paying it through the cheques routines, or any
+// line posted on the private account, is refused naming the account and
+// nothing of what it holds. The member then pays it through his window.
+TEST_P(ChartJourney, AnOutsiderNeitherListsNorPaysAChequeOfABankOnAPrivateAccount)
+{
+    const QString projects = QStringLiteral("المشاريع");
+    const QString bankName = QStringLiteral("بنك المشاريع");
+    const QString userPassword = QStringLiteral("Mashrou-2024x");
+    TfmAccountingMod* module = startAtAccounting();
+    ASSERT_NE(module, nullptr);
+    click(module->sbSettings);
+    click(module->bbEditGroups);
+    ASSERT_TRUE(fmEditGroups->isVisible());
+    click(fmEditGroups->DBNavigator1->button(DBNavigator::nbInsert));
+    const int newGroup = fmEditGroups->DBGrid1->model()->rowCount() - 1;
+    typeCell(fmEditGroups->DBGrid1, newGroup, 0, QStringLiteral("2"));
+    typeCell(fmEditGroups->DBGrid1, newGroup, 1, projects);
+    typeCell(fmEditGroups->DBGrid1, newGroup, 2, QStringLiteral("1"));
+    ASSERT_FALSE(HasFatalFailure());
+    click(fmEditGroups->bbSave);
+    ASSERT_TRUE(noErrorShown());
+    click(fmEditGroups->BitBtn3);
+    click(module->sbAccounting);
+    TfmUsersMod* users = openUsers();
+    ASSERT_NE(users, nullptr);
+    addUser(users, QStringLiteral("member"), QStringLiteral("عضو المشاريع"), QStringLiteral("admin"),
+            {QStringLiteral("الإدارة"), projects}, userPassword);
+    addUser(users, QStringLiteral("outsider"), QStringLiteral("محاسب الفرع"), QStringLiteral("admin"),
+            {QStringLiteral("الإدارة")}, userPassword);
+    ASSERT_FALSE(HasFatalFailure());
+    click(users->SpeedButton1);
+
+    const auto openCheques = [] {
+        clickTab(fmMain->PageControl1, fmMain->tsMain);
+        click(fmMain->sbCheques);
+        return fmMain->findChild<TfmChequesMod*>();
+    };
+    const auto linesOn61 = [this] {
+        return readRows(QStringLiteral("select count(*) || '|' || cast(coalesce(sum(t.Debit - t.Credit), 0) as integer) from Trans t "
+                                       "join Accounts a on a.AccountID = t.AccountID where a.Code = :C"),
+                        QStringLiteral("61"));
+    };
+
+    // ---- The member: a private branch, a bank on its account, a cheque ----
+    restartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, QStringLiteral("member"));
+    ASSERT_TRUE(logIn(userPassword));
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    TfmAccountsTree* tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    addFromChart(tree, QString(), tree->lmNewMainAccount, projects, QString(), QStringLiteral("6"),
+                 [&](TfmAddAccount* d) {
+                     const int group = d->cbGroups->findText(projects);
+                     ASSERT_GE(group, 0);
+                     chooseFromList(d->cbGroups, group);
+                 });
+    ASSERT_FALSE(HasFatalFailure());
+    addFromChart(tree, QStringLiteral("[6] المشاريع"), tree->lmAddAccount, QStringLiteral("حساب بنك المشاريع"),
+                 QString(), QStringLiteral("61"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(accountRow(QStringLiteral("6"), "IsPrivate, GroupID"), QStringLiteral("1|2"));
+    click(tree->BitBtn3);
+    postEntry(module, QStringLiteral("840"), QStringLiteral("61"), QStringLiteral("12"), QStringLiteral("إيداع"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    TfmChequesMod* cheques = openCheques();
+    ASSERT_NE(cheques, nullptr);
+    click(cheques->sbSettings);
+    click(cheques->bbEditBanks);
+    auto* banks = cheques->findChild<TfmEditBanks*>();
+    ASSERT_NE(banks, nullptr);
+    addBank(banks, bankName, QStringLiteral("888"), QStringLiteral("61"), QStringLiteral("21"), QStringLiteral("13"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(cell(banks->sgBanks, rowOf(banks->sgBanks, 1, bankName), TfmEditBanks::ColGroup),
+              QStringLiteral("كل المجموعات"));
+    click(banks->BitBtn3);
+    click(cheques->sbMain);
+    prompts->answerQuestion(true);
+    auto entered = whenShown<TfmInsertCheque>([bankName, this](TfmInsertCheque* d) {
+        chooseFromList(d->cbDirection, int(TChequeDirection::cdOutgoing));
+        chooseFromList(d->cbBank, d->cbBank->findText(bankName));
+        chooseFromList(d->cbGroups, d->cbGroups->findText(QStringLiteral("الإدارة")));
+        typeText(d->edChequeNo, QStringLiteral("3001"));
+        typeText(d->edValue, QStringLiteral("5000"));
+        typeText(d->cbTitle, QStringLiteral("المقاول"));
+        typeText(d->edDetails, QStringLiteral("دفعة المقاول"));
+        typeText(d->cbAccount, QStringLiteral("[52] الإيجار"));
+        click(d->bbOk);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the cheque was not registered: " << prompts->lastText().toStdString();
+            click(d->bbCancel);
+        }
+    });
+    click(cheques->bbAddOrigCheque);
+    ASSERT_TRUE(*entered);
+    ASSERT_TRUE(noErrorShown());
+    ASSERT_EQ(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("3001")), 0);
+    const QStringList chequeIDs = readRows(QStringLiteral("select ChequeID from Cheques where ChequeNum = 3001"));
+    ASSERT_EQ(chequeIDs.size(), 1);
+    const int chequeID = chequeIDs.first().toInt();
+    EXPECT_EQ(linesOn61(), QStringList{QStringLiteral("1|840")});
+
+    // ---- The outsider finds nothing of it ----
+    restartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, QStringLiteral("outsider"));
+    ASSERT_TRUE(logIn(userPassword));
+    cheques = openCheques();
+    ASSERT_NE(cheques, nullptr);
+    EXPECT_EQ(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("3001")), -1);
+    click(cheques->bbLastCheques);
+    EXPECT_EQ(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("3001")), -1);
+    for (const QString& text : {QStringLiteral("المقاول"), QStringLiteral("3001"), bankName}) {
+        typeText(cheques->edSearch, text);
+        pressEnter(cheques->edSearch);
+        EXPECT_EQ(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("3001")), -1) << text.toStdString();
+    }
+    ASSERT_TRUE(noErrorShown());
+
+    // Nor may he pay it below the window, three times over, nor post on
+    // its bank's account: each refusal names the account, not its figures.
+    TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ChequeOperations::Request pay;
+        pay.ChequeID = chequeID;
+        pay.Operation = 2;
+        const ChequeOperations::Outcome outcome = ChequeOperations::Apply(store, pay);
+        EXPECT_FALSE(outcome.done()) << outcome.Message.toStdString();
+        EXPECT_FALSE(outcome.Message.contains(QStringLiteral("840"))) << outcome.Message.toStdString();
+    }
+    const int entry = dmData->GetNewEntryID();
+    ASSERT_GT(entry, 0);
+    const QStringList ids = readRows(QStringLiteral("select AccountID from Accounts where Code = :C"),
+                                     QStringLiteral("61"));
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_FALSE(dmData->AddTrans(ids.first().toInt(), entry, 2, QStringLiteral("صرف"), 5000, 0));
+    EXPECT_TRUE(dmData->LastError.contains(QStringLiteral("[61] حساب بنك المشاريع"))) << dmData->LastError.toStdString();
+    EXPECT_FALSE(dmData->LastError.contains(QStringLiteral("840"))) << dmData->LastError.toStdString();
+    EXPECT_EQ(linesOn61(), QStringList{QStringLiteral("1|840")});
+    EXPECT_EQ(readRows(QStringLiteral("select StateID from Cheques where ChequeNum = 3001")), QStringList{"1"});
+
+    // ---- The member pays it through his window ----
+    restartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, QStringLiteral("member"));
+    ASSERT_TRUE(logIn(userPassword));
+    cheques = openCheques();
+    ASSERT_NE(cheques, nullptr);
+    const int row = rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("3001"));
+    ASSERT_GE(row, 0);
+    clickRow(cheques->sgCheques, row, TfmChequesMod::ColNum);
+    auto paid = whenShown<TfmModifyCheque>([](TfmModifyCheque* d) {
+        click(d->bbOk);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the cheque was not paid";
+            click(d->BitBtn3);
+        }
+    });
+    click(cheques->bbPayCheque);
+    ASSERT_TRUE(*paid);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج القيد المزدوج للشيك"));
+    EXPECT_EQ(linesOn61(), QStringList{QStringLiteral("2|-4160")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChartJourney,

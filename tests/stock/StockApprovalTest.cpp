@@ -430,6 +430,40 @@ TEST_F(StockApprovalTest, AMissingAccountIsNamedBeforeTheEntryNumberIsDrawn)
     }
 }
 
+// A store whose sales account lies below a branch the keeper may not see is
+// not offered, and a sale of it posts nothing: the approval stops at the
+// store, and the posting routine itself refuses the line, naming the account.
+TEST_F(StockApprovalTest, AStoreOnAnAccountTheKeeperMayNotSeeIsNeitherOfferedNorPostedTo)
+{
+    execAll({"insert into Groups (GroupID, GroupName, EntryAllowed) values (77, 'closed', 1)",
+             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, "
+             "GroupID) values (80, 0, 'Secret', 1, '8', 2, 1, 77)",
+             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+             "values (81, 80, 'Secret sales', 1, '81', 1)"});
+    conn->transaction()->commit();
+    const int batch = record(StockAction::Sale, StockState::Preliminary, {{PieceID, 1, 2}}, MainStore, 2, 1);
+    execAll({"update Stocks set CreditAccID = 81"});
+    conn->transaction()->commit();
+    dmData->Commit();
+
+    QStringList names;
+    TStockIDs ids;
+    dmStock->FillStocks(names, ids);
+    EXPECT_FALSE(ids.contains(MainStore));
+    prompts->clear();
+    EXPECT_NE(approve(batch, CustomerID), Outcome::Approved);
+    expectNothingPosted();
+    EXPECT_EQ(state(batch).section(QLatin1Char('|'), 0, 0), QString::number(StockState::Preliminary));
+
+    // Below the store's check, the line itself.
+    const int entry = dmData->GetNewEntryID();
+    ASSERT_GT(entry, 0);
+    EXPECT_FALSE(dmData->AddTrans(81, entry, 2, QStringLiteral("sale"), 10, 0));
+    EXPECT_TRUE(dmData->LastError.contains(QStringLiteral("[81] Secret sales"))) << dmData->LastError.toStdString();
+    dmData->Commit();
+    expectNothingPosted();
+}
+
 TEST_F(StockApprovalTest, AUserWithoutTheStockRightIsRefused)
 {
     const int supply = record(StockAction::Supply, StockState::Awaiting, {{PieceID, 1, 2}}, MainStore, 2);
