@@ -1477,8 +1477,11 @@ TEST_P(JournalMarksTest, WhileTheKeysWaitAtAnUpgradeTheJournalDecidesByTheLines)
         << "the keys were filled: the step did not wait";
     ASSERT_FALSE(rows(QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'TRANSTITLES_ENTRYKEY'")).isEmpty())
         << "the routines are not there";
-    // Posted meanwhile: keyed at once.
+    // Posted meanwhile, by a member of 42's group: keyed at once.
+    const int poster = CurrentPostingOptions().UserID;
+    CurrentPostingOptions().UserID = AdminID;
     const int posted = post(QStringLiteral("posted meanwhile"), {{42, 5, 0, QString()}, {CashID, 0, 5, QString()}});
+    CurrentPostingOptions().UserID = poster;
     dmData->Commit();
     expectEachSeesWhatTheLinesAllow("posted while the keys wait");
 
