@@ -2,7 +2,7 @@
 
 #include "AmountWidth.h"
 #include "CheckEntryGroups.h"
-#include "EnterKey.h"
+#include "GridEnter.h"
 #include "ErrorText.h"
 #include "ExecPicker.h"
 #include "FbTransaction.h"
@@ -289,31 +289,11 @@ void TfmMultiCheques::EnterInCell(int Row, int Col)
 
 bool TfmMultiCheques::eventFilter(QObject* Watched, QEvent* Event)
 {
-    QWidget* viewport = sgCheques->viewport();
-    if (Watched == viewport && Event->type() == QEvent::ChildPolished) {
-        // A cell's editor, whichever delegate made it: its keys come here
-        // before they reach it or its delegate.
-        if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child()))
-            editor->installEventFilter(this);
-    } else if (isEnterKeyPress(Event) && Watched->parent() == viewport) {
-        // Enter in a cell's editor puts its text into the cell and closes it
-        // at once, on the press, and then acts as Enter in the grid: a key
-        // typed before Enter is released belongs to the next cell.
-        auto* editor = static_cast<QWidget*>(Watched);
-        if (isEnterPress(Event)) {
-            const QModelIndex cell = sgCheques->currentIndex();
-            QAbstractItemDelegate* delegate = sgCheques->itemDelegateForIndex(cell);
-            emit delegate->commitData(editor);
-            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-            EnterInCell(cell.row(), cell.column());
-        }
+    // Enter on a cell acts on its press, as in a cell's editor.
+    if (gridEnterFilter(sgCheques, this, Watched, Event, [this](int Row, int Column) { EnterInCell(Row, Column); },
+                        [this] { sgChequesKeyDown(); }))
         return true;
-    } else if (Watched == sgCheques && isEnterKeyPress(Event)) {
-        // Enter on a cell acts on its press, as in a cell's editor.
-        if (isEnterPress(Event))
-            sgChequesKeyDown();
-        return true;
-    } else if (Watched == viewport && Event->type() == QEvent::MouseButtonRelease) {
+    if (Watched == sgCheques->viewport() && Event->type() == QEvent::MouseButtonRelease) {
         sgChequesMouseUp();
     }
     return QWidget::eventFilter(Watched, Event);

@@ -3,7 +3,7 @@
 #include "AccountsOperation.h"
 #include "ApplicationTitle.h"
 #include "ContentRoom.h"
-#include "EnterKey.h"
+#include "GridEnter.h"
 #include "LeftToRightColumn.h"
 #include "PlainLabel.h"
 #include "ProcFormula.h"
@@ -321,31 +321,10 @@ void TfmNewProc::ResolveAccountCell(int Row, int Column)
 
 bool TfmNewProc::eventFilter(QObject* Watched, QEvent* Event)
 {
-    QWidget* viewport = StringGrid1->viewport();
-    if (Watched == viewport && Event->type() == QEvent::ChildPolished) {
-        // A cell's editor: its keys come here before they reach it or its
-        // delegate.
-        if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child()))
-            editor->installEventFilter(this);
-    } else if (isEnterKeyPress(Event) && Watched->parent() == viewport) {
-        // Enter in a cell's editor puts its text into the cell and closes it
-        // at once, on the press (the delegate would do it only once the keys
-        // pending are handled, and a key typed before Enter is released
-        // would still land in this cell), then acts as Enter on the cell.
-        auto* editor = static_cast<QWidget*>(Watched);
-        if (isEnterPress(Event)) {
-            const QModelIndex cell = StringGrid1->currentIndex();
-            QAbstractItemDelegate* delegate = StringGrid1->itemDelegateForIndex(cell);
-            emit delegate->commitData(editor);
-            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-            ResolveAccountCell(cell.row(), cell.column());
-        }
+    const auto resolveCell = [this](int Row, int Column) { ResolveAccountCell(Row, Column); };
+    if (gridEnterFilter(StringGrid1, this, Watched, Event, resolveCell,
+                        [&] { resolveCell(StringGrid1->currentRow(), StringGrid1->currentColumn()); }))
         return true;
-    } else if (Watched == StringGrid1 && isEnterKeyPress(Event)) {
-        if (isEnterPress(Event))
-            ResolveAccountCell(StringGrid1->currentRow(), StringGrid1->currentColumn());
-        return true;
-    }
     return QWidget::eventFilter(Watched, Event);
 }
 
