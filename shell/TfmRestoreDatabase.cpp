@@ -813,7 +813,7 @@ public:
                 return false;
             }
             taken.insert(target);
-            Plan.Files.append({name, target});
+            Plan.Files.append({name, target, QString()});
         }
         return true;
     }
