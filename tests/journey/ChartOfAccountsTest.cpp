@@ -191,6 +191,36 @@ private:
 class ChartJourney : public JourneyTest
 {
 protected:
+    // The administrator, from the accounting window's settings page: group 2
+    // named Group (EntryAllowed "0" or "1"), then the users "member" (in the
+    // demo's group and Group) and "outsider" (in the demo's group only), both
+    // with Password. Ends back on the accounting page.
+    void addGroupWithMemberAndOutsider(TfmAccountingMod* Module, const QString& Group, const QString& EntryAllowed,
+                                       const QString& Password)
+    {
+        click(Module->sbSettings);
+        click(Module->bbEditGroups);
+        ASSERT_TRUE(fmEditGroups->isVisible());
+        click(fmEditGroups->DBNavigator1->button(DBNavigator::nbInsert));
+        const int newGroup = fmEditGroups->DBGrid1->model()->rowCount() - 1;
+        typeCell(fmEditGroups->DBGrid1, newGroup, 0, QStringLiteral("2"));
+        typeCell(fmEditGroups->DBGrid1, newGroup, 1, Group);
+        typeCell(fmEditGroups->DBGrid1, newGroup, 2, EntryAllowed);
+        ASSERT_FALSE(HasFatalFailure());
+        click(fmEditGroups->bbSave);
+        ASSERT_TRUE(noErrorShown());
+        click(fmEditGroups->BitBtn3);
+        click(Module->sbAccounting);
+        TfmUsersMod* users = openUsers();
+        ASSERT_NE(users, nullptr);
+        addUser(users, QStringLiteral("member"), QStringLiteral("عضو المشاريع"), QStringLiteral("admin"),
+                {QStringLiteral("الإدارة"), Group}, Password);
+        addUser(users, QStringLiteral("outsider"), QStringLiteral("محاسب الفرع"), QStringLiteral("admin"),
+                {QStringLiteral("الإدارة")}, Password);
+        ASSERT_FALSE(HasFatalFailure());
+        click(users->SpeedButton1);
+    }
+
     // The administrator's login, the accounting window and its chart.
     void logInAndOpenTheChart(TfmAccountingMod*& Module, TfmAccountsTree*& Tree)
     {
@@ -1257,29 +1287,10 @@ TEST_P(ChartJourney, TheJournalShowsAPrivateBranchsEntriesToItsMembersAlone)
     const QString userPassword = QStringLiteral("Mashrou-2024x");
     TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
-    click(module->sbSettings);
-    click(module->bbEditGroups);
-    ASSERT_TRUE(fmEditGroups->isVisible());
-    click(fmEditGroups->DBNavigator1->button(DBNavigator::nbInsert));
-    const int newGroup = fmEditGroups->DBGrid1->model()->rowCount() - 1;
-    typeCell(fmEditGroups->DBGrid1, newGroup, 0, QStringLiteral("2"));
-    typeCell(fmEditGroups->DBGrid1, newGroup, 1, projects);
-    typeCell(fmEditGroups->DBGrid1, newGroup, 2, QStringLiteral("0"));
-    ASSERT_FALSE(HasFatalFailure());
-    click(fmEditGroups->bbSave);
-    ASSERT_TRUE(noErrorShown());
-    click(fmEditGroups->BitBtn3);
-    click(module->sbAccounting);
     postEntry(module, QStringLiteral("40"), QStringLiteral("12"), QStringLiteral("41"), publicEntry);
     ASSERT_FALSE(HasFatalFailure());
-    TfmUsersMod* users = openUsers();
-    ASSERT_NE(users, nullptr);
-    addUser(users, QStringLiteral("member"), QStringLiteral("عضو المشاريع"), QStringLiteral("admin"),
-            {QStringLiteral("الإدارة"), projects}, userPassword);
-    addUser(users, QStringLiteral("outsider"), QStringLiteral("محاسب الفرع"), QStringLiteral("admin"),
-            {QStringLiteral("الإدارة")}, userPassword);
+    addGroupWithMemberAndOutsider(module, projects, QStringLiteral("0"), userPassword);
     ASSERT_FALSE(HasFatalFailure());
-    click(users->SpeedButton1);
 
     // The journal's titles on its first page.
     const auto journalTitles = [] {
@@ -1347,27 +1358,8 @@ TEST_P(ChartJourney, AnOutsiderNeitherListsNorPaysAChequeOfABankOnAPrivateAccoun
     const QString userPassword = QStringLiteral("Mashrou-2024x");
     TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
-    click(module->sbSettings);
-    click(module->bbEditGroups);
-    ASSERT_TRUE(fmEditGroups->isVisible());
-    click(fmEditGroups->DBNavigator1->button(DBNavigator::nbInsert));
-    const int newGroup = fmEditGroups->DBGrid1->model()->rowCount() - 1;
-    typeCell(fmEditGroups->DBGrid1, newGroup, 0, QStringLiteral("2"));
-    typeCell(fmEditGroups->DBGrid1, newGroup, 1, projects);
-    typeCell(fmEditGroups->DBGrid1, newGroup, 2, QStringLiteral("1"));
+    addGroupWithMemberAndOutsider(module, projects, QStringLiteral("1"), userPassword);
     ASSERT_FALSE(HasFatalFailure());
-    click(fmEditGroups->bbSave);
-    ASSERT_TRUE(noErrorShown());
-    click(fmEditGroups->BitBtn3);
-    click(module->sbAccounting);
-    TfmUsersMod* users = openUsers();
-    ASSERT_NE(users, nullptr);
-    addUser(users, QStringLiteral("member"), QStringLiteral("عضو المشاريع"), QStringLiteral("admin"),
-            {QStringLiteral("الإدارة"), projects}, userPassword);
-    addUser(users, QStringLiteral("outsider"), QStringLiteral("محاسب الفرع"), QStringLiteral("admin"),
-            {QStringLiteral("الإدارة")}, userPassword);
-    ASSERT_FALSE(HasFatalFailure());
-    click(users->SpeedButton1);
 
     const auto openCheques = [] {
         clickTab(fmMain->PageControl1, fmMain->tsMain);
