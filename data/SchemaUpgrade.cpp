@@ -41,6 +41,15 @@ void execute(const QString& Sql)
     q->execSql();
 }
 
+int executeCounted(const QString& Sql)
+{
+    execute(Sql);
+    FbQuery* q = dmData->sqGeneral;
+    const int rows = q->rowsAffected();
+    q->close();
+    return rows;
+}
+
 // True when the query returns a row; the parameters are bound by name.
 bool returnsRow(FbQuery* q, const QString& Sql, const QVariantMap& Params)
 {

@@ -21,6 +21,8 @@ namespace UpgradeRun {
 void showError(const QString& Text);
 // Runs a statement on dmData->sqGeneral, in the shared transaction.
 void execute(const QString& Sql);
+// Runs Sql on the general query; the rows it changed.
+int executeCounted(const QString& Sql);
 // True when the query returns a row; the parameters are bound by name.
 bool returnsRow(FbQuery* q, const QString& Sql, const QVariantMap& Params);
 // Both scratch queries closed.

@@ -495,14 +495,7 @@ QList<UpgradeStep> addsAccountsOpenKey()
         // key is checked against every version of the lines that a user's
         // snapshot still sees.
         wholeUnit([] {
-            FbQuery* q = dmData->sqGeneral;
-            q->close();
-            q->clearParams();
-            q->setSql(MendLineMarks);
-            q->execSql();
-            const bool mended = q->rowsAffected() > 0;
-            q->close();
-            if (mended)
+            if (executeCounted(MendLineMarks) > 0)
                 commitUnit();
             return QString();
         });
@@ -792,16 +785,10 @@ UpgradeStep addsAccountKeys()
                 continue;
             try {
                 wholeUnit([&k] {
-                    FbQuery* q = dmData->sqGeneral;
-                    q->close();
-                    q->clearParams();
-                    q->setSql(QStringLiteral("update %1 t set t.%2 = null where t.%2 <= 0 "
-                                             "and not exists (select 1 from Accounts a where a.AccountID = t.%2)")
-                                  .arg(k.Table, k.Column));
-                    q->execSql();
-                    const bool mended = q->rowsAffected() > 0;
-                    q->close();
-                    if (mended)
+                    if (executeCounted(QStringLiteral("update %1 t set t.%2 = null where t.%2 <= 0 "
+                                                      "and not exists (select 1 from Accounts a where a.AccountID = t.%2)")
+                                           .arg(k.Table, k.Column))
+                        > 0)
                         commitUnit();
                     return QString();
                 });
