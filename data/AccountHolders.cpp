@@ -36,7 +36,9 @@ const Holder Holders[] = {
     {"ENTRYFORMS", {"DEBITACCID", "CREDITACCID"}, u"قوالب قيود"},
     {"REPORTACCOUNTS", {"ACCOUNTID"}, u"قوالب تقارير"},
     {"USERS", {"CASHACCID"}, u"صناديق المستخدمين"},
-    {"CONFIG", {"SALESACCOUNTID", "CASHACCOUNTID", "RECCHEQUESACCID", "ORIGCHEQUESACCID"}, u"إعدادات النظام"},
+    {"CONFIG",
+     {"SALESACCOUNTID", "CASHACCOUNTID", "RECCHEQUESACCID", "ORIGCHEQUESACCID", "PURCHASEACCOUNTID", "TAXACCOUNTID"},
+     u"إعدادات النظام"},
 };
 
 const QString SettingsKind = QString::fromUtf16(u"إعدادات النظام");
@@ -193,6 +195,17 @@ bool referencesPresent(const std::exception& e)
 QVariant AccountOrNull(int AccountID)
 {
     return AccountID > 0 ? QVariant(AccountID) : QVariant(QMetaType::fromType<int>());
+}
+
+SettingsAccounts SettingsAccountsOf(const QString& ParamListText)
+{
+    const ParamList params = ParamList::fromCommaText(ParamListText);
+    const auto column = [&params](const char* Name) {
+        bool ok = false;
+        const int id = params.value(QLatin1String(Name)).trimmed().toInt(&ok);
+        return AccountOrNull(ok ? id : 0);
+    };
+    return {column(SettingsParams[0]), column(SettingsParams[1])};
 }
 
 const QList<AccountKey>& AccountKeys()

@@ -49,6 +49,18 @@ QString RefusalStart();
 // account, which the database's keys refuse.
 QVariant AccountOrNull(int AccountID);
 
+// The settings keep the purchases' and the tax's accounts in their
+// parameter list, as text, and again in columns of their own
+// (PurchaseAccountID, TaxAccountID), which the keys hold as they hold the
+// other columns. Every writer of the list writes the two columns with it:
+// their values for a list, NULL for none (an id of 0 or below, or no id).
+struct SettingsAccounts
+{
+    QVariant Purchase;
+    QVariant Tax;
+};
+SettingsAccounts SettingsAccountsOf(const QString& ParamListText);
+
 // A column that names an account, held by the database: a foreign key to
 // Accounts (AccountID) named "FK_" + table + "_" + column, so that a record
 // and the delete of its account cannot both commit, whichever comes first

@@ -1,5 +1,6 @@
 #include "DatabaseCreator.h"
 
+#include "AccountHolders.h"
 #include "ConfigParams.h"
 
 #include "FbConnection.h"
@@ -108,8 +109,9 @@ void addDemoSettings(FbConnection& c, const NewDatabaseOptions& o, const QHash<Q
 
     q.setSql(QStringLiteral(
         "insert into Config (ID, Title, Unit, UnitName, Description, Enabled, OpenDate, RecChequesAccID, "
-        "OrigChequesAccID, SalesAccountID, CashAccountID, ParamList) values (1, :Title, :Unit, :UnitName, "
-        "'', -1, :OpenDate, :RecChequesAccID, :OrigChequesAccID, :SalesAccountID, :CashAccountID, :ParamList)"));
+        "OrigChequesAccID, SalesAccountID, CashAccountID, ParamList, PurchaseAccountID, TaxAccountID) values (1, "
+        ":Title, :Unit, :UnitName, '', -1, :OpenDate, :RecChequesAccID, :OrigChequesAccID, :SalesAccountID, "
+        ":CashAccountID, :ParamList, :Purchase, :Tax)"));
     q.setParam(QStringLiteral("Title"), o.organisationTitle);
     q.setParam(QStringLiteral("Unit"), QStringLiteral("د.أ"));
     q.setParam(QStringLiteral("UnitName"), QStringLiteral("دينار"));
@@ -119,7 +121,11 @@ void addDemoSettings(FbConnection& c, const NewDatabaseOptions& o, const QHash<Q
     q.setParam(QStringLiteral("OrigChequesAccID"), account("22"));
     q.setParam(QStringLiteral("SalesAccountID"), account("41"));
     q.setParam(QStringLiteral("CashAccountID"), account("11"));
-    q.setParam(QStringLiteral("ParamList"), params.toParamList().commaText());
+    const QString list = params.toParamList().commaText();
+    q.setParam(QStringLiteral("ParamList"), list);
+    const AccountHolders::SettingsAccounts kept = AccountHolders::SettingsAccountsOf(list);
+    q.setParam(QStringLiteral("Purchase"), kept.Purchase);
+    q.setParam(QStringLiteral("Tax"), kept.Tax);
     q.execSql();
 }
 

@@ -220,6 +220,8 @@ const char* const kTables[] = {
     ParamList VARCHAR(4000),
     Logo BLOB,
     ClientID VARCHAR(25),
+    PurchaseAccountID INTEGER,
+    TaxAccountID INTEGER,
     CONSTRAINT CONFIG_PK_1 PRIMARY KEY (ID)))",
 
     // Message texts may carry a database error text.

@@ -751,6 +751,100 @@ bool accountKeysWhole()
     return present == keys.size();
 }
 
+// The settings' two accounts of their parameter list, in the columns the
+// keys hold. The rows whose columns do not say what their list says (an
+// account that is not there counts as none): what an older release wrote,
+// or a database from before the columns. One read of the settings' rows;
+// an account is looked up only where the two differ.
+struct SettingsRow
+{
+    int ID = 0;
+    QVariant Purchase;
+    QVariant Tax;
+};
+
+QList<SettingsRow> settingsRowsToMend()
+{
+    struct Read
+    {
+        int ID;
+        AccountHolders::SettingsAccounts Listed;
+        QVariant Purchase;
+        QVariant Tax;
+    };
+    QList<Read> rows;
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("select ID, ParamList, PurchaseAccountID, TaxAccountID from Config"));
+    q->open();
+    for (q->first(); !q->eof(); q->next())
+        rows.append({q->field(0).asInteger(), AccountHolders::SettingsAccountsOf(q->field(1).asString()),
+                     q->field(2).isNull() ? QVariant() : QVariant(q->field(2).asInteger()),
+                     q->field(3).isNull() ? QVariant() : QVariant(q->field(3).asInteger())});
+    q->close();
+    const auto accountThere = [](const QVariant& ID) {
+        return returnsRow(dmData->sqGeneral, QStringLiteral("select 1 from Accounts where AccountID = :ID"),
+                          {{QStringLiteral("ID"), ID}});
+    };
+    // What the column should hold for the list's value.
+    const auto kept = [&accountThere](const QVariant& Listed) {
+        return !Listed.isNull() && accountThere(Listed) ? QVariant(Listed.toInt()) : QVariant();
+    };
+    const auto same = [](const QVariant& A, const QVariant& B) {
+        return A.isNull() ? B.isNull() : !B.isNull() && A.toInt() == B.toInt();
+    };
+    QList<SettingsRow> mend;
+    for (const Read& r : std::as_const(rows)) {
+        if (same(r.Listed.Purchase, r.Purchase) && same(r.Listed.Tax, r.Tax))
+            continue;
+        const QVariant purchase = kept(r.Listed.Purchase);
+        const QVariant tax = kept(r.Listed.Tax);
+        if (!same(purchase, r.Purchase) || !same(tax, r.Tax))
+            mend.append({r.ID, purchase, tax});
+    }
+    return mend;
+}
+
+// The columns, then what they hold, before their keys are added.
+QList<UpgradeStep> keepsSettingsAccounts()
+{
+    const auto needs = tablesExist({QStringLiteral("Config"), QStringLiteral("Accounts")});
+    UpgradeStep columns =
+        makes(AccountKeysName, {{noField(QStringLiteral("PurchaseAccountID"), QStringLiteral("Config")),
+                                 QStringLiteral("ALTER TABLE Config ADD PurchaseAccountID INTEGER")},
+                                {noField(QStringLiteral("TaxAccountID"), QStringLiteral("Config")),
+                                 QStringLiteral("ALTER TABLE Config ADD TaxAccountID INTEGER")}});
+    columns.Needs = needs;
+
+    UpgradeStep filled;
+    filled.Name = AccountKeysName;
+    filled.Needs = [needs] {
+        return needs() && FieldExists(QStringLiteral("PurchaseAccountID"), QStringLiteral("Config"))
+               && FieldExists(QStringLiteral("TaxAccountID"), QStringLiteral("Config"));
+    };
+    filled.Done = [] { return settingsRowsToMend().isEmpty(); };
+    filled.Work = [] {
+        return wholeUnit([] {
+            for (const SettingsRow& r : settingsRowsToMend()) {
+                FbQuery* q = dmData->sqGeneral;
+                q->close();
+                q->clearParams();
+                q->setSql(QStringLiteral("update Config set PurchaseAccountID = :Purchase, TaxAccountID = :Tax "
+                                         "where ID = :ID"));
+                q->setParam(QStringLiteral("Purchase"), r.Purchase.isNull() ? AccountHolders::AccountOrNull(0)
+                                                                            : r.Purchase);
+                q->setParam(QStringLiteral("Tax"), r.Tax.isNull() ? AccountHolders::AccountOrNull(0) : r.Tax);
+                q->setParam(QStringLiteral("ID"), r.ID);
+                q->execSql();
+            }
+            commitUnit();
+            return QString();
+        });
+    };
+    return {columns, filled};
+}
+
 // The key's column names an account that is not there (a number above 0:
 // older data's orphans, kept as they are for the administrator).
 bool keyColumnHasOrphans(const AccountHolders::AccountKey& Key)
@@ -1386,6 +1480,7 @@ QList<UpgradeStep> makeUpgradeSteps()
     steps << keepsAccountChains();
     steps << keepsEntryViews();
     steps << addsMissingIndexes();
+    steps << keepsSettingsAccounts();
     steps << addsAccountKeys();
     {
         UpgradeStep year = addsIndex(QString::fromLatin1(Schema::TransTitlesYearIndex),

@@ -1,5 +1,6 @@
 #include "TfmConfig.h"
 #include "AccountHolders.h"
+#include "TdmDataShared.h"
 
 #include "ErrorText.h"
 #include "NumberSpinBox.h"
@@ -843,6 +844,18 @@ void TfmConfig::saveSettings()
     }
     q->setParam(QStringLiteral("ParamList"), saved.commaText());
     q->execSql();
+    // The list's two accounts again in their own columns, where the keys
+    // hold them (a database whose login has not added the columns yet has
+    // none to write).
+    if (TdmDataShared::fieldExists(q, QStringLiteral("TaxAccountID"), QStringLiteral("Config"))) {
+        const AccountHolders::SettingsAccounts accounts = AccountHolders::SettingsAccountsOf(saved.commaText());
+        q->close();
+        q->clearParams();
+        q->setSql(QStringLiteral("update Config set PurchaseAccountID = :Purchase, TaxAccountID = :Tax where ID = 1"));
+        q->setParam(QStringLiteral("Purchase"), accounts.Purchase);
+        q->setParam(QStringLiteral("Tax"), accounts.Tax);
+        q->execSql();
+    }
     dmData->stSuperTrans->commit();
 
     IniFile ini(AppPaths::iniFile());

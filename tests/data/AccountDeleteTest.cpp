@@ -253,6 +253,12 @@ TEST_P(AccountDeleteTest, TheSecondOfARecordAndTheDeleteOfItsAccountFailsWhichev
         {"إعدادات النظام", "update Config set CashAccountID = 5", "update Config set CashAccountID = null"},
         {"إعدادات النظام", "update Config set RecChequesAccID = 5", "update Config set RecChequesAccID = null"},
         {"إعدادات النظام", "update Config set OrigChequesAccID = 5", "update Config set OrigChequesAccID = null"},
+        // The list's accounts, written as the settings window writes them:
+        // the list and its column together.
+        {"إعدادات النظام", "update Config set ParamList = 'PurchaseAccountID=5,TaxAccountID=-1', PurchaseAccountID = 5",
+         "update Config set ParamList = 'PurchaseAccountID=-1,TaxAccountID=-1', PurchaseAccountID = null"},
+        {"إعدادات النظام", "update Config set ParamList = 'PurchaseAccountID=-1,TaxAccountID=5', TaxAccountID = 5",
+         "update Config set ParamList = 'PurchaseAccountID=-1,TaxAccountID=-1', TaxAccountID = null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.add);

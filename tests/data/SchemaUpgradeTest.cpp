@@ -260,6 +260,11 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"FK_STOCKBATCHES_STOCK", {"alter table StockBatches drop constraint FK_STOCKBATCHES_STOCK"}, {}},
         {"the accounts' keys", accountKeysRemoval(), {}},
         {"FK_CONFIG_CASHACCOUNTID", {"alter table Config drop constraint FK_CONFIG_CASHACCOUNTID"}, {}},
+        {"the settings' accounts of the list",
+         {"alter table Config drop constraint FK_CONFIG_PURCHASEACCOUNTID",
+          "alter table Config drop constraint FK_CONFIG_TAXACCOUNTID", "alter table Config drop PurchaseAccountID",
+          "alter table Config drop TaxAccountID"},
+         {}},
         {"the open accounts' key",
          {"alter table Trans drop constraint FK_TRANS_OPEN", "drop trigger ACCOUNTS_OPEN", "drop trigger ACCOUNTS_OPEN_WATCH",
           "alter table Accounts drop constraint ACCOUNTS_OPEN_UQ", "alter table Trans drop OpenAccountID",
@@ -1184,6 +1189,56 @@ TEST_P(UpgradeEnginesTest, AccountKeysComeOnceNoRecordNamesAnAccountThatIsNotThe
     EXPECT_EQ(catalogue(*db), current);
 }
 
+// The purchases' and the tax's accounts that the settings keep in their
+// parameter list come into columns of their own, which the keys hold: an
+// older database gets them from its list (an account no longer there as
+// none); what an older release then writes in the list alone is copied at
+// the next login; and from then on the delete of the purchases' account is
+// refused by the engine, whatever the deleting user's view saw.
+TEST_P(UpgradeEnginesTest, TheSettingsListsAccountsAreHeldByKeysOnceCopiedFromTheList)
+{
+    remove({"alter table Config drop constraint FK_CONFIG_PURCHASEACCOUNTID",
+            "alter table Config drop constraint FK_CONFIG_TAXACCOUNTID", "alter table Config drop PurchaseAccountID",
+            "alter table Config drop TaxAccountID"});
+    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Purchases"));
+    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Tax"));
+    exec(conn, QStringLiteral("update or insert into Config (ID, ParamList) values (1, :P) matching (ID)"),
+         {{QStringLiteral("P"), QStringLiteral("PurchaseAccountID=1,SalesStockID=1,Tax=16,TaxAccountID=99")}});
+    conn->transaction()->commit();
+    start();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(catalogue(*db), current);
+    auto c = db->connect();
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select PurchaseAccountID, TaxAccountID from Config")),
+              QStringList{"1|NULL"});
+    c->transaction()->commit();
+
+    // An older release changes the list alone.
+    exec(c.get(), QStringLiteral("update Config set ParamList = :P"),
+         {{QStringLiteral("P"), QStringLiteral("PurchaseAccountID=2,SalesStockID=1,Tax=16,TaxAccountID=1")}});
+    c->transaction()->commit();
+    dmData->Commit();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select PurchaseAccountID, TaxAccountID from Config")),
+              QStringList{"2|1"});
+    c->transaction()->commit();
+
+    // Another user names account 1 and has not committed: the delete of
+    // account 2, then of account 1, by a view that cannot see it.
+    exec(c.get(), QStringLiteral("update Config set ParamList = :P, PurchaseAccountID = 1"),
+         {{QStringLiteral("P"), QStringLiteral("PurchaseAccountID=1,SalesStockID=1,Tax=16,TaxAccountID=1")}});
+    auto deleter = db->connect();
+    EXPECT_ANY_THROW(exec(deleter.get(), "delete from Accounts where AccountID = 1"));
+    deleter->transaction()->rollback();
+    c->transaction()->commit();
+    EXPECT_EQ(rows(deleter.get(), QStringLiteral("select count(*) from Accounts where AccountID = 1")),
+              QStringList{"1"});
+}
+
 // Another user holds an uncommitted write on a table that steps of the pass
 // need: those steps wait without a box at the login, the administrator is
 // told once what waits, and the next login after that user committed
@@ -1480,8 +1535,9 @@ TEST_F(SchemaUpgradeTest, OnACurrentDatabaseEveryStepIsDoneAndNoStepStillSaysItW
     for (const UpgradeStep& step : UpgradeSteps()) {
         SCOPED_TRACE(step.Name.toStdString());
         EXPECT_FALSE(step.Name.isEmpty());
-        if (!step.Needs || step.Needs())
+        if (!step.Needs || step.Needs()) {
             EXPECT_TRUE(!step.Done || step.Done());
+        }
         if (!names.contains(step.Name))
             names << step.Name;
     }

@@ -279,6 +279,9 @@ TEST_F(TfmConfigTest, SaveInsertsTheMissingRowAndTheParameterListRoundTrips)
                              "\"NumName=رقم \"\"القيد\"\", الأول\",\"EntryIDName=الرقم الثاني\","
                              "ResetBillID=4,ResetBillIDLimit=500,Calender=1,"
                              "\"AttachmentBaseName=/srv/وثائق 1,\"\"a\"\"\""));
+    // The list's two accounts again in the columns the keys hold.
+    EXPECT_EQ(row.value("PURCHASEACCOUNTID").toInt(), 501);
+    EXPECT_EQ(row.value("TAXACCOUNTID").toInt(), 503);
     // The boxes the save filled in.
     EXPECT_EQ(w->edSalesStockID->text(), QStringLiteral("1"));
     EXPECT_EQ(w->edRecChequesAccID->text(), QString());   // reloaded: no account -1
