@@ -5,6 +5,7 @@
 #include "Money.h"
 #include "ProcFormula.h"
 #include "ProcReportBands.h"
+#include "TClient.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -71,6 +72,12 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmClientProcHReport::Prepare(int Cl
 {
     try {
         dmData->Commit();
+        // A client the reader may not see is refused, naming its account.
+        TClient clients(dmData->IBConnection1, dmData->SQLTransaction1);
+        if (!clients.ClientVisible(ClientID)) {
+            TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء قراءة بيانات العميل"), clients.GetLastError());
+            return nullptr;
+        }
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
         q.setSql(QStringLiteral("select c.ClientName, c.Address, c.Phone1, c.AccountID, g.GroupName from Clients c "
                                 "left join ClientGroups g on g.GroupID = c.GroupID where c.ClientID = :ClientID"));
