@@ -14,17 +14,18 @@ void Open(FbQuery* Query, const QString& Text)
     Query->clearParams();
     // Only the clients the user may see are found.
     const auto seen = TClient::SeenClientsParams();
-    const QString select = QStringLiteral("select c.* from Clients c where ") + TClient::SeenClientsSql()
-                           + QStringLiteral(" and ");
+    const QString select = QStringLiteral("select c.* from Clients c where ");
+    const QString seenToo = QStringLiteral(" and ") + TClient::SeenClientsSql();
     int id = 0;
     if (ReadWholeID(Text, id)) {
-        Query->setSql(select + QStringLiteral("c.ClientID = :ClientID"));
+        Query->setSql(select + QStringLiteral("c.ClientID = :ClientID") + seenToo);
         Query->setParams(seen);
         Query->setParam(QStringLiteral("ClientID"), id);
         Query->open();
         return;
     }
-    Query->setSql(select + QStringLiteral("c.ClientName starting with :Text order by c.ClientID"));
+    Query->setSql(select + QStringLiteral("c.ClientName starting with :Text") + seenToo
+                  + QStringLiteral(" order by c.ClientID"));
     Query->setParams(seen);
     Query->setParam(QStringLiteral("Text"), Text);
     Query->open();
@@ -33,7 +34,8 @@ void Open(FbQuery* Query, const QString& Text)
     Query->close();
     Query->setSql(select + QStringLiteral(
         "(c.ClientName containing :Text or c.Address containing :Text or c.Phone1 "
-        "containing :Text or c.Phone2 containing :Text or c.Notes containing :Text) order by c.ClientID"));
+        "containing :Text or c.Phone2 containing :Text or c.Notes containing :Text)") + seenToo
+                  + QStringLiteral(" order by c.ClientID"));
     Query->setParams(seen);
     Query->setParam(QStringLiteral("Text"), Text);
     Query->open();

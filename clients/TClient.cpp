@@ -154,10 +154,11 @@ bool TClient::readClients(const QString& Condition, const QString& Text, int ID,
 {
     Clients.clear();
     const bool gone = seesGone();
-    // Only the clients the user may see, decided for each row.
+    // Only the clients the user may see, decided for each row the search
+    // finds.
     StartStatement(*Query, QStringLiteral("select ") + Columns + QStringLiteral(" from Clients c where ")
-                               + VisibleClientSql()
-                               + (Condition.isEmpty() ? QString() : QStringLiteral(" and (") + Condition + QLatin1Char(')')));
+                               + (Condition.isEmpty() ? QString() : QStringLiteral("(") + Condition + QStringLiteral(") and "))
+                               + VisibleClientSql());
     if (Condition.contains(QStringLiteral(":Text")))
         Query->setParam(QStringLiteral("Text"), Text);
     if (Condition.contains(QStringLiteral(":ID")))
