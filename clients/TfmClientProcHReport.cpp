@@ -6,6 +6,7 @@
 #include "ProcFormula.h"
 #include "ProcReportBands.h"
 #include "TClient.h"
+#include "TProcedure.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -127,9 +128,13 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmClientProcHReport::Prepare(int Cl
         setText(QStringLiteral("laBalance"), balanceText);
 
         m_lines->Clear();
-        q.setSql(QStringLiteral("select ProcHID, Title, ProcTime from ProcHistory where ClientID = :ClientID "
-                                "order by ProcHID"));
+        // The executions whose every account the reader may see.
+        const auto seen = TClient::SeenClientsParams();
+        q.setSql(QStringLiteral("select h.ProcHID, h.Title, h.ProcTime from ProcHistory h where h.ClientID = :ClientID "
+                                "and ")
+                 + TProcedure::SeenHistorySql(QStringLiteral("h.ProcHID")) + QStringLiteral(" order by h.ProcHID"));
         q.setParam(QStringLiteral("ClientID"), ClientID);
+        q.setParams(seen);
         q.open();
         for (q.first(); !q.eof(); q.next())
             m_lines->AddRow({q.field(QStringLiteral("Title")).asString(),
