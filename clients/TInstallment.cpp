@@ -217,6 +217,15 @@ bool TInstallment::InsertInstallmentPart(const TInstallmentPart& Part)
             LastError = prefix + PlanMissingText;
             return false;
         }
+        // A part names only accounts the user may see.
+        TAccount accounts(Connection, Transaction);
+        for (int accountID : {Part.DebitAccID, Part.CreditAccID}) {
+            if (accountID > 0 && !accounts.IsVisibleToUser(accountID, CurrentPostingOptions().UserID)) {
+                const QString title = accounts.GetAccountTitle(accountID);
+                LastError = prefix + HiddenPlanText(title.isEmpty() ? QString::number(accountID) : title);
+                return false;
+            }
+        }
         Query->clearParams();
         Query->setSql(QStringLiteral(
             "insert into InstallmentParts (InstallmentID, DueDate, PartValue, StateID, DebitAccID, CreditAccID, "

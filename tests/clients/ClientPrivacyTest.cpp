@@ -205,6 +205,18 @@ TEST_P(ClientPrivacyTest, EveryOperationOnThemIsRefusedToAnOutsiderNamingTheAcco
                                       QString(), 1, HiddenAccID));
     EXPECT_EQ(clients.GetLastError(), clientRefusal);
     dmData->SQLTransaction1->rollbackQuietly();
+    // So is a part of his own plan that names it.
+    newPlan.ClientID = ClientID;
+    const int ownPlan = s->InsertNewInstallment(newPlan);
+    ASSERT_GT(ownPlan, 0) << s->GetLastError().toStdString();
+    TInstallmentPart hiddenPart;
+    hiddenPart.InstallmentID = ownPlan;
+    hiddenPart.DueDate = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+    hiddenPart.PartValue = 5;
+    hiddenPart.DebitAccID = HiddenAccID;
+    EXPECT_FALSE(s->InsertInstallmentPart(hiddenPart));
+    EXPECT_EQ(s->GetLastError(), QStringLiteral("InsertInstallmentPart: ") + planRefusal);
+    dmData->SQLTransaction1->rollbackQuietly();
     EXPECT_EQ(committed(QStringLiteral(
                   "select 'c' || ClientID || '|' || ClientName || '|' || coalesce(AccountID, 0) from Clients union all "
                   "select 'p' || ID || '|' || StateID || '|' || coalesce(EntryID, 0) from InstallmentParts union all "
