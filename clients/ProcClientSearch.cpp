@@ -1,6 +1,7 @@
 #include "ProcClientSearch.h"
 
 #include "FbQuery.h"
+#include "TClient.h"
 #include "TfmMain.h"
 #include "TfmSelectClient.h"
 #include "WholeID.h"
@@ -11,22 +12,31 @@ void Open(FbQuery* Query, const QString& Text)
 {
     Query->close();
     Query->clearParams();
+    // Only the clients the user may see are found.
+    const auto seen = TClient::SeenClientsParams();
+    const QString select = QStringLiteral("select c.* from Clients c where ");
+    const QString seenToo = QStringLiteral(" and ") + TClient::SeenClientsSql();
     int id = 0;
     if (ReadWholeID(Text, id)) {
-        Query->setSql(QStringLiteral("select * from Clients where ClientID = :ClientID"));
+        Query->setSql(select + QStringLiteral("c.ClientID = :ClientID") + seenToo);
+        Query->setParams(seen);
         Query->setParam(QStringLiteral("ClientID"), id);
         Query->open();
         return;
     }
-    Query->setSql(QStringLiteral("select * from Clients where ClientName starting with :Text order by ClientID"));
+    Query->setSql(select + QStringLiteral("c.ClientName starting with :Text") + seenToo
+                  + QStringLiteral(" order by c.ClientID"));
+    Query->setParams(seen);
     Query->setParam(QStringLiteral("Text"), Text);
     Query->open();
     if (!Query->isEmpty())
         return;
     Query->close();
-    Query->setSql(QStringLiteral(
-        "select * from Clients where ClientName containing :Text or Address containing :Text or Phone1 "
-        "containing :Text or Phone2 containing :Text or Notes containing :Text order by ClientID"));
+    Query->setSql(select + QStringLiteral(
+        "(c.ClientName containing :Text or c.Address containing :Text or c.Phone1 "
+        "containing :Text or c.Phone2 containing :Text or c.Notes containing :Text)") + seenToo
+                  + QStringLiteral(" order by c.ClientID"));
+    Query->setParams(seen);
     Query->setParam(QStringLiteral("Text"), Text);
     Query->open();
 }

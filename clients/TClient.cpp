@@ -59,24 +59,112 @@ void TClient::ReadClientInfo(const FbQuery& DataSet, TClientInfo& Info)
     Info.RegTime = DataSet.field(QStringLiteral("RegTime")).asDateTime();
 }
 
+QString TClient::VisibleClientSql(const QString& AccountColumn, const QString& UserParam, const QString& GoneParam)
+{
+    return QStringLiteral("(coalesce(%1, 0) <= 0 or ").arg(AccountColumn)
+           + TAccount::NoneVisibleOrGoneSql(AccountColumn, UserParam, GoneParam) + QLatin1Char(')');
+}
+
+QString TClient::HiddenClientText(const QString& AccountTitle)
+{
+    return QStringLiteral("لا يُمكن استخدام هذا العميل: حسابه %1 حساب خاص لا يحق لك الاطلاع عليه").arg(AccountTitle);
+}
+
+QString TClient::HiddenAccountRefusal(FbConnection* Conn, FbTransaction* Trans, int AccountID)
+{
+    QString title;
+    try {
+        title = TAccount(Conn, Trans).GetAccountTitle(AccountID);
+    } catch (const std::exception&) {
+    }
+    return HiddenClientText(title.isEmpty() ? QString::number(AccountID) : title);
+}
+
+QString TClient::SeenClientsSql()
+{
+    return VisibleClientSql(QStringLiteral("c.AccountID"), QStringLiteral("ClientViewer"),
+                            QStringLiteral("ClientViewerSeesGone"));
+}
+
+QList<QPair<QString, QVariant>> TClient::SeenClientsParams()
+{
+    const int userID = CurrentPostingOptions().UserID;
+    FbQuery role(dmData->IBConnection1, dmData->SQLTransaction1);
+    return {{QStringLiteral("ClientViewer"), userID},
+            {QStringLiteral("ClientViewerSeesGone"), TAccount::SeesGoneAccounts(userID, &role) ? 1 : 0}};
+}
+
+int TClient::FirstHiddenAccount(FbQuery& Query, const QString& AccountsSql,
+                                 const QList<QPair<QString, QVariant>>& Params)
+{
+    const QList<QPair<QString, QVariant>> viewer = SeenClientsParams();
+    StartStatement(Query, QStringLiteral("select first 1 a.ID from (") + AccountsSql + QStringLiteral(") a (ID) where not ")
+                              + VisibleClientSql(QStringLiteral("a.ID"), QStringLiteral("ClientViewer"),
+                                                 QStringLiteral("ClientViewerSeesGone")));
+    Query.setParams(Params);
+    Query.setParams(viewer);
+    Query.open();
+    const int hidden = Query.isEmpty() ? 0 : Query.field(0).asInteger();
+    Query.close();
+    return hidden;
+}
+
+bool TClient::seesGone()
+{
+    return TAccount::SeesGoneAccounts(CurrentPostingOptions().UserID, Query);
+}
+
 bool TClient::GetClientInfo(int ClientID, TClientInfo& Info)
 {
     return CloseOnFailure(*Query, LastError, false, [&] {
-        StartStatement(*Query,
-                       QStringLiteral("select ") + Columns + QStringLiteral(" from Clients where ClientID = :ClientID"));
+        const bool gone = seesGone();
+        StartStatement(*Query, QStringLiteral("select ") + Columns + QStringLiteral(", iif(") + VisibleClientSql()
+                                   + QStringLiteral(", 1, 0) as Seen from Clients c where c.ClientID = :ClientID"));
         Query->setParam(QStringLiteral("ClientID"), ClientID);
-        return ReadFirstRow(*Query, [&] { ReadClientInfo(*Query, Info); });
+        Query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        Query->setParam(QStringLiteral("SeesGone"), gone ? 1 : 0);
+        TClientInfo row;
+        bool seen = false;
+        if (!ReadFirstRow(*Query, [&] {
+                ReadClientInfo(*Query, row);
+                seen = Query->field(QStringLiteral("Seen")).asInteger() == 1;
+            }))
+            return false;
+        if (!seen) {
+            LastError = HiddenAccountRefusal(Connection, Transaction, row.AccountID);
+            return false;
+        }
+        Info = row;
+        return true;
     });
+}
+
+bool TClient::ClientVisible(int ClientID)
+{
+    TClientInfo info;
+    LastError.clear();
+    if (GetClientInfo(ClientID, info))
+        return true;
+    if (LastError.isEmpty())
+        LastError = GoneText();
+    return false;
 }
 
 bool TClient::readClients(const QString& Condition, const QString& Text, int ID, TClients& Clients)
 {
     Clients.clear();
-    StartStatement(*Query, QStringLiteral("select ") + Columns + QStringLiteral(" from Clients") + Condition);
+    const bool gone = seesGone();
+    // Only the clients the user may see, decided for each row the search
+    // finds.
+    StartStatement(*Query, QStringLiteral("select ") + Columns + QStringLiteral(" from Clients c where ")
+                               + (Condition.isEmpty() ? QString() : QStringLiteral("(") + Condition + QStringLiteral(") and "))
+                               + VisibleClientSql());
     if (Condition.contains(QStringLiteral(":Text")))
         Query->setParam(QStringLiteral("Text"), Text);
     if (Condition.contains(QStringLiteral(":ID")))
         Query->setParam(QStringLiteral("ID"), ID);
+    Query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+    Query->setParam(QStringLiteral("SeesGone"), gone ? 1 : 0);
     Query->open();
     ReadEveryRow(*Query, Clients, [this](TClientInfo& info) { ReadClientInfo(*Query, info); });
     return !Clients.isEmpty();
@@ -103,16 +191,16 @@ bool TClient::SearchClients(const QString& Text, TClients& Clients)
         if (IsNumber(latin)) {
             int id = 0;
             const QString equal = ClientIDOf(latin, id)
-                                      ? QStringLiteral(" where ClientID = :ID or CardID = ") + SearchParam
-                                      : QStringLiteral(" where CardID = ") + SearchParam;
+                                      ? QStringLiteral("ClientID = :ID or CardID = ") + SearchParam
+                                      : QStringLiteral("CardID = ") + SearchParam;
             if (!readClients(equal, latin, id, Clients))
-                readClients(QStringLiteral(" where ") + contains("CardID") + QStringLiteral(" or ")
+                readClients(contains("CardID") + QStringLiteral(" or ")
                                 + contains("Phone1") + QStringLiteral(" or ") + contains("Phone2")
                                 + QStringLiteral(" or ") + contains("Notes"),
                             latin, 0, Clients);
             return true;
         }
-        readClients(QStringLiteral(" where ") + contains("ClientName") + QStringLiteral(" or ") + contains("CardID")
+        readClients(contains("ClientName") + QStringLiteral(" or ") + contains("CardID")
                         + QStringLiteral(" or ") + contains("Address") + QStringLiteral(" or ") + contains("Notes")
                         + QStringLiteral(" or ") + contains("Email"),
                     typed, 0, Clients);
@@ -158,6 +246,14 @@ bool TClient::checkRow(const TClientInfo& Row)
         && !exists(QStringLiteral("select count(*) from Accounts where AccountID = :AccountID"), "AccountID",
                    Row.AccountID)) {
         LastError = NoAccountText;
+        return false;
+    }
+    // The client written must be one the user may see, before and after.
+    if (Row.ClientID > 0 && !ClientVisible(Row.ClientID))
+        return false;
+    if (Row.AccountID != -1
+        && !TAccount(Connection, Transaction).IsVisibleToUser(Row.AccountID, CurrentPostingOptions().UserID)) {
+        LastError = HiddenAccountRefusal(Connection, Transaction, Row.AccountID);
         return false;
     }
     return true;
@@ -236,11 +332,6 @@ bool TClient::UpdateClient(int ClientID, const QString& ClientName, const QStrin
                     GoneText());
 }
 
-QString TClient::HiddenAccountText()
-{
-    return QStringLiteral("لا يُمكن حذف هذا العميل: حسابه غير متاح لك");
-}
-
 QString TClient::HasPlansText()
 {
     return QStringLiteral("لا يُمكن حذف هذا العميل: له أقساط");
@@ -269,18 +360,12 @@ bool TClient::DeleteClient(int ClientID)
             Query->close();
             return n;
         };
-        // The account goes with the client: one the user may not see, or one
-        // with lines posted to it, keeps the client too.
+        // The account goes with the client: one with lines posted to it
+        // keeps the client too. One the user may not see keeps it from him
+        // altogether (GetClientInfo).
         const bool account = info.AccountID != -1
                              && count(QStringLiteral("select count(*) from Accounts where AccountID = :ID"),
                                       info.AccountID) > 0;
-        if (account) {
-            TAccount accounts(Connection, Transaction);
-            if (!accounts.IsVisibleToUser(info.AccountID, CurrentPostingOptions().UserID)) {
-                LastError = accounts.LastError.isEmpty() ? HiddenAccountText() : accounts.LastError;
-                return false;
-            }
-        }
         if (count(QStringLiteral("select count(*) from Installments where ClientID = :ID"), ClientID) > 0) {
             LastError = HasPlansText();
             return false;

@@ -10,6 +10,7 @@
 #include "PostingOptions.h"
 #include "StoreQuery.h"
 #include "TAccount.h"
+#include "TClient.h"
 #include "TGroup.h"
 #include "TUser.h"
 #include "TdmData.h"
@@ -157,6 +158,13 @@ int TInstallment::InsertNewInstallment(const TInstallmentInfo& Info)
             LastError = prefix + QStringLiteral("العميل غير موجود");
             return -1;
         }
+        // A plan for a client the user may not see is refused, naming the
+        // client's account.
+        TClient clients(Connection, Transaction);
+        if (!clients.ClientVisible(Info.ClientID)) {
+            LastError = prefix + clients.GetLastError();
+            return -1;
+        }
         Query->clearParams();
         const int id = GetNewID(QStringLiteral("INSTALLMENTS_INSTALLMENTID_GEN"));
         if (id == -1) {
@@ -208,6 +216,15 @@ bool TInstallment::InsertInstallmentPart(const TInstallmentPart& Part)
         if (!planExists) {
             LastError = prefix + PlanMissingText;
             return false;
+        }
+        // A part names only accounts the user may see.
+        TAccount accounts(Connection, Transaction);
+        for (int accountID : {Part.DebitAccID, Part.CreditAccID}) {
+            if (accountID > 0 && !accounts.IsVisibleToUser(accountID, CurrentPostingOptions().UserID)) {
+                const QString title = accounts.GetAccountTitle(accountID);
+                LastError = prefix + HiddenPlanText(title.isEmpty() ? QString::number(accountID) : title);
+                return false;
+            }
         }
         Query->clearParams();
         Query->setSql(QStringLiteral(
@@ -301,7 +318,67 @@ QString TInstallment::VisiblePlansSql()
 {
     return QStringLiteral(
         "(i.UserID is null or i.UserID in (select m.UserID from UserGroups m where m.GroupID in "
-        "(select v.GroupID from UserGroups v where v.UserID = :Viewer)))");
+        "(select v.GroupID from UserGroups v where v.UserID = :Viewer))) and ") + SeenPlanSql();
+}
+
+namespace {
+
+// The condition that the viewer may see the account of Column, or that it
+// names none.
+QString seenAccount(const QString& Column)
+{
+    return TClient::VisibleClientSql(Column, QStringLiteral("Viewer"), QStringLiteral("ViewerSeesGone"));
+}
+
+} // namespace
+
+QString TInstallment::SeenPlanSql()
+{
+    return QStringLiteral("(not exists (select 1 from Clients sc where sc.ClientID = i.ClientID and not ")
+           + seenAccount(QStringLiteral("sc.AccountID"))
+           + QStringLiteral(") and not exists (select 1 from InstallmentParts sp where sp.InstallmentID = "
+                            "i.InstallmentID and not (")
+           + seenAccount(QStringLiteral("sp.DebitAccID")) + QStringLiteral(" and ")
+           + seenAccount(QStringLiteral("sp.CreditAccID")) + QStringLiteral(")))");
+}
+
+QString TInstallment::HiddenPlanText(const QString& AccountTitle)
+{
+    return QStringLiteral("لا يُمكن استخدام هذا التقسيط: الحساب %1 حساب خاص لا يحق لك الاطلاع عليه").arg(AccountTitle);
+}
+
+QList<std::pair<QString, QVariant>> TInstallment::viewerParams(int UserID)
+{
+    FbQuery role(Connection, Transaction);
+    return {{QStringLiteral("Viewer"), UserID},
+            {QStringLiteral("ViewerSeesGone"), TAccount::SeesGoneAccounts(UserID, &role) ? 1 : 0}};
+}
+
+bool TInstallment::planVisible(int InstallmentID)
+{
+    try {
+        // The first account of the plan the user may not see, if any.
+        const int hidden = TClient::FirstHiddenAccount(
+            *Query,
+            QStringLiteral("select c.AccountID from Installments i join Clients c on c.ClientID = i.ClientID "
+                           "where i.InstallmentID = :Plan union all select p.DebitAccID from InstallmentParts p "
+                           "where p.InstallmentID = :Plan union all select p.CreditAccID from InstallmentParts p "
+                           "where p.InstallmentID = :Plan"),
+            {{QStringLiteral("Plan"), InstallmentID}});
+        if (hidden == 0)
+            return true;
+        QString title;
+        try {
+            title = TAccount(Connection, Transaction).GetAccountTitle(hidden);
+        } catch (const std::exception&) {
+        }
+        LastError = HiddenPlanText(title.isEmpty() ? QString::number(hidden) : title);
+        return false;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
 }
 
 bool TInstallment::readParts(TParts& Parts, const QString& Where, const QList<std::pair<QString, QVariant>>& Params,
@@ -347,6 +424,8 @@ bool TInstallment::readPlans(TInstallments& Installments, const QString& Where,
 
 bool TInstallment::GetInstallmentInfo(int InstallmentID, TInstallmentInfo& Info)
 {
+    if (!planVisible(InstallmentID))
+        return false;
     TInstallments plans;
     if (!readPlans(plans, QStringLiteral("i.InstallmentID = :InstallmentID"),
                    {{QStringLiteral("InstallmentID"), InstallmentID}}, 0))
@@ -361,6 +440,10 @@ bool TInstallment::GetInstallmentInfo(int InstallmentID, TInstallmentInfo& Info)
 
 bool TInstallment::GetInstallmentParts(TParts& Parts, int InstallmentID)
 {
+    if (!planVisible(InstallmentID)) {
+        Parts.clear();
+        return false;
+    }
     return readParts(Parts, QStringLiteral("p.InstallmentID = :InstallmentID"),
                      {{QStringLiteral("InstallmentID"), InstallmentID}}, QStringLiteral(" order by p.ID"));
 }
@@ -371,7 +454,13 @@ bool TInstallment::GetLastInstallments(TInstallments& Installments, int UserID)
         Installments.clear();
         return false;
     }
-    return readPlans(Installments, VisiblePlansSql(), {{QStringLiteral("Viewer"), UserID}}, LatestPlansLimit);
+    try {
+        return readPlans(Installments, VisiblePlansSql(), viewerParams(UserID), LatestPlansLimit);
+    } catch (const std::exception& e) {
+        Installments.clear();
+        LastError = ExceptionText(e);
+        return false;
+    }
 }
 
 bool TInstallment::GetDueParts(TParts& Parts, int UserID, bool BeforeNow, const QDateTime& Day)
@@ -380,7 +469,14 @@ bool TInstallment::GetDueParts(TParts& Parts, int UserID, bool BeforeNow, const 
         Parts.clear();
         return false;
     }
-    QList<std::pair<QString, QVariant>> params{{QStringLiteral("Viewer"), UserID}};
+    QList<std::pair<QString, QVariant>> params;
+    try {
+        params = viewerParams(UserID);
+    } catch (const std::exception& e) {
+        Parts.clear();
+        LastError = ExceptionText(e);
+        return false;
+    }
     QString where = QStringLiteral("p.StateID = 0 and ") + VisiblePlansSql();
     if (BeforeNow) {
         where += QStringLiteral(" and p.DueDate < current_timestamp");
@@ -397,8 +493,16 @@ bool TInstallment::GetClientInstallments(TInstallments& Installments, int UserID
         Installments.clear();
         return false;
     }
-    return readPlans(Installments, QStringLiteral("i.ClientID = :ClientID and ") + VisiblePlansSql(),
-                     {{QStringLiteral("ClientID"), ClientID}, {QStringLiteral("Viewer"), UserID}}, 0);
+    try {
+        return readPlans(Installments, QStringLiteral("i.ClientID = :ClientID and ") + VisiblePlansSql(),
+                         QList<std::pair<QString, QVariant>>{{QStringLiteral("ClientID"), ClientID}}
+                             + viewerParams(UserID),
+                         0);
+    } catch (const std::exception& e) {
+        Installments.clear();
+        LastError = ExceptionText(e);
+        return false;
+    }
 }
 
 bool TInstallment::GetPart(int PartID, TInstallmentPart& Part)
@@ -410,6 +514,9 @@ bool TInstallment::GetPart(int PartID, TInstallmentPart& Part)
         LastError = PartMissingText;
         return false;
     }
+    // A part of a plan the user may not see is refused as the plan is.
+    if (!planVisible(parts.first().InstallmentID))
+        return false;
     Part = parts.first();
     return true;
 }
@@ -563,6 +670,8 @@ bool TInstallment::DeleteInstallment(int InstallmentID)
 {
     try {
         Transaction->commit();
+        if (!planVisible(InstallmentID))
+            return false;
         Query->close();
         Query->clearParams();
         Query->setSql(QStringLiteral("delete from InstallmentParts where InstallmentID = :InstallmentID"));

@@ -53,8 +53,13 @@ using TParts = QList<TInstallmentPart>;
 // total. Every part payment and cancellation is committed on success and
 // leaves nothing behind on a failure.
 //
-// A plan, and its parts, is seen by the users who share a group with the
-// user who created it, and by everybody when it was created without a user.
+// A plan, and its parts, is listed to the users who share a group with the
+// user who created it, and to everybody when it was created without a user;
+// and only to those who may see every account it names or its payments post
+// to: its client's and its parts' (an account gone: the administrator
+// alone). Reading a plan or a part and every operation on them ask the
+// second question for the logged-in user (the posting options' user) and
+// refuse naming the account.
 class TInstallment : public TDataClass
 {
 public:
@@ -70,6 +75,8 @@ public:
     static const QString PartMissingText;
     static const QString PlanMissingText;
     static const QString HiddenAccountText;
+    // The refusal of a plan one of whose accounts the user may not see.
+    static QString HiddenPlanText(const QString& AccountTitle);
 
     // Why an amount cannot be a plan's total or a part's value; empty when
     // it can: a positive amount of whole units of the currency that a
@@ -121,8 +128,15 @@ public:
 
     static QString PartStateName(int StateID);
 
-    // The group filter on a plan aliased i, for the viewer in :Viewer.
+    // The filter on a plan aliased i for the viewer in :Viewer: the group
+    // filter, and every account of SeenPlanSql; :ViewerSeesGone is 1 for a
+    // viewer who sees records whose account is gone.
     static QString VisiblePlansSql();
+    // The condition that the viewer of :Viewer may see every account of the
+    // plan aliased i names or that its payments post to: its client's and
+    // each of its parts' two, decided by the engine for the row (a cost of
+    // the plan's own parts, whatever the data around it).
+    static QString SeenPlanSql();
 
 private:
     void ReadInstallments(TInstallments& Installments);
@@ -132,6 +146,12 @@ private:
     bool readPlans(TInstallments& Installments, const QString& Where,
                    const QList<std::pair<QString, QVariant>>& Params, int Limit);
     bool fail(const QString& Error);
+    // Whether the logged-in user may see every account of the plan; False
+    // with the refusal naming the first he may not (or why it could not be
+    // read) in LastError.
+    bool planVisible(int InstallmentID);
+    // :Viewer and :ViewerSeesGone for UserID.
+    QList<std::pair<QString, QVariant>> viewerParams(int UserID);
     bool commitOrFail();
     QString commentRefusal(const QString& Comment) const;
     // The part, when it is still unpaid; otherwise False with Refusal (or why

@@ -9,6 +9,8 @@
 #include "PostingOptions.h"
 #include "ProcFormula.h"
 #include "StoreQuery.h"
+#include "TAccount.h"
+#include "TClient.h"
 #include "TUser.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -122,11 +124,76 @@ bool TProcedure::fail(const QString& Error)
     return false;
 }
 
+// ---- Who may see them -----------------------------------------------------
+
+namespace {
+
+QString seen(const QString& Column)
+{
+    return TClient::VisibleClientSql(Column, QStringLiteral("ClientViewer"), QStringLiteral("ClientViewerSeesGone"));
+}
+
+const QString ProcAccountsSql = QStringLiteral(
+    "select DebitAccID from ProcItems where ProcID = :ID union all select CreditAccID from ProcItems where ProcID = :ID");
+const QString HistoryAccountsSql = QStringLiteral(
+    "select DebitAccID from ProcItemsHistory where ProcHID = :ID union all select CreditAccID from ProcItemsHistory "
+    "where ProcHID = :ID union all select c.AccountID from ProcHistory h join Clients c on c.ClientID = h.ClientID "
+    "where h.ProcHID = :ID");
+
+} // namespace
+
+QString TProcedure::SeenProcSql(const QString& ProcIDColumn)
+{
+    return QStringLiteral("not exists (select 1 from ProcItems si where si.ProcID = %1 and not (").arg(ProcIDColumn)
+           + seen(QStringLiteral("si.DebitAccID")) + QStringLiteral(" and ") + seen(QStringLiteral("si.CreditAccID"))
+           + QStringLiteral("))");
+}
+
+QString TProcedure::SeenHistorySql(const QString& ProcHIDColumn)
+{
+    return QStringLiteral("(not exists (select 1 from ProcItemsHistory sh where sh.ProcHID = %1 and not (")
+               .arg(ProcHIDColumn)
+           + seen(QStringLiteral("sh.DebitAccID")) + QStringLiteral(" and ") + seen(QStringLiteral("sh.CreditAccID"))
+           + QStringLiteral(")) and not exists (select 1 from ProcHistory hh join Clients hc on hc.ClientID = "
+                            "hh.ClientID where hh.ProcHID = %1 and not ")
+                 .arg(ProcHIDColumn)
+           + seen(QStringLiteral("hc.AccountID")) + QStringLiteral("))");
+}
+
+QString TProcedure::HiddenProcText(const QString& AccountTitle)
+{
+    return QStringLiteral("لا يُمكن استخدام هذا اﻹجراء: الحساب %1 حساب خاص لا يحق لك الاطلاع عليه").arg(AccountTitle);
+}
+
+bool TProcedure::accountsSeen(const QString& AccountsSql, int ID)
+{
+    const int hidden = TClient::FirstHiddenAccount(*Query, AccountsSql, {{QStringLiteral("ID"), ID}});
+    if (hidden == 0)
+        return true;
+    QString title;
+    try {
+        title = TAccount(Connection, Transaction).GetAccountTitle(hidden);
+    } catch (const std::exception&) {
+    }
+    LastError = HiddenProcText(title.isEmpty() ? QString::number(hidden) : title);
+    return false;
+}
+
 // ---- Definitions ----------------------------------------------------------
 
 bool TProcedure::GetProc(int ProcID, TProcInfo& Info)
 {
     return StoreQuery::Guarded(*Query, LastError, false, [&] {
+        StoreQuery::Open(*Query, QStringLiteral("select * from Procedures where ProcID = :ProcID"),
+                         {{QStringLiteral("ProcID"), ProcID}});
+        if (Query->isEmpty()) {
+            Query->close();
+            LastError = QStringLiteral("اﻹجراء غير موجود");
+            return false;
+        }
+        Query->close();
+        if (!accountsSeen(ProcAccountsSql, ProcID))
+            return false;
         StoreQuery::Open(*Query, QStringLiteral("select * from Procedures where ProcID = :ProcID"),
                          {{QStringLiteral("ProcID"), ProcID}});
         if (Query->isEmpty()) {
@@ -454,6 +521,12 @@ int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Ti
             Query->close();
             refusal = ExceptionText(e);
         }
+        // A client the user may not see is refused, naming its account.
+        if (refusal.isEmpty()) {
+            TClient clients(Connection, Transaction);
+            if (!clients.ClientVisible(ClientID))
+                refusal = clients.GetLastError();
+        }
     }
     if (!refusal.isEmpty()) {
         LastError = refusal;
@@ -535,6 +608,19 @@ bool TProcedure::GetHistory(int ProcHID, TProcHistoryInfo& Info)
             LastError = QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر");
             return false;
         }
+        Query->close();
+        if (!accountsSeen(HistoryAccountsSql, ProcHID))
+            return false;
+        StoreQuery::Open(*Query,
+                         QStringLiteral("select h.*, ")
+                             + TUser::RecorderSql(QStringLiteral("h.UserID"), QStringLiteral("h.UserName"))
+                             + QStringLiteral(" as Recorder from ProcHistory h where h.ProcHID = :ProcHID"),
+                         {{QStringLiteral("ProcHID"), ProcHID}});
+        if (Query->isEmpty()) {
+            Query->close();
+            LastError = QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر");
+            return false;
+        }
         auto id = [this](const char* name) {
             const FbField f = Query->field(QString::fromLatin1(name));
             return f.isNull() ? -1 : f.asInteger();
@@ -595,6 +681,13 @@ qint64 TProcedure::GetProcHistoryValueUnits(int ProcHID)
 bool TProcedure::ApproveProcHistory(int ProcHID, const QString& Title, const QString& Details, int GroupID)
 {
     FailedInDatabase = false;
+    try {
+        if (!accountsSeen(HistoryAccountsSql, ProcHID))
+            return fail(LastError);
+    } catch (const std::exception& e) {
+        FailedInDatabase = true;
+        return fail(ExceptionText(e));
+    }
     TProcHistoryItems items;
     if (!GetHistoryItems(ProcHID, items)) {
         FailedInDatabase = true;

@@ -112,7 +112,23 @@ public:
     // Texts of the entries an execution posts.
     static const QString EntryPrefix;      // "إجراء: "
 
+    // ---- Who may see them ----
+    // A procedure is listed, read and run only by users who may see every
+    // account its items name (the client's side is the client's account,
+    // asked of the client at each run); an execution only by those who may
+    // see every account of its items and its client's. Each condition is on
+    // the id in its column, for the user of :ClientViewer (an account gone:
+    // :ClientViewerSeesGone = 1 alone; TClient::SeenClientsParams), decided
+    // by the engine for the row.
+    static QString SeenProcSql(const QString& ProcIDColumn);
+    static QString SeenHistorySql(const QString& ProcHIDColumn);
+    // The refusal of a procedure or an execution naming an account the user
+    // may not see.
+    static QString HiddenProcText(const QString& AccountTitle);
+
     // ---- Definitions ----
+    // Refused, naming the account, for a procedure the logged-in user may
+    // not see (SeenProcSql).
     bool GetProc(int ProcID, TProcInfo& Info);
     // The items in ProcItemID order.
     bool GetProcItems(int ProcID, TProcItems& Items);
@@ -135,6 +151,8 @@ public:
     // ProcHID, or -1.
     int Execute(int ProcID, int ClientID, int StateID, const QString& Title, const QString& Details,
                 int GroupID, const TProcHistoryItems& Items);
+    // Refused, naming the account, for an execution the logged-in user may
+    // not see (SeenHistorySql); so are its approval and its delete.
     bool GetHistory(int ProcHID, TProcHistoryInfo& Info);
     bool GetHistoryItems(int ProcHID, TProcHistoryItems& Items);
     // The sum, in smallest units at two decimals, of the calculated items'
@@ -165,6 +183,10 @@ public:
 
 private:
     bool fail(const QString& Error);
+    // False with HiddenProcText in LastError when the one-column select
+    // AccountsSql (parameter :ID) gives an account the logged-in user may
+    // not see.
+    bool accountsSeen(const QString& AccountsSql, int ID);
     void writeItems(int ProcID, const TProcItems& Items);
     // The entries of an approved execution; the combined entry's id stored
     // on the row. False with LastError (the caller rolls back).

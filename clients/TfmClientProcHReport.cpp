@@ -5,6 +5,8 @@
 #include "Money.h"
 #include "ProcFormula.h"
 #include "ProcReportBands.h"
+#include "TClient.h"
+#include "TProcedure.h"
 #include "TAccount.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -71,6 +73,12 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmClientProcHReport::Prepare(int Cl
 {
     try {
         dmData->Commit();
+        // A client the reader may not see is refused, naming its account.
+        TClient clients(dmData->IBConnection1, dmData->SQLTransaction1);
+        if (!clients.ClientVisible(ClientID)) {
+            TfmMain::ShowError(ModuleKey, QStringLiteral("خطأ أثناء قراءة بيانات العميل"), clients.GetLastError());
+            return nullptr;
+        }
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
         q.setSql(QStringLiteral("select c.ClientName, c.Address, c.Phone1, c.AccountID, g.GroupName from Clients c "
                                 "left join ClientGroups g on g.GroupID = c.GroupID where c.ClientID = :ClientID"));
@@ -120,9 +128,13 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmClientProcHReport::Prepare(int Cl
         setText(QStringLiteral("laBalance"), balanceText);
 
         m_lines->Clear();
-        q.setSql(QStringLiteral("select ProcHID, Title, ProcTime from ProcHistory where ClientID = :ClientID "
-                                "order by ProcHID"));
+        // The executions whose every account the reader may see.
+        const auto seen = TClient::SeenClientsParams();
+        q.setSql(QStringLiteral("select h.ProcHID, h.Title, h.ProcTime from ProcHistory h where h.ClientID = :ClientID "
+                                "and ")
+                 + TProcedure::SeenHistorySql(QStringLiteral("h.ProcHID")) + QStringLiteral(" order by h.ProcHID"));
         q.setParam(QStringLiteral("ClientID"), ClientID);
+        q.setParams(seen);
         q.open();
         for (q.first(); !q.eof(); q.next())
             m_lines->AddRow({q.field(QStringLiteral("Title")).asString(),

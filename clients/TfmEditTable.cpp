@@ -327,6 +327,7 @@ void TfmEditTable::SetupTable(const QString& Title, FbConnection* Connection, co
     sqEditTable = new FbQuery(Connection, Transaction, this);
     SQLQuery1 = new FbQuery(Connection, Transaction, this);
     sqEditTable->setSql(callerSql);
+    sqEditTable->setParams(SelectParams);
     Datasource1 = new DataSetModel(sqEditTable, this);
     DBGrid1->setModel(Datasource1);
     delete oldSelection;

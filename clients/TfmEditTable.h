@@ -5,9 +5,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 class FbConnection;
@@ -58,6 +60,9 @@ public:
     // Every one of these the user must hold to save (checked when saving);
     // with none given nobody may save.
     QList<RightCheck> WriteRights;
+    // The values of the parameters that the caller's select names, given
+    // before SetupTable; kept for every reading of the rows.
+    QList<QPair<QString, QVariant>> SelectParams;
 
     // Panel1
     QLabel* laPosCaption;     // "سجل رقم"

@@ -1,10 +1,12 @@
 #include "TfmInstallmentReport.h"
 
+#include "ApplicationTitle.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "InstallmentPrint.h"
 #include "Money.h"
 #include "PostingOptions.h"
+#include "Prompts.h"
 #include "ReportLayout.h"
 #include "ReportPreview.h"
 #include "TAccount.h"
@@ -81,11 +83,14 @@ std::shared_ptr<const rpt::LaidOutDocument> TfmInstallmentReport::Prepare(int In
 
     TInstallment installment(dmData->IBConnection1, dmData->SQLTransaction1);
     TInstallmentInfo info;
-    if (!installment.GetInstallmentInfo(InstallmentID, info))
-        return nullptr;
     TParts parts;
-    if (!installment.GetInstallmentParts(parts, InstallmentID))
+    if (!installment.GetInstallmentInfo(InstallmentID, info)
+        || !installment.GetInstallmentParts(parts, InstallmentID)) {
+        // A plan the user may not see is refused, naming the account.
+        if (installment.GetLastError() != TInstallment::PlanMissingText)
+            prompts().message(nullptr, ApplicationTitle::get(), installment.GetLastError(), Prompts::Icon::None);
         return nullptr;
+    }
 
     setText(QStringLiteral("lrDate"), FormatDateAndTime(dmData->GetServerTime()));
     setText(QStringLiteral("laID"), QString::number(info.InstallmentID));

@@ -164,6 +164,8 @@ void TfmNewClient::LoadClient()
     if (!store.GetClientInfo(ClientID, info)) {
         TfmMain::ShowError(ModuleKey, EditErrorTitle,
                            store.GetLastError().isEmpty() ? TClient::GoneText() : store.GetLastError());
+        // Nothing to save over a client that is gone or hidden.
+        bbAdd->setEnabled(false);
         return;
     }
     edClientName->setText(info.ClientName);

@@ -10,6 +10,7 @@
 #include "ProcFormula.h"
 #include "Prompts.h"
 #include "RightCheck.h"
+#include "TClient.h"
 #include "TSecurityClass.h"
 #include "TUser.h"
 #include "TfmAccountsTree.h"
@@ -292,7 +293,12 @@ void TfmProcMod::LoadProcButtons()
         return;
     try {
         FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-        q.setSql(QStringLiteral("select ProcID, ProcTitle, EntryType from Procedures order by ProcGroupID, ProcID"));
+        // Only the procedures whose every account the user may see.
+        const auto seen = TClient::SeenClientsParams();
+        q.setSql(QStringLiteral("select p.ProcID, p.ProcTitle, p.EntryType from Procedures p where ")
+                 + TProcedure::SeenProcSql(QStringLiteral("p.ProcID"))
+                 + QStringLiteral(" order by p.ProcGroupID, p.ProcID"));
+        q.setParams(seen);
         q.open();
         int column = 0;
         int top = 20;
@@ -362,7 +368,9 @@ void TfmProcMod::runHistory(const QString& Condition, const QVariantMap& Params,
                   + QStringLiteral(" as UserName, h.ApprovedBy, h.Details, h.ClientID, "
         "h.ProcID, h.StateID, h.GroupID, h.EntryID, h.UserID from ProcHistory h left join ProcStates s on "
         "s.StateID = h.StateID where (h.UserID is null or exists (select 1 from UserGroups a join UserGroups b "
-        "on b.GroupID = a.GroupID where a.UserID = h.UserID and b.UserID = :Viewer))");
+        "on b.GroupID = a.GroupID where a.UserID = h.UserID and b.UserID = :Viewer)) and ")
+        + TProcedure::SeenHistorySql(QStringLiteral("h.ProcHID"));
+    const auto seen = TClient::SeenClientsParams();
     if (!Condition.isEmpty())
         sql += QStringLiteral(" and (") + Condition + QLatin1Char(')');
     if (cbState->currentIndex() > 0)
@@ -374,6 +382,7 @@ void TfmProcMod::runHistory(const QString& Condition, const QVariantMap& Params,
     sqProcHistory->clearParams();
     sqProcHistory->setSql(sql);
     sqProcHistory->setParam(QStringLiteral("Viewer"), fmMain ? fmMain->UserID : -1);
+    sqProcHistory->setParams(seen);
     if (cbState->currentIndex() > 0)
         sqProcHistory->setParam(QStringLiteral("StateID"), StateIDs.value(cbState->currentIndex() - 1));
     for (auto it = Params.begin(); it != Params.end(); ++it)
@@ -427,6 +436,20 @@ void TfmProcMod::chooseClient(int AClientID, const QString& Line)
     runHistory(QStringLiteral("h.ClientID = :ClientID"), {{QStringLiteral("ClientID"), AClientID}}, false);
 }
 
+void TfmProcMod::chooseVisibleClient(int AClientID)
+{
+    // A client the user may not see is refused, naming its account, and
+    // nothing of his is listed.
+    TClient clients(dmData->IBConnection1, dmData->SQLTransaction1);
+    TClientInfo info;
+    if (!clients.GetClientInfo(AClientID, info) && !clients.GetLastError().isEmpty()) {
+        runHistory(QStringLiteral("1 = 0"), {}, false);
+        Prompts::instance().message(this, windowTitle(), clients.GetLastError());
+        return;
+    }
+    chooseClient(AClientID, QStringLiteral("(%1) ").arg(AClientID) + dmData->GetClientName(AClientID));
+}
+
 void TfmProcMod::searchClient(const QString& Text)
 {
     ProcClientSearch::Open(sqSearchClient.get(), Text);
@@ -463,7 +486,7 @@ void TfmProcMod::bbSearchClick()
         if (text.isEmpty())
             runHistory(QString(), {}, true);
         else if (ReadWholeID(text, id) && rbSearchCLient->isChecked())
-            chooseClient(id, QStringLiteral("(%1) ").arg(id) + dmData->GetClientName(id));
+            chooseVisibleClient(id);
         else if (ReadWholeID(text, id))
             runHistory(QStringLiteral("h.ProcHID = :ProcHID"), {{QStringLiteral("ProcHID"), id}}, false);
         else if (rbSearchCLient->isChecked())
@@ -690,9 +713,11 @@ TfmEditTable* TfmProcMod::sbClientsClick()
         editor = newEditor(Panel1, QStringLiteral("Edit Clients"));
         editor->WriteRights = {&TSecurityClass::CanUseClient};
         editor->DBNavigator1->button(DBNavigator::nbInsert)->hide();
+        // The clients the user may see, and no other.
         editor->sqEditTable->setSql(QStringLiteral(
-            "select * from Clients inner join ClientGroups on Clients.GroupID = ClientGroups.GroupID\n"
-            "order by ClientID"));
+            "select * from Clients c inner join ClientGroups on c.GroupID = ClientGroups.GroupID\nwhere ")
+            + TClient::SeenClientsSql() + QStringLiteral("\norder by ClientID"));
+        editor->SelectParams = TClient::SeenClientsParams();
         // A fresh dialog for every addition: the dialog frees itself when closed.
         editor->SetupTable(QStringLiteral("العملاء"), dmData->IBConnection1, QStringLiteral("Clients"),
                            QStringLiteral("ClientID"), nullptr, nullptr);
@@ -711,6 +736,9 @@ TfmEditTable* TfmProcMod::sbClientsClick()
     for (const auto& [field, label] : labels)
         editor->SetFieldLabel(QString::fromLatin1(field), QString::fromUtf8(label));
     editor->SetFieldReadOnly(QStringLiteral("RegTime"), true);
+    // A client's account is given by the client dialog, which asks whether
+    // the user may see it; never typed as a number here.
+    editor->SetFieldReadOnly(QStringLiteral("AccountID"), true);
     for (const char* hidden : {"GroupID", "GroupID_1", "BranchAccountID"})
         editor->SetFieldVisible(QString::fromLatin1(hidden), false);
     editor->SaveFieldSettings();

@@ -116,6 +116,8 @@ private:
     // Runs the history query with the condition and its parameters.
     void runHistory(const QString& Condition, const QVariantMap& Params, bool Newest);
     // Limits the history to the client and shows it.
+    // chooseClient for a typed ClientID, when the user may see the client.
+    void chooseVisibleClient(int AClientID);
     void chooseClient(int AClientID, const QString& Line);
     void searchClient(const QString& Text);
     void placeButton(QToolButton* Button, int& Column, int& Top);

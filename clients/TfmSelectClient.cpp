@@ -2,6 +2,7 @@
 
 #include "ExecPicker.h"
 #include "FbQuery.h"
+#include "TClient.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,7 +60,11 @@ TfmSelectClient* TfmSelectClient::CreateAll(QWidget* parent)
 {
     auto* picker = new TfmSelectClient(parent);
     picker->sqClients = new FbQuery(dmData->IBConnection1, dmData->SQLTransaction1, picker);
-    picker->sqClients->setSql(QStringLiteral("select ClientID, ClientName from Clients order by ClientID"));
+    // The clients the user may see, and no other.
+    const auto seen = TClient::SeenClientsParams();
+    picker->sqClients->setSql(QStringLiteral("select c.ClientID, c.ClientName from Clients c where ")
+                              + TClient::SeenClientsSql() + QStringLiteral(" order by c.ClientID"));
+    picker->sqClients->setParams(seen);
     picker->sqClients->open();
     picker->FillClientList(picker->sqClients);
     return picker;

@@ -5,6 +5,7 @@
 #include "Formatting.h"
 #include "PlainLabel.h"
 #include "ReadOnlyCell.h"
+#include "TClient.h"
 #include "TInstallment.h"
 #include "TdmData.h"
 #include "TfmMain.h"
@@ -55,7 +56,8 @@ void TfmSelectInstallment::buildWindow()
     bbSelect->setObjectName(QStringLiteral("bbSelect"));
     bbSelect->hide();
     SQLQuery1 = new FbQuery(dmData->IBConnection1, dmData->SQLTransaction1);
-    SQLQuery1->setSql(QStringLiteral("select * from Clients\norder by clientID"));
+    SQLQuery1->setSql(QStringLiteral("select * from Clients c where ") + TClient::SeenClientsSql()
+                      + QStringLiteral("\norder by clientID"));
 
     auto* client = new QHBoxLayout;
     client->addWidget(laClientName, 1);
@@ -74,6 +76,9 @@ void TfmSelectInstallment::buildWindow()
 
 void TfmSelectInstallment::bbSelectClientClick()
 {
+    // The clients the user may see, as he is now.
+    SQLQuery1->close();
+    SQLQuery1->setParams(TClient::SeenClientsParams());
     SQLQuery1->open();
     fmSelectClient = TfmSelectClient::CreateForQuery(SQLQuery1, this);
     SQLQuery1->close();

@@ -192,7 +192,8 @@ TEST_F(InstallmentDialogsTest, ThePickerListsAClientsVisiblePlansNewestFirst)
     EXPECT_FALSE(picker.bbSelect->isVisible());
     QTimer::singleShot(0, &picker, [] {
         ASSERT_TRUE(fmSelectClient);
-        EXPECT_EQ(fmSelectClient->lbClients->count(), 4);
+        // Not the client on the private branch.
+        EXPECT_EQ(fmSelectClient->lbClients->count(), 3);
         fmSelectClient->lbClients->setCurrentRow(0);
         fmSelectClient->bbApply->click();
     });

@@ -61,8 +61,7 @@ TEST_F(InstallmentReportsTest, TheClientBalanceLineFollowsTheClientsAccount)
 {
     struct BalanceCase { const char* name; int client; QString balance; };
     for (const BalanceCase& c : {BalanceCase{"no account", NoAccountClientID, QStringLiteral("Error")},
-                                 BalanceCase{"a zero balance", OtherClientID, QStringLiteral("0")},
-                                 BalanceCase{"a private branch", HiddenClientID, QString()}}) {
+                                 BalanceCase{"a zero balance", OtherClientID, QStringLiteral("0")}}) {
         SCOPED_TRACE(c.name);
         previews.clear();
         const int id = addPlan(c.client, 10, {10}, {});
@@ -76,6 +75,20 @@ TEST_F(InstallmentReportsTest, TheClientBalanceLineFollowsTheClientsAccount)
     TfmInstallmentReport report;
     report.PrintInstallment(4242);
     EXPECT_TRUE(previews.empty());
+
+    // The plan of a client on a private branch, made by a member of its
+    // group, prints for him with the balance; the clerk outside the group
+    // is refused, naming the account, and nothing of it prints.
+    login(MemberID, QStringLiteral("Member"));
+    const int hidden = addPlan(HiddenClientID, 10, {10}, {}, MemberID);
+    report.PrintInstallment(hidden);
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(text(*previews[0], QStringLiteral("laClientBalance")), QStringLiteral("0"));
+    previews.clear();
+    login(ClerkID, QStringLiteral("Clerk"));
+    report.PrintInstallment(hidden);
+    EXPECT_TRUE(previews.empty());
+    EXPECT_EQ(prompts->lastText(), TInstallment::HiddenPlanText(QStringLiteral("[21] Hidden")));
 }
 
 TEST_F(InstallmentReportsTest, DuePartsAreListedByDueDateWithAnExactTotal)

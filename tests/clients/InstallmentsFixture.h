@@ -4,7 +4,8 @@
 // colleague of the same group, an outsider of group 11 and a user without a
 // group; two clients with accounts under a branch, one without an account,
 // one whose account lies under a branch private to group 30 (the clerk is not
-// in it); a cash account to receive payments.
+// in it) stored by a member of groups 10 and 30; a cash account to receive
+// payments.
 
 #include "ModuleFixture.h"
 #include "ReportPreview.h"
@@ -23,6 +24,7 @@ protected:
     static constexpr int ColleagueID = 503;
     static constexpr int OutsiderID = 504;
     static constexpr int LonerID = 505;
+    static constexpr int MemberID = 507;     // groups 10 and 30: sees the private branch
     static constexpr int CashID = 1;
     static constexpr int ClientAccID = 2;
     static constexpr int OtherAccID = 3;
@@ -51,6 +53,9 @@ protected:
             "insert into UserGroups (UserID, GroupID) values (501, 10)",
             "insert into UserGroups (UserID, GroupID) values (503, 10)",
             "insert into UserGroups (UserID, GroupID) values (504, 11)",
+            "insert into Users (UserID, Login, FullName, Role) values (507, 'Member', 'Of the private branch', 'clerks')",
+            "insert into UserGroups (UserID, GroupID) values (507, 10)",
+            "insert into UserGroups (UserID, GroupID) values (507, 30)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (8, 0, 'Assets', 1, '1', 2)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (1, 8, 'Cash', 1, '11', 1)",
             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (9, 8, 'Clients', 1, '12', 2)",
@@ -67,8 +72,9 @@ protected:
         dmData->onShowError = [](const QString& module, const QString& title, const QString& detail, bool warning) {
             TfmMain::ShowError(module, title, detail, warning);
         };
-        login(ClerkID, QStringLiteral("Clerk"));
-        // The clients, stored as the client dialog stores them (ClientIDs 1 to 4).
+        // The clients, stored as the client dialog stores them (ClientIDs 1 to
+        // 4), by a member of the private branch's group.
+        login(MemberID, QStringLiteral("Member"));
         TClient clients(dmData->IBConnection1, dmData->SQLTransaction1);
         for (auto [name, card, account] : {std::tuple{"Client one", "75", ClientAccID},
                                            std::tuple{"Client two", "76", OtherAccID},
@@ -77,6 +83,7 @@ protected:
             EXPECT_TRUE(clients.InsertClient(QString::fromUtf8(name), QString(), QString::fromUtf8(card), QString(),
                                              QString(), QString(), QString(), 1, account))
                 << clients.GetLastError().toStdString();
+        login(ClerkID, QStringLiteral("Clerk"));
         ReportPreview::SetHookForTest([this](std::shared_ptr<const rpt::LaidOutDocument> d, bool) {
             previews.push_back(std::move(d));
         });

@@ -8,6 +8,7 @@
 #include "ApplicationTitle.h"
 #include "ReportPreview.h"
 #include "RightCheck.h"
+#include "TClient.h"
 #include "TProcedure.h"
 #include "TfmAccountsTree.h"
 #include "TfmApproveProc.h"
@@ -25,6 +26,7 @@
 #include "UserInput.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -321,6 +323,10 @@ TEST_F(ProcWindowsTest, DefinitionFormResolvesTypedCodesAndEditsKeepUnchangedIte
     EXPECT_EQ(committed("select Notes from Procedures"), QStringList{"monthly"});
 }
 
+// A procedure on an account of a branch private to group 70, run for a
+// client on that account by a member of the group: the clerk outside it
+// finds neither the procedure, its execution nor the client, and is refused
+// naming the account wherever he asks for one of them by its number.
 TEST_F(ProcWindowsTest, AUserOutsideAPrivateBranchSeesNoneOfItsAccounts)
 {
     const int procID = define(QStringLiteral("Secret fee"), QStringLiteral("Fx"), {item("fee", HiddenID, FeesID, 3)});
@@ -341,27 +347,62 @@ TEST_F(ProcWindowsTest, AUserOutsideAPrivateBranchSeesNoneOfItsAccounts)
     ASSERT_GT(store->Execute(procID, 9, TProcedure::StateApproved, QStringLiteral("Old"), QString(), GroupID,
                              {{QStringLiteral("fee"), HiddenID, FeesID, 70, true, true}}),
               0);
-    login(ClerkID, QStringLiteral("Clerk"));
-
-    NewProcForm edit(false);
-    edit.form.LoadProc(procID);
-    EXPECT_EQ(edit.form.StringGrid1->item(0, TfmNewProc::ColDebit)->text(), TfmNewProc::HiddenAccountText);
-    edit.form.bbAdd->click();
-    EXPECT_EQ(prompts->lastText(), QStringLiteral("الحساب :") + TfmNewProc::HiddenAccountText
-                                       + QStringLiteral(" غير صحيح"));
-    EXPECT_EQ(committed("select DebitAccID from ProcItems"), QStringList{"41"});
-
-    // The client report leaves the balance out.
+    const QString refusal = TProcedure::HiddenProcText(QStringLiteral("[41] Hidden"));
+    const QString clientRefusal = TClient::HiddenClientText(QStringLiteral("[41] Hidden"));
+    // The member finds the procedure, its execution and its client.
     openModule();
+    EXPECT_TRUE(std::any_of(module->ProcButtons.begin(), module->ProcButtons.end(),
+                            [&](QToolButton* b) { return b->property("ProcID").toInt() == procID; }));
+    module->bbSearch->click();
+    EXPECT_EQ(module->DBGrid1->rowCount(), 1);
     module->rbSearchCLient->setChecked(true);
-    typeText(module->edSearch, QStringLiteral("9"));
+    typeText(module->edSearch, QStringLiteral("Priv"));
     module->bbSearch->click();
     module->bbClientReport->click();
     ASSERT_EQ(printed.size(), 1u);
-    const QStringList texts = printed[0]->TextsOnPage(0);
-    EXPECT_TRUE(texts.contains(QStringLiteral("Private")));
-    EXPECT_FALSE(texts.contains(QStringLiteral("الرصيد")));
-    EXPECT_FALSE(texts.join(' ').contains(QStringLiteral("70")));
+    EXPECT_TRUE(printed[0]->TextsOnPage(0).contains(QStringLiteral("Private")));
+    printed.clear();
+
+    // The clerk, outside the branch's group, finds none of them: no button,
+    // no execution, no client by name or number, no report; the definition
+    // is not opened, and a read or a delete is refused naming the account.
+    login(ClerkID, QStringLiteral("Clerk"));
+    openModule();
+    EXPECT_TRUE(std::none_of(module->ProcButtons.begin(), module->ProcButtons.end(),
+                             [&](QToolButton* b) { return b->property("ProcID").toInt() == procID; }));
+    module->bbSearch->click();
+    EXPECT_EQ(module->DBGrid1->rowCount(), 0);
+    module->rbSearchCLient->setChecked(true);
+    typeText(module->edSearch, QStringLiteral("Priv"));
+    module->bbSearch->click();
+    EXPECT_EQ(module->DBGrid1->rowCount(), 0);
+    module->bbClientReport->click();
+    typeText(module->edSearch, QStringLiteral("9"));
+    module->bbSearch->click();
+    EXPECT_EQ(prompts->lastText(), clientRefusal);
+    EXPECT_EQ(module->DBGrid1->rowCount(), 0);
+    module->bbClientReport->click();
+    EXPECT_TRUE(printed.empty());
+    TProcInfo info;
+    EXPECT_FALSE(store->GetProc(procID, info));
+    EXPECT_EQ(store->LastError, refusal);
+    const int procHID = committed("select ProcHID from ProcHistory").value(0).toInt();
+    TProcHistoryInfo history;
+    EXPECT_FALSE(store->GetHistory(procHID, history));
+    EXPECT_EQ(store->LastError, refusal);
+    EXPECT_FALSE(store->DeleteProcHistory(procHID));
+    EXPECT_EQ(store->LastError, refusal);
+
+    NewProcForm edit(false);
+    fmErrorDlg->close();
+    edit.form.LoadProc(procID);
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), refusal);
+    fmErrorDlg->close();
+    EXPECT_NE(edit.form.ProcID, procID);
+    EXPECT_TRUE(edit.form.edProcName->text().isEmpty());
+    EXPECT_EQ(committed("select DebitAccID from ProcItems"), QStringList{"41"});
+    EXPECT_EQ(committed("select count(*) from ProcHistory"), QStringList{"1"});
 }
 
 // ---- Execution ---------------------------------------------------------------

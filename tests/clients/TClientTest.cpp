@@ -143,10 +143,14 @@ TEST_F(TClientTest, DeleteTakesTheAccountAndIsRefusedWhileAnythingHangsOnIt)
     dmData->Commit();
 
     TClient store(dmData->IBConnection1, dmData->SQLTransaction1);
+    // A client the clerk may not see is refused naming its account: one
+    // on a private branch, and one whose account is gone (older data; the
+    // administrator alone deals with it).
     const std::pair<int, QString> refused[] = {
         {posted, TClient::HasMovementsText()},
         {planned, TClient::HasPlansText()},
-        {hidden, TClient::HiddenAccountText()},
+        {hidden, TClient::HiddenClientText(QStringLiteral("[CL-51] Hidden"))},
+        {lost, TClient::HiddenClientText(QStringLiteral("999"))},
     };
     for (const auto& [client, text] : refused) {
         EXPECT_FALSE(store.DeleteClient(client)) << text.toStdString();
@@ -155,16 +159,26 @@ TEST_F(TClientTest, DeleteTakesTheAccountAndIsRefusedWhileAnythingHangsOnIt)
     }
     EXPECT_EQ(TClient::HasMovementsText(), QStringLiteral("لا يُمكن حذف هذا العميل: على حسابه حركات"));
     EXPECT_EQ(TClient::HasPlansText(), QStringLiteral("لا يُمكن حذف هذا العميل: له أقساط"));
-    EXPECT_EQ(TClient::HiddenAccountText(), QStringLiteral("لا يُمكن حذف هذا العميل: حسابه غير متاح لك"));
+    EXPECT_EQ(TClient::HiddenClientText(QStringLiteral("[5] x")),
+              QStringLiteral("لا يُمكن استخدام هذا العميل: حسابه [5] x حساب خاص لا يحق لك الاطلاع عليه"));
 
     EXPECT_TRUE(store.DeleteClient(free)) << store.GetLastError().toStdString();
     EXPECT_TRUE(store.DeleteClient(none)) << store.GetLastError().toStdString();
-    EXPECT_TRUE(store.DeleteClient(lost)) << store.GetLastError().toStdString();
     // Nothing is final before the caller commits.
     EXPECT_EQ(committed("select count(*) from Clients"), QStringList{QStringLiteral("6")});
     dmData->Commit();
     EXPECT_EQ(committed("select ClientName from Clients order by ClientID"),
-              (QStringList{QStringLiteral("Posted"), QStringLiteral("Planned"), QStringLiteral("Hidden")}));
+              (QStringList{QStringLiteral("Posted"), QStringLiteral("Planned"), QStringLiteral("Hidden"),
+                           QStringLiteral("Lost account")}));
+
+    // The administrator deletes the client whose account is gone.
+    execAll({"insert into Roles (RoleName, Functions) values ('sysadmins', 'sysadm,client')",
+             "insert into Users (UserID, Login, FullName, Role) values (609, 'Chief', 'Administrator', 'sysadmins')"});
+    conn->transaction()->commit();
+    dmData->Commit();
+    login(609, QStringLiteral("Chief"), QStringLiteral("sysadmins"));
+    EXPECT_TRUE(store.DeleteClient(lost)) << store.GetLastError().toStdString();
+    dmData->Commit();
     EXPECT_EQ(committed("select AccountID from Accounts where AccountID in (42, 43, 44, 51) order by AccountID"),
               (QStringList{QStringLiteral("43"), QStringLiteral("44"), QStringLiteral("51")}));
 

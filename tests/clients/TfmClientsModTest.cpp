@@ -184,7 +184,9 @@ TEST_F(TfmClientsModTest, AReaderSeesListsViewsAndReportsButNothingThatWrites)
         EXPECT_FALSE(fmMain->sbClients->isHidden());
         EXPECT_TRUE(fmMain->sbClients->isEnabled());
         EXPECT_EQ(module->PageControl1->currentWidget(), module->tsClients);
-        EXPECT_EQ(module->sgClients->rowCount(), 4);
+        // Every client but the one on the branch private to group 30.
+        EXPECT_EQ(module->sgClients->rowCount(), 3);
+        EXPECT_EQ(rowOf(module->sgClients, TfmClientsMod::ccID, QString::number(HiddenClientID)), -1);
         EXPECT_EQ(!module->sbConfig->isHidden(), c.admin);
         for (QWidget* w : {static_cast<QWidget*>(module->bbAdd), static_cast<QWidget*>(module->bbDeleteClient),
                            static_cast<QWidget*>(module->bbInstallments)})
@@ -429,7 +431,7 @@ TEST_F(TfmClientsModTest, DeletingAPlanOrAClientAsksFirst)
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم حذف العميل"));
     EXPECT_EQ(committed("select count(*) from Clients where ClientID = 3").value(0).toInt(), 0);
     EXPECT_EQ(rowOf(module->sgClients, TfmClientsMod::ccID, QStringLiteral("3")), -1);
-    EXPECT_EQ(module->sgClients->rowCount(), 3);
+    EXPECT_EQ(module->sgClients->rowCount(), 2);   // the client on the private branch is not listed
 
     // A client with a plan stays, and so does its account.
     selectClient(OtherClientID);

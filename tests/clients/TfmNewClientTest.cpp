@@ -6,6 +6,7 @@
 
 #include "ReportPreview.h"
 #include "RightCheck.h"
+#include "TClient.h"
 #include "UserInput.h"
 #include "TfmClientReport.h"
 #include "TfmNewClient.h"
@@ -242,22 +243,30 @@ TEST_F(TfmNewClientTest, APrivateBranchStaysUnseenOutsideItsGroup)
     conn->transaction()->commit();
     const int hidden = addClientRow(QStringLiteral("Quiet"), QStringLiteral("7"), SecretGroup, 51);
 
-    // The clerk is not in group 30: no account under its branch, no name of it.
+    // The clerk is not in group 30: no account under its branch, no name of
+    // it; the client on it is neither opened nor printed for him, each
+    // refusal naming the account and nothing of the client.
+    const QString refusal = TClient::HiddenClientText(QStringLiteral("[CL-51] Hidden client"));
     open(true);
     chooseGroup(QStringLiteral("Secret"));
     EXPECT_FALSE(dialog->cxAddAccount->isEnabled());
     EXPECT_TRUE(dialog->laBranchName->text().isEmpty());
+    fmErrorDlg->close();
     open(false, hidden);
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_EQ(fmErrorDlg->meDetail->toPlainText(), refusal);
+    fmErrorDlg->close();
+    EXPECT_TRUE(dialog->edClientName->text().isEmpty());
     EXPECT_TRUE(dialog->edAccountName->text().isEmpty());
     EXPECT_FALSE(dialog->gbAddAccount->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->bbAdd->isEnabled());
 
     std::vector<std::shared_ptr<const rpt::LaidOutDocument>> sheets;
     ReportPreview::SetHookForTest([&](std::shared_ptr<const rpt::LaidOutDocument> d, bool) { sheets.push_back(d); });
     TfmClientReport report;
-    ASSERT_TRUE(PrintClient(&report, hidden));
-    const QString clerkSheet = sheets.back()->TextsOnPage(0).join(QLatin1Char('|'));
-    EXPECT_FALSE(clerkSheet.contains(QStringLiteral("Hidden client")));
-    EXPECT_FALSE(clerkSheet.contains(QStringLiteral("رصيد العميل")));
+    EXPECT_FALSE(PrintClient(&report, hidden));
+    EXPECT_TRUE(sheets.empty());
+    EXPECT_EQ(prompts->lastText(), refusal);
 
     // Its group's member sees both.
     login(AdminID, QStringLiteral("Keeper"), QStringLiteral("admins"));

@@ -24,17 +24,20 @@
 #include "TfmAddTrans.h"
 #include "TfmAddUser.h"
 #include "TfmChequesMod.h"
+#include "TfmClientsMod.h"
 #include "TfmCloseAccounts.h"
 #include "TfmConfig.h"
 #include "TfmEditAccounts.h"
 #include "TfmEditBanks.h"
 #include "TfmEditGroups.h"
 #include "TfmEditRoles.h"
+#include "TfmEditTable.h"
 #include "TfmErrorDlg.h"
 #include "TfmGeneralReport.h"
 #include "TfmInsertCheque.h"
 #include "TfmMain.h"
 #include "TfmModifyCheque.h"
+#include "TfmNewClient.h"
 #include "TfmPass.h"
 #include "TfmSelectGeneralReport.h"
 #include "TfmSetTransNum.h"
@@ -1494,6 +1497,128 @@ TEST_P(ChartJourney, AnOutsiderNeitherListsNorPaysAChequeOfABankOnAPrivateAccoun
     ASSERT_TRUE(noErrorShown());
     EXPECT_EQ(prompts->lastText(), QStringLiteral("تم إدراج القيد المزدوج للشيك"));
     EXPECT_EQ(linesOn61(), QStringList{QStringLiteral("2|-4160")});
+}
+
+// A client on a private account, through each user's login: a member of the
+// private branch's group gives a client group the branch and adds a client
+// with an account of its own under it. The outsider, who shares the
+// member's other group, finds the client in the clients window by no list
+// or search (name, card number, client number); the member finds it by
+// each.
+TEST_P(ChartJourney, AnOutsiderFindsNoClientOfAPrivateBranchInTheClientsWindow)
+{
+    const QString projects = QStringLiteral("المشاريع");
+    const QString clientName = QStringLiteral("مقاول المشاريع");
+    const QString userPassword = QStringLiteral("Mashrou-2024x");
+    TfmAccountingMod* module = startAtAccounting();
+    ASSERT_NE(module, nullptr);
+    addGroupWithMemberAndOutsider(module, projects, QStringLiteral("1"), userPassword);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const auto openClients = [] {
+        clickTab(fmMain->PageControl1, fmMain->tsMain);
+        click(fmMain->sbClients);
+        auto* clients = fmMain->findChild<TfmClientsMod*>();
+        EXPECT_NE(clients, nullptr);
+        if (clients)
+            click(clients->sbClients);
+        return clients;
+    };
+    // The rows of the client in the window after a search for Text.
+    const auto rowsFound = [clientName](TfmClientsMod* Clients, const QString& Text) {
+        typeText(Clients->edSearch, Text);
+        click(Clients->bbSearch);
+        return rowOf(Clients->sgClients, TfmClientsMod::ccName, clientName);
+    };
+
+    // ---- The member: a private branch, a client group on it, a client ----
+    restartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, QStringLiteral("member"));
+    ASSERT_TRUE(logIn(userPassword));
+    module = openAccounting();
+    ASSERT_NE(module, nullptr);
+    TfmAccountsTree* tree = openChart(module);
+    ASSERT_NE(tree, nullptr);
+    addFromChart(tree, QString(), tree->lmNewMainAccount, projects, QString(), QStringLiteral("6"),
+                 [&](TfmAddAccount* d) {
+                     const int group = d->cbGroups->findText(projects);
+                     ASSERT_GE(group, 0);
+                     chooseFromList(d->cbGroups, group);
+                 });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(accountRow(QStringLiteral("6"), "IsPrivate, GroupID"), QStringLiteral("1|2"));
+    click(tree->BitBtn3);
+
+    TfmClientsMod* clients = openClients();
+    ASSERT_NE(clients, nullptr);
+    click(clients->sbConfig);
+    click(clients->sbClientGroups);
+    auto* editor = clients->tsConfig->findChild<TfmEditTable*>();
+    ASSERT_NE(editor, nullptr);
+    DataSetModel* groups = editor->Datasource1;
+    ASSERT_TRUE(groups->insertRows(groups->rowCount(), 1));
+    const int groupRow = groups->rowCount() - 1;
+    ASSERT_TRUE(groups->setData(groups->index(groupRow, groups->columnOf(QStringLiteral("GroupID"))), 2));
+    ASSERT_TRUE(groups->setData(groups->index(groupRow, groups->columnOf(QStringLiteral("GroupName"))), projects));
+    ASSERT_TRUE(groups->submit());
+    const QModelIndex branch = groups->index(groupRow, groups->columnOf(QStringLiteral("BranchAccountID")));
+    editor->DBGrid1->setCurrentIndex(branch);
+    auto picked = whenPickerShown([](TfmAccountsTree* p) { pickAccount(p, QStringLiteral("6")); });
+    editor->DBGrid1->scrollTo(branch);
+    QTest::mouseClick(editor->DBGrid1->viewport(), Qt::LeftButton, {}, editor->DBGrid1->visualRect(branch).center());
+    ASSERT_TRUE(*picked);
+    click(editor->bbSave);
+    ASSERT_TRUE(noErrorShown());
+    click(editor->bbClose);
+
+    click(clients->sbClients);
+    click(clients->bbAdd);
+    auto* dialog = clients->Panel1->findChild<TfmNewClient*>();
+    ASSERT_NE(dialog, nullptr);
+    typeText(dialog->edClientName, clientName);
+    typeText(dialog->edCardID, QStringLiteral("5151"));
+    chooseFromList(dialog->cbGroups, dialog->cbGroups->findText(projects));
+    ASSERT_TRUE(dialog->cxAddAccount->isEnabled());
+    click(dialog->cxAddAccount);
+    ASSERT_TRUE(dialog->cxAddAccount->isChecked());
+    click(dialog->bbAdd);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(clients->Panel1->findChild<TfmNewClient*>(), nullptr) << prompts->lastText().toStdString();
+    ASSERT_TRUE(noErrorShown());
+    const QStringList stored = readRows(QStringLiteral("select c.ClientID || '|' || a.Code from Clients c join Accounts a "
+                                                       "on a.AccountID = c.AccountID where c.CardID = :C"),
+                                        QStringLiteral("5151"));
+    ASSERT_EQ(stored.size(), 1);
+    const QString clientID = stored.first().section(QLatin1Char('|'), 0, 0);
+    EXPECT_TRUE(stored.first().section(QLatin1Char('|'), 1).startsWith(QStringLiteral("CL-")));
+    EXPECT_GE(rowsFound(clients, QString()), 0);
+
+    // ---- The outsider finds nothing of it ----
+    restartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, QStringLiteral("outsider"));
+    ASSERT_TRUE(logIn(userPassword));
+    clients = openClients();
+    ASSERT_NE(clients, nullptr);
+    EXPECT_EQ(rowOf(clients->sgClients, TfmClientsMod::ccName, clientName), -1);
+    for (const QString& text : {QString(), QStringLiteral("مقاول"), QStringLiteral("5151"), clientID}) {
+        EXPECT_EQ(rowsFound(clients, text), -1) << text.toStdString();
+    }
+    ASSERT_TRUE(noErrorShown());
+
+    // ---- The member finds it by each ----
+    restartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(fmPass->edUser, QStringLiteral("member"));
+    ASSERT_TRUE(logIn(userPassword));
+    clients = openClients();
+    ASSERT_NE(clients, nullptr);
+    EXPECT_GE(rowOf(clients->sgClients, TfmClientsMod::ccName, clientName), 0);
+    for (const QString& text : {QString(), QStringLiteral("مقاول"), QStringLiteral("5151"), clientID}) {
+        EXPECT_GE(rowsFound(clients, text), 0) << text.toStdString();
+    }
+    ASSERT_TRUE(noErrorShown());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChartJourney,
