@@ -56,10 +56,10 @@ protected:
         fee.ProcTitle = QStringLiteral("Secret fee");
         fee.ProcGroupID = 1;
         fee.EntryType = QStringLiteral("Fx");
-        hiddenProc = procedures.InsertProc(fee, {TProcItem{QStringLiteral("fee"), HiddenAccID, CashID, 5}});
+        hiddenProc = procedures.InsertProc(fee, {TProcItem{QStringLiteral("fee"), HiddenAccID, CashID, 5, QString()}});
         ASSERT_GT(hiddenProc, 0) << procedures.LastError.toStdString();
         fee.ProcTitle = QStringLiteral("Public fee");
-        publicProc = procedures.InsertProc(fee, {TProcItem{QStringLiteral("fee"), CashID, OtherAccID, 5}});
+        publicProc = procedures.InsertProc(fee, {TProcItem{QStringLiteral("fee"), CashID, OtherAccID, 5, QString()}});
         ASSERT_GT(publicProc, 0) << procedures.LastError.toStdString();
         dmData->Commit();
     }
@@ -264,8 +264,9 @@ TEST_P(ClientPrivacyTest, AClientWhoseAccountIsGoneIsFoundByTheAdministratorAlon
         EXPECT_EQ(found(QStringLiteral("Lost")).size(), sees ? 1 : 0);
         TClient clients(dmData->IBConnection1, dmData->SQLTransaction1);
         EXPECT_EQ(clients.ClientVisible(40), sees);
-        if (!sees)
+        if (!sees) {
             EXPECT_EQ(clients.GetLastError(), TClient::HiddenClientText(QStringLiteral("999")));
+        }
     }
 }
 

@@ -318,8 +318,9 @@ TEST_F(BatchInsertTest, AnUntouchedReturnTakesBackWhatItsSalePosted)
         typeText(dlg->edTitle, Title);
         confirm();
         ASSERT_FALSE(dlg->isVisible()) << prompts->lastText().toStdString();
-        if (step.kind == Sale)
+        if (step.kind == Sale) {
             EXPECT_EQ(balances(), (QStringList{"3|371", "5|-325", "6|-46"}));
+        }
     }
     EXPECT_EQ(balances(), before);
 
@@ -1065,8 +1066,9 @@ TEST_F(BatchInsertTest, ARowPastTheLargestAmountWithItsTaxIsRefusedAsItIsAddedFo
         EXPECT_EQ(prompts->lastText(), c.said);
         EXPECT_EQ(cell(0, TfmBatchInsert::ColTotal), c.total);
         EXPECT_EQ(dlg->edTotal->text(), c.total.isEmpty() ? QStringLiteral("0") : c.total);
-        if (!c.total.isEmpty())
+        if (!c.total.isEmpty()) {
             EXPECT_EQ(cell(0, TfmBatchInsert::ColCount), QStringLiteral("1"));
+        }
     }
 
     // Without the tax the return's row is taken; the tax box then stays off.
