@@ -19,6 +19,7 @@
 #include "TLogClass.h"
 #include "RightCheck.h"
 #include "Schema.h"
+#include "SchemaUpgrade.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TTrans.h"
@@ -40,6 +41,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -603,25 +605,69 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
     }
 }
 
+struct TfmTransactions::KeyReads
+{
+    KeyReads(FbConnection* Connection, FbTransaction* Transaction)
+        : connection(Connection)
+        , transaction(Transaction)
+        , kept(Connection, Transaction)
+        , groups(Connection, Transaction)
+        , probe(Connection, Transaction)
+        , unkeyed(Connection, Transaction)
+    {
+        // Kept only while the triggers that keep them are there and on, and
+        // the keys that hold the classes to the chart are there (a database
+        // before its upgrade is done): otherwise each entry is tested alone.
+        kept.setSql(QStringLiteral(
+            "select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
+            "('ACCOUNTS_VIEWCLASS', 'ACCOUNTS_VIEWDOWN', 'TRANS_VIEWCLASS', 'TRANSTITLES_ENTRYKEY', "
+            "'TRANS_ENTRYKEY') and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 and exists (select 1 from "
+            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK')"));
+        groups.setSql(QStringLiteral("select GroupID from UserGroups where UserID = :UserID"));
+        // ("<=": a strict bound on the key's first column would read every
+        // entry of the key at the bound.)
+        probe.setSql(
+            QStringLiteral("select first 1 ViewKey from TransTitles where ViewKey <= :AtMost order by ViewKey desc"));
+        unkeyed.setSql(QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"));
+    }
+
+    QPointer<FbConnection> connection;
+    QPointer<FbTransaction> transaction;
+    FbQuery kept;
+    FbQuery groups;
+    FbQuery probe;
+    FbQuery unkeyed;
+    int keptDecidedAfter = -1;   // SchemaChecksEnded() when decided; -1 not decided
+    bool keysKept = false;
+};
+
+TfmTransactions::KeyReads& TfmTransactions::keyReads()
+{
+    if (!m_keyReads || m_keyReads->connection != dmData->IBConnection1
+        || m_keyReads->transaction != dmData->SQLTransaction1)
+        m_keyReads = std::make_unique<KeyReads>(dmData->IBConnection1, dmData->SQLTransaction1);
+    return *m_keyReads;
+}
+
 QList<qint64> TfmTransactions::viewKeysOf(int UserID, bool* EveryKey)
 {
     *EveryKey = false;
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    // Kept only while the triggers that keep them are there and on, and the
-    // keys that hold the classes to the chart are there (a database before
-    // its upgrade is done): otherwise each entry is tested alone.
-    q.setSql(QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
-                            "('ACCOUNTS_VIEWCLASS', 'ACCOUNTS_VIEWDOWN', 'TRANS_VIEWCLASS', 'TRANSTITLES_ENTRYKEY', "
-                            "'TRANS_ENTRYKEY') and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 and exists (select 1 from "
-                            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK')"));
-    q.open();
-    const bool kept = q.field(0).asInteger() == 5;
-    q.close();
-    if (!kept)
+    KeyReads& reads = keyReads();
+    // Whether the database keeps the keys is what its schema holds: decided
+    // once after each login's pass or repair, not at every page (a read of
+    // the catalogue costs many times the page).
+    const int checks = SchemaChecksEnded();
+    if (reads.keptDecidedAfter != checks) {
+        reads.kept.open();
+        reads.keysKept = reads.kept.field(0).asInteger() == 5;
+        reads.kept.close();
+        reads.keptDecidedAfter = checks;
+    }
+    if (!reads.keysKept)
         return {NoViewKeys};
 
     QSet<qint64> groups;
-    q.setSql(QStringLiteral("select GroupID from UserGroups where UserID = :UserID"));
+    FbQuery& q = reads.groups;
     q.setParam(QStringLiteral("UserID"), UserID);
     q.open();
     for (q.first(); !q.eof(); q.next())
@@ -632,10 +678,7 @@ QList<qint64> TfmTransactions::viewKeysOf(int UserID, bool* EveryKey)
     // group the user is not in is passed over whole. A key is the entry's
     // GroupID times 2^32 plus its view class, which names the group whose
     // members alone may see its private lines.
-    FbQuery probe(dmData->IBConnection1, dmData->SQLTransaction1);
-    // ("<=": a strict bound on the key's first column would read every
-    // entry of the key at the bound.)
-    probe.setSql(QStringLiteral("select first 1 ViewKey from TransTitles where ViewKey <= :AtMost order by ViewKey desc"));
+    FbQuery& probe = reads.probe;
     QList<qint64> keys;
     bool passedOver = false;
     qint64 atMost = std::numeric_limits<qint64>::max();
@@ -665,11 +708,10 @@ QList<qint64> TfmTransactions::viewKeysOf(int UserID, bool* EveryKey)
     *EveryKey = !passedOver;
     // Entries whose key is not known yet (a line without its class: written
     // before the upgrade filled them): decided by their lines alone.
-    probe.setSql(QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"));
-    probe.open();
-    if (!probe.isEmpty())
+    reads.unkeyed.open();
+    if (!reads.unkeyed.isEmpty())
         keys.append(Unkeyed);
-    probe.close();
+    reads.unkeyed.close();
     return keys;
 }
 

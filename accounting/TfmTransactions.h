@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <limits>
+#include <memory>
 
 // The journal: a page of entries, newest first, with the commands on one
 // entry. Lives inside the accounting module window, which sets and clears
@@ -122,7 +123,13 @@ private:
     static constexpr qint64 NoViewKeys = std::numeric_limits<qint64>::min();
     static constexpr qint64 Unkeyed = std::numeric_limits<qint64>::min() + 1;
     // EveryKey: no key of the user's groups is hidden from him.
-    static QList<qint64> viewKeysOf(int UserID, bool* EveryKey);
+    QList<qint64> viewKeysOf(int UserID, bool* EveryKey);
+    // The statements that read the keys, prepared once for the window's
+    // connection, and whether the database keeps the keys (decided at the
+    // first page after each login's pass or repair).
+    struct KeyReads;
+    KeyReads& keyReads();
+    std::unique_ptr<KeyReads> m_keyReads;
     // The page through the view keys Keys: KeyedSql is the page's
     // conditions within one key (:ViewKey, read on up to :UpTo) and its
     // order, UnkeyedSql the same within the entries without a key, Select
