@@ -411,6 +411,14 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     keyedSql += QStringLiteral(" and %1 <= :UpTo").arg(tested(QStringLiteral("tt.EntryID"), walk != Walk::Matches));
     unkeyedSql += QStringLiteral(" and %1 <= :UpTo").arg(tested(QStringLiteral("tt.EntryID"), walk != Walk::Matches));
 
+    // Within a key the walk names its index: left to itself, the optimizer
+    // (with the statistics of the empty tables) also marks every entry up
+    // to :UpTo in the entries' own index beside the walk, so that each read
+    // cost as many entries as the journal holds, hidden ones included. The
+    // walk itself stops at :UpTo through its index's last column.
+    const auto plan = [](const char* Index) {
+        return QStringLiteral(" plan (tt order %1)").arg(QLatin1String(Index));
+    };
     switch (walk) {
     case Walk::Matches:
         sql += QStringLiteral(" order by tt.EntryID + 0 desc");
@@ -419,23 +427,31 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
         break;
     case Walk::Amount:
         sql += QStringLiteral(" order by tt.TransValue desc, tt.EntryID desc");
-        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
-        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey") + plan("TRANSTITLES_VIEW_VALUE_DESC")
+                    + QStringLiteral(" order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null") + plan("TRANSTITLES_VIEW_VALUE_DESC")
+                      + QStringLiteral(" order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
         break;
     case Walk::Year:
         sql += QStringLiteral(" order by %1 desc").arg(Schema::transTitlesYearKey(QStringLiteral("tt.")));
-        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.EntryYear desc, tt.EntryID desc");
-        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey") + plan("TRANSTITLES_VIEW_YEAR_DESC")
+                    + QStringLiteral(" order by tt.ViewKey desc, tt.EntryYear desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null") + plan("TRANSTITLES_VIEW_DESC")
+                      + QStringLiteral(" order by tt.ViewKey desc, tt.EntryID desc");
         break;
     case Walk::Manual:
         sql += QStringLiteral(" order by tt.TransType desc, tt.EntryID desc");
-        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
-        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey") + plan("TRANSTITLES_VIEW_TYPE_DESC")
+                    + QStringLiteral(" order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null") + plan("TRANSTITLES_VIEW_TYPE_DESC")
+                      + QStringLiteral(" order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
         break;
     case Walk::Entries:
         sql += QStringLiteral(" order by tt.EntryID desc");
-        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.EntryID desc");
-        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey") + plan("TRANSTITLES_VIEW_DESC")
+                    + QStringLiteral(" order by tt.ViewKey desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null") + plan("TRANSTITLES_VIEW_DESC")
+                      + QStringLiteral(" order by tt.ViewKey desc, tt.EntryID desc");
         break;
     }
 
@@ -542,9 +558,12 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
     for (qint64 key : Keys)
         cursors.append({key, BeforeEntryID != -1 ? qint64(BeforeEntryID) - 1 : qint64(std::numeric_limits<int>::max()),
                         {}, false});
+    // (The author is tested in a query of its own, as the page's join
+    // would: the walk's plan names the titles alone.)
     const QString candidates =
-        QStringLiteral("select first %1 tt.EntryID from TransTitles tt inner join Users u on u.UserID = tt.UserID "
-                       "where tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)")
+        QStringLiteral("select first %1 tt.EntryID from TransTitles tt "
+                       "where exists (select 1 from Users u where u.UserID = tt.UserID) "
+                       "and tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)")
             .arg(PageRead);
     FbQuery keyed(dmData->IBConnection1, dmData->SQLTransaction1);
     keyed.setSql(candidates + KeyedSql);
@@ -601,7 +620,10 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
             in += (i == 0 ? QStringLiteral(":E%1") : QStringLiteral(", :E%1")).arg(i);
             Params.insert(QStringLiteral("E%1").arg(i), batch.at(i));
         }
-        readPage(Select + QStringLiteral(" and tt.EntryID in (%1) order by tt.EntryID desc").arg(in), Params, Rows);
+        // Found through the entries' keys and sorted once read: a walk of
+        // the entries' descending index from the newest would pass every
+        // newer entry, those hidden from the user included.
+        readPage(Select + QStringLiteral(" and tt.EntryID in (%1) order by tt.EntryID + 0 desc").arg(in), Params, Rows);
     }
 }
 
@@ -618,11 +640,16 @@ struct TfmTransactions::KeyReads
         // Kept only while the triggers that keep them are there and on, and
         // the keys that hold the classes to the chart are there (a database
         // before its upgrade is done): otherwise each entry is tested alone.
+        // The walks within a key name their indexes (see LoadPage), which a
+        // login's step makes: they must be there and on too.
         kept.setSql(QStringLiteral(
-            "select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
+            "select (select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
             "('ACCOUNTS_VIEWCLASS', 'ACCOUNTS_VIEWDOWN', 'TRANS_VIEWCLASS', 'TRANSTITLES_ENTRYKEY', "
             "'TRANS_ENTRYKEY') and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 and exists (select 1 from "
-            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK')"));
+            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK')) + "
+            "(select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('TRANSTITLES_VIEW_DESC', "
+            "'TRANSTITLES_VIEW_VALUE_DESC', 'TRANSTITLES_VIEW_TYPE_DESC', 'TRANSTITLES_VIEW_YEAR_DESC') "
+            "and coalesce(RDB$INDEX_INACTIVE, 0) = 0) from RDB$DATABASE"));
         groups.setSql(QStringLiteral("select GroupID from UserGroups where UserID = :UserID"));
         // ("<=": a strict bound on the key's first column would read every
         // entry of the key at the bound.)
@@ -659,7 +686,7 @@ QList<qint64> TfmTransactions::viewKeysOf(int UserID, bool* EveryKey)
     const int checks = SchemaChecksEnded();
     if (reads.keptDecidedAfter != checks) {
         reads.kept.open();
-        reads.keysKept = reads.kept.field(0).asInteger() == 5;
+        reads.keysKept = reads.kept.field(0).asInteger() == 9;
         reads.kept.close();
         reads.keptDecidedAfter = checks;
     }
