@@ -53,9 +53,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QSet>
+
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 
 TfmTransactions* fmTransactions = nullptr;
@@ -266,6 +268,56 @@ bool TfmTransactions::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+struct TfmTransactions::KeyReads
+{
+    KeyReads(FbConnection* Connection, FbTransaction* Transaction)
+        : connection(Connection)
+        , transaction(Transaction)
+        , kept(Connection, Transaction)
+        , groups(Connection, Transaction)
+        , probe(Connection, Transaction)
+        , unkeyed(Connection, Transaction)
+    {
+        // Kept only while the triggers that keep them are there and on, and
+        // the keys that hold the classes to the chart are there (a database
+        // before its upgrade is done): otherwise each entry is tested alone.
+        // The walks within a key name their indexes (see LoadPage), which a
+        // login's step makes: they must be there and on too.
+        kept.setSql(QStringLiteral(
+            "select (select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
+            "('ACCOUNTS_VIEWCLASS', 'ACCOUNTS_VIEWDOWN', 'TRANS_VIEWCLASS', 'TRANSTITLES_ENTRYKEY', "
+            "'TRANS_ENTRYKEY') and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 and exists (select 1 from "
+            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK')) + "
+            "(select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('TRANSTITLES_VIEW_DESC', "
+            "'TRANSTITLES_VIEW_VALUE_DESC', 'TRANSTITLES_VIEW_TYPE_DESC', 'TRANSTITLES_VIEW_YEAR_DESC') "
+            "and coalesce(RDB$INDEX_INACTIVE, 0) = 0) from RDB$DATABASE"));
+        groups.setSql(QStringLiteral("select GroupID from UserGroups where UserID = :UserID"));
+        // ("<=": a strict bound on the key's first column would read every
+        // entry of the key at the bound.)
+        probe.setSql(
+            QStringLiteral("select first 1 ViewKey from TransTitles where ViewKey <= :AtMost order by ViewKey desc"));
+        unkeyed.setSql(QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"));
+    }
+
+    QPointer<FbConnection> connection;
+    QPointer<FbTransaction> transaction;
+    FbQuery kept;
+    FbQuery groups;
+    FbQuery probe;
+    FbQuery unkeyed;
+    std::map<QString, std::unique_ptr<FbQuery>> pages;   // by text (pageQuery)
+    int keptDecidedAfter = -1;   // SchemaChecksEnded() when decided; -1 not decided
+    bool keysKept = false;
+};
+
+TfmTransactions::KeyReads& TfmTransactions::keyReads()
+{
+    if (!m_keyReads || m_keyReads->connection != dmData->IBConnection1
+        || m_keyReads->transaction != dmData->SQLTransaction1)
+        m_keyReads = std::make_unique<KeyReads>(dmData->IBConnection1, dmData->SQLTransaction1);
+    return *m_keyReads;
+}
+
 void TfmTransactions::LoadPage(int BeforeEntryID)
 {
     const bool entryIDVisible = fmMain != nullptr && fmMain->EntryIDVisible;
@@ -456,6 +508,10 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     }
 
     QList<PageRow> rows;
+    // A few texts per filter are kept (pageQuery): let go, before a page
+    // takes any, once they could add up.
+    if (m_keyReads && m_keyReads->pages.size() >= 32)
+        m_keyReads->pages.clear();
     // A user who may read every key of his groups reads what the plain walk
     // reads, through one statement.
     bool everyKey = false;
@@ -510,10 +566,22 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     StringGrid1Click();
 }
 
+FbQuery& TfmTransactions::pageQuery(const QString& Sql)
+{
+    auto& pages = keyReads().pages;
+    auto it = pages.find(Sql);
+    if (it == pages.end()) {
+        auto q = std::make_unique<FbQuery>(dmData->IBConnection1, dmData->SQLTransaction1);
+        q->setSql(Sql);
+        it = pages.emplace(Sql, std::move(q)).first;
+    }
+    return *it->second;
+}
+
 void TfmTransactions::readPage(const QString& Sql, const QVariantMap& Params, QList<PageRow>& Rows)
 {
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(Sql);
+    FbQuery& q = pageQuery(Sql);
+    q.close();
     // Each statement binds the parameters its text names.
     const QStringList names = q.paramNames();
     for (auto it = Params.cbegin(); it != Params.cend(); ++it) {
@@ -565,10 +633,8 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
                        "where exists (select 1 from Users u where u.UserID = tt.UserID) "
                        "and tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)")
             .arg(PageRead);
-    FbQuery keyed(dmData->IBConnection1, dmData->SQLTransaction1);
-    keyed.setSql(candidates + KeyedSql);
-    FbQuery unkeyed(dmData->IBConnection1, dmData->SQLTransaction1);
-    unkeyed.setSql(candidates + UnkeyedSql);
+    FbQuery& keyed = pageQuery(candidates + KeyedSql);
+    FbQuery& unkeyed = pageQuery(candidates + UnkeyedSql);
 
     while (Rows.size() < PageRead) {
         for (Cursor& c : cursors) {
@@ -625,55 +691,6 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
         // newer entry, those hidden from the user included.
         readPage(Select + QStringLiteral(" and tt.EntryID in (%1) order by tt.EntryID + 0 desc").arg(in), Params, Rows);
     }
-}
-
-struct TfmTransactions::KeyReads
-{
-    KeyReads(FbConnection* Connection, FbTransaction* Transaction)
-        : connection(Connection)
-        , transaction(Transaction)
-        , kept(Connection, Transaction)
-        , groups(Connection, Transaction)
-        , probe(Connection, Transaction)
-        , unkeyed(Connection, Transaction)
-    {
-        // Kept only while the triggers that keep them are there and on, and
-        // the keys that hold the classes to the chart are there (a database
-        // before its upgrade is done): otherwise each entry is tested alone.
-        // The walks within a key name their indexes (see LoadPage), which a
-        // login's step makes: they must be there and on too.
-        kept.setSql(QStringLiteral(
-            "select (select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
-            "('ACCOUNTS_VIEWCLASS', 'ACCOUNTS_VIEWDOWN', 'TRANS_VIEWCLASS', 'TRANSTITLES_ENTRYKEY', "
-            "'TRANS_ENTRYKEY') and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 and exists (select 1 from "
-            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK')) + "
-            "(select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('TRANSTITLES_VIEW_DESC', "
-            "'TRANSTITLES_VIEW_VALUE_DESC', 'TRANSTITLES_VIEW_TYPE_DESC', 'TRANSTITLES_VIEW_YEAR_DESC') "
-            "and coalesce(RDB$INDEX_INACTIVE, 0) = 0) from RDB$DATABASE"));
-        groups.setSql(QStringLiteral("select GroupID from UserGroups where UserID = :UserID"));
-        // ("<=": a strict bound on the key's first column would read every
-        // entry of the key at the bound.)
-        probe.setSql(
-            QStringLiteral("select first 1 ViewKey from TransTitles where ViewKey <= :AtMost order by ViewKey desc"));
-        unkeyed.setSql(QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"));
-    }
-
-    QPointer<FbConnection> connection;
-    QPointer<FbTransaction> transaction;
-    FbQuery kept;
-    FbQuery groups;
-    FbQuery probe;
-    FbQuery unkeyed;
-    int keptDecidedAfter = -1;   // SchemaChecksEnded() when decided; -1 not decided
-    bool keysKept = false;
-};
-
-TfmTransactions::KeyReads& TfmTransactions::keyReads()
-{
-    if (!m_keyReads || m_keyReads->connection != dmData->IBConnection1
-        || m_keyReads->transaction != dmData->SQLTransaction1)
-        m_keyReads = std::make_unique<KeyReads>(dmData->IBConnection1, dmData->SQLTransaction1);
-    return *m_keyReads;
 }
 
 QList<qint64> TfmTransactions::viewKeysOf(int UserID, bool* EveryKey)

@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+class FbQuery;
+
 // The journal: a page of entries, newest first, with the commands on one
 // entry. Lives inside the accounting module window, which sets and clears
 // the global fmTransactions.
@@ -116,7 +118,10 @@ private:
         int HasDocument = 0;
     };
     // The page statement's rows, appended to Rows.
-    static void readPage(const QString& Sql, const QVariantMap& Params, QList<PageRow>& Rows);
+    void readPage(const QString& Sql, const QVariantMap& Params, QList<PageRow>& Rows);
+    // The statement of Sql, prepared once for the window's connection and
+    // kept for the pages after (a page's texts differ by filter only).
+    FbQuery& pageQuery(const QString& Sql);
     // The view keys whose entries the user may see, largest first, then
     // Unkeyed where some entries have no key yet; the one element NoViewKeys
     // where the database keeps none.
@@ -135,7 +140,7 @@ private:
     // order, UnkeyedSql the same within the entries without a key, Select
     // the statement the entries taken are read whole with (which tests each
     // against its lines).
-    static void readKeyedPage(const QString& Select, const QString& KeyedSql, const QString& UnkeyedSql,
+    void readKeyedPage(const QString& Select, const QString& KeyedSql, const QString& UnkeyedSql,
                               QVariantMap Params, const QList<qint64>& Keys, int BeforeEntryID,
                               QList<PageRow>& Rows);
     // The editor choice, then the chosen editor on the entry: replacing it,
