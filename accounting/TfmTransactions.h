@@ -141,8 +141,7 @@ private:
     // the statement the entries taken are read whole with (which tests each
     // against its lines).
     void readKeyedPage(const QString& Select, const QString& KeyedSql, const QString& UnkeyedSql,
-                              QVariantMap Params, const QList<qint64>& Keys, int BeforeEntryID,
-                              QList<PageRow>& Rows);
+                       QVariantMap Params, const QList<qint64>& Keys, int BeforeEntryID, QList<PageRow>& Rows);
     // The editor choice, then the chosen editor on the entry: replacing it,
     // or posting a copy when NewFromOld.
     void openEditor(int EntryID, bool NewFromOld);
