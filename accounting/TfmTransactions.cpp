@@ -19,6 +19,7 @@
 #include "TLogClass.h"
 #include "RightCheck.h"
 #include "Schema.h"
+#include "SchemaUpgrade.h"
 #include "TAccount.h"
 #include "TSecurityClass.h"
 #include "TTrans.h"
@@ -40,6 +41,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -51,9 +53,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QSet>
+
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 
 TfmTransactions* fmTransactions = nullptr;
@@ -264,6 +268,56 @@ bool TfmTransactions::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+struct TfmTransactions::KeyReads
+{
+    KeyReads(FbConnection* Connection, FbTransaction* Transaction)
+        : connection(Connection)
+        , transaction(Transaction)
+        , kept(Connection, Transaction)
+        , groups(Connection, Transaction)
+        , probe(Connection, Transaction)
+        , unkeyed(Connection, Transaction)
+    {
+        // Kept only while the triggers that keep them are there and on, and
+        // the keys that hold the classes to the chart are there (a database
+        // before its upgrade is done): otherwise each entry is tested alone.
+        // The walks within a key name their indexes (see LoadPage), which a
+        // login's step makes: they must be there and on too.
+        kept.setSql(QStringLiteral(
+            "select (select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
+            "('ACCOUNTS_VIEWCLASS', 'ACCOUNTS_VIEWDOWN', 'TRANS_VIEWCLASS', 'TRANSTITLES_ENTRYKEY', "
+            "'TRANS_ENTRYKEY') and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 and exists (select 1 from "
+            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK')) + "
+            "(select count(*) from RDB$INDICES where RDB$INDEX_NAME in ('TRANSTITLES_VIEW_DESC', "
+            "'TRANSTITLES_VIEW_VALUE_DESC', 'TRANSTITLES_VIEW_TYPE_DESC', 'TRANSTITLES_VIEW_YEAR_DESC') "
+            "and coalesce(RDB$INDEX_INACTIVE, 0) = 0) from RDB$DATABASE"));
+        groups.setSql(QStringLiteral("select GroupID from UserGroups where UserID = :UserID"));
+        // ("<=": a strict bound on the key's first column would read every
+        // entry of the key at the bound.)
+        probe.setSql(
+            QStringLiteral("select first 1 ViewKey from TransTitles where ViewKey <= :AtMost order by ViewKey desc"));
+        unkeyed.setSql(QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"));
+    }
+
+    QPointer<FbConnection> connection;
+    QPointer<FbTransaction> transaction;
+    FbQuery kept;
+    FbQuery groups;
+    FbQuery probe;
+    FbQuery unkeyed;
+    std::map<QString, std::unique_ptr<FbQuery>> pages;   // by text (pageQuery)
+    int keptDecidedAfter = -1;   // SchemaChecksEnded() when decided; -1 not decided
+    bool keysKept = false;
+};
+
+TfmTransactions::KeyReads& TfmTransactions::keyReads()
+{
+    if (!m_keyReads || m_keyReads->connection != dmData->IBConnection1
+        || m_keyReads->transaction != dmData->SQLTransaction1)
+        m_keyReads = std::make_unique<KeyReads>(dmData->IBConnection1, dmData->SQLTransaction1);
+    return *m_keyReads;
+}
+
 void TfmTransactions::LoadPage(int BeforeEntryID)
 {
     const bool entryIDVisible = fmMain != nullptr && fmMain->EntryIDVisible;
@@ -409,6 +463,14 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     keyedSql += QStringLiteral(" and %1 <= :UpTo").arg(tested(QStringLiteral("tt.EntryID"), walk != Walk::Matches));
     unkeyedSql += QStringLiteral(" and %1 <= :UpTo").arg(tested(QStringLiteral("tt.EntryID"), walk != Walk::Matches));
 
+    // Within a key the walk names its index: left to itself, the optimizer
+    // (with the statistics of the empty tables) also marks every entry up
+    // to :UpTo in the entries' own index beside the walk, so that each read
+    // cost as many entries as the journal holds, hidden ones included. The
+    // walk itself stops at :UpTo through its index's last column.
+    const auto plan = [](const char* Index) {
+        return QStringLiteral(" plan (tt order %1)").arg(QLatin1String(Index));
+    };
     switch (walk) {
     case Walk::Matches:
         sql += QStringLiteral(" order by tt.EntryID + 0 desc");
@@ -417,27 +479,39 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
         break;
     case Walk::Amount:
         sql += QStringLiteral(" order by tt.TransValue desc, tt.EntryID desc");
-        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
-        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey") + plan("TRANSTITLES_VIEW_VALUE_DESC")
+                    + QStringLiteral(" order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null") + plan("TRANSTITLES_VIEW_VALUE_DESC")
+                      + QStringLiteral(" order by tt.ViewKey desc, tt.TransValue desc, tt.EntryID desc");
         break;
     case Walk::Year:
         sql += QStringLiteral(" order by %1 desc").arg(Schema::transTitlesYearKey(QStringLiteral("tt.")));
-        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.EntryYear desc, tt.EntryID desc");
-        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey") + plan("TRANSTITLES_VIEW_YEAR_DESC")
+                    + QStringLiteral(" order by tt.ViewKey desc, tt.EntryYear desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null") + plan("TRANSTITLES_VIEW_DESC")
+                      + QStringLiteral(" order by tt.ViewKey desc, tt.EntryID desc");
         break;
     case Walk::Manual:
         sql += QStringLiteral(" order by tt.TransType desc, tt.EntryID desc");
-        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
-        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey") + plan("TRANSTITLES_VIEW_TYPE_DESC")
+                    + QStringLiteral(" order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null") + plan("TRANSTITLES_VIEW_TYPE_DESC")
+                      + QStringLiteral(" order by tt.ViewKey desc, tt.TransType desc, tt.EntryID desc");
         break;
     case Walk::Entries:
         sql += QStringLiteral(" order by tt.EntryID desc");
-        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey order by tt.ViewKey desc, tt.EntryID desc");
-        unkeyedSql += QStringLiteral(" and tt.ViewKey is null order by tt.ViewKey desc, tt.EntryID desc");
+        keyedSql += QStringLiteral(" and tt.ViewKey = :ViewKey") + plan("TRANSTITLES_VIEW_DESC")
+                    + QStringLiteral(" order by tt.ViewKey desc, tt.EntryID desc");
+        unkeyedSql += QStringLiteral(" and tt.ViewKey is null") + plan("TRANSTITLES_VIEW_DESC")
+                      + QStringLiteral(" order by tt.ViewKey desc, tt.EntryID desc");
         break;
     }
 
     QList<PageRow> rows;
+    // A few texts per filter are kept (pageQuery): let go, before a page
+    // takes any, once they could add up.
+    if (m_keyReads && m_keyReads->pages.size() >= 32)
+        m_keyReads->pages.clear();
     // A user who may read every key of his groups reads what the plain walk
     // reads, through one statement.
     bool everyKey = false;
@@ -492,10 +566,22 @@ void TfmTransactions::LoadPage(int BeforeEntryID)
     StringGrid1Click();
 }
 
+FbQuery& TfmTransactions::pageQuery(const QString& Sql)
+{
+    auto& pages = keyReads().pages;
+    auto it = pages.find(Sql);
+    if (it == pages.end()) {
+        auto q = std::make_unique<FbQuery>(dmData->IBConnection1, dmData->SQLTransaction1);
+        q->setSql(Sql);
+        it = pages.emplace(Sql, std::move(q)).first;
+    }
+    return *it->second;
+}
+
 void TfmTransactions::readPage(const QString& Sql, const QVariantMap& Params, QList<PageRow>& Rows)
 {
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    q.setSql(Sql);
+    FbQuery& q = pageQuery(Sql);
+    q.close();
     // Each statement binds the parameters its text names.
     const QStringList names = q.paramNames();
     for (auto it = Params.cbegin(); it != Params.cend(); ++it) {
@@ -540,14 +626,15 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
     for (qint64 key : Keys)
         cursors.append({key, BeforeEntryID != -1 ? qint64(BeforeEntryID) - 1 : qint64(std::numeric_limits<int>::max()),
                         {}, false});
+    // (The author is tested in a query of its own, as the page's join
+    // would: the walk's plan names the titles alone.)
     const QString candidates =
-        QStringLiteral("select first %1 tt.EntryID from TransTitles tt inner join Users u on u.UserID = tt.UserID "
-                       "where tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)")
+        QStringLiteral("select first %1 tt.EntryID from TransTitles tt "
+                       "where exists (select 1 from Users u where u.UserID = tt.UserID) "
+                       "and tt.GroupID in (select ug.GroupID from UserGroups ug where ug.UserID = :UserID)")
             .arg(PageRead);
-    FbQuery keyed(dmData->IBConnection1, dmData->SQLTransaction1);
-    keyed.setSql(candidates + KeyedSql);
-    FbQuery unkeyed(dmData->IBConnection1, dmData->SQLTransaction1);
-    unkeyed.setSql(candidates + UnkeyedSql);
+    FbQuery& keyed = pageQuery(candidates + KeyedSql);
+    FbQuery& unkeyed = pageQuery(candidates + UnkeyedSql);
 
     while (Rows.size() < PageRead) {
         for (Cursor& c : cursors) {
@@ -599,29 +686,32 @@ void TfmTransactions::readKeyedPage(const QString& Select, const QString& KeyedS
             in += (i == 0 ? QStringLiteral(":E%1") : QStringLiteral(", :E%1")).arg(i);
             Params.insert(QStringLiteral("E%1").arg(i), batch.at(i));
         }
-        readPage(Select + QStringLiteral(" and tt.EntryID in (%1) order by tt.EntryID desc").arg(in), Params, Rows);
+        // Found through the entries' keys and sorted once read: a walk of
+        // the entries' descending index from the newest would pass every
+        // newer entry, those hidden from the user included.
+        readPage(Select + QStringLiteral(" and tt.EntryID in (%1) order by tt.EntryID + 0 desc").arg(in), Params, Rows);
     }
 }
 
 QList<qint64> TfmTransactions::viewKeysOf(int UserID, bool* EveryKey)
 {
     *EveryKey = false;
-    FbQuery q(dmData->IBConnection1, dmData->SQLTransaction1);
-    // Kept only while the triggers that keep them are there and on, and the
-    // keys that hold the classes to the chart are there (a database before
-    // its upgrade is done): otherwise each entry is tested alone.
-    q.setSql(QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
-                            "('ACCOUNTS_VIEWCLASS', 'ACCOUNTS_VIEWDOWN', 'TRANS_VIEWCLASS', 'TRANSTITLES_ENTRYKEY', "
-                            "'TRANS_ENTRYKEY') and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0 and exists (select 1 from "
-                            "RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK')"));
-    q.open();
-    const bool kept = q.field(0).asInteger() == 5;
-    q.close();
-    if (!kept)
+    KeyReads& reads = keyReads();
+    // Whether the database keeps the keys is what its schema holds: decided
+    // once after each login's pass or repair, not at every page (a read of
+    // the catalogue costs many times the page).
+    const int checks = SchemaChecksEnded();
+    if (reads.keptDecidedAfter != checks) {
+        reads.kept.open();
+        reads.keysKept = reads.kept.field(0).asInteger() == 9;
+        reads.kept.close();
+        reads.keptDecidedAfter = checks;
+    }
+    if (!reads.keysKept)
         return {NoViewKeys};
 
     QSet<qint64> groups;
-    q.setSql(QStringLiteral("select GroupID from UserGroups where UserID = :UserID"));
+    FbQuery& q = reads.groups;
     q.setParam(QStringLiteral("UserID"), UserID);
     q.open();
     for (q.first(); !q.eof(); q.next())
@@ -632,10 +722,7 @@ QList<qint64> TfmTransactions::viewKeysOf(int UserID, bool* EveryKey)
     // group the user is not in is passed over whole. A key is the entry's
     // GroupID times 2^32 plus its view class, which names the group whose
     // members alone may see its private lines.
-    FbQuery probe(dmData->IBConnection1, dmData->SQLTransaction1);
-    // ("<=": a strict bound on the key's first column would read every
-    // entry of the key at the bound.)
-    probe.setSql(QStringLiteral("select first 1 ViewKey from TransTitles where ViewKey <= :AtMost order by ViewKey desc"));
+    FbQuery& probe = reads.probe;
     QList<qint64> keys;
     bool passedOver = false;
     qint64 atMost = std::numeric_limits<qint64>::max();
@@ -665,11 +752,10 @@ QList<qint64> TfmTransactions::viewKeysOf(int UserID, bool* EveryKey)
     *EveryKey = !passedOver;
     // Entries whose key is not known yet (a line without its class: written
     // before the upgrade filled them): decided by their lines alone.
-    probe.setSql(QStringLiteral("select first 1 1 from TransTitles where ViewKey is null"));
-    probe.open();
-    if (!probe.isEmpty())
+    reads.unkeyed.open();
+    if (!reads.unkeyed.isEmpty())
         keys.append(Unkeyed);
-    probe.close();
+    reads.unkeyed.close();
     return keys;
 }
 

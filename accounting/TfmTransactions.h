@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <limits>
+#include <memory>
+
+class FbQuery;
 
 // The journal: a page of entries, newest first, with the commands on one
 // entry. Lives inside the accounting module window, which sets and clears
@@ -115,22 +118,30 @@ private:
         int HasDocument = 0;
     };
     // The page statement's rows, appended to Rows.
-    static void readPage(const QString& Sql, const QVariantMap& Params, QList<PageRow>& Rows);
+    void readPage(const QString& Sql, const QVariantMap& Params, QList<PageRow>& Rows);
+    // The statement of Sql, prepared once for the window's connection and
+    // kept for the pages after (a page's texts differ by filter only).
+    FbQuery& pageQuery(const QString& Sql);
     // The view keys whose entries the user may see, largest first, then
     // Unkeyed where some entries have no key yet; the one element NoViewKeys
     // where the database keeps none.
     static constexpr qint64 NoViewKeys = std::numeric_limits<qint64>::min();
     static constexpr qint64 Unkeyed = std::numeric_limits<qint64>::min() + 1;
     // EveryKey: no key of the user's groups is hidden from him.
-    static QList<qint64> viewKeysOf(int UserID, bool* EveryKey);
+    QList<qint64> viewKeysOf(int UserID, bool* EveryKey);
+    // The statements that read the keys, prepared once for the window's
+    // connection, and whether the database keeps the keys (decided at the
+    // first page after each login's pass or repair).
+    struct KeyReads;
+    KeyReads& keyReads();
+    std::unique_ptr<KeyReads> m_keyReads;
     // The page through the view keys Keys: KeyedSql is the page's
     // conditions within one key (:ViewKey, read on up to :UpTo) and its
     // order, UnkeyedSql the same within the entries without a key, Select
     // the statement the entries taken are read whole with (which tests each
     // against its lines).
-    static void readKeyedPage(const QString& Select, const QString& KeyedSql, const QString& UnkeyedSql,
-                              QVariantMap Params, const QList<qint64>& Keys, int BeforeEntryID,
-                              QList<PageRow>& Rows);
+    void readKeyedPage(const QString& Select, const QString& KeyedSql, const QString& UnkeyedSql,
+                       QVariantMap Params, const QList<qint64>& Keys, int BeforeEntryID, QList<PageRow>& Rows);
     // The editor choice, then the chosen editor on the entry: replacing it,
     // or posting a copy when NewFromOld.
     void openEditor(int EntryID, bool NewFromOld);

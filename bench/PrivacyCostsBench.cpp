@@ -541,12 +541,14 @@ int main(int argc, char** argv)
                 ->Arg(10000)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
+                ->MeasureProcessCPUTime()
                 ->MinTime(0.3);
         benchmark::RegisterBenchmark(("Move" + engine).c_str(), BM_Move, server)
             ->Arg(0)
             ->Arg(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
+            ->MeasureProcessCPUTime()
             ->Iterations(10);
     }
     RatioReporter reporter;

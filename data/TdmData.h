@@ -324,7 +324,8 @@ public:
     static QString LineAccountMovingText();
     // Why a move or a change of privacy is refused that meets another
     // user's posting under way on an account below it (or one committed
-    // since this user's unit of work began).
+    // since this user's unit of work began), or his delete or change of
+    // one of their entries under way.
     static QString MoveMeetsPostingText();
     // Whether another user's delete of the entry is committed: neither its
     // title nor a line is left, read apart from the shared transaction

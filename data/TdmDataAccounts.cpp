@@ -141,12 +141,50 @@ void checkNature(int CreditDebitType)
         throw AccountRefusal{BadNatureText + QString::number(CreditDebitType)};
 }
 
+// A conflict met by the engine's copy of a changed class into the journal
+// lines (the update action of TRANS_VIEW_FK, a trigger the engine names
+// itself): another user has a line of the subtree, or its entry's title,
+// deleted or changed and not committed. The triggers the conflict passed
+// through are named in its text; which one is the action is read from the
+// catalogue, here only, after a failure. Read in the failed unit of work,
+// before its rollback; false when it cannot be read.
+bool metLinesOfClassChange(FbQuery* Query, const FbError& Error)
+{
+    if (!Error.isLockConflict())
+        return false;
+    static const QRegularExpression trigger(QStringLiteral("At trigger '([^']+)'"));
+    QStringList names;
+    for (auto it = trigger.globalMatch(Error.message()); it.hasNext();)
+        names << it.next().captured(1);
+    if (names.isEmpty())
+        return false;
+    try {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select first 1 1 from RDB$CHECK_CONSTRAINTS "
+                                     "where RDB$CONSTRAINT_NAME = 'TRANS_VIEW_FK' and RDB$TRIGGER_NAME = :Name"));
+        bool met = false;
+        for (const QString& name : std::as_const(names)) {
+            Query->setParam(QStringLiteral("Name"), name);
+            Query->open();
+            met = !Query->isEmpty();
+            Query->close();
+            if (met)
+                break;
+        }
+        return met;
+    } catch (const std::exception&) {
+        Query->close();
+        return false;
+    }
+}
+
 // The text of a failed change of the chart. When another user's change met
 // it, nothing of the unit of work stays: the shared transaction is rolled
 // back, so that the next try reads the chart as it is then.
 QString chartChangeFailure(TdmData& Data, const FbError& Error)
 {
-    if (isLineClassViolation(Error)) {
+    if (isLineClassViolation(Error) || metLinesOfClassChange(Data.sqGeneral, Error)) {
         Data.sqGeneral->close();
         Data.SQLTransaction1->rollbackQuietly();
         return ExplainedText(TdmData::MoveMeetsPostingText(), Error);

@@ -4,6 +4,7 @@
 
 #include "TfmTransactions.h"
 
+#include "ErrorText.h"
 #include "FullDisk.h"
 #include "IniFile.h"
 #include "JournalFixture.h"
@@ -1418,6 +1419,56 @@ TEST_P(JournalMarksTest, AMoveThatMeetsAPostingUnderWayIsToldSo)
     EXPECT_TRUE(dmData->SetAccountParent(41, 9)) << dmData->LastError.toStdString();
     dmData->Commit();
     expectTrue("moved once the posting was gone");
+}
+
+// Two users on connections of their own: one deletes an entry whose lines
+// are on an account that the other moves out of the private branch or into
+// it, in both orders. The second is refused while the first is pending, told
+// what the other is doing (the deleter that another user changes what he
+// deletes; the mover that another user changes an entry below, not that
+// someone adds an account), and goes through once the first has committed.
+TEST_P(JournalMarksTest, AnEntryDeletedWhileAnotherUserMovesItsAccountIsToldWhatHappened)
+{
+    for (bool outOfPrivate : {true, false})
+        for (bool moveFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (outOfPrivate ? "out of" : "into") << " the private area, "
+                                            << (moveFirst ? "the move" : "the delete") << " first");
+            journal_test::exec(conn, QStringLiteral("update Accounts set ParentAccountID = :P where AccountID = 41"),
+                               {{QStringLiteral("P"), outOfPrivate ? 40 : 9}});
+            conn->transaction()->commit();
+            dmData->Commit();
+            const int target = outOfPrivate ? 9 : 40;
+            const int poster = CurrentPostingOptions().UserID;
+            CurrentPostingOptions().UserID = AdminID;
+            const int id = post(QStringLiteral("moved lines"), {{41, 70, 0, QString()}, {42, 0, 70, QString()}});
+            CurrentPostingOptions().UserID = poster;
+            dmData->Commit();
+
+            if (moveFirst) {
+                // The other user's move under way: this user's delete.
+                journal_test::exec(conn, QStringLiteral("update Accounts set ParentAccountID = :P where AccountID = 41"),
+                                   {{QStringLiteral("P"), target}});
+                EXPECT_FALSE(dmData->DeleteEntry(id)) << "deleted lines a move under way rewrites";
+                EXPECT_TRUE(dmData->LastError.startsWith(DeleteLockedText())) << dmData->LastError.toStdString();
+                conn->transaction()->commit();
+                EXPECT_TRUE(dmData->DeleteEntry(id)) << dmData->LastError.toStdString();
+                dmData->Commit();
+            } else {
+                // The other user's delete under way: this user's move.
+                journal_test::exec(conn, QStringLiteral("delete from Trans where EntryID = :E"), {{QStringLiteral("E"), id}});
+                journal_test::exec(conn, QStringLiteral("delete from TransTitles where EntryID = :E"), {{QStringLiteral("E"), id}});
+                EXPECT_FALSE(dmData->SetAccountParent(41, target)) << "moved lines a delete under way takes away";
+                EXPECT_TRUE(dmData->LastError.contains(TdmData::MoveMeetsPostingText())) << dmData->LastError.toStdString();
+                conn->transaction()->commit();
+                EXPECT_TRUE(dmData->SetAccountParent(41, target)) << dmData->LastError.toStdString();
+                dmData->Commit();
+            }
+            EXPECT_EQ(rows(QStringLiteral("select count(*) from Trans where EntryID = :E"), {{QStringLiteral("E"), id}}),
+                      QStringList{QStringLiteral("0")});
+            EXPECT_EQ(rows(QStringLiteral("select ParentAccountID from Accounts where AccountID = 41")),
+                      QStringList{QString::number(target)});
+            expectTrue("after both");
+        }
 }
 
 // An older release's database whose entries have no keys yet, upgraded at a
