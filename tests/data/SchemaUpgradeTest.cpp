@@ -50,7 +50,7 @@ QStringList catalogue(const TestDatabase& db)
         "select 'generator ' || trim(rdb$generator_name) from rdb$generators "
         "where coalesce(rdb$system_flag, 0) = 0"));
     lines << rows(c.get(), QStringLiteral(
-        "select 'trigger ' || trim(rdb$trigger_name) || ' on ' || trim(rdb$relation_name) || ' ' || "
+        "select 'trigger ' || trim(rdb$trigger_name) || ' on ' || coalesce(trim(rdb$relation_name), '') || ' ' || "
         "rdb$trigger_type || '/' || coalesce(rdb$trigger_inactive, 0) from rdb$triggers "
         "where coalesce(rdb$system_flag, 0) = 0"));
     lines << rows(c.get(), QStringLiteral(
@@ -205,11 +205,13 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"Accounts.CreditDebitType", {"alter table Accounts drop CreditDebitType"},
          QStringLiteral("تمت إضافة طبيعة الحساب في جدول الحسابات")},
         {"TransTitles",
-         withEntryViewsRemoved({"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK",
+         withEntryViewsRemoved({"drop trigger ENTRIES_TO_CHECK_AT_COMMIT", "drop trigger TRANS_TITLE_CHECK",
+                                "drop trigger TRANSTITLES_TITLE_CHECK",
                                 "drop table TransTitles"}),
          QStringLiteral("تمت إضافة جدول عناوين القيود")},
         {"TransTitles and GenTransNum",
-         withEntryViewsRemoved({"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK",
+         withEntryViewsRemoved({"drop trigger ENTRIES_TO_CHECK_AT_COMMIT", "drop trigger TRANS_TITLE_CHECK",
+                                "drop trigger TRANSTITLES_TITLE_CHECK",
                                 "drop table TransTitles", "drop generator GenTransNum"}),
          QStringLiteral("تمت إضافة جدول عناوين القيود")},
         // The voucher-number generator is already there: only the column is added.
@@ -277,9 +279,12 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"ACCOUNTS_CHAINS switched off", {"alter trigger ACCOUNTS_CHAINS inactive"}, {}},
         {"AccountChains copy key", chainsCopyKeyRemoval(), {}},
         {"EntriesToCheck",
-         {"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck"},
+         {"drop trigger ENTRIES_TO_CHECK_AT_COMMIT", "drop trigger TRANS_TITLE_CHECK",
+          "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck"},
          {}},
         {"TRANS_TITLE_CHECK switched off", {"alter trigger TRANS_TITLE_CHECK inactive"}, {}},
+        {"ENTRIES_TO_CHECK_AT_COMMIT switched off", {"alter trigger ENTRIES_TO_CHECK_AT_COMMIT inactive"}, {}},
+        {"LinesMarkedFromGen", {"drop generator LinesMarkedFromGen"}, {}},
         // The kept entry views, and their triggers switched off or not ours.
         {"entry views", entryViewsRemoval(), {}},
         {"TRANS_ENTRYKEY switched off", {"alter trigger TRANS_ENTRYKEY inactive"}, {}},
@@ -664,8 +669,9 @@ TEST_F(SchemaUpgradeTest, ClosedAccountsHoldingABalanceAreCountedOnceAndListedUn
     conn->transaction()->commit();
     // Closed as the older release let it, the lines' marks with them.
     remove({"update Trans set OpenAccountID = null where AccountID in (2, 3, 4)",
-            "update Accounts set Enabled = 0 where AccountID in (2, 3, 4)", "drop trigger TRANS_TITLE_CHECK",
-            "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck", "drop generator LinesCheckedGen"});
+            "update Accounts set Enabled = 0 where AccountID in (2, 3, 4)", "drop trigger ENTRIES_TO_CHECK_AT_COMMIT",
+            "drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck",
+            "drop generator LinesCheckedGen", "drop generator LinesMarkedFromGen"});
     start();
     pass();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
