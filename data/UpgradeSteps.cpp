@@ -1452,19 +1452,24 @@ bool StockLevelsNeedMending()
     return !TableExists(QStringLiteral("StockLevels")) || !stockLevelRoutinesCurrent();
 }
 
+QString StockLevelsKeptSql()
+{
+    return QStringLiteral("((select count(*) from KeptMarks where Name = '%1' and Whole = 1) + "
+                          "(select count(*) from RDB$PROCEDURES where rdb$package_name is null "
+                          "and rdb$procedure_name = 'STOCKLEVELS_KEEP') + "
+                          "(select count(*) from RDB$TRIGGERS where rdb$trigger_name in "
+                          "('STOCKTRANS_LEVELS', 'STOCKBATCHES_LEVELS') and coalesce(rdb$trigger_inactive, 0) = 0) "
+                          "= 4)")
+        .arg(QLatin1String(Schema::StockLevelsMark));
+}
+
 bool StockLevelsKept(FbQuery* Query)
 {
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral(
-        "select (select count(*) from KeptMarks where Name = '%1' and Whole = 1) + "
-        "(select count(*) from RDB$PROCEDURES where rdb$package_name is null "
-        "and rdb$procedure_name = 'STOCKLEVELS_KEEP') + "
-        "(select count(*) from RDB$TRIGGERS where rdb$trigger_name in ('STOCKTRANS_LEVELS', 'STOCKBATCHES_LEVELS') "
-        "and coalesce(rdb$trigger_inactive, 0) = 0) from RDB$DATABASE")
-                      .arg(QLatin1String(Schema::StockLevelsMark)));
+    Query->setSql(QStringLiteral("select iif(%1, 1, 0) from RDB$DATABASE").arg(StockLevelsKeptSql()));
     Query->open();
-    const bool kept = Query->field(0).asInteger() == 4;
+    const bool kept = Query->field(0).asInteger() == 1;
     Query->close();
     return kept;
 }
