@@ -95,6 +95,26 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Pages the attachment has fetched so far, from its own monitoring figures
+// (read in a transaction of their own, so that they are fresh; the reading
+// fetches the same few pages each time).
+qint64 pageFetches(FbConnection& Connection)
+{
+    FbTransaction t(&Connection);
+    qint64 fetches = 0;
+    {
+        FbQuery q(&Connection, &t);
+        q.setSql(QStringLiteral("select io.MON$PAGE_FETCHES from MON$ATTACHMENTS a "
+                                "join MON$IO_STATS io on io.MON$STAT_ID = a.MON$STAT_ID "
+                                "where a.MON$ATTACHMENT_ID = current_connection"));
+        q.open();
+        fetches = q.field(0).asInt64();
+        q.close();
+    }
+    t.commit();
+    return fetches;
+}
+
 // The data module on one chart, the pass run once as a first login would.
 TdmData* g_data = nullptr;
 int g_size = 0;
@@ -130,13 +150,20 @@ void BM_LoginPass(benchmark::State& State)
         cpu += cpuSeconds() - before;
     }
     State.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
+    // The pages one more pass fetches, outside the time.
+    const qint64 fetched = pageFetches(*dmData->IBConnection1);
+    RunSchemaUpgrade({});
+    State.counters["fetches"] = double(pageFetches(*dmData->IBConnection1) - fetched);
 }
 
 // The two logins after a day: 3,000 entries posted since the last login
 // (by plain statements, through the triggers, as postings draw their
-// numbers; not timed), then the pass twice, as the next two logins run it.
-// On the chart of 2,000 accounts, after LoginPass.
+// numbers; not timed), then the pass twice, as the next two logins run it;
+// and after a day ten times as long, to show whether the passes read the
+// day. On the chart of 2,000 accounts, after LoginPass. The counter
+// fetches is the pages the two passes fetch.
 constexpr int DayEntries = 3000;
+constexpr int LongDayEntries = 30000;
 
 void BM_LoginsAfterADay(benchmark::State& State)
 {
@@ -144,9 +171,11 @@ void BM_LoginsAfterADay(benchmark::State& State)
         State.SkipWithError("LoginPass runs first");
         return;
     }
+    const int dayEntries = int(State.range(0));
     FbConnection c;
     bench::attach(c, databasePath(g_size), bench::Owner);
     double cpu = 0;
+    qint64 fetches = 0;
     for (auto _ : State) {
         State.PauseTiming();
         c.executeImmediate(QStringLiteral(
@@ -160,17 +189,22 @@ void BM_LoginsAfterADay(benchmark::State& State)
             "  insert into TransTitles (EntryID, Title, Num, UserID, TransType, InsertionTime, TransTime, TransValue, GroupID) "
             "  values (:e, 'entry ' || :e, :e, 1, 1, :t, :t, 10, 1); "
             "  i = i + 1; end end")
-                               .arg(DayEntries));
+                               .arg(dayEntries));
         c.transaction()->commit();
         dmData->Commit();
+        const qint64 fetched = pageFetches(*dmData->IBConnection1);
         State.ResumeTiming();
         const double before = cpuSeconds();
         RunSchemaUpgrade({});
         RunSchemaUpgrade({});
         cpu += cpuSeconds() - before;
+        State.PauseTiming();
+        fetches += pageFetches(*dmData->IBConnection1) - fetched;
+        State.ResumeTiming();
     }
     c.close();
     State.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
+    State.counters["fetches"] = benchmark::Counter(double(fetches), benchmark::Counter::kAvgIterations);
 }
 
 class Reporter : public bench::TableReporter
@@ -185,9 +219,10 @@ public:
                         figures == &m_wall ? "wall" : "CPU", small, large);
             if (small > 0)
                 std::printf(" (%.2f)", large / small);
-            if (figures->count(DayEntries) && small > 0)
-                std::printf("; the two logins after a day of %d entries: %.2f ms (%.2f of two passes without)",
-                            DayEntries, medianOf(figures->at(DayEntries)), medianOf(figures->at(DayEntries)) / (2 * small));
+            for (int day : {DayEntries, LongDayEntries})
+                if (figures->count(day) && small > 0)
+                    std::printf("; the two logins after a day of %d entries: %.2f ms (%.2f of two passes without)",
+                                day, medianOf(figures->at(day)), medianOf(figures->at(day)) / (2 * small));
         }
         std::printf("\n");
     }
@@ -222,6 +257,7 @@ int main(int argc, char** argv)
             ->MinTime(1.0);
     benchmark::RegisterBenchmark("LoginsAfterADay", BM_LoginsAfterADay)
         ->Arg(DayEntries)
+        ->Arg(LongDayEntries)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(5);

@@ -88,7 +88,7 @@ void buildStock(const QString& path, int Rows)
     batch.setSql(QStringLiteral(
         "insert into StockBatches (BatchID, Title, BatchTime, ActionID, StateID, TotalCost, Payed, StockID, "
         "ExtraParam, UserName, Tax, TaxAccID, EntryID, UserID, GroupID) values (:ID, :Title, :Time, :Action, "
-        ":State, 0, 0, :Store, '', 'admin', 0, 0, 0, 1, 1)"));
+        ":State, 0, 0, :Store, '', 'admin', 0, null, 0, 1, 1)"));
     FbQuery row(&c);
     row.setSql(QStringLiteral(
         "insert into StockTrans (TransID, ActionID, TransTime, BatchID, UnitID, ItemsCount, Dir, ItemsTotal) "

@@ -19,19 +19,23 @@ qint64 generatorValue(FbQuery* Query, const QString& Generator, qint64 Step)
 
 } // namespace
 
-void CheckEntriesDrawnSince(FbQuery* Query, const QString& Generator,
-                            const std::function<void(qint64 AfterEntryID)>& Check)
+void CheckEntriesDrawnSince(FbQuery* Query, const QString& Generator, qint64 UpTo,
+                            const std::function<void(qint64 AfterEntryID, qint64 UpToEntryID)>& Check)
 {
     const qint64 marks = generatorValue(Query, Generator, 0);
-    const qint64 drawn = generatorValue(Query, QStringLiteral("EntryIDGen"), 0);
+    qint64 drawn = generatorValue(Query, QStringLiteral("EntryIDGen"), 0);
+    if (UpTo >= 0 && UpTo < drawn)
+        drawn = UpTo;
     qint64 older = marks >> 32;
     qint64 newer = marks & 0xffffffffLL;
     if (marks < 0 || older > newer || newer > drawn)
         older = newer = 0;
     // Every entry number comes from EntryIDGen: none is drawn above it.
     if (older < drawn)
-        Check(older);
-    generatorValue(Query, Generator, ((newer << 32) | drawn) - marks);
+        Check(older, drawn);
+    const qint64 next = (newer << 32) | drawn;
+    if (next != marks)
+        generatorValue(Query, Generator, next - marks);
 }
 
 void StartEntryChecksNow(FbQuery* Query, const QString& Generator)

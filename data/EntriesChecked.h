@@ -11,13 +11,15 @@
 
 class FbQuery;
 
-// Runs Check with the EntryID above which it reads (the older mark; not at
-// all when no entry has been drawn above it), then moves the marks on: the
-// newer becomes the older, the last EntryID drawn (EntryIDGen) the newer. A
-// value no entry number explains (two logins stepping it at once) starts
-// over from the first entry. Errors pass, Check's too (the marks then stay).
-void CheckEntriesDrawnSince(FbQuery* Query, const QString& Generator,
-                            const std::function<void(qint64 AfterEntryID)>& Check);
+// Runs Check with the EntryID above which it reads (the older mark) and the
+// last it reads (the last EntryID drawn, EntryIDGen, or UpTo when that is
+// lower and not negative); not at all when there is no entry between. Then
+// moves the marks on: the newer becomes the older, that last EntryID the
+// newer (the generator is written only when they change). A value no entry
+// number explains (two logins stepping it at once) starts over from the
+// first entry. Errors pass, Check's too (the marks then stay).
+void CheckEntriesDrawnSince(FbQuery* Query, const QString& Generator, qint64 UpTo,
+                            const std::function<void(qint64 AfterEntryID, qint64 UpToEntryID)>& Check);
 // Sets both marks of a new generator (at 0) to the last EntryID drawn: the
 // checks start from the entries drawn after it. Errors pass.
 void StartEntryChecksNow(FbQuery* Query, const QString& Generator);

@@ -7,6 +7,7 @@
 #include "FbTransaction.h"
 #include "Money.h"
 #include "PostingOptions.h"
+#include "SchemaUpgrade.h"
 #include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TdmDataShared.h"
@@ -116,12 +117,16 @@ void addNamesAndClosedAccounts(FbQuery* Query, QList<EntryWithoutTitle>& Entries
 
 } // namespace
 
-QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID)
+QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID, qint64 UpToEntryID)
 {
     Query->close();
     Query->clearParams();
-    Query->setSql(withoutTitleSql(QStringLiteral("Trans t"), QStringLiteral("t.EntryID > :After and")));
+    Query->setSql(withoutTitleSql(QStringLiteral("Trans t"),
+                                  UpToEntryID < 0 ? QStringLiteral("t.EntryID > :After and")
+                                                  : QStringLiteral("t.EntryID > :After and t.EntryID <= :UpTo and")));
     Query->setParam(QStringLiteral("After"), AfterEntryID);
+    if (UpToEntryID >= 0)
+        Query->setParam(QStringLiteral("UpTo"), UpToEntryID);
     QList<EntryWithoutTitle> entries = readEntries(Query);
     addNamesAndClosedAccounts(Query, entries);
     return entries;
@@ -226,17 +231,36 @@ bool IsLinesWithoutTitleNotice(const QString& Text)
     return shape.match(Text).hasMatch();
 }
 
+qint64 LinesMarkedFrom(FbQuery* Query)
+{
+    if (!GeneratorExists(QStringLiteral("LinesMarkedFromGen")))
+        return 0;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("select gen_id(LinesMarkedFromGen, 0) from RDB$DATABASE"));
+    Query->open();
+    const qint64 from = Query->field(0).asInt64();
+    Query->close();
+    return std::max<qint64>(from, 0);
+}
+
 QString LinesWithoutTitleNotice()
 {
-    // A login reads the entries drawn since the check before the last one
-    // (through the lines' index, CheckEntriesDrawnSince) and the entries
-    // marked in EntriesToCheck by the changes that can leave older entries'
-    // lines without their title, so that its cost follows the day's postings
-    // and changes, not the journal's size. The entries told keep their
-    // marks, so that each login tells all there are, as the backup's repair
-    // lists them (it reads the whole journal).
+    // A login reads the entries marked in EntriesToCheck: every unit of work
+    // that leaves an entry with lines and no title marks it as it commits
+    // (Schema::entriesToCheckTriggers), so that a login reads nothing of an
+    // entry posted whole and its cost follows the entries left so, not the
+    // day's postings nor the journal's size. Entries numbered before the
+    // triggers marked every such unit (LinesMarkedFromGen, the last number
+    // drawn then, plus one; 0 while not known) are read from their lines
+    // once, at two logins in a row (CheckEntriesDrawnSince), so that one
+    // still being written at the first is read at the second. The entries
+    // told keep their marks, so that each login tells all there are, as the
+    // backup's repair lists them (it reads the whole journal).
     FbQuery* q = dmData->sqGeneral;
     const bool marked = TdmDataShared::tableExists(q, QStringLiteral("EntriesToCheck"));
+    const qint64 from = marked ? LinesMarkedFrom(q) : 0;
+    const qint64 upTo = from > 0 ? from - 1 : -1;
     QList<EntryWithoutTitle> entries;
     bool changed = false;
     // The marks are committed before the check's own marks move on past the
@@ -255,8 +279,8 @@ QString LinesWithoutTitleNotice()
         }
     };
     try {
-        CheckEntriesDrawnSince(q, QStringLiteral("LinesCheckedGen"), [&](qint64 After) {
-            entries = EntriesWithoutTitle(q, After);
+        CheckEntriesDrawnSince(q, QStringLiteral("LinesCheckedGen"), upTo, [&](qint64 After, qint64 UpTo) {
+            entries = EntriesWithoutTitle(q, After, UpTo);
             if (!marked)
                 return;
             // The entries found among the ones drawn keep a mark, as their
@@ -270,16 +294,25 @@ QString LinesWithoutTitleNotice()
             commitMarks();
         });
         if (marked) {
-            // The marks of entries that are sound now (a title, or lines
-            // that balance, or none) go.
-            const int decimals = PostingAmountDecimals();
-            changed = execute(q, QStringLiteral("delete from EntriesToCheck c where exists "
-                                                "(select 1 from TransTitles tt where tt.EntryID = c.EntryID) "
-                                                "or not exists (select 1 from Trans t where t.EntryID = c.EntryID "
-                                                "group by t.EntryID having %1 <> %2)")
-                                     .arg(Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals),
-                                          Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals))) > 0;
-            entries = markedEntriesWithoutTitle(q);
+            entries.clear();
+            q->close();
+            q->clearParams();
+            q->setSql(QStringLiteral("select first 1 c.EntryID from EntriesToCheck c"));
+            q->open();
+            const bool any = !q->isEmpty();
+            q->close();
+            if (any) {
+                // The marks of entries that are sound now (a title, or lines
+                // that balance, or none) go.
+                const int decimals = PostingAmountDecimals();
+                changed = execute(q, QStringLiteral("delete from EntriesToCheck c where exists "
+                                                    "(select 1 from TransTitles tt where tt.EntryID = c.EntryID) "
+                                                    "or not exists (select 1 from Trans t where t.EntryID = c.EntryID "
+                                                    "group by t.EntryID having %1 <> %2)")
+                                         .arg(Money::SumUnitsSql(QStringLiteral("t.Debit"), decimals),
+                                              Money::SumUnitsSql(QStringLiteral("t.Credit"), decimals))) > 0;
+                entries = markedEntriesWithoutTitle(q);
+            }
         }
     } catch (const FbError&) {
         // Another login removing the same marks at once: the statement is

@@ -31,9 +31,10 @@ struct EntryWithoutTitle
     bool removable() const { return !Named && ClosedAccounts.isEmpty(); }
 };
 
-// Every such entry numbered above AfterEntryID (every one by default), by
-// EntryID, read through Query in its transaction. Errors pass.
-QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID = -1);
+// Every such entry numbered above AfterEntryID and up to UpToEntryID (every
+// one by default; a negative UpToEntryID sets no end), by EntryID, read
+// through Query in its transaction. Errors pass.
+QList<EntryWithoutTitle> EntriesWithoutTitle(FbQuery* Query, qint64 AfterEntryID = -1, qint64 UpToEntryID = -1);
 
 // Removes the lines of the removable Entries, with the document links to
 // those entries, in one unit of work on Query's transaction, for the user
@@ -57,5 +58,10 @@ int RemoveLinesWithoutTitle(FbQuery* Query, int UserID, const QList<EntryWithout
 // a lock conflict with another login doing the same passes as every other
 // error does (the schema pass leaves the notice to a later login).
 QString LinesWithoutTitleNotice();
+// The first entry number from which the triggers mark every entry that a
+// unit of work leaves with lines and no title (LinesMarkedFromGen): the
+// entries numbered before it are read from their lines; 0 while it is not
+// known or where the generator is missing. Errors pass.
+qint64 LinesMarkedFrom(FbQuery* Query);
 // Text is a notice of LinesWithoutTitleNotice, whatever its figures.
 bool IsLinesWithoutTitleNotice(const QString& Text);

@@ -574,6 +574,7 @@ const char* const kReadGenerators[] = {
     "AccountIDGen",
     "EntryIDGen",
     "LinesCheckedGen",
+    "LinesMarkedFromGen",
     "EntryViewsCheckedGen",
     "GenTransNum",
     "DOCUMENTS_DOCUMENTID_GEN",
@@ -774,49 +775,111 @@ END)";
 // ---------------------------------------------------- entries to check
 //
 // The login tells the journal lines that stand without their entry's title
-// and do not balance. It reads the entries drawn since its checks before
-// (LinesCheckedGen) and the entries marked here: in the unit of work of
-// every change that can leave an entry's lines without their title (a line
-// deleted, moved or changed in amount, or added to an entry already checked,
-// while the entry has no title; a title deleted or renumbered while the
-// entry has lines), one row per entry and transaction. The login removes
-// the marks of entries that are sound again and keeps those of the entries
-// it tells, so that it tells what the backup's repair lists.
-#define ZELKAF_MARK_ENTRY                                                                                  \
-    "    IF (NOT EXISTS (SELECT 1 FROM EntriesToCheck c WHERE c.EntryID = :E AND c.MarkedIn = CURRENT_TRANSACTION)) THEN\n" \
-    "      INSERT INTO EntriesToCheck (EntryID, MarkedIn) VALUES (:E, CURRENT_TRANSACTION);\n"
+// and do not balance, from the entries marked here. Every change that can
+// leave an entry's lines without their title (a line written, deleted,
+// moved or changed in amount; a title deleted or renumbered) notes the
+// entry in the context of its unit of work: a list of up to about twenty
+// entries, and a range of numbers beyond that (ZELKAF_LINES_LIST, _FROM,
+// _TO; the last one noted in _LAST, so that the further lines of an entry
+// compare one value and note nothing). At its commit the unit marks the
+// noted entries that then have lines and no title, one row per entry, in
+// the same commit: a posting that writes its lines before its title leaves
+// no mark, and a login reads no line of an entry posted whole. A statement
+// undone inside the unit leaves its entries noted: the commit decides on
+// what is there then. The login removes the marks of entries that are
+// sound again and keeps those of the entries it tells, so that it tells
+// what the backup's repair lists.
+#define ZELKAF_NOTE_ENTRY                                                                                    \
+    "  IF (E IS NOT NULL AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST') IS DISTINCT FROM E) THEN\n" \
+    "  BEGIN\n"                                                                                                 \
+    "    L = COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST'), ',');\n"                       \
+    "    IF (POSITION(',' || E || ',' IN L) = 0) THEN\n"                                                      \
+    "      IF (CHAR_LENGTH(L) < 240) THEN\n"                                                   \
+    "        R = RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST', L || E || ',');\n"                    \
+    "      ELSE\n"                                                                                              \
+    "      BEGIN\n"                                                                                             \
+    "        R = RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_FROM', MINVALUE(E,\n"                        \
+    "          COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_FROM') AS INTEGER), E)));\n"     \
+    "        R = RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_TO', MAXVALUE(E,\n"                          \
+    "          COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_TO') AS INTEGER), E)));\n"       \
+    "      END\n"                                                                                               \
+    "    R = RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST', E);\n"                                    \
+    "  END\n"
+#define ZELKAF_NOTE_VARIABLES \
+    "DECLARE VARIABLE E INTEGER;\n" \
+    "DECLARE VARIABLE L VARCHAR(255);\n" \
+    "DECLARE VARIABLE R INTEGER;\n"
 const char* const kEntriesToCheckTriggers[][2] = {
     {"TRANS_TITLE_CHECK",
      "CREATE TRIGGER TRANS_TITLE_CHECK FOR Trans ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS\n"
-     "DECLARE VARIABLE E INTEGER;\n"
+     ZELKAF_NOTE_VARIABLES
      "BEGIN\n"
      "  IF (UPDATING) THEN\n"
      "    IF (NEW.EntryID IS NOT DISTINCT FROM OLD.EntryID AND NEW.Debit IS NOT DISTINCT FROM OLD.Debit\n"
      "        AND NEW.Credit IS NOT DISTINCT FROM OLD.Credit) THEN\n"
      "      EXIT;\n"
-     "  E = OLD.EntryID;\n"
-     "  IF (NOT INSERTING AND E IS NOT NULL) THEN\n"
-     "    IF (NOT EXISTS (SELECT 1 FROM TransTitles t WHERE t.EntryID = :E)) THEN\n"
-     ZELKAF_MARK_ENTRY
-     "  E = NEW.EntryID;\n"
-     "  IF (NOT DELETING AND E IS NOT NULL) THEN\n"
-     "    IF (E <= BIN_AND(GEN_ID(LinesCheckedGen, 0), 4294967295)\n"
-     "        AND NOT EXISTS (SELECT 1 FROM TransTitles t WHERE t.EntryID = :E)) THEN\n"
-     ZELKAF_MARK_ENTRY
+     "  E = IIF(DELETING, OLD.EntryID, NEW.EntryID);\n"
+     ZELKAF_NOTE_ENTRY
+     "  IF (UPDATING) THEN\n"
+     "  BEGIN\n"
+     "    E = OLD.EntryID;\n"
+     ZELKAF_NOTE_ENTRY
+     "  END\n"
      "END"},
     {"TRANSTITLES_TITLE_CHECK",
      "CREATE TRIGGER TRANSTITLES_TITLE_CHECK FOR TransTitles ACTIVE AFTER UPDATE OR DELETE POSITION 10 AS\n"
-     "DECLARE VARIABLE E INTEGER;\n"
+     ZELKAF_NOTE_VARIABLES
      "BEGIN\n"
      "  IF (UPDATING) THEN\n"
      "    IF (NEW.EntryID IS NOT DISTINCT FROM OLD.EntryID) THEN\n"
      "      EXIT;\n"
      "  E = OLD.EntryID;\n"
-     "  IF (EXISTS (SELECT 1 FROM Trans t WHERE t.EntryID = :E)) THEN\n"
-     ZELKAF_MARK_ENTRY
+     ZELKAF_NOTE_ENTRY
+     "END"},
+    {"ENTRIES_TO_CHECK_AT_COMMIT",
+     "CREATE TRIGGER ENTRIES_TO_CHECK_AT_COMMIT ACTIVE ON TRANSACTION COMMIT POSITION 10 AS\n"
+     "DECLARE VARIABLE L VARCHAR(255);\n"
+     "DECLARE VARIABLE P INTEGER;\n"
+     "DECLARE VARIABLE E INTEGER;\n"
+     "DECLARE VARIABLE H INTEGER;\n"
+     "DECLARE VARIABLE R INTEGER;\n"
+     "BEGIN\n"
+     "  E = RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST');\n"
+     "  IF (E IS NULL) THEN\n"
+     "    EXIT;\n"
+     "  L = RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST');\n"
+     "  R = RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST', NULL);\n"
+     "  R = RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST', NULL);\n"
+     "  IF (L IS DISTINCT FROM ',' || E || ',') THEN\n"
+     "    E = NULL;\n"
+     "  L = IIF(E IS NULL, SUBSTRING(L FROM 2), '');\n"
+     "  WHILE (E IS NOT NULL OR L <> '') DO\n"
+     "  BEGIN\n"
+     "    IF (E IS NULL) THEN\n"
+     "    BEGIN\n"
+     "      P = POSITION(',' IN L);\n"
+     "      E = CAST(SUBSTRING(L FROM 1 FOR P - 1) AS INTEGER);\n"
+     "      L = SUBSTRING(L FROM P + 1);\n"
+     "    END\n"
+     "    IF (NOT EXISTS (SELECT 1 FROM TransTitles t WHERE t.EntryID = :E)\n"
+     "        AND EXISTS (SELECT 1 FROM Trans t WHERE t.EntryID = :E)) THEN\n"
+     "      INSERT INTO EntriesToCheck (EntryID, MarkedIn) VALUES (:E, CURRENT_TRANSACTION);\n"
+     "    E = NULL;\n"
+     "  END\n"
+     "  E = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_FROM') AS INTEGER);\n"
+     "  IF (E IS NOT NULL) THEN\n"
+     "  BEGIN\n"
+     "    H = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_TO') AS INTEGER);\n"
+     "    R = RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_FROM', NULL);\n"
+     "    R = RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_TO', NULL);\n"
+     "    INSERT INTO EntriesToCheck (EntryID, MarkedIn)\n"
+     "      SELECT t.EntryID, CURRENT_TRANSACTION FROM Trans t WHERE t.EntryID BETWEEN :E AND :H\n"
+     "        AND NOT EXISTS (SELECT 1 FROM TransTitles tt WHERE tt.EntryID = t.EntryID) GROUP BY t.EntryID;\n"
+     "  END\n"
      "END"},
 };
-#undef ZELKAF_MARK_ENTRY
+#undef ZELKAF_NOTE_ENTRY
+#undef ZELKAF_NOTE_VARIABLES
 
 // An open key written other than ACCOUNTS_OPEN gives it (while that trigger
 // was off or not ours) clears the open keys' mark in KeptMarks, so that the
@@ -1417,6 +1480,8 @@ Built build()
     for (const char* mark : {Schema::ChainsMark, Schema::OpenKeysMark, Schema::EntryViewsMark,
                              Schema::StockLevelsMark})
         s << QStringLiteral("INSERT INTO KeptMarks (Name, Whole) VALUES ('%1', 1)").arg(QLatin1String(mark));
+    // Its triggers mark the lines of every entry, from the first.
+    s << QStringLiteral("SET GENERATOR LinesMarkedFromGen TO 1");
     return b;
 }
 

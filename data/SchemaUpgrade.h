@@ -176,6 +176,9 @@ bool StockLevelsNeedMending();
 // readers decide it once per attachment and check, SchemaChecksEnded);
 // errors pass (KeptMarks missing among them).
 bool StockLevelsKept(FbQuery* Query);
+// The same test as a condition of a statement (a boolean expression), so
+// that a reader can decide it in the statement that reads a level.
+QString StockLevelsKeptSql();
 // How many passes, steps run alone and repairs have ended in this process,
 // failed ones included. What is decided once from what the database holds
 // (StockLevelsKept) is decided again after each: a login's pass, the

@@ -1193,26 +1193,29 @@ UpgradeStep countsClosedAccountsHoldingBalance()
     return s;
 }
 
-// The entries the login's check reads beside those drawn since its last
-// checks (Schema::entriesToCheckTriggers), where TransTitles and the check's
-// generator are there: the table, committed before anything names it; then
-// in one unit of work its index and the triggers made, switched on or
-// replaced. Done means the marks whole: wherever a trigger was missing, off
-// or not ours, changes went unmarked meanwhile, so the same unit sets the
-// check's own marks back and its next run reads the whole journal once.
+// The entries the login's check reads (Schema::entriesToCheckTriggers),
+// where TransTitles and the check's generators are there: the table,
+// committed before anything names it; then in one unit of work its index
+// and the triggers made, switched on or replaced; then, once that unit has
+// committed, the first entry number whose lines the triggers mark wherever
+// they are left without their title (LinesMarkedFromGen: the last number
+// drawn now, plus one). Done means the marks whole: wherever a trigger was
+// missing, off or not ours, changes went unmarked meanwhile, so the second
+// unit sets the check's own marks back (its next run reads the whole
+// journal, up to that number, once) and that number back to none, so that
+// the third sets it afresh. A pass killed between the units leaves the
+// number none, and until it is set the check reads every entry drawn since
+// its check before the last.
 QList<UpgradeStep> keepsEntriesToCheck()
 {
     const QString name = QStringLiteral("إضافة جدول القيود التي تفحص سطورها");
     const auto needs = [] {
         return TableExists(QStringLiteral("Trans")) && TableExists(QStringLiteral("TransTitles"))
-               && GeneratorExists(QStringLiteral("LinesCheckedGen"));
+               && GeneratorExists(QStringLiteral("LinesCheckedGen"))
+               && GeneratorExists(QStringLiteral("LinesMarkedFromGen"));
     };
     const QString index = QString::fromLatin1(Schema::EntriesToCheckIndex);
-    const auto triggersCurrent = [] {
-        const QList<Schema::Routine> triggers = Schema::entriesToCheckTriggers();
-        return std::all_of(triggers.cbegin(), triggers.cend(),
-                           [](const Schema::Routine& t) { return routineState(t, true) == RoutineState::Current; });
-    };
+    const auto triggersCurrent = [] { return routinesCurrent(Schema::entriesToCheckTriggers()); };
 
     UpgradeStep table =
         makes(name, {{noTable(QStringLiteral("EntriesToCheck")), Schema::entriesToCheckTableStatement()}});
@@ -1229,6 +1232,7 @@ QList<UpgradeStep> keepsEntriesToCheck()
                     runStatements({{noIndex(index), i.statement}});
             if (!triggersCurrent()) {
                 dmData->IBConnection1->executeImmediate(QStringLiteral("SET GENERATOR LinesCheckedGen TO 0"));
+                dmData->IBConnection1->executeImmediate(QStringLiteral("SET GENERATOR LinesMarkedFromGen TO 0"));
                 for (const Schema::Routine& trigger : Schema::entriesToCheckTriggers()) {
                     const QString sql = routineMending(trigger);
                     if (!sql.isEmpty())
@@ -1238,7 +1242,26 @@ QList<UpgradeStep> keepsEntriesToCheck()
             return QString();
         });
     };
-    return {table, marks};
+
+    // Read after the triggers' commit: an entry drawn before may have lines
+    // written before it, unmarked; one drawn after has none.
+    UpgradeStep from;
+    from.Name = name;
+    from.Needs = needs;
+    from.Done = [] { return LinesMarkedFrom(dmData->sqGeneral) > 0; };
+    from.Work = [] {
+        FbQuery* q = dmData->sqGeneral;
+        q->close();
+        q->clearParams();
+        q->setSql(QStringLiteral("select gen_id(EntryIDGen, 0) from RDB$DATABASE"));
+        q->open();
+        const qint64 drawn = q->field(0).asInt64();
+        q->close();
+        dmData->IBConnection1->executeImmediate(
+            QStringLiteral("SET GENERATOR LinesMarkedFromGen TO %1").arg(std::max<qint64>(drawn, 0) + 1));
+        return QString();
+    };
+    return {table, marks, from};
 }
 
 UpgradeStep checksLinesWithoutTitle()
@@ -1452,6 +1475,9 @@ QList<UpgradeStep> makeUpgradeSteps()
     steps << countsClosedAccountsHoldingBalance();
     steps << makes(QStringLiteral("إضافة مولد فحص سطور القيود"),
                    {{noGenerator(QStringLiteral("LinesCheckedGen")), QStringLiteral("create generator LinesCheckedGen")}});
+    steps << makes(QStringLiteral("إضافة مولد أول قيد تعلَّم سطوره"),
+                   {{noGenerator(QStringLiteral("LinesMarkedFromGen")),
+                     QStringLiteral("create generator LinesMarkedFromGen")}});
     steps << keepsEntriesToCheck();
     steps << checksLinesWithoutTitle();
     steps << makes(QStringLiteral("إضافة الجدول EMAILS"),
@@ -1521,19 +1547,24 @@ bool StockLevelsNeedMending()
     return !TableExists(QStringLiteral("StockLevels")) || !stockLevelRoutinesCurrent();
 }
 
+QString StockLevelsKeptSql()
+{
+    return QStringLiteral("((select count(*) from KeptMarks where Name = '%1' and Whole = 1) + "
+                          "(select count(*) from RDB$PROCEDURES where rdb$package_name is null "
+                          "and rdb$procedure_name = 'STOCKLEVELS_KEEP') + "
+                          "(select count(*) from RDB$TRIGGERS where rdb$trigger_name in "
+                          "('STOCKTRANS_LEVELS', 'STOCKBATCHES_LEVELS') and coalesce(rdb$trigger_inactive, 0) = 0) "
+                          "= 4)")
+        .arg(QLatin1String(Schema::StockLevelsMark));
+}
+
 bool StockLevelsKept(FbQuery* Query)
 {
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral(
-        "select (select count(*) from KeptMarks where Name = '%1' and Whole = 1) + "
-        "(select count(*) from RDB$PROCEDURES where rdb$package_name is null "
-        "and rdb$procedure_name = 'STOCKLEVELS_KEEP') + "
-        "(select count(*) from RDB$TRIGGERS where rdb$trigger_name in ('STOCKTRANS_LEVELS', 'STOCKBATCHES_LEVELS') "
-        "and coalesce(rdb$trigger_inactive, 0) = 0) from RDB$DATABASE")
-                      .arg(QLatin1String(Schema::StockLevelsMark)));
+    Query->setSql(QStringLiteral("select iif(%1, 1, 0) from RDB$DATABASE").arg(StockLevelsKeptSql()));
     Query->open();
-    const bool kept = Query->field(0).asInteger() == 4;
+    const bool kept = Query->field(0).asInteger() == 1;
     Query->close();
     return kept;
 }

@@ -1063,19 +1063,45 @@ bool TdmStock::levelsKept()
 
 int TdmStock::GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QDate& ExpiaryDate)
 {
-    try {
-        Closer c{sqGeneral};
-        const LevelSource level = levelsKept() ? KeptLevels : MovedLevels;
-        sqGeneral->close();
-        QString sql = QStringLiteral("select %1 %2").arg(QLatin1String(level.Sum), QLatin1String(level.From));
+    const auto levelSql = [ByExpiry, &ExpiaryDate](const LevelSource& Level) {
+        QString sql = QStringLiteral("select %1 %2").arg(QLatin1String(Level.Sum), QLatin1String(Level.From));
         if (ByExpiry)
             sql += ExpiaryDate.isValid() ? QStringLiteral(" and l.ExpiaryDate = :ExpiaryDate")
                                          : QStringLiteral(" and l.ExpiaryDate is null");
-        sqGeneral->setSql(sql);
+        return sql;
+    };
+    const auto setParams = [this, ItemID, StockID, ByExpiry, &ExpiaryDate] {
         sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
         sqGeneral->setParam(QStringLiteral("StockID"), StockID);
         if (ByExpiry && ExpiaryDate.isValid())
             sqGeneral->setParam(QStringLiteral("ExpiaryDate"), dayStart(ExpiaryDate));
+    };
+    const int checks = SchemaChecksEnded();
+    if (m_levelsDecidedAfter != checks) {
+        // The first read since the last check decides in its own statement
+        // whether the kept levels are whole, and reads them when they are:
+        // the decision and the level come from one snapshot.
+        try {
+            Closer c{sqGeneral};
+            work(QStringLiteral("select k.Kept, iif(k.Kept = 1, (%1), null) from (select iif(%2, 1, 0) Kept "
+                                "from RDB$DATABASE) k")
+                     .arg(levelSql(KeptLevels), StockLevelsKeptSql()));
+            setParams();
+            sqGeneral->open();
+            m_levelsKept = sqGeneral->field(0).asInteger() == 1;
+            m_levelsDecidedAfter = checks;
+            if (m_levelsKept)
+                return sqGeneral->field(1).isNull() ? 0 : wholeLevel(sqGeneral->field(1).asDouble());
+        } catch (const std::exception&) {
+            // Decided below as any other read decides it.
+            sqGeneral->close();
+        }
+    }
+    try {
+        Closer c{sqGeneral};
+        const LevelSource level = levelsKept() ? KeptLevels : MovedLevels;
+        work(levelSql(level));
+        setParams();
         sqGeneral->open();
         if (sqGeneral->isEmpty())
             return -2;

@@ -50,7 +50,7 @@ QStringList catalogue(const TestDatabase& db)
         "select 'generator ' || trim(rdb$generator_name) from rdb$generators "
         "where coalesce(rdb$system_flag, 0) = 0"));
     lines << rows(c.get(), QStringLiteral(
-        "select 'trigger ' || trim(rdb$trigger_name) || ' on ' || trim(rdb$relation_name) || ' ' || "
+        "select 'trigger ' || trim(rdb$trigger_name) || ' on ' || coalesce(trim(rdb$relation_name), '') || ' ' || "
         "rdb$trigger_type || '/' || coalesce(rdb$trigger_inactive, 0) from rdb$triggers "
         "where coalesce(rdb$system_flag, 0) = 0"));
     lines << rows(c.get(), QStringLiteral(
@@ -205,11 +205,13 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"Accounts.CreditDebitType", {"alter table Accounts drop CreditDebitType"},
          QStringLiteral("تمت إضافة طبيعة الحساب في جدول الحسابات")},
         {"TransTitles",
-         withEntryViewsRemoved({"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK",
+         withEntryViewsRemoved({"drop trigger ENTRIES_TO_CHECK_AT_COMMIT", "drop trigger TRANS_TITLE_CHECK",
+                                "drop trigger TRANSTITLES_TITLE_CHECK",
                                 "drop table TransTitles"}),
          QStringLiteral("تمت إضافة جدول عناوين القيود")},
         {"TransTitles and GenTransNum",
-         withEntryViewsRemoved({"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK",
+         withEntryViewsRemoved({"drop trigger ENTRIES_TO_CHECK_AT_COMMIT", "drop trigger TRANS_TITLE_CHECK",
+                                "drop trigger TRANSTITLES_TITLE_CHECK",
                                 "drop table TransTitles", "drop generator GenTransNum"}),
          QStringLiteral("تمت إضافة جدول عناوين القيود")},
         // The voucher-number generator is already there: only the column is added.
@@ -282,9 +284,12 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"ACCOUNTS_CHAINS switched off", {"alter trigger ACCOUNTS_CHAINS inactive"}, {}},
         {"AccountChains copy key", chainsCopyKeyRemoval(), {}},
         {"EntriesToCheck",
-         {"drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck"},
+         {"drop trigger ENTRIES_TO_CHECK_AT_COMMIT", "drop trigger TRANS_TITLE_CHECK",
+          "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck"},
          {}},
         {"TRANS_TITLE_CHECK switched off", {"alter trigger TRANS_TITLE_CHECK inactive"}, {}},
+        {"ENTRIES_TO_CHECK_AT_COMMIT switched off", {"alter trigger ENTRIES_TO_CHECK_AT_COMMIT inactive"}, {}},
+        {"LinesMarkedFromGen", {"drop generator LinesMarkedFromGen"}, {}},
         // The kept entry views, and their triggers switched off or not ours.
         {"entry views", entryViewsRemoval(), {}},
         {"TRANS_ENTRYKEY switched off", {"alter trigger TRANS_ENTRYKEY inactive"}, {}},
@@ -669,8 +674,9 @@ TEST_F(SchemaUpgradeTest, ClosedAccountsHoldingABalanceAreCountedOnceAndListedUn
     conn->transaction()->commit();
     // Closed as the older release let it, the lines' marks with them.
     remove({"update Trans set OpenAccountID = null where AccountID in (2, 3, 4)",
-            "update Accounts set Enabled = 0 where AccountID in (2, 3, 4)", "drop trigger TRANS_TITLE_CHECK",
-            "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck", "drop generator LinesCheckedGen"});
+            "update Accounts set Enabled = 0 where AccountID in (2, 3, 4)", "drop trigger ENTRIES_TO_CHECK_AT_COMMIT",
+            "drop trigger TRANS_TITLE_CHECK", "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck",
+            "drop generator LinesCheckedGen", "drop generator LinesMarkedFromGen"});
     start();
     pass();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
@@ -1394,6 +1400,245 @@ TEST_P(UpgradeEnginesTest, TheNoticeOfLinesWithoutTheirTitleFollowsTheJournal)
     EXPECT_EQ(storedMessages(*db), QStringList{other})
         << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// Entries written as another program writes them, through a connection of
+// its own: each number drawn as a posting draws it, each line one statement.
+struct JournalWriter
+{
+    FbConnection* c;
+
+    int entry() const { return scalar(c, QStringLiteral("select gen_id(EntryIDGen, 1) from RDB$DATABASE")).toInt(); }
+    void line(int Entry, int Account, int Debit, int Credit) const
+    {
+        exec(c, QStringLiteral("insert into Trans (TransTime, AccountID, Debit, Credit, EntryID, Details, UserName, "
+                               "TransType) values ('2026-02-01 10:00:00', %1, %2, %3, %4, 'line', 'other', 1)")
+                    .arg(Account)
+                    .arg(Debit)
+                    .arg(Credit)
+                    .arg(Entry));
+    }
+    void title(int Entry) const
+    {
+        exec(c, QStringLiteral("insert into TransTitles (EntryID, Title, TransType, TransTime) "
+                               "values (%1, 'title', 1, '2026-02-01 10:00:00')")
+                    .arg(Entry));
+    }
+    // An entry of two lines that balance, its lines before its title.
+    int whole() const
+    {
+        const int e = entry();
+        line(e, 1, 10, 0);
+        line(e, 2, 0, 10);
+        title(e);
+        return e;
+    }
+};
+
+} // namespace
+
+// Whatever a unit of work leaves is marked as it commits: the next login
+// tells exactly the entries whose lines then stand without their title and
+// do not balance, and an entry posted whole leaves no mark to read.
+TEST_P(UpgradeEnginesTest, EveryUnitOfWorkThatLeavesLinesWithoutTheirTitleIsToldAtTheNextLogin)
+{
+    struct Case
+    {
+        const char* what;
+        // Writes in the unit of work; Before was committed before it.
+        std::function<void(const JournalWriter&, int Before)> write;
+        int lines;
+        int entries;
+    };
+    const std::vector<Case> cases = {
+        {"posted whole, lines before the title", [](const JournalWriter& w, int) { w.whole(); }, 0, 0},
+        {"lines and no title",
+         [](const JournalWriter& w, int) {
+             const int e = w.entry();
+             w.line(e, 1, 10, 0);
+             w.line(e, 2, 0, 7);
+             w.line(e, 1, 1, 0);
+         },
+         3, 1},
+        // More entries than the unit's list holds: the rest by their range.
+        {"thirty entries in one unit, among entries posted whole",
+         [](const JournalWriter& w, int) {
+             for (int i = 0; i < 30; ++i) {
+                 const int e = w.entry();
+                 w.line(e, 1, 10, 0);
+                 w.line(e, 2, 0, 11);
+                 w.whole();
+             }
+         },
+         60, 30},
+        // The statement that first noted the entry is undone; the unit goes
+        // on and writes another line of it.
+        {"a statement undone inside the unit",
+         [](const JournalWriter& w, int) {
+             const int e = w.entry();
+             EXPECT_ANY_THROW(exec(w.c, QStringLiteral("execute block as declare x integer; begin "
+                                                       "insert into Trans (AccountID, Debit, Credit, EntryID, UserName) "
+                                                       "values (1, 5, 0, %1, 'other'); x = 1 / 0; end")
+                                            .arg(e)));
+             w.line(e, 1, 4, 0);
+         },
+         1, 1},
+        {"a line moved from an entry posted whole to a new one",
+         [](const JournalWriter& w, int Before) {
+             const int e = w.entry();
+             exec(w.c, QStringLiteral("update Trans set EntryID = %1 where TransID = "
+                                      "(select min(TransID) from Trans where EntryID = %2)")
+                           .arg(e)
+                           .arg(Before));
+         },
+         1, 1},
+        {"a title deleted and a line with it",
+         [](const JournalWriter& w, int Before) {
+             exec(w.c, QStringLiteral("delete from TransTitles where EntryID = %1").arg(Before));
+             exec(w.c, QStringLiteral("delete from Trans where TransID = "
+                                      "(select min(TransID) from Trans where EntryID = %1)")
+                           .arg(Before));
+         },
+         1, 1},
+        {"an entry deleted whole", [](const JournalWriter& w, int Before) {
+             exec(w.c, QStringLiteral("delete from Trans where EntryID = %1").arg(Before));
+             exec(w.c, QStringLiteral("delete from TransTitles where EntryID = %1").arg(Before));
+         },
+         0, 0},
+        // A commit that keeps the unit open, then more of it.
+        {"lines on both sides of a retaining commit",
+         [](const JournalWriter& w, int) {
+             const int e = w.entry();
+             w.line(e, 1, 3, 0);
+             w.c->transaction()->commitRetaining();
+             w.whole();
+             w.line(w.entry(), 2, 0, 2);
+         },
+         2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+        testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
+        conn->transaction()->commit();
+        start();
+        pass();
+        auto other = db->connect();
+        const JournalWriter w{other.get()};
+        const int before = w.whole();
+        other->transaction()->commit();
+
+        c.write(w, before);
+        other->transaction()->commit();
+        dmData->Commit();
+        pass();
+        const QStringList told = c.entries == 0 ? QStringList{}
+                                                : QStringList{linesWithoutTitleNotice(c.lines, c.entries)};
+        EXPECT_EQ(storedMessages(*db), told) << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+        if (c.entries == 0)
+            EXPECT_EQ(scalar(other.get(), QStringLiteral("select count(*) from EntriesToCheck")).toInt(), 0);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Lines written while two logins run and committed after both are told by
+// the third: the unit of work marks its entry as it commits, whenever that
+// is.
+TEST_P(UpgradeEnginesTest, LinesCommittedAfterTheTwoLoginsThatRanWhileTheyWereWrittenAreTold)
+{
+    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
+    conn->transaction()->commit();
+    start();
+    const auto login = [this] {
+        dmData->Commit();
+        pass();
+    };
+    login();
+    auto other = db->connect();
+    const JournalWriter w{other.get()};
+    const int e = w.entry();
+    w.line(e, 1, 10, 0);
+    w.line(e, 2, 0, 9);
+    login();
+    login();
+    EXPECT_TRUE(storedMessages(*db).isEmpty());
+    other->transaction()->commit();
+    login();
+    EXPECT_EQ(storedMessages(*db), QStringList{linesWithoutTitleNotice(2, 1)})
+        << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+}
+
+// The first login over an older release's database stopped after each
+// commit of its pass in turn: the lines an older release left without their
+// title, and those another program writes between the stop and the next
+// login, are told by the next login, whichever of the marks' steps was
+// committed (the triggers, then the first entry they mark from).
+TEST_P(UpgradeEnginesTest, LinesWithoutTitleAreToldAfterAnUpgradeStoppedAfterAnyOfItsCommits)
+{
+    int stopAt = 1;
+    for (; stopAt < 200; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        TearDown();
+        SetUp();
+        testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+        testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
+        conn->transaction()->commit();
+        remove({QStringLiteral("drop trigger ENTRIES_TO_CHECK_AT_COMMIT"), QStringLiteral("drop trigger TRANS_TITLE_CHECK"),
+                QStringLiteral("drop trigger TRANSTITLES_TITLE_CHECK"), QStringLiteral("drop table EntriesToCheck"),
+                QStringLiteral("drop generator LinesCheckedGen"), QStringLiteral("drop generator LinesMarkedFromGen")});
+        {
+            const JournalWriter older{conn};
+            older.whole();
+            const int e = older.entry();
+            older.line(e, 1, 10, 0);
+            older.line(e, 2, 0, 8);
+            conn->transaction()->commit();
+        }
+
+        start();
+        int commits = 0;
+        dmData->afterCommitForTest = [&commits, stopAt] {
+            if (++commits == stopAt)
+                throw Stopped{};
+        };
+        bool stopped = false;
+        try {
+            pass();
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+        delete dmData;
+        dmData = nullptr;
+        if (!stopped)
+            break;
+
+        {
+            auto other = db->connect();
+            const JournalWriter w{other.get()};
+            w.whole();
+            w.line(w.entry(), 1, 0, 3);
+            other->transaction()->commit();
+        }
+        start();
+        pass();
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(storedMessages(*db), QStringList{linesWithoutTitleNotice(3, 2)})
+            << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+        // And at the login after it, still all of them.
+        dmData->Commit();
+        pass();
+        EXPECT_EQ(storedMessages(*db), QStringList{linesWithoutTitleNotice(3, 2)})
+            << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(stopAt, 3) << "the pass commits each step";
 }
 
 namespace {
