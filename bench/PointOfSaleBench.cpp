@@ -177,7 +177,7 @@ void buildShop(const QString& path, int Movements)
     batch.setSql(QStringLiteral(
         "insert into StockBatches (BatchID, Title, BatchTime, ActionID, StateID, TotalCost, Payed, StockID, "
         "ExtraParam, UserName, Tax, TaxAccID, EntryID, UserID, GroupID, BillID) values (:ID, 'إجراء', :Time, "
-        ":Action, 1, 0, 0, :Store, '', 'admin', 0, 0, 0, :User, 1, :Bill)"));
+        ":Action, 1, 0, 0, :Store, '', 'admin', 0, null, 0, :User, 1, :Bill)"));
     FbQuery row(&c);
     row.setSql(QStringLiteral(
         "insert into StockTrans (TransID, ActionID, TransTime, BatchID, UnitID, ItemsCount, Dir, ItemsTotal, "
