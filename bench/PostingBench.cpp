@@ -160,6 +160,98 @@ void postThroughProtocol(benchmark::State& state, int Pairs)
     }
 }
 
+// One entry of Pairs debit lines on the cash box and as many credit lines on
+// the bank, through the protocol, committed; its number, or -1 (LastError).
+int postEntry(TdmData& Data, int N, int Pairs, int Num = 0)
+{
+    const double value = amount(N);
+    const int entryID = Data.GetNewEntryID();
+    bool posted = entryID != -1;
+    for (int l = 0; posted && l < Pairs; ++l)
+        posted = Data.AddTrans(CashAccount, entryID, 1, details(N), 0, value, QDateTime())
+                 && Data.AddTrans(BankAccount, entryID, 1, details(N), value, 0, QDateTime());
+    if (!posted || !Data.AddTransTitle(entryID, -1, title(N), 1, Num, Pairs * value, QDateTime(), QString())
+        || !Data.CheckEntry(entryID, true))
+        return -1;
+    return entryID;
+}
+
+// An entry of ten lines changed as the journal's editor posts a change: the
+// entry is there, its lines and title deleted, the new ten lines and the
+// title under its number written, checked and committed. Each iteration
+// changes an entry posted (outside the timed part) just before it.
+void BM_ModifyTenLines(benchmark::State& state)
+{
+    try {
+        FreshDatabase db;
+        TdmData dm;
+        db.attach(dm.IBConnection1);
+        CurrentPostingOptions().LoginName = PosterLogin;
+        CurrentPostingOptions().UserID = PosterID;
+        int n = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            ++n;
+            const int entryID = postEntry(dm, n, 5, n);
+            state.ResumeTiming();
+            if (entryID == -1) {
+                state.SkipWithError(dm.LastError.toStdString().c_str());
+                return;
+            }
+            const double value = amount(n + 1);
+            QDateTime transTime, insertionTime;
+            bool posted = dm.GetEntryTimes(entryID, transTime, insertionTime) && dm.DeleteEntry(entryID);
+            for (int l = 0; posted && l < 5; ++l)
+                posted = dm.AddTrans(BankAccount, entryID, 1, details(n + 1), 0, value, transTime)
+                         && dm.AddTrans(CashAccount, entryID, 1, details(n + 1), value, 0, transTime);
+            if (!posted || !dm.AddTransTitle(entryID, -1, title(n + 1), 1, n, 5 * value, transTime, QString())
+                || !dm.CheckEntry(entryID, true)) {
+                state.SkipWithError(dm.LastError.toStdString().c_str());
+                return;
+            }
+        }
+        dm.IBConnection1->close();
+        finish(state, db, 10);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+// An entry of ten lines deleted as the journal deletes it: its lines and
+// title, then the commit. Each iteration deletes an entry posted (outside
+// the timed part) just before it.
+void BM_DeleteTenLines(benchmark::State& state)
+{
+    try {
+        FreshDatabase db;
+        TdmData dm;
+        db.attach(dm.IBConnection1);
+        CurrentPostingOptions().LoginName = PosterLogin;
+        CurrentPostingOptions().UserID = PosterID;
+        int n = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            ++n;
+            const int entryID = postEntry(dm, n, 5);
+            state.ResumeTiming();
+            if (entryID == -1 || !dm.DeleteEntry(entryID)) {
+                state.SkipWithError(dm.LastError.toStdString().c_str());
+                return;
+            }
+            dm.Commit();
+        }
+        dm.IBConnection1->close();
+        const std::string err = db.verify(0, 10);
+        if (!err.empty()) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        state.SetItemsProcessed(state.iterations());
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
 // Entries of two lines.
 void BM_Protocol(benchmark::State& state)
 {
@@ -259,9 +351,14 @@ int main(int argc, char** argv)
         g_template = &tpl;
         for (auto* b : {benchmark::RegisterBenchmark("Posting/LayerAlone", BM_LayerAlone),
                         benchmark::RegisterBenchmark("Posting/Protocol", BM_Protocol),
-                        benchmark::RegisterBenchmark("Posting/ProtocolTenLines", BM_ProtocolTenLines)})
+                        benchmark::RegisterBenchmark("Posting/ProtocolTenLines", BM_ProtocolTenLines),
+                        benchmark::RegisterBenchmark("Posting/ModifyTenLines", BM_ModifyTenLines),
+                        benchmark::RegisterBenchmark("Posting/DeleteTenLines", BM_DeleteTenLines)})
         {
-            b->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(bench::SteadyRepetitions);
+            // The CPU column is the whole process's: the embedded engine
+            // works in threads of its own as well.
+            b->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime()->Repetitions(
+                bench::SteadyRepetitions);
             // A fixed number of entries a run, e.g. for a profile that
             // counts instructions (valgrind --tool=callgrind).
             if (qEnvironmentVariableIntValue("ZELKAF_BENCH_ITERATIONS") > 0)

@@ -1133,7 +1133,10 @@ END)";
 
 // A line added to an entry that has its title widens the title's key in
 // place (the line is not in the table yet: the title's trigger takes the
-// key as given, once).
+// key as given, once). A line inserted with its class (the posting reads
+// it with the account in its own statement) keeps it: the foreign key
+// refuses any class that is not its account's as committed and as other
+// users have it pending, as it would refuse the one read here.
 const char* const kTransViewClass = R"(CREATE TRIGGER TRANS_VIEWCLASS FOR Trans ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
 DECLARE VARIABLE C INTEGER;
 DECLARE VARIABLE G INTEGER;
@@ -1141,7 +1144,7 @@ DECLARE VARIABLE K BIGINT;
 DECLARE VARIABLE M BIGINT;
 DECLARE VARIABLE FOUND SMALLINT;
 BEGIN
-  IF (INSERTING OR OLD.AccountID IS DISTINCT FROM NEW.AccountID) THEN
+  IF ((INSERTING AND NEW.ViewClass IS NULL) OR (UPDATING AND OLD.AccountID IS DISTINCT FROM NEW.AccountID)) THEN
   BEGIN
     C = NULL;
     SELECT ViewClass FROM Accounts WHERE AccountID = NEW.AccountID INTO :C;

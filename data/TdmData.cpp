@@ -74,7 +74,13 @@ TdmData::TdmData(QObject* parent)
     IBConnection1 = new FbConnection(this);
     SQLTransaction1 = IBConnection1->transaction();
     // Another attachment may be to another database.
-    connect(IBConnection1, &FbConnection::closing, this, [this] { m_linesNameOpenKey = false; });
+    connect(IBConnection1, &FbConnection::closing, this, [this] {
+        m_linesNameOpenKey = false;
+        m_linesNameViewClass = false;
+        m_viewClassTriedFor = -1;
+        m_seenEntryID = -1;
+        m_seenAccounts.clear();
+    });
 
     sqAddAccount = makeQuery(IBConnection1, SQLTransaction1);
 

@@ -663,6 +663,30 @@ private:
     // closes).
     bool linesNameOpenKey();
     bool m_linesNameOpenKey = false;
+    // The same with the line's view class as well (Trans.ViewClass): tried
+    // once an entry until it prepares.
+    bool linesNameViewClass(int EntryID);
+    bool m_linesNameViewClass = false;
+    int m_viewClassTriedFor = -1;
+    FbQuery* m_addClassedLineQuery = nullptr;
+    // The accounts of the entry being posted whose line passed the privacy
+    // test, with the entry, the posting user and the unit of work (the
+    // shared transaction's serial) they were tested in.
+    bool seenInEntry(int AccountID, int EntryID) const;
+    void rememberSeen(int AccountID, int EntryID);
+    QList<int> m_seenAccounts;
+    int m_seenEntryID = -1;
+    int m_seenUserID = -1;
+    quint64 m_seenSerial = 0;
+    // DeleteEntry's statements, and its read of the closed accounts as they
+    // are committed now (closedAccountsRefusal in a read-committed unit of
+    // work of its own).
+    QString closedAccountsRefusalLatest(int EntryID);
+    FbQuery* m_entryFirstTimeQuery = nullptr;
+    FbQuery* m_deleteLinesQuery = nullptr;
+    FbQuery* m_deleteTitleQuery = nullptr;
+    FbTransaction* m_latestTransaction = nullptr;
+    FbQuery* m_closedAccountsQuery = nullptr;
     FbQuery* m_numAndTimeQuery = nullptr;
     FbQuery* m_addTitleQuery = nullptr;
     FbQuery* m_checkEntryQuery = nullptr;

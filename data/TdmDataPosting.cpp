@@ -62,11 +62,16 @@ constexpr long IscColumnUnknown = 335544578L;   // isc_dsql_field_err, "Column u
 // A journal line inserted only when its account exists and is no branch
 // (TAccount::IsBranch: AccountType 2), the line is not dated before the
 // open date, and the posting user (:PostUserID) may see the account unless
-// :Exempt is 1 (the engine skips the privacy test then); Marked: naming its account's open key (OpenAccountID), none for
-// a carry-forward line on an account closed with a balance.
-const QString& lineSql(bool Marked)
+// :Exempt is 1 (the engine skips the privacy test then). Marked: naming its
+// account's open key (OpenAccountID), none for a carry-forward line on an
+// account closed with a balance. Classed: carrying the account's view class
+// as this statement reads it (Trans.ViewClass), so that the line's trigger
+// need not read the account again; the lines' foreign key to the account's
+// (AccountID, ViewClass) still holds it to the class as committed and as
+// other users have it pending (Schema.cpp, the kept entry views).
+const QString& lineSql(bool Marked, bool Classed = false)
 {
-    static const auto make = [](bool M) {
+    static const auto make = [](bool M, bool C) {
         return QStringLiteral(
                    "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
                    "TransType, InsertionTime%1) "
@@ -78,14 +83,17 @@ const QString& lineSql(bool Marked)
                    "and (cast(:OpenDate as timestamp) is null "
                    "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp)) "
                    "and (cast(:Exempt as smallint) = 1 or %3)")
-            .arg(M ? QStringLiteral(", OpenAccountID") : QString(),
-                 M ? QStringLiteral(", iif(cast(:CarryForward as smallint) = 1 and a.Enabled = 0, null, a.AccountID)")
-                   : QString(),
+            .arg(QString(M ? QStringLiteral(", OpenAccountID") : QString())
+                     + (C ? QStringLiteral(", ViewClass") : QString()),
+                 QString(M ? QStringLiteral(", iif(cast(:CarryForward as smallint) = 1 and a.Enabled = 0, null, a.AccountID)")
+                           : QString())
+                     + (C ? QStringLiteral(", a.ViewClass") : QString()),
                  TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("PostUserID")));
     };
-    static const QString marked = make(true);
-    static const QString unmarked = make(false);
-    return Marked ? marked : unmarked;
+    static const QString marked = make(true, false);
+    static const QString classed = make(true, true);
+    static const QString unmarked = make(false, false);
+    return Marked ? (Classed ? classed : marked) : unmarked;
 }
 
 // A refused text as a message quotes it: its first few dozen characters,
@@ -213,6 +221,48 @@ bool TdmData::linesNameOpenKey()
     return true;
 }
 
+bool TdmData::linesNameViewClass(int EntryID)
+{
+    // Once there, the column stays. Until then the line is written without
+    // it and its trigger reads the class; tried again at the next entry.
+    if (m_linesNameViewClass)
+        return true;
+    if (m_viewClassTriedFor == EntryID)
+        return false;
+    FbQuery* line = postingQuery(m_addClassedLineQuery, lineSql(true, true));
+    try {
+        line->prepare();
+    } catch (const FbError& e) {
+        if (e.hasCode(IscColumnUnknown)) {
+            m_viewClassTriedFor = EntryID;
+            return false;
+        }
+        throw;
+    }
+    m_linesNameViewClass = true;
+    return true;
+}
+
+bool TdmData::seenInEntry(int AccountID, int EntryID) const
+{
+    return m_seenEntryID == EntryID && m_seenUserID == CurrentPostingOptions().UserID && SQLTransaction1->isActive()
+           && m_seenSerial == SQLTransaction1->serial() && m_seenAccounts.contains(AccountID);
+}
+
+void TdmData::rememberSeen(int AccountID, int EntryID)
+{
+    const int poster = CurrentPostingOptions().UserID;
+    const quint64 serial = SQLTransaction1->serial();
+    if (m_seenEntryID != EntryID || m_seenUserID != poster || m_seenSerial != serial) {
+        m_seenAccounts.clear();
+        m_seenEntryID = EntryID;
+        m_seenUserID = poster;
+        m_seenSerial = serial;
+    }
+    if (!m_seenAccounts.contains(AccountID))
+        m_seenAccounts.append(AccountID);
+}
+
 int TdmData::GetNewEntryID()
 {
     FbQuery* query = postingQuery(m_newEntryIDQuery,
@@ -308,8 +358,17 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
     Credit = double(*creditUnits) / scale;   // a whole 0 is +0, never -0
     Debit = double(*debitUnits) / scale;
     try {
-        const bool marked = linesNameOpenKey();
-        FbQuery* line = marked ? m_addLineQuery : postingQuery(m_addUnmarkedLineQuery, lineSql(false));
+        // The statement with both columns first: once it prepares, the open
+        // key is there too.
+        const bool classed = linesNameViewClass(EntryID);
+        const bool marked = classed || linesNameOpenKey();
+        FbQuery* line = classed ? m_addClassedLineQuery
+                        : marked ? m_addLineQuery
+                                 : postingQuery(m_addUnmarkedLineQuery, lineSql(false));
+        // The privacy test is asked at the first line of the entry on each
+        // account; the entry's later lines on it, in the same unit of work
+        // and snapshot, would get the same answer.
+        const bool seen = m_wholeLedger == 0 && seenInEntry(AccountID, EntryID);
         const QDateTime& openDate = CurrentPostingOptions().OpenDate;
         line->setParam(QStringLiteral("ACCOUNTID"), AccountID);
         line->setParam(QStringLiteral("TransTime"), TransTime.isValid() ? QVariant(TransTime) : QVariant());
@@ -323,10 +382,13 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
         if (marked)
             line->setParam(QStringLiteral("CarryForward"), CarryForward ? 1 : 0);
         line->setParam(QStringLiteral("PostUserID"), CurrentPostingOptions().UserID);
-        line->setParam(QStringLiteral("Exempt"), m_wholeLedger > 0 ? 1 : 0);
+        line->setParam(QStringLiteral("Exempt"), m_wholeLedger > 0 || seen ? 1 : 0);
         line->execSql();
-        if (line->rowsAffected() == 1)
+        if (line->rowsAffected() == 1) {
+            if (m_wholeLedger == 0 && !seen)
+                rememberSeen(AccountID, EntryID);
             return true;
+        }
 
         // Refused: a branch, a closed date, or an account that does not exist
         // (the plain insert then fails as the database says).
@@ -749,25 +811,6 @@ bool entryRowsExist(FbQuery* Query, int EntryID)
     return exists;
 }
 
-// closedAccountsRefusal on what is committed now, read afresh in a
-// read-committed transaction of its own: an account another user closed or
-// opened again since this unit of work began counts as it stands now.
-QString closedAccountsRefusalNow(FbConnection* Connection, int EntryID)
-{
-    FbTransaction latest(Connection);
-    latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
-    QString refusal;
-    try {
-        FbQuery query(Connection, &latest);
-        refusal = closedAccountsRefusal(&query, EntryID);
-    } catch (...) {
-        latest.rollbackQuietly();
-        throw;
-    }
-    latest.commit();
-    return refusal;
-}
-
 } // namespace
 
 QString TdmDataShared::ClosedAccountsRefusal(FbQuery* Query, int EntryID)
@@ -792,11 +835,47 @@ bool TdmData::EntryDeletedMeanwhile(int EntryID)
     }
 }
 
+QString TdmData::closedAccountsRefusalLatest(int EntryID)
+{
+    // Read afresh in a read-committed unit of work of its own: an account
+    // another user closed or opened again since the shared unit of work
+    // began counts as it stands now. The unit of work and its statement are
+    // kept for the deletes to come; the statement is made again only when
+    // the amount precision changes.
+    if (!m_latestTransaction) {
+        m_latestTransaction = new FbTransaction(IBConnection1);
+        m_latestTransaction->setIsolation(FbTransaction::Isolation::ReadCommitted);
+        m_closedAccountsQuery = new FbQuery(IBConnection1, m_latestTransaction);
+        m_queries.append(m_closedAccountsQuery);
+    }
+    QString refusal;
+    try {
+        refusal = closedAccountsRefusal(m_closedAccountsQuery, EntryID);
+    } catch (...) {
+        m_closedAccountsQuery->close();
+        m_latestTransaction->rollbackQuietly();
+        throw;
+    }
+    m_latestTransaction->commit();
+    return refusal;
+}
+
 bool TdmData::DeleteEntry(int EntryID)
 {
+    FbQuery* firstTime = postingQuery(m_entryFirstTimeQuery, QStringLiteral(
+        "select first 1 TransTime from Trans where EntryID = :EntryID"));
+    FbQuery* deleteLines = postingQuery(m_deleteLinesQuery, QStringLiteral(
+        "delete from Trans where EntryID = :EntryID"));
+    FbQuery* deleteTitle = postingQuery(m_deleteTitleQuery, QStringLiteral(
+        "delete from TransTitles where EntryID = :EntryID"));
     try {
-        QDateTime transTime, insertionTime;
-        if (GetEntryTimes(EntryID, transTime, insertionTime) && isBeforeOpenDate(transTime)) {
+        firstTime->close();
+        firstTime->setParam(QStringLiteral("EntryID"), EntryID);
+        firstTime->open();
+        const bool hasLines = !firstTime->isEmpty();
+        const QDateTime transTime = hasLines ? firstTime->field(0).asDateTime() : QDateTime();
+        firstTime->close();
+        if (hasLines && isBeforeOpenDate(transTime)) {
             LastError = EntryDateClosed;
             SQLTransaction1->rollbackQuietly();
             return false;
@@ -808,22 +887,18 @@ bool TdmData::DeleteEntry(int EntryID)
         // account (TdmData::DisableAccount), so the delete below meets it as
         // a conflict; and a close that comes after the delete meets the
         // deleted lines the same way.
-        const QString closedRefusal = closedAccountsRefusalNow(IBConnection1, EntryID);
+        const QString closedRefusal = closedAccountsRefusalLatest(EntryID);
         if (!closedRefusal.isEmpty()) {
             LastError = closedRefusal;
             SQLTransaction1->rollbackQuietly();
             return false;
         }
-        sqGeneral->close();
-        sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral("delete from Trans where EntryID = :EntryID"));
-        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
-        sqGeneral->execSql();
-        qint64 deleted = sqGeneral->rowsAffected();
-        sqGeneral->setSql(QStringLiteral("delete from TransTitles where EntryID = :EntryID"));
-        sqGeneral->setParam(QStringLiteral("EntryID"), EntryID);
-        sqGeneral->execSql();
-        deleted += sqGeneral->rowsAffected();
+        deleteLines->setParam(QStringLiteral("EntryID"), EntryID);
+        deleteLines->execSql();
+        qint64 deleted = deleteLines->rowsAffected();
+        deleteTitle->setParam(QStringLiteral("EntryID"), EntryID);
+        deleteTitle->execSql();
+        deleted += deleteTitle->rowsAffected();
         // Nothing deleted: another user removed the entry meanwhile, and a
         // caller that re-posts it must not bring it back.
         if (deleted == 0) {
@@ -834,7 +909,7 @@ bool TdmData::DeleteEntry(int EntryID)
         return true;
     } catch (const FbError& e) {
         LastError = DeleteFailureText(e);
-        sqGeneral->close();
+        firstTime->close();
         // Lines deleted without their title must not reach a commit.
         SQLTransaction1->rollbackQuietly();
         if (e.isLockConflict()) {
@@ -863,7 +938,7 @@ bool TdmData::DeleteEntry(int EntryID)
         return false;
     } catch (const std::exception& e) {
         LastError = DeleteFailureText(e);
-        sqGeneral->close();
+        firstTime->close();
         // Lines deleted without their title must not reach a commit.
         SQLTransaction1->rollbackQuietly();
         return false;

@@ -295,6 +295,86 @@ TEST_F(PostingTest, ALineOnAnAccountThePosterMayNotSeeIsRefusedUnlessAssignedToH
     }
 }
 
+// The entry's later lines on an account are not asked again within the
+// posting's unit of work; an entry changed in a later one is asked afresh,
+// so that an account moved into a private branch meanwhile refuses it.
+TEST_F(PostingTest, ALineOnAnAccountMadePrivateSinceTheEntryWasPostedIsRefused)
+{
+    exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'G-twenty', 1)"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, "
+                              "IsPrivate, GroupID) values (8, 0, 'Projects', 1, '8', 2, 1, 20)"));
+    conn->transaction()->commit();
+    const int entryID = post(dm.get(), {{Cash, 10, 0}, {Bank, 0, 5}, {Bank, 0, 5}});
+    ASSERT_GT(entryID, 0) << dm->LastError.toStdString();
+
+    // Another user moves the bank into the private branch.
+    exec(conn, QStringLiteral("update Accounts set ParentAccountID = 8 where AccountID = 2"));
+    conn->transaction()->commit();
+
+    dm->GetServerTime();   // the poster's next unit of work begins
+    EXPECT_FALSE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("again"), 7, 0, QDateTime()));
+    EXPECT_TRUE(dm->LastError.contains(QStringLiteral("حساب خاص لا يحق لك الاطلاع عليه"))) << dm->LastError.toStdString();
+    dm->Commit();
+    conn->transaction()->commit();
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Trans where EntryID = :E"), {{"E", entryID}}).toInt(), 3);
+}
+
+// A line written with its account's view class keeps it (the posting reads
+// the class with the account); one written without is given it; one
+// written with another class is refused by the lines' key.
+TEST_F(PostingTest, ALineKeepsTheViewClassItIsWrittenWithOnlyWhenItIsItsAccounts)
+{
+    exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'G-twenty', 1)"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, "
+                              "IsPrivate, GroupID) values (8, 0, 'Projects', 1, '8', 2, 1, 20)"));
+    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+                              "values (81, 8, 'Project bank', 1, '81', 1)"));
+    conn->transaction()->commit();
+    constexpr int PrivateClass = 65536 + 20;
+    struct Case
+    {
+        int account;
+        QVariant given;
+        QVariant stored;   // invalid: refused
+    };
+    const Case cases[] = {
+        {Cash, 0, 0},
+        {Cash, QVariant(), 0},
+        {Cash, PrivateClass, QVariant()},
+        {Cash, -3, QVariant()},
+        {81, PrivateClass, PrivateClass},
+        {81, QVariant(), PrivateClass},
+        {81, 0, QVariant()},
+    };
+    int entryID = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "account " << c.account << " class "
+                                        << (c.given.isValid() ? c.given.toString().toStdString() : "none"));
+        ++entryID;
+        QString error;
+        try {
+            exec(conn, QStringLiteral("insert into Trans (TransTime, AccountID, EntryID, Debit, Credit, UserName, "
+                                      "TransType, OpenAccountID, ViewClass) values (current_timestamp, :A, :E, 5, 0, "
+                                      "'x', 1, :A, :C)"),
+                 {{"A", c.account}, {"E", entryID}, {"C", c.given}});
+            conn->transaction()->commit();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            conn->transaction()->rollback();
+        }
+        const QVariant stored =
+            scalar(conn, QStringLiteral("select ViewClass from Trans where EntryID = :E"), {{"E", entryID}});
+        conn->transaction()->commit();
+        if (c.stored.isValid()) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(stored.toInt(), c.stored.toInt());
+        } else {
+            EXPECT_TRUE(error.contains(QStringLiteral("TRANS_VIEW_FK"))) << error.toStdString();
+            EXPECT_FALSE(stored.isValid());
+        }
+    }
+}
+
 TEST_F(PostingTest, BalanceCheckComparesTotalsRoundedToTheAmountPrecision)
 {
     struct Case {

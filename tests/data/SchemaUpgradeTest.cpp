@@ -414,6 +414,42 @@ TEST_F(SchemaUpgradeTest, TheOpenAccountsKeyIsMadeForTheAccountsOfAnOlderDatabas
     EXPECT_TRUE(dmData->LastError.contains(QStringLiteral("الحساب \"Closed\" مغلق"))) << dmData->LastError.toStdString();
 }
 
+// A posting on an older database, whose lines have no view class yet, is
+// stored as before; once the pass has added the column, the posting's lines
+// carry their accounts' classes.
+TEST_F(SchemaUpgradeTest, APostingBeforeAndAfterTheLinesGetTheirViewClass)
+{
+    remove(entryViewsRemoval());
+    execAll({"insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+             "values (1, 0, 'Cash', 1, '1', 1)",
+             "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+             "values (2, 0, 'Bank', 1, '2', 1)"});
+    conn->transaction()->commit();
+    start();
+    CurrentPostingOptions().LoginName = QStringLiteral("admin");
+    const auto postEntry = [] {
+        const int entry = dmData->GetNewEntryID();
+        const bool posted = dmData->AddTrans(1, entry, 1, QStringLiteral("d"), 0, 7, QDateTime())
+                            && dmData->AddTrans(2, entry, 1, QStringLiteral("c"), 7, 0, QDateTime())
+                            && dmData->AddTransTitle(entry, -1, QStringLiteral("t"), 1, 0, 7, QDateTime(), QString())
+                            && dmData->CheckEntry(entry, true);
+        EXPECT_TRUE(posted) << dmData->LastError.toStdString();
+        return entry;
+    };
+    const int before = postEntry();
+    EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Trans where EntryID = :E"), {{"E", before}}).toInt(), 2);
+    conn->transaction()->commit();
+
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(catalogue(*db), current);
+    const int after = postEntry();
+    EXPECT_EQ(rows(conn, QStringLiteral("select AccountID, ViewClass from Trans where EntryID in (:A, :B) "
+                                        "order by EntryID, AccountID"),
+                   {{"A", before}, {"B", after}}),
+              (QStringList{QStringLiteral("1|0"), QStringLiteral("2|0"), QStringLiteral("1|0"), QStringLiteral("2|0")}));
+}
+
 // While the open accounts' trigger was off or replaced from outside, an
 // account was added (no key) and one with a posted line closed (its key and
 // the line's mark kept): the pass puts the trigger back and mends the keys,
