@@ -392,11 +392,12 @@ TEST_F(TfmAccountingModTest, RequestsPageAppearsOnlyWithRequestsAndListsThem)
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(w->sgRequests->horizontalHeaderItem(c)->text(), titles.at(c));
         // The time widens its column where the given width would cut it.
-        if (c == 3)
+        if (c == 3) {
             EXPECT_GE(w->sgRequests->columnWidth(c),
                       qMax(widths[c], w->sgRequests->fontMetrics().horizontalAdvance(w->sgRequests->item(0, c)->text())));
-        else
+        } else {
             EXPECT_EQ(w->sgRequests->columnWidth(c), widths[c]);
+        }
     }
     QStringList row;
     for (int c = 0; c < 6; ++c)

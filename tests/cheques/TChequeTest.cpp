@@ -121,10 +121,11 @@ TEST_F(TChequeTest, RefusedInsertionsWriteNothing)
                                            OrigAcc, c.debit, TChequeDirection::cdOutgoing, QStringLiteral("d"),
                                            QStringLiteral("b"), entryID, true);
         EXPECT_EQ(id, -1);
-        if (!c.error.isEmpty())
+        if (!c.error.isEmpty()) {
             EXPECT_EQ(store->GetLastError(), c.error);
-        else
+        } else {
             EXPECT_FALSE(store->GetLastError().isEmpty());
+        }
         dmData->Commit();   // an unrelated commit must not store half of it
         EXPECT_EQ(chequeCount(), 0);
         EXPECT_EQ(historyCount(), 0);

@@ -123,10 +123,11 @@ TEST_F(TVoucherTest, RefusedVouchersWriteNothing)
         SCOPED_TRACE(c.name);
         voucher->LastError.clear();
         EXPECT_EQ(c.insert(), -1);
-        if (!c.error.isEmpty())
+        if (!c.error.isEmpty()) {
             EXPECT_EQ(voucher->LastError, c.error);
-        else
+        } else {
             EXPECT_TRUE(voucher->LastError.contains(QStringLiteral("مغلق"))) << voucher->LastError.toStdString();
+        }
     }
     dmData->Commit();
     EXPECT_EQ(everything(), QStringList());

@@ -85,10 +85,11 @@ TEST_F(FormattingTest, IsNumberAndParseAmount)
         const QString text = QString::fromUtf8(c.text);
         SCOPED_TRACE(c.text);
         EXPECT_EQ(IsNumber(text), c.isNumber);
-        if (c.parses)
+        if (c.parses) {
             EXPECT_DOUBLE_EQ(ParseAmount(text), c.value);
-        else
+        } else {
             EXPECT_THROW(ParseAmount(text), EConvertError);
+        }
     }
     // Converting the digits first is what the entry forms do.
     EXPECT_DOUBLE_EQ(ParseAmount(ArabicDigitsToLatin(QString::fromUtf8("\u0661,\u0662\u0663\u0664.\u0665"))), 1234.5);

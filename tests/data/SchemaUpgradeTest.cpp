@@ -1575,8 +1575,9 @@ TEST_P(UpgradeEnginesTest, EveryUnitOfWorkThatLeavesLinesWithoutTheirTitleIsTold
         const QStringList told = c.entries == 0 ? QStringList{}
                                                 : QStringList{linesWithoutTitleNotice(c.lines, c.entries)};
         EXPECT_EQ(storedMessages(*db), told) << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
-        if (c.entries == 0)
+        if (c.entries == 0) {
             EXPECT_EQ(scalar(other.get(), QStringLiteral("select count(*) from EntriesToCheck")).toInt(), 0);
+        }
         EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
     }
 }

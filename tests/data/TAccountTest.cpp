@@ -254,10 +254,11 @@ TEST_F(TAccountTest, PrivacyIsTheSameOnEveryPath)
         // The branch list of its parent (top level: the root list).
         TAccounts list;
         const int parent = account->GetParentID(c.accountId);
-        if (parent == 0)
+        if (parent == 0) {
             ASSERT_TRUE(account->GetRootAccounts(c.user, list));
-        else
+        } else {
             ASSERT_TRUE(account->GetAccountsListByParentID(c.user, parent, list));
+        }
         bool listed = false;
         for (const TAccountInfo& i : list)
             listed = listed || i.AccountID == c.accountId;

@@ -224,10 +224,11 @@ TEST(ReportItems, AOneLineTextTooWideForItsItemPrintsSmallerInsteadOfCut)
         EXPECT_GE(placed[0].Font.pointSizeF(), MinShrunkPoints);
         // Whole with room to spare on either side, centred.
         const double room = c.width - TextGapMm;
-        if (placed[0].Font.pointSizeF() > MinShrunkPoints)
+        if (placed[0].Font.pointSizeF() > MinShrunkPoints) {
             EXPECT_LE(TextWidthMm(c.text, placed[0].Font), room);
-        else
+        } else {
             EXPECT_GT(TextWidthMm(c.text, placed[0].Font), room);
+        }
         EXPECT_EQ(placed[0].Alignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
         // Half a point larger would not have stood whole.
         QFont larger = placed[0].Font;

@@ -395,10 +395,11 @@ TEST(StartupSplash, ShowsTheLocalSettingsThenEmbedsTheLogin)
         ASSERT_NE(fmPass, nullptr);
         EXPECT_EQ(fmPass->parentWidget(), fmBackground->Panel2);
         // Reading never rewrites the settings file.
-        if (c.ini.isEmpty())
+        if (c.ini.isEmpty()) {
             EXPECT_FALSE(QFile::exists(AppPaths::iniFile()));
-        else
+        } else {
             EXPECT_EQ(readBytes(AppPaths::iniFile()), c.ini);
+        }
 
         AppPaths::setForTest(QString());
     }

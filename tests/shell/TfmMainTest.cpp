@@ -298,10 +298,11 @@ TEST_F(TfmMainTest, CloseAsksAndWritesLogoutOnYesOnly)
         EXPECT_EQ(fmBackground->isVisible(), !yes);
         EXPECT_EQ(m->isVisible(), !yes);
         // The row is committed: another attachment sees it.
-        if (yes)
+        if (yes) {
             EXPECT_EQ(logRows(), std::vector<std::string>{"Logout|Clerk|500"});
-        else
+        } else {
             EXPECT_TRUE(logRows().empty());
+        }
         delete fmBackground;   // frees the main window with it
         EXPECT_EQ(fmMain, nullptr);
     }

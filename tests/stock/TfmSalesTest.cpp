@@ -302,10 +302,12 @@ TEST_F(TfmSalesTest, TheArrowHintsReadWithTheirKeys)
     const auto gap = [&](int Right) { return hints[Right]->x() - hints[Right + 1]->geometry().right(); };
     for (int key = 0; key < hints.size(); key += 2) {
         SCOPED_TRACE(texts[key].toStdString());
-        if (key > 0)
+        if (key > 0) {
             EXPECT_LT(gap(key), gap(key - 1) / 2);
-        if (key + 2 < hints.size())
+        }
+        if (key + 2 < hints.size()) {
             EXPECT_LT(gap(key), gap(key + 1) / 2);
+        }
     }
 }
 

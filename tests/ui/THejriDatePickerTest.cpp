@@ -489,8 +489,9 @@ TEST_F(TypedDateTest, AWholeHijriDateTypedIntoTheDayShowsWhole)
         ASSERT_EQ(line->text(), QString::fromUtf8(typed));
         // What the editor draws is all that was typed, within the picker.
         const QString drawn = drawnText(picker->DayEdit).remove(QLatin1Char(' '));
-        if (line->text().at(0).unicode() < 128)
+        if (line->text().at(0).unicode() < 128) {
             EXPECT_EQ(drawn.toStdString(), typed);
+        }
         EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text())) << drawn.toStdString();
         EXPECT_LE(picker->DayEdit->geometry().right(), picker->width() - 1);
         QTest::keyClick(picker->DayEdit, Qt::Key_Return);
