@@ -4,7 +4,10 @@
 // against a bare grouped SUM written by hand over the same movements through
 // the Firebird layer, with the statement prepared once. Each is run cold
 // first (every iteration on new attachments, so that the engine's page cache
-// starts empty; the files stay in the system's cache) and then warm. After
+// starts empty; the files stay in the system's cache) and then warm. Each
+// attachment of the data module first goes through the login's schema pass,
+// outside the time, as every attachment of the program does before a stock
+// read. After
 // the table the program prints, per size, the medians of both (the time of
 // one read) and GetItemStockCount's time over the bare sum's (goal 1.5),
 // then GetItemStockCount's CPU time alone, the figure to set beside another
@@ -18,6 +21,8 @@
 // preliminary and one in fifty cancelled.
 
 #include "BenchSupport.h"
+#include "SchemaUpgrade.h"
+#include "TdmData.h"
 #include "TdmStock.h"
 
 #include <QCoreApplication>
@@ -129,6 +134,25 @@ struct Session : bench::DataAndBare
         : DataAndBare(Path)
         , stock(std::make_unique<TdmStock>(dm->IBConnection1, dm->SQLTransaction1))
     {
+        dm->onShowMessage = [](const QString& Text) { std::fprintf(stderr, "%s\n", qPrintable(Text)); };
+        login();
+    }
+
+    // What the program does on an attachment before its first stock read:
+    // the login's schema pass, on the data module's attachment.
+    void login()
+    {
+        TdmData* const before = dmData;
+        dmData = dm.get();
+        RunSchemaUpgrade({});
+        dmData = before;
+    }
+
+    // New attachments, as a new login makes them, and the login's pass.
+    void reattachAndLogin()
+    {
+        reattach();
+        login();
     }
 
     std::unique_ptr<TdmStock> stock;
@@ -164,7 +188,7 @@ void BM_GetItemStockCount(benchmark::State& state, int Rows, bool cold)
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            session.reattach();
+            session.reattachAndLogin();
             state.ResumeTiming();
         }
         level = session.stock->GetItemStockCount(MeasuredItem, MeasuredStore, false, QDate());

@@ -18,6 +18,7 @@
 #include "UpgradeRun.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
@@ -378,16 +379,57 @@ int update(const QString& Sql, const QVariantMap& Params)
 
 namespace {
 int checksEnded = 0;
+
+// The kept stock levels found whole: by the check under way (until it ends)
+// and by the last check ended (checksEnded then), on the attachment it ran
+// on. Closing that attachment drops the verdict: the next may be to another
+// database.
+bool levelsWholeInCheck = false;
+QPointer<FbConnection> levelsWholeOn;
+int levelsWholeAfter = -1;
+QMetaObject::Connection levelsWholeClosing;
+
+// Checks under way (a check that runs another ends as one).
+int checksUnderWay = 0;
 } // namespace
+
+UpgradeRun::EndsACheck::EndsACheck()
+{
+    if (checksUnderWay++ == 0)
+        levelsWholeInCheck = false;
+}
 
 UpgradeRun::EndsACheck::~EndsACheck()
 {
     ++checksEnded;
+    if (--checksUnderWay > 0 || !levelsWholeInCheck)
+        return;
+    levelsWholeInCheck = false;
+    QObject::disconnect(levelsWholeClosing);
+    levelsWholeOn = dmData ? dmData->IBConnection1 : nullptr;
+    if (!levelsWholeOn || !levelsWholeOn->isOpen())
+        return;
+    levelsWholeAfter = checksEnded;
+    levelsWholeClosing = QObject::connect(levelsWholeOn.data(), &FbConnection::closing, [] {
+        levelsWholeAfter = -1;
+        levelsWholeOn = nullptr;
+    });
+}
+
+void UpgradeRun::foundStockLevelsWhole()
+{
+    if (checksUnderWay > 0)
+        levelsWholeInCheck = true;
 }
 
 int SchemaChecksEnded()
 {
     return checksEnded;
+}
+
+bool StockLevelsFoundWhole(const FbConnection* Connection)
+{
+    return Connection != nullptr && levelsWholeAfter == checksEnded && levelsWholeOn.data() == Connection;
 }
 
 // A step run on its own, outside the pass (and, within a pass, by a step

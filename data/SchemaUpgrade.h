@@ -53,6 +53,7 @@
 #include <QStringList>
 #include <functional>
 
+class FbConnection;
 class FbQuery;
 
 // ---- Catalogue tests (exceptions pass to the caller) ----
@@ -179,6 +180,15 @@ bool StockLevelsKept(FbQuery* Query);
 // The same test as a condition of a statement (a boolean expression), so
 // that a reader can decide it in the statement that reads a level.
 QString StockLevelsKeptSql();
+// The last check (SchemaChecksEnded) found the kept stock levels whole on
+// this attachment: its step found their mark standing with the procedure
+// and both triggers ours and on, or made them whole and committed them. The
+// readers on that attachment take it as their decision until the next check
+// or until the attachment closes, and read no mark or catalogue of their
+// own. False when the last check ran on another attachment or did not
+// decide it (the step not reached, held back, waiting or failed; a repair
+// or a step run alone): the readers then decide it themselves.
+bool StockLevelsFoundWhole(const FbConnection* Connection);
 // How many passes, steps run alone and repairs have ended in this process,
 // failed ones included. What is decided once from what the database holds
 // (StockLevelsKept) is decided again after each: a login's pass, the

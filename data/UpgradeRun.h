@@ -44,8 +44,14 @@ bool runAlone(const UpgradeStep& S);
 // Counts one check ended (SchemaChecksEnded) when it goes out of scope.
 struct EndsACheck
 {
+    EndsACheck();
     ~EndsACheck();
 };
+
+// The check under way found the kept stock levels whole on dmData's
+// attachment (StockLevelsFoundWhole, from the end of that check); outside a
+// check nothing is kept.
+void foundStockLevelsWhole();
 
 // Runs a repair; an exception rolls back what it has not committed and
 // passes on.

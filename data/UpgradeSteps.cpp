@@ -609,9 +609,17 @@ QList<UpgradeStep> keepsStockLevels()
     kept.Name = StockLevelsName;
     kept.Needs = tablesExist({QStringLiteral("StockTrans"), QStringLiteral("StockBatches"),
                               QStringLiteral("KeptMarks")});
-    kept.Done = [] { return stockLevelRoutinesCurrent() && stockLevelsMarkedWhole(); };
+    // What the step finds or makes is the stock reads' decision on this
+    // attachment until the next check (StockLevelsFoundWhole): they read no
+    // mark or catalogue of their own.
+    kept.Done = [] {
+        const bool whole = stockLevelRoutinesCurrent() && stockLevelsMarkedWhole();
+        if (whole)
+            foundStockLevelsWhole();
+        return whole;
+    };
     kept.Work = [] {
-        return wholeUnit([] {
+        wholeUnit([] {
             if (stockLevelsMarkedWhole()) {
                 markStockLevels(false);
                 dmData->Commit();
@@ -637,6 +645,10 @@ QList<UpgradeStep> keepsStockLevels()
             markStockLevels(true);
             return QString();
         });
+        // Whole once committed.
+        commitUnit();
+        foundStockLevelsWhole();
+        return QString();
     };
     kept.Repair = RepairStockLevels;
     return {table, kept};

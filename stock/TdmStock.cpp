@@ -1046,8 +1046,18 @@ const LevelSource MovedLevels = {"from SubUnits u left join StockTrans l on l.Un
 
 } // namespace
 
+void TdmStock::takeChecksVerdict()
+{
+    const int checks = SchemaChecksEnded();
+    if (m_levelsDecidedAfter != checks && StockLevelsFoundWhole(m_connection)) {
+        m_levelsKept = true;
+        m_levelsDecidedAfter = checks;
+    }
+}
+
 bool TdmStock::levelsKept()
 {
+    takeChecksVerdict();
     const int checks = SchemaChecksEnded();
     if (m_levelsDecidedAfter == checks)
         return m_levelsKept;
@@ -1076,11 +1086,13 @@ int TdmStock::GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QD
         if (ByExpiry && ExpiaryDate.isValid())
             sqGeneral->setParam(QStringLiteral("ExpiaryDate"), dayStart(ExpiaryDate));
     };
+    takeChecksVerdict();
     const int checks = SchemaChecksEnded();
     if (m_levelsDecidedAfter != checks) {
-        // The first read since the last check decides in its own statement
-        // whether the kept levels are whole, and reads them when they are:
-        // the decision and the level come from one snapshot.
+        // Where the last check left no verdict for this attachment, the
+        // first read since decides in its own statement whether the kept
+        // levels are whole, and reads them when they are: the decision and
+        // the level come from one snapshot.
         try {
             Closer c{sqGeneral};
             work(QStringLiteral("select k.Kept, iif(k.Kept = 1, (%1), null) from (select iif(%2, 1, 0) Kept "

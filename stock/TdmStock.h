@@ -293,12 +293,15 @@ private:
     // The entry of an action being deleted, with its document links.
     bool deleteBatchEntry(int EntryID);
 
-    // Whether levels are read from the kept levels (StockLevelsKept):
-    // decided at the first read after each login's pass or repair
-    // (SchemaChecksEnded) on this attachment, and kept until the next, so
-    // that a read costs the read alone. A failure to decide reads the
-    // movements and decides again at the next read.
+    // Whether levels are read from the kept levels (StockLevelsKept): what
+    // the last login's pass found on this attachment (StockLevelsFoundWhole),
+    // or, where it left no verdict, decided at the first read after each
+    // login's pass or repair (SchemaChecksEnded) on this attachment; kept
+    // until the next, so that a read costs the read alone. A failure to
+    // decide reads the movements and decides again at the next read.
     bool levelsKept();
+    // The last check's verdict taken as the decision, where it left one.
+    void takeChecksVerdict();
     int m_levelsDecidedAfter = -1;   // SchemaChecksEnded() when decided; -1 not decided
     bool m_levelsKept = false;
 

@@ -347,6 +347,105 @@ protected:
         EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, true, QDate()), 48 + 12000);
     }
 
+    // A login's schema pass that found the levels whole leaves its verdict
+    // to the reads on its attachment: the first read after it reads what
+    // every later read reads, no mark and no catalogue, and a till on an
+    // attachment of its own decides for itself. Then another program leaves
+    // the kept levels short of the movements before the next login, whose
+    // pass cannot make them whole (a till's sale in flight keeps the making
+    // waiting, or the step is held back): every read counts the movements.
+    void readsTakeTheLoginsVerdict()
+    {
+        auto otherProgram = [this](const QString& Sql) {
+            testdb::exec(conn, Sql);
+            conn->transaction()->commit();
+        };
+        auto login = [](bool LevelsStep) {
+            QList<UpgradeStep> steps;
+            for (const UpgradeStep& step : UpgradeSteps())
+                if (LevelsStep || step.Name != QStringLiteral("إضافة جدول أرصدة المخازن"))
+                    steps << step;
+            RunUpgradeSteps(steps, {});
+        };
+        auto expectReadAsMoved = [this](int Level, const char* Step) {
+            SCOPED_TRACE(Step);
+            EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), Level);
+            EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, true, Feb), Level - 48);
+            QList<TdmStock::TStoreLevel> levels;
+            ASSERT_TRUE(dmStock->GetItemLevels(ItemID, levels));
+            ASSERT_EQ(levels.size(), 2);
+            EXPECT_EQ(levels[0].Level, Level);
+            TDateArray dates;
+            TIntegerArray counts;
+            ASSERT_TRUE(dmStock->GetExpiryDates(ItemID, MainStore, dates, counts, QDateTime()));
+            EXPECT_EQ(counts, TIntegerArray{Level - 48});
+        };
+        QStringList shown;
+        dmData->onShowMessage = [&shown](const QString& Text) { shown << Text; };
+
+        struct Case
+        {
+            const char* what;
+            const char* damage;
+            // The sale the kept levels miss is recorded by the data module;
+            // otherwise the other program moves a kept row itself.
+            bool saleMissed;
+            // The login's pass has the levels' step, which waits for a
+            // till's sale in flight; otherwise the step is held back.
+            bool tillInFlight;
+        };
+        const Case cases[] = {
+            {"the mark cleared and a kept row moved", nullptr, false, true},
+            {"the movements' trigger off, a sale missed", "alter trigger STOCKTRANS_LEVELS inactive", true, true},
+            {"the movements' trigger off, a sale missed, the step held back",
+             "alter trigger STOCKTRANS_LEVELS inactive", true, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            TearDown();
+            SetUp();
+            record(StockAction::Supply, StockState::Applied, {{PieceID, 50, 50, Feb}, {BoxID, 4, 60}});
+            dmData->Commit();
+            // Read once before, so that the statements' tables are known to
+            // the attachment.
+            EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 98);
+            login(true);
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+            const auto read = [this] {
+                EXPECT_EQ(dmStock->GetItemStockCount(ItemID, MainStore, false, QDate()), 98);
+            };
+            const qint64 first = touchedBy(read).reads;
+            const qint64 next = touchedBy(read).reads;
+            EXPECT_EQ(first, next) << "the first read after the login decided again";
+
+            if (c.damage)
+                otherProgram(QString::fromLatin1(c.damage));
+            else
+                otherProgram(QStringLiteral("update KeptMarks set Whole = 0 where Name = '%1'")
+                                 .arg(QLatin1String(Schema::StockLevelsMark)));
+            Till other = till();
+            if (c.saleMissed) {
+                record(StockAction::Sale, StockState::Applied, {{PieceID, 7, 14, Feb}});
+            } else {
+                otherProgram(QStringLiteral("update StockLevels set ItemsCount = ItemsCount - 7 where UnitID = %1")
+                                 .arg(PieceID));
+            }
+            dmData->Commit();
+            // A till on an attachment of its own reads what the movements
+            // hold: the verdict was its neighbour's.
+            EXPECT_EQ(other.stock->GetItemStockCount(ItemID, MainStore, false, QDate()), c.saleMissed ? 91 : 98);
+            other.c->transaction()->commit();
+            if (c.tillInFlight)
+                sellAt(other, 1);
+            dmData->Commit();
+            ASSERT_NE(kept(), moved()) << "the kept levels missed nothing";
+            login(c.tillInFlight);
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+            expectReadAsMoved(c.saleMissed ? 91 : 98, "after the next login");
+            other.c->transaction()->commit();
+        }
+    }
+
     int keptRows(int UnitID)
     {
         return committed(QStringLiteral("select count(*) from StockLevels where UnitID = %1").arg(UnitID))
@@ -581,4 +680,14 @@ TEST_F(KeptLevelsTest, LevelsFoundUnkeptAreReadFromTheMovementsUntilALoginMakesT
 TEST_F(KeptLevelsServerTest, LevelsFoundUnkeptAreReadFromTheMovementsUntilALoginMakesThemAgain)
 {
     levelsFoundUnkeptUntilMadeAgain();
+}
+
+TEST_F(KeptLevelsTest, ReadsAfterALoginTakeItsVerdictAndNeverReadLevelsLeftShort)
+{
+    readsTakeTheLoginsVerdict();
+}
+
+TEST_F(KeptLevelsServerTest, ReadsAfterALoginTakeItsVerdictAndNeverReadLevelsLeftShort)
+{
+    readsTakeTheLoginsVerdict();
 }
