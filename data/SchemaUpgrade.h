@@ -37,7 +37,9 @@
 // in the unit of work that makes their routines and sets their mark; a run
 // that finds a routine missing, off or not ours clears the mark before it
 // waits to make them again, and until the mark stands with the routines the
-// levels are read from the movements (StockLevelsKept).
+// levels are read from the movements (StockLevelsKept). What the step finds
+// or makes is left to the stock reads of the pass's attachment
+// (StockLevelsFoundWhole).
 //
 // The data repairs fill values that older releases left empty in journal
 // headers, cheques and vouchers, and compare what the steps keep against
@@ -174,8 +176,9 @@ bool StockLevelsNeedMending();
 // Schema::StockLevelsMark), their procedure is there and both triggers are
 // there and switched on. Until then a level is read from the movements.
 // Read through Query in its transaction (a mark row and the catalogue: the
-// readers decide it once per attachment and check, SchemaChecksEnded);
-// errors pass (KeptMarks missing among them).
+// readers decide it once per attachment and check, SchemaChecksEnded, where
+// the check left them no verdict); errors pass (KeptMarks missing among
+// them).
 bool StockLevelsKept(FbQuery* Query);
 // The same test as a condition of a statement (a boolean expression), so
 // that a reader can decide it in the statement that reads a level.
