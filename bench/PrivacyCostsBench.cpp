@@ -468,11 +468,27 @@ void BM_Move(benchmark::State& State, bool Server)
         State.SkipWithError(e.what());
         return;
     }
+    // As the chart's move runs it (keepingEntryKeys, data/TdmDataAccounts.cpp):
+    // the account's class read, the statement under ZELKAF_MOVING, then each
+    // changed entry's key computed once.
     bool there = false;
     for (auto _ : State) {
         there = !there;
+        int was = 0;
+        {
+            FbQuery q(&c);
+            q.setSql(QStringLiteral("select a.ViewClass, (select count(*) from RDB$PROCEDURES "
+                                    "where RDB$PROCEDURE_NAME = 'ENTRYVIEWS_MOVED') from Accounts a "
+                                    "where a.AccountID = 100"));
+            q.open();
+            was = q.field(0).asInteger();
+            q.close();
+        }
+        bench::exec(c, QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', '1') from RDB$DATABASE"));
         bench::exec(c, QStringLiteral("update Accounts set ParentAccountID = %1 where AccountID = 100")
                            .arg(there ? (privateArea ? 20 : 11) : 10));
+        bench::exec(c, QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', null) from RDB$DATABASE"));
+        bench::exec(c, QStringLiteral("execute procedure ENTRYVIEWS_MOVED (100, %1)").arg(was));
         c.transaction()->commit();
     }
     bench::exec(c, QStringLiteral("update Accounts set ParentAccountID = 10 where AccountID = 100"));

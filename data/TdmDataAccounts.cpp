@@ -179,12 +179,80 @@ bool metLinesOfClassChange(FbQuery* Query, const FbError& Error)
     }
 }
 
+// A change of the chart that may change the view class of an account and of
+// what lies below it: the lines' classes follow through the engine's cascade
+// (TRANS_VIEW_FK), and their entries' keys are computed once each after the
+// statement (ENTRYVIEWS_MOVED) instead of at every line. The lines' trigger
+// leaves them while the context ZELKAF_MOVING stands: set just before the
+// statement and cleared just after it, also when it fails, so that no later
+// statement of the unit of work finds it (a failed change's lines are undone
+// by the engine with it). Where the database does not have the pass yet (an
+// upgrade still waiting), the statement runs alone and the lines' trigger
+// computes the keys as before.
+template <class Change>
+void keepingEntryKeys(FbQuery* Query, int AccountID, Change change)
+{
+    bool pass = false;
+    QVariant was;
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select a.ViewClass, (select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'ENTRYVIEWS_MOVED') "
+        "from Accounts a where a.AccountID = :ID"));
+    Query->setParam(QStringLiteral("ID"), AccountID);
+    Query->open();
+    if (!Query->isEmpty()) {
+        was = Query->field(0).isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(Query->field(0).asInteger());
+        pass = Query->field(1).asInteger() > 0;
+    }
+    Query->close();
+    if (!pass) {
+        change();
+        return;
+    }
+    const auto moving = [Query](bool On) {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(On ? QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', '1') "
+                                          "from RDB$DATABASE")
+                         : QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', null) "
+                                          "from RDB$DATABASE"));
+        Query->open();
+        Query->close();
+    };
+    moving(true);
+    try {
+        change();
+    } catch (...) {
+        try {
+            moving(false);
+        } catch (const std::exception&) {
+            // The unit of work is gone, and the context with it.
+        }
+        throw;
+    }
+    moving(false);
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral("execute procedure ENTRYVIEWS_MOVED (:ID, :Was)"));
+    Query->setParam(QStringLiteral("ID"), AccountID);
+    Query->setParam(QStringLiteral("Was"), was);
+    Query->execSql();
+}
+
+// The pass above met another user's pending change of one of the titles
+// it writes: a posting or a change of an entry under way.
+bool metTitlesOfClassChange(const FbError& Error)
+{
+    return Error.isLockConflict() && Error.message().contains(QLatin1String("ENTRYVIEWS_MOVED"), Qt::CaseInsensitive);
+}
+
 // The text of a failed change of the chart. When another user's change met
 // it, nothing of the unit of work stays: the shared transaction is rolled
 // back, so that the next try reads the chart as it is then.
 QString chartChangeFailure(TdmData& Data, const FbError& Error)
 {
-    if (isLineClassViolation(Error) || metLinesOfClassChange(Data.sqGeneral, Error)) {
+    if (isLineClassViolation(Error) || metTitlesOfClassChange(Error) || metLinesOfClassChange(Data.sqGeneral, Error)) {
         Data.sqGeneral->close();
         Data.SQLTransaction1->rollbackQuietly();
         return ExplainedText(TdmData::MoveMeetsPostingText(), Error);
@@ -606,20 +674,24 @@ bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& C
             if (IsPrivate)
                 groupID = GroupID;
         }
-        sqGeneral->setSql(QStringLiteral(
-            "update Accounts set ParentAccountID = :ParentAccountID, AccountName = :AccountName, "
-            "Description = :Description, Code = :Code, CreditDebitType = :CreditDebitType, "
-            "IsPrivate = :IsPrivate, GroupID = :GroupID where AccountID = :AccountID"));
-        sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
-        sqGeneral->setParam(QStringLiteral("AccountName"), trimControls(AccountName));
-        sqGeneral->setParam(QStringLiteral("Description"), Description);
-        sqGeneral->setParam(QStringLiteral("Code"), trimControls(Code));
-        sqGeneral->setParam(QStringLiteral("CreditDebitType"),
-                            QString(TAccount::IndexToCreditDebitType(CreditDebitType)));
-        sqGeneral->setParam(QStringLiteral("IsPrivate"), isPrivate);
-        sqGeneral->setParam(QStringLiteral("GroupID"), groupID);
-        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
-        sqGeneral->execSql();
+        keepingEntryKeys(sqGeneral, AccountID, [&] {
+            sqGeneral->close();
+            sqGeneral->clearParams();
+            sqGeneral->setSql(QStringLiteral(
+                "update Accounts set ParentAccountID = :ParentAccountID, AccountName = :AccountName, "
+                "Description = :Description, Code = :Code, CreditDebitType = :CreditDebitType, "
+                "IsPrivate = :IsPrivate, GroupID = :GroupID where AccountID = :AccountID"));
+            sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+            sqGeneral->setParam(QStringLiteral("AccountName"), trimControls(AccountName));
+            sqGeneral->setParam(QStringLiteral("Description"), Description);
+            sqGeneral->setParam(QStringLiteral("Code"), trimControls(Code));
+            sqGeneral->setParam(QStringLiteral("CreditDebitType"),
+                                QString(TAccount::IndexToCreditDebitType(CreditDebitType)));
+            sqGeneral->setParam(QStringLiteral("IsPrivate"), isPrivate);
+            sqGeneral->setParam(QStringLiteral("GroupID"), groupID);
+            sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+            sqGeneral->execSql();
+        });
     });
 }
 
@@ -827,13 +899,15 @@ bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
             throw AccountRefusal{MoveIntoItselfText};
         // The walk is done: what is left is the branch check of a new parent.
         checkParent(sqGeneral, -1, ParentAccountID);
-        sqGeneral->close();
-        sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral(
-            "update Accounts set ParentAccountID = :ParentAccountID where AccountID = :AccountID"));
-        sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
-        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
-        sqGeneral->execSql();
+        keepingEntryKeys(sqGeneral, AccountID, [&] {
+            sqGeneral->close();
+            sqGeneral->clearParams();
+            sqGeneral->setSql(QStringLiteral(
+                "update Accounts set ParentAccountID = :ParentAccountID where AccountID = :AccountID"));
+            sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+            sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+            sqGeneral->execSql();
+        });
     });
 }
 
