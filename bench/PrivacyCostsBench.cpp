@@ -469,26 +469,30 @@ void BM_Move(benchmark::State& State, bool Server)
         return;
     }
     // As the chart's move runs it (keepingEntryKeys, data/TdmDataAccounts.cpp):
-    // the account's class read, the statement under ZELKAF_MOVING, then each
+    // the account's class read and the context set, the statement, the
+    // context cleared and the class read again, then, where it changed, each
     // changed entry's key computed once.
+    const auto one = [&c](const QString& Sql, int Column) {
+        FbQuery q(&c);
+        q.setSql(Sql);
+        q.open();
+        const int value = q.field(Column).isNull() ? 0 : q.field(Column).asInteger();
+        q.close();
+        return value;
+    };
     bool there = false;
     for (auto _ : State) {
         there = !there;
-        int was = 0;
-        {
-            FbQuery q(&c);
-            q.setSql(QStringLiteral("select a.ViewClass, (select count(*) from RDB$PROCEDURES "
-                                    "where RDB$PROCEDURE_NAME = 'ENTRYVIEWS_MOVED') from Accounts a "
-                                    "where a.AccountID = 100"));
-            q.open();
-            was = q.field(0).asInteger();
-            q.close();
-        }
-        bench::exec(c, QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', '1') from RDB$DATABASE"));
+        const int was = one(QStringLiteral("select a.ViewClass, rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', '1') "
+                                           "from Accounts a where a.AccountID = 100"), 0);
         bench::exec(c, QStringLiteral("update Accounts set ParentAccountID = %1 where AccountID = 100")
                            .arg(there ? (privateArea ? 20 : 11) : 10));
-        bench::exec(c, QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', null) from RDB$DATABASE"));
-        bench::exec(c, QStringLiteral("execute procedure ENTRYVIEWS_MOVED (100, %1)").arg(was));
+        const int pass = one(QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', null), "
+                                            "iif(a.ViewClass is not distinct from %1, 0, (select count(*) from RDB$PROCEDURES "
+                                            "where RDB$PROCEDURE_NAME = 'ENTRYVIEWS_MOVED')) "
+                                            "from RDB$DATABASE left join Accounts a on a.AccountID = 100").arg(was), 1);
+        if (pass > 0)
+            bench::exec(c, QStringLiteral("execute procedure ENTRYVIEWS_MOVED (100, %1)").arg(was));
         c.transaction()->commit();
     }
     bench::exec(c, QStringLiteral("update Accounts set ParentAccountID = 10 where AccountID = 100"));

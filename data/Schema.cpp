@@ -1734,8 +1734,9 @@ QList<Routine> entryViewsRoutines()
             {QStringLiteral("ENTRY_VIEWMARK"), QString::fromLatin1(kEntryViewMark)},
             {QStringLiteral("ENTRYVIEWS_FILL"), QString::fromLatin1(kEntryViewsFill)},
             {QStringLiteral("TRANSTITLES_ENTRYKEY"), QString::fromLatin1(kTransTitlesEntryKey)},
-            {QStringLiteral("TRANS_ENTRYKEY"), QString::fromLatin1(kTransEntryKey)},
-            {QStringLiteral("ENTRYVIEWS_MOVED"), QString::fromLatin1(kEntryViewsMoved)}};
+            // Before the trigger that leaves the keys to it.
+            {QStringLiteral("ENTRYVIEWS_MOVED"), QString::fromLatin1(kEntryViewsMoved)},
+            {QStringLiteral("TRANS_ENTRYKEY"), QString::fromLatin1(kTransEntryKey)}};
 }
 
 QStringList entryViewsKeyStatements()

@@ -192,47 +192,47 @@ bool metLinesOfClassChange(FbQuery* Query, const FbError& Error)
 template <class Change>
 void keepingEntryKeys(FbQuery* Query, int AccountID, Change change)
 {
-    bool pass = false;
-    QVariant was;
+    // The account's class before, and the context set, in one statement.
+    QVariant was(QMetaType::fromType<int>());
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral(
-        "select a.ViewClass, (select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'ENTRYVIEWS_MOVED') "
-        "from Accounts a where a.AccountID = :ID"));
+    Query->setSql(QStringLiteral("select a.ViewClass, rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', '1') "
+                                 "from Accounts a where a.AccountID = :ID"));
     Query->setParam(QStringLiteral("ID"), AccountID);
     Query->open();
-    if (!Query->isEmpty()) {
-        was = Query->field(0).isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(Query->field(0).asInteger());
-        pass = Query->field(1).asInteger() > 0;
-    }
+    if (!Query->isEmpty() && !Query->field(0).isNull())
+        was = Query->field(0).asInteger();
     Query->close();
-    if (!pass) {
-        change();
-        return;
-    }
-    const auto moving = [Query](bool On) {
+    // The context cleared, and whether the class changed and this database
+    // has the pass (looked for only then: an upgrade that waits puts the
+    // pass in place before the lines' trigger that leaves the keys to it).
+    const auto cleared = [&] {
         Query->close();
         Query->clearParams();
-        Query->setSql(On ? QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', '1') "
-                                          "from RDB$DATABASE")
-                         : QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', null) "
-                                          "from RDB$DATABASE"));
+        Query->setSql(QStringLiteral(
+            "select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', null), "
+            "iif(a.ViewClass is not distinct from cast(:Was as integer), 0, (select count(*) from RDB$PROCEDURES "
+            "where RDB$PROCEDURE_NAME = 'ENTRYVIEWS_MOVED')) "
+            "from RDB$DATABASE left join Accounts a on a.AccountID = :ID"));
+        Query->setParam(QStringLiteral("Was"), was);
+        Query->setParam(QStringLiteral("ID"), AccountID);
         Query->open();
+        const bool pass = !Query->isEmpty() && !Query->field(1).isNull() && Query->field(1).asInteger() > 0;
         Query->close();
+        return pass;
     };
-    moving(true);
     try {
         change();
     } catch (...) {
         try {
-            moving(false);
+            cleared();
         } catch (const std::exception&) {
             // The unit of work is gone, and the context with it.
         }
         throw;
     }
-    moving(false);
-    Query->close();
+    if (!cleared())
+        return;
     Query->clearParams();
     Query->setSql(QStringLiteral("execute procedure ENTRYVIEWS_MOVED (:ID, :Was)"));
     Query->setParam(QStringLiteral("ID"), AccountID);
