@@ -186,26 +186,58 @@ bool metLinesOfClassChange(FbQuery* Query, const FbError& Error)
 // leaves them while the context ZELKAF_MOVING stands: set just before the
 // statement and cleared just after it, also when it fails, so that no later
 // statement of the unit of work finds it (a failed change's lines are undone
-// by the engine with it). Where the database does not have the pass yet (an
-// upgrade still waiting), the statement runs alone and the lines' trigger
-// computes the keys as before.
-template <class Change>
-void keepingEntryKeys(FbQuery* Query, int AccountID, Change change)
+// by the engine with it).
+//
+// The context is set only where the account's class would change by what
+// the statement writes (Parent; IsPrivate and GroupID when Privacy is given,
+// else the account's own), as ACCOUNTS_VIEWCLASS computes it: a move between
+// two branches of one class costs one read. The guess only spares work:
+// where the class changes though the context was not set, the lines'
+// trigger computes the keys as before; where the database does not have the
+// pass yet (an upgrade still waiting), the same.
+struct NewPrivacy
 {
-    // The account's class before, and the context set, in one statement.
+    QVariant IsPrivate;
+    QVariant GroupID;
+};
+
+template <class Change>
+void keepingEntryKeys(FbQuery* Query, int AccountID, int Parent, const std::optional<NewPrivacy>& Privacy,
+                      Change change)
+{
+    // The account's class before, and the context set where it would
+    // change, in one statement.
     QVariant was(QMetaType::fromType<int>());
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral("select a.ViewClass, rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', '1') "
-                                 "from Accounts a where a.AccountID = :ID"));
+    Query->setSql(QStringLiteral(
+        "select a.ViewClass, iif(a.ViewClass is distinct from "
+        "  iif(iif(:Given = 1, coalesce(cast(:IsPrivate as smallint), 0), coalesce(a.IsPrivate, 0)) <> 0, "
+        "      coalesce(iif(:Given = 1, cast(:GroupID as smallint), a.GroupID) + 65536, -1), "
+        "      iif(p.AccountID is null, 0, coalesce(p.ViewClass, -3))), "
+        "  rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', '1'), -1) "
+        "from Accounts a left join Accounts p on p.AccountID = :Parent and p.AccountID <> a.AccountID "
+        "where a.AccountID = :ID"));
+    Query->setParam(QStringLiteral("Given"), Privacy ? 1 : 0);
+    Query->setParam(QStringLiteral("IsPrivate"), Privacy ? Privacy->IsPrivate : QVariant(QMetaType::fromType<int>()));
+    Query->setParam(QStringLiteral("GroupID"), Privacy ? Privacy->GroupID : QVariant(QMetaType::fromType<int>()));
+    Query->setParam(QStringLiteral("Parent"), Parent);
     Query->setParam(QStringLiteral("ID"), AccountID);
     Query->open();
-    if (!Query->isEmpty() && !Query->field(0).isNull())
-        was = Query->field(0).asInteger();
+    bool moving = false;
+    if (!Query->isEmpty()) {
+        if (!Query->field(0).isNull())
+            was = Query->field(0).asInteger();
+        moving = Query->field(1).asInteger() >= 0;
+    }
     Query->close();
+    if (!moving) {
+        change();
+        return;
+    }
     // The context cleared, and whether the class changed and this database
-    // has the pass (looked for only then: an upgrade that waits puts the
-    // pass in place before the lines' trigger that leaves the keys to it).
+    // has the pass (looked for only then: an upgrade puts the pass in place
+    // before the lines' trigger that leaves the keys to it).
     const auto cleared = [&] {
         Query->close();
         Query->clearParams();
@@ -674,7 +706,7 @@ bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& C
             if (IsPrivate)
                 groupID = GroupID;
         }
-        keepingEntryKeys(sqGeneral, AccountID, [&] {
+        keepingEntryKeys(sqGeneral, AccountID, ParentAccountID, NewPrivacy{isPrivate, groupID}, [&] {
             sqGeneral->close();
             sqGeneral->clearParams();
             sqGeneral->setSql(QStringLiteral(
@@ -899,7 +931,7 @@ bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
             throw AccountRefusal{MoveIntoItselfText};
         // The walk is done: what is left is the branch check of a new parent.
         checkParent(sqGeneral, -1, ParentAccountID);
-        keepingEntryKeys(sqGeneral, AccountID, [&] {
+        keepingEntryKeys(sqGeneral, AccountID, ParentAccountID, std::nullopt, [&] {
             sqGeneral->close();
             sqGeneral->clearParams();
             sqGeneral->setSql(QStringLiteral(
