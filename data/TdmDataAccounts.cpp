@@ -223,12 +223,23 @@ void keepingEntryKeys(FbQuery* Query, int AccountID, int Parent, const std::opti
     Query->setParam(QStringLiteral("GroupID"), Privacy ? Privacy->GroupID : QVariant(QMetaType::fromType<int>()));
     Query->setParam(QStringLiteral("Parent"), Parent);
     Query->setParam(QStringLiteral("ID"), AccountID);
-    Query->open();
     bool moving = false;
-    if (!Query->isEmpty()) {
-        if (!Query->field(0).isNull())
-            was = Query->field(0).asInteger();
-        moving = Query->field(1).asInteger() >= 0;
+    try {
+        Query->open();
+        if (!Query->isEmpty()) {
+            if (!Query->field(0).isNull())
+                was = Query->field(0).asInteger();
+            moving = Query->field(1).asInteger() >= 0;
+        }
+    } catch (const FbError&) {
+        // The classes are not there yet (their columns wait at an upgrade):
+        // the statement alone, which keeps no class; and no context stands.
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', null) "
+                                     "from RDB$DATABASE"));
+        Query->open();
+        moving = false;
     }
     Query->close();
     if (!moving) {
