@@ -31,7 +31,7 @@ using Mode = TestDatabase::Mode;
 
 // The parts of the catalogue the pass may touch, one line per object, read on
 // a connection of its own: columns with their types, nullability and
-// defaults, generators, triggers, named constraints and indexes (by table,
+// defaults, generators, triggers, procedures, named constraints and indexes (by table,
 // columns in their order, direction and uniqueness; by name unless the
 // database named them).
 QStringList catalogue(const TestDatabase& db)
@@ -52,6 +52,9 @@ QStringList catalogue(const TestDatabase& db)
     lines << rows(c.get(), QStringLiteral(
         "select 'trigger ' || trim(rdb$trigger_name) || ' on ' || coalesce(trim(rdb$relation_name), '') || ' ' || "
         "rdb$trigger_type || '/' || coalesce(rdb$trigger_inactive, 0) from rdb$triggers "
+        "where coalesce(rdb$system_flag, 0) = 0"));
+    lines << rows(c.get(), QStringLiteral(
+        "select 'procedure ' || trim(rdb$procedure_name) from rdb$procedures "
         "where coalesce(rdb$system_flag, 0) = 0"));
     lines << rows(c.get(), QStringLiteral(
         "select 'constraint ' || trim(rdb$constraint_name) || ' ' || trim(rdb$constraint_type) || ' on ' || "
@@ -294,6 +297,20 @@ const std::vector<UpgradeCase>& upgradeCases()
         // The kept entry views, and their triggers switched off or not ours.
         {"entry views", entryViewsRemoval(), {}},
         {"TRANS_ENTRYKEY switched off", {"alter trigger TRANS_ENTRYKEY inactive"}, {}},
+        // The release before a move computed each entry's key once: its
+        // lines' trigger computed the key at every line, and there was no pass.
+        {"TRANS_ENTRYKEY of the release before the moves' pass",
+         {"drop procedure ENTRYVIEWS_MOVED",
+          "create or alter trigger TRANS_ENTRYKEY for Trans active after update position 20 as\n"
+          "begin\n"
+          "  if (old.AccountID is not distinct from new.AccountID and old.EntryID is not distinct from new.EntryID\n"
+          "      and old.ViewClass is not distinct from new.ViewClass) then\n"
+          "    exit;\n"
+          "  if (rdb$get_context('USER_TRANSACTION', 'ZELKAF_VIEWS') is not null) then\n"
+          "    exit;\n"
+          "  execute procedure ENTRY_VIEWMARK (new.EntryID);\n"
+          "end"},
+         {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"alter table Vouchers drop constraint FK_VOUCHERS_ACCOUNTID", "drop index VOUCHERS_VOUCHERID_DESC",
