@@ -468,11 +468,40 @@ void BM_Move(benchmark::State& State, bool Server)
         State.SkipWithError(e.what());
         return;
     }
+    // As the chart's move runs it (keepingEntryKeys, data/TdmDataAccounts.cpp):
+    // the account's class read and, where the new parent would change it,
+    // the context set; the statement; then, only where the context was set,
+    // the context cleared and the class read again, and, where it changed,
+    // each changed entry's key computed once.
+    const auto two = [&c](const QString& Sql) {
+        FbQuery q(&c);
+        q.setSql(Sql);
+        q.open();
+        const std::pair<int, int> values{q.field(0).isNull() ? 0 : q.field(0).asInteger(),
+                                         q.field(1).isNull() ? 0 : q.field(1).asInteger()};
+        q.close();
+        return values;
+    };
     bool there = false;
     for (auto _ : State) {
         there = !there;
-        bench::exec(c, QStringLiteral("update Accounts set ParentAccountID = %1 where AccountID = 100")
-                           .arg(there ? (privateArea ? 20 : 11) : 10));
+        const int parent = there ? (privateArea ? 20 : 11) : 10;
+        const QString before = QStringLiteral(
+            "select a.ViewClass, iif(a.ViewClass is distinct from "
+            "  iif(coalesce(a.IsPrivate, 0) <> 0, coalesce(a.GroupID + 65536, -1), "
+            "      iif(p.AccountID is null, 0, coalesce(p.ViewClass, -3))), "
+            "  rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', '1'), -1) "
+            "from Accounts a left join Accounts p on p.AccountID = %1 and p.AccountID <> a.AccountID "
+            "where a.AccountID = 100").arg(parent);
+        const auto [was, set] = two(before);
+        const bool moving = set >= 0;
+        bench::exec(c, QStringLiteral("update Accounts set ParentAccountID = %1 where AccountID = 100").arg(parent));
+        if (moving
+            && two(QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', null), "
+                                  "iif(a.ViewClass is not distinct from %1, 0, (select count(*) from RDB$PROCEDURES "
+                                  "where RDB$PROCEDURE_NAME = 'ENTRYVIEWS_MOVED')) "
+                                  "from RDB$DATABASE left join Accounts a on a.AccountID = 100").arg(was)).second > 0)
+            bench::exec(c, QStringLiteral("execute procedure ENTRYVIEWS_MOVED (100, %1)").arg(was));
         c.transaction()->commit();
     }
     bench::exec(c, QStringLiteral("update Accounts set ParentAccountID = 10 where AccountID = 100"));

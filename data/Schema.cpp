@@ -1253,6 +1253,11 @@ BEGIN
   END
 END)";
 
+// A line whose class alone changes while a change of the chart runs (the
+// context ZELKAF_MOVING, set by the mover around its one statement and
+// cleared after it, failed or not) leaves its entry to ENTRYVIEWS_MOVED,
+// which the mover runs next in the same unit of work: each entry's key is
+// computed once, not once per line.
 const char* const kTransEntryKey = R"(CREATE TRIGGER TRANS_ENTRYKEY FOR Trans ACTIVE AFTER UPDATE POSITION 20 AS
 BEGIN
   IF (OLD.AccountID IS NOT DISTINCT FROM NEW.AccountID AND OLD.EntryID IS NOT DISTINCT FROM NEW.EntryID
@@ -1260,7 +1265,54 @@ BEGIN
     EXIT;
   IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_VIEWS') IS NOT NULL) THEN
     EXIT;
+  IF (OLD.AccountID IS NOT DISTINCT FROM NEW.AccountID AND OLD.EntryID IS NOT DISTINCT FROM NEW.EntryID
+      AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_MOVING') IS NOT NULL) THEN
+    EXIT;
   EXECUTE PROCEDURE ENTRY_VIEWMARK (NEW.EntryID);
+END)";
+
+// The keys of the entries a change of the chart left to it (see
+// TRANS_ENTRYKEY): those with a line on the account or on an account below
+// it that took its class from it (a private account below keeps its own),
+// each computed once and written where it changed, as the title's trigger
+// takes a key it is given (ZELKAF_WIDEN). Nothing when the account's class
+// is still WAS, the class it had before the change: then no class below it
+// changed either.
+const char* const kEntryViewsMoved = R"(CREATE PROCEDURE ENTRYVIEWS_MOVED (ACCOUNT INTEGER, WAS INTEGER) AS
+DECLARE VARIABLE E INTEGER;
+DECLARE VARIABLE G INTEGER;
+DECLARE VARIABLE K BIGINT;
+DECLARE VARIABLE OLDK BIGINT;
+DECLARE VARIABLE FOUND SMALLINT;
+BEGIN
+  IF (EXISTS (SELECT 1 FROM Accounts WHERE AccountID = :ACCOUNT AND ViewClass IS NOT DISTINCT FROM :WAS)) THEN
+    EXIT;
+  FOR WITH RECURSIVE sub (AccountID, Steps) AS (
+        SELECT AccountID, 0 FROM Accounts WHERE AccountID = :ACCOUNT
+        UNION ALL
+        SELECT c.AccountID, s.Steps + 1 FROM sub s INNER JOIN Accounts c ON c.ParentAccountID = s.AccountID
+        WHERE s.Steps < 1000 AND c.AccountID <> s.AccountID AND coalesce(c.IsPrivate, 0) = 0)
+      SELECT DISTINCT t.EntryID FROM sub s INNER JOIN Trans t ON t.AccountID = s.AccountID INTO :E
+  DO
+  BEGIN
+    FOUND = 0;
+    SELECT 1, GroupID, ViewKey FROM TransTitles WHERE EntryID = :E INTO :FOUND, :G, :OLDK;
+    IF (FOUND = 1) THEN
+    BEGIN
+      EXECUTE PROCEDURE ENTRY_VIEWKEY (:E, :G) RETURNING_VALUES :K;
+      IF (K IS DISTINCT FROM OLDK) THEN
+      BEGIN
+        RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN', '1');
+        UPDATE TransTitles SET ViewKey = :K WHERE EntryID = :E;
+        RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN', NULL);
+        WHEN ANY DO
+        BEGIN
+          RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN', NULL);
+          EXCEPTION;
+        END
+      END
+    END
+  END
 END)";
 
 // --------------------------------------------------------------- indexes
@@ -1682,6 +1734,8 @@ QList<Routine> entryViewsRoutines()
             {QStringLiteral("ENTRY_VIEWMARK"), QString::fromLatin1(kEntryViewMark)},
             {QStringLiteral("ENTRYVIEWS_FILL"), QString::fromLatin1(kEntryViewsFill)},
             {QStringLiteral("TRANSTITLES_ENTRYKEY"), QString::fromLatin1(kTransTitlesEntryKey)},
+            // Before the trigger that leaves the keys to it.
+            {QStringLiteral("ENTRYVIEWS_MOVED"), QString::fromLatin1(kEntryViewsMoved)},
             {QStringLiteral("TRANS_ENTRYKEY"), QString::fromLatin1(kTransEntryKey)}};
 }
 

@@ -179,12 +179,123 @@ bool metLinesOfClassChange(FbQuery* Query, const FbError& Error)
     }
 }
 
+// A change of the chart that may change the view class of an account and of
+// what lies below it: the lines' classes follow through the engine's cascade
+// (TRANS_VIEW_FK), and their entries' keys are computed once each after the
+// statement (ENTRYVIEWS_MOVED) instead of at every line. The lines' trigger
+// leaves them while the context ZELKAF_MOVING stands: set just before the
+// statement and cleared just after it, also when it fails, so that no later
+// statement of the unit of work finds it (a failed change's lines are undone
+// by the engine with it).
+//
+// The context is set only where the account's class would change by what
+// the statement writes (Parent; IsPrivate and GroupID when Privacy is given,
+// else the account's own), as ACCOUNTS_VIEWCLASS computes it: a move between
+// two branches of one class costs one read. The guess only spares work:
+// where the class changes though the context was not set, the lines'
+// trigger computes the keys as before; where the database does not have the
+// pass yet (an upgrade still waiting), the same.
+struct NewPrivacy
+{
+    QVariant IsPrivate;
+    QVariant GroupID;
+};
+
+template <class Change>
+void keepingEntryKeys(FbQuery* Query, int AccountID, int Parent, const std::optional<NewPrivacy>& Privacy,
+                      Change change)
+{
+    // The account's class before, and the context set where it would
+    // change, in one statement.
+    QVariant was(QMetaType::fromType<int>());
+    Query->close();
+    Query->clearParams();
+    Query->setSql(QStringLiteral(
+        "select a.ViewClass, iif(a.ViewClass is distinct from "
+        "  iif(iif(:Given = 1, coalesce(cast(:IsPrivate as smallint), 0), coalesce(a.IsPrivate, 0)) <> 0, "
+        "      coalesce(iif(:Given = 1, cast(:GroupID as smallint), a.GroupID) + 65536, -1), "
+        "      iif(p.AccountID is null, 0, coalesce(p.ViewClass, -3))), "
+        "  rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', '1'), -1) "
+        "from Accounts a left join Accounts p on p.AccountID = :Parent and p.AccountID <> a.AccountID "
+        "where a.AccountID = :ID"));
+    Query->setParam(QStringLiteral("Given"), Privacy ? 1 : 0);
+    Query->setParam(QStringLiteral("IsPrivate"), Privacy ? Privacy->IsPrivate : QVariant(QMetaType::fromType<int>()));
+    Query->setParam(QStringLiteral("GroupID"), Privacy ? Privacy->GroupID : QVariant(QMetaType::fromType<int>()));
+    Query->setParam(QStringLiteral("Parent"), Parent);
+    Query->setParam(QStringLiteral("ID"), AccountID);
+    bool moving = false;
+    try {
+        Query->open();
+        if (!Query->isEmpty()) {
+            if (!Query->field(0).isNull())
+                was = Query->field(0).asInteger();
+            moving = Query->field(1).asInteger() >= 0;
+        }
+    } catch (const FbError&) {
+        // The classes are not there yet (their columns wait at an upgrade):
+        // the statement alone, which keeps no class; and no context stands.
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', null) "
+                                     "from RDB$DATABASE"));
+        Query->open();
+        moving = false;
+    }
+    Query->close();
+    if (!moving) {
+        change();
+        return;
+    }
+    // The context cleared, and whether the class changed and this database
+    // has the pass (looked for only then: an upgrade puts the pass in place
+    // before the lines' trigger that leaves the keys to it).
+    const auto cleared = [&] {
+        Query->close();
+        Query->clearParams();
+        Query->setSql(QStringLiteral(
+            "select rdb$set_context('USER_TRANSACTION', 'ZELKAF_MOVING', null), "
+            "iif(a.ViewClass is not distinct from cast(:Was as integer), 0, (select count(*) from RDB$PROCEDURES "
+            "where RDB$PROCEDURE_NAME = 'ENTRYVIEWS_MOVED')) "
+            "from RDB$DATABASE left join Accounts a on a.AccountID = :ID"));
+        Query->setParam(QStringLiteral("Was"), was);
+        Query->setParam(QStringLiteral("ID"), AccountID);
+        Query->open();
+        const bool pass = !Query->isEmpty() && !Query->field(1).isNull() && Query->field(1).asInteger() > 0;
+        Query->close();
+        return pass;
+    };
+    try {
+        change();
+    } catch (...) {
+        try {
+            cleared();
+        } catch (const std::exception&) {
+            // The unit of work is gone, and the context with it.
+        }
+        throw;
+    }
+    if (!cleared())
+        return;
+    Query->clearParams();
+    Query->setSql(QStringLiteral("execute procedure ENTRYVIEWS_MOVED (:ID, :Was)"));
+    Query->setParam(QStringLiteral("ID"), AccountID);
+    Query->setParam(QStringLiteral("Was"), was);
+    Query->execSql();
+}
+
+// The pass above met another user's pending change of one of the titles
+// it writes: a posting or a change of an entry under way.
+bool metTitlesOfClassChange(const FbError& Error)
+{
+    return Error.isLockConflict() && Error.message().contains(QLatin1String("ENTRYVIEWS_MOVED"), Qt::CaseInsensitive);
+}
+
 // The text of a failed change of the chart. When another user's change met
 // it, nothing of the unit of work stays: the shared transaction is rolled
 // back, so that the next try reads the chart as it is then.
 QString chartChangeFailure(TdmData& Data, const FbError& Error)
 {
-    if (isLineClassViolation(Error) || metLinesOfClassChange(Data.sqGeneral, Error)) {
+    if (isLineClassViolation(Error) || metTitlesOfClassChange(Error) || metLinesOfClassChange(Data.sqGeneral, Error)) {
         Data.sqGeneral->close();
         Data.SQLTransaction1->rollbackQuietly();
         return ExplainedText(TdmData::MoveMeetsPostingText(), Error);
@@ -606,20 +717,24 @@ bool TdmData::ModifyAccount(int AccountID, int ParentAccountID, const QString& C
             if (IsPrivate)
                 groupID = GroupID;
         }
-        sqGeneral->setSql(QStringLiteral(
-            "update Accounts set ParentAccountID = :ParentAccountID, AccountName = :AccountName, "
-            "Description = :Description, Code = :Code, CreditDebitType = :CreditDebitType, "
-            "IsPrivate = :IsPrivate, GroupID = :GroupID where AccountID = :AccountID"));
-        sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
-        sqGeneral->setParam(QStringLiteral("AccountName"), trimControls(AccountName));
-        sqGeneral->setParam(QStringLiteral("Description"), Description);
-        sqGeneral->setParam(QStringLiteral("Code"), trimControls(Code));
-        sqGeneral->setParam(QStringLiteral("CreditDebitType"),
-                            QString(TAccount::IndexToCreditDebitType(CreditDebitType)));
-        sqGeneral->setParam(QStringLiteral("IsPrivate"), isPrivate);
-        sqGeneral->setParam(QStringLiteral("GroupID"), groupID);
-        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
-        sqGeneral->execSql();
+        keepingEntryKeys(sqGeneral, AccountID, ParentAccountID, NewPrivacy{isPrivate, groupID}, [&] {
+            sqGeneral->close();
+            sqGeneral->clearParams();
+            sqGeneral->setSql(QStringLiteral(
+                "update Accounts set ParentAccountID = :ParentAccountID, AccountName = :AccountName, "
+                "Description = :Description, Code = :Code, CreditDebitType = :CreditDebitType, "
+                "IsPrivate = :IsPrivate, GroupID = :GroupID where AccountID = :AccountID"));
+            sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+            sqGeneral->setParam(QStringLiteral("AccountName"), trimControls(AccountName));
+            sqGeneral->setParam(QStringLiteral("Description"), Description);
+            sqGeneral->setParam(QStringLiteral("Code"), trimControls(Code));
+            sqGeneral->setParam(QStringLiteral("CreditDebitType"),
+                                QString(TAccount::IndexToCreditDebitType(CreditDebitType)));
+            sqGeneral->setParam(QStringLiteral("IsPrivate"), isPrivate);
+            sqGeneral->setParam(QStringLiteral("GroupID"), groupID);
+            sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+            sqGeneral->execSql();
+        });
     });
 }
 
@@ -827,13 +942,15 @@ bool TdmData::SetAccountParent(int AccountID, int ParentAccountID)
             throw AccountRefusal{MoveIntoItselfText};
         // The walk is done: what is left is the branch check of a new parent.
         checkParent(sqGeneral, -1, ParentAccountID);
-        sqGeneral->close();
-        sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral(
-            "update Accounts set ParentAccountID = :ParentAccountID where AccountID = :AccountID"));
-        sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
-        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
-        sqGeneral->execSql();
+        keepingEntryKeys(sqGeneral, AccountID, ParentAccountID, std::nullopt, [&] {
+            sqGeneral->close();
+            sqGeneral->clearParams();
+            sqGeneral->setSql(QStringLiteral(
+                "update Accounts set ParentAccountID = :ParentAccountID where AccountID = :AccountID"));
+            sqGeneral->setParam(QStringLiteral("ParentAccountID"), ParentAccountID);
+            sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+            sqGeneral->execSql();
+        });
     });
 }
 

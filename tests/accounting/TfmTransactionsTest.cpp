@@ -1257,6 +1257,60 @@ TEST_P(JournalMarksTest, TheMarksFollowEveryChangeAndEachUserSeesWhatTheLinesAll
     expectTrue("a key written from outside");
 }
 
+// A move computes each changed entry's key once, after its statement; while
+// the statement runs the lines leave their entries to it. Whatever stops
+// the move (here a description longer than the chart keeps, refused by the
+// engine after the move began), nothing of that stays in the unit of work:
+// a change of the chart made next through the accounts grid, in the same
+// unit of work, still gives every entry it touches its key at once, and so
+// does a line moved to another account.
+TEST_P(JournalMarksTest, AFailedMoveLeavesTheKeysOfWhatFollowsRight)
+{
+    Entry e;
+    e.Title = QStringLiteral("secret");
+    e.Lines = {{41, 100, 0, QString()}, {42, 0, 100, QString()}};
+    addEntry(e);
+    e.Title = QStringLiteral("mixed");
+    e.Lines = {{41, 100, 0, QString()}, {CashID, 0, 100, QString()}};
+    addEntry(e);
+    e.Title = QStringLiteral("board");
+    e.Lines = {{51, 100, 0, QString()}, {42, 0, 100, QString()}};
+    const int board = addEntry(e);
+    expectTrue("written");
+
+    EXPECT_FALSE(dmData->ModifyAccount(40, 0, QStringLiteral("4"), QStringLiteral("Secret"), QString(300, QLatin1Char('d')),
+                                       0, false, 0));
+    FbQuery* grid = dmData->sqEditAccounts;
+    grid->setParam(QStringLiteral("UserID"), AdminID);
+    grid->open();
+    ASSERT_TRUE(grid->locate(QStringLiteral("ACCOUNTID"), 41));
+    grid->setFieldValue(QStringLiteral("PARENTACCOUNTID"), 9);
+    grid->post();
+    ASSERT_TRUE(dmData->ApplyEditAccounts()) << dmData->LastError.toStdString();
+    FbQuery* q = dmData->sqGeneral;
+    q->close();
+    q->clearParams();
+    q->setSql(QStringLiteral("update Trans set AccountID = 41 where EntryID = :E and AccountID = 51"));
+    q->setParam(QStringLiteral("E"), board);
+    q->execSql();
+    grid->close();
+    dmData->Commit();
+    expectTrue("a failed move, then the grid's move and a line moved in the same unit of work");
+
+    // And the move itself, into and out of the private area, both ways a
+    // move is made.
+    ASSERT_TRUE(dmData->SetAccountParent(41, 50)) << dmData->LastError.toStdString();
+    dmData->Commit();
+    expectTrue("moved into the other private branch");
+    ASSERT_TRUE(dmData->ModifyAccount(40, 0, QStringLiteral("4"), QStringLiteral("Secret"), QString(), 0, false, 0))
+        << dmData->LastError.toStdString();
+    dmData->Commit();
+    expectTrue("the branch made public");
+    ASSERT_TRUE(dmData->SetAccountParent(40, 50)) << dmData->LastError.toStdString();
+    dmData->Commit();
+    expectTrue("the public branch moved into the private one");
+}
+
 // Two users at once, on connections of their own: this user posts an entry
 // (or modifies one: deletes it and posts it again under its number) on an
 // account that the other user moves out of the private branch or into it,
@@ -1492,7 +1546,8 @@ TEST_P(JournalMarksTest, WhileTheKeysWaitAtAnUpgradeTheJournalDecidesByTheLines)
     // with the table's former layout).
     for (const char* sql : {"drop trigger ACCOUNTS_VIEWCLASS", "drop trigger ACCOUNTS_VIEWDOWN", "drop trigger TRANS_VIEWCLASS",
                             "drop trigger TRANSTITLES_ENTRYKEY", "drop trigger TRANS_ENTRYKEY",
-                            "drop procedure ENTRYVIEWS_FILL", "drop procedure ENTRY_VIEWMARK",
+                            "drop procedure ENTRYVIEWS_MOVED", "drop procedure ENTRYVIEWS_FILL",
+                            "drop procedure ENTRY_VIEWMARK",
                             "drop procedure ENTRY_VIEWKEY", "alter table Trans drop constraint TRANS_VIEW_FK",
                             "alter table Accounts drop constraint ACCOUNTS_VIEW_UQ"}) {
         journal_test::exec(conn, QString::fromLatin1(sql));

@@ -31,7 +31,7 @@ using Mode = TestDatabase::Mode;
 
 // The parts of the catalogue the pass may touch, one line per object, read on
 // a connection of its own: columns with their types, nullability and
-// defaults, generators, triggers, named constraints and indexes (by table,
+// defaults, generators, triggers, procedures, named constraints and indexes (by table,
 // columns in their order, direction and uniqueness; by name unless the
 // database named them).
 QStringList catalogue(const TestDatabase& db)
@@ -52,6 +52,9 @@ QStringList catalogue(const TestDatabase& db)
     lines << rows(c.get(), QStringLiteral(
         "select 'trigger ' || trim(rdb$trigger_name) || ' on ' || coalesce(trim(rdb$relation_name), '') || ' ' || "
         "rdb$trigger_type || '/' || coalesce(rdb$trigger_inactive, 0) from rdb$triggers "
+        "where coalesce(rdb$system_flag, 0) = 0"));
+    lines << rows(c.get(), QStringLiteral(
+        "select 'procedure ' || trim(rdb$procedure_name) from rdb$procedures "
         "where coalesce(rdb$system_flag, 0) = 0"));
     lines << rows(c.get(), QStringLiteral(
         "select 'constraint ' || trim(rdb$constraint_name) || ' ' || trim(rdb$constraint_type) || ' on ' || "
@@ -162,7 +165,8 @@ std::vector<QString> entryViewsRemoval()
     return {QStringLiteral("drop trigger ACCOUNTS_VIEWCLASS"), QStringLiteral("drop trigger ACCOUNTS_VIEWDOWN"),
             QStringLiteral("drop trigger TRANS_VIEWCLASS"),
             QStringLiteral("drop trigger TRANSTITLES_ENTRYKEY"), QStringLiteral("drop trigger TRANS_ENTRYKEY"),
-            QStringLiteral("drop procedure ENTRYVIEWS_FILL"), QStringLiteral("drop procedure ENTRY_VIEWMARK"),
+            QStringLiteral("drop procedure ENTRYVIEWS_MOVED"), QStringLiteral("drop procedure ENTRYVIEWS_FILL"),
+            QStringLiteral("drop procedure ENTRY_VIEWMARK"),
             QStringLiteral("drop procedure ENTRY_VIEWKEY"), QStringLiteral("alter table Trans drop constraint TRANS_VIEW_FK"),
             QStringLiteral("alter table Accounts drop constraint ACCOUNTS_VIEW_UQ"),
             QStringLiteral("alter table Trans drop ViewClass"), QStringLiteral("alter table Accounts drop ViewClass"),
@@ -293,6 +297,20 @@ const std::vector<UpgradeCase>& upgradeCases()
         // The kept entry views, and their triggers switched off or not ours.
         {"entry views", entryViewsRemoval(), {}},
         {"TRANS_ENTRYKEY switched off", {"alter trigger TRANS_ENTRYKEY inactive"}, {}},
+        // The release before a move computed each entry's key once: its
+        // lines' trigger computed the key at every line, and there was no pass.
+        {"TRANS_ENTRYKEY of the release before the moves' pass",
+         {"drop procedure ENTRYVIEWS_MOVED",
+          "create or alter trigger TRANS_ENTRYKEY for Trans active after update position 20 as\n"
+          "begin\n"
+          "  if (old.AccountID is not distinct from new.AccountID and old.EntryID is not distinct from new.EntryID\n"
+          "      and old.ViewClass is not distinct from new.ViewClass) then\n"
+          "    exit;\n"
+          "  if (rdb$get_context('USER_TRANSACTION', 'ZELKAF_VIEWS') is not null) then\n"
+          "    exit;\n"
+          "  execute procedure ENTRY_VIEWMARK (new.EntryID);\n"
+          "end"},
+         {}},
         // Databases of earlier releases list their vouchers without an index.
         {"Vouchers indexes",
          {"alter table Vouchers drop constraint FK_VOUCHERS_ACCOUNTID", "drop index VOUCHERS_VOUCHERID_DESC",
