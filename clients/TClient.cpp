@@ -70,14 +70,19 @@ QString TClient::HiddenClientText(const QString& AccountTitle)
     return QStringLiteral("لا يُمكن استخدام هذا العميل: حسابه %1 حساب خاص لا يحق لك الاطلاع عليه").arg(AccountTitle);
 }
 
-QString TClient::HiddenAccountRefusal(FbConnection* Conn, FbTransaction* Trans, int AccountID)
+QString TClient::HiddenAccountTitle(FbConnection* Conn, FbTransaction* Trans, int AccountID)
 {
     QString title;
     try {
         title = TAccount(Conn, Trans).GetAccountTitle(AccountID);
     } catch (const std::exception&) {
     }
-    return HiddenClientText(title.isEmpty() ? QString::number(AccountID) : title);
+    return title.isEmpty() ? QString::number(AccountID) : title;
+}
+
+QString TClient::HiddenAccountRefusal(FbConnection* Conn, FbTransaction* Trans, int AccountID)
+{
+    return HiddenClientText(HiddenAccountTitle(Conn, Trans, AccountID));
 }
 
 QString TClient::SeenClientsSql()

@@ -76,8 +76,10 @@ public:
     // pass.
     static int FirstHiddenAccount(FbQuery& Query, const QString& AccountsSql,
                                   const QList<QPair<QString, QVariant>>& Params);
-    // The refusal naming the account AccountID (its title, or its number
-    // when it has none to show), read on Conn/Trans.
+    // How a refusal names the account AccountID: its title, or its number
+    // when it has none to show; read on Conn/Trans.
+    static QString HiddenAccountTitle(FbConnection* Conn, FbTransaction* Trans, int AccountID);
+    // The refusal naming the account AccountID (HiddenAccountTitle).
     static QString HiddenAccountRefusal(FbConnection* Conn, FbTransaction* Trans, int AccountID);
     // The clients that Text finds among those the logged-in user may see
     // (VisibleClientSql), in the order the database returns them:

@@ -367,12 +367,7 @@ bool TInstallment::planVisible(int InstallmentID)
             {{QStringLiteral("Plan"), InstallmentID}});
         if (hidden == 0)
             return true;
-        QString title;
-        try {
-            title = TAccount(Connection, Transaction).GetAccountTitle(hidden);
-        } catch (const std::exception&) {
-        }
-        LastError = HiddenPlanText(title.isEmpty() ? QString::number(hidden) : title);
+        LastError = HiddenPlanText(TClient::HiddenAccountTitle(Connection, Transaction, hidden));
         return false;
     } catch (const std::exception& e) {
         Query->close();

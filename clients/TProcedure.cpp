@@ -170,12 +170,7 @@ bool TProcedure::accountsSeen(const QString& AccountsSql, int ID)
     const int hidden = TClient::FirstHiddenAccount(*Query, AccountsSql, {{QStringLiteral("ID"), ID}});
     if (hidden == 0)
         return true;
-    QString title;
-    try {
-        title = TAccount(Connection, Transaction).GetAccountTitle(hidden);
-    } catch (const std::exception&) {
-    }
-    LastError = HiddenProcText(title.isEmpty() ? QString::number(hidden) : title);
+    LastError = HiddenProcText(TClient::HiddenAccountTitle(Connection, Transaction, hidden));
     return false;
 }
 
@@ -598,29 +593,24 @@ int TProcedure::Execute(int ProcID, int ClientID, int StateID, const QString& Ti
 bool TProcedure::GetHistory(int ProcHID, TProcHistoryInfo& Info)
 {
     return StoreQuery::Guarded(*Query, LastError, false, [&] {
-        StoreQuery::Open(*Query,
-                         QStringLiteral("select h.*, ")
-                             + TUser::RecorderSql(QStringLiteral("h.UserID"), QStringLiteral("h.UserName"))
-                             + QStringLiteral(" as Recorder from ProcHistory h where h.ProcHID = :ProcHID"),
-                         {{QStringLiteral("ProcHID"), ProcHID}});
-        if (Query->isEmpty()) {
+        // The execution, open on Query; false (and said) when it is gone.
+        const auto openExecution = [&] {
+            StoreQuery::Open(*Query,
+                             QStringLiteral("select h.*, ")
+                                 + TUser::RecorderSql(QStringLiteral("h.UserID"), QStringLiteral("h.UserName"))
+                                 + QStringLiteral(" as Recorder from ProcHistory h where h.ProcHID = :ProcHID"),
+                             {{QStringLiteral("ProcHID"), ProcHID}});
+            if (!Query->isEmpty())
+                return true;
             Query->close();
             LastError = QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر");
             return false;
-        }
+        };
+        if (!openExecution())
+            return false;
         Query->close();
-        if (!accountsSeen(HistoryAccountsSql, ProcHID))
+        if (!accountsSeen(HistoryAccountsSql, ProcHID) || !openExecution())
             return false;
-        StoreQuery::Open(*Query,
-                         QStringLiteral("select h.*, ")
-                             + TUser::RecorderSql(QStringLiteral("h.UserID"), QStringLiteral("h.UserName"))
-                             + QStringLiteral(" as Recorder from ProcHistory h where h.ProcHID = :ProcHID"),
-                         {{QStringLiteral("ProcHID"), ProcHID}});
-        if (Query->isEmpty()) {
-            Query->close();
-            LastError = QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر");
-            return false;
-        }
         auto id = [this](const char* name) {
             const FbField f = Query->field(QString::fromLatin1(name));
             return f.isNull() ? -1 : f.asInteger();

@@ -224,6 +224,38 @@ protected:
         click(users->SpeedButton1);
     }
 
+    // The next login, as User, through the login form.
+    void logInAgainAs(const QString& User, const QString& Password)
+    {
+        restartProgram();
+        ASSERT_FALSE(HasFatalFailure());
+        typeText(fmPass->edUser, User);
+        ASSERT_TRUE(logIn(Password));
+    }
+
+    // The member's login, the accounting window, its chart, and in it the
+    // top branch [6] Group made private to the group of that name. The chart
+    // stays open.
+    void memberMakesPrivateBranch(const QString& Group, const QString& Password, TfmAccountingMod*& Module,
+                                  TfmAccountsTree*& Tree)
+    {
+        logInAgainAs(QStringLiteral("member"), Password);
+        ASSERT_FALSE(HasFatalFailure());
+        Module = openAccounting();
+        ASSERT_NE(Module, nullptr);
+        Tree = openChart(Module);
+        ASSERT_NE(Tree, nullptr);
+        addFromChart(Tree, QString(), Tree->lmNewMainAccount, Group, QString(), QStringLiteral("6"),
+                     [&](TfmAddAccount* d) {
+                         EXPECT_TRUE(d->cxPrivate->isChecked());
+                         const int group = d->cbGroups->findText(Group);
+                         ASSERT_GE(group, 0);
+                         chooseFromList(d->cbGroups, group);
+                     });
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(accountRow(QStringLiteral("6"), "IsPrivate, GroupID"), QStringLiteral("1|2"));
+    }
+
     // The administrator's login, the accounting window and its chart.
     void logInAndOpenTheChart(TfmAccountingMod*& Module, TfmAccountsTree*& Tree)
     {
@@ -1306,21 +1338,8 @@ TEST_P(ChartJourney, TheJournalShowsAPrivateBranchsEntriesToItsMembersAlone)
     };
 
     // ---- The member builds the branch and posts on it ----
-    restartProgram();
-    ASSERT_FALSE(HasFatalFailure());
-    typeText(fmPass->edUser, QStringLiteral("member"));
-    ASSERT_TRUE(logIn(userPassword));
-    module = openAccounting();
-    ASSERT_NE(module, nullptr);
-    TfmAccountsTree* tree = openChart(module);
-    ASSERT_NE(tree, nullptr);
-    addFromChart(tree, QString(), tree->lmNewMainAccount, projects, QString(), QStringLiteral("6"),
-                 [&](TfmAddAccount* d) {
-                     EXPECT_TRUE(d->cxPrivate->isChecked());
-                     const int group = d->cbGroups->findText(projects);
-                     ASSERT_GE(group, 0);
-                     chooseFromList(d->cbGroups, group);
-                 });
+    TfmAccountsTree* tree = nullptr;
+    memberMakesPrivateBranch(projects, userPassword, module, tree);
     ASSERT_FALSE(HasFatalFailure());
     addFromChart(tree, QStringLiteral("[6] المشاريع"), tree->lmAddAccount, QStringLiteral("مواد المشروع"), QString(),
                  QStringLiteral("61"));
@@ -1334,10 +1353,8 @@ TEST_P(ChartJourney, TheJournalShowsAPrivateBranchsEntriesToItsMembersAlone)
     EXPECT_EQ(journalTitles(), (QStringList{privateEntry, publicEntry}));
 
     // ---- The outsider ----
-    restartProgram();
+    logInAgainAs(QStringLiteral("outsider"), userPassword);
     ASSERT_FALSE(HasFatalFailure());
-    typeText(fmPass->edUser, QStringLiteral("outsider"));
-    ASSERT_TRUE(logIn(userPassword));
     ASSERT_NE(openAccounting(), nullptr);
     EXPECT_EQ(journalTitles(), QStringList{publicEntry});
     // Nor is it found by its number or its title.
@@ -1376,25 +1393,12 @@ TEST_P(ChartJourney, AnOutsiderNeitherListsNorPaysAChequeOfABankOnAPrivateAccoun
     };
 
     // ---- The member: a private branch, a bank on its account, a cheque ----
-    restartProgram();
-    ASSERT_FALSE(HasFatalFailure());
-    typeText(fmPass->edUser, QStringLiteral("member"));
-    ASSERT_TRUE(logIn(userPassword));
-    module = openAccounting();
-    ASSERT_NE(module, nullptr);
-    TfmAccountsTree* tree = openChart(module);
-    ASSERT_NE(tree, nullptr);
-    addFromChart(tree, QString(), tree->lmNewMainAccount, projects, QString(), QStringLiteral("6"),
-                 [&](TfmAddAccount* d) {
-                     const int group = d->cbGroups->findText(projects);
-                     ASSERT_GE(group, 0);
-                     chooseFromList(d->cbGroups, group);
-                 });
+    TfmAccountsTree* tree = nullptr;
+    memberMakesPrivateBranch(projects, userPassword, module, tree);
     ASSERT_FALSE(HasFatalFailure());
     addFromChart(tree, QStringLiteral("[6] المشاريع"), tree->lmAddAccount, QStringLiteral("حساب بنك المشاريع"),
                  QString(), QStringLiteral("61"));
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(accountRow(QStringLiteral("6"), "IsPrivate, GroupID"), QStringLiteral("1|2"));
     click(tree->BitBtn3);
     postEntry(module, QStringLiteral("840"), QStringLiteral("61"), QStringLiteral("12"), QStringLiteral("إيداع"));
     ASSERT_FALSE(HasFatalFailure());
@@ -1437,10 +1441,8 @@ TEST_P(ChartJourney, AnOutsiderNeitherListsNorPaysAChequeOfABankOnAPrivateAccoun
     EXPECT_EQ(linesOn61(), QStringList{QStringLiteral("1|840")});
 
     // ---- The outsider finds nothing of it ----
-    restartProgram();
+    logInAgainAs(QStringLiteral("outsider"), userPassword);
     ASSERT_FALSE(HasFatalFailure());
-    typeText(fmPass->edUser, QStringLiteral("outsider"));
-    ASSERT_TRUE(logIn(userPassword));
     cheques = openCheques();
     ASSERT_NE(cheques, nullptr);
     EXPECT_EQ(rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("3001")), -1);
@@ -1476,10 +1478,8 @@ TEST_P(ChartJourney, AnOutsiderNeitherListsNorPaysAChequeOfABankOnAPrivateAccoun
     EXPECT_EQ(readRows(QStringLiteral("select StateID from Cheques where ChequeNum = 3001")), QStringList{"1"});
 
     // ---- The member pays it through his window ----
-    restartProgram();
+    logInAgainAs(QStringLiteral("member"), userPassword);
     ASSERT_FALSE(HasFatalFailure());
-    typeText(fmPass->edUser, QStringLiteral("member"));
-    ASSERT_TRUE(logIn(userPassword));
     cheques = openCheques();
     ASSERT_NE(cheques, nullptr);
     const int row = rowOf(cheques->sgCheques, TfmChequesMod::ColNum, QStringLiteral("3001"));
@@ -1532,22 +1532,9 @@ TEST_P(ChartJourney, AnOutsiderFindsNoClientOfAPrivateBranchInTheClientsWindow)
     };
 
     // ---- The member: a private branch, a client group on it, a client ----
-    restartProgram();
+    TfmAccountsTree* tree = nullptr;
+    memberMakesPrivateBranch(projects, userPassword, module, tree);
     ASSERT_FALSE(HasFatalFailure());
-    typeText(fmPass->edUser, QStringLiteral("member"));
-    ASSERT_TRUE(logIn(userPassword));
-    module = openAccounting();
-    ASSERT_NE(module, nullptr);
-    TfmAccountsTree* tree = openChart(module);
-    ASSERT_NE(tree, nullptr);
-    addFromChart(tree, QString(), tree->lmNewMainAccount, projects, QString(), QStringLiteral("6"),
-                 [&](TfmAddAccount* d) {
-                     const int group = d->cbGroups->findText(projects);
-                     ASSERT_GE(group, 0);
-                     chooseFromList(d->cbGroups, group);
-                 });
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(accountRow(QStringLiteral("6"), "IsPrivate, GroupID"), QStringLiteral("1|2"));
     click(tree->BitBtn3);
 
     TfmClientsMod* clients = openClients();
@@ -1595,10 +1582,8 @@ TEST_P(ChartJourney, AnOutsiderFindsNoClientOfAPrivateBranchInTheClientsWindow)
     EXPECT_GE(rowsFound(clients, QString()), 0);
 
     // ---- The outsider finds nothing of it ----
-    restartProgram();
+    logInAgainAs(QStringLiteral("outsider"), userPassword);
     ASSERT_FALSE(HasFatalFailure());
-    typeText(fmPass->edUser, QStringLiteral("outsider"));
-    ASSERT_TRUE(logIn(userPassword));
     clients = openClients();
     ASSERT_NE(clients, nullptr);
     EXPECT_EQ(rowOf(clients->sgClients, TfmClientsMod::ccName, clientName), -1);
@@ -1608,10 +1593,8 @@ TEST_P(ChartJourney, AnOutsiderFindsNoClientOfAPrivateBranchInTheClientsWindow)
     ASSERT_TRUE(noErrorShown());
 
     // ---- The member finds it by each ----
-    restartProgram();
+    logInAgainAs(QStringLiteral("member"), userPassword);
     ASSERT_FALSE(HasFatalFailure());
-    typeText(fmPass->edUser, QStringLiteral("member"));
-    ASSERT_TRUE(logIn(userPassword));
     clients = openClients();
     ASSERT_NE(clients, nullptr);
     EXPECT_GE(rowOf(clients->sgClients, TfmClientsMod::ccName, clientName), 0);
