@@ -1228,6 +1228,10 @@ TEST_P(BackupRestoreTest, ABackupOnAServerElsewhereReplacesTheNamedFileOnly)
     ASSERT_EQ(prompts->lastText(), BackupDone) << fmBackupDatabase->Memo1->toPlainText().toStdString();
     const QByteArray lastWeek = bytesOf(file);
     ASSERT_GT(lastWeek.size(), 4096);
+    // The week's work, so that this week's backup differs from last week's
+    // even when both are written within one second.
+    exec(conn, QStringLiteral("delete from Trans where EntryID = 900"));
+    conn->transaction()->commit();
     {
         FolderOfTheSameName client(folder);
         if (!client.available())
