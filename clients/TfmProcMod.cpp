@@ -803,6 +803,11 @@ TfmEditTable* TfmProcMod::sbProceduresClick()
         };
         m_addProc->onSaved = saved;
         m_editProc->onSaved = saved;
+        // The procedures the user may see, as their buttons list them.
+        editor->sqEditTable->setSql(QStringLiteral("select * from Procedures p\nwhere ")
+                                    + TProcedure::SeenProcSql(QStringLiteral("p.ProcID"))
+                                    + QStringLiteral("\norder by ProcID"));
+        editor->SelectParams = TClient::SeenClientsParams();
         editor->SetupTable(QStringLiteral("اﻹجراءات"), dmData->IBConnection1, QStringLiteral("Procedures"),
                            QStringLiteral("ProcID"), nullptr, nullptr);
         // The forms stand in the editor's place while they are open.

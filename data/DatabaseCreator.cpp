@@ -117,10 +117,10 @@ void addDemoSettings(FbConnection& c, const NewDatabaseOptions& o, const QHash<Q
     q.setParam(QStringLiteral("UnitName"), QStringLiteral("دينار"));
     // Entries may be dated from 1 January of last year on.
     q.setParam(QStringLiteral("OpenDate"), QDateTime(QDate(today.year() - 1, 1, 1), QTime(0, 0)));
-    q.setParam(QStringLiteral("RecChequesAccID"), account("14"));
-    q.setParam(QStringLiteral("OrigChequesAccID"), account("22"));
-    q.setParam(QStringLiteral("SalesAccountID"), account("41"));
-    q.setParam(QStringLiteral("CashAccountID"), account("11"));
+    q.setParam(QStringLiteral("RecChequesAccID"), AccountHolders::AccountOrNull(account("14")));
+    q.setParam(QStringLiteral("OrigChequesAccID"), AccountHolders::AccountOrNull(account("22")));
+    q.setParam(QStringLiteral("SalesAccountID"), AccountHolders::AccountOrNull(account("41")));
+    q.setParam(QStringLiteral("CashAccountID"), AccountHolders::AccountOrNull(account("11")));
     const QString list = params.toParamList().commaText();
     q.setParam(QStringLiteral("ParamList"), list);
     const AccountHolders::SettingsAccounts kept = AccountHolders::SettingsAccountsOf(list);

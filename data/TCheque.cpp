@@ -450,6 +450,10 @@ bool TCheque::ChequeExists(TChequeDirection Direction, int BankID, const QString
 
 bool TCheque::DeleteCheque(int ChequeID)
 {
+    // Asked here too, whoever calls: a cheque the user may not see is not
+    // his to delete.
+    if (!ChequeVisible(ChequeID))
+        return false;
     const QStringList ids = GetChequeEntryIDs(ChequeID);
     bool ok = true;
     // Each entry goes with its document links, or those documents could

@@ -418,8 +418,11 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
             }
             line->setParam(QStringLiteral("Exempt"), 1);
             line->execSql();
-            if (line->rowsAffected() == 1)
+            if (line->rowsAffected() == 1) {
+                // The entry's later lines on it take the same answer.
+                rememberSeen(AccountID, EntryID);
                 return true;
+            }
         }
         FbQuery* plain =
             marked ? sqAddTrans

@@ -851,7 +851,13 @@ void TfmConfig::saveSettings()
         const AccountHolders::SettingsAccounts accounts = AccountHolders::SettingsAccountsOf(saved.commaText());
         q->close();
         q->clearParams();
-        q->setSql(QStringLiteral("update Config set PurchaseAccountID = :Purchase, TaxAccountID = :Tax where ID = 1"));
+        // An account the list names that is no longer there (an older
+        // release's data, kept for a page this user may not save) is none,
+        // as the login's copy takes it.
+        q->setSql(QStringLiteral("update Config set "
+                                 "PurchaseAccountID = (select a.AccountID from Accounts a where a.AccountID = :Purchase), "
+                                 "TaxAccountID = (select a.AccountID from Accounts a where a.AccountID = :Tax) "
+                                 "where ID = 1"));
         q->setParam(QStringLiteral("Purchase"), accounts.Purchase);
         q->setParam(QStringLiteral("Tax"), accounts.Tax);
         q->execSql();

@@ -349,6 +349,20 @@ TEST_F(ProcWindowsTest, AUserOutsideAPrivateBranchSeesNoneOfItsAccounts)
               0);
     const QString refusal = TProcedure::HiddenProcText(QStringLiteral("[41] Hidden"));
     const QString clientRefusal = TClient::HiddenClientText(QStringLiteral("[41] Hidden"));
+    // Whether the procedures' editor lists the definition.
+    const auto editorListsIt = [&] {
+        module->sbSettings->click();
+        TfmEditTable* editor = module->sbProceduresClick();
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return false;
+        DataSetModel* rows = editor->Datasource1;
+        const int column = rows->columnOf(QStringLiteral("ProcID"));
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->data(rows->index(r, column)).toInt() == procID)
+                return true;
+        return false;
+    };
     // The member finds the procedure, its execution and its client.
     openModule();
     EXPECT_TRUE(std::any_of(module->ProcButtons.begin(), module->ProcButtons.end(),
@@ -362,6 +376,7 @@ TEST_F(ProcWindowsTest, AUserOutsideAPrivateBranchSeesNoneOfItsAccounts)
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_TRUE(printed[0]->TextsOnPage(0).contains(QStringLiteral("Private")));
     printed.clear();
+    EXPECT_TRUE(editorListsIt());
 
     // The clerk, outside the branch's group, finds none of them: no button,
     // no execution, no client by name or number, no report; the definition
@@ -383,6 +398,7 @@ TEST_F(ProcWindowsTest, AUserOutsideAPrivateBranchSeesNoneOfItsAccounts)
     EXPECT_EQ(module->DBGrid1->rowCount(), 0);
     module->bbClientReport->click();
     EXPECT_TRUE(printed.empty());
+    EXPECT_FALSE(editorListsIt());
     TProcInfo info;
     EXPECT_FALSE(store->GetProc(procID, info));
     EXPECT_EQ(store->LastError, refusal);
