@@ -490,6 +490,26 @@ TEST_F(TfmConfigTest, AUserWhoAdministersNothingSavesNothing)
     EXPECT_EQ(prompts->lastText(), QStringLiteral("ليس لديك صلاحية للقيام بهذه العملية"));
 }
 
+// An older release's list may name a purchases' account that is no longer
+// there. An administrator who may not save the stock page keeps that list as
+// it is, and his save goes through: the account's column holds none.
+TEST_F(TfmConfigTest, ASaveThatKeepsAListedAccountNoLongerThereStoresItsColumnAsNone)
+{
+    setConfigRow(QStringLiteral("PurchaseAccountID=999,TaxAccountID=503"));
+    giveRights(QStringLiteral("accadm"));
+    ASSERT_TRUE(w->LoadConfig()) << w->LastError.toStdString();
+    w->seAllowedHours->setValue(7);
+    prompts->clear();
+    w->bbSaveClick();
+    ASSERT_EQ(w->result(), QDialog::Accepted) << prompts->lastText().toStdString();
+    const QVariantMap row = configRow();
+    const ParamList params = ParamList::fromCommaText(row.value("PARAMLIST").toString());
+    EXPECT_EQ(params.value(QStringLiteral("PurchaseAccountID")), QStringLiteral("999"));
+    EXPECT_EQ(params.value(QStringLiteral("AllowedHours")), QStringLiteral("7"));
+    EXPECT_TRUE(row.value("PURCHASEACCOUNTID").isNull());
+    EXPECT_EQ(row.value("TAXACCOUNTID").toInt(), 503);
+}
+
 TEST_F(TfmConfigTest, ARowWithOnlyTheTwoAccountIdsShowsTheDefaults)
 {
     // Other values first, so that the defaults cannot be left-overs.
