@@ -345,8 +345,14 @@ int TProcedure::InsertProc(const TProcInfo& Info, const TProcItems& Items)
             "values (:ProcID, :ProcTitle, :ProcGroupID, :EntryType, :IncludeClient, :NeedApprove, :Notes)"));
         bindDefinition(*Query, procID, Info);
         Query->execSql();
-        if (hasItems)
+        if (hasItems) {
             writeItems(procID, Items);
+            // Asked of the rows as written, whoever calls.
+            if (!accountsSeen(ProcAccountsSql, procID)) {
+                fail(LastError);
+                return -1;
+            }
+        }
         Transaction->commit();
         return procID;
     } catch (const std::exception& e) {
@@ -369,13 +375,20 @@ bool TProcedure::UpdateProc(const TProcInfo& Info, const TProcItems& Items)
     try {
         Query->close();
         Query->clearParams();
+        // Only a procedure the user may see as it stands is changed: the
+        // engine asks it of the row it updates.
         Query->setSql(QStringLiteral(
-            "update Procedures set ProcTitle = :ProcTitle, ProcGroupID = :ProcGroupID, EntryType = :EntryType, "
-            "IncludeClient = :IncludeClient, NeedApprove = :NeedApprove, Notes = :Notes where ProcID = :ProcID"));
+            "update Procedures p set ProcTitle = :ProcTitle, ProcGroupID = :ProcGroupID, EntryType = :EntryType, "
+            "IncludeClient = :IncludeClient, NeedApprove = :NeedApprove, Notes = :Notes where p.ProcID = :ProcID "
+            "and ") + SeenProcSql(QStringLiteral("p.ProcID")));
         bindDefinition(*Query, Info.ProcID, Info);
+        Query->setParams(TClient::SeenClientsParams());
         Query->execSql();
-        if (Query->rowsAffected() != 1)
+        if (Query->rowsAffected() != 1) {
+            if (!accountsSeen(ProcAccountsSql, Info.ProcID))
+                return fail(LastError);
             return fail(QStringLiteral("اﻹجراء غير موجود، ربما حذفه مستخدم آخر"));
+        }
         const TProcItems wanted = hasItems ? Items : TProcItems();
         if (stored != wanted) {
             Query->close();
@@ -384,6 +397,9 @@ bool TProcedure::UpdateProc(const TProcInfo& Info, const TProcItems& Items)
             Query->setParam(QStringLiteral("ProcID"), Info.ProcID);
             Query->execSql();
             writeItems(Info.ProcID, wanted);
+            // And of the items as written, whoever calls.
+            if (!accountsSeen(ProcAccountsSql, Info.ProcID))
+                return fail(LastError);
         }
         Query->close();
         Transaction->commit();

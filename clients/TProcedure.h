@@ -138,9 +138,15 @@ public:
     // type "Fo" procedure that can never be worked out.
     QString DefinitionRefusal(const TProcInfo& Info, const TProcItems& Items);
     // A new procedure with its items (none for type "Na"); the ProcID, or -1.
+    // Refused (HiddenProcText, nothing kept) when an item names an account
+    // the logged-in user may not see, asked of the rows as written,
+    // whoever calls.
     int InsertProc(const TProcInfo& Info, const TProcItems& Items);
     // Changes the procedure's row; its items are replaced only when they
     // differ from the stored ones (so unchanged items keep their ids).
+    // Refused, naming the account, for a procedure the logged-in user may
+    // not see as stored (SeenProcSql, asked by the update itself) and for
+    // new items naming an account he may not see.
     bool UpdateProc(const TProcInfo& Info, const TProcItems& Items);
 
     // ---- Executions ----

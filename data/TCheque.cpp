@@ -878,6 +878,12 @@ QString bookRefusal(const TChequeBook& Book)
 
 } // namespace
 
+QString TCheque::HiddenBookText(const QString& AccountTitle)
+{
+    return QStringLiteral("لا يُمكن استخدام دفاتر شيكات هذا البنك: الحساب %1 حساب خاص لا يحق لك الاطلاع عليه")
+        .arg(AccountTitle);
+}
+
 bool TCheque::GetBooks(int BankID, TBooks& Books)
 {
     Books.clear();
@@ -950,20 +956,69 @@ bool TCheque::overlapFree(int BankID, const TChequeBook& Book)
     return !overlaps;
 }
 
+bool TCheque::bookBankVisible(int BankID)
+{
+    // The first of the bank's accounts that the user may not see, each
+    // asked by the engine as VisibleBankSql asks it; 0 for none.
+    QStringList hidden;
+    for (const char* column : BankAccountColumns) {
+        const QString c = QString::fromLatin1(column);
+        hidden << QStringLiteral("iif(coalesce(%1, 0) <= 0 or ").arg(c) + TAccount::VisibleSql(c)
+                      + QStringLiteral(", 0, %1)").arg(c);
+    }
+    int account = 0;
+    if (!select(QStringLiteral("select ") + hidden.join(QStringLiteral(", "))
+                    + QStringLiteral(" from Banks b where b.BankID = :BankID"),
+                {{QStringLiteral("BankID"), BankID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}}, [&] {
+                    for (int i = 0; i < Query->fieldCount() && account == 0; ++i)
+                        account = Query->field(i).asInteger();
+                }))
+        return false;
+    if (account == 0)
+        return true;
+    QString title;
+    try {
+        title = TAccount(Connection, Transaction).GetAccountTitle(account);
+    } catch (const std::exception&) {
+    }
+    LastError = HiddenBookText(title.isEmpty() ? QString::number(account) : title);
+    return false;
+}
+
+bool TCheque::bookWritten(int BankID, const QString& GoneText)
+{
+    try {
+        if (Query->rowsAffected() == 1)
+            return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+    // The bank's accounts changed since they were asked, or the row is gone.
+    if (bookBankVisible(BankID))
+        LastError = GoneText;
+    return false;
+}
+
 bool TCheque::InsertBook(const TChequeBook& Book)
 {
     if (!passes(bookRefusal(Book)))
         return false;
     TBankInfo bank;
-    if (!GetBank(Book.BankID, bank))
+    if (!GetBank(Book.BankID, bank) || !bookBankVisible(bank.BankID))
         return false;
     TChequeBook book = Book;
     book.BookID = 0;   // the database numbers it
     if (!overlapFree(bank.BankID, book))
         return false;
+    QList<QPair<QString, QVariant>> params = bookParams(book);
+    params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
     return execute(QStringLiteral("insert into ChequeBooks (BankID, FromChequeNo, ToChequeNo, Enabled) "
-                                  "values (:BankID, :FromChequeNo, :ToChequeNo, :Enabled)"),
-                   bookParams(book));
+                                  "select b.BankID, cast(:FromChequeNo as integer), cast(:ToChequeNo as integer), "
+                                  "cast(:Enabled as smallint) from Banks b where b.BankID = :BankID and ")
+                       + VisibleBankSql(),
+                   params)
+           && bookWritten(bank.BankID, NoBankText);
 }
 
 bool TCheque::UpdateBook(const TChequeBook& Book)
@@ -983,17 +1038,36 @@ bool TCheque::UpdateBook(const TChequeBook& Book)
         LastError = NoBookText;
         return false;
     }
-    if (!overlapFree(stored.BankID, Book))
+    if (!bookBankVisible(stored.BankID) || !overlapFree(stored.BankID, Book))
         return false;
-    return executeOne(QStringLiteral("update ChequeBooks set FromChequeNo = :FromChequeNo, "
-                                     "ToChequeNo = :ToChequeNo, Enabled = :Enabled where BookID = :BookID"),
-                      bookParams(Book), NoBookText);
+    QList<QPair<QString, QVariant>> params = bookParams(Book);
+    params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
+    return execute(QStringLiteral("update ChequeBooks k set FromChequeNo = :FromChequeNo, ToChequeNo = :ToChequeNo, "
+                                  "Enabled = :Enabled where k.BookID = :BookID and exists (select 1 from Banks b "
+                                  "where b.BankID = k.BankID and ")
+                       + VisibleBankSql() + QLatin1Char(')'),
+                   params)
+           && bookWritten(stored.BankID, NoBookText);
 }
 
 bool TCheque::DeleteBook(int BookID)
 {
-    return executeOne(QStringLiteral("delete from ChequeBooks where BookID = :BookID"),
-                      {{QStringLiteral("BookID"), BookID}}, NoBookText, DeleteLockedText());
+    int bankID = 0;
+    if (!select(QStringLiteral("select BankID from ChequeBooks where BookID = :BookID"),
+                {{QStringLiteral("BookID"), BookID}}, [&] { bankID = Query->field(0).asInteger(); }))
+        return false;
+    if (bankID == 0) {
+        LastError = NoBookText;
+        return false;
+    }
+    if (!bookBankVisible(bankID))
+        return false;
+    return execute(QStringLiteral("delete from ChequeBooks k where k.BookID = :BookID and exists (select 1 from "
+                                  "Banks b where b.BankID = k.BankID and ")
+                       + VisibleBankSql() + QLatin1Char(')'),
+                   {{QStringLiteral("BookID"), BookID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}},
+                   DeleteLockedText())
+           && bookWritten(bankID, NoBookText);
 }
 
 int TCheque::GetMaxChequeNum(int BankID)

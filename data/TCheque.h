@@ -218,15 +218,24 @@ public:
 
     // ---- Cheque books and numbering ----
 
+    // The books of a bank the logged-in user may see (VisibleBankSql); the
+    // books of any other bank are not found.
     bool GetBooks(int BankID, TBooks& Books);
     bool GetBook(int BookID, TChequeBook& Book);
-    // A book is refused when its numbers meet those of another book of the
-    // same bank (the message names that book), or when its first number
-    // passes its last.
+    // The writers of books ask it too, whoever calls: a book of a bank one
+    // of whose accounts the logged-in user may not see (VisibleBankSql) is
+    // refused with HiddenBookText, before anything of the bank's other books
+    // is looked at, and the write itself holds the same condition. A book is
+    // refused when its numbers meet those of another book of the same bank
+    // (the message names that book), or when its first number passes its
+    // last.
     bool InsertBook(const TChequeBook& Book);
     // Keeps the book's Exceptions.
     bool UpdateBook(const TChequeBook& Book);
     bool DeleteBook(int BookID);
+    // The refusal of a book whose bank names the account AccountTitle that
+    // the user may not see: which account, nothing of what it holds.
+    static QString HiddenBookText(const QString& AccountTitle);
     // The highest number of the bank's outgoing and local cheques in state 1
     // to 3; 0 when none; -1 on a failure (shown).
     int GetMaxChequeNum(int BankID);
@@ -247,6 +256,15 @@ private:
     // True when the logged-in user may see every account of the bank
     // (VisibleBankSql); otherwise False with LastError.
     bool bankVisible(const TBankInfo& Bank);
+    // True when the logged-in user may see every account of the bank, asked
+    // by the engine (VisibleBankSql); otherwise False with LastError:
+    // HiddenBookText naming the first account he may not see, or a failure.
+    // True for a bank that is not there.
+    bool bookBankVisible(int BankID);
+    // After a book's write that holds VisibleBankSql: True when it wrote
+    // its row; otherwise False with LastError, HiddenBookText when the
+    // bank's accounts are now hidden from the user, else GoneText.
+    bool bookWritten(int BankID, const QString& GoneText);
     // True when Refusal is empty; otherwise False with Refusal in LastError.
     bool passes(const QString& Refusal);
     // A failure's text goes into LastError; a lock conflict explained by

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -433,3 +434,125 @@ TEST_F(TChequeTest, ChangesToABankOrBookThatIsGoneAreRefused)
     dmData->Commit();
     EXPECT_EQ(value(QStringLiteral("select count(*) from ChequeBooks")).toInt(), 0);
 }
+
+namespace {
+
+// The store on each engine, with a branch private to the other clerk's group
+// (account 31 under it) and an administrator in both groups.
+class ChequeBookPrivacy : public TChequeTest, public ::testing::WithParamInterface<TestDatabase::Mode>
+{
+protected:
+    static constexpr int ChiefID = 504;
+    static constexpr int HiddenAcc = 31;
+
+    TestDatabase::Mode mode() const override { return GetParam(); }
+
+    void SetUp() override
+    {
+        ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
+        TChequeTest::SetUp();
+        execAll({
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) values (30, 0, 'Secret', 1, '3', 2, 1, 20)",
+            "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) values (31, 30, 'Hidden', 1, '31', 1)",
+            "insert into Roles (RoleName, Functions) values ('admins', 'sysadm,chq')",
+            "insert into Users (UserID, Login, FullName, Role) values (504, 'Chief', 'The administrator', 'admins')",
+            "insert into UserGroups (UserID, GroupID) values (504, 10)",
+            "insert into UserGroups (UserID, GroupID) values (504, 20)",
+        });
+        conn->transaction()->commit();
+    }
+
+    // A bank of the member, open to every group, whose account Column is
+    // the private one; stored as the bank dialog stores it (the local
+    // cheques' account, which no dialog of this release writes, as an older
+    // release left it).
+    int privateBank(const QString& Column)
+    {
+        TBankInfo bank;
+        bank.BankName = Column;
+        bank.AccountID = Column == QLatin1String("AccountID") ? HiddenAcc : BankAcc;
+        bank.OrigAccountID = Column == QLatin1String("OrigAccountID") ? HiddenAcc : OrigAcc;
+        bank.ReceivedAccountID = Column == QLatin1String("ReceivedAccountID") ? HiddenAcc : RecAcc;
+        bank.AccountNo = QStringLiteral("900");
+        dmData->Commit();
+        EXPECT_TRUE(store->InsertBank(bank)) << store->GetLastError().toStdString();
+        dmData->Commit();
+        const int id = value(QStringLiteral("select max(BankID) from Banks")).toInt();
+        if (Column == QLatin1String("LocalAccountID")) {
+            exec(conn, QStringLiteral("update Banks set LocalAccountID = 31 where BankID = :B"),
+                 {{QStringLiteral("B"), id}});
+            conn->transaction()->commit();
+            dmData->Commit();
+        }
+        return id;
+    }
+};
+
+} // namespace
+
+// A book belongs to its bank: whoever calls the store, an outsider writes no
+// book of a bank one of whose accounts he may not see, and learns nothing of
+// its books from the refusal (an overlapping book is refused as hidden, not
+// as overlapping); the member and the administrator of the group write them.
+TEST_P(ChequeBookPrivacy, OnlyWhoMaySeeEveryAccountOfTheBankWritesItsBooks)
+{
+    for (const char* column : {"AccountID", "LocalAccountID", "OrigAccountID", "ReceivedAccountID"}) {
+        SCOPED_TRACE(column);
+        login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+        const int bank = privateBank(QString::fromLatin1(column));
+        TChequeBook book{0, bank, 1, 10, true};
+        ASSERT_TRUE(store->InsertBook(book)) << store->GetLastError().toStdString();
+        dmData->Commit();
+        book.BookID = value(QStringLiteral("select max(BookID) from ChequeBooks")).toInt();
+        const QString books = QStringLiteral("select list(FromChequeNo || '-' || ToChequeNo || '-' || Enabled) from "
+                                             "(select * from ChequeBooks where BankID = %1 order by BookID)")
+                                  .arg(bank);
+
+        login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
+        TChequeBook overlapping{0, bank, 5, 15, true};
+        TChequeBook changed = book;
+        changed.ToChequeNo = 12;
+        const std::pair<const char*, std::function<bool()>> writes[] = {
+            {"insert", [&] { return store->InsertBook(overlapping); }},
+            {"update", [&] { return store->UpdateBook(changed); }},
+            {"delete", [&] { return store->DeleteBook(book.BookID); }},
+        };
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(write());
+            EXPECT_EQ(store->GetLastError(), TCheque::HiddenBookText(QStringLiteral("[31] Hidden")));
+            dmData->Commit();
+        }
+        EXPECT_EQ(value(books).toString(), QStringLiteral("1-10-1"));
+        TBooks seen;
+        ASSERT_TRUE(store->GetBooks(bank, seen));
+        EXPECT_TRUE(seen.isEmpty());
+        TChequeBook read;
+        EXPECT_FALSE(store->GetBook(book.BookID, read));
+
+        for (const auto& [id, name, role] :
+             {std::tuple{OtherID, "Other", "teller"}, std::tuple{ChiefID, "Chief", "admins"}}) {
+            SCOPED_TRACE(name);
+            login(id, QString::fromLatin1(name), QString::fromLatin1(role));
+            TChequeBook own{0, bank, 100, 110, true};
+            ASSERT_TRUE(store->InsertBook(own)) << store->GetLastError().toStdString();
+            dmData->Commit();
+            own.BookID = value(QStringLiteral("select max(BookID) from ChequeBooks")).toInt();
+            own.Enabled = false;
+            EXPECT_TRUE(store->UpdateBook(own)) << store->GetLastError().toStdString();
+            EXPECT_TRUE(store->UpdateBook(changed)) << store->GetLastError().toStdString();
+            dmData->Commit();
+            EXPECT_EQ(value(books).toString(), QStringLiteral("1-12-1,100-110-0"));
+            EXPECT_TRUE(store->DeleteBook(own.BookID)) << store->GetLastError().toStdString();
+            dmData->Commit();
+        }
+        EXPECT_EQ(value(books).toString(), QStringLiteral("1-12-1"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChequeBookPrivacy,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
+                             return Info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });

@@ -248,6 +248,61 @@ TEST_P(ClientPrivacyTest, EveryOperationOnThemIsRefusedToAnOutsiderNamingTheAcco
               QStringList{QStringLiteral("Renamed")});
 }
 
+// The procedures' writer asks itself, whoever calls it: an outsider can give
+// no procedure an item on the private account, on either side, nor change a
+// procedure that already names it, even to take the account out; the member
+// and the administrator do both.
+TEST_P(ClientPrivacyTest, TheProceduresWriterRefusesAnOutsiderEveryDefinitionThatNamesThePrivateAccount)
+{
+    const QString definitions = QStringLiteral(
+        "select 'p' || ProcID || '|' || ProcTitle from Procedures union all select 'i' || ProcID || '|' || "
+        "ItemName || '|' || coalesce(DebitAccID, 0) || '|' || coalesce(CreditAccID, 0) from ProcItems");
+    const QStringList before = committed(definitions);
+    const TProcItem open{QStringLiteral("fee"), CashID, OtherAccID, 5, QString()};
+    const TProcItem debit{QStringLiteral("secret"), HiddenAccID, CashID, 5, QString()};
+    const TProcItem credit{QStringLiteral("secret"), CashID, HiddenAccID, 5, QString()};
+    auto definition = [](int ProcID, const char* Title) {
+        TProcInfo info;
+        info.ProcID = ProcID;
+        info.ProcTitle = QString::fromUtf8(Title);
+        info.ProcGroupID = 1;
+        info.EntryType = QStringLiteral("Fx");
+        return info;
+    };
+    TProcedure procedures(dmData->IBConnection1, dmData->SQLTransaction1);
+    const std::pair<const char*, std::function<bool()>> writes[] = {
+        {"new, debit side", [&] { return procedures.InsertProc(definition(0, "New"), {open, debit}) > 0; }},
+        {"new, credit side", [&] { return procedures.InsertProc(definition(0, "New"), {credit}) > 0; }},
+        {"public one given it",
+         [&] { return procedures.UpdateProc(definition(publicProc, "Public fee"), {open, credit}); }},
+        {"private one renamed", [&] { return procedures.UpdateProc(definition(hiddenProc, "Renamed"), {debit}); }},
+        {"private one made public", [&] { return procedures.UpdateProc(definition(hiddenProc, "Renamed"), {open}); }},
+    };
+    login(ClerkID, QStringLiteral("Clerk"));
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(write());
+        EXPECT_EQ(procedures.LastError, TProcedure::HiddenProcText(HiddenTitle));
+    }
+    EXPECT_EQ(committed(definitions), before);
+
+    for (const Viewer& v : {Viewers[1], Viewers[2]}) {
+        SCOPED_TRACE(v.name);
+        login(v.id, QString::fromUtf8(v.name), QString::fromUtf8(v.role));
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(write()) << procedures.LastError.toStdString();
+        }
+    }
+    EXPECT_EQ(committed(QStringLiteral("select ProcTitle || '|' || (select list(s) from (select coalesce(DebitAccID, "
+                                       "0) || '/' || coalesce(CreditAccID, 0) s from ProcItems i where i.ProcID = "
+                                       "p.ProcID order by ProcItemID)) from Procedures p where ProcID in (%1, %2) "
+                                       "order by ProcID")
+                                    .arg(hiddenProc)
+                                    .arg(publicProc)),
+              (QStringList{QStringLiteral("Renamed|1/3"), QStringLiteral("Public fee|1/3,1/21")}));
+}
+
 // A client of older data whose account is gone may have been on a private
 // branch: the administrator alone finds it, to deal with it.
 TEST_P(ClientPrivacyTest, AClientWhoseAccountIsGoneIsFoundByTheAdministratorAlone)

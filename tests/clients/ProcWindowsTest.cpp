@@ -329,12 +329,15 @@ TEST_F(ProcWindowsTest, DefinitionFormResolvesTypedCodesAndEditsKeepUnchangedIte
 // naming the account wherever he asks for one of them by its number.
 TEST_F(ProcWindowsTest, AUserOutsideAPrivateBranchSeesNoneOfItsAccounts)
 {
-    const int procID = define(QStringLiteral("Secret fee"), QStringLiteral("Fx"), {item("fee", HiddenID, FeesID, 3)});
     execAll({"insert into Clients (ClientID, ClientName, GroupID, AccountID) values (9, 'Private', 1, 41)",
              "insert into Users (UserID, Login, FullName, Role) values (603, 'Member', 'Of group 70', 'clerks')",
              "insert into UserGroups (UserID, GroupID) values (603, 10)",
              "insert into UserGroups (UserID, GroupID) values (603, 70)"});
     conn->transaction()->commit();
+    // A member of the branch's group defines it.
+    login(603, QStringLiteral("Member"));
+    const int procID = define(QStringLiteral("Secret fee"), QStringLiteral("Fx"), {item("fee", HiddenID, FeesID, 3)});
+    login(ClerkID, QStringLiteral("Clerk"));
     // The clerk may not post on the hidden account: refused, naming it.
     EXPECT_EQ(store->Execute(procID, 9, TProcedure::StateApproved, QStringLiteral("Old"), QString(), GroupID,
                              {{QStringLiteral("fee"), HiddenID, FeesID, 70, true, true}}),
