@@ -16,20 +16,29 @@ const QString RequestColumns = QStringLiteral(
     "r.DebitAccID, r.CreditAccID, r.StateID "
     "from TransRequests r inner join Users u on u.UserID = r.UserID ");
 
-// Requests the logged-in user may see, decided by the engine for each
-// request: each account it names is one he may see, or names none that
-// exists (another program writes the requests and may name an account this
-// chart lacks: the user then chooses one, and posting refuses a hidden one).
+// Requests the logged-in user (:Viewer) may see, decided by the engine for
+// each request: each account it names is one he may see. The accounts' keys
+// hold what the other program writes now; a request of older data whose
+// account is gone may have named a private one, so the administrator alone
+// sees it (:ViewerSeesGone 1), to deal with it.
 QString seenCondition()
 {
     QString sql;
     for (const char* column : {"r.DebitAccID", "r.CreditAccID"}) {
         const QString c = QString::fromLatin1(column);
-        sql += QStringLiteral("and (coalesce(%1, 0) <= 0 or not exists (select 1 from Accounts ra where ra.AccountID = %1) or ")
-                   .arg(c)
-               + TAccount::VisibleSql(c, QStringLiteral("Viewer")) + QStringLiteral(") ");
+        sql += QStringLiteral("and (coalesce(%1, 0) <= 0 or ").arg(c)
+               + TAccount::NoneVisibleOrGoneSql(c, QStringLiteral("Viewer"), QStringLiteral("ViewerSeesGone"))
+               + QStringLiteral(") ");
     }
     return sql.mid(4);
+}
+
+// Gives Query, set to a statement of seenCondition, the viewer's parameters;
+// SeesGone as bindViewer's caller read it before setting the statement.
+void bindViewer(FbQuery* Query, int UserID, bool SeesGone)
+{
+    Query->setParam(QStringLiteral("Viewer"), UserID);
+    Query->setParam(QStringLiteral("ViewerSeesGone"), SeesGone ? 1 : 0);
 }
 
 QString errorText(const std::exception& e)
@@ -84,11 +93,13 @@ bool TRequest::HasRequests()
 bool TRequest::GetRequest(int RequestID, TRequestInfo& Info)
 {
     try {
+        const int userID = CurrentPostingOptions().UserID;
+        const bool seesGone = TAccount::SeesGoneAccounts(userID, Query);
         Query->close();
         Query->setSql(QStringLiteral("select ") + RequestColumns + QStringLiteral("where r.RequestID = :RequestID and ")
                       + seenCondition());
         Query->setParam(QStringLiteral("RequestID"), RequestID);
-        Query->setParam(QStringLiteral("Viewer"), CurrentPostingOptions().UserID);
+        bindViewer(Query, userID, seesGone);
         return ReadFirstRow(*Query, [&] { ReadRecord(Info); });
     } catch (const std::exception& e) {
         LastError = errorText(e);
@@ -99,12 +110,14 @@ bool TRequest::GetRequest(int RequestID, TRequestInfo& Info)
 bool TRequest::readList(int StateID, int Limit, TRequests& Requests)
 {
     try {
+        const int userID = CurrentPostingOptions().UserID;
+        const bool seesGone = TAccount::SeesGoneAccounts(userID, Query);
         Query->close();
         Query->setSql((Limit > 0 ? QStringLiteral("select first (:Limit) ") : QStringLiteral("select "))
                       + RequestColumns
                       + QStringLiteral("where r.StateID = :StateID and ") + seenCondition()
                       + QStringLiteral("order by r.RequestID desc"));
-        Query->setParam(QStringLiteral("Viewer"), CurrentPostingOptions().UserID);
+        bindViewer(Query, userID, seesGone);
         if (Limit > 0)
             Query->setParam(QStringLiteral("Limit"), Limit);
         Query->setParam(QStringLiteral("StateID"), StateID);

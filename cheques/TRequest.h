@@ -26,7 +26,10 @@ using TRequests = QList<TRequestInfo>;
 // Record class over TransRequests: the rows another program writes to ask for
 // a posting. This program never inserts or deletes them; of a request it
 // changes only StateID, DebitAccID and CreditAccID. Requests whose user has no
-// Users row are neither listed nor read. Nothing here commits.
+// Users row are neither listed nor read, nor those that name an account the
+// logged-in user may not see; one that names an account no longer there
+// (older data) is listed and read by the administrator alone. Nothing here
+// commits.
 class TRequest : public TDataClass
 {
 public:

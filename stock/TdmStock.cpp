@@ -31,17 +31,17 @@ const QString HiddenStockText = QStringLiteral("هذا المخزن غير مت�
 
 // The condition on a store (alias s) that the logged-in user (:StoreViewer)
 // may see both its accounts, where it names them: the store's operations
-// post to them. An account that no longer exists is left to the posting
-// checks, which name it where it is set.
+// post to them. An account that no longer exists (older data, from before
+// the accounts' keys) may have been a private one: such a store is for the
+// administrator alone (:StoreViewerSeesGone 1), to deal with it.
 QString storeSeenSql()
 {
     QString sql;
     for (const char* column : {"s.DebitAccID", "s.CreditAccID"}) {
         const QString c = QString::fromLatin1(column);
-        sql += QStringLiteral(" and (coalesce(%1, 0) <= 0 or not exists (select 1 from Accounts sa "
-                              "where sa.AccountID = %1) or ")
-                   .arg(c)
-               + TAccount::VisibleSql(c, QStringLiteral("StoreViewer")) + QLatin1Char(')');
+        sql += QStringLiteral(" and (coalesce(%1, 0) <= 0 or ").arg(c)
+               + TAccount::NoneVisibleOrGoneSql(c, QStringLiteral("StoreViewer"), QStringLiteral("StoreViewerSeesGone"))
+               + QLatin1Char(')');
     }
     return QStringLiteral("(1 = 1") + sql + QLatin1Char(')');
 }
@@ -346,6 +346,15 @@ void TdmStock::work(const QString& Sql)
 {
     sqGeneral->close();
     sqGeneral->setSql(Sql);
+}
+
+void TdmStock::bindStoreViewer()
+{
+    const int userID = CurrentPostingOptions().UserID;
+    FbQuery role(m_connection, m_transaction);
+    const bool seesGone = TAccount::SeesGoneAccounts(userID, &role);
+    sqGeneral->setParam(QStringLiteral("StoreViewer"), userID);
+    sqGeneral->setParam(QStringLiteral("StoreViewerSeesGone"), seesGone ? 1 : 0);
 }
 
 bool TdmStock::fail(const QString& Reason)
@@ -1135,7 +1144,7 @@ bool TdmStock::GetItemLevels(int ItemID, QList<TStoreLevel>& Levels)
              + QString::fromLatin1(level.From).replace(QStringLiteral(":StockID"), QStringLiteral("s.StockID"))
              + QStringLiteral(") from Stocks s where ") + storeSeenSql() + QStringLiteral(" order by s.StockID"));
         sqGeneral->setParam(QStringLiteral("ItemID"), ItemID);
-        sqGeneral->setParam(QStringLiteral("StoreViewer"), CurrentPostingOptions().UserID);
+        bindStoreViewer();
         sqGeneral->open();
         for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
             TStoreLevel level;
@@ -1191,7 +1200,7 @@ void TdmStock::FillStocks(QStringList& Items, TStockIDs& IDs)
     // Only the stores whose accounts the user may see.
     work(QStringLiteral("select s.StockID, s.StockName from Stocks s where ") + storeSeenSql()
          + QStringLiteral(" order by s.StockID"));
-    sqGeneral->setParam(QStringLiteral("StoreViewer"), CurrentPostingOptions().UserID);
+    bindStoreViewer();
     sqGeneral->open();
     for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next()) {
         Items.append(sqGeneral->field(1).asString());
@@ -1204,7 +1213,9 @@ void TdmStock::GetStockIDs(TStockIDs& IDs)
     IDs.clear();
     try {
         Closer c{sqGeneral};
-        work(QStringLiteral("select StockID from Stocks order by StockID"));
+        work(QStringLiteral("select s.StockID from Stocks s where ") + storeSeenSql()
+             + QStringLiteral(" order by s.StockID"));
+        bindStoreViewer();
         sqGeneral->open();
         for (sqGeneral->first(); !sqGeneral->eof(); sqGeneral->next())
             IDs.append(sqGeneral->field(0).asInteger());
@@ -1221,7 +1232,7 @@ bool TdmStock::GetStock(int StockID, QString& StockName, int& DebitAccID, int& C
             "select s.StockName, s.DebitAccID, s.CreditAccID, iif(") + storeSeenSql()
              + QStringLiteral(", 1, 0) from Stocks s where s.StockID = :StockID"));
         sqGeneral->setParam(QStringLiteral("StockID"), StockID);
-        sqGeneral->setParam(QStringLiteral("StoreViewer"), CurrentPostingOptions().UserID);
+        bindStoreViewer();
         sqGeneral->open();
         if (sqGeneral->isEmpty())
             return fail(NoStockText);

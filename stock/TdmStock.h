@@ -221,8 +221,9 @@ public:
     // item has had; from the movements while those are not filled yet (an
     // upgrade waiting for other users). -1 on a failure.
     int GetItemStockCount(int ItemID, int StockID, bool ByExpiry, const QDate& ExpiaryDate);
-    // The item's level in every store (as GetItemStockCount), in StockID
-    // order, with the stores' names: one query. False on a failure.
+    // The item's level in every store the logged-in user may see (as
+    // FillStocks), as GetItemStockCount gives it, in StockID order, with the
+    // stores' names: one query. False on a failure.
     struct TStoreLevel
     {
         int StockID = 0;
@@ -235,10 +236,16 @@ public:
     // levels (an invalid After: every date). True when at least one was
     // found.
     bool GetExpiryDates(int ItemID, int StockID, TDateArray& Dates, TIntegerArray& Counts, const QDateTime& After);
-    // Every store's name and id in StockID order. Failures pass to the caller.
+    // The name and id of every store the logged-in user may see, in StockID
+    // order: each account the store names is one he may see, and one that no
+    // longer exists (older data) leaves the store to the administrator
+    // alone. Failures pass to the caller.
     void FillStocks(QStringList& Items, TStockIDs& IDs);
-    // Every StockID in order; empty on a failure.
+    // The StockID of every store the logged-in user may see (as FillStocks),
+    // in order; empty on a failure.
     void GetStockIDs(TStockIDs& IDs);
+    // The store's name and accounts; a store the logged-in user may not see
+    // (as FillStocks) is refused, without its name or accounts.
     bool GetStock(int StockID, QString& StockName, int& DebitAccID, int& CreditAccID);
 
     // ---- Reading actions ----
@@ -285,6 +292,10 @@ public:
 private:
     // Closes the work query and gives it the statement.
     void work(const QString& Sql);
+    // Gives the work query the parameters of the stores' condition (see
+    // storeSeenSql): the logged-in user and whether he sees the stores
+    // whose account is gone (the administrator). Errors pass.
+    void bindStoreViewer();
     bool fail(const QString& Reason);
     bool failWith(const std::exception& e);
     bool loadBatchWhere(const QString& Where, const QString& Param, int Value, TStockBatch& Batch);

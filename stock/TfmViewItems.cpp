@@ -179,8 +179,9 @@ void TfmViewItems::ShowItemStock(int ItemID)
         laItemCode->setText(code);
         laItemName->setText(name);
     }
-    // Every store's level in one read; levels that could not be read are
-    // told, and no total is made of them.
+    // The level in every store the user may see, in one read; when that
+    // read fails, the same stores are listed with their levels told as not
+    // read, and no total is made of them.
     QList<TdmStock::TStoreLevel> levels;
     const bool read = dmStock->GetItemLevels(ItemID, levels);
     if (!read) {

@@ -37,10 +37,12 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
 constexpr int ClerkID = 500;
+constexpr int ChiefID = 502;   // the administrator, in group 10
 const QVariant NullInt = QVariant(QMetaType::fromType<int>());
 const QString MissingAccounts = QStringLiteral("لابد من إختيار الحساب المدين والحساب الدائن");
 const QString NotPending = QStringLiteral("لا يُمكن تنفيذ هذا الطلب، لابد أن يكون في وضع مطلوب ليتم تنفيذه");
@@ -55,7 +57,8 @@ using testdb::exec;
 //   4 pending, Cash on both sides
 //   5 pending, debit 21 under the branch 20 private to group 30 (the clerk
 //     is not in it), credit Bank
-//   6 pending, debit 999 (no such account), credit the branch 9
+//   6 pending, debit 999 (no such account: older data), credit the branch 9;
+//     the administrator's alone
 //   7 pending, debit the disabled account 4 "[14] Old", credit Bank
 //   8 pending, both accounts, -20
 class TfmApplyRequestTest : public AppTest
@@ -71,6 +74,9 @@ protected:
             "insert into Users (UserID, Login, FullName, Role) values (500, 'Clerk', 'The clerk', 'reqrole')",
             "insert into Users (UserID, Login, FullName, Role) values (501, 'Lonely', 'No group', 'reqrole')",
             "insert into Users (UserID, Login, FullName, Role) values (700, 'Shop', 'Other program', 'reqrole')",
+            "insert into Roles (RoleName, Functions) values ('chiefs', 'sysadm,acc')",
+            "insert into Users (UserID, Login, FullName, Role) values (502, 'Chief', 'The administrator', 'chiefs')",
+            "insert into UserGroups (UserID, GroupID) values (502, 10)",
             "insert into UserGroups (UserID, GroupID) values (500, 10)",
             "insert into Config (ID, Title, Unit, UnitName, Enabled, ParamList) "
             "values (1, 'Org', 'JD', 'Dinar', -1, 'PurchaseAccountID=0,TaxAccountID=0')",
@@ -125,9 +131,9 @@ protected:
               {QStringLiteral("V"), value}});
     }
 
-    void login(int userID, const QString& name)
+    void login(int userID, const QString& name, const QString& role = QStringLiteral("reqrole"))
     {
-        loginAs(userID, name, QStringLiteral("reqrole"));
+        loginAs(userID, name, role);
         fmErrorDlg->close();
     }
 
@@ -277,13 +283,17 @@ TEST_F(TfmApplyRequestTest, MissingAccountIsRequiredThenChosenAndAnEditedTitleGo
 
 TEST_F(TfmApplyRequestTest, PresetAccountsThatCannotTakeAPostingCountAsNotChosen)
 {
-    struct Case { int request; bool debitUsable; bool creditUsable; const char* row; };
+    struct Case { int request; int user; const char* login; bool debitUsable; bool creditUsable; const char* row; };
     const Case cases[] = {
-        {6, false, false, "0|999|9|Missing and branch"}, // missing; a branch
-        {7, false, true, "0|4|2|Disabled"},              // disabled
+        {6, ChiefID, "Chief", false, false, "0|999|9|Missing and branch"}, // missing; a branch
+        {7, ClerkID, "Clerk", false, true, "0|4|2|Disabled"},              // disabled
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
+        if (c.user == ChiefID)
+            login(ChiefID, QStringLiteral("Chief"), QStringLiteral("chiefs"));
+        else
+            login(c.user, QString::fromUtf8(c.login));
         prompts->clear();
         EXPECT_TRUE(showRequest(c.request, [&](TfmApplyRequest* d) {
             EXPECT_EQ(d->DebitAccID != 0, c.debitUsable);
@@ -296,11 +306,15 @@ TEST_F(TfmApplyRequestTest, PresetAccountsThatCannotTakeAPostingCountAsNotChosen
         }));
         EXPECT_EQ(requestRow(c.request), QString::fromUtf8(c.row));
     }
-    // One that names an account hidden from the user is not shown at all.
-    prompts->clear();
-    EXPECT_FALSE(showRequest(5, [](TfmApplyRequest*) {}));
-    EXPECT_EQ(prompts->lastText(), QStringLiteral("الطلب غير موجود أو غير متاح لك"));
-    EXPECT_EQ(requestRow(5), QStringLiteral("0|21|2|Private"));
+    // One that names an account hidden from the user is not shown at all,
+    // nor, but to the administrator, one whose account is gone.
+    for (const auto& [request, row] : {std::pair{5, "0|21|2|Private"}, std::pair{6, "0|999|9|Missing and branch"}}) {
+        SCOPED_TRACE(request);
+        prompts->clear();
+        EXPECT_FALSE(showRequest(request, [](TfmApplyRequest*) {}));
+        EXPECT_EQ(prompts->lastText(), QStringLiteral("الطلب غير موجود أو غير متاح لك"));
+        EXPECT_EQ(requestRow(request), QString::fromUtf8(row));
+    }
     EXPECT_TRUE(journal().isEmpty());
 }
 
@@ -430,13 +444,14 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
     auto* w = new TfmAccountingMod();
     w->show();
     ASSERT_EQ(w->PageControl1->currentWidget(), w->tsRequests);
-    // Request 5 names an account the clerk may not see: it is not listed.
-    ASSERT_EQ(w->sgRequests->rowCount(), 6);   // 8, 7, 6, 4, 2, 1
+    // Request 5 names an account the clerk may not see, and 6 one that is
+    // gone: neither is listed.
+    ASSERT_EQ(w->sgRequests->rowCount(), 5);   // 8, 7, 4, 2, 1
     ASSERT_TRUE(w->bbApplyRequest->isEnabled());
     // The request's time as it is read: the date, then the time.
     EXPECT_EQ(drawnCellText(w->sgRequests, 0, 3), QStringLiteral("2026-02-03 04:05"));
 
-    w->sgRequests->setCurrentCell(5, 0);
+    w->sgRequests->setCurrentCell(4, 0);
     int opened = 0;
     QTimer::singleShot(0, w, [&] {
         ASSERT_NE(fmApplyRequest, nullptr);
@@ -445,7 +460,7 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
     });
     w->bbApplyRequest->click();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(w->sgRequests->rowCount(), 5);
+    EXPECT_EQ(w->sgRequests->rowCount(), 4);
     EXPECT_EQ(requestRow(1), QStringLiteral("1|1|2|Invoice 7"));
 
     // The other program writes a request while the window is open: the
@@ -458,7 +473,7 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
         other->transaction()->commit();
     }
     w->bbSearchRequests->click();
-    ASSERT_EQ(w->sgRequests->rowCount(), 6);
+    ASSERT_EQ(w->sgRequests->rowCount(), 5);
     ASSERT_EQ(w->sgRequests->item(0, 0)->text(), QStringLiteral("40"));
     w->sgRequests->setCurrentCell(0, 0);
     QTimer::singleShot(0, w, [&] {
@@ -473,7 +488,7 @@ TEST_F(TfmApplyRequestTest, RequestsPageOpensTheSelectedRequestAndListsAgainAfte
         fmApplyRequest->bbOk->click();
     });
     w->bbApplyRequest->click();
-    EXPECT_EQ(w->sgRequests->rowCount(), 5);
+    EXPECT_EQ(w->sgRequests->rowCount(), 4);
     EXPECT_EQ(requestRow(40), QStringLiteral("1|3|1|From the shop"));
     const QStringList rows = journal();
     ASSERT_EQ(rows.size(), 6);

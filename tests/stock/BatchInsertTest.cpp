@@ -692,10 +692,12 @@ TEST_F(BatchInsertTest, ChecksRefuseInTheirOrderAndWriteNothing)
          [this] { testdb::exec(conn, QStringLiteral("update Stocks set DebitAccID = null")); },
          QStringLiteral("لم يُحدد حساب المشتروات في وحدة المخازن، صفحة إعدادات، إعدادات المخازن، المخزن "
                         "\"المخزن الرئيسي\"")},
-        {"a store whose sales account is gone", Return,
+        // Such a store is the administrator's alone (below).
+        {"a store whose sales account is gone, for the administrator", Return,
          [this] {
              dropAccountKeys({"FK_STOCKS_CREDITACCID"});   // an older database's store
              testdb::exec(conn, QStringLiteral("update Stocks set CreditAccID = 77"));
+             testdb::exec(conn, QStringLiteral("update Roles set Functions = 'stk,acc,sysadm' where RoleName = 'keepers'"));
          },
          QStringLiteral("حساب المبيعات المحدد في وحدة المخازن، صفحة إعدادات، إعدادات المخازن، المخزن "
                         "\"المخزن الرئيسي\" ليس حساباً موجوداً يقبل القيود")},
@@ -721,9 +723,31 @@ TEST_F(BatchInsertTest, ChecksRefuseInTheirOrderAndWriteNothing)
         testdb::exec(conn, QStringLiteral("update Stocks set DebitAccID = %1, CreditAccID = %2")
                                .arg(PurchasesID)
                                .arg(SalesID));
+        testdb::exec(conn, QStringLiteral("update Roles set Functions = 'stk,acc' where RoleName = 'keepers'"));
         conn->transaction()->commit();
         fmMain->PurchaseAccountID = PurchasesID;
     }
+
+    // To any other user that store is refused as one he may not use, before
+    // anything is drawn: its account may have been a private one.
+    start();
+    base(this, Return);
+    pickAccount(CustomerID);
+    testdb::exec(conn, QStringLiteral("update Stocks set CreditAccID = 77"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    prompts->clear();
+    confirm();
+    EXPECT_TRUE(fmErrorDlg->isVisible());
+    EXPECT_TRUE(fmErrorDlg->meDetail->toPlainText().contains(
+        QStringLiteral("هذا المخزن غير متاح لك: أحد حساباته حساب خاص لا يحق لك الاطلاع عليه")))
+        << fmErrorDlg->meDetail->toPlainText().toStdString();
+    fmErrorDlg->close();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(written(), before);
+    EXPECT_EQ(committed(numbers).value(0), drawn);
+    testdb::exec(conn, QStringLiteral("update Stocks set CreditAccID = %1").arg(SalesID));
+    conn->transaction()->commit();
 
     // In unpriced stock an account is still needed, but not for a transfer.
     settings(false, 14);

@@ -399,10 +399,12 @@ TEST_F(StockApprovalTest, AMissingAccountIsNamedBeforeTheEntryNumberIsDrawn)
              execAll({"update StockBatches set TaxAccID = 0"});
          },
          QStringLiteral("لم يُحدد حساب الضريبة في إعدادات النظام، صفحة المخازن")},
-        {"a sale whose store's sales account is gone", StockAction::Sale,
+        // Such a store is the administrator's alone (below).
+        {"a sale whose store's sales account is gone, by the administrator", StockAction::Sale,
          [this] {
              dropAccountKeys({"FK_STOCKS_CREDITACCID"});   // an older database's store
-             execAll({"update Stocks set CreditAccID = 77"});
+             execAll({"update Stocks set CreditAccID = 77",
+                      "update Roles set Functions = 'stk,acc,sysadm' where RoleName = 'keepers'"});
          },
          QStringLiteral("حساب المبيعات المحدد في وحدة المخازن، صفحة إعدادات، إعدادات المخازن، المخزن "
                         "\"المخزن الرئيسي\" ليس حساباً موجوداً يقبل القيود")},
@@ -428,6 +430,22 @@ TEST_F(StockApprovalTest, AMissingAccountIsNamedBeforeTheEntryNumberIsDrawn)
                   QString::number(c.action == StockAction::Sale ? StockState::Preliminary : StockState::Awaiting));
         expectNothingPosted();
     }
+
+    // Any other user may not use that store: its account may have been a
+    // private one. The sale is left as it was.
+    execAll({"update Roles set Functions = 'stk,acc' where RoleName = 'keepers'"});
+    conn->transaction()->commit();
+    dmData->Commit();
+    const int sale = committed(QStringLiteral("select max(BatchID) from StockBatches")).value(0).toInt();
+    const QString drawn = committed(numbers).value(0);
+    Dialog seen;
+    EXPECT_EQ(approve(sale, CustomerID, &seen), Outcome::NothingDone);
+    EXPECT_FALSE(seen.shown);
+    EXPECT_EQ(dmStock->GetLastError(),
+              QStringLiteral("هذا المخزن غير متاح لك: أحد حساباته حساب خاص لا يحق لك الاطلاع عليه"));
+    EXPECT_EQ(committed(numbers).value(0), drawn);
+    EXPECT_EQ(state(sale).section(QLatin1Char('|'), 0, 0), QString::number(StockState::Preliminary));
+    expectNothingPosted();
 }
 
 // A store whose sales account lies below a branch the keeper may not see is
