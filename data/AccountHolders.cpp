@@ -4,6 +4,7 @@
 #include "FbQuery.h"
 #include "FbTransaction.h"
 #include "ParamList.h"
+#include "Schema.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -135,7 +136,7 @@ constexpr long IscKeyReferencesPresent = 335544839L;   // isc_foreign_key_refere
 
 // The journal lines' key, made with the lines, and the cheques' key to
 // their bank.
-const QString LinesKey = QStringLiteral("FK_TRANS_1");
+const QString LinesKey = QString::fromLatin1(Schema::LinesAccountKey);
 const QString ChequesBankKey = QStringLiteral("FK_CHEQUES_1");
 
 const QString AccountGoneText =
@@ -238,6 +239,24 @@ QString AccountDeleteRefusal(const std::exception& e)
     Held held;
     held.Kinds << kindsByKey().value(key);
     return RefusalText(held);
+}
+
+QString AccountLinesDeleteRefusal(const std::exception& e)
+{
+    const auto* fb = dynamic_cast<const FbError*>(&e);
+    if (!fb || !fb->hasCode(IscForeignKey) || !referencesPresent(e))
+        return QString();
+    static const QRegularExpression quoted(QStringLiteral("\"([A-Za-z0-9_$]+)\""));
+    auto it = quoted.globalMatch(fb->message());
+    while (it.hasNext()) {
+        const QString name = it.next().captured(1).toUpper();
+        if (name == LinesKey || name == QLatin1String(Schema::TransViewKey) || name == QLatin1String("FK_TRANS_OPEN")) {
+            Held held;
+            held.Lines = true;
+            return RefusalText(held) + QLatin1Char('\n') + fb->message();
+        }
+    }
+    return QString();
 }
 
 QString KeyRefusal(const std::exception& e)

@@ -94,5 +94,11 @@ QString KeyRefusal(const std::exception& e);
 // refusal keeps the engine's text after the sentence (the chart explains
 // that one in words of its own).
 QString AccountDeleteRefusal(const std::exception& e);
+// For the delete of an account that journal lines name, refused by one of
+// the lines' keys to it (to its class, to its open key, or on older
+// databases to the account alone): RefusalText of the lines, then the
+// engine's text; empty for any other failure. In a delete the key to the
+// class means the lines, not a move.
+QString AccountLinesDeleteRefusal(const std::exception& e);
 
 } // namespace AccountHolders

@@ -1136,7 +1136,13 @@ END)";
 // key as given, once). A line inserted with its class (the posting reads
 // it with the account in its own statement) keeps it: the foreign key
 // refuses any class that is not its account's as committed and as other
-// users have it pending, as it would refuse the one read here.
+// users have it pending, as it would refuse the one read here. That key is
+// also what holds a line to its account (there is no key on the account
+// alone: one look-up a line, not two), so a line is never left without a
+// class: one whose account is not there takes -3, which the key refuses.
+// An entry found without its title is remembered for the unit of work
+// (ZELKAF_UNTITLED), so that its further lines do not look again; the
+// title's own trigger forgets it as the title is written.
 const char* const kTransViewClass = R"(CREATE TRIGGER TRANS_VIEWCLASS FOR Trans ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
 DECLARE VARIABLE C INTEGER;
 DECLARE VARIABLE G INTEGER;
@@ -1144,17 +1150,35 @@ DECLARE VARIABLE K BIGINT;
 DECLARE VARIABLE M BIGINT;
 DECLARE VARIABLE FOUND SMALLINT;
 BEGIN
-  IF ((INSERTING AND NEW.ViewClass IS NULL) OR (UPDATING AND OLD.AccountID IS DISTINCT FROM NEW.AccountID)) THEN
+  IF (INSERTING) THEN
   BEGIN
-    C = NULL;
-    SELECT ViewClass FROM Accounts WHERE AccountID = NEW.AccountID INTO :C;
-    NEW.ViewClass = C;
+    IF (NEW.ViewClass IS NULL) THEN
+    BEGIN
+      C = NULL;
+      SELECT ViewClass FROM Accounts WHERE AccountID = NEW.AccountID INTO :C;
+      NEW.ViewClass = coalesce(C, -3);
+    END
+    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED') = NEW.EntryID) THEN
+      EXIT;
   END
-  IF (NOT INSERTING) THEN
+  ELSE
+  BEGIN
+    IF (OLD.AccountID IS DISTINCT FROM NEW.AccountID OR (NEW.ViewClass IS NULL AND OLD.ViewClass IS NOT NULL)) THEN
+    BEGIN
+      C = NULL;
+      SELECT ViewClass FROM Accounts WHERE AccountID = NEW.AccountID INTO :C;
+      NEW.ViewClass = coalesce(C, -3);
+    END
     EXIT;
+  END
   FOUND = 0;
   SELECT 1, GroupID, ViewKey FROM TransTitles WHERE EntryID = NEW.EntryID INTO :FOUND, :G, :K;
-  IF (FOUND = 0 OR G IS NULL OR K IS NULL) THEN
+  IF (FOUND = 0) THEN
+  BEGIN
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED', NEW.EntryID);
+    EXIT;
+  END
+  IF (G IS NULL OR K IS NULL) THEN
     EXIT;
   C = NEW.ViewClass;
   M = K - G * 4294967296;
@@ -1245,6 +1269,8 @@ const char* const kTransTitlesEntryKey = R"(CREATE TRIGGER TRANSTITLES_ENTRYKEY 
 DECLARE VARIABLE K BIGINT;
 BEGIN
   NEW.EntryYear = EXTRACT(YEAR FROM NEW.TransTime);
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED') = NEW.EntryID) THEN
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED', NULL);
   IF (INSERTING OR OLD.GroupID IS DISTINCT FROM NEW.GroupID OR OLD.EntryID IS DISTINCT FROM NEW.EntryID
       OR (OLD.ViewKey IS DISTINCT FROM NEW.ViewKey AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN') IS NULL)) THEN
   BEGIN
@@ -1395,8 +1421,9 @@ const char* const kIndexes[] = {
 // ---------------------------------------------------------- foreign keys
 
 const char* const kForeignKeys[] = {
-    // Deleting an account that journal lines use is refused by the database.
-    "ALTER TABLE Trans ADD CONSTRAINT FK_TRANS_1 FOREIGN KEY (AccountID) REFERENCES Accounts (AccountID)",
+    // Deleting an account that journal lines use is refused by the database:
+    // the lines' key to their account's class (TRANS_VIEW_FK, made with the
+    // kept entry views below) holds them to it.
     // A line names its account's key of an open account (see the open accounts
     // below).
     "ALTER TABLE Trans ADD CONSTRAINT FK_TRANS_OPEN FOREIGN KEY (OpenAccountID) REFERENCES Accounts (OpenID)",

@@ -154,6 +154,10 @@ QList<Routine> entryViewsRoutines();
 constexpr const char* AccountsViewUnique = "ACCOUNTS_VIEW_UQ";
 constexpr const char* TransViewKey = "TRANS_VIEW_FK";
 QStringList entryViewsKeyStatements();
+// The lines' key to their account alone, which databases made before the
+// lines' key to their account's class held them have: dropped once that key
+// holds every line (one look-up a line instead of two).
+constexpr const char* LinesAccountKey = "FK_TRANS_1";
 // An earlier release's routines of the entry views, which wrote keys of
 // another meaning: in the order they are dropped.
 QStringList earlierEntryViewsRoutines();

@@ -913,7 +913,8 @@ bool TdmData::DeleteAccount(int AccountID, int GoingClientID)
         // committed yet, or committed after the check) the database holds
         // by its keys: refused in the check's own words.
         const QString held = AccountHolders::AccountDeleteRefusal(e);
-        LastError = held.isEmpty() ? chartChangeFailure(*this, e) : held;
+        const QString lines = AccountHolders::AccountLinesDeleteRefusal(e);
+        LastError = !held.isEmpty() ? held : !lines.isEmpty() ? lines : chartChangeFailure(*this, e);
     } catch (const std::exception& e) {
         LastError = ExceptionText(e);
     }

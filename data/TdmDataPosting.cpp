@@ -243,6 +243,23 @@ bool TdmData::linesNameViewClass(int EntryID)
     return true;
 }
 
+bool TdmData::openInView(int AccountID)
+{
+    try {
+        sqGeneral->close();
+        sqGeneral->clearParams();
+        sqGeneral->setSql(QStringLiteral("select 1 from Accounts where AccountID = :AccountID and Enabled <> 0"));
+        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
+        sqGeneral->open();
+        const bool open = !sqGeneral->isEmpty();
+        sqGeneral->close();
+        return open;
+    } catch (const std::exception&) {
+        sqGeneral->close();
+        return false;
+    }
+}
+
 bool TdmData::seenInEntry(int AccountID, int EntryID) const
 {
     return m_seenEntryID == EntryID && m_seenUserID == CurrentPostingOptions().UserID && SQLTransaction1->isActive()
@@ -458,9 +475,13 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
                 name = Account->GetAccountName(AccountID);
             } catch (const std::exception&) {
             }
+            // The open key refuses a close as well as another user's change
+            // of the row under way, which the key of the account alone
+            // reported before it was dropped: an account still open in this
+            // unit of work's view is being changed by someone else.
             if (!name.isEmpty()) {
                 LastError += AccountClosedText.arg(name) + QLatin1Char('\n');
-                if (!isOpenKeyViolation(e))
+                if (!isOpenKeyViolation(e) || openInView(AccountID))
                     LastError += LineAccountMovingText() + QLatin1Char('\n');
             }
         }

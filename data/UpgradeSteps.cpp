@@ -1171,8 +1171,27 @@ QList<UpgradeStep> keepsEntryViews()
         });
     };
     filled.Repair = RepairEntryViews;
+
+    // Once the lines' key to their account's class is there, its routines
+    // ours and on and every line filled, that key holds every line to its
+    // account (the lines' trigger gives each line a class, -3 where its
+    // account is not there): the key on the account alone is dropped.
+    UpgradeStep single;
+    single.Name = EntryViewsName;
+    // Until then there is nothing to do: the key on the account alone holds
+    // the lines meanwhile. A login after it reads one row of the catalogue.
+    single.Needs = tables;
+    single.Done = [] {
+        return !ConstraintExists(QString::fromLatin1(Schema::LinesAccountKey)) || !entryViewsKeysThere()
+               || !routinesCurrent(Schema::entryViewsRoutines()) || !entryViewsMarkedWhole();
+    };
+    single.Work = [] {
+        // A name from our own schema, not from input.
+        execute(QStringLiteral("ALTER TABLE Trans DROP CONSTRAINT %1").arg(QLatin1String(Schema::LinesAccountKey)));
+        return QString();
+    };
     QList<UpgradeStep> steps{columns, earlier};
-    steps << keys << routines << filled;
+    steps << keys << routines << filled << single;
     return steps;
 }
 

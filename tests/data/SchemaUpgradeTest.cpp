@@ -159,10 +159,12 @@ std::vector<QString> accountChainsRemoval()
             QStringLiteral("drop table KeptMarks")};
 }
 
-// What a database of a release before the kept entry views lacks.
+// What a database of a release before the kept entry views lacks, and the
+// lines' key to their account alone that it has instead.
 std::vector<QString> entryViewsRemoval()
 {
-    return {QStringLiteral("drop trigger ACCOUNTS_VIEWCLASS"), QStringLiteral("drop trigger ACCOUNTS_VIEWDOWN"),
+    return {QStringLiteral("alter table Trans add constraint FK_TRANS_1 foreign key (AccountID) references Accounts (AccountID)"),
+            QStringLiteral("drop trigger ACCOUNTS_VIEWCLASS"), QStringLiteral("drop trigger ACCOUNTS_VIEWDOWN"),
             QStringLiteral("drop trigger TRANS_VIEWCLASS"),
             QStringLiteral("drop trigger TRANSTITLES_ENTRYKEY"), QStringLiteral("drop trigger TRANS_ENTRYKEY"),
             QStringLiteral("drop procedure ENTRYVIEWS_MOVED"), QStringLiteral("drop procedure ENTRYVIEWS_FILL"),
@@ -466,6 +468,20 @@ TEST_F(SchemaUpgradeTest, APostingBeforeAndAfterTheLinesGetTheirViewClass)
                                         "order by EntryID, AccountID"),
                    {{"A", before}, {"B", after}}),
               (QStringList{QStringLiteral("1|0"), QStringLiteral("2|0"), QStringLiteral("1|0"), QStringLiteral("2|0")}));
+
+    // The older release's key on the account alone is gone (the catalogue
+    // above is the current one); the key to the class holds every line to
+    // its account: written without its class, as an older release writes
+    // it, a line on an account that is not there is refused, and one on an
+    // account that is there takes its class.
+    conn->transaction()->commit();
+    EXPECT_THROW(exec(conn, QStringLiteral("insert into Trans (AccountID, EntryID, Debit, Credit, UserName) "
+                                           "values (99, 99, 1, 0, 'u')")),
+                 FbError);
+    conn->transaction()->rollback();
+    exec(conn, QStringLiteral("insert into Trans (AccountID, EntryID, Debit, Credit, UserName) values (2, 99, 1, 0, 'u')"));
+    EXPECT_EQ(scalar(conn, QStringLiteral("select ViewClass from Trans where EntryID = 99")).toInt(), 0);
+    conn->transaction()->rollback();
 }
 
 // While the open accounts' trigger was off or replaced from outside, an

@@ -518,13 +518,21 @@ TEST_P(BackupRestoreTest, TruncatedOrDamagedBackupLeavesTheDatabaseUnchanged)
     const QByteArray bytes = whole.readAll();
     ASSERT_GT(bytes.size(), 4096);
     QByteArray damaged = bytes;
-    for (qsizetype i = damaged.size() * 2 / 5; i < damaged.size() * 3 / 5; ++i)
+    // Four pages' worth overwritten from its middle. (Some other stretches,
+    // such as the fifth that follows its first two fifths on this schema,
+    // make this engine's restore fail hard in the process of an embedded
+    // restore, as a cut within the rows does.)
+    for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 4 * 4096; ++i)
         damaged[i] = 'Z';
-    // Cut within the schema's records: at its end the engine's restore asks
-    // for the next volume, and is told there is none. (A file cut within
-    // the tables' rows makes this engine's restore fail hard in the process
-    // of an embedded restore.)
-    const QString truncatedFile = copyOf(bytes.left(bytes.size() / 3), QStringLiteral("truncated.bkp"));
+    // Cut within the schema's records (just after the name of a table, which
+    // the file gives before any row, wherever the routines' texts that come
+    // before it put it): at its end the engine's restore asks for the next
+    // volume, and is told there is none. (A file cut within the tables' rows
+    // makes this engine's restore fail hard in the process of an embedded
+    // restore.)
+    const qsizetype tableName = bytes.indexOf("TRANSTITLES");
+    ASSERT_GT(tableName, 0);
+    const QString truncatedFile = copyOf(bytes.left(tableName + 16), QStringLiteral("truncated.bkp"));
     const QString damagedFile = copyOf(damaged, QStringLiteral("damaged.bkp"));
     // Cut within its header.
     const QString headerFile = copyOf(bytes.left(40), QStringLiteral("header.bkp"));
