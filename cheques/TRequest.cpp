@@ -10,11 +10,13 @@
 
 namespace {
 
-// The columns of a request and its user; requests without a Users row drop out.
+// The requests with their users; requests without a Users row drop out.
+const QString RequestsFrom = QStringLiteral("from TransRequests r inner join Users u on u.UserID = r.UserID ");
+
+// The columns of a request and its user.
 const QString RequestColumns = QStringLiteral(
     "r.RequestID, r.Title, r.UserID, u.Login, r.RequestTime, r.TransValue, "
-    "r.DebitAccID, r.CreditAccID, r.StateID "
-    "from TransRequests r inner join Users u on u.UserID = r.UserID ");
+    "r.DebitAccID, r.CreditAccID, r.StateID ") + RequestsFrom;
 
 // Requests the logged-in user (:Viewer) may see, decided by the engine for
 // each request: each account it names is one he may see. The accounts' keys
@@ -82,8 +84,14 @@ void TRequest::ReadRecord(TRequestInfo& Info)
 
 bool TRequest::HasRequests()
 {
+    const int userID = CurrentPostingOptions().UserID;
+    const bool seesGone = TAccount::SeesGoneAccounts(userID, Query);
     Query->close();
-    Query->setSql(QStringLiteral("select first 1 RequestID from TransRequests"));
+    // Asked of the requests the lists would show him, in any state; the
+    // engine stops at the first.
+    Query->setSql(QStringLiteral("select 1 from rdb$database where exists (select 1 ") + RequestsFrom
+                  + QStringLiteral("where ") + seenCondition() + QLatin1Char(')'));
+    bindViewer(Query, userID, seesGone);
     Query->open();
     const bool any = !Query->isEmpty();
     Query->close();

@@ -38,8 +38,9 @@ public:
     // The text of a state: "مطلوبة" for 0, "منفذة" for 1, empty otherwise.
     static QString StateName(int StateID);
 
-    // True when TransRequests holds a row in any state. Database errors pass
-    // to the caller.
+    // True when TransRequests holds a row in any state that the logged-in
+    // user may see, by the lists' condition (its user known, its accounts
+    // seen). Database errors pass to the caller.
     bool HasRequests();
     // The request with its user; False without touching Info or LastError
     // when there is none, False with the database's text on an error.

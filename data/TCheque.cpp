@@ -28,7 +28,7 @@ const QString NoBankText = QStringLiteral("رقم البنك غير موجود")
 const QString NoBookText = QStringLiteral("دفتر الشيكات غير موجود");
 const QString NoAccountText = QStringLiteral("لابد من تحديد الحسابين المدين والدائن للشيك");
 const QString HiddenAccountText = QStringLiteral("الحساب غير موجود أو غير متاح لك");
-const QString HiddenBankText = QStringLiteral("البنك غير موجود أو غير متاح لك");
+const QString UnavailableBankText = QStringLiteral("البنك غير موجود أو غير متاح لك");
 
 // Leading and trailing blanks and control characters.
 QString trimmed(const QString& Text)
@@ -721,7 +721,7 @@ bool TCheque::bankVisible(const TBankInfo& Bank)
         if (id <= 0)
             continue;   // none of that kind
         if (!accounts.IsVisibleToUser(id, CurrentPostingOptions().UserID)) {
-            LastError = accounts.LastError.isEmpty() ? HiddenBankText : accounts.LastError;
+            LastError = accounts.LastError.isEmpty() ? UnavailableBankText : accounts.LastError;
             return false;
         }
     }
@@ -756,32 +756,158 @@ QList<QPair<QString, QVariant>> bankParams(const TBankInfo& Bank)
 
 } // namespace
 
+QString TCheque::HiddenBankText(const QString& AccountTitle)
+{
+    return QStringLiteral("لا يُمكن حفظ هذا البنك أو حذفه: الحساب %1 حساب خاص لا يحق لك الاطلاع عليه")
+        .arg(AccountTitle);
+}
+
+namespace {
+
+// The accounts a bank would name once written, as a row of alias b for the
+// bank conditions: the bank's own, outgoing and incoming cheques accounts
+// from the parameters (NULL for none). The local cheques' account, which
+// no writer of banks sets, is asked of the stored row.
+const QString WrittenBankSql = QStringLiteral(
+    "(select cast(:AccountID as integer) as AccountID, cast(null as integer) as LocalAccountID, "
+    "cast(:OrigAccountID as integer) as OrigAccountID, cast(:ReceivedAccountID as integer) as ReceivedAccountID "
+    "from rdb$database) b");
+
+const QString StoredBankSql = QStringLiteral("Banks b where b.BankID = :BankID");
+
+// A new bank whose row was not written though its accounts were seen: they
+// changed in between.
+const QString BankChangedText = QStringLiteral("تغيّرت حسابات البنك أثناء الحفظ، أعد المحاولة");
+
+} // namespace
+
+bool TCheque::readSeesGone(int& SeesGone)
+{
+    try {
+        SeesGone = TAccount::SeesGoneAccounts(CurrentPostingOptions().UserID, Query) ? 1 : 0;
+        return true;
+    } catch (const std::exception& e) {
+        Query->close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
+bool TCheque::hiddenBankAccount(const QString& From, QList<QPair<QString, QVariant>> Params, int SeesGone,
+                                int& Account)
+{
+    Account = 0;
+    Params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
+    if (SeesGone >= 0)
+        Params.append({QStringLiteral("SeesGone"), SeesGone});
+    // Each account asked by the engine as VisibleBankSql (with SeesGone:
+    // VisibleOrGoneBankSql) asks it.
+    QStringList hidden;
+    for (const char* column : BankAccountColumns) {
+        const QString c = QString::fromLatin1(column);
+        hidden << QStringLiteral("iif(coalesce(%1, 0) <= 0 or ").arg(c)
+                      + (SeesGone >= 0 ? TAccount::NoneVisibleOrGoneSql(c) : TAccount::VisibleSql(c))
+                      + QStringLiteral(", 0, %1)").arg(c);
+    }
+    return select(QStringLiteral("select ") + hidden.join(QStringLiteral(", ")) + QStringLiteral(" from ") + From,
+                  Params, [&] {
+                      for (int i = 0; i < Query->fieldCount() && Account == 0; ++i)
+                          Account = Query->field(i).asInteger();
+                  });
+}
+
+QString TCheque::accountTitle(int AccountID)
+{
+    QString title;
+    try {
+        title = TAccount(Connection, Transaction).GetAccountTitle(AccountID);
+    } catch (const std::exception&) {
+    }
+    return title.isEmpty() ? QString::number(AccountID) : title;
+}
+
+bool TCheque::bankWritable(int StoredBankID, const TBankInfo* Written, int SeesGone)
+{
+    int account = 0;
+    if (StoredBankID != 0
+        && !hiddenBankAccount(StoredBankSql, {{QStringLiteral("BankID"), StoredBankID}}, SeesGone, account))
+        return false;
+    if (account == 0 && Written != nullptr
+        && !hiddenBankAccount(WrittenBankSql, bankParams(*Written), SeesGone, account))
+        return false;
+    if (account == 0)
+        return true;
+    LastError = HiddenBankText(accountTitle(account));
+    return false;
+}
+
+bool TCheque::bankWritten(int StoredBankID, const TBankInfo* Written, int SeesGone, const QString& GoneText)
+{
+    try {
+        if (Query->rowsAffected() == 1)
+            return true;
+    } catch (const std::exception& e) {
+        LastError = ExceptionText(e);
+        return false;
+    }
+    // The bank's accounts changed since they were asked, or the row is gone.
+    if (bankWritable(StoredBankID, Written, SeesGone))
+        LastError = GoneText;
+    return false;
+}
+
 bool TCheque::InsertBank(const TBankInfo& Bank)
 {
-    if (!passes(bankRefusal(Bank)))
+    int seesGone = 0;
+    if (!passes(bankRefusal(Bank)) || !readSeesGone(seesGone) || !bankWritable(0, &Bank, seesGone))
         return false;
-    return execute(QStringLiteral(
-                       "insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, "
-                       "AccountNo, GroupID, BookManagement) values (:BankID, :BankName, :AccountID, "
-                       ":OrigAccountID, :ReceivedAccountID, :AccountNo, :GroupID, :BookManagement)"),
-                   bankParams(Bank));
+    QList<QPair<QString, QVariant>> params = bankParams(Bank);
+    params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
+    params.append({QStringLiteral("SeesGone"), seesGone});
+    // Written only while the user may see every account it names.
+    return execute(QStringLiteral("insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, "
+                                  "AccountNo, GroupID, BookManagement) select cast(:BankID as integer), "
+                                  "cast(:BankName as varchar(100)), b.AccountID, b.OrigAccountID, "
+                                  "b.ReceivedAccountID, cast(:AccountNo as varchar(50)), cast(:GroupID as smallint), "
+                                  "cast(:BookManagement as smallint) from ")
+                       + WrittenBankSql + QStringLiteral(" where ") + VisibleOrGoneBankSql(),
+                   params)
+           && bankWritten(0, &Bank, seesGone, BankChangedText);
 }
 
 bool TCheque::UpdateBank(const TBankInfo& Bank)
 {
-    if (!passes(bankRefusal(Bank)))
+    int seesGone = 0;
+    if (!passes(bankRefusal(Bank)) || !readSeesGone(seesGone) || !bankWritable(Bank.BankID, &Bank, seesGone))
         return false;
-    return executeOne(QStringLiteral(
-                          "update Banks set BankName = :BankName, AccountID = :AccountID, OrigAccountID = "
-                          ":OrigAccountID, ReceivedAccountID = :ReceivedAccountID, AccountNo = :AccountNo, "
-                          "GroupID = :GroupID, BookManagement = :BookManagement where BankID = :BankID"),
-                      bankParams(Bank), NoBankText);
+    QList<QPair<QString, QVariant>> params = bankParams(Bank);
+    params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
+    params.append({QStringLiteral("SeesGone"), seesGone});
+    // Changed only while the user may see every account of the bank as
+    // stored and as written.
+    return execute(QStringLiteral("update Banks k set BankName = :BankName, AccountID = :AccountID, OrigAccountID = "
+                                  ":OrigAccountID, ReceivedAccountID = :ReceivedAccountID, AccountNo = :AccountNo, "
+                                  "GroupID = :GroupID, BookManagement = :BookManagement where k.BankID = :BankID "
+                                  "and exists (select 1 from Banks b where b.BankID = k.BankID and ")
+                       + VisibleOrGoneBankSql() + QStringLiteral(") and exists (select 1 from ") + WrittenBankSql
+                       + QStringLiteral(" where ") + VisibleOrGoneBankSql() + QLatin1Char(')'),
+                   params)
+           && bankWritten(Bank.BankID, &Bank, seesGone, NoBankText);
 }
 
 bool TCheque::DeleteBank(int BankID)
 {
-    return executeOne(QStringLiteral("delete from Banks where BankID = :BankID"),
-                      {{QStringLiteral("BankID"), BankID}}, NoBankText, DeleteLockedText());
+    int seesGone = 0;
+    if (!readSeesGone(seesGone) || !bankWritable(BankID, nullptr, seesGone))
+        return false;
+    return execute(QStringLiteral("delete from Banks k where k.BankID = :BankID and exists (select 1 from Banks b "
+                                  "where b.BankID = k.BankID and ")
+                       + VisibleOrGoneBankSql() + QLatin1Char(')'),
+                   {{QStringLiteral("BankID"), BankID},
+                    {QStringLiteral("UserID"), CurrentPostingOptions().UserID},
+                    {QStringLiteral("SeesGone"), seesGone}},
+                   DeleteLockedText())
+           && bankWritten(BankID, nullptr, seesGone, NoBankText);
 }
 
 bool TCheque::GetPendingUnits(int BankID, qint64& Outgoing, qint64& Incoming)
@@ -958,30 +1084,12 @@ bool TCheque::overlapFree(int BankID, const TChequeBook& Book)
 
 bool TCheque::bookBankVisible(int BankID)
 {
-    // The first of the bank's accounts that the user may not see, each
-    // asked by the engine as VisibleBankSql asks it; 0 for none.
-    QStringList hidden;
-    for (const char* column : BankAccountColumns) {
-        const QString c = QString::fromLatin1(column);
-        hidden << QStringLiteral("iif(coalesce(%1, 0) <= 0 or ").arg(c) + TAccount::VisibleSql(c)
-                      + QStringLiteral(", 0, %1)").arg(c);
-    }
     int account = 0;
-    if (!select(QStringLiteral("select ") + hidden.join(QStringLiteral(", "))
-                    + QStringLiteral(" from Banks b where b.BankID = :BankID"),
-                {{QStringLiteral("BankID"), BankID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}}, [&] {
-                    for (int i = 0; i < Query->fieldCount() && account == 0; ++i)
-                        account = Query->field(i).asInteger();
-                }))
+    if (!hiddenBankAccount(StoredBankSql, {{QStringLiteral("BankID"), BankID}}, -1, account))
         return false;
     if (account == 0)
         return true;
-    QString title;
-    try {
-        title = TAccount(Connection, Transaction).GetAccountTitle(account);
-    } catch (const std::exception&) {
-    }
-    LastError = HiddenBookText(title.isEmpty() ? QString::number(account) : title);
+    LastError = HiddenBookText(accountTitle(account));
     return false;
 }
 

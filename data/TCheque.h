@@ -199,9 +199,19 @@ public:
     bool ChequeVisible(int ChequeID);
     // The refusal of ChequeVisible.
     static QString HiddenChequeText();
+    // The writers of banks ask, whoever calls, whether the logged-in user
+    // may see every account the bank names (VisibleOrGoneBankSql, as the
+    // banks are listed to him): UpdateBank and DeleteBank of the bank as
+    // stored, InsertBank and UpdateBank of the accounts it would name once
+    // written (the local cheques' account is kept as stored). One he may not
+    // see is refused with HiddenBankText, and the write itself holds the
+    // same condition, so nothing is written if the accounts change between.
     bool InsertBank(const TBankInfo& Bank);
     bool UpdateBank(const TBankInfo& Bank);
     bool DeleteBank(int BankID);
+    // The refusal of a bank that names the account AccountTitle that the
+    // user may not see: which account, nothing of what it holds.
+    static QString HiddenBankText(const QString& AccountTitle);
     // Sums of the bank's waiting cheques: outgoing and local, incoming.
     bool GetPendingSums(int BankID, double& Outgoing, double& Incoming);
     // The same in smallest units of the posting precision, summed exactly.
@@ -261,6 +271,26 @@ private:
     // HiddenBookText naming the first account he may not see, or a failure.
     // True for a bank that is not there.
     bool bookBankVisible(int BankID);
+    // Whether the logged-in user sees records whose account is gone, as the
+    // :SeesGone parameter (1 or 0); False with LastError on a failure.
+    bool readSeesGone(int& SeesGone);
+    // The first account of the bank row that From gives (alias b, with
+    // Params) that the logged-in user may not see, asked by the engine as
+    // VisibleBankSql asks it, or as VisibleOrGoneBankSql with :SeesGone when
+    // SeesGone is 0 or 1; 0 for none or no row. False with LastError on a
+    // failure.
+    bool hiddenBankAccount(const QString& From, QList<QPair<QString, QVariant>> Params, int SeesGone, int& Account);
+    // An account's caption, or its number when it cannot be read.
+    QString accountTitle(int AccountID);
+    // True when the logged-in user may see every account of the stored bank
+    // StoredBankID (none: 0) and of Written (none: nullptr), asked as
+    // hiddenBankAccount asks; otherwise False with LastError: HiddenBankText
+    // naming the first account he may not see, or a failure.
+    bool bankWritable(int StoredBankID, const TBankInfo* Written, int SeesGone);
+    // After a bank's write that holds the same condition: True when it
+    // wrote its row; otherwise False with LastError, HiddenBankText when an
+    // account is now hidden from the user, else GoneText.
+    bool bankWritten(int StoredBankID, const TBankInfo* Written, int SeesGone, const QString& GoneText);
     // After a book's write that holds VisibleBankSql: True when it wrote
     // its row; otherwise False with LastError, HiddenBookText when the
     // bank's accounts are now hidden from the user, else GoneText.

@@ -146,7 +146,10 @@ TEST_F(ChequeReportsTest, BankBalancesAreExactWithTheirSidesAndColours)
     post(Cash, 12, 2000);
     addBank(QStringLiteral("Empty bank"), 13);
     addBank(QStringLiteral("Their bank"), 14, OtherGroup);   // another group's
-    addBank(QStringLiteral("Hidden bank"), 31);              // on an account the clerk may not see
+    // On an account the clerk may not see, added by a member of its group.
+    login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+    addBank(QStringLiteral("Hidden bank"), 31);
+    login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
     ASSERT_GT(second, bankID);
 
     open();

@@ -115,3 +115,21 @@ INSTANTIATE_TEST_SUITE_P(Engines, RequestPrivacyTest,
                              return Info.param == TestDatabase::Mode::Server ? std::string("Server")
                                                                              : std::string("Embedded");
                          });
+
+// The requests page is offered to a user only while a request he may see
+// is there: with the public requests gone, the outsider is offered none,
+// the member (a private one) and the administrator (those of older data
+// whose account is gone) are.
+TEST_P(RequestPrivacyTest, TheRequestsAreOfferedOnlyToWhoMaySeeOne)
+{
+    exec(conn, QStringLiteral("delete from TransRequests where RequestID in (1, 5, 11)"));
+    conn->transaction()->commit();
+    for (const auto& [user, name, role, offered] :
+         {std::tuple{ClerkID, "Clerk", "clerks", false}, std::tuple{MemberID, "Member", "clerks", true},
+          std::tuple{ChiefID, "Chief", "chiefs", true}}) {
+        SCOPED_TRACE(name);
+        loginOnOpenDate(user, QString::fromUtf8(name), QString::fromUtf8(role));
+        TRequest requests(dmData->IBConnection1, dmData->SQLTransaction1);
+        EXPECT_EQ(requests.HasRequests(), offered);
+    }
+}

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -551,6 +553,138 @@ TEST_P(ChequeBookPrivacy, OnlyWhoMaySeeEveryAccountOfTheBankWritesItsBooks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChequeBookPrivacy,
+                         ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
+                         [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
+                             return Info.param == TestDatabase::Mode::Server ? std::string("Server")
+                                                                             : std::string("Embedded");
+                         });
+
+namespace {
+
+// The same accounts, for the store's writers of banks.
+class BankPrivacy : public ChequeBookPrivacy
+{
+protected:
+    // Every bank with its number and accounts, in the order of their ids.
+    QString banks()
+    {
+        return value(QStringLiteral("select list(BankID || '-' || BankName || '-' || AccountNo || '-' || "
+                                    "coalesce(AccountID, 0) || '-' || coalesce(LocalAccountID, 0) || '-' || "
+                                    "coalesce(OrigAccountID, 0) || '-' || coalesce(ReceivedAccountID, 0), ',') "
+                                    "from (select * from Banks order by BankID)"))
+            .toString();
+    }
+};
+
+} // namespace
+
+// A bank names its accounts: whoever calls the store, an outsider adds no
+// bank that names an account he may not see, moves none onto it, and
+// changes or deletes none that names it, told which account without what it
+// holds; the member and the administrator of the group do all of it.
+TEST_P(BankPrivacy, OnlyWhoMaySeeEveryAccountOfABankWritesIt)
+{
+    for (const char* column : {"AccountID", "LocalAccountID", "OrigAccountID", "ReceivedAccountID"}) {
+        SCOPED_TRACE(column);
+        const QString name = QString::fromLatin1(column);
+        login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+        const int bank = privateBank(name);
+        TBankInfo stored;
+        ASSERT_TRUE(store->GetBank(bank, stored));
+        TBankInfo changed = stored;
+        changed.AccountNo = QStringLiteral("901");
+        TBankInfo added = stored;
+        added.BankID = 0;
+        added.BankName = QStringLiteral("copy");
+        // The fixture's public bank moved onto the hidden account (no writer
+        // sets the local cheques' account).
+        TBankInfo back;
+        ASSERT_TRUE(store->GetBank(bankID, back));
+        TBankInfo moved = back;
+        moved.AccountID = name == QLatin1String("AccountID") ? HiddenAcc : moved.AccountID;
+        moved.OrigAccountID = name == QLatin1String("OrigAccountID") ? HiddenAcc : moved.OrigAccountID;
+        moved.ReceivedAccountID = name == QLatin1String("ReceivedAccountID") ? HiddenAcc : moved.ReceivedAccountID;
+        const QString before = banks();
+
+        login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
+        std::vector<std::pair<const char*, std::function<bool()>>> writes = {
+            {"update", [&] { return store->UpdateBank(changed); }},
+            {"delete", [&] { return store->DeleteBank(bank); }},
+        };
+        if (name != QLatin1String("LocalAccountID")) {
+            writes.push_back({"insert", [&] { return store->InsertBank(added); }});
+            writes.push_back({"move", [&] { return store->UpdateBank(moved); }});
+        }
+        for (const auto& [what, write] : writes) {
+            SCOPED_TRACE(what);
+            EXPECT_FALSE(write());
+            EXPECT_EQ(store->GetLastError(), TCheque::HiddenBankText(QStringLiteral("[31] Hidden")));
+            dmData->Commit();
+        }
+        EXPECT_EQ(banks(), before);
+
+        for (const auto& [id, user, role] :
+             {std::tuple{OtherID, "Other", "teller"}, std::tuple{ChiefID, "Chief", "admins"}}) {
+            SCOPED_TRACE(user);
+            login(id, QString::fromLatin1(user), QString::fromLatin1(role));
+            changed.AccountNo = QString::fromLatin1(user);
+            EXPECT_TRUE(store->UpdateBank(changed)) << store->GetLastError().toStdString();
+            ASSERT_TRUE(store->InsertBank(added)) << store->GetLastError().toStdString();
+            dmData->Commit();
+            const int copy = value(QStringLiteral("select max(BankID) from Banks")).toInt();
+            ASSERT_NE(copy, bank);
+            EXPECT_TRUE(store->UpdateBank(moved)) << store->GetLastError().toStdString();
+            dmData->Commit();
+            EXPECT_EQ(value(QStringLiteral("select AccountNo from Banks where BankID = %1").arg(bank)).toString(),
+                      QString::fromLatin1(user));
+            EXPECT_TRUE(store->DeleteBank(copy)) << store->GetLastError().toStdString();
+            EXPECT_TRUE(store->UpdateBank(back)) << store->GetLastError().toStdString();
+            dmData->Commit();
+        }
+        EXPECT_TRUE(store->DeleteBank(bank)) << store->GetLastError().toStdString();
+        dmData->Commit();
+        EXPECT_EQ(value(QStringLiteral("select count(*) from Banks")).toInt(), 1);
+    }
+}
+
+// A bank of older data whose account is gone is written by the
+// administrator alone, as it is listed to him alone.
+TEST_P(BankPrivacy, ABankWhoseAccountIsGoneIsWrittenByTheAdministratorAlone)
+{
+    // Written before the accounts' keys; its outgoing cheques' account was
+    // deleted since.
+    store.reset();   // its statements on the table let go
+    dropAccountKeys({"FK_BANKS_ORIGACCOUNTID"});
+    store = std::make_unique<TCheque>(dmData->IBConnection1, dmData->SQLTransaction1);
+    exec(conn, QStringLiteral("insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, "
+                              "AccountNo) values (90, 'old', 2, 999, 4, '1')"));
+    conn->transaction()->commit();
+    dmData->Commit();
+    TBankInfo old;
+    ASSERT_TRUE(store->GetBank(90, old));
+    old.AccountNo = QStringLiteral("2");
+    const QString before = banks();
+    for (const auto& [id, user] : {std::pair{ClerkID, "Clerk"}, std::pair{OtherID, "Other"}}) {
+        SCOPED_TRACE(user);
+        login(id, QString::fromLatin1(user), QStringLiteral("teller"));
+        EXPECT_FALSE(store->UpdateBank(old));
+        EXPECT_EQ(store->GetLastError(), TCheque::HiddenBankText(QStringLiteral("999")));
+        EXPECT_FALSE(store->DeleteBank(90));
+        EXPECT_EQ(store->GetLastError(), TCheque::HiddenBankText(QStringLiteral("999")));
+        dmData->Commit();
+    }
+    EXPECT_EQ(banks(), before);
+
+    login(ChiefID, QStringLiteral("Chief"), QStringLiteral("admins"));
+    EXPECT_TRUE(store->UpdateBank(old)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    EXPECT_EQ(value(QStringLiteral("select AccountNo from Banks where BankID = 90")).toString(), QStringLiteral("2"));
+    EXPECT_TRUE(store->DeleteBank(90)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from Banks where BankID = 90")).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BankPrivacy,
                          ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
                          [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
                              return Info.param == TestDatabase::Mode::Server ? std::string("Server")

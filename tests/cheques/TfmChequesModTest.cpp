@@ -277,6 +277,8 @@ TEST_P(ChequesListModes, APrivateAccountsChequeOutlivesNoDeleteAndNoOutsiderSees
     // An older release, before the accounts' keys, deleted the account all
     // the same.
     dmData->Commit();
+    // The store's statements on the banks let go, so that their keys can go.
+    store = std::make_unique<TCheque>(dmData->IBConnection1, dmData->SQLTransaction1);
     for (const char* key : {"alter table Cheques drop constraint FK_CHEQUES_CREDITACCID",
                             "alter table Banks drop constraint FK_BANKS_ACCOUNTID"}) {
         exec(conn, QString::fromLatin1(key));

@@ -145,7 +145,10 @@ protected:
 TEST_F(TfmEditBanksTest, BanksAreAddedChangedAndDeletedThroughTheEditor)
 {
     addBank(QStringLiteral("Their bank"), BankAcc, OtherGroup, false);   // another group's
-    addBank(QStringLiteral("Hidden account"), 41, -1, false);             // on an account the boss may not see
+    // On an account the boss may not see, added by a member of its group.
+    login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+    addBank(QStringLiteral("Hidden account"), 41, -1, false);
+    login(BossID, QStringLiteral("Boss"), QStringLiteral("chqboss"));
     openEditor();
     // The boss's banks only, the ones for every group marked so; not one on
     // an account in a branch the boss may not see.
