@@ -1257,6 +1257,26 @@ TEST_P(JournalMarksTest, TheMarksFollowEveryChangeAndEachUserSeesWhatTheLinesAll
     expectTrue("a key written from outside");
 }
 
+// A line written after its entry's title, in the unit of work that wrote an
+// earlier line before the title, widens the title's key: the lines remember
+// an entry found without its title only until the title is written.
+TEST_P(JournalMarksTest, ALineWrittenAfterItsTitleInTheSameUnitOfWorkWidensTheKey)
+{
+    login(AdminID, QStringLiteral("Chief"), QStringLiteral("boss"));
+    const int id = dmData->GetNewEntryID();
+    ASSERT_TRUE(dmData->AddTrans(41, id, 1, QStringLiteral("late line"), 0, 100, QDateTime()))
+        << dmData->LastError.toStdString();
+    ASSERT_TRUE(dmData->AddTransTitle(id, 10, QStringLiteral("late line"), 1, 0, 100, QDateTime(), QString()))
+        << dmData->LastError.toStdString();
+    ASSERT_TRUE(dmData->AddTrans(51, id, 1, QStringLiteral("late line"), 100, 0, QDateTime()))
+        << dmData->LastError.toStdString();
+    ASSERT_TRUE(dmData->CheckEntry(id, true)) << dmData->LastError.toStdString();
+    // Group 10's key of an entry whose lines are of two private classes.
+    EXPECT_EQ(rows(QStringLiteral("select ViewKey from TransTitles where EntryID = :E"), {{QStringLiteral("E"), id}}),
+              QStringList{QString::number(10 * 4294967296LL - 2)});
+    expectTrue("a line after the title");
+}
+
 // A move computes each changed entry's key once, after its statement; while
 // the statement runs the lines leave their entries to it. Whatever stops
 // the move (here a description longer than the chart keeps, refused by the
