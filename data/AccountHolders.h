@@ -72,8 +72,9 @@ struct AccountKey
     QString Constraint;
     QString Kind;         // as a refusal names the record
 };
-// Every such column but the journal lines' (FK_TRANS_1, made with the
-// lines): the tables above, in their order.
+// Every such column but the journal lines' (held by their key to the
+// account's class, TRANS_VIEW_FK, or on an older database still by
+// FK_TRANS_1): the tables above, in their order.
 const QList<AccountKey>& AccountKeys();
 // "ALTER TABLE T ADD CONSTRAINT ... FOREIGN KEY (C) REFERENCES Accounts (AccountID)".
 QString KeyStatement(const AccountKey& Key);

@@ -34,8 +34,9 @@ inline bool isOpenKeyViolation(const FbError& Error)
 }
 
 // A journal line refused against its account's row: its open key, or its id
-// while another user's change of that row (a close) is pending, which the
-// database reports as the line's account key (FK_TRANS_1).
+// while another user's change of that row (a close) is pending, which a
+// database that still has the line's key to its account alone reports as
+// that key (FK_TRANS_1); one without it reports the open key.
 inline bool isLineAccountViolation(const FbError& Error)
 {
     return isOpenKeyViolation(Error)
