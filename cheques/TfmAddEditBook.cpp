@@ -93,7 +93,11 @@ void TfmAddEditBook::LoadBook()
         seFrom->setValue(book.FromChequeNo);
         seTo->setValue(book.ToChequeNo);
         cxEnabled->setChecked(book.Enabled);
+        return;
     }
+    // Gone, or its bank is not the user's to use: told, and nothing to save.
+    bbOk->setEnabled(false);
+    prompts().message(this, ApplicationTitle::get(), cheque.GetLastError(), Prompts::Icon::None);
 }
 
 void TfmAddEditBook::bbOkClick()

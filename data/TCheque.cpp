@@ -639,6 +639,12 @@ QString TCheque::VisibleOrGoneBankSql()
     return bankAccountsSql(true);
 }
 
+QString TCheque::GroupBankSql()
+{
+    return QStringLiteral("(b.GroupID is null or b.GroupID in (select ug.GroupID from UserGroups ug "
+                          "where ug.UserID = :UserID))");
+}
+
 QString TCheque::VisibleChequeSql()
 {
     return QStringLiteral("(") + TAccount::NoneVisibleOrGoneSql(QStringLiteral("c.CreditAccID"))
@@ -704,8 +710,7 @@ void TCheque::GetBanks(TBanks& Banks, int UserID)
     }
     // Banks on an account the user may not see are left out; one whose
     // account is gone only the administrator sees.
-    select(QStringLiteral("select b.* from Banks b where (b.GroupID is null "
-                          "or b.GroupID in (select GroupID from UserGroups where UserID = :UserID)) and ")
+    select(QStringLiteral("select b.* from Banks b where ") + GroupBankSql() + QStringLiteral(" and ")
                + VisibleOrGoneBankSql(),
            {{QStringLiteral("UserID"), UserID}, {QStringLiteral("SeesGone"), seesGone ? 1 : 0}}, [&] {
                TBankInfo bank;
@@ -762,16 +767,22 @@ QString TCheque::HiddenBankText(const QString& AccountTitle)
         .arg(AccountTitle);
 }
 
+QString TCheque::OtherGroupBankText()
+{
+    return QStringLiteral("لا يُمكن حفظ هذا البنك أو حذفه: البنك خاص بمجموعة لست من أعضائها");
+}
+
 namespace {
 
 // The accounts a bank would name once written, as a row of alias b for the
 // bank conditions: the bank's own, outgoing and incoming cheques accounts
-// from the parameters (NULL for none). The local cheques' account, which
-// no writer of banks sets, is asked of the stored row.
+// from the parameters (NULL for none), and its group (NULL: every group).
+// The local cheques' account, which no writer of banks sets, is asked of
+// the stored row.
 const QString WrittenBankSql = QStringLiteral(
     "(select cast(:AccountID as integer) as AccountID, cast(null as integer) as LocalAccountID, "
-    "cast(:OrigAccountID as integer) as OrigAccountID, cast(:ReceivedAccountID as integer) as ReceivedAccountID "
-    "from rdb$database) b");
+    "cast(:OrigAccountID as integer) as OrigAccountID, cast(:ReceivedAccountID as integer) as ReceivedAccountID, "
+    "cast(:GroupID as smallint) as GroupID from rdb$database) b");
 
 const QString StoredBankSql = QStringLiteral("Banks b where b.BankID = :BankID");
 
@@ -816,6 +827,14 @@ bool TCheque::hiddenBankAccount(const QString& From, QList<QPair<QString, QVaria
                   });
 }
 
+bool TCheque::bankOfOtherGroup(const QString& From, QList<QPair<QString, QVariant>> Params, bool& Other)
+{
+    Other = false;
+    Params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
+    return select(QStringLiteral("select iif(") + GroupBankSql() + QStringLiteral(", 0, 1) from ") + From, Params,
+                  [&] { Other = Other || Query->field(0).asInteger() == 1; });
+}
+
 QString TCheque::accountTitle(int AccountID)
 {
     QString title;
@@ -828,6 +847,18 @@ QString TCheque::accountTitle(int AccountID)
 
 bool TCheque::bankWritable(int StoredBankID, const TBankInfo* Written, int SeesGone)
 {
+    // The bank's group first: one private to a group the user is not in is
+    // not his to write, whatever its accounts, and is not named further.
+    bool otherGroup = false;
+    if (StoredBankID != 0
+        && !bankOfOtherGroup(StoredBankSql, {{QStringLiteral("BankID"), StoredBankID}}, otherGroup))
+        return false;
+    if (!otherGroup && Written != nullptr && !bankOfOtherGroup(WrittenBankSql, bankParams(*Written), otherGroup))
+        return false;
+    if (otherGroup) {
+        LastError = OtherGroupBankText();
+        return false;
+    }
     int account = 0;
     if (StoredBankID != 0
         && !hiddenBankAccount(StoredBankSql, {{QStringLiteral("BankID"), StoredBankID}}, SeesGone, account))
@@ -864,13 +895,15 @@ bool TCheque::InsertBank(const TBankInfo& Bank)
     QList<QPair<QString, QVariant>> params = bankParams(Bank);
     params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
     params.append({QStringLiteral("SeesGone"), seesGone});
-    // Written only while the user may see every account it names.
+    // Written only for no group or one of the user's, while he may see
+    // every account it names.
     return execute(QStringLiteral("insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, "
                                   "AccountNo, GroupID, BookManagement) select cast(:BankID as integer), "
                                   "cast(:BankName as varchar(100)), b.AccountID, b.OrigAccountID, "
-                                  "b.ReceivedAccountID, cast(:AccountNo as varchar(50)), cast(:GroupID as smallint), "
+                                  "b.ReceivedAccountID, cast(:AccountNo as varchar(50)), b.GroupID, "
                                   "cast(:BookManagement as smallint) from ")
-                       + WrittenBankSql + QStringLiteral(" where ") + VisibleOrGoneBankSql(),
+                       + WrittenBankSql + QStringLiteral(" where ") + GroupBankSql() + QStringLiteral(" and ")
+                       + VisibleOrGoneBankSql(),
                    params)
            && bankWritten(0, &Bank, seesGone, BankChangedText);
 }
@@ -883,14 +916,15 @@ bool TCheque::UpdateBank(const TBankInfo& Bank)
     QList<QPair<QString, QVariant>> params = bankParams(Bank);
     params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
     params.append({QStringLiteral("SeesGone"), seesGone});
-    // Changed only while the user may see every account of the bank as
-    // stored and as written.
+    // Changed only while the bank, as stored and as written, is of no
+    // group or one of the user's and he may see every account it names.
     return execute(QStringLiteral("update Banks k set BankName = :BankName, AccountID = :AccountID, OrigAccountID = "
                                   ":OrigAccountID, ReceivedAccountID = :ReceivedAccountID, AccountNo = :AccountNo, "
                                   "GroupID = :GroupID, BookManagement = :BookManagement where k.BankID = :BankID "
                                   "and exists (select 1 from Banks b where b.BankID = k.BankID and ")
-                       + VisibleOrGoneBankSql() + QStringLiteral(") and exists (select 1 from ") + WrittenBankSql
-                       + QStringLiteral(" where ") + VisibleOrGoneBankSql() + QLatin1Char(')'),
+                       + GroupBankSql() + QStringLiteral(" and ") + VisibleOrGoneBankSql()
+                       + QStringLiteral(") and exists (select 1 from ") + WrittenBankSql + QStringLiteral(" where ")
+                       + GroupBankSql() + QStringLiteral(" and ") + VisibleOrGoneBankSql() + QLatin1Char(')'),
                    params)
            && bankWritten(Bank.BankID, &Bank, seesGone, NoBankText);
 }
@@ -902,7 +936,7 @@ bool TCheque::DeleteBank(int BankID)
         return false;
     return execute(QStringLiteral("delete from Banks k where k.BankID = :BankID and exists (select 1 from Banks b "
                                   "where b.BankID = k.BankID and ")
-                       + VisibleOrGoneBankSql() + QLatin1Char(')'),
+                       + GroupBankSql() + QStringLiteral(" and ") + VisibleOrGoneBankSql() + QLatin1Char(')'),
                    {{QStringLiteral("BankID"), BankID},
                     {QStringLiteral("UserID"), CurrentPostingOptions().UserID},
                     {QStringLiteral("SeesGone"), seesGone}},
@@ -1010,13 +1044,23 @@ QString TCheque::HiddenBookText(const QString& AccountTitle)
         .arg(AccountTitle);
 }
 
+QString TCheque::OtherGroupBookText()
+{
+    return QStringLiteral("لا يُمكن استخدام دفاتر شيكات هذا البنك: البنك خاص بمجموعة لست من أعضائها");
+}
+
+QString TCheque::UsableBankSql()
+{
+    return QLatin1Char('(') + GroupBankSql() + QStringLiteral(" and ") + VisibleBankSql() + QLatin1Char(')');
+}
+
 bool TCheque::GetBooks(int BankID, TBooks& Books)
 {
     Books.clear();
-    // The books of a bank the user may see (VisibleBankSql).
+    // The books of a bank the user may use (UsableBankSql).
     return select(QStringLiteral("select k.* from ChequeBooks k where k.BankID = :BankID and exists (select 1 from "
                                  "Banks b where b.BankID = k.BankID and ")
-                      + VisibleBankSql() + QStringLiteral(") order by k.FromChequeNo"),
+                      + UsableBankSql() + QStringLiteral(") order by k.FromChequeNo"),
                   {{QStringLiteral("BankID"), BankID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}}, [&] {
                       TChequeBook book;
                       readBook(*Query, book);
@@ -1027,15 +1071,25 @@ bool TCheque::GetBooks(int BankID, TBooks& Books)
 bool TCheque::GetBook(int BookID, TChequeBook& Book)
 {
     bool found = false;
-    return select(QStringLiteral("select k.* from ChequeBooks k where k.BookID = :BookID and exists (select 1 from "
-                                 "Banks b where b.BankID = k.BankID and ")
-                      + VisibleBankSql() + QLatin1Char(')'),
-                  {{QStringLiteral("BookID"), BookID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}},
-                  [&] {
-                      readBook(*Query, Book);
-                      found = true;
-                  })
-           && found;
+    if (!select(QStringLiteral("select k.* from ChequeBooks k where k.BookID = :BookID and exists (select 1 from "
+                               "Banks b where b.BankID = k.BankID and ")
+                    + UsableBankSql() + QLatin1Char(')'),
+                {{QStringLiteral("BookID"), BookID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}},
+                [&] {
+                    readBook(*Query, Book);
+                    found = true;
+                }))
+        return false;
+    if (found)
+        return true;
+    // Not his, or not there: told as the books' writers tell it.
+    int bankID = 0;
+    if (!select(QStringLiteral("select BankID from ChequeBooks where BookID = :BookID"),
+                {{QStringLiteral("BookID"), BookID}}, [&] { bankID = Query->field(0).asInteger(); }))
+        return false;
+    if (bankID == 0 || bookBankVisible(bankID))
+        LastError = NoBookText;
+    return false;
 }
 
 bool TCheque::overlapFree(int BankID, const TChequeBook& Book)
@@ -1084,6 +1138,13 @@ bool TCheque::overlapFree(int BankID, const TChequeBook& Book)
 
 bool TCheque::bookBankVisible(int BankID)
 {
+    bool otherGroup = false;
+    if (!bankOfOtherGroup(StoredBankSql, {{QStringLiteral("BankID"), BankID}}, otherGroup))
+        return false;
+    if (otherGroup) {
+        LastError = OtherGroupBookText();
+        return false;
+    }
     int account = 0;
     if (!hiddenBankAccount(StoredBankSql, {{QStringLiteral("BankID"), BankID}}, -1, account))
         return false;
@@ -1124,7 +1185,7 @@ bool TCheque::InsertBook(const TChequeBook& Book)
     return execute(QStringLiteral("insert into ChequeBooks (BankID, FromChequeNo, ToChequeNo, Enabled) "
                                   "select b.BankID, cast(:FromChequeNo as integer), cast(:ToChequeNo as integer), "
                                   "cast(:Enabled as smallint) from Banks b where b.BankID = :BankID and ")
-                       + VisibleBankSql(),
+                       + UsableBankSql(),
                    params)
            && bookWritten(bank.BankID, NoBankText);
 }
@@ -1153,7 +1214,7 @@ bool TCheque::UpdateBook(const TChequeBook& Book)
     return execute(QStringLiteral("update ChequeBooks k set FromChequeNo = :FromChequeNo, ToChequeNo = :ToChequeNo, "
                                   "Enabled = :Enabled where k.BookID = :BookID and exists (select 1 from Banks b "
                                   "where b.BankID = k.BankID and ")
-                       + VisibleBankSql() + QLatin1Char(')'),
+                       + UsableBankSql() + QLatin1Char(')'),
                    params)
            && bookWritten(stored.BankID, NoBookText);
 }
@@ -1172,7 +1233,7 @@ bool TCheque::DeleteBook(int BookID)
         return false;
     return execute(QStringLiteral("delete from ChequeBooks k where k.BookID = :BookID and exists (select 1 from "
                                   "Banks b where b.BankID = k.BankID and ")
-                       + VisibleBankSql() + QLatin1Char(')'),
+                       + UsableBankSql() + QLatin1Char(')'),
                    {{QStringLiteral("BookID"), BookID}, {QStringLiteral("UserID"), CurrentPostingOptions().UserID}},
                    DeleteLockedText())
            && bookWritten(bankID, NoBookText);

@@ -182,6 +182,10 @@ public:
     // The same, where an account that no longer exists is seen by the user
     // of :SeesGone = 1 alone (TAccount::NoneVisibleOrGoneSql).
     static QString VisibleOrGoneBankSql();
+    // The condition on a bank (alias b) that it is of no group or of one of
+    // the groups of the user of :UserID (a bank "private to its group" is
+    // for that group's members alone), as GetBanks lists them.
+    static QString GroupBankSql();
     // The condition on a cheque (alias c, its bank joined as alias b) that
     // the user of :UserID may see every account it names or that its
     // operations post to: its own two and its bank's (VisibleOrGoneBankSql);
@@ -199,19 +203,23 @@ public:
     bool ChequeVisible(int ChequeID);
     // The refusal of ChequeVisible.
     static QString HiddenChequeText();
-    // The writers of banks ask, whoever calls, whether the logged-in user
-    // may see every account the bank names (VisibleOrGoneBankSql, as the
-    // banks are listed to him): UpdateBank and DeleteBank of the bank as
-    // stored, InsertBank and UpdateBank of the accounts it would name once
-    // written (the local cheques' account is kept as stored). One he may not
-    // see is refused with HiddenBankText, and the write itself holds the
-    // same condition, so nothing is written if the accounts change between.
+    // The writers of banks ask, whoever calls, whether the bank is the
+    // logged-in user's by its group (GroupBankSql) and whether he may see
+    // every account the bank names (VisibleOrGoneBankSql), as the banks are
+    // listed to him: UpdateBank and DeleteBank of the bank as stored,
+    // InsertBank and UpdateBank of the group and accounts it would have once
+    // written (the local cheques' account is kept as stored). A bank of
+    // another group is refused with OtherGroupBankText, one whose account he
+    // may not see with HiddenBankText, and the write itself holds the same
+    // conditions, so nothing is written if they change between.
     bool InsertBank(const TBankInfo& Bank);
     bool UpdateBank(const TBankInfo& Bank);
     bool DeleteBank(int BankID);
     // The refusal of a bank that names the account AccountTitle that the
     // user may not see: which account, nothing of what it holds.
     static QString HiddenBankText(const QString& AccountTitle);
+    // The refusal of a bank private to a group the user is not in.
+    static QString OtherGroupBankText();
     // Sums of the bank's waiting cheques: outgoing and local, incoming.
     bool GetPendingSums(int BankID, double& Outgoing, double& Incoming);
     // The same in smallest units of the posting precision, summed exactly.
@@ -228,14 +236,20 @@ public:
 
     // ---- Cheque books and numbering ----
 
-    // The books of a bank the logged-in user may see (VisibleBankSql); the
+    // The condition on a bank (alias b) that the user of :UserID may use its
+    // books: GroupBankSql and VisibleBankSql.
+    static QString UsableBankSql();
+    // The books of a bank the logged-in user may use (UsableBankSql); the
     // books of any other bank are not found.
     bool GetBooks(int BankID, TBooks& Books);
+    // False with LastError when the book is not there (NoBookText) or its
+    // bank is not the user's to use, told as its writers tell it.
     bool GetBook(int BookID, TChequeBook& Book);
-    // The writers of books ask it too, whoever calls: a book of a bank one
-    // of whose accounts the logged-in user may not see (VisibleBankSql) is
-    // refused with HiddenBookText, before anything of the bank's other books
-    // is looked at, and the write itself holds the same condition. A book is
+    // The writers of books ask it too, whoever calls: a book of a bank of a
+    // group the logged-in user is not in is refused with OtherGroupBookText,
+    // one of a bank one of whose accounts he may not see (VisibleBankSql)
+    // with HiddenBookText, before anything of the bank's other books is
+    // looked at, and the write itself holds the same conditions. A book is
     // refused when its numbers meet those of another book of the same bank
     // (the message names that book), or when its first number passes its
     // last.
@@ -246,6 +260,8 @@ public:
     // The refusal of a book whose bank names the account AccountTitle that
     // the user may not see: which account, nothing of what it holds.
     static QString HiddenBookText(const QString& AccountTitle);
+    // The refusal of a book of a bank private to a group the user is not in.
+    static QString OtherGroupBookText();
     // The highest number of the bank's outgoing and local cheques in state 1
     // to 3; 0 when none; -1 on a failure (shown).
     int GetMaxChequeNum(int BankID);
@@ -266,10 +282,10 @@ private:
     // True when the logged-in user may see every account of the bank
     // (VisibleBankSql); otherwise False with LastError.
     bool bankVisible(const TBankInfo& Bank);
-    // True when the logged-in user may see every account of the bank, asked
-    // by the engine (VisibleBankSql); otherwise False with LastError:
-    // HiddenBookText naming the first account he may not see, or a failure.
-    // True for a bank that is not there.
+    // True when the logged-in user may use the bank's books, asked by the
+    // engine (UsableBankSql); otherwise False with LastError:
+    // OtherGroupBookText, HiddenBookText naming the first account he may not
+    // see, or a failure. True for a bank that is not there.
     bool bookBankVisible(int BankID);
     // Whether the logged-in user sees records whose account is gone, as the
     // :SeesGone parameter (1 or 0); False with LastError on a failure.
@@ -280,20 +296,25 @@ private:
     // SeesGone is 0 or 1; 0 for none or no row. False with LastError on a
     // failure.
     bool hiddenBankAccount(const QString& From, QList<QPair<QString, QVariant>> Params, int SeesGone, int& Account);
+    // Whether the bank row that From gives (alias b, with Params) is of a
+    // group the logged-in user is not in (not GroupBankSql); False for no
+    // row. False with LastError on a failure.
+    bool bankOfOtherGroup(const QString& From, QList<QPair<QString, QVariant>> Params, bool& Other);
     // An account's caption, or its number when it cannot be read.
     QString accountTitle(int AccountID);
     // True when the logged-in user may see every account of the stored bank
     // StoredBankID (none: 0) and of Written (none: nullptr), asked as
-    // hiddenBankAccount asks; otherwise False with LastError: HiddenBankText
+    // hiddenBankAccount asks, and each is of no group or one of his;
+    // otherwise False with LastError: OtherGroupBankText, HiddenBankText
     // naming the first account he may not see, or a failure.
     bool bankWritable(int StoredBankID, const TBankInfo* Written, int SeesGone);
     // After a bank's write that holds the same condition: True when it
     // wrote its row; otherwise False with LastError, HiddenBankText when an
     // account is now hidden from the user, else GoneText.
     bool bankWritten(int StoredBankID, const TBankInfo* Written, int SeesGone, const QString& GoneText);
-    // After a book's write that holds VisibleBankSql: True when it wrote
-    // its row; otherwise False with LastError, HiddenBookText when the
-    // bank's accounts are now hidden from the user, else GoneText.
+    // After a book's write that holds UsableBankSql: True when it wrote its
+    // row; otherwise False with LastError, bookBankVisible's refusal when
+    // the bank is now not the user's to use, else GoneText.
     bool bookWritten(int BankID, const QString& GoneText);
     // True when Refusal is empty; otherwise False with Refusal in LastError.
     bool passes(const QString& Refusal);

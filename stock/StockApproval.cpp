@@ -211,8 +211,14 @@ Outcome approve(QWidget* Parent, int BatchID, int& TaxAccountID)
     case StockAction::Sale: {
         QString storeName;
         int storePurchases = 0, storeSales = 0;
-        if (!dmStock->GetStock(batch.StockID, storeName, storePurchases, storeSales))
-            return Outcome::NothingDone;
+        if (!dmStock->GetStock(batch.StockID, storeName, storePurchases, storeSales)) {
+            // A store that is not there: nothing happens. One the user may
+            // not use, or a failed read, is told.
+            if (dmStock->LastError == TdmStock::MissingStockText())
+                return Outcome::NothingDone;
+            prompts().message(Parent, ApplicationTitle::get(), dmStock->LastError, Prompts::Icon::Warning);
+            return Outcome::Refused;
+        }
         if (!fmMain->PricedStock || storeSales == 0)
             return approveWithoutEntry(Parent, BatchID, accountOrNull(batch.DebitAccID),
                                        accountOrNull(batch.CreditAccID));

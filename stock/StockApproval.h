@@ -14,7 +14,7 @@ namespace StockApproval {
 
 enum class Outcome {
     Approved,    // state 1, with its entry or supply where the kind has one
-    Refused,     // no right, already approved or cancelled (told), or no such action
+    Refused,     // no right, already approved or cancelled, a sale of a store the user may not use (told), or no such action
     Cancelled,   // the pay-bill dialog was cancelled: nothing changed
     Failed,      // rolled back; the failure was shown
     NothingDone, // a sale of a store that does not exist

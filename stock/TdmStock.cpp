@@ -683,6 +683,11 @@ bool TdmStock::SetBatchState(int BatchID, int StateID, int DebitAccID, int Credi
     }
 }
 
+QString TdmStock::MissingStockText()
+{
+    return NoStockText;
+}
+
 QString TdmStock::AlreadyApprovedText()
 {
     return QStringLiteral("هذا اﻹجراء قديم، وقد تم إعتماده أو إلغائه ");

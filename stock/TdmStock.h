@@ -247,6 +247,8 @@ public:
     // The store's name and accounts; a store the logged-in user may not see
     // (as FillStocks) is refused, without its name or accounts.
     bool GetStock(int StockID, QString& StockName, int& DebitAccID, int& CreditAccID);
+    // GetStock's refusal of a store that is not there.
+    static QString MissingStockText();
 
     // ---- Reading actions ----
 

@@ -145,9 +145,10 @@ TEST_F(ChequeReportsTest, BankBalancesAreExactWithTheirSidesAndColours)
     const int second = addBank(QStringLiteral("Credit bank"), 12);
     post(Cash, 12, 2000);
     addBank(QStringLiteral("Empty bank"), 13);
-    addBank(QStringLiteral("Their bank"), 14, OtherGroup);   // another group's
-    // On an account the clerk may not see, added by a member of its group.
+    // Another group's, and one on an account the clerk may not see, added
+    // by a member of that group.
     login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+    addBank(QStringLiteral("Their bank"), 14, OtherGroup);
     addBank(QStringLiteral("Hidden bank"), 31);
     login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
     ASSERT_GT(second, bankID);

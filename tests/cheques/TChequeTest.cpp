@@ -279,8 +279,11 @@ TEST_F(TChequeTest, BanksAreNumberedByTheDatabaseAndFilteredByGroup)
     branchBank.BankName = QStringLiteral("Branch bank");
     branchBank.GroupID = OtherGroup;
     branchBank.BookManagement = true;
+    // Added by a member of that group, as only he may.
+    login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
     ASSERT_TRUE(store->InsertBank(branchBank));
     dmData->Commit();
+    login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
 
     TBanks banks;
     store->GetBanks(banks, ClerkID);
@@ -529,8 +532,11 @@ TEST_P(ChequeBookPrivacy, OnlyWhoMaySeeEveryAccountOfTheBankWritesItsBooks)
         TBooks seen;
         ASSERT_TRUE(store->GetBooks(bank, seen));
         EXPECT_TRUE(seen.isEmpty());
+        // Read by a store that has refused nothing yet.
+        TCheque reader(dmData->IBConnection1, dmData->SQLTransaction1);
         TChequeBook read;
-        EXPECT_FALSE(store->GetBook(book.BookID, read));
+        EXPECT_FALSE(reader.GetBook(book.BookID, read));
+        EXPECT_EQ(reader.GetLastError(), TCheque::HiddenBookText(QStringLiteral("[31] Hidden")));
 
         for (const auto& [id, name, role] :
              {std::tuple{OtherID, "Other", "teller"}, std::tuple{ChiefID, "Chief", "admins"}}) {
@@ -682,6 +688,107 @@ TEST_P(BankPrivacy, ABankWhoseAccountIsGoneIsWrittenByTheAdministratorAlone)
     EXPECT_TRUE(store->DeleteBank(90)) << store->GetLastError().toStdString();
     dmData->Commit();
     EXPECT_EQ(value(QStringLiteral("select count(*) from Banks where BankID = 90")).toInt(), 0);
+}
+
+// A bank private to a group is written, with its books, by that group's
+// members alone, as it is listed to them alone: whoever calls the store, a
+// user outside the group changes, deletes or adds no such bank, moves none
+// into the group, and reads or writes none of its books, told that the bank
+// is another group's; the members of the group do all of it.
+TEST_P(BankPrivacy, ABankPrivateToItsGroupIsWrittenWithItsBooksByItsMembersAlone)
+{
+    login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+    TBankInfo theirs;
+    ASSERT_TRUE(store->GetBank(bankID, theirs));
+    theirs.BankID = 0;
+    theirs.BankName = QStringLiteral("Their bank");
+    theirs.GroupID = OtherGroup;
+    ASSERT_TRUE(store->InsertBank(theirs)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    theirs.BankID = value(QStringLiteral("select max(BankID) from Banks")).toInt();
+    TChequeBook book{0, theirs.BankID, 1, 10, true};
+    ASSERT_TRUE(store->InsertBook(book)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    book.BookID = value(QStringLiteral("select max(BookID) from ChequeBooks")).toInt();
+    const QString books = QStringLiteral("select list(FromChequeNo || '-' || ToChequeNo || '-' || Enabled) from "
+                                         "(select * from ChequeBooks where BankID = %1 order by BookID)")
+                              .arg(theirs.BankID);
+
+    login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
+    TBankInfo changed = theirs;
+    changed.AccountNo = QStringLiteral("901");
+    TBankInfo added = theirs;
+    added.BankID = 0;
+    added.BankName = QStringLiteral("copy");
+    TBankInfo ours;
+    ASSERT_TRUE(store->GetBank(bankID, ours));
+    TBankInfo moved = ours;
+    moved.GroupID = OtherGroup;
+    const QString before = banks();
+    const std::pair<const char*, std::function<bool()>> bankWrites[] = {
+        {"update", [&] { return store->UpdateBank(changed); }},
+        {"delete", [&] { return store->DeleteBank(theirs.BankID); }},
+        {"insert", [&] { return store->InsertBank(added); }},
+        {"move into the group", [&] { return store->UpdateBank(moved); }},
+    };
+    for (const auto& [what, write] : bankWrites) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(write());
+        EXPECT_EQ(store->GetLastError(), TCheque::OtherGroupBankText());
+        dmData->Commit();
+    }
+    EXPECT_EQ(banks(), before);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from Banks where GroupID is not null")).toInt(), 1);
+
+    TChequeBook other{0, theirs.BankID, 20, 30, true};
+    TChequeBook shortened = book;
+    shortened.ToChequeNo = 5;
+    TChequeBook read;
+    // The read by a store that has refused nothing yet.
+    TCheque reader(dmData->IBConnection1, dmData->SQLTransaction1);
+    const std::tuple<const char*, TCheque*, std::function<bool()>> bookUses[] = {
+        {"read", &reader, [&] { return reader.GetBook(book.BookID, read); }},
+        {"insert", store.get(), [&] { return store->InsertBook(other); }},
+        {"update", store.get(), [&] { return store->UpdateBook(shortened); }},
+        {"delete", store.get(), [&] { return store->DeleteBook(book.BookID); }},
+    };
+    for (const auto& [what, who, use] : bookUses) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(use());
+        EXPECT_EQ(who->GetLastError(), TCheque::OtherGroupBookText());
+        dmData->Commit();
+    }
+    EXPECT_EQ(value(books).toString(), QStringLiteral("1-10-1"));
+    TBooks seen;
+    ASSERT_TRUE(store->GetBooks(theirs.BankID, seen));
+    EXPECT_TRUE(seen.isEmpty());
+    // A book that is not there is told as such.
+    EXPECT_FALSE(store->GetBook(book.BookID + 100, read));
+    EXPECT_EQ(store->GetLastError(), QStringLiteral("دفتر الشيكات غير موجود"));
+
+    for (const auto& [id, user, role] :
+         {std::tuple{OtherID, "Other", "teller"}, std::tuple{ChiefID, "Chief", "admins"}}) {
+        SCOPED_TRACE(user);
+        login(id, QString::fromLatin1(user), QString::fromLatin1(role));
+        changed.AccountNo = QString::fromLatin1(user);
+        EXPECT_TRUE(store->UpdateBank(changed)) << store->GetLastError().toStdString();
+        ASSERT_TRUE(store->InsertBank(added)) << store->GetLastError().toStdString();
+        dmData->Commit();
+        const int copy = value(QStringLiteral("select max(BankID) from Banks")).toInt();
+        EXPECT_TRUE(store->DeleteBank(copy)) << store->GetLastError().toStdString();
+        ASSERT_TRUE(store->GetBook(book.BookID, read)) << store->GetLastError().toStdString();
+        EXPECT_EQ(read.ToChequeNo, 10);
+        ASSERT_TRUE(store->InsertBook(other)) << store->GetLastError().toStdString();
+        dmData->Commit();
+        const int addedBook = value(QStringLiteral("select max(BookID) from ChequeBooks")).toInt();
+        EXPECT_TRUE(store->DeleteBook(addedBook)) << store->GetLastError().toStdString();
+        dmData->Commit();
+        EXPECT_EQ(value(QStringLiteral("select AccountNo from Banks where BankID = %1").arg(theirs.BankID)).toString(),
+                  QString::fromLatin1(user));
+    }
+    EXPECT_TRUE(store->UpdateBook(shortened)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    EXPECT_EQ(value(books).toString(), QStringLiteral("1-5-1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BankPrivacy,

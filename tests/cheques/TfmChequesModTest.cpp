@@ -302,12 +302,16 @@ TEST_F(TfmChequesModTest, TheListShowsTheNewestChequesOfTheUsersGroupsThroughIts
     second.OrigAccountID = OrigAcc;
     second.ReceivedAccountID = RecAcc;
     ASSERT_TRUE(store->InsertBank(second));
-    // Another group's bank, which the bank filter does not offer.
+    // Another group's bank, which the bank filter does not offer, added by
+    // a member of that group.
     TBankInfo theirs = second;
     theirs.BankName = QStringLiteral("Their bank");
     theirs.GroupID = OtherGroup;
-    ASSERT_TRUE(store->InsertBank(theirs));
     dmData->Commit();
+    login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+    ASSERT_TRUE(store->InsertBank(theirs)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
     const int secondBank = value(QStringLiteral("select BankID from Banks where BankName = 'Second bank'")).toInt();
     ASSERT_GT(secondBank, 0);
 

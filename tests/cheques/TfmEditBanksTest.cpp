@@ -144,9 +144,10 @@ protected:
 
 TEST_F(TfmEditBanksTest, BanksAreAddedChangedAndDeletedThroughTheEditor)
 {
-    addBank(QStringLiteral("Their bank"), BankAcc, OtherGroup, false);   // another group's
-    // On an account the boss may not see, added by a member of its group.
+    // Another group's, and one on an account the boss may not see, added by
+    // a member of that group.
     login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+    addBank(QStringLiteral("Their bank"), BankAcc, OtherGroup, false);
     addBank(QStringLiteral("Hidden account"), 41, -1, false);
     login(BossID, QStringLiteral("Boss"), QStringLiteral("chqboss"));
     openEditor();
@@ -333,6 +334,41 @@ TEST_F(TfmEditBanksTest, ChequeBooksAreListedAddedChangedAndDeletedForOneBank)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(books.isNull());
     EXPECT_TRUE(books->isVisible());
+}
+
+// A book whose bank a member of another group has meanwhile made private to
+// that group is not opened for editing: the dialog says why and offers
+// nothing to save.
+TEST_F(TfmEditBanksTest, ABookWhoseBankBecameAnotherGroupsIsToldWhenOpenedForEditing)
+{
+    const int booked = addBank(QStringLiteral("Booked bank"), BankAcc, -1, true);
+    TChequeBook book{0, booked, 1, 50, true};
+    ASSERT_TRUE(store->InsertBook(book)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    openEditor();
+    selectRow(editor->sgBanks, QStringLiteral("Booked bank"), TfmEditBanks::ColName);
+    QTest::mouseClick(editor->bbBooks, Qt::LeftButton);
+    QPointer<TfmEditChequeBooks> books = openWindow<TfmEditChequeBooks>();
+    ASSERT_NE(books, nullptr);
+    ASSERT_EQ(books->sgBooks->rowCount(), 1);
+
+    login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+    TBankInfo bank;
+    ASSERT_TRUE(store->GetBank(booked, bank));
+    bank.GroupID = OtherGroup;
+    ASSERT_TRUE(store->UpdateBank(bank)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    login(BossID, QStringLiteral("Boss"), QStringLiteral("chqboss"));
+
+    prompts->clear();
+    selectRow(books->sgBooks, QStringLiteral("1"), TfmEditChequeBooks::ColFrom);
+    inDialog<TfmAddEditBook>([&] { QTest::mouseClick(books->bbEdit, Qt::LeftButton); }, [&](TfmAddEditBook* dlg) {
+        EXPECT_EQ(prompts->lastText(), TCheque::OtherGroupBookText());
+        EXPECT_FALSE(dlg->bbOk->isEnabled());
+    });
+    EXPECT_EQ(value(QStringLiteral("select ToChequeNo from ChequeBooks where BankID = :B"), {{QStringLiteral("B"), booked}})
+                  .toInt(),
+              50);
 }
 
 TEST_F(TfmEditBanksTest, EveryWriterRefusesAUserWithoutTheChequesAdministrationRight)

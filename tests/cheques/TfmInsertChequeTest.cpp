@@ -42,9 +42,18 @@ protected:
     {
         ChequesFixture::SetUp();
         // The banks as the bank editor stores them: one public with a
-        // cheque book, one private to a group the clerk is not in.
+        // cheque book, one private to a group the clerk is not in (added by
+        // a member of that group).
         bankID = addBank(QStringLiteral("Arab Bank"), -1, true, 100, 150);
+        execAll({
+            "insert into Users (UserID, Login, FullName, Role) values (509, 'Eleven', 'In group eleven', 'clerks')",
+            "insert into UserGroups (UserID, GroupID) values (509, 11)",
+        });
+        conn->transaction()->commit();
+        dmData->Commit();
+        login(509, QStringLiteral("Eleven"));
         addBank(QStringLiteral("Private Bank"), 11, false);
+        login(ClerkID, QStringLiteral("Clerk"));
 
         dlg = new TfmInsertCheque();
         fmInsertCheque = dlg;

@@ -432,16 +432,17 @@ TEST_F(StockApprovalTest, AMissingAccountIsNamedBeforeTheEntryNumberIsDrawn)
     }
 
     // Any other user may not use that store: its account may have been a
-    // private one. The sale is left as it was.
+    // private one. He is told so, and the sale is left as it was.
     execAll({"update Roles set Functions = 'stk,acc' where RoleName = 'keepers'"});
     conn->transaction()->commit();
     dmData->Commit();
     const int sale = committed(QStringLiteral("select max(BatchID) from StockBatches")).value(0).toInt();
     const QString drawn = committed(numbers).value(0);
     Dialog seen;
-    EXPECT_EQ(approve(sale, CustomerID, &seen), Outcome::NothingDone);
+    prompts->clear();
+    EXPECT_EQ(approve(sale, CustomerID, &seen), Outcome::Refused);
     EXPECT_FALSE(seen.shown);
-    EXPECT_EQ(dmStock->GetLastError(),
+    EXPECT_EQ(prompts->lastText(),
               QStringLiteral("هذا المخزن غير متاح لك: أحد حساباته حساب خاص لا يحق لك الاطلاع عليه"));
     EXPECT_EQ(committed(numbers).value(0), drawn);
     EXPECT_EQ(state(sale).section(QLatin1Char('|'), 0, 0), QString::number(StockState::Preliminary));

@@ -6,6 +6,7 @@
 // same question. On both engines.
 
 #include "ItemsFixture.h"
+#include "StockApproval.h"
 
 #include <tuple>
 
@@ -108,6 +109,29 @@ TEST_P(StorePrivacyTest, EachUserIsOfferedAndMayUseOnlyTheStoresWhoseAccountsHeM
             }
         }
     }
+}
+
+// A sale of a store the approving user may not use is refused with the
+// store's refusal, told to him; it stays a preliminary bill, with nothing
+// posted, for a member of the store's group to approve.
+TEST_P(StorePrivacyTest, ASaleOfAStoreTheUserMayNotUseIsRefusedAndHeIsToldWhy)
+{
+    login(MemberID, QStringLiteral("Member"), QStringLiteral("keepers"));
+    const int sale = record(SecretStore, StockAction::Sale, {{firstUnit(item), 2}},
+                            QDateTime(QDate(2024, 2, 2), QTime(9, 0)), StockState::Preliminary);
+    ASSERT_GT(sale, 0);
+    const QString lines = QStringLiteral("select count(*) from Trans");
+    const QString before = committed(lines).value(0);
+
+    login(AdminID, QStringLiteral("Keeper"), QStringLiteral("keepers"));
+    prompts->clear();
+    int taxAccount = 0;
+    EXPECT_EQ(StockApproval::Approve(nullptr, sale, taxAccount), StockApproval::Outcome::Refused);
+    EXPECT_EQ(prompts->lastText(),
+              QStringLiteral("هذا المخزن غير متاح لك: أحد حساباته حساب خاص لا يحق لك الاطلاع عليه"));
+    EXPECT_EQ(committed(QStringLiteral("select StateID from StockBatches where BatchID = %1").arg(sale)).value(0),
+              QString::number(StockState::Preliminary));
+    EXPECT_EQ(committed(lines).value(0), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorePrivacyTest,
