@@ -35,11 +35,11 @@ const QString HiddenStockText = QStringLiteral("هذا المخزن غير مت�
 // post to them. An account that no longer exists (older data, from before
 // the accounts' keys) may have been a private one: such a store is for the
 // administrator alone (:StoreViewerSeesGone 1), to deal with it.
-QString storeSeenSql()
+QString storeSeenSql(const QString& Debit = QStringLiteral("s.DebitAccID"),
+                     const QString& Credit = QStringLiteral("s.CreditAccID"))
 {
     QString sql;
-    for (const char* column : {"s.DebitAccID", "s.CreditAccID"}) {
-        const QString c = QString::fromLatin1(column);
+    for (const QString& c : {Debit, Credit}) {
         sql += QStringLiteral(" and (coalesce(%1, 0) <= 0 or ").arg(c)
                + TAccount::NoneVisibleOrGoneSql(c, QStringLiteral("StoreViewer"), QStringLiteral("StoreViewerSeesGone"))
                + QLatin1Char(')');
@@ -396,9 +396,16 @@ void TdmStock::SaveStores(const std::function<void()>& Commit)
             stored << sqStocks->originalValueAt(row, stockID).toInt();
     for (const QVariant& id : sqStocks->deletedValuesAt(stockID))
         stored << id.toInt();
+    // The accounts the stores written are to name.
+    QList<std::pair<QVariant, QVariant>> named;
+    const int debitAccID = sqStocks->fieldIndex(QStringLiteral("DebitAccID"));
+    const int creditAccID = sqStocks->fieldIndex(QStringLiteral("CreditAccID"));
+    for (int row = 0; row < sqStocks->recordCount(); ++row)
+        if (sqStocks->rowStatus(row) != FbQuery::RowStatus::Unchanged)
+            named.append({sqStocks->valueAt(row, debitAccID), sqStocks->valueAt(row, creditAccID)});
     // What is committed now, even while an older snapshot is open: the
     // account of a store read a while ago may have gone private since.
-    if (!stored.isEmpty()) {
+    if (!stored.isEmpty() || !named.isEmpty()) {
         FbTransaction latest(m_connection);
         latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
         bool hidden = false;
@@ -414,6 +421,20 @@ void TdmStock::SaveStores(const std::function<void()>& Commit)
                 q.close();
                 if (hidden)
                     break;
+            }
+            // Nor may a store be given an account the user may not see.
+            q.setSql(QStringLiteral("select count(*) from rdb$database where not ")
+                     + storeSeenSql(QStringLiteral("cast(:DebitAccID as integer)"),
+                                    QStringLiteral("cast(:CreditAccID as integer)")));
+            bindStoreViewer(&q);
+            for (const auto& [debit, credit] : std::as_const(named)) {
+                if (hidden)
+                    break;
+                q.setParam(QStringLiteral("DebitAccID"), debit.isNull() ? nullInt() : debit);
+                q.setParam(QStringLiteral("CreditAccID"), credit.isNull() ? nullInt() : credit);
+                q.open();
+                hidden = q.field(0).asInteger() > 0;
+                q.close();
             }
         }
         latest.commit();

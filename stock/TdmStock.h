@@ -291,8 +291,9 @@ public:
     void OpenStores();
     // Writes sqStocks's pending changes and ends the transaction with
     // Commit, as SaveCachedEdits. The statements change or delete only a
-    // store the user writing may see as it is stored; when one is not,
-    // nothing is written and FbError tells that the store is not his to use.
+    // store the user writing may see as it is stored, and no store is given
+    // an account he may not see; when one is not his to use, nothing is
+    // written and FbError tells so.
     void SaveStores(const std::function<void()>& Commit);
     // The refusal of a store whose accounts the user may not see.
     static QString HiddenStoreText();

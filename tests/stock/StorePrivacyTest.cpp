@@ -290,6 +290,49 @@ TEST_P(StorePrivacyTest, TheStoresWriterRefusesAStoreTheWritingUserMayNotSee)
     q->close();
 }
 
+// Nor is a store, new or stored, given an account the user writing may not
+// see; the member of the group gives it.
+TEST_P(StorePrivacyTest, TheStoresWriterGivesNoStoreAnAccountTheWritingUserMayNotSee)
+{
+    FbQuery* q = dmStock->sqStocks;
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"new store", [q] {
+             q->append();
+             q->setFieldValue(QStringLiteral("StockID"), 7);
+             q->setFieldValue(QStringLiteral("StockName"), QStringLiteral("Annex"));
+             q->setFieldValue(QStringLiteral("CreditAccID"), HiddenID);
+         }},
+        {"stored store", [q] {
+             ASSERT_TRUE(q->locate(QStringLiteral("StockID"), BareStore));
+             q->setFieldValue(QStringLiteral("DebitAccID"), HiddenID);
+         }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        login(AdminID, QStringLiteral("Keeper"), QStringLiteral("keepers"));
+        const QStringList before = stores();
+        dmStock->OpenStores();
+        edit();
+        try {
+            dmStock->SaveStores([] { dmData->Commit(); });
+            ADD_FAILURE() << "written";
+        } catch (const FbError& e) {
+            EXPECT_EQ(e.message(), HiddenText);
+        }
+        EXPECT_EQ(stores(), before);
+        q->cancelUpdates();
+
+        login(MemberID, QStringLiteral("Member"), QStringLiteral("keepers"));
+        dmStock->OpenStores();
+        edit();
+        dmStock->SaveStores([] { dmData->Commit(); });
+        EXPECT_NE(stores(), before);
+    }
+    EXPECT_EQ(committed("select StockID, DebitAccID, CreditAccID from Stocks where StockID in (4, 7) order by StockID"),
+              (QStringList{QStringLiteral("4|21|NULL"), QStringLiteral("7|NULL|21")}));
+    q->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StorePrivacyTest,
                          ::testing::Values(TestDatabase::Mode::Embedded, TestDatabase::Mode::Server),
                          [](const ::testing::TestParamInfo<TestDatabase::Mode>& Info) {
