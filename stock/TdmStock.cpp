@@ -1,5 +1,6 @@
 #include "TdmStock.h"
 
+#include "CachedEdits.h"
 #include "ColumnLengths.h"
 #include "ErrorText.h"
 #include "FbError.h"
@@ -34,11 +35,11 @@ const QString HiddenStockText = QStringLiteral("هذا المخزن غير مت�
 // post to them. An account that no longer exists (older data, from before
 // the accounts' keys) may have been a private one: such a store is for the
 // administrator alone (:StoreViewerSeesGone 1), to deal with it.
-QString storeSeenSql()
+QString storeSeenSql(const QString& Debit = QStringLiteral("s.DebitAccID"),
+                     const QString& Credit = QStringLiteral("s.CreditAccID"))
 {
     QString sql;
-    for (const char* column : {"s.DebitAccID", "s.CreditAccID"}) {
-        const QString c = QString::fromLatin1(column);
+    for (const QString& c : {Debit, Credit}) {
         sql += QStringLiteral(" and (coalesce(%1, 0) <= 0 or ").arg(c)
                + TAccount::NoneVisibleOrGoneSql(c, QStringLiteral("StoreViewer"), QStringLiteral("StoreViewerSeesGone"))
                + QLatin1Char(')');
@@ -265,14 +266,23 @@ TdmStock::TdmStock(FbConnection* connection, FbTransaction* transaction, QObject
         "t.ItemsTotal from StockTrans t join SubUnits u on u.UnitID = t.UnitID "
         "where t.BatchID = :BatchID order by t.TransID"));
     sqTrans = make(QString());
-    sqStocks = make(QStringLiteral("select StockID, StockName, DebitAccID, CreditAccID from Stocks order by StockID"));
+    // The stores the logged-in user may see (OpenStores binds the viewer),
+    // and their writes: a store the user may not see, as it is stored, is
+    // neither changed nor deleted, whatever the list he edits says. A store
+    // is addressed by the number it had when it was read, so that its
+    // number can be changed; one with actions keeps its number and its row.
+    sqStocks = make(QStringLiteral("select s.StockID, s.StockName, s.DebitAccID, s.CreditAccID from Stocks s where ")
+                    + storeSeenSql() + QStringLiteral(" order by s.StockID"));
     sqStocks->setInsertSql(QStringLiteral(
         "insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) "
         "values (:StockID, :StockName, :DebitAccID, :CreditAccID)"));
     sqStocks->setUpdateSql(QStringLiteral(
-        "update Stocks set StockID = :StockID, StockName = :StockName, DebitAccID = :DebitAccID, "
-        "CreditAccID = :CreditAccID where StockID = :OLD_StockID"));
-    sqStocks->setDeleteSql(QStringLiteral("delete from Stocks where StockID = :OLD_StockID"));
+        "update Stocks s set StockID = :StockID, StockName = :StockName, DebitAccID = :DebitAccID, "
+        "CreditAccID = :CreditAccID where s.StockID = :OLD_StockID and (s.StockID = cast(:StockID as smallint) "
+        "or not exists (select 1 from StockBatches b where b.StockID = :OLD_StockID)) and ") + storeSeenSql());
+    sqStocks->setDeleteSql(QStringLiteral("delete from Stocks s where s.StockID = :OLD_StockID and not exists "
+                                          "(select 1 from StockBatches b where b.StockID = :OLD_StockID) and ")
+                           + storeSeenSql());
 
     const QString itemsSelect = QStringLiteral(
         "select ItemID, ItemCode, ItemName, Location, Info, MinCount, HasExpiary, DefaultExpiaryDays "
@@ -348,13 +358,104 @@ void TdmStock::work(const QString& Sql)
     sqGeneral->setSql(Sql);
 }
 
-void TdmStock::bindStoreViewer()
+void TdmStock::bindStoreViewer(FbQuery* Query)
 {
+    if (!Query)
+        Query = sqGeneral;
     const int userID = CurrentPostingOptions().UserID;
     FbQuery role(m_connection, m_transaction);
     const bool seesGone = TAccount::SeesGoneAccounts(userID, &role);
-    sqGeneral->setParam(QStringLiteral("StoreViewer"), userID);
-    sqGeneral->setParam(QStringLiteral("StoreViewerSeesGone"), seesGone ? 1 : 0);
+    Query->setParam(QStringLiteral("StoreViewer"), userID);
+    Query->setParam(QStringLiteral("StoreViewerSeesGone"), seesGone ? 1 : 0);
+}
+
+QString TdmStock::HiddenStoreText()
+{
+    return HiddenStockText;
+}
+
+void TdmStock::OpenStores()
+{
+    sqStocks->close();
+    bindStoreViewer(sqStocks);
+    sqStocks->open();
+}
+
+void TdmStock::SaveStores(const std::function<void()>& Commit)
+{
+    if (sqStocks->state() == FbQuery::State::Edit || sqStocks->state() == FbQuery::State::Insert)
+        sqStocks->post();
+    // The user who writes, asked again where the statements run.
+    bindStoreViewer(sqStocks);
+    // The stores, by the numbers they are stored under, that the save
+    // changes or deletes.
+    QList<int> stored;
+    const int stockID = sqStocks->fieldIndex(QStringLiteral("StockID"));
+    for (int row = 0; row < sqStocks->recordCount(); ++row)
+        if (sqStocks->rowStatus(row) == FbQuery::RowStatus::Modified)
+            stored << sqStocks->originalValueAt(row, stockID).toInt();
+    for (const QVariant& id : sqStocks->deletedValuesAt(stockID))
+        stored << id.toInt();
+    // The accounts the stores written are to name.
+    QList<std::pair<QVariant, QVariant>> named;
+    const int debitAccID = sqStocks->fieldIndex(QStringLiteral("DebitAccID"));
+    const int creditAccID = sqStocks->fieldIndex(QStringLiteral("CreditAccID"));
+    for (int row = 0; row < sqStocks->recordCount(); ++row)
+        if (sqStocks->rowStatus(row) != FbQuery::RowStatus::Unchanged)
+            named.append({sqStocks->valueAt(row, debitAccID), sqStocks->valueAt(row, creditAccID)});
+    // What is committed now, even while an older snapshot is open: the
+    // account of a store read a while ago may have gone private since.
+    if (!stored.isEmpty() || !named.isEmpty()) {
+        FbTransaction latest(m_connection);
+        latest.setIsolation(FbTransaction::Isolation::ReadCommitted);
+        bool hidden = false;
+        {
+            FbQuery q(m_connection, &latest);
+            q.setSql(QStringLiteral("select count(*) from Stocks s where s.StockID = :StockID and not ")
+                     + storeSeenSql());
+            bindStoreViewer(&q);
+            for (int id : std::as_const(stored)) {
+                q.setParam(QStringLiteral("StockID"), id);
+                q.open();
+                hidden = q.field(0).asInteger() > 0;
+                q.close();
+                if (hidden)
+                    break;
+            }
+            // Nor may a store be given an account the user may not see.
+            q.setSql(QStringLiteral("select count(*) from rdb$database where not ")
+                     + storeSeenSql(QStringLiteral("cast(:DebitAccID as integer)"),
+                                    QStringLiteral("cast(:CreditAccID as integer)")));
+            bindStoreViewer(&q);
+            for (const auto& [debit, credit] : std::as_const(named)) {
+                if (hidden)
+                    break;
+                q.setParam(QStringLiteral("DebitAccID"), debit.isNull() ? nullInt() : debit);
+                q.setParam(QStringLiteral("CreditAccID"), credit.isNull() ? nullInt() : credit);
+                q.open();
+                hidden = q.field(0).asInteger() > 0;
+                q.close();
+            }
+        }
+        latest.commit();
+        if (hidden)
+            throw FbError(HiddenStockText);
+    }
+    try {
+        SaveCachedEdits(sqStocks, Commit);
+    } catch (const FbError& e) {
+        // A store the statements found no row of: if the user may not see
+        // it, he is told so rather than that another user changed it.
+        if (e.message() == FbQuery::RowChangedText()) {
+            for (int id : std::as_const(stored)) {
+                QString name;
+                int debit = 0, credit = 0;
+                if (!GetStock(id, name, debit, credit) && LastError == HiddenStockText)
+                    throw FbError(HiddenStockText);
+            }
+        }
+        throw;
+    }
 }
 
 bool TdmStock::fail(const QString& Reason)

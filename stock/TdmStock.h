@@ -112,7 +112,7 @@ public:
     FbQuery* sqBatches;        // actions with their state, store and kind names (awaiting approval by default)
     FbQuery* sqBill;           // the rows of one action (:BatchID) with their unit
     FbQuery* sqTrans;          // an action's rows, opened by OpenBatchTrans
-    FbQuery* sqStocks;         // every store, editable
+    FbQuery* sqStocks;         // the stores the user may see, editable (OpenStores, SaveStores)
     FbQuery* sqSelectItems;    // every item, editable
     FbQuery* sqStockReport;    // per item of one store (:StockID): its level in base units (ItemsSum)
     FbQuery* sqBatchesReport;  // actions of one store (:StockID), :FromDate < BatchTime <= :ToDate
@@ -287,6 +287,19 @@ public:
     // recorded by another user).
     static bool IsStoreKeyError(const QString& DatabaseText);
 
+    // Opens sqStocks on the stores the logged-in user may see: those whose
+    // accounts he may see (a store whose account is gone: the administrator
+    // alone).
+    void OpenStores();
+    // Writes sqStocks's pending changes and ends the transaction with
+    // Commit, as SaveCachedEdits. The statements change or delete only a
+    // store the user writing may see as it is stored, and no store is given
+    // an account he may not see; when one is not his to use, nothing is
+    // written and FbError tells so.
+    void SaveStores(const std::function<void()>& Commit);
+    // The refusal of a store whose accounts the user may not see.
+    static QString HiddenStoreText();
+
     // Master-detail of sqItems and sqSubUnits.
     void sqItemsAfterScroll();
     void sqSubUnitsAfterInsert();
@@ -294,10 +307,10 @@ public:
 private:
     // Closes the work query and gives it the statement.
     void work(const QString& Sql);
-    // Gives the work query the parameters of the stores' condition (see
+    // Gives the work query (or Query) the parameters of the stores' condition (see
     // storeSeenSql): the logged-in user and whether he sees the stores
     // whose account is gone (the administrator). Errors pass.
-    void bindStoreViewer();
+    void bindStoreViewer(FbQuery* Query = nullptr);
     bool fail(const QString& Reason);
     bool failWith(const std::exception& e);
     bool loadBatchWhere(const QString& Where, const QString& Param, int Value, TStockBatch& Batch);

@@ -1,6 +1,5 @@
 #include "TfmEditStocks.h"
 
-#include "CachedEdits.h"
 #include "ColumnLengths.h"
 #include "DataSetModel.h"
 #include "FbError.h"
@@ -165,19 +164,6 @@ void TfmEditStocks::Prepare()
     // A store being typed outlives the commit of a picker that made an
     // account meanwhile.
     sqStocks->setKeepsEditsAcrossTransactions(true);
-    sqStocks->setSql(QStringLiteral("select StockID, StockName, DebitAccID, CreditAccID from Stocks order by StockID"));
-    sqStocks->setInsertSql(QStringLiteral("insert into Stocks (StockID, StockName, DebitAccID, CreditAccID) "
-                                          "values (:StockID, :StockName, :DebitAccID, :CreditAccID)"));
-    // A store is addressed by the number it had when it was read, so that
-    // its number can be changed.
-    // A store with actions keeps its number and its row (the save tells
-    // why before it writes).
-    sqStocks->setUpdateSql(QStringLiteral("update Stocks set StockID = :StockID, StockName = :StockName, "
-                                          "DebitAccID = :DebitAccID, CreditAccID = :CreditAccID "
-                                          "where StockID = :OLD_StockID and (StockID = cast(:StockID as smallint) "
-                                          "or not exists (select 1 from StockBatches b where b.StockID = :OLD_StockID))"));
-    sqStocks->setDeleteSql(QStringLiteral("delete from Stocks where StockID = :OLD_StockID and not exists "
-                                          "(select 1 from StockBatches b where b.StockID = :OLD_StockID)"));
     if (!dsStocks) {
         dsStocks = new DataSetModel(sqStocks, this);
         dgStocks->setModel(dsStocks);
@@ -201,8 +187,8 @@ void TfmEditStocks::Prepare()
     const bool admin = CanAdministerStock();
     for (QPushButton* b : {bbAdd, bbDelete, bbSave, bbDebitAcc, bbCreditAcc, bbNoDebitAcc, bbNoCreditAcc})
         b->setEnabled(admin);
-    sqStocks->close();
-    sqStocks->open();
+    // Only the stores the user may see, written only while he may.
+    dmStock->OpenStores();
     dgStocks->setColumnHidden(2, !prices());
     dgStocks->setColumnHidden(3, !prices());
     dgStocks->resizeColumnsToContents();
@@ -349,6 +335,10 @@ void TfmEditStocks::bbSaveClick()
                               m_deletedStores.isEmpty() ? StockItemChecks::StockRenumberedText()
                                                         : StockItemChecks::StockUsedText(),
                               Prompts::Icon::Warning);
+        // A store the user may not see (its account went private since he
+        // read it): nothing was written.
+        else if (e.message() == TdmStock::HiddenStoreText())
+            prompts().message(this, Caption, e.message(), Prompts::Icon::Warning);
         else
             TfmMain::AppException(e.message());
     } catch (const std::exception& e) {
@@ -393,7 +383,7 @@ void TfmEditStocks::Save()
             return;
         }
     }
-    SaveCachedEdits(sqStocks, [] { dmData->Commit(); });
+    dmStock->SaveStores([] { dmData->Commit(); });
     m_deletedStores.clear();
 }
 

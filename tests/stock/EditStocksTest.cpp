@@ -194,15 +194,20 @@ TEST_F(EditStocksTest, AStoreBeingAddedOutlivesThePickersCommit)
     delete e;
 }
 
-TEST_F(EditStocksTest, AStoresAccountUnderAnotherGroupsPrivateBranchIsNotShownAndPricesOffHideTheAccounts)
+// A store on an account under a branch private to another group is not
+// listed at all (StorePrivacyTest takes each user through the editor).
+TEST_F(EditStocksTest, AStoreOnAnotherGroupsPrivateAccountIsNotListedAndPricesOffHideTheAccounts)
 {
     addStock(1, QStringLiteral("Main"), HiddenID, SalesID);
+    addStock(2, QStringLiteral("Open"), 0, SalesID);
     auto* e = new TfmEditStocks();
     e->Prepare();
     e->show();
+    const QAbstractItemModel* m = e->dgStocks->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("2"));
     EXPECT_EQ(e->laDebitAcc->text(), QString());
     EXPECT_EQ(e->laCreditAcc->text(), QStringLiteral("[12] Sales"));
-    const QAbstractItemModel* m = e->dgStocks->model();
     for (int c = 0; c < m->columnCount(); ++c)
         EXPECT_FALSE(m->index(0, c).data().toString().contains(QStringLiteral("Hidden")));
     e->close();
