@@ -240,7 +240,7 @@ Outcome Apply(TCheque& Store, const Request& R)
         QString error;
         if (!readCheque(Store, R.ChequeID, cheque, error))
             return failed(Store, OperationErrorTitle, error);
-        if (!Store.GetBank(cheque.BankID, bank))
+        if (!Store.GetChequeBank(R.ChequeID, bank))
             return failed(Store, BankErrorTitle, Store.GetLastError());
         now = dmData->GetServerTime();
 

@@ -212,8 +212,10 @@ void TfmEditBanks::bbBooksClick()
     if (id <= 0)
         return;
     auto* books = new TfmEditChequeBooks();
-    books->Open(id);
-    books->show();
+    if (books->Open(id))
+        books->show();
+    else
+        books->deleteLater();
 }
 
 void TfmEditBanks::closeEvent(QCloseEvent* Event)

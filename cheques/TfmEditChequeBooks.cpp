@@ -7,6 +7,7 @@
 #include "TSecurityClass.h"
 #include "TdmData.h"
 #include "TfmAddEditBook.h"
+#include "TfmMain.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -62,14 +63,18 @@ TfmEditChequeBooks::~TfmEditChequeBooks()
     delete Cheque;
 }
 
-void TfmEditChequeBooks::Open(int BankID)
+bool TfmEditChequeBooks::Open(int BankID)
 {
     delete Cheque;
     Cheque = new TCheque(dmData->IBConnection1, dmData->SQLTransaction1);
     Bank = TBankInfo();
     if (!Cheque->GetBank(BankID, Bank)) {
+        // A bank the user may not use (or gone): its books are not opened.
+        TfmMain::ShowError(QStringLiteral("cheques"), QStringLiteral("خطأ أثناء قراءة معلومات البنك"),
+                           Cheque->GetLastError());
         Bank = TBankInfo();
         Bank.BankID = BankID;
+        return false;
     }
     laTitle->setText(QStringLiteral("دفتر شيكات للبنك: ") + Bank.BankName + QStringLiteral(" ") + Bank.AccountNo);
     ListBooks();

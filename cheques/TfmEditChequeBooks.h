@@ -27,8 +27,9 @@ public:
     QPushButton* bbDeleteClient;
     QPushButton* bbClose;
 
-    // Reads the bank and lists its books.
-    void Open(int BankID);
+    // Reads the bank and lists its books; False, the refusal shown, when
+    // the bank is not the user's to use or not there.
+    bool Open(int BankID);
     void ListBooks();
 
     void bbAddClick();

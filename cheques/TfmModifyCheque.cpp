@@ -168,7 +168,7 @@ bool TfmModifyCheque::ShowOperation(int ChequeID, int AOperation, const QString&
     deOldDate->SetCalenderType(calendar);
     deDelay->SetCalenderType(calendar);
 
-    if (!Cheque->GetBank(ChequeInfo.BankID, BankInfo)) {
+    if (!Cheque->GetChequeBank(ChequeID, BankInfo)) {
         TfmMain::ShowError(QStringLiteral("cheques"), QStringLiteral("خطأ أثناء قراءة معلومات البنك"),
                            Cheque->GetLastError());
         return false;

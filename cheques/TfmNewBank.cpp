@@ -140,7 +140,7 @@ TfmNewBank::~TfmNewBank()
     delete Cheque;
 }
 
-void TfmNewBank::Prepare(bool New, int BankID)
+bool TfmNewBank::Prepare(bool New, int BankID)
 {
     IsNew = New;
     delete Cheque;
@@ -159,11 +159,14 @@ void TfmNewBank::Prepare(bool New, int BankID)
 
     Bank = TBankInfo();
     if (IsNew)
-        return;
+        return true;
     if (!Cheque->GetBank(BankID, Bank)) {
+        // A bank the user may not use (or gone) is not opened, empty or not.
+        TfmMain::ShowError(QStringLiteral("cheques"), QStringLiteral("خطأ أثناء قراءة معلومات البنك"),
+                           Cheque->GetLastError());
         Bank = TBankInfo();
         Bank.BankID = BankID;
-        return;
+        return false;
     }
     edBankID->setText(QString::number(Bank.BankID));
     edBankName->setText(Bank.BankName);
@@ -178,12 +181,13 @@ void TfmNewBank::Prepare(bool New, int BankID)
             if (Groups.at(i).GroupID == Bank.GroupID)
                 cbGroups->setCurrentIndex(i);
     }
+    return true;
 }
 
 void TfmNewBank::ShowBank(bool New, int BankID)
 {
-    Prepare(New, BankID);
-    exec();
+    if (Prepare(New, BankID))
+        exec();
 }
 
 bool TfmNewBank::pickAccount(const QString& Caption, int& AccountID, QLabel* Label)

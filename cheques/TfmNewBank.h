@@ -44,8 +44,9 @@ public:
 
     // Prepare, then shows the dialog modally.
     void ShowBank(bool IsNew, int BankID);
-    // Fills the dialog for a new bank or for the bank BankID.
-    void Prepare(bool IsNew, int BankID);
+    // Fills the dialog for a new bank or for the bank BankID; False, the
+    // refusal shown, when that bank is not the user's to use or not there.
+    bool Prepare(bool IsNew, int BankID);
 
     void bbSelectAccountClick();
     void bbOrigClick();

@@ -595,11 +595,54 @@ void TCheque::readBank(TBankInfo& Bank)
     Bank.BookManagement = !books.isNull() && books.asInteger() == 1;
 }
 
-bool TCheque::GetBank(int BankID, TBankInfo& Bank)
+bool TCheque::readBankRow(int BankID, TBankInfo& Bank)
 {
     bool found = false;
     if (!select(QStringLiteral("select * from Banks where BankID = :BankID"), {{QStringLiteral("BankID"), BankID}},
                 [&] {
+                    readBank(Bank);
+                    found = true;
+                }))
+        return false;
+    if (!found)
+        LastError = NoBankText;
+    return found;
+}
+
+bool TCheque::GetBank(int BankID, TBankInfo& Bank)
+{
+    int seesGone = 0;
+    if (!readSeesGone(seesGone))
+        return false;
+    // Read only as GetBanks lists it: of no group or one of the user's, and
+    // every account it names one he may see (a gone one: the administrator).
+    bool found = false;
+    if (!select(QStringLiteral("select b.* from Banks b where b.BankID = :BankID and ") + GroupBankSql()
+                    + QStringLiteral(" and ") + VisibleOrGoneBankSql(),
+                {{QStringLiteral("BankID"), BankID},
+                 {QStringLiteral("UserID"), CurrentPostingOptions().UserID},
+                 {QStringLiteral("SeesGone"), seesGone}},
+                [&] {
+                    readBank(Bank);
+                    found = true;
+                }))
+        return false;
+    if (found)
+        return true;
+    // Why not: another group's, then an account he may not see, else none.
+    if (bankWritable(BankID, nullptr, seesGone))
+        LastError = NoBankText;
+    return false;
+}
+
+bool TCheque::GetChequeBank(int ChequeID, TBankInfo& Bank)
+{
+    if (!ChequeVisible(ChequeID))
+        return false;
+    bool found = false;
+    if (!select(QStringLiteral("select b.* from Cheques c join Banks b on b.BankID = c.BankID "
+                               "where c.ChequeID = :ChequeID"),
+                {{QStringLiteral("ChequeID"), ChequeID}}, [&] {
                     readBank(Bank);
                     found = true;
                 }))
@@ -1174,7 +1217,7 @@ bool TCheque::InsertBook(const TChequeBook& Book)
     if (!passes(bookRefusal(Book)))
         return false;
     TBankInfo bank;
-    if (!GetBank(Book.BankID, bank) || !bookBankVisible(bank.BankID))
+    if (!readBankRow(Book.BankID, bank) || !bookBankVisible(bank.BankID))
         return false;
     TChequeBook book = Book;
     book.BookID = 0;   // the database numbers it

@@ -168,8 +168,19 @@ public:
 
     // ---- Banks ----
 
-    // False with "رقم البنك غير موجود" when the bank does not exist.
+    // The bank, read only when the logged-in user (the posting options'
+    // user) may use it, as GetBanks lists it, decided by the engine: of no
+    // group or one of his (GroupBankSql) and every account it names one he
+    // may see (VisibleOrGoneBankSql; one gone: the administrator alone).
+    // Otherwise False with LastError: OtherGroupBankText, HiddenBankText
+    // naming the first account he may not see, or "رقم البنك غير موجود"
+    // when the bank does not exist.
     bool GetBank(int BankID, TBankInfo& Bank);
+    // The bank of a cheque the logged-in user may see (ChequeVisible, its
+    // bank's accounts included), for the cheque's own operations: its group
+    // is not asked, as the cheques list does not ask it. Otherwise False
+    // with LastError (HiddenChequeText, or no bank).
+    bool GetChequeBank(int ChequeID, TBankInfo& Bank);
     // The banks the user may see: no group or one of the user's groups, and
     // an own account the user may see (or none); one whose account is gone
     // is listed to the administrator only (TAccount::NoneVisibleOrGoneSql).
@@ -279,6 +290,9 @@ public:
 
 private:
     void showError(const QString& Text);
+    // The bank's row, whoever may use it; False with "رقم البنك غير موجود"
+    // when it is not there. For the writers' own checks only.
+    bool readBankRow(int BankID, TBankInfo& Bank);
     // True when the logged-in user may see every account of the bank
     // (VisibleBankSql); otherwise False with LastError.
     bool bankVisible(const TBankInfo& Bank);

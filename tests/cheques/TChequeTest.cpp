@@ -667,7 +667,8 @@ TEST_P(BankPrivacy, ABankWhoseAccountIsGoneIsWrittenByTheAdministratorAlone)
     conn->transaction()->commit();
     dmData->Commit();
     TBankInfo old;
-    ASSERT_TRUE(store->GetBank(90, old));
+    login(ChiefID, QStringLiteral("Chief"), QStringLiteral("admins"));
+    ASSERT_TRUE(store->GetBank(90, old)) << store->GetLastError().toStdString();
     old.AccountNo = QStringLiteral("2");
     const QString before = banks();
     for (const auto& [id, user] : {std::pair{ClerkID, "Clerk"}, std::pair{OtherID, "Other"}}) {
@@ -676,6 +677,9 @@ TEST_P(BankPrivacy, ABankWhoseAccountIsGoneIsWrittenByTheAdministratorAlone)
         EXPECT_FALSE(store->UpdateBank(old));
         EXPECT_EQ(store->GetLastError(), TCheque::HiddenBankText(QStringLiteral("999")));
         EXPECT_FALSE(store->DeleteBank(90));
+        EXPECT_EQ(store->GetLastError(), TCheque::HiddenBankText(QStringLiteral("999")));
+        TBankInfo read;
+        EXPECT_FALSE(store->GetBank(90, read));
         EXPECT_EQ(store->GetLastError(), TCheque::HiddenBankText(QStringLiteral("999")));
         dmData->Commit();
     }
@@ -789,6 +793,64 @@ TEST_P(BankPrivacy, ABankPrivateToItsGroupIsWrittenWithItsBooksByItsMembersAlone
     EXPECT_TRUE(store->UpdateBook(shortened)) << store->GetLastError().toStdString();
     dmData->Commit();
     EXPECT_EQ(value(books).toString(), QStringLiteral("1-5-1"));
+}
+
+// A bank is read, with its balance, only by who may use it, as the banks are
+// listed: whoever calls the store, a user outside its group, or who may not
+// see one of its accounts, reads neither the bank nor its figures, told as
+// its writers tell it (the group first); a member of the group reads both.
+TEST_P(BankPrivacy, ABankAndItsBalanceAreReadOnlyByWhoMayUseIt)
+{
+    login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+    const int hidden = privateBank(QStringLiteral("AccountID"));
+    TBankInfo theirs;
+    ASSERT_TRUE(store->GetBank(bankID, theirs));
+    theirs.BankID = 0;
+    theirs.GroupID = OtherGroup;
+    theirs.BankName = QStringLiteral("Their bank");
+    ASSERT_TRUE(store->InsertBank(theirs)) << store->GetLastError().toStdString();
+    theirs.AccountID = HiddenAcc;
+    theirs.BankName = QStringLiteral("Their hidden bank");
+    ASSERT_TRUE(store->InsertBank(theirs)) << store->GetLastError().toStdString();
+    dmData->Commit();
+    const int group = value(QStringLiteral("select min(BankID) from Banks where GroupID is not null")).toInt();
+    const int both = value(QStringLiteral("select max(BankID) from Banks where GroupID is not null")).toInt();
+    ASSERT_NE(group, both);
+
+    const std::tuple<const char*, int, QString> refused[] = {
+        {"hidden account", hidden, TCheque::HiddenBankText(QStringLiteral("[31] Hidden"))},
+        {"other group", group, TCheque::OtherGroupBankText()},
+        {"other group and hidden account", both, TCheque::OtherGroupBankText()},
+    };
+    login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
+    for (const auto& [what, id, text] : refused) {
+        SCOPED_TRACE(what);
+        TBankInfo bank;
+        EXPECT_FALSE(store->GetBank(id, bank));
+        EXPECT_EQ(store->GetLastError(), text);
+        EXPECT_TRUE(bank.BankName.isEmpty());
+        double balance = 0, outgoing = 0, incoming = 0;
+        EXPECT_FALSE(store->GetBankBalance(id, balance, outgoing, incoming));
+        EXPECT_EQ(store->GetLastError(), text);
+        qint64 units = 0, out = 0, in = 0;
+        EXPECT_FALSE(store->GetBankBalanceUnits(id, units, out, in));
+        EXPECT_EQ(store->GetLastError(), text);
+        dmData->Commit();
+    }
+    TBankInfo ours;
+    EXPECT_TRUE(store->GetBank(bankID, ours)) << store->GetLastError().toStdString();
+
+    login(OtherID, QStringLiteral("Other"), QStringLiteral("teller"));
+    for (const auto& [what, id, text] : refused) {
+        SCOPED_TRACE(what);
+        TBankInfo bank;
+        ASSERT_TRUE(store->GetBank(id, bank)) << store->GetLastError().toStdString();
+        EXPECT_EQ(bank.BankID, id);
+        qint64 units = 0, out = 0, in = 0;
+        EXPECT_TRUE(store->GetBankBalanceUnits(id, units, out, in)) << store->GetLastError().toStdString();
+        double balance = 0, outgoing = 0, incoming = 0;
+        EXPECT_TRUE(store->GetBankBalance(id, balance, outgoing, incoming)) << store->GetLastError().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BankPrivacy,
