@@ -78,6 +78,7 @@ bool TfmEditChequeBooks::Open(int BankID)
     }
     laTitle->setText(QStringLiteral("دفتر شيكات للبنك: ") + Bank.BankName + QStringLiteral(" ") + Bank.AccountNo);
     ListBooks();
+    return true;
 }
 
 void TfmEditChequeBooks::ListBooks()
