@@ -629,9 +629,12 @@ bool TCheque::GetBank(int BankID, TBankInfo& Bank)
         return false;
     if (found)
         return true;
-    // Why not: another group's, then an account he may not see, else none.
+    // Why not: another group's, then an account he may not see, else none;
+    // said as a read's refusal.
     if (bankWritable(BankID, nullptr, seesGone))
         LastError = NoBankText;
+    else
+        LastError = BankReadText(LastError);
     return false;
 }
 
@@ -804,15 +807,28 @@ QList<QPair<QString, QVariant>> bankParams(const TBankInfo& Bank)
 
 } // namespace
 
+namespace {
+
+const QString BankWriteRefusalStart = QStringLiteral("لا يُمكن حفظ هذا البنك أو حذفه: ");
+const QString BankReadRefusalStart = QStringLiteral("لا يُمكن استخدام هذا البنك: ");
+
+} // namespace
+
 QString TCheque::HiddenBankText(const QString& AccountTitle)
 {
-    return QStringLiteral("لا يُمكن حفظ هذا البنك أو حذفه: الحساب %1 حساب خاص لا يحق لك الاطلاع عليه")
-        .arg(AccountTitle);
+    return BankWriteRefusalStart + QStringLiteral("الحساب %1 حساب خاص لا يحق لك الاطلاع عليه").arg(AccountTitle);
 }
 
 QString TCheque::OtherGroupBankText()
 {
-    return QStringLiteral("لا يُمكن حفظ هذا البنك أو حذفه: البنك خاص بمجموعة لست من أعضائها");
+    return BankWriteRefusalStart + QStringLiteral("البنك خاص بمجموعة لست من أعضائها");
+}
+
+QString TCheque::BankReadText(const QString& WriteRefusal)
+{
+    return WriteRefusal.startsWith(BankWriteRefusalStart)
+               ? BankReadRefusalStart + WriteRefusal.mid(BankWriteRefusalStart.size())
+               : WriteRefusal;
 }
 
 namespace {

@@ -173,8 +173,8 @@ public:
     // group or one of his (GroupBankSql) and every account it names one he
     // may see (VisibleOrGoneBankSql; one gone: the administrator alone).
     // Otherwise False with LastError: OtherGroupBankText, HiddenBankText
-    // naming the first account he may not see, or "رقم البنك غير موجود"
-    // when the bank does not exist.
+    // naming the first account he may not see (each as BankReadText says
+    // it), or "رقم البنك غير موجود" when the bank does not exist.
     bool GetBank(int BankID, TBankInfo& Bank);
     // The bank of a cheque the logged-in user may see (ChequeVisible, its
     // bank's accounts included), for the cheque's own operations: its group
@@ -231,6 +231,10 @@ public:
     static QString HiddenBankText(const QString& AccountTitle);
     // The refusal of a bank private to a group the user is not in.
     static QString OtherGroupBankText();
+    // A writer's refusal of a bank (HiddenBankText, OtherGroupBankText) as
+    // a read of it says it (GetBank, the balances): the bank cannot be used,
+    // for the same reason.
+    static QString BankReadText(const QString& WriteRefusal);
     // Sums of the bank's waiting cheques: outgoing and local, incoming.
     bool GetPendingSums(int BankID, double& Outgoing, double& Incoming);
     // The same in smallest units of the posting precision, summed exactly.

@@ -680,7 +680,7 @@ TEST_P(BankPrivacy, ABankWhoseAccountIsGoneIsWrittenByTheAdministratorAlone)
         EXPECT_EQ(store->GetLastError(), TCheque::HiddenBankText(QStringLiteral("999")));
         TBankInfo read;
         EXPECT_FALSE(store->GetBank(90, read));
-        EXPECT_EQ(store->GetLastError(), TCheque::HiddenBankText(QStringLiteral("999")));
+        EXPECT_EQ(store->GetLastError(), TCheque::BankReadText(TCheque::HiddenBankText(QStringLiteral("999"))));
         dmData->Commit();
     }
     EXPECT_EQ(banks(), before);
@@ -818,9 +818,11 @@ TEST_P(BankPrivacy, ABankAndItsBalanceAreReadOnlyByWhoMayUseIt)
     ASSERT_NE(group, both);
 
     const std::tuple<const char*, int, QString> refused[] = {
-        {"hidden account", hidden, TCheque::HiddenBankText(QStringLiteral("[31] Hidden"))},
-        {"other group", group, TCheque::OtherGroupBankText()},
-        {"other group and hidden account", both, TCheque::OtherGroupBankText()},
+        {"hidden account", hidden,
+         QStringLiteral("لا يُمكن استخدام هذا البنك: الحساب [31] Hidden حساب خاص لا يحق لك الاطلاع عليه")},
+        {"other group", group, QStringLiteral("لا يُمكن استخدام هذا البنك: البنك خاص بمجموعة لست من أعضائها")},
+        {"other group and hidden account", both,
+         QStringLiteral("لا يُمكن استخدام هذا البنك: البنك خاص بمجموعة لست من أعضائها")},
     };
     login(ClerkID, QStringLiteral("Clerk"), QStringLiteral("teller"));
     for (const auto& [what, id, text] : refused) {

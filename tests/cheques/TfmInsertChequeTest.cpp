@@ -573,7 +573,7 @@ TEST_P(InsertChequeModes, ABankOnAPrivateAccountIsOfferedToItsGroupAloneAndOnlyI
         TCheque store(dmData->IBConnection1, dmData->SQLTransaction1);
         qint64 balance = -1, outgoing = -1, incoming = -1;
         EXPECT_FALSE(store.GetBankBalanceUnits(secretBank, balance, outgoing, incoming));
-        EXPECT_EQ(store.GetLastError(), TCheque::HiddenBankText(QStringLiteral("[21] Hidden")));
+        EXPECT_EQ(store.GetLastError(), TCheque::BankReadText(TCheque::HiddenBankText(QStringLiteral("[21] Hidden"))));
         EXPECT_EQ(balance, -1);
         // Nor is a local cheque registered on its account.
         int entry = 0;
