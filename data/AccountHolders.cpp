@@ -243,20 +243,13 @@ QString AccountDeleteRefusal(const std::exception& e)
 
 QString AccountLinesDeleteRefusal(const std::exception& e)
 {
-    const auto* fb = dynamic_cast<const FbError*>(&e);
-    if (!fb || !fb->hasCode(IscForeignKey) || !referencesPresent(e))
+    const QString key = refusingKey(e);
+    if (!referencesPresent(e)
+        || (key != LinesKey && key != QLatin1String(Schema::TransViewKey) && key != QLatin1String("FK_TRANS_OPEN")))
         return QString();
-    static const QRegularExpression quoted(QStringLiteral("\"([A-Za-z0-9_$]+)\""));
-    auto it = quoted.globalMatch(fb->message());
-    while (it.hasNext()) {
-        const QString name = it.next().captured(1).toUpper();
-        if (name == LinesKey || name == QLatin1String(Schema::TransViewKey) || name == QLatin1String("FK_TRANS_OPEN")) {
-            Held held;
-            held.Lines = true;
-            return RefusalText(held) + QLatin1Char('\n') + fb->message();
-        }
-    }
-    return QString();
+    Held held;
+    held.Lines = true;
+    return RefusalText(held) + QLatin1Char('\n') + static_cast<const FbError&>(e).message();
 }
 
 QString KeyRefusal(const std::exception& e)

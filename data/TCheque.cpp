@@ -609,6 +609,19 @@ bool TCheque::readBankRow(int BankID, TBankInfo& Bank)
     return found;
 }
 
+namespace {
+
+// Params with the logged-in user (:UserID) and whether he sees records
+// whose account is gone (:SeesGone), as UsableOrGoneBankSql names them.
+QList<QPair<QString, QVariant>> viewerParams(QList<QPair<QString, QVariant>> Params, int SeesGone)
+{
+    Params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
+    Params.append({QStringLiteral("SeesGone"), SeesGone});
+    return Params;
+}
+
+} // namespace
+
 bool TCheque::GetBank(int BankID, TBankInfo& Bank)
 {
     int seesGone = 0;
@@ -617,12 +630,8 @@ bool TCheque::GetBank(int BankID, TBankInfo& Bank)
     // Read only as GetBanks lists it: of no group or one of the user's, and
     // every account it names one he may see (a gone one: the administrator).
     bool found = false;
-    if (!select(QStringLiteral("select b.* from Banks b where b.BankID = :BankID and ") + GroupBankSql()
-                    + QStringLiteral(" and ") + VisibleOrGoneBankSql(),
-                {{QStringLiteral("BankID"), BankID},
-                 {QStringLiteral("UserID"), CurrentPostingOptions().UserID},
-                 {QStringLiteral("SeesGone"), seesGone}},
-                [&] {
+    if (!select(QStringLiteral("select b.* from Banks b where b.BankID = :BankID and ") + UsableOrGoneBankSql(),
+                viewerParams({{QStringLiteral("BankID"), BankID}}, seesGone), [&] {
                     readBank(Bank);
                     found = true;
                 }))
@@ -691,6 +700,11 @@ QString TCheque::GroupBankSql()
                           "where ug.UserID = :UserID))");
 }
 
+QString TCheque::UsableOrGoneBankSql()
+{
+    return QLatin1Char('(') + GroupBankSql() + QStringLiteral(" and ") + VisibleOrGoneBankSql() + QLatin1Char(')');
+}
+
 QString TCheque::VisibleChequeSql()
 {
     return QStringLiteral("(") + TAccount::NoneVisibleOrGoneSql(QStringLiteral("c.CreditAccID"))
@@ -756,8 +770,7 @@ void TCheque::GetBanks(TBanks& Banks, int UserID)
     }
     // Banks on an account the user may not see are left out; one whose
     // account is gone only the administrator sees.
-    select(QStringLiteral("select b.* from Banks b where ") + GroupBankSql() + QStringLiteral(" and ")
-               + VisibleOrGoneBankSql(),
+    select(QStringLiteral("select b.* from Banks b where ") + UsableOrGoneBankSql(),
            {{QStringLiteral("UserID"), UserID}, {QStringLiteral("SeesGone"), seesGone ? 1 : 0}}, [&] {
                TBankInfo bank;
                readBank(bank);
@@ -951,9 +964,7 @@ bool TCheque::InsertBank(const TBankInfo& Bank)
     int seesGone = 0;
     if (!passes(bankRefusal(Bank)) || !readSeesGone(seesGone) || !bankWritable(0, &Bank, seesGone))
         return false;
-    QList<QPair<QString, QVariant>> params = bankParams(Bank);
-    params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
-    params.append({QStringLiteral("SeesGone"), seesGone});
+    const QList<QPair<QString, QVariant>> params = viewerParams(bankParams(Bank), seesGone);
     // Written only for no group or one of the user's, while he may see
     // every account it names.
     return execute(QStringLiteral("insert into Banks (BankID, BankName, AccountID, OrigAccountID, ReceivedAccountID, "
@@ -961,8 +972,7 @@ bool TCheque::InsertBank(const TBankInfo& Bank)
                                   "cast(:BankName as varchar(100)), b.AccountID, b.OrigAccountID, "
                                   "b.ReceivedAccountID, cast(:AccountNo as varchar(50)), b.GroupID, "
                                   "cast(:BookManagement as smallint) from ")
-                       + WrittenBankSql + QStringLiteral(" where ") + GroupBankSql() + QStringLiteral(" and ")
-                       + VisibleOrGoneBankSql(),
+                       + WrittenBankSql + QStringLiteral(" where ") + UsableOrGoneBankSql(),
                    params)
            && bankWritten(0, &Bank, seesGone, BankChangedText);
 }
@@ -972,18 +982,16 @@ bool TCheque::UpdateBank(const TBankInfo& Bank)
     int seesGone = 0;
     if (!passes(bankRefusal(Bank)) || !readSeesGone(seesGone) || !bankWritable(Bank.BankID, &Bank, seesGone))
         return false;
-    QList<QPair<QString, QVariant>> params = bankParams(Bank);
-    params.append({QStringLiteral("UserID"), CurrentPostingOptions().UserID});
-    params.append({QStringLiteral("SeesGone"), seesGone});
+    const QList<QPair<QString, QVariant>> params = viewerParams(bankParams(Bank), seesGone);
     // Changed only while the bank, as stored and as written, is of no
     // group or one of the user's and he may see every account it names.
     return execute(QStringLiteral("update Banks k set BankName = :BankName, AccountID = :AccountID, OrigAccountID = "
                                   ":OrigAccountID, ReceivedAccountID = :ReceivedAccountID, AccountNo = :AccountNo, "
                                   "GroupID = :GroupID, BookManagement = :BookManagement where k.BankID = :BankID "
                                   "and exists (select 1 from Banks b where b.BankID = k.BankID and ")
-                       + GroupBankSql() + QStringLiteral(" and ") + VisibleOrGoneBankSql()
+                       + UsableOrGoneBankSql()
                        + QStringLiteral(") and exists (select 1 from ") + WrittenBankSql + QStringLiteral(" where ")
-                       + GroupBankSql() + QStringLiteral(" and ") + VisibleOrGoneBankSql() + QLatin1Char(')'),
+                       + UsableOrGoneBankSql() + QLatin1Char(')'),
                    params)
            && bankWritten(Bank.BankID, &Bank, seesGone, NoBankText);
 }
@@ -995,11 +1003,8 @@ bool TCheque::DeleteBank(int BankID)
         return false;
     return execute(QStringLiteral("delete from Banks k where k.BankID = :BankID and exists (select 1 from Banks b "
                                   "where b.BankID = k.BankID and ")
-                       + GroupBankSql() + QStringLiteral(" and ") + VisibleOrGoneBankSql() + QLatin1Char(')'),
-                   {{QStringLiteral("BankID"), BankID},
-                    {QStringLiteral("UserID"), CurrentPostingOptions().UserID},
-                    {QStringLiteral("SeesGone"), seesGone}},
-                   DeleteLockedText())
+                       + UsableOrGoneBankSql() + QLatin1Char(')'),
+                   viewerParams({{QStringLiteral("BankID"), BankID}}, seesGone), DeleteLockedText())
            && bankWritten(BankID, nullptr, seesGone, NoBankText);
 }
 

@@ -197,6 +197,10 @@ public:
     // the groups of the user of :UserID (a bank "private to its group" is
     // for that group's members alone), as GetBanks lists them.
     static QString GroupBankSql();
+    // GroupBankSql and VisibleOrGoneBankSql: the banks the user of :UserID
+    // may use, as GetBanks lists them and GetBank and the banks' writers
+    // read and write them.
+    static QString UsableOrGoneBankSql();
     // The condition on a cheque (alias c, its bank joined as alias b) that
     // the user of :UserID may see every account it names or that its
     // operations post to: its own two and its bank's (VisibleOrGoneBankSql);

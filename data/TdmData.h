@@ -666,9 +666,6 @@ private:
     // The same with the line's view class as well (Trans.ViewClass): tried
     // once an entry until it prepares.
     bool linesNameViewClass(int EntryID);
-    // The account is there and open as this unit of work sees it (false
-    // when it cannot be read).
-    bool openInView(int AccountID);
     bool m_linesNameViewClass = false;
     int m_viewClassTriedFor = -1;
     FbQuery* m_addClassedLineQuery = nullptr;

@@ -243,23 +243,6 @@ bool TdmData::linesNameViewClass(int EntryID)
     return true;
 }
 
-bool TdmData::openInView(int AccountID)
-{
-    try {
-        sqGeneral->close();
-        sqGeneral->clearParams();
-        sqGeneral->setSql(QStringLiteral("select 1 from Accounts where AccountID = :AccountID and Enabled <> 0"));
-        sqGeneral->setParam(QStringLiteral("AccountID"), AccountID);
-        sqGeneral->open();
-        const bool open = !sqGeneral->isEmpty();
-        sqGeneral->close();
-        return open;
-    } catch (const std::exception&) {
-        sqGeneral->close();
-        return false;
-    }
-}
-
 bool TdmData::seenInEntry(int AccountID, int EntryID) const
 {
     return m_seenEntryID == EntryID && m_seenUserID == CurrentPostingOptions().UserID && SQLTransaction1->isActive()
@@ -470,18 +453,19 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
             // does not exist is left to the database's text. Another user's
             // change of the account's row under way is a close or a move:
             // the database does not say which.
-            QString name;
+            TAccountInfo account;
+            bool found = false;
             try {
-                name = Account->GetAccountName(AccountID);
+                found = Account->GetAccount(AccountID, account);
             } catch (const std::exception&) {
             }
             // The open key refuses a close as well as another user's change
             // of the row under way, which the key of the account alone
             // reported before it was dropped: an account still open in this
             // unit of work's view is being changed by someone else.
-            if (!name.isEmpty()) {
-                LastError += AccountClosedText.arg(name) + QLatin1Char('\n');
-                if (!isOpenKeyViolation(e) || openInView(AccountID))
+            if (found && !account.AccountName.isEmpty()) {
+                LastError += AccountClosedText.arg(account.AccountName) + QLatin1Char('\n');
+                if (!isOpenKeyViolation(e) || account.Enabled != 0)
                     LastError += LineAccountMovingText() + QLatin1Char('\n');
             }
         }
