@@ -786,7 +786,10 @@ END)";
 // the same commit: a posting that writes its lines before its title leaves
 // no mark, and a login reads no line of an entry posted whole. A statement
 // undone inside the unit leaves its entries noted: the commit decides on
-// what is there then. The login removes the marks of entries that are
+// what is there then. A line written to an entry
+// that has its title can leave nothing without one (its title's delete or
+// renumbering is noted), so only the lines written to an entry without its
+// title are noted. The login removes the marks of entries that are
 // sound again and keeps those of the entries it tells, so that it tells
 // what the backup's repair lists.
 #define ZELKAF_NOTE_ENTRY                                                                                    \
@@ -809,16 +812,43 @@ END)";
     "DECLARE VARIABLE E INTEGER;\n" \
     "DECLARE VARIABLE L VARCHAR(255);\n" \
     "DECLARE VARIABLE R INTEGER;\n"
+// The trigger that notes the entries whose lines change, for a database
+// whose lines' class trigger (TRANS_VIEWCLASS, one of the kept entry views'
+// routines) is not ours: it notes every line written as well.
+#define ZELKAF_LINES_NOTED_HEAD "CREATE TRIGGER TRANS_TITLE_CHECK FOR Trans ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS\n"
+const char* const kLinesNotedAtInsert =
+    ZELKAF_LINES_NOTED_HEAD
+    ZELKAF_NOTE_VARIABLES
+    "BEGIN\n"
+    "  IF (UPDATING) THEN\n"
+    "    IF (NEW.EntryID IS NOT DISTINCT FROM OLD.EntryID AND NEW.Debit IS NOT DISTINCT FROM OLD.Debit\n"
+    "        AND NEW.Credit IS NOT DISTINCT FROM OLD.Credit) THEN\n"
+    "      EXIT;\n"
+    "  E = IIF(DELETING, OLD.EntryID, NEW.EntryID);\n"
+    ZELKAF_NOTE_ENTRY
+    "  IF (UPDATING) THEN\n"
+    "  BEGIN\n"
+    "    E = OLD.EntryID;\n"
+    ZELKAF_NOTE_ENTRY
+    "  END\n"
+    "END";
+#undef ZELKAF_LINES_NOTED_HEAD
+// Where that class trigger is ours, it notes the lines written (the first
+// line of an entry found without its title, which is the only line written
+// that can leave one: see kTransViewClass), and the lines' own trigger
+// fires at a change or a delete alone: one trigger a line written, not two.
 const char* const kEntriesToCheckTriggers[][2] = {
     {"TRANS_TITLE_CHECK",
-     "CREATE TRIGGER TRANS_TITLE_CHECK FOR Trans ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS\n"
+     "CREATE TRIGGER TRANS_TITLE_CHECK FOR Trans ACTIVE AFTER UPDATE OR DELETE POSITION 10 AS\n"
      ZELKAF_NOTE_VARIABLES
      "BEGIN\n"
-     "  IF (UPDATING) THEN\n"
-     "    IF (NEW.EntryID IS NOT DISTINCT FROM OLD.EntryID AND NEW.Debit IS NOT DISTINCT FROM OLD.Debit\n"
-     "        AND NEW.Credit IS NOT DISTINCT FROM OLD.Credit) THEN\n"
-     "      EXIT;\n"
-     "  E = IIF(DELETING, OLD.EntryID, NEW.EntryID);\n"
+     "  IF (DELETING) THEN\n"
+     "    E = OLD.EntryID;\n"
+     "  ELSE IF (NEW.EntryID IS NOT DISTINCT FROM OLD.EntryID AND NEW.Debit IS NOT DISTINCT FROM OLD.Debit\n"
+     "           AND NEW.Credit IS NOT DISTINCT FROM OLD.Credit) THEN\n"
+     "    EXIT;\n"
+     "  ELSE\n"
+     "    E = NEW.EntryID;\n"
      ZELKAF_NOTE_ENTRY
      "  IF (UPDATING) THEN\n"
      "  BEGIN\n"
@@ -1142,7 +1172,13 @@ END)";
 // class: one whose account is not there takes -3, which the key refuses.
 // An entry found without its title is remembered for the unit of work
 // (ZELKAF_UNTITLED), so that its further lines do not look again; the
-// title's own trigger forgets it as the title is written.
+// title's own trigger forgets it as the title is written. Such an entry is
+// also noted for the check of lines left without their title, as the
+// lines' own trigger notes a change or a delete (see the entries to check:
+// the same context, with no variables of its own, which every line would
+// pay for). The entry's further lines skip the look-up only while it is
+// the last one noted: after a retaining commit, which takes the notes, or
+// after a line of another entry, the next line looks again.
 const char* const kTransViewClass = R"(CREATE TRIGGER TRANS_VIEWCLASS FOR Trans ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
 DECLARE VARIABLE C INTEGER;
 DECLARE VARIABLE G INTEGER;
@@ -1158,7 +1194,8 @@ BEGIN
       SELECT ViewClass FROM Accounts WHERE AccountID = NEW.AccountID INTO :C;
       NEW.ViewClass = coalesce(C, -3);
     END
-    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED') = NEW.EntryID) THEN
+    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED') = NEW.EntryID
+        AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST') = NEW.EntryID) THEN
       EXIT;
   END
   ELSE
@@ -1176,6 +1213,21 @@ BEGIN
   IF (FOUND = 0) THEN
   BEGIN
     RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED', NEW.EntryID);
+    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST') IS DISTINCT FROM NEW.EntryID) THEN
+    BEGIN
+      IF (POSITION(',' || NEW.EntryID || ',' IN COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST'), ',')) = 0) THEN
+        IF (CHAR_LENGTH(COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST'), ',')) < 240) THEN
+          RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST',
+            COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST'), ',') || NEW.EntryID || ',');
+        ELSE
+        BEGIN
+          RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_FROM', MINVALUE(NEW.EntryID,
+            COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_FROM') AS INTEGER), NEW.EntryID)));
+          RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_TO', MAXVALUE(NEW.EntryID,
+            COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_TO') AS INTEGER), NEW.EntryID)));
+        END
+      RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST', NEW.EntryID);
+    END
     EXIT;
   END
   IF (G IS NULL OR K IS NULL) THEN
@@ -1719,6 +1771,16 @@ QList<Routine> entriesToCheckTriggers()
     for (const auto& t : kEntriesToCheckTriggers)
         triggers << Routine{QString::fromLatin1(t[0]), QString::fromLatin1(t[1])};
     return triggers;
+}
+
+Routine linesNotedAtInsertTrigger()
+{
+    return {QStringLiteral("TRANS_TITLE_CHECK"), QString::fromLatin1(kLinesNotedAtInsert)};
+}
+
+Routine linesClassTrigger()
+{
+    return {QStringLiteral("TRANS_VIEWCLASS"), QString::fromLatin1(kTransViewClass)};
 }
 
 QString accountChainsTableStatement()

@@ -115,6 +115,14 @@ constexpr const char* StockLevelsMark = "STOCKLEVELS";
 constexpr const char* EntriesToCheckIndex = "ENTRIESTOCHECK_ENTRY_IDX";
 QString entriesToCheckTableStatement();
 QList<Routine> entriesToCheckTriggers();
+// The lines' trigger of the entries to check (TRANS_TITLE_CHECK) in its
+// form that notes every line written as well: for a database whose lines'
+// class trigger (linesClassTrigger) is not ours, which notes them where it
+// is (entriesToCheckTriggers has the form that leaves them to it).
+Routine linesNotedAtInsertTrigger();
+// The lines' class trigger of the kept entry views (one of
+// entryViewsRoutines).
+Routine linesClassTrigger();
 // The kept account chains (AccountChains, see TAccount::VisibleSql): each
 // account's chain up to the top level, kept by a trigger of Accounts in the
 // transaction of every insert, delete and move, through the procedure that

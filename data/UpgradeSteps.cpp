@@ -1237,6 +1237,23 @@ UpgradeStep countsClosedAccountsHoldingBalance()
 // the third sets it afresh. A pass killed between the units leaves the
 // number none, and until it is set the check reads every entry drawn since
 // its check before the last.
+// The lines written are noted by the lines' class trigger where that one is
+// ours and on, and by the check's own lines' trigger otherwise (its form
+// that notes them too): the marks are whole while either holds. This step
+// runs before the entry views' steps mend that class trigger, so that it
+// sees whether the lines written since the last pass were noted; where the
+// class trigger is not ours it puts the form that notes them back, and
+// once the class trigger is ours again a later step (narrowsLinesNotes)
+// leaves the lines written to it.
+bool entriesToCheckMarksWhole()
+{
+    const Schema::Routine atInsert = Schema::linesNotedAtInsertTrigger();
+    QList<Schema::Routine> others = Schema::entriesToCheckTriggers();
+    others.removeIf([&atInsert](const Schema::Routine& r) { return r.name == atInsert.name; });
+    return routinesCurrent(QList<Schema::Routine>(others) << atInsert)
+           || routinesCurrent(QList<Schema::Routine>(Schema::entriesToCheckTriggers()) << Schema::linesClassTrigger());
+}
+
 QList<UpgradeStep> keepsEntriesToCheck()
 {
     const QString name = QStringLiteral("إضافة جدول القيود التي تفحص سطورها");
@@ -1246,7 +1263,7 @@ QList<UpgradeStep> keepsEntriesToCheck()
                && GeneratorExists(QStringLiteral("LinesMarkedFromGen"));
     };
     const QString index = QString::fromLatin1(Schema::EntriesToCheckIndex);
-    const auto triggersCurrent = [] { return routinesCurrent(Schema::entriesToCheckTriggers()); };
+    const auto triggersCurrent = [] { return entriesToCheckMarksWhole(); };
 
     UpgradeStep table =
         makes(name, {{noTable(QStringLiteral("EntriesToCheck")), Schema::entriesToCheckTableStatement()}});
@@ -1264,7 +1281,11 @@ QList<UpgradeStep> keepsEntriesToCheck()
             if (!triggersCurrent()) {
                 dmData->IBConnection1->executeImmediate(QStringLiteral("SET GENERATOR LinesCheckedGen TO 0"));
                 dmData->IBConnection1->executeImmediate(QStringLiteral("SET GENERATOR LinesMarkedFromGen TO 0"));
-                for (const Schema::Routine& trigger : Schema::entriesToCheckTriggers()) {
+                // The form that notes the lines written: a later step
+                // leaves them to the class trigger once that one is ours.
+                for (Schema::Routine trigger : Schema::entriesToCheckTriggers()) {
+                    if (trigger.name == Schema::linesNotedAtInsertTrigger().name)
+                        trigger = Schema::linesNotedAtInsertTrigger();
                     const QString sql = routineMending(trigger);
                     if (!sql.isEmpty())
                         dmData->IBConnection1->executeImmediate(sql);
@@ -1293,6 +1314,28 @@ QList<UpgradeStep> keepsEntriesToCheck()
         return QString();
     };
     return {table, marks, from};
+}
+
+// Once the lines' class trigger is ours and on, it notes the lines written
+// for the check of lines without their title, and the check's own lines'
+// trigger is put in its form that leaves them to it: until this unit
+// commits both note them, so no line goes unnoted.
+UpgradeStep narrowsLinesNotes()
+{
+    UpgradeStep s;
+    s.Name = QStringLiteral("إضافة جدول القيود التي تفحص سطورها");
+    s.Needs = [] { return TableExists(QStringLiteral("EntriesToCheck")); };
+    s.Done = [] {
+        return !routinesCurrent({Schema::linesNotedAtInsertTrigger(), Schema::linesClassTrigger()});
+    };
+    s.Work = [] {
+        for (const Schema::Routine& trigger : Schema::entriesToCheckTriggers()) {
+            if (trigger.name == Schema::linesNotedAtInsertTrigger().name)
+                runStatements(routinesMadeCurrent({trigger}));
+        }
+        return QString();
+    };
+    return s;
 }
 
 UpgradeStep checksLinesWithoutTitle()
@@ -1536,6 +1579,7 @@ QList<UpgradeStep> makeUpgradeSteps()
     steps << addsStockBatchesStockKey();
     steps << keepsAccountChains();
     steps << keepsEntryViews();
+    steps << narrowsLinesNotes();
     steps << addsMissingIndexes();
     steps << keepsSettingsAccounts();
     steps << addsAccountKeys();

@@ -1577,6 +1577,29 @@ TEST_P(UpgradeEnginesTest, EveryUnitOfWorkThatLeavesLinesWithoutTheirTitleIsTold
              exec(w.c, QStringLiteral("delete from TransTitles where EntryID = %1").arg(Before));
          },
          0, 0},
+        // The commit takes the unit's notes: the entry's next line, though
+        // the unit found the entry without its title before, is noted again.
+        {"a line deleted, a retaining commit, then another line of the entry",
+         [](const JournalWriter& w, int) {
+             const int e = w.entry();
+             w.line(e, 1, 6, 0);
+             exec(w.c, QStringLiteral("delete from Trans where EntryID = %1").arg(e));
+             w.c->transaction()->commitRetaining();
+             w.line(e, 2, 0, 6);
+         },
+         1, 1},
+        // Lines of two entries in turn, then the title of one of them.
+        {"two entries written in turn, one given its title",
+         [](const JournalWriter& w, int) {
+             const int e = w.entry();
+             const int f = w.entry();
+             w.line(e, 1, 10, 0);
+             w.line(f, 1, 4, 0);
+             w.line(e, 2, 0, 10);
+             w.line(f, 1, 5, 0);
+             w.title(e);
+         },
+         2, 1},
         // A commit that keeps the unit open, then more of it.
         {"lines on both sides of a retaining commit",
          [](const JournalWriter& w, int) {
@@ -1642,6 +1665,78 @@ TEST_P(UpgradeEnginesTest, LinesCommittedAfterTheTwoLoginsThatRanWhileTheyWereWr
     login();
     EXPECT_EQ(storedMessages(*db), QStringList{linesWithoutTitleNotice(2, 1)})
         << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+}
+
+// The lines written are noted by the lines' class trigger where that one is
+// ours, and by the check's own lines' trigger where it is not: a line
+// written while another release's class trigger stood is told at the next
+// login, which puts ours back and leaves the lines written to it again. A
+// database whose check still notes every line (the release before) keeps
+// its marks: the login reads no entry again.
+TEST_P(UpgradeEnginesTest, LinesWrittenWhileAnotherReleasesClassTriggerStoodAreTold)
+{
+    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
+    conn->transaction()->commit();
+    start();
+    pass();
+    auto other = db->connect();
+    const JournalWriter w{other.get()};
+    // Whether a line written to an entry that has its title is noted: by
+    // the check's trigger in its form that notes every line, by none where
+    // the class trigger notes them (it notes an entry without its title).
+    const auto titledLineNoted = [&w, &other] {
+        const int e = w.whole();
+        other->transaction()->commit();
+        w.line(e, 1, 1, 0);
+        const bool noted = !scalar(other.get(), QStringLiteral("select rdb$get_context('USER_TRANSACTION', "
+                                                               "'ZELKAF_LINES_LAST') from RDB$DATABASE"))
+                                .isNull();
+        other->transaction()->rollback();
+        return noted;
+    };
+    EXPECT_FALSE(titledLineNoted());
+    const auto markedFrom = [this] {
+        return scalar(conn, QStringLiteral("select gen_id(LinesMarkedFromGen, 0) from RDB$DATABASE")).toLongLong();
+    };
+
+    // Another release's login puts its own class trigger back.
+    const QString othersClassTrigger = QStringLiteral(
+        "create or alter trigger TRANS_VIEWCLASS for Trans active before insert or update position 2 as\n"
+        "begin\n"
+        "  if (NEW.ViewClass is null) then\n"
+        "    NEW.ViewClass = coalesce((select ViewClass from Accounts where AccountID = NEW.AccountID), -3);\n"
+        "end");
+    exec(conn, othersClassTrigger);
+    conn->transaction()->commit();
+    const int e = w.entry();
+    w.line(e, 1, 10, 0);
+    w.line(e, 2, 0, 7);
+    other->transaction()->commit();
+    dmData->Commit();
+    pass();
+    EXPECT_EQ(storedMessages(*db), QStringList{linesWithoutTitleNotice(2, 1)})
+        << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(titledLineNoted());
+    const qint64 from = markedFrom();
+    EXPECT_GT(from, 0);
+
+    // The release before noted every line with the check's own trigger:
+    // its marks are whole, and nothing is read again.
+    exec(conn, othersClassTrigger);
+    exec(conn, QStringLiteral("create or alter") + Schema::linesNotedAtInsertTrigger().statement.mid(6));
+    conn->transaction()->commit();
+    EXPECT_TRUE(titledLineNoted());
+    const int f = w.entry();
+    w.line(f, 1, 3, 0);
+    other->transaction()->commit();
+    dmData->Commit();
+    pass();
+    EXPECT_EQ(markedFrom(), from);
+    EXPECT_EQ(storedMessages(*db), QStringList{linesWithoutTitleNotice(3, 2)})
+        << storedMessages(*db).join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(titledLineNoted());
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
 }
 
