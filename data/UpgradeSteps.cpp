@@ -1250,8 +1250,9 @@ bool entriesToCheckMarksWhole()
     const Schema::Routine atInsert = Schema::linesNotedAtInsertTrigger();
     QList<Schema::Routine> others = Schema::entriesToCheckTriggers();
     others.removeIf([&atInsert](const Schema::Routine& r) { return r.name == atInsert.name; });
-    return routinesCurrent(QList<Schema::Routine>(others) << atInsert)
-           || routinesCurrent(QList<Schema::Routine>(Schema::entriesToCheckTriggers()) << Schema::linesClassTrigger());
+    // The usual state first: one read of the catalogue.
+    return routinesCurrent(QList<Schema::Routine>(Schema::entriesToCheckTriggers()) << Schema::linesClassTrigger())
+           || routinesCurrent(QList<Schema::Routine>(others) << atInsert);
 }
 
 QList<UpgradeStep> keepsEntriesToCheck()
