@@ -1175,64 +1175,48 @@ END)";
 // title's own trigger forgets it as the title is written. Such an entry is
 // also noted for the check of lines left without their title, as the
 // lines' own trigger notes a change or a delete (see the entries to check:
-// the same context, with no variables of its own, which every line would
-// pay for). The entry's further lines skip the look-up only while it is
+// the same context). The entry's further lines skip the look-up only while it is
 // the last one noted: after a retaining commit, which takes the notes, or
 // after a line of another entry, the next line looks again.
+// The work at an entry's first line is a routine of the trigger's own, with
+// the variables it needs: a further line of the entry sets up none.
 const char* const kTransViewClass = R"(CREATE TRIGGER TRANS_VIEWCLASS FOR Trans ACTIVE BEFORE INSERT OR UPDATE POSITION 2 AS
-DECLARE VARIABLE C INTEGER;
+DECLARE PROCEDURE ACCOUNT_CLASS (A INTEGER) RETURNS (C INTEGER) AS
+BEGIN
+  C = NULL;
+  SELECT ViewClass FROM Accounts WHERE AccountID = :A INTO :C;
+  C = coalesce(C, -3);
+END
+DECLARE PROCEDURE ENTRY_LINE (E INTEGER, C INTEGER) AS
 DECLARE VARIABLE G INTEGER;
 DECLARE VARIABLE K BIGINT;
 DECLARE VARIABLE M BIGINT;
 DECLARE VARIABLE FOUND SMALLINT;
 BEGIN
-  IF (INSERTING) THEN
-  BEGIN
-    IF (NEW.ViewClass IS NULL) THEN
-    BEGIN
-      C = NULL;
-      SELECT ViewClass FROM Accounts WHERE AccountID = NEW.AccountID INTO :C;
-      NEW.ViewClass = coalesce(C, -3);
-    END
-    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED') = NEW.EntryID
-        AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST') = NEW.EntryID) THEN
-      EXIT;
-  END
-  ELSE
-  BEGIN
-    IF (OLD.AccountID IS DISTINCT FROM NEW.AccountID OR (NEW.ViewClass IS NULL AND OLD.ViewClass IS NOT NULL)) THEN
-    BEGIN
-      C = NULL;
-      SELECT ViewClass FROM Accounts WHERE AccountID = NEW.AccountID INTO :C;
-      NEW.ViewClass = coalesce(C, -3);
-    END
-    EXIT;
-  END
   FOUND = 0;
-  SELECT 1, GroupID, ViewKey FROM TransTitles WHERE EntryID = NEW.EntryID INTO :FOUND, :G, :K;
+  SELECT 1, GroupID, ViewKey FROM TransTitles WHERE EntryID = :E INTO :FOUND, :G, :K;
   IF (FOUND = 0) THEN
   BEGIN
-    RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED', NEW.EntryID);
-    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST') IS DISTINCT FROM NEW.EntryID) THEN
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED', E);
+    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST') IS DISTINCT FROM E) THEN
     BEGIN
-      IF (POSITION(',' || NEW.EntryID || ',' IN COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST'), ',')) = 0) THEN
+      IF (POSITION(',' || E || ',' IN COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST'), ',')) = 0) THEN
         IF (CHAR_LENGTH(COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST'), ',')) < 240) THEN
           RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST',
-            COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST'), ',') || NEW.EntryID || ',');
+            COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LIST'), ',') || E || ',');
         ELSE
         BEGIN
-          RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_FROM', MINVALUE(NEW.EntryID,
-            COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_FROM') AS INTEGER), NEW.EntryID)));
-          RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_TO', MAXVALUE(NEW.EntryID,
-            COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_TO') AS INTEGER), NEW.EntryID)));
+          RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_FROM', MINVALUE(E,
+            COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_FROM') AS INTEGER), E)));
+          RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_TO', MAXVALUE(E,
+            COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_TO') AS INTEGER), E)));
         END
-      RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST', NEW.EntryID);
+      RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST', E);
     END
     EXIT;
   END
   IF (G IS NULL OR K IS NULL) THEN
     EXIT;
-  C = NEW.ViewClass;
   M = K - G * 4294967296;
   IF (C IS NOT NULL AND C <> -3 AND (M = 0 OR M = -2 OR C = -1 OR C = M)) THEN
     EXIT;
@@ -1241,8 +1225,21 @@ BEGIN
   ELSE
     K = G * 4294967296 + IIF(M = -1 OR C = 0, C, -2);
   RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN', '1');
-  UPDATE TransTitles SET ViewKey = :K WHERE EntryID = NEW.EntryID;
+  UPDATE TransTitles SET ViewKey = :K WHERE EntryID = :E;
   RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_WIDEN', NULL);
+END
+BEGIN
+  IF (INSERTING) THEN
+  BEGIN
+    IF (NEW.ViewClass IS NULL) THEN
+      EXECUTE PROCEDURE ACCOUNT_CLASS (NEW.AccountID) RETURNING_VALUES NEW.ViewClass;
+    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_UNTITLED') = NEW.EntryID
+        AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_LINES_LAST') = NEW.EntryID) THEN
+      EXIT;
+    EXECUTE PROCEDURE ENTRY_LINE (NEW.EntryID, NEW.ViewClass);
+  END
+  ELSE IF (OLD.AccountID IS DISTINCT FROM NEW.AccountID OR (NEW.ViewClass IS NULL AND OLD.ViewClass IS NOT NULL)) THEN
+    EXECUTE PROCEDURE ACCOUNT_CLASS (NEW.AccountID) RETURNING_VALUES NEW.ViewClass;
 END)";
 
 const char* const kEntryViewKey = R"(CREATE PROCEDURE ENTRY_VIEWKEY (ENTRY INTEGER, GRP INTEGER) RETURNS (VIEWKEY BIGINT) AS
