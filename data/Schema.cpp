@@ -812,12 +812,20 @@ END)";
     "DECLARE VARIABLE E INTEGER;\n" \
     "DECLARE VARIABLE L VARCHAR(255);\n" \
     "DECLARE VARIABLE R INTEGER;\n"
+// Both forms end alike: the entry the line is in now, then the one it left.
+#define ZELKAF_NOTE_NEW_THEN_OLD \
+    ZELKAF_NOTE_ENTRY             \
+    "  IF (UPDATING) THEN\n"       \
+    "  BEGIN\n"                    \
+    "    E = OLD.EntryID;\n"       \
+    ZELKAF_NOTE_ENTRY             \
+    "  END\n"                      \
+    "END"
 // The trigger that notes the entries whose lines change, for a database
 // whose lines' class trigger (TRANS_VIEWCLASS, one of the kept entry views'
 // routines) is not ours: it notes every line written as well.
-#define ZELKAF_LINES_NOTED_HEAD "CREATE TRIGGER TRANS_TITLE_CHECK FOR Trans ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS\n"
 const char* const kLinesNotedAtInsert =
-    ZELKAF_LINES_NOTED_HEAD
+    "CREATE TRIGGER TRANS_TITLE_CHECK FOR Trans ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS\n"
     ZELKAF_NOTE_VARIABLES
     "BEGIN\n"
     "  IF (UPDATING) THEN\n"
@@ -825,14 +833,7 @@ const char* const kLinesNotedAtInsert =
     "        AND NEW.Credit IS NOT DISTINCT FROM OLD.Credit) THEN\n"
     "      EXIT;\n"
     "  E = IIF(DELETING, OLD.EntryID, NEW.EntryID);\n"
-    ZELKAF_NOTE_ENTRY
-    "  IF (UPDATING) THEN\n"
-    "  BEGIN\n"
-    "    E = OLD.EntryID;\n"
-    ZELKAF_NOTE_ENTRY
-    "  END\n"
-    "END";
-#undef ZELKAF_LINES_NOTED_HEAD
+    ZELKAF_NOTE_NEW_THEN_OLD;
 // Where that class trigger is ours, it notes the lines written (the first
 // line of an entry found without its title, which is the only line written
 // that can leave one: see kTransViewClass), and the lines' own trigger
@@ -849,13 +850,7 @@ const char* const kEntriesToCheckTriggers[][2] = {
      "    EXIT;\n"
      "  ELSE\n"
      "    E = NEW.EntryID;\n"
-     ZELKAF_NOTE_ENTRY
-     "  IF (UPDATING) THEN\n"
-     "  BEGIN\n"
-     "    E = OLD.EntryID;\n"
-     ZELKAF_NOTE_ENTRY
-     "  END\n"
-     "END"},
+     ZELKAF_NOTE_NEW_THEN_OLD},
     {"TRANSTITLES_TITLE_CHECK",
      "CREATE TRIGGER TRANSTITLES_TITLE_CHECK FOR TransTitles ACTIVE AFTER UPDATE OR DELETE POSITION 10 AS\n"
      ZELKAF_NOTE_VARIABLES
@@ -908,6 +903,7 @@ const char* const kEntriesToCheckTriggers[][2] = {
      "  END\n"
      "END"},
 };
+#undef ZELKAF_NOTE_NEW_THEN_OLD
 #undef ZELKAF_NOTE_ENTRY
 #undef ZELKAF_NOTE_VARIABLES
 

@@ -595,18 +595,23 @@ void TCheque::readBank(TBankInfo& Bank)
     Bank.BookManagement = !books.isNull() && books.asInteger() == 1;
 }
 
-bool TCheque::readBankRow(int BankID, TBankInfo& Bank)
+bool TCheque::readOneBank(const QString& Sql, const QList<QPair<QString, QVariant>>& Params, TBankInfo& Bank)
 {
     bool found = false;
-    if (!select(QStringLiteral("select * from Banks where BankID = :BankID"), {{QStringLiteral("BankID"), BankID}},
-                [&] {
-                    readBank(Bank);
-                    found = true;
-                }))
+    if (!select(Sql, Params, [&] {
+            readBank(Bank);
+            found = true;
+        }))
         return false;
     if (!found)
         LastError = NoBankText;
     return found;
+}
+
+bool TCheque::readBankRow(int BankID, TBankInfo& Bank)
+{
+    return readOneBank(QStringLiteral("select * from Banks where BankID = :BankID"),
+                       {{QStringLiteral("BankID"), BankID}}, Bank);
 }
 
 namespace {
@@ -651,17 +656,9 @@ bool TCheque::GetChequeBank(int ChequeID, TBankInfo& Bank)
 {
     if (!ChequeVisible(ChequeID))
         return false;
-    bool found = false;
-    if (!select(QStringLiteral("select b.* from Cheques c join Banks b on b.BankID = c.BankID "
-                               "where c.ChequeID = :ChequeID"),
-                {{QStringLiteral("ChequeID"), ChequeID}}, [&] {
-                    readBank(Bank);
-                    found = true;
-                }))
-        return false;
-    if (!found)
-        LastError = NoBankText;
-    return found;
+    return readOneBank(QStringLiteral("select b.* from Cheques c join Banks b on b.BankID = c.BankID "
+                                      "where c.ChequeID = :ChequeID"),
+                       {{QStringLiteral("ChequeID"), ChequeID}}, Bank);
 }
 
 namespace {

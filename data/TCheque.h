@@ -301,6 +301,9 @@ private:
     // The bank's row, whoever may use it; False with "رقم البنك غير موجود"
     // when it is not there. For the writers' own checks only.
     bool readBankRow(int BankID, TBankInfo& Bank);
+    // The one bank row Sql selects; False with "رقم البنك غير موجود" when
+    // there is none.
+    bool readOneBank(const QString& Sql, const QList<QPair<QString, QVariant>>& Params, TBankInfo& Bank);
     // True when the logged-in user may see every account of the bank
     // (VisibleBankSql); otherwise False with LastError.
     bool bankVisible(const TBankInfo& Bank);
