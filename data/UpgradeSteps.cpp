@@ -199,9 +199,31 @@ bool isTrigger(const Schema::Routine& Routine)
     return Routine.statement.startsWith(QLatin1String("CREATE TRIGGER"));
 }
 
+// The type the catalogue keeps (RDB$TRIGGER_TYPE) for a trigger of a table
+// made by Statement: its actions, each in two bits from the second on
+// (insert 1, update 2, delete 3), less one for BEFORE. -1 for any other
+// routine (a procedure, a trigger of the database).
+int statementTriggerType(const QString& Statement)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^CREATE TRIGGER \\S+ FOR \\S+ (?:ACTIVE |INACTIVE )?(BEFORE|AFTER) "
+                       "((?:INSERT|UPDATE|DELETE)(?: OR (?:INSERT|UPDATE|DELETE))*) "));
+    const QRegularExpressionMatch m = head.match(Statement.simplified());
+    if (!m.hasMatch())
+        return -1;
+    int type = 0;
+    int shift = 1;
+    for (const QString& action : m.captured(2).split(QStringLiteral(" OR "))) {
+        type |= (action == QLatin1String("INSERT") ? 1 : action == QLatin1String("UPDATE") ? 2 : 3) << shift;
+        shift += 2;
+    }
+    return m.captured(1) == QLatin1String("BEFORE") ? type - 1 : type;
+}
+
 // A routine's state from what the catalogue keeps of it (its source,
-// simplified, and whether it is switched off).
-RoutineState routineStateOf(const Schema::Routine& Routine, const QString& Stored, bool Inactive)
+// simplified, whether it is switched off and, for a trigger of a table, on
+// which actions it fires: two forms of one trigger may share their body).
+RoutineState routineStateOf(const Schema::Routine& Routine, const QString& Stored, bool Inactive, int StoredType)
 {
     // The catalogue keeps the body: a trigger's from its "AS", a procedure's
     // after it.
@@ -209,6 +231,9 @@ RoutineState routineStateOf(const Schema::Routine& Routine, const QString& Store
     const QRegularExpressionMatch m = as.match(Routine.statement);
     const QString body = m.hasMatch() ? Routine.statement.mid(m.capturedStart()).simplified() : QString();
     if (Stored != body && QStringLiteral("AS ") + Stored != body)
+        return RoutineState::Changed;
+    const int type = statementTriggerType(Routine.statement);
+    if (type != -1 && type != StoredType)
         return RoutineState::Changed;
     return Inactive ? RoutineState::Inactive : RoutineState::Current;
 }
@@ -218,9 +243,9 @@ RoutineState routineState(const Schema::Routine& Routine, bool Trigger)
     FbQuery* q = dmData->sqGeneral;
     q->close();
     q->clearParams();
-    q->setSql(Trigger ? QStringLiteral("select rdb$trigger_source, coalesce(rdb$trigger_inactive, 0) "
-                                       "from RDB$TRIGGERS where rdb$trigger_name = :Name")
-                      : QStringLiteral("select rdb$procedure_source, 0 "
+    q->setSql(Trigger ? QStringLiteral("select rdb$trigger_source, coalesce(rdb$trigger_inactive, 0), "
+                                       "rdb$trigger_type from RDB$TRIGGERS where rdb$trigger_name = :Name")
+                      : QStringLiteral("select rdb$procedure_source, 0, -1 "
                                        "from RDB$PROCEDURES where rdb$procedure_name = :Name"));
     q->setParam(QStringLiteral("Name"), Routine.name);
     q->open();
@@ -230,8 +255,9 @@ RoutineState routineState(const Schema::Routine& Routine, bool Trigger)
     }
     const QString stored = q->field(0).isNull() ? QString() : QString::fromUtf8(q->field(0).asBlob()).simplified();
     const bool inactive = q->field(1).asInteger() != 0;
+    const int type = q->field(2).isNull() ? -1 : int(q->field(2).asInt64());
     q->close();
-    return routineStateOf(Routine, stored, inactive);
+    return routineStateOf(Routine, stored, inactive, type);
 }
 
 // Every routine of the list is in the catalogue as ours and switched on:
@@ -244,23 +270,29 @@ bool routinesCurrent(const QList<Schema::Routine>& Routines)
     FbQuery* q = dmData->sqGeneral;
     q->close();
     q->clearParams();
-    q->setSql(QStringLiteral("select rdb$trigger_name, rdb$trigger_source, coalesce(rdb$trigger_inactive, 0) "
-                             "from RDB$TRIGGERS where rdb$trigger_name in (%1) "
-                             "union all select rdb$procedure_name, rdb$procedure_source, 0 "
+    q->setSql(QStringLiteral("select rdb$trigger_name, rdb$trigger_source, coalesce(rdb$trigger_inactive, 0), "
+                             "cast(rdb$trigger_type as bigint) from RDB$TRIGGERS where rdb$trigger_name in (%1) "
+                             "union all select rdb$procedure_name, rdb$procedure_source, 0, -1 "
                              "from RDB$PROCEDURES where rdb$procedure_name in (%1)")
                   .arg(names.join(QStringLiteral(", "))));
     for (qsizetype i = 0; i < Routines.size(); ++i)
         q->setParam(QStringLiteral("N%1").arg(i), Routines.at(i).name);
     q->open();
-    QHash<QString, QPair<QString, bool>> stored;
+    struct Kept {
+        QString source;
+        bool inactive;
+        int type;
+    };
+    QHash<QString, Kept> stored;
     for (q->first(); !q->eof(); q->next())
         stored.insert(q->field(0).asString().trimmed(),
                       {q->field(1).isNull() ? QString() : QString::fromUtf8(q->field(1).asBlob()).simplified(),
-                       q->field(2).asInteger() != 0});
+                       q->field(2).asInteger() != 0, q->field(3).isNull() ? -1 : int(q->field(3).asInt64())});
     q->close();
     return std::all_of(Routines.cbegin(), Routines.cend(), [&stored](const Schema::Routine& r) {
         const auto it = stored.constFind(r.name);
-        return it != stored.cend() && routineStateOf(r, it->first, it->second) == RoutineState::Current;
+        return it != stored.cend()
+               && routineStateOf(r, it->source, it->inactive, it->type) == RoutineState::Current;
     });
 }
 

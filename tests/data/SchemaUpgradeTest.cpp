@@ -294,6 +294,8 @@ const std::vector<UpgradeCase>& upgradeCases()
           "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck"},
          {}},
         {"TRANS_TITLE_CHECK switched off", {"alter trigger TRANS_TITLE_CHECK inactive"}, {}},
+        // Its body, firing on other actions: made ours again.
+        {"TRANS_TITLE_CHECK at a delete alone", {"alter trigger TRANS_TITLE_CHECK after delete"}, {}},
         {"ENTRIES_TO_CHECK_AT_COMMIT switched off", {"alter trigger ENTRIES_TO_CHECK_AT_COMMIT inactive"}, {}},
         {"LinesMarkedFromGen", {"drop generator LinesMarkedFromGen"}, {}},
         // The kept entry views, and their triggers switched off or not ours.
