@@ -1277,14 +1277,23 @@ UpgradeStep countsClosedAccountsHoldingBalance()
 // class trigger is not ours it puts the form that notes them back, and
 // once the class trigger is ours again a later step (narrowsLinesNotes)
 // leaves the lines written to it.
-bool entriesToCheckMarksWhole()
+// The check's triggers with its lines' trigger in the form that notes
+// every line written.
+QList<Schema::Routine> entriesToCheckTriggersNotingLines()
 {
     const Schema::Routine atInsert = Schema::linesNotedAtInsertTrigger();
-    QList<Schema::Routine> others = Schema::entriesToCheckTriggers();
-    others.removeIf([&atInsert](const Schema::Routine& r) { return r.name == atInsert.name; });
+    QList<Schema::Routine> triggers = Schema::entriesToCheckTriggers();
+    for (Schema::Routine& r : triggers)
+        if (r.name == atInsert.name)
+            r = atInsert;
+    return triggers;
+}
+
+bool entriesToCheckMarksWhole()
+{
     // The usual state first: one read of the catalogue.
     return routinesCurrent(QList<Schema::Routine>(Schema::entriesToCheckTriggers()) << Schema::linesClassTrigger())
-           || routinesCurrent(QList<Schema::Routine>(others) << atInsert);
+           || routinesCurrent(entriesToCheckTriggersNotingLines());
 }
 
 QList<UpgradeStep> keepsEntriesToCheck()
@@ -1316,9 +1325,7 @@ QList<UpgradeStep> keepsEntriesToCheck()
                 dmData->IBConnection1->executeImmediate(QStringLiteral("SET GENERATOR LinesMarkedFromGen TO 0"));
                 // The form that notes the lines written: a later step
                 // leaves them to the class trigger once that one is ours.
-                for (Schema::Routine trigger : Schema::entriesToCheckTriggers()) {
-                    if (trigger.name == Schema::linesNotedAtInsertTrigger().name)
-                        trigger = Schema::linesNotedAtInsertTrigger();
+                for (const Schema::Routine& trigger : entriesToCheckTriggersNotingLines()) {
                     const QString sql = routineMending(trigger);
                     if (!sql.isEmpty())
                         dmData->IBConnection1->executeImmediate(sql);
@@ -1362,10 +1369,7 @@ UpgradeStep narrowsLinesNotes()
         return !routinesCurrent({Schema::linesNotedAtInsertTrigger(), Schema::linesClassTrigger()});
     };
     s.Work = [] {
-        for (const Schema::Routine& trigger : Schema::entriesToCheckTriggers()) {
-            if (trigger.name == Schema::linesNotedAtInsertTrigger().name)
-                runStatements(routinesMadeCurrent({trigger}));
-        }
+        runStatements(routinesMadeCurrent(Schema::entriesToCheckTriggers()));
         return QString();
     };
     return s;
