@@ -628,11 +628,13 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
 
 bool TdmData::CheckEntry(int EntryID, bool Commit)
 {
-    // The lines themselves, each with its entry's title when there is one;
-    // an entry has a handful, summed per account here.
+    // The entry's title looked up once, then the lines themselves (a handful,
+    // summed per account here): both joins outer, so that the engine reads
+    // them in this order whatever it knows of the tables, and one row with no
+    // line (TransID null) where the entry has none.
     FbQuery* query = postingQuery(m_checkEntryQuery, QStringLiteral(
-        "select t.AccountID, t.Debit, t.Credit, tt.EntryID from Trans t "
-        "left join TransTitles tt on tt.EntryID = t.EntryID where t.EntryID = :EntryID"));
+        "select t.AccountID, t.Debit, t.Credit, tt.EntryID, t.TransID from RDB$Database d "
+        "left join TransTitles tt on tt.EntryID = :EntryID left join Trans t on t.EntryID = :EntryID"));
     try {
         query->close();
         query->setParam(QStringLiteral("EntryID"), EntryID);
@@ -651,12 +653,16 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
         qint64 totalDebit = 0;
         qint64 totalCredit = 0;
         bool hasTitle = false;
+        bool hasLines = false;
         QString refusedAmount;
         for (query->first(); !query->eof(); query->next()) {
+            hasTitle = hasTitle || !query->field(3).isNull();
+            if (query->field(4).isNull())
+                continue;
+            hasLines = true;
             const int accountID = query->field(0).asInteger();
             const double debit = query->field(1).asDouble();
             const double credit = query->field(2).asDouble();
-            hasTitle = hasTitle || !query->field(3).isNull();
             const std::optional<qint64> debitUnits = storedLineUnits(debit, decimals);
             const std::optional<qint64> creditUnits = storedLineUnits(credit, decimals);
             if (!debitUnits || !creditUnits) {
@@ -676,7 +682,6 @@ bool TdmData::CheckEntry(int EntryID, bool Commit)
                 it->credit += credit;
             }
         }
-        const bool hasLines = !query->isEmpty();
         query->close();
 
         bool valid = true;

@@ -665,6 +665,15 @@ TEST_F(PostingTest, CheckEntryRefusesAnEntryWithoutLinesOrWithoutANumber)
     EXPECT_FALSE(dm->CheckEntry(empty, true));
     EXPECT_EQ(dm->LastError, WithoutLines);
 
+    // A title alone is no line either.
+    const QStringList beforeTitle = journal();
+    const int titled = dm->GetNewEntryID();
+    ASSERT_TRUE(dm->AddTransTitle(titled, -1, QStringLiteral("t"), 1, 0, 10, QDateTime(), QString()))
+        << qPrintable(dm->LastError);
+    EXPECT_FALSE(dm->CheckEntry(titled, true));
+    EXPECT_EQ(dm->LastError, WithoutLines);
+    expectNothingLeft(beforeTitle);
+
     // EntryID -1 (a failed number read upstream): without lines the first
     // test speaks, with balanced lines the number test.
     EXPECT_FALSE(dm->CheckEntry(-1, true));
