@@ -1305,7 +1305,6 @@ QList<UpgradeStep> keepsEntriesToCheck()
                && GeneratorExists(QStringLiteral("LinesMarkedFromGen"));
     };
     const QString index = QString::fromLatin1(Schema::EntriesToCheckIndex);
-    const auto triggersCurrent = [] { return entriesToCheckMarksWhole(); };
 
     UpgradeStep table =
         makes(name, {{noTable(QStringLiteral("EntriesToCheck")), Schema::entriesToCheckTableStatement()}});
@@ -1314,13 +1313,13 @@ QList<UpgradeStep> keepsEntriesToCheck()
     UpgradeStep marks;
     marks.Name = name;
     marks.Needs = needs;
-    marks.Done = [index, triggersCurrent] { return IndexExists(index) && triggersCurrent(); };
-    marks.Work = [index, triggersCurrent] {
-        return wholeUnit([index, triggersCurrent] {
+    marks.Done = [index] { return IndexExists(index) && entriesToCheckMarksWhole(); };
+    marks.Work = [index] {
+        return wholeUnit([index] {
             for (const Schema::IndexDef& i : Schema::indexes())
                 if (i.name == index)
                     runStatements({{noIndex(index), i.statement}});
-            if (!triggersCurrent()) {
+            if (!entriesToCheckMarksWhole()) {
                 dmData->IBConnection1->executeImmediate(QStringLiteral("SET GENERATOR LinesCheckedGen TO 0"));
                 dmData->IBConnection1->executeImmediate(QStringLiteral("SET GENERATOR LinesMarkedFromGen TO 0"));
                 // The form that notes the lines written: a later step

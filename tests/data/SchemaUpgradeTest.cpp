@@ -1478,6 +1478,14 @@ namespace {
 
 // Entries written as another program writes them, through a connection of
 // its own: each number drawn as a posting draws it, each line one statement.
+// The two accounts JournalWriter's lines name, committed.
+void addJournalAccounts(FbConnection* c)
+{
+    testdb::addAccount(c, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
+    testdb::addAccount(c, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
+    c->transaction()->commit();
+}
+
 struct JournalWriter
 {
     FbConnection* c;
@@ -1617,9 +1625,7 @@ TEST_P(UpgradeEnginesTest, EveryUnitOfWorkThatLeavesLinesWithoutTheirTitleIsTold
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
-        testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
-        conn->transaction()->commit();
+        addJournalAccounts(conn);
         start();
         pass();
         auto other = db->connect();
@@ -1646,9 +1652,7 @@ TEST_P(UpgradeEnginesTest, EveryUnitOfWorkThatLeavesLinesWithoutTheirTitleIsTold
 // is.
 TEST_P(UpgradeEnginesTest, LinesCommittedAfterTheTwoLoginsThatRanWhileTheyWereWrittenAreTold)
 {
-    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
-    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
-    conn->transaction()->commit();
+    addJournalAccounts(conn);
     start();
     const auto login = [this] {
         dmData->Commit();
@@ -1678,9 +1682,7 @@ TEST_P(UpgradeEnginesTest, LinesCommittedAfterTheTwoLoginsThatRanWhileTheyWereWr
 // its marks: the login reads no entry again.
 TEST_P(UpgradeEnginesTest, LinesWrittenWhileAnotherReleasesClassTriggerStoodAreTold)
 {
-    testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
-    testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
-    conn->transaction()->commit();
+    addJournalAccounts(conn);
     start();
     pass();
     auto other = db->connect();
@@ -1754,9 +1756,7 @@ TEST_P(UpgradeEnginesTest, LinesWithoutTitleAreToldAfterAnUpgradeStoppedAfterAny
         SCOPED_TRACE(stopAt);
         TearDown();
         SetUp();
-        testdb::addAccount(conn, 1, 0, 1, QStringLiteral("1"), QStringLiteral("Cash"));
-        testdb::addAccount(conn, 2, 0, 1, QStringLiteral("2"), QStringLiteral("Bank"));
-        conn->transaction()->commit();
+        addJournalAccounts(conn);
         remove({QStringLiteral("drop trigger ENTRIES_TO_CHECK_AT_COMMIT"), QStringLiteral("drop trigger TRANS_TITLE_CHECK"),
                 QStringLiteral("drop trigger TRANSTITLES_TITLE_CHECK"), QStringLiteral("drop table EntriesToCheck"),
                 QStringLiteral("drop generator LinesCheckedGen"), QStringLiteral("drop generator LinesMarkedFromGen")});
