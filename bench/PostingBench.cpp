@@ -3,7 +3,8 @@
 // same rows through the Firebird layer alone, with one commit per entry, on
 // the embedded engine.
 //
-// Each run works on a fresh copy of an empty main database with two accounts;
+// Each run works on a fresh copy of an empty main database with two accounts
+// (and, for the entries on ten accounts, ten more two branches down);
 // copying and attaching are outside the timed part. One benchmark iteration is
 // one entry. Embedded databases go to the temporary folder, or to
 // ZELKAF_BENCH_DIR when it is set.
@@ -69,16 +70,53 @@ private:
 
 Template* g_template = nullptr;
 
+// The ten accounts of the entries that name ten: two levels of branches down
+// from the top of the chart, as a chart's postable accounts usually stand.
+constexpr int ChartTop = 100;
+constexpr int ChartBranch = 110;
+constexpr int FirstOfTen = 111;
+
+// The template with the ten accounts under their branches besides the two,
+// made once the first time a benchmark asks for it.
+QString tenAccountTemplate()
+{
+    static const QString path = [] {
+        const QString p = g_template->path + QStringLiteral(".ten.fdb");
+        bench::copyTemplate(g_template->path, p);
+        FbConnection c;
+        bench::attach(c, p, bench::Owner, QStringLiteral("masterkey"));
+        FbQuery q(&c);
+        q.setSql(QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, AccountType, "
+                                "Enabled) values (:AccountID, :Parent, :AccountName, :Code, :AccountType, 1)"));
+        auto add = [&q](int id, int parent, int type) {
+            q.setParam(QStringLiteral("AccountID"), id);
+            q.setParam(QStringLiteral("Parent"), parent);
+            q.setParam(QStringLiteral("AccountName"), QStringLiteral("حساب %1").arg(id));
+            q.setParam(QStringLiteral("Code"), QString::number(id));
+            q.setParam(QStringLiteral("AccountType"), type);
+            q.execSql();
+        };
+        add(ChartTop, 0, 2);
+        add(ChartBranch, ChartTop, 2);
+        for (int i = 0; i < 10; ++i)
+            add(FirstOfTen + i, ChartBranch, 1);
+        c.transaction()->commit();
+        c.close();
+        return p;
+    }();
+    return path;
+}
+
 class FreshDatabase
 {
 public:
-    FreshDatabase()
+    explicit FreshDatabase(const QString& From = QString())
     {
         m_dir = bench::embeddedScratchDir();
         if (!m_dir->isValid())
             throw std::runtime_error("cannot make a scratch folder");
         name = m_dir->path() + QStringLiteral("/main.fdb");
-        bench::copyTemplate(g_template->path, name);
+        bench::copyTemplate(From.isEmpty() ? g_template->path : From, name);
     }
 
     void attach(FbConnection* c) const
@@ -128,12 +166,13 @@ void finish(benchmark::State& state, const FreshDatabase& db, int Lines = 2)
     state.counters["entries/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The protocol as every module calls it, for entries of Pairs debit lines on
-// one account and as many credit lines on the other.
-void postThroughProtocol(benchmark::State& state, int Pairs)
+// The protocol as every module calls it, for entries of Pairs debit lines
+// and as many credit lines: on the cash box and the bank, or with TenAccounts
+// each pair on two accounts of its own among the ten under their branches.
+void postThroughProtocol(benchmark::State& state, int Pairs, bool TenAccounts = false)
 {
     try {
-        FreshDatabase db;
+        FreshDatabase db(TenAccounts ? tenAccountTemplate() : QString());
         TdmData dm;
         db.attach(dm.IBConnection1);
         CurrentPostingOptions().LoginName = PosterLogin;
@@ -145,8 +184,10 @@ void postThroughProtocol(benchmark::State& state, int Pairs)
             const int entryID = dm.GetNewEntryID();
             bool posted = entryID != -1;
             for (int l = 0; posted && l < Pairs; ++l)
-                posted = dm.AddTrans(CashAccount, entryID, 1, details(n), 0, value, QDateTime())
-                         && dm.AddTrans(BankAccount, entryID, 1, details(n), value, 0, QDateTime());
+                posted = dm.AddTrans(TenAccounts ? FirstOfTen + l : CashAccount, entryID, 1, details(n), 0, value,
+                                     QDateTime())
+                         && dm.AddTrans(TenAccounts ? FirstOfTen + 5 + l : BankAccount, entryID, 1, details(n), value,
+                                        0, QDateTime());
             if (!posted || !dm.AddTransTitle(entryID, -1, title(n), 1, 0, Pairs * value, QDateTime(), QString())
                 || !dm.CheckEntry(entryID, true)) {
                 state.SkipWithError(dm.LastError.toStdString().c_str());
@@ -264,6 +305,12 @@ void BM_ProtocolTenLines(benchmark::State& state)
     postThroughProtocol(state, 5);
 }
 
+// Entries of ten lines on ten accounts: five paid from, five paid to.
+void BM_ProtocolTenAccounts(benchmark::State& state)
+{
+    postThroughProtocol(state, 5, true);
+}
+
 // The same rows through FbQuery alone: numbers counted by the program, the
 // client's clock, three inserts and a commit per entry.
 void BM_LayerAlone(benchmark::State& state)
@@ -352,6 +399,7 @@ int main(int argc, char** argv)
         for (auto* b : {benchmark::RegisterBenchmark("Posting/LayerAlone", BM_LayerAlone),
                         benchmark::RegisterBenchmark("Posting/Protocol", BM_Protocol),
                         benchmark::RegisterBenchmark("Posting/ProtocolTenLines", BM_ProtocolTenLines),
+                        benchmark::RegisterBenchmark("Posting/ProtocolTenAccounts", BM_ProtocolTenAccounts),
                         benchmark::RegisterBenchmark("Posting/ModifyTenLines", BM_ModifyTenLines),
                         benchmark::RegisterBenchmark("Posting/DeleteTenLines", BM_DeleteTenLines)})
         {

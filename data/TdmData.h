@@ -647,6 +647,17 @@ private:
                  const QDateTime& TransTime, bool CarryForward);
     // The account exists and the posting user may not see it.
     bool lineAccountHidden(int AccountID);
+    // The accounts' chains and view classes are whole, as the unit of work
+    // read their marks at its first question (a line's statement then takes
+    // an account with no private account above it and its chain there as
+    // seen, without walking the chain).
+    // (GetNewEntryID reads them with the number where it can.)
+    bool keptChartWhole();
+    static QString keptWholeSql();
+    bool m_newEntryIDReadsMarks = false;
+    bool m_keptWhole = false;
+    quint64 m_keptWholeSerial = 0;
+    FbQuery* m_keptWholeQuery = nullptr;
     // The account is the posting user's cash box or one the settings name.
     bool assignedToPoster(int AccountID);
     int m_wholeLedger = 0;   // live WholeLedgerPosting objects

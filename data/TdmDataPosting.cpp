@@ -4,6 +4,7 @@
 #include "TdmData.h"
 
 #include "TdmDataShared.h"
+#include "Schema.h"
 #include "TextCut.h"
 #include "ColumnLengths.h"
 #include "ErrorText.h"
@@ -69,6 +70,13 @@ constexpr long IscColumnUnknown = 335544578L;   // isc_dsql_field_err, "Column u
 // need not read the account again; the lines' foreign key to the account's
 // (AccountID, ViewClass) still holds it to the class as committed and as
 // other users have it pending (Schema.cpp, the kept entry views).
+// Classed, the privacy test first takes an account of class 0 (no private
+// account on its way up) whose chain is there and names its parent as the
+// chart does, when :KeptWhole is 1: the chains and the classes are kept by
+// their triggers and nothing has written them from outside, so such a chain
+// is whole and the test would admit the account for every user. Any other
+// account is tested on its chain. A class changed by another user, pending
+// or committed since, is caught by the lines' key as above.
 const QString& lineSql(bool Marked, bool Classed = false)
 {
     static const auto make = [](bool M, bool C) {
@@ -82,12 +90,16 @@ const QString& lineSql(bool Marked, bool Classed = false)
                    "from Accounts a where a.AccountID = :ACCOUNTID and a.AccountType is distinct from 2 "
                    "and (cast(:OpenDate as timestamp) is null "
                    "or coalesce(cast(:TransTime as timestamp), current_timestamp) >= cast(:OpenDate as timestamp)) "
-                   "and (cast(:Exempt as smallint) = 1 or %3)")
+                   "and (cast(:Exempt as smallint) = 1 or %3%4)")
             .arg(QString(M ? QStringLiteral(", OpenAccountID") : QString())
                      + (C ? QStringLiteral(", ViewClass") : QString()),
                  QString(M ? QStringLiteral(", iif(cast(:CarryForward as smallint) = 1 and a.Enabled = 0, null, a.AccountID)")
                            : QString())
                      + (C ? QStringLiteral(", a.ViewClass") : QString()),
+                 C ? QStringLiteral("(cast(:KeptWhole as smallint) = 1 and a.ViewClass = 0 and exists (select 1 "
+                                    "from AccountChains wc where wc.AccountID = a.AccountID and wc.AncestorID = "
+                                    "a.AccountID and wc.AncestorParent = coalesce(a.ParentAccountID, 0))) or ")
+                   : QString(),
                  TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("PostUserID")));
     };
     static const QString marked = make(true, false);
@@ -265,10 +277,30 @@ void TdmData::rememberSeen(int AccountID, int EntryID)
 
 int TdmData::GetNewEntryID()
 {
-    FbQuery* query = postingQuery(m_newEntryIDQuery,
-                                  QStringLiteral("select GEN_ID(EntryIDGen, 1) from RDB$Database"));
+    // The number, and the marks of the chart's kept chains and classes for
+    // the unit of work it begins (keptChartWhole), in one statement; where
+    // the marks' table is not there yet, the number alone.
+    const bool first = !m_newEntryIDQuery;
+    FbQuery* query = postingQuery(m_newEntryIDQuery, QStringLiteral("select GEN_ID(EntryIDGen, 1), (") + keptWholeSql()
+                                                         + QStringLiteral(") from RDB$Database"));
     try {
-        return readGenerator(query);
+        if (first) {
+            try {
+                query->prepare();
+                m_newEntryIDReadsMarks = true;
+            } catch (const FbError&) {
+                query->setSql(QStringLiteral("select GEN_ID(EntryIDGen, 1) from RDB$Database"));
+            }
+        }
+        query->close();
+        query->open();
+        const int value = query->field(0).asInteger();
+        if (m_newEntryIDReadsMarks) {
+            m_keptWhole = query->field(1).asInteger() == 2;
+            m_keptWholeSerial = SQLTransaction1->serial();
+        }
+        query->close();
+        return value;
     } catch (const std::exception& e) {
         LastError = NewEntryIDError + ExceptionText(e);
         query->close();
@@ -382,7 +414,10 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
         if (marked)
             line->setParam(QStringLiteral("CarryForward"), CarryForward ? 1 : 0);
         line->setParam(QStringLiteral("PostUserID"), CurrentPostingOptions().UserID);
-        line->setParam(QStringLiteral("Exempt"), m_wholeLedger > 0 || seen ? 1 : 0);
+        const bool exempt = m_wholeLedger > 0 || seen;
+        line->setParam(QStringLiteral("Exempt"), exempt ? 1 : 0);
+        if (classed)
+            line->setParam(QStringLiteral("KeptWhole"), !exempt && keptChartWhole() ? 1 : 0);
         line->execSql();
         if (line->rowsAffected() == 1) {
             if (m_wholeLedger == 0 && !seen)
@@ -477,6 +512,25 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
         SQLTransaction1->rollbackQuietly();
         return false;
     }
+}
+
+QString TdmData::keptWholeSql()
+{
+    return QStringLiteral("select count(*) from KeptMarks where Name in ('%1', '%2') and Whole = 1")
+        .arg(QLatin1String(Schema::ChainsMark), QLatin1String(Schema::EntryViewsMark));
+}
+
+bool TdmData::keptChartWhole()
+{
+    if (SQLTransaction1->isActive() && m_keptWholeSerial == SQLTransaction1->serial())
+        return m_keptWhole;
+    FbQuery* q = postingQuery(m_keptWholeQuery, keptWholeSql());
+    q->close();
+    q->open();
+    m_keptWhole = q->field(0).asInteger() == 2;
+    q->close();
+    m_keptWholeSerial = SQLTransaction1->serial();
+    return m_keptWhole;
 }
 
 bool TdmData::lineAccountHidden(int AccountID)

@@ -295,6 +295,66 @@ TEST_F(PostingTest, ALineOnAnAccountThePosterMayNotSeeIsRefusedUnlessAssignedToH
     }
 }
 
+// An account with no private account above it posts without its chain
+// walked only while its chain is there and the chains and classes are kept
+// whole; otherwise its chain decides, as every list's test does. Each case
+// breaks what the short way would trust after a first posting (so the
+// poster's next unit of work must read the marks again), and the line is
+// refused as on an account the poster may not see.
+TEST_F(PostingTest, AnAccountWithNoPrivateBranchAboveItPostsOnlyWhileItsChainIsWhole)
+{
+    exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'G-twenty', 1)"));
+    struct Case
+    {
+        const char* what;
+        QStringList breaks;
+    };
+    const Case cases[] = {
+        {"a row of its chain deleted from outside",
+         {QStringLiteral("delete from AccountChains where AccountID = :A and AncestorID = :B")}},
+        {"its branch made private while its class was not kept, the classes' mark cleared",
+         {QStringLiteral("alter trigger ACCOUNTS_VIEWCLASS inactive"), QString(),
+          QStringLiteral("update Accounts set IsPrivate = 1, GroupID = 20 where AccountID = :B"), QString(),
+          QStringLiteral("alter trigger ACCOUNTS_VIEWCLASS active"),
+          QStringLiteral("update KeptMarks set Whole = 0 where Name = 'ENTRYVIEWS'")}},
+        {"its parent gone", {QStringLiteral("update Accounts set ParentAccountID = 9999 where AccountID = :A")}},
+        {"moved to the top while its chain was not kept",
+         {QStringLiteral("alter trigger ACCOUNTS_CHAINS inactive"), QString(),
+          QStringLiteral("update Accounts set ParentAccountID = 0 where AccountID = :A"), QString(),
+          QStringLiteral("alter trigger ACCOUNTS_CHAINS active")}},
+    };
+    int next = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int branch = next++, account = next++;
+        exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, "
+                                  "AccountType) values (:B, 0, 'Branch', 1, :B, 2)"),
+             {{"B", branch}});
+        exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, "
+                                  "AccountType) values (:A, :B, 'Public', 1, :A, 1)"),
+             {{"A", account}, {"B", branch}});
+        exec(conn, QStringLiteral("update KeptMarks set Whole = 1"));
+        conn->transaction()->commit();
+        ASSERT_GT(post(dm.get(), {{account, 10, 0}, {Cash, 0, 10}}), 0) << dm->LastError.toStdString();
+
+        for (const QString& sql : c.breaks) {
+            if (sql.isEmpty())
+                conn->transaction()->commit();
+            else
+                exec(conn, sql, {{"A", account}, {"B", branch}});
+        }
+        conn->transaction()->commit();
+        EXPECT_EQ(post(dm.get(), {{account, 10, 0}, {Cash, 0, 10}}), -1);
+        EXPECT_TRUE(dm->LastError.contains(QStringLiteral("حساب خاص لا يحق لك الاطلاع عليه")))
+            << dm->LastError.toStdString();
+        dm->Commit();
+        conn->transaction()->commit();
+        EXPECT_EQ(scalar(conn, QStringLiteral("select count(*) from Trans where AccountID = :A"), {{"A", account}}).toInt(),
+                  1);
+        conn->transaction()->commit();
+    }
+}
+
 // The entry's later lines on an account are not asked again within the
 // posting's unit of work; an entry changed in a later one is asked afresh,
 // so that an account moved into a private branch meanwhile refuses it.
