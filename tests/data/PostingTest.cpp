@@ -300,7 +300,8 @@ TEST_F(PostingTest, ALineOnAnAccountThePosterMayNotSeeIsRefusedUnlessAssignedToH
 // whole; otherwise its chain decides, as every list's test does. Each case
 // breaks what the short way would trust after a first posting (so the
 // poster's next unit of work must read the marks again), and the line is
-// refused as on an account the poster may not see.
+// refused as on an account the poster may not see, whether the unit of
+// work draws a number or not.
 TEST_F(PostingTest, AnAccountWithNoPrivateBranchAboveItPostsOnlyWhileItsChainIsWhole)
 {
     exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'G-twenty', 1)"));
@@ -335,7 +336,8 @@ TEST_F(PostingTest, AnAccountWithNoPrivateBranchAboveItPostsOnlyWhileItsChainIsW
              {{"A", account}, {"B", branch}});
         exec(conn, QStringLiteral("update KeptMarks set Whole = 1"));
         conn->transaction()->commit();
-        ASSERT_GT(post(dm.get(), {{account, 10, 0}, {Cash, 0, 10}}), 0) << dm->LastError.toStdString();
+        const int entryID = post(dm.get(), {{account, 10, 0}, {Cash, 0, 10}});
+        ASSERT_GT(entryID, 0) << dm->LastError.toStdString();
 
         for (const QString& sql : c.breaks) {
             if (sql.isEmpty())
@@ -344,6 +346,13 @@ TEST_F(PostingTest, AnAccountWithNoPrivateBranchAboveItPostsOnlyWhileItsChainIsW
                 exec(conn, sql, {{"A", account}, {"B", branch}});
         }
         conn->transaction()->commit();
+        // A line added to the entry in a later unit of work, as a change
+        // writes it (no new number drawn), then a new entry.
+        dm->GetServerTime();
+        EXPECT_FALSE(dm->AddTrans(account, entryID, 1, QStringLiteral("again"), 0, 10, QDateTime()));
+        EXPECT_TRUE(dm->LastError.contains(QStringLiteral("حساب خاص لا يحق لك الاطلاع عليه")))
+            << dm->LastError.toStdString();
+        dm->Commit();
         EXPECT_EQ(post(dm.get(), {{account, 10, 0}, {Cash, 0, 10}}), -1);
         EXPECT_TRUE(dm->LastError.contains(QStringLiteral("حساب خاص لا يحق لك الاطلاع عليه")))
             << dm->LastError.toStdString();
