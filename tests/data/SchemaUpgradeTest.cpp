@@ -486,6 +486,22 @@ TEST_F(SchemaUpgradeTest, APostingBeforeAndAfterTheLinesGetTheirViewClass)
     conn->transaction()->rollback();
 }
 
+// An entry's number reads the marks of the kept chart with it where their
+// table is there; on a database that has none yet it is drawn alone, before
+// the login's pass and after it on the same connection.
+TEST_F(SchemaUpgradeTest, EntryNumbersAreDrawnBeforeTheMarksTableIsMadeAndAfter)
+{
+    remove(accountChainsRemoval());
+    start();
+    const int first = dmData->GetNewEntryID();
+    ASSERT_GT(first, 0) << dmData->LastError.toStdString();
+    dmData->Commit();
+    pass();
+    EXPECT_EQ(catalogue(*db), current);
+    EXPECT_EQ(dmData->GetNewEntryID(), first + 1) << dmData->LastError.toStdString();
+    dmData->Commit();
+}
+
 // While the open accounts' trigger was off or replaced from outside, an
 // account was added (no key) and one with a posted line closed (its key and
 // the line's mark kept): the pass puts the trigger back and mends the keys,
