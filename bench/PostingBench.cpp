@@ -4,7 +4,8 @@
 // the embedded engine.
 //
 // Each run works on a fresh copy of an empty main database with two accounts
-// (and, for the entries on ten accounts, ten more two branches down);
+// (and, for the entries on ten accounts, ten more two branches down, their
+// branch public or private to a group of the poster's);
 // copying and attaching are outside the timed part. One benchmark iteration is
 // one entry. Embedded databases go to the temporary folder, or to
 // ZELKAF_BENCH_DIR when it is set.
@@ -107,6 +108,32 @@ QString tenAccountTemplate()
     return path;
 }
 
+// The same with the branch above the ten private to a group of the poster's
+// (the top branch stays public), as a member posts on it.
+constexpr int PrivateGroup = 900;
+
+QString tenPrivateAccountTemplate()
+{
+    static const QString path = [] {
+        const QString p = g_template->path + QStringLiteral(".tenprivate.fdb");
+        bench::copyTemplate(tenAccountTemplate(), p);
+        FbConnection c;
+        bench::attach(c, p, bench::Owner, QStringLiteral("masterkey"));
+        bench::exec(c, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (%1, 'Bench', 1)")
+                           .arg(PrivateGroup));
+        bench::exec(c, QStringLiteral("insert into UserGroups (UserID, GroupID) values (%1, %2)")
+                           .arg(PosterID)
+                           .arg(PrivateGroup));
+        bench::exec(c, QStringLiteral("update Accounts set IsPrivate = 1, GroupID = %1 where AccountID = %2")
+                           .arg(PrivateGroup)
+                           .arg(ChartBranch));
+        c.transaction()->commit();
+        c.close();
+        return p;
+    }();
+    return path;
+}
+
 class FreshDatabase
 {
 public:
@@ -169,10 +196,10 @@ void finish(benchmark::State& state, const FreshDatabase& db, int Lines = 2)
 // The protocol as every module calls it, for entries of Pairs debit lines
 // and as many credit lines: on the cash box and the bank, or with TenAccounts
 // each pair on two accounts of its own among the ten under their branches.
-void postThroughProtocol(benchmark::State& state, int Pairs, bool TenAccounts = false)
+void postThroughProtocol(benchmark::State& state, int Pairs, bool TenAccounts = false, bool Private = false)
 {
     try {
-        FreshDatabase db(TenAccounts ? tenAccountTemplate() : QString());
+        FreshDatabase db(!TenAccounts ? QString() : Private ? tenPrivateAccountTemplate() : tenAccountTemplate());
         TdmData dm;
         db.attach(dm.IBConnection1);
         CurrentPostingOptions().LoginName = PosterLogin;
@@ -311,6 +338,12 @@ void BM_ProtocolTenAccounts(benchmark::State& state)
     postThroughProtocol(state, 5, true);
 }
 
+// The same, the ten below a private branch of the poster's group.
+void BM_ProtocolTenPrivate(benchmark::State& state)
+{
+    postThroughProtocol(state, 5, true, true);
+}
+
 // The same rows through FbQuery alone: numbers counted by the program, the
 // client's clock, three inserts and a commit per entry.
 void BM_LayerAlone(benchmark::State& state)
@@ -400,6 +433,7 @@ int main(int argc, char** argv)
                         benchmark::RegisterBenchmark("Posting/Protocol", BM_Protocol),
                         benchmark::RegisterBenchmark("Posting/ProtocolTenLines", BM_ProtocolTenLines),
                         benchmark::RegisterBenchmark("Posting/ProtocolTenAccounts", BM_ProtocolTenAccounts),
+                        benchmark::RegisterBenchmark("Posting/ProtocolTenPrivate", BM_ProtocolTenPrivate),
                         benchmark::RegisterBenchmark("Posting/ModifyTenLines", BM_ModifyTenLines),
                         benchmark::RegisterBenchmark("Posting/DeleteTenLines", BM_DeleteTenLines)})
         {

@@ -70,13 +70,18 @@ constexpr long IscColumnUnknown = 335544578L;   // isc_dsql_field_err, "Column u
 // need not read the account again; the lines' foreign key to the account's
 // (AccountID, ViewClass) still holds it to the class as committed and as
 // other users have it pending (Schema.cpp, the kept entry views).
-// Classed, the privacy test first takes an account of class 0 (no private
-// account on its way up) whose chain is there and names its parent as the
-// chart does, when :KeptWhole is 1: the chains and the classes are kept by
-// their triggers and nothing has written them from outside, so such a chain
-// is whole and the test would admit the account for every user. Any other
-// account is tested on its chain. A class changed by another user, pending
-// or committed since, is caught by the lines' key as above.
+// Classed, while :KeptWhole is 1 (the chains and the classes are kept by
+// their triggers and nothing has written them from outside) the privacy
+// test first takes an account whose chain is there and names its parent as
+// the chart does, so that the chain is whole, and whose class settles the
+// test without walking it: class 0 (no private account on its way up), or
+// a group's class that the account has of its own or from its parent with
+// class 0 or none above that (ParentView), so that the account itself, its
+// parent or both are the private accounts on its way up, all of that group,
+// and the posting user is in the group. Any other account is tested on its
+// chain.
+// A class changed by another user, pending or committed since, is caught by
+// the lines' key as above.
 const QString& lineSql(bool Marked, bool Classed = false)
 {
     static const auto make = [](bool M, bool C) {
@@ -96,9 +101,15 @@ const QString& lineSql(bool Marked, bool Classed = false)
                  QString(M ? QStringLiteral(", iif(cast(:CarryForward as smallint) = 1 and a.Enabled = 0, null, a.AccountID)")
                            : QString())
                      + (C ? QStringLiteral(", a.ViewClass") : QString()),
-                 C ? QStringLiteral("(cast(:KeptWhole as smallint) = 1 and a.ViewClass = 0 and exists (select 1 "
-                                    "from AccountChains wc where wc.AccountID = a.AccountID and wc.AncestorID = "
-                                    "a.AccountID and wc.AncestorParent = coalesce(a.ParentAccountID, 0))) or ")
+                 C ? QStringLiteral(
+                         "(cast(:KeptWhole as smallint) = 1 and (a.ViewClass = 0 or (a.ViewClass > 65536 "
+                         "and (coalesce(a.ParentView, 0) = 0 or exists (select 1 from Accounts wx "
+                         "where wx.AccountID = a.ParentAccountID and wx.ViewClass = a.ViewClass "
+                         "and coalesce(wx.ParentView, 0) = 0)) "
+                         "and exists (select 1 from UserGroups wg where wg.UserID = :PostUserID "
+                         "and wg.GroupID = a.ViewClass - 65536))) "
+                         "and exists (select 1 from AccountChains wc where wc.AccountID = a.AccountID "
+                         "and wc.AncestorID = a.AccountID and wc.AncestorParent = coalesce(a.ParentAccountID, 0))) or ")
                    : QString(),
                  TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("PostUserID")));
     };

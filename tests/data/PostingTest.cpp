@@ -364,6 +364,64 @@ TEST_F(PostingTest, AnAccountWithNoPrivateBranchAboveItPostsOnlyWhileItsChainIsW
     }
 }
 
+// An account whose one private account on its way up is itself or its
+// parent posts for the members of that account's group without its chain
+// walked; every other account is tested on its chain. Each account is
+// posted on by a member of group 20 alone and by the clerk, who is in
+// neither group.
+TEST_F(PostingTest, APrivateAccountPostsForItsGroupsMembersAloneWhereverItStands)
+{
+    exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'G-twenty', 1)"));
+    exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'G-thirty', 1)"));
+    exec(conn, QStringLiteral("insert into Users (UserID, Login, FullName) values (101, 'member', 'Member')"));
+    exec(conn, QStringLiteral("insert into UserGroups (UserID, GroupID) values (101, 20)"));
+    struct Row
+    {
+        int id, parent, type, group;   // group 0: public
+    };
+    const Row chart[] = {
+        {60, 0, 2, 30}, {61, 60, 2, 20}, {62, 61, 1, 0}, {63, 60, 1, 20},
+        {64, 0, 2, 0},  {65, 64, 1, 20}, {71, 64, 1, 30},
+        {66, 0, 2, 20}, {67, 66, 1, 0},  {68, 66, 2, 0}, {69, 68, 1, 0}, {70, 66, 1, 30},
+    };
+    for (const Row& r : chart)
+        exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, "
+                                  "AccountType, IsPrivate, GroupID) values (:I, :P, 'A', 1, :I, :T, :V, :G)"),
+             {{"I", r.id}, {"P", r.parent}, {"T", r.type}, {"V", r.group ? 1 : 0},
+              {"G", r.group ? QVariant(r.group) : QVariant()}});
+    exec(conn, QStringLiteral("update KeptMarks set Whole = 1"));
+    conn->transaction()->commit();
+
+    struct Case
+    {
+        const char* what;
+        int account;
+        bool member;
+    };
+    const Case cases[] = {
+        {"below a branch of 20 inside a branch of 30", 62, false},
+        {"private to 20 inside a branch of 30", 63, false},
+        {"private to 20 below a public branch", 65, true},
+        {"private to 30 below a public branch", 71, false},
+        {"below a branch of 20 at the top", 67, true},
+        {"two levels below a branch of 20 at the top", 69, true},
+        {"private to 30 inside a branch of 20", 70, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int user : {101, ClerkID}) {
+            CurrentPostingOptions().UserID = user;
+            const bool posted = post(dm.get(), {{c.account, 10, 0}, {Cash, 0, 10}}) > 0;
+            EXPECT_EQ(posted, user == 101 && c.member) << "user " << user << ": " << dm->LastError.toStdString();
+            if (!posted)
+                EXPECT_TRUE(dm->LastError.contains(QStringLiteral("حساب خاص لا يحق لك الاطلاع عليه")))
+                    << dm->LastError.toStdString();
+            dm->Commit();
+        }
+        CurrentPostingOptions().UserID = ClerkID;
+    }
+}
+
 // The entry's later lines on an account are not asked again within the
 // posting's unit of work; an entry changed in a later one is asked afresh,
 // so that an account moved into a private branch meanwhile refuses it.
