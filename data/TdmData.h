@@ -648,10 +648,10 @@ private:
     // The account exists and the posting user may not see it.
     bool lineAccountHidden(int AccountID);
     // The accounts' chains and view classes are whole, as the unit of work
-    // read their marks at its first question (a line's statement then takes
-    // an account with no private account above it and its chain there as
-    // seen, without walking the chain).
-    // (GetNewEntryID reads them with the number where it can.)
+    // read their marks at its first question (GetNewEntryID reads them with
+    // the number where it can). A line's statement then takes an account
+    // whose chain is there and whose class settles the privacy test as seen
+    // without walking the chain (lineSql).
     bool keptChartWhole();
     static QString keptWholeSql();
     bool m_newEntryIDReadsMarks = false;
