@@ -193,13 +193,20 @@ void finish(benchmark::State& state, const FreshDatabase& db, int Lines = 2)
     state.counters["entries/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Where an entry's lines stand: on the cash box and the bank, or each pair
+// on two accounts of its own among the ten under their branches, the branch
+// public or private to the poster's group.
+enum class Lines { OnCashAndBank, OnTenAccounts, OnTenPrivateAccounts };
+
 // The protocol as every module calls it, for entries of Pairs debit lines
-// and as many credit lines: on the cash box and the bank, or with TenAccounts
-// each pair on two accounts of its own among the ten under their branches.
-void postThroughProtocol(benchmark::State& state, int Pairs, bool TenAccounts = false, bool Private = false)
+// and as many credit lines.
+void postThroughProtocol(benchmark::State& state, int Pairs, Lines On = Lines::OnCashAndBank)
 {
     try {
-        FreshDatabase db(!TenAccounts ? QString() : Private ? tenPrivateAccountTemplate() : tenAccountTemplate());
+        const bool ten = On != Lines::OnCashAndBank;
+        FreshDatabase db(!ten                                ? QString()
+                         : On == Lines::OnTenPrivateAccounts ? tenPrivateAccountTemplate()
+                                                             : tenAccountTemplate());
         TdmData dm;
         db.attach(dm.IBConnection1);
         CurrentPostingOptions().LoginName = PosterLogin;
@@ -211,9 +218,9 @@ void postThroughProtocol(benchmark::State& state, int Pairs, bool TenAccounts = 
             const int entryID = dm.GetNewEntryID();
             bool posted = entryID != -1;
             for (int l = 0; posted && l < Pairs; ++l)
-                posted = dm.AddTrans(TenAccounts ? FirstOfTen + l : CashAccount, entryID, 1, details(n), 0, value,
+                posted = dm.AddTrans(ten ? FirstOfTen + l : CashAccount, entryID, 1, details(n), 0, value,
                                      QDateTime())
-                         && dm.AddTrans(TenAccounts ? FirstOfTen + 5 + l : BankAccount, entryID, 1, details(n), value,
+                         && dm.AddTrans(ten ? FirstOfTen + 5 + l : BankAccount, entryID, 1, details(n), value,
                                         0, QDateTime());
             if (!posted || !dm.AddTransTitle(entryID, -1, title(n), 1, 0, Pairs * value, QDateTime(), QString())
                 || !dm.CheckEntry(entryID, true)) {
@@ -335,13 +342,13 @@ void BM_ProtocolTenLines(benchmark::State& state)
 // Entries of ten lines on ten accounts: five paid from, five paid to.
 void BM_ProtocolTenAccounts(benchmark::State& state)
 {
-    postThroughProtocol(state, 5, true);
+    postThroughProtocol(state, 5, Lines::OnTenAccounts);
 }
 
 // The same, the ten below a private branch of the poster's group.
 void BM_ProtocolTenPrivate(benchmark::State& state)
 {
-    postThroughProtocol(state, 5, true, true);
+    postThroughProtocol(state, 5, Lines::OnTenPrivateAccounts);
 }
 
 // The same rows through FbQuery alone: numbers counted by the program, the
