@@ -85,11 +85,12 @@ Result Post(const Entry& E)
                 return fail(dmData->LastError == TdmData::EntryGoneText() ? Step::Gone : Step::DeleteOld,
                             dmData->LastError, entryID);
         }
-        for (const Line& line : E.Lines) {
-            if (!dmData->AddTrans(line.AccountID, entryID, ManualEntryType, line.Details, line.Credit, line.Debit,
-                                  E.Time))
-                return fail(Step::Line, dmData->LastError, entryID);
-        }
+        QList<TdmData::PostingLine> lines;
+        lines.reserve(E.Lines.size());
+        for (const Line& line : E.Lines)
+            lines.append({line.AccountID, ManualEntryType, line.Details, line.Credit, line.Debit, E.Time});
+        if (!dmData->AddTransLines(entryID, lines))
+            return fail(Step::Line, dmData->LastError, entryID);
         if (!dmData->AddTransTitle(entryID, E.GroupID, E.Title, ManualEntryType, E.Num, E.TransValue, E.Time,
                                    E.ManualID))
             return fail(Step::Title, dmData->LastError, entryID);

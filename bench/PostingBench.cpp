@@ -200,6 +200,30 @@ enum class Lines { OnCashAndBank, OnTenAccounts, OnTenPrivateAccounts };
 
 // The protocol as every module calls it, for entries of Pairs debit lines
 // and as many credit lines.
+// Pairs debit lines on the accounts From gives and as many credit lines on
+// those To gives, of one entry, as the journal's editor posts them: all at
+// once where the build posts several lines in one call (AddTransLines),
+// else one by one (the build before it). True when all were posted.
+template <typename Data, typename FromAccount, typename ToAccount>
+bool postLines(Data& dm, int EntryID, int Pairs, const QString& Details, double Value, const QDateTime& Time,
+               FromAccount From, ToAccount To)
+{
+    if constexpr (requires { typename Data::PostingLine; }) {
+        QList<typename Data::PostingLine> lines;
+        for (int l = 0; l < Pairs; ++l) {
+            lines.append({From(l), 1, Details, 0, Value, Time});
+            lines.append({To(l), 1, Details, Value, 0, Time});
+        }
+        return dm.AddTransLines(EntryID, lines);
+    } else {
+        bool posted = true;
+        for (int l = 0; posted && l < Pairs; ++l)
+            posted = dm.AddTrans(From(l), EntryID, 1, Details, 0, Value, Time)
+                     && dm.AddTrans(To(l), EntryID, 1, Details, Value, 0, Time);
+        return posted;
+    }
+}
+
 void postThroughProtocol(benchmark::State& state, int Pairs, Lines On = Lines::OnCashAndBank)
 {
     try {
@@ -216,12 +240,12 @@ void postThroughProtocol(benchmark::State& state, int Pairs, Lines On = Lines::O
             ++n;
             const double value = amount(n);
             const int entryID = dm.GetNewEntryID();
-            bool posted = entryID != -1;
-            for (int l = 0; posted && l < Pairs; ++l)
-                posted = dm.AddTrans(ten ? FirstOfTen + l : CashAccount, entryID, 1, details(n), 0, value,
-                                     QDateTime())
-                         && dm.AddTrans(ten ? FirstOfTen + 5 + l : BankAccount, entryID, 1, details(n), value,
-                                        0, QDateTime());
+            const bool posted =
+                entryID != -1
+                && postLines(
+                    dm, entryID, Pairs, details(n), value, QDateTime(),
+                    [ten](int l) { return ten ? FirstOfTen + l : CashAccount; },
+                    [ten](int l) { return ten ? FirstOfTen + 5 + l : BankAccount; });
             if (!posted || !dm.AddTransTitle(entryID, -1, title(n), 1, 0, Pairs * value, QDateTime(), QString())
                 || !dm.CheckEntry(entryID, true)) {
                 state.SkipWithError(dm.LastError.toStdString().c_str());
@@ -241,10 +265,10 @@ int postEntry(TdmData& Data, int N, int Pairs, int Num = 0)
 {
     const double value = amount(N);
     const int entryID = Data.GetNewEntryID();
-    bool posted = entryID != -1;
-    for (int l = 0; posted && l < Pairs; ++l)
-        posted = Data.AddTrans(CashAccount, entryID, 1, details(N), 0, value, QDateTime())
-                 && Data.AddTrans(BankAccount, entryID, 1, details(N), value, 0, QDateTime());
+    const bool posted = entryID != -1
+                        && postLines(
+                            Data, entryID, Pairs, details(N), value, QDateTime(), [](int) { return CashAccount; },
+                            [](int) { return BankAccount; });
     if (!posted || !Data.AddTransTitle(entryID, -1, title(N), 1, Num, Pairs * value, QDateTime(), QString())
         || !Data.CheckEntry(entryID, true))
         return -1;
@@ -275,10 +299,10 @@ void BM_ModifyTenLines(benchmark::State& state)
             }
             const double value = amount(n + 1);
             QDateTime transTime, insertionTime;
-            bool posted = dm.GetEntryTimes(entryID, transTime, insertionTime) && dm.DeleteEntry(entryID);
-            for (int l = 0; posted && l < 5; ++l)
-                posted = dm.AddTrans(BankAccount, entryID, 1, details(n + 1), 0, value, transTime)
-                         && dm.AddTrans(CashAccount, entryID, 1, details(n + 1), value, 0, transTime);
+            const bool posted = dm.GetEntryTimes(entryID, transTime, insertionTime) && dm.DeleteEntry(entryID)
+                                && postLines(
+                                    dm, entryID, 5, details(n + 1), value, transTime,
+                                    [](int) { return BankAccount; }, [](int) { return CashAccount; });
             if (!posted || !dm.AddTransTitle(entryID, -1, title(n + 1), 1, n, 5 * value, transTime, QString())
                 || !dm.CheckEntry(entryID, true)) {
                 state.SkipWithError(dm.LastError.toStdString().c_str());

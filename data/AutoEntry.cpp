@@ -12,10 +12,10 @@ bool PostTransfer(const Transfer& Entry, bool Commit)
     };
     const bool titleFirst = Entry.Place == TitlePlace::BeforeLines;
     return (!titleFirst || title())
-           && dmData->AddTrans(Entry.DebitAccID, Entry.EntryID, AutomaticEntryType, Entry.LineText, 0, Entry.Amount,
-                               Entry.LineDate)
-           && dmData->AddTrans(Entry.CreditAccID, Entry.EntryID, AutomaticEntryType, Entry.LineText, Entry.Amount, 0,
-                               Entry.LineDate)
+           && dmData->AddTransLines(
+               Entry.EntryID,
+               {{Entry.DebitAccID, AutomaticEntryType, Entry.LineText, 0, Entry.Amount, Entry.LineDate},
+                {Entry.CreditAccID, AutomaticEntryType, Entry.LineText, Entry.Amount, 0, Entry.LineDate}})
            && (titleFirst || title()) && dmData->CheckEntry(Entry.EntryID, Commit);
 }
 

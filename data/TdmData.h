@@ -275,6 +275,21 @@ public:
     // a WholeLedgerPosting is alive; such a line shows nothing of the account.
     bool AddTrans(int AccountID, int EntryID, int TransType, const QString& Details, double Credit,
                   double Debit, const QDateTime& TransTime = QDateTime());
+    // A line of AddTransLines, as AddTrans takes it.
+    struct PostingLine {
+        int AccountID = 0;
+        int TransType = 0;
+        QString Details;
+        double Credit = 0;
+        double Debit = 0;
+        QDateTime TransTime;
+    };
+    // The lines in their order, as AddTrans would post them one after the
+    // other: the same lines stored, the same refusal of the first line
+    // refused (rolled back, in LastError). Up to MaxLinesAtOnce lines go to
+    // the database in one statement.
+    bool AddTransLines(int EntryID, const QList<PostingLine>& Lines);
+    static constexpr int MaxLinesAtOnce = 10;
     // While one lives, lines are posted by a routine that works over the
     // whole ledger (the year-end archive, the closing entries), which the
     // posting user's privacy does not limit.
@@ -680,6 +695,11 @@ private:
     bool m_linesNameViewClass = false;
     int m_viewClassTriedFor = -1;
     FbQuery* m_addClassedLineQuery = nullptr;
+    // Count lines of an entry in one statement, each as the classed line's
+    // statement takes it; false when they were not posted that way (the
+    // statement undone, nothing written): the caller posts them one by one.
+    bool addLinesAtOnce(int EntryID, const QList<PostingLine>& Lines, qsizetype First, qsizetype Count);
+    FbQuery* m_linesAtOnceQueries[MaxLinesAtOnce + 1] = {};
     // The accounts of the entry being posted whose line passed the privacy
     // test, with the entry, the posting user and the unit of work (the
     // shared transaction's serial) they were tested in.

@@ -18,6 +18,8 @@
 #include "PostingOptions.h"
 #include "TAccount.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -117,6 +119,74 @@ const QString& lineSql(bool Marked, bool Classed = false)
     static const QString classed = make(true, true);
     static const QString unmarked = make(false, false);
     return Marked ? (Classed ? classed : marked) : unmarked;
+}
+
+// Several lines of an entry in one statement (TdmData::AddTransLines): the
+// classed line's statement once a line, in order, its parameters the
+// block's own. The entry's and the posting user's are shared; each line's
+// own carry its place (ACCOUNTID_3), typed as lineSql casts them.
+struct BlockParam {
+    const char* Name;
+    const char* Type;
+};
+constexpr BlockParam SharedLineParams[] = {{"ENTRYID", "integer"},
+                                           {"USERNAME", "varchar(50)"},
+                                           {"OPENDATE", "timestamp"},
+                                           {"POSTUSERID", "integer"},
+                                           {"KEPTWHOLE", "smallint"}};
+constexpr BlockParam OwnLineParams[] = {{"ACCOUNTID", "integer"},       {"TRANSTIME", "timestamp"},
+                                        {"CREDIT", "double precision"}, {"DEBIT", "double precision"},
+                                        {"DETAILS", "varchar(200)"},    {"TRANSTYPE", "smallint"},
+                                        {"CARRYFORWARD", "smallint"},   {"EXEMPT", "smallint"}};
+
+bool isOwnLineParam(const QString& Name)
+{
+    return std::any_of(std::begin(OwnLineParams), std::end(OwnLineParams),
+                       [&Name](const BlockParam& p) { return Name == QLatin1String(p.Name); });
+}
+
+// The line statement's parameters (":Name") as the block's variables of
+// line Index (":"NAME_3"", quoted so that the layer leaves them to the
+// engine).
+QString blockLine(const QString& Line, int Index)
+{
+    QString out;
+    out.reserve(Line.size() + 200);
+    for (qsizetype i = 0; i < Line.size();) {
+        if (Line.at(i) == QLatin1Char(':') && i + 1 < Line.size()
+            && (Line.at(i + 1).isLetter() || Line.at(i + 1) == QLatin1Char('_'))) {
+            qsizetype j = i + 1;
+            while (j < Line.size() && (Line.at(j).isLetterOrNumber() || Line.at(j) == QLatin1Char('_')))
+                ++j;
+            const QString name = Line.mid(i + 1, j - i - 1).toUpper();
+            out += QStringLiteral(":\"") + name
+                   + (isOwnLineParam(name) ? QStringLiteral("_%1").arg(Index) : QString()) + QLatin1Char('"');
+            i = j;
+        } else {
+            out += Line.at(i++);
+        }
+    }
+    return out;
+}
+
+// Count lines in one statement. When one of them is not taken (refused as
+// lineSql refuses it) the block stops with an error of its own, and, as any
+// error, that undoes every line it wrote: the lines are posted all or none.
+QString linesAtOnceSql(int Count)
+{
+    QStringList inputs;
+    for (const BlockParam& p : SharedLineParams)
+        inputs << QStringLiteral("%1 %2 = :%1").arg(QLatin1String(p.Name), QLatin1String(p.Type));
+    for (int i = 0; i < Count; ++i)
+        for (const BlockParam& p : OwnLineParams)
+            inputs << QStringLiteral("%1_%3 %2 = :%1_%3").arg(QLatin1String(p.Name), QLatin1String(p.Type)).arg(i);
+    QString sql = QStringLiteral("execute block (") + inputs.join(QStringLiteral(", "))
+                  + QStringLiteral(") as\ndeclare variable Posted integer = 0;\nbegin\n");
+    const QString& line = lineSql(true, true);
+    for (int i = 0; i < Count; ++i)
+        sql += QStringLiteral("  ") + blockLine(line, i) + QStringLiteral(";\n  Posted = Posted + row_count;\n");
+    sql += QStringLiteral("  if (Posted <> %1) then\n    Posted = 1 / 0;\nend").arg(Count);
+    return sql;
 }
 
 // A refused text as a message quotes it: its first few dozen characters,
@@ -353,6 +423,87 @@ bool TdmData::AddTrans(int AccountID, int EntryID, int TransType, const QString&
                        double Credit, double Debit, const QDateTime& TransTime)
 {
     return addLine(AccountID, EntryID, TransType, Details, Credit, Debit, TransTime, false);
+}
+
+bool TdmData::AddTransLines(int EntryID, const QList<PostingLine>& Lines)
+{
+    for (qsizetype first = 0; first < Lines.size();) {
+        const qsizetype count = std::min<qsizetype>(Lines.size() - first, MaxLinesAtOnce);
+        if (!addLinesAtOnce(EntryID, Lines, first, count)) {
+            // One by one, each with its own answer.
+            for (qsizetype i = first; i < first + count; ++i) {
+                const PostingLine& l = Lines.at(i);
+                if (!addLine(l.AccountID, EntryID, l.TransType, l.Details, l.Credit, l.Debit, l.TransTime, false))
+                    return false;
+            }
+        }
+        first += count;
+    }
+    return true;
+}
+
+bool TdmData::addLinesAtOnce(int EntryID, const QList<PostingLine>& Lines, qsizetype First, qsizetype Count)
+{
+    // Only where every line would go as the classed statement takes it at
+    // its first try: a line that addLine refuses before the database, or
+    // that the statement does not take, is left to addLine, which tells why
+    // (or takes it, as an account assigned to the poster).
+    if (Count < 2 || Count > MaxLinesAtOnce || First < 0 || First + Count > Lines.size() || m_wholeLedger > 0
+        || !linesNameViewClass(EntryID))
+        return false;
+    const int decimals = PostingAmountDecimals();
+    const double scale = std::pow(10.0, decimals);
+    struct Amounts {
+        double Credit;
+        double Debit;
+    };
+    QVarLengthArray<Amounts, MaxLinesAtOnce> amounts;
+    for (qsizetype i = First; i < First + Count; ++i) {
+        const PostingLine& l = Lines.at(i);
+        if (tooLong(l.Details, ColumnLengths::LineDetails))
+            return false;
+        const std::optional<qint64> credit = lineUnits(l.Credit, decimals);
+        const std::optional<qint64> debit = lineUnits(l.Debit, decimals);
+        if (!credit || !debit)
+            return false;
+        amounts.append({double(*credit) / scale, double(*debit) / scale});   // a whole 0 is +0
+    }
+    FbQuery*& slot = m_linesAtOnceQueries[Count];
+    FbQuery* q = slot ? slot : postingQuery(slot, linesAtOnceSql(int(Count)));
+    try {
+        const QDateTime& openDate = CurrentPostingOptions().OpenDate;
+        q->close();
+        q->setParam(QStringLiteral("ENTRYID"), EntryID);
+        q->setParam(QStringLiteral("USERNAME"), CurrentPostingOptions().LoginName);
+        q->setParam(QStringLiteral("OPENDATE"), openDate.isValid() ? QVariant(openDate) : QVariant());
+        q->setParam(QStringLiteral("POSTUSERID"), CurrentPostingOptions().UserID);
+        q->setParam(QStringLiteral("KEPTWHOLE"), keptChartWhole() ? 1 : 0);
+        for (qsizetype i = 0; i < Count; ++i) {
+            const PostingLine& l = Lines.at(First + i);
+            const QString n = QStringLiteral("_%1").arg(i);
+            q->setParam(QStringLiteral("ACCOUNTID") + n, l.AccountID);
+            q->setParam(QStringLiteral("TRANSTIME") + n, l.TransTime.isValid() ? QVariant(l.TransTime) : QVariant());
+            q->setParam(QStringLiteral("CREDIT") + n, amounts.at(i).Credit);
+            q->setParam(QStringLiteral("DEBIT") + n, amounts.at(i).Debit);
+            q->setParam(QStringLiteral("DETAILS") + n, l.Details);
+            q->setParam(QStringLiteral("TRANSTYPE") + n, l.TransType);
+            q->setParam(QStringLiteral("CARRYFORWARD") + n, 0);
+            // As addLine asks: once an entry on each account, in one
+            // snapshot; a later line takes the same answer.
+            bool seen = seenInEntry(l.AccountID, EntryID);
+            for (qsizetype k = First; !seen && k < First + i; ++k)
+                seen = Lines.at(k).AccountID == l.AccountID;
+            q->setParam(QStringLiteral("EXEMPT") + n, seen ? 1 : 0);
+        }
+        q->execSql();
+    } catch (const std::exception&) {
+        // Undone with its statement; addLine meets the refusal or the error
+        // again and tells it.
+        return false;
+    }
+    for (qsizetype i = First; i < First + Count; ++i)
+        rememberSeen(Lines.at(i).AccountID, EntryID);
+    return true;
 }
 
 bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& Details, double Credit,

@@ -7,6 +7,7 @@
 #include "TdmData.h"
 
 #include "AppTest.h"
+#include "ColumnLengths.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
 #include "FbTransaction.h"
@@ -20,6 +21,7 @@
 
 #include <QStringList>
 #include <QVariantMap>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -207,6 +209,18 @@ protected:
         EXPECT_EQ(journal(), before);
     }
 
+    // Group 20's private top branch 8, "Projects", and its account 81,
+    // "Project bank", committed.
+    void addProjectBank()
+    {
+        exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'G-twenty', 1)"));
+        exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, "
+                                  "AccountType, IsPrivate, GroupID) values (8, 0, 'Projects', 1, '8', 2, 1, 20)"));
+        exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, "
+                                  "AccountType) values (81, 8, 'Project bank', 1, '81', 1)"));
+        conn->transaction()->commit();
+    }
+
     std::unique_ptr<TdmData> dm;
     std::unique_ptr<TdmData> dm2;
 };
@@ -293,6 +307,162 @@ TEST_F(PostingTest, ALineOnAnAccountThePosterMayNotSeeIsRefusedUnlessAssignedToH
         dm->Commit();
         EXPECT_EQ(privateLines(), lines);
     }
+}
+
+// Lines given at once are stored and refused as the same lines given one
+// by one: the same rows in the same order (more lines than go in one
+// statement included), the same refusal of the first line refused, and
+// nothing left by a refusal. Each case posts both ways from the same state.
+TEST_F(PostingTest, LinesGivenAtOnceAreStoredAndRefusedAsLinesGivenOneByOne)
+{
+    addProjectBank();
+    constexpr int Hidden = 81;
+    const QDateTime open(QDate(2024, 1, 1), QTime(0, 0));
+
+    QStringList prepared;
+    FbQuery::setPlanWatchForTest([&prepared](const QString& Sql, const QString&) { prepared << Sql; });
+    struct PlanWatchOff {
+        ~PlanWatchOff() { FbQuery::setPlanWatchForTest(nullptr); }
+    } planWatchOff;
+
+    // Debits and credits of Pairs pairs on cash, bank and sales, each
+    // account met again further on.
+    const auto pairs = [](int Pairs) {
+        QList<TdmData::PostingLine> lines;
+        for (int i = 0; i < Pairs; ++i) {
+            const double amount = 10.25 + i;
+            lines.append({i % 2 ? Sales : Cash, 1, QStringLiteral("سطر %1").arg(i), 0, amount, QDateTime()});
+            lines.append({Bank, 1, QStringLiteral("مقابل %1").arg(i), amount, 0, QDateTime()});
+        }
+        return lines;
+    };
+    struct Case {
+        const char* what;
+        QList<TdmData::PostingLine> lines;
+        bool posts;
+        const char* setUp = nullptr;
+        const char* undo = nullptr;
+        bool openDate = false;
+    };
+    QList<Case> cases;
+    cases.append({"ten lines", pairs(5), true});
+    cases.append({"more than one statement takes", pairs(TdmData::MaxLinesAtOnce + 2), true});
+    cases.append({"two lines", pairs(1), true});
+    {
+        Case c{"a branch", pairs(5), false};
+        c.lines[3].AccountID = Assets;
+        cases.append(c);
+    }
+    {
+        Case c{"details too long", pairs(5), false};
+        c.lines[6].Details = QString(ColumnLengths::LineDetails + 1, QLatin1Char('x'));
+        cases.append(c);
+    }
+    {
+        Case c{"an amount no double holds", pairs(5), false};
+        c.lines[2].Credit = 1e300;
+        cases.append(c);
+    }
+    {
+        Case c{"an account the poster may not see", pairs(5), false};
+        c.lines[4].AccountID = Hidden;
+        cases.append(c);
+    }
+    {
+        Case c{"the poster's cash box, though he may not see it", pairs(5), true,
+               "update Users set CashAccID = 81 where UserID = 100",
+               "update Users set CashAccID = null where UserID = 100"};
+        c.lines[4].AccountID = Hidden;
+        c.lines[8].AccountID = Hidden;
+        cases.append(c);
+    }
+    {
+        Case c{"a line dated before the open date", pairs(5), false};
+        c.openDate = true;
+        for (TdmData::PostingLine& l : c.lines)
+            l.TransTime = open;
+        c.lines[7].TransTime = open.addSecs(-1);
+        cases.append(c);
+    }
+    {
+        Case c{"an account that does not exist", pairs(5), false};
+        c.lines[8].AccountID = 4242;
+        cases.append(c);
+    }
+
+    // The rows of an entry as both ways must store them, in their order.
+    const auto rows = [this](int EntryID) {
+        conn->transaction()->commit();
+        QStringList out;
+        FbQuery q(conn);
+        q.setSql(QStringLiteral("select AccountID, Debit, Credit, Details, TransType, UserName, OpenAccountID, "
+                                "ViewClass, TransTime from Trans where EntryID = :E order by TransID"));
+        q.setParam(QStringLiteral("E"), EntryID);
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                cells << (i == 8 && !q.field(i).asDateTime().isValid() ? QString() : q.field(i).asString());
+            out << cells.join(QLatin1Char('|'));
+        }
+        q.close();
+        conn->transaction()->commit();
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.setUp) {
+            exec(conn, QString::fromLatin1(c.setUp));
+            conn->transaction()->commit();
+        }
+        CurrentPostingOptions().OpenDate = c.openDate ? open : QDateTime();
+        struct Outcome {
+            bool posted;
+            QString error;
+            QStringList rows;
+        };
+        Outcome outcomes[2];
+        for (int way = 0; way < 2; ++way) {
+            const QStringList before = journal();
+            const int entryID = dm->GetNewEntryID();
+            ASSERT_NE(entryID, -1);
+            bool posted = true;
+            if (way == 0) {
+                posted = dm->AddTransLines(entryID, c.lines);
+            } else {
+                for (const TdmData::PostingLine& l : c.lines)
+                    if (!(posted = dm->AddTrans(l.AccountID, entryID, l.TransType, l.Details, l.Credit, l.Debit,
+                                                l.TransTime)))
+                        break;
+            }
+            outcomes[way].posted = posted;
+            outcomes[way].error = posted ? QString() : dm->LastError;
+            if (!posted) {
+                expectNothingLeft(before);
+                continue;
+            }
+            double value = 0;
+            for (const TdmData::PostingLine& l : c.lines)
+                value += l.Debit;
+            ASSERT_TRUE(dm->AddTransTitle(entryID, -1, QStringLiteral("t"), 1, 0, value,
+                                          c.openDate ? open : QDateTime(), QString()))
+                << dm->LastError.toStdString();
+            ASSERT_TRUE(dm->CheckEntry(entryID, true)) << dm->LastError.toStdString();
+            outcomes[way].rows = rows(entryID);
+            EXPECT_EQ(outcomes[way].rows.size(), c.lines.size());
+        }
+        EXPECT_EQ(outcomes[0].posted, c.posts) << outcomes[0].error.toStdString();
+        EXPECT_EQ(outcomes[0].posted, outcomes[1].posted);
+        EXPECT_EQ(outcomes[0].error, outcomes[1].error);
+        EXPECT_EQ(outcomes[0].rows, outcomes[1].rows);
+        if (c.undo) {
+            exec(conn, QString::fromLatin1(c.undo));
+            conn->transaction()->commit();
+        }
+    }
+    // The lines went to the database in one statement, not only one by one.
+    EXPECT_TRUE(std::any_of(prepared.cbegin(), prepared.cend(),
+                            [](const QString& Sql) { return Sql.startsWith(QStringLiteral("execute block")); }));
 }
 
 // An account with no private account above it posts without its chain
@@ -451,12 +621,7 @@ TEST_F(PostingTest, ALineOnAnAccountMadePrivateSinceTheEntryWasPostedIsRefused)
 // written with another class is refused by the lines' key.
 TEST_F(PostingTest, ALineKeepsTheViewClassItIsWrittenWithOnlyWhenItIsItsAccounts)
 {
-    exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (20, 'G-twenty', 1)"));
-    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, "
-                              "IsPrivate, GroupID) values (8, 0, 'Projects', 1, '8', 2, 1, 20)"));
-    exec(conn, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
-                              "values (81, 8, 'Project bank', 1, '81', 1)"));
-    conn->transaction()->commit();
+    addProjectBank();
     constexpr int PrivateClass = 65536 + 20;
     struct Case
     {
