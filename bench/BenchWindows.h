@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Formatting.h"
+#include "PostingOptions.h"
 #include "TfmConfig.h"
 #include "TfmErrorDlg.h"
 #include "TfmMain.h"
@@ -79,6 +80,10 @@ inline void openWindows(int UserID, const QString& Role)
     TfmErrorDlg::Mode = TfmErrorDlg::ShowMode::Open;
     fmConfig = new TfmConfig();
     fmMain = new TfmMain(nullptr, QStringLiteral("admin"), QString(), UserID, Role);
+    // Who posts, as the login sets it: the privacy of what the windows post
+    // is asked of him.
+    CurrentPostingOptions().LoginName = QStringLiteral("admin");
+    CurrentPostingOptions().UserID = UserID;
 }
 
 // dmData on the database at Path and the windows of the administrator's
