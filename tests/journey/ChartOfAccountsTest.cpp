@@ -10,6 +10,7 @@
 
 #include "ChartInput.h"
 #include "DBNavigator.h"
+#include "EntryGrid.h"
 #include "DataSetModel.h"
 #include "DatePickerInput.h"
 #include "Formatting.h"
@@ -44,6 +45,7 @@
 #include "TfmTransDetails.h"
 #include "TfmTransactions.h"
 #include "TfmUsersMod.h"
+#include "TfmVerticalEntry.h"
 #include "UserInput.h"
 
 #include <QAbstractItemModel>
@@ -1319,6 +1321,7 @@ TEST_P(ChartJourney, TheJournalShowsAPrivateBranchsEntriesToItsMembersAlone)
     const QString projects = QStringLiteral("المشاريع");
     const QString publicEntry = QStringLiteral("بيع نقدي");
     const QString privateEntry = QStringLiteral("مواد مشروع الجسر");
+    const QString longEntry = QStringLiteral("دفعات مشروع الجسر");
     const QString userPassword = QStringLiteral("Mashrou-2024x");
     TfmAccountingMod* module = startAtAccounting();
     ASSERT_NE(module, nullptr);
@@ -1351,6 +1354,34 @@ TEST_P(ChartJourney, TheJournalShowsAPrivateBranchsEntriesToItsMembersAlone)
     postEntry(module, QStringLiteral("300"), QStringLiteral("61"), QStringLiteral("62"), privateEntry);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(journalTitles(), (QStringList{privateEntry, publicEntry}));
+
+    // An entry of twelve lines on the branch's two accounts through the
+    // vertical editor: more lines than go to the database at once.
+    constexpr int Rows = 12;
+    auto vertical = whenShown<TfmVerticalEntry>([&longEntry](TfmVerticalEntry* v) {
+        typeText(v->edDetails, longEntry);
+        EntryGrid* g = v->sgEntry;
+        for (int row = 0; row < Rows; ++row) {
+            const bool debit = row < Rows / 2;
+            typeInCell(g, row, debit ? 0 : 1, QString::number(10 * (row % (Rows / 2) + 1)));
+            typeInCell(g, row, 2, debit ? QStringLiteral("61") : QStringLiteral("62"));
+            if (row + 1 < Rows)
+                typeInCell(g, row, 3, QStringLiteral("دفعة %1").arg(row + 1));   // Enter on the last row adds one
+        }
+        EXPECT_EQ(v->edDebitTotal->text(), QStringLiteral("210.00"));
+        EXPECT_EQ(v->edCreditTotal->text(), QStringLiteral("210.00"));
+        click(v->bbInsertEntry);
+        if (v->isVisible())
+            v->reject();
+    });
+    click(module->sbVertical);
+    ASSERT_TRUE(*vertical);
+    ASSERT_TRUE(noErrorShown());
+    EXPECT_EQ(journalTitles(), (QStringList{longEntry, privateEntry, publicEntry}));
+    EXPECT_EQ(readRows(QStringLiteral("select count(*) || '|' || cast(sum(t.Debit) as integer) from Trans t "
+                                      "join TransTitles h on h.EntryID = t.EntryID where h.Title = :C"),
+                       longEntry),
+              QStringList{QStringLiteral("12|210")});
 
     // ---- The outsider ----
     logInAgainAs(QStringLiteral("outsider"), userPassword);

@@ -78,40 +78,6 @@ std::shared_ptr<bool> inDialog(std::function<void(T*)> Action)
     });
 }
 
-// One key, and what the event loop does with it before the next one (an
-// item view commits a cell's editor through a queued call).
-void sendCharacter(QWidget* Target, QChar Ch)
-{
-    if (Ch.unicode() >= 32 && Ch.unicode() < 127 && !Ch.isLetter())
-        QTest::keyClick(Target, char(Ch.unicode()));
-    else
-        QTest::sendKeyEvent(QTest::Click, Target, Qt::Key_unknown, QString(Ch), Qt::NoModifier);
-    QCoreApplication::processEvents();
-}
-
-// Clicks a cell of an editor's grid and types Text as a keyboard does, into
-// the widget that has the focus (the first key opens the cell's editor, which
-// starts with its old text selected), then presses Enter.
-void typeInCell(EntryGrid* Grid, int Row, int Column, const QString& Text)
-{
-    ASSERT_FALSE(Text.isEmpty());
-    ASSERT_LT(Row, Grid->rowCount()) << "the grid has no row " << Row;
-    QWidget* window = Grid->window();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    const QModelIndex index = Grid->model()->index(Row, Column);
-    Grid->scrollTo(index);
-    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(index).center());
-    ASSERT_EQ(Grid->currentRow(), Row);
-    ASSERT_EQ(Grid->currentColumn(), Column);
-    ASSERT_EQ(QApplication::focusWidget(), Grid);
-    for (QChar ch : Text)
-        sendCharacter(QApplication::focusWidget(), ch);
-    ASSERT_NE(Grid->indexWidget(index), nullptr) << "typing opened no editor in the cell";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
-
 // Opens the details of the journal's row and returns its lines; the window
 // stays open for further checks until closeDetails.
 QStringList openDetails(int Row)

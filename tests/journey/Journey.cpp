@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "AppTest.h"
 #include "DatePickerInput.h"
+#include "EntryGrid.h"
 #include "THejriDatePicker.h"
 #include "TfmGeneralReport.h"
 #include "TfmSelectGeneralReport.h"
@@ -92,7 +93,39 @@ QString arabicLetters(const QString& text)
     return out;
 }
 
+
+// One key, and what the event loop does with it before the next one (an
+// item view commits a cell's editor through a queued call).
+void sendCharacter(QWidget* Target, QChar Ch)
+{
+    if (Ch.unicode() >= 32 && Ch.unicode() < 127 && !Ch.isLetter())
+        QTest::keyClick(Target, char(Ch.unicode()));
+    else
+        QTest::sendKeyEvent(QTest::Click, Target, Qt::Key_unknown, QString(Ch), Qt::NoModifier);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
+
+void typeInCell(EntryGrid* Grid, int Row, int Column, const QString& Text)
+{
+    ASSERT_FALSE(Text.isEmpty());
+    ASSERT_LT(Row, Grid->rowCount()) << "the grid has no row " << Row;
+    QWidget* window = Grid->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QModelIndex index = Grid->model()->index(Row, Column);
+    Grid->scrollTo(index);
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Grid->visualRect(index).center());
+    ASSERT_EQ(Grid->currentRow(), Row);
+    ASSERT_EQ(Grid->currentColumn(), Column);
+    ASSERT_EQ(QApplication::focusWidget(), Grid);
+    for (QChar ch : Text)
+        sendCharacter(QApplication::focusWidget(), ch);
+    ASSERT_NE(Grid->indexWidget(index), nullptr) << "typing opened no editor in the cell";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
 
 void JourneyTest::tickItem(QListWidget* List, const QString& Name)
 {

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+class EntryGrid;
 class QAbstractButton;
 class QComboBox;
 class QLineEdit;
@@ -39,6 +40,11 @@ class THejriDatePicker;
 class TfmAccountingMod;
 class TfmAccountsTree;
 class TfmUsersMod;
+
+// Clicks a cell of an editor's grid and types Text as a keyboard does, into
+// the widget that has the focus (the first key opens the cell's editor, which
+// starts with its old text selected), then presses Enter.
+void typeInCell(EntryGrid* Grid, int Row, int Column, const QString& Text);
 
 class JourneyTest : public ::testing::TestWithParam<TestDatabase::Mode>
 {
