@@ -12,6 +12,7 @@
 #include "FbError.h"
 #include "Money.h"
 #include "FbQuery.h"
+#include "FbSqlParams.h"
 #include "FbTransaction.h"
 #include "Formatting.h"
 #include "ParamList.h"
@@ -150,23 +151,11 @@ bool isOwnLineParam(const QString& Name)
 // engine).
 QString blockLine(const QString& Line, int Index)
 {
-    QString out;
-    out.reserve(Line.size() + 200);
-    for (qsizetype i = 0; i < Line.size();) {
-        if (Line.at(i) == QLatin1Char(':') && i + 1 < Line.size()
-            && (Line.at(i + 1).isLetter() || Line.at(i + 1) == QLatin1Char('_'))) {
-            qsizetype j = i + 1;
-            while (j < Line.size() && (Line.at(j).isLetterOrNumber() || Line.at(j) == QLatin1Char('_')))
-                ++j;
-            const QString name = Line.mid(i + 1, j - i - 1).toUpper();
-            out += QStringLiteral(":\"") + name
-                   + (isOwnLineParam(name) ? QStringLiteral("_%1").arg(Index) : QString()) + QLatin1Char('"');
-            i = j;
-        } else {
-            out += Line.at(i++);
-        }
-    }
-    return out;
+    return fbRewriteParams(Line, [Index](const QString& Name) {
+               return QStringLiteral(":\"") + Name
+                      + (isOwnLineParam(Name) ? QStringLiteral("_%1").arg(Index) : QString()) + QLatin1Char('"');
+           })
+        .sql;
 }
 
 // Count lines in one statement. When one of them is not taken (refused as
@@ -452,7 +441,6 @@ bool TdmData::addLinesAtOnce(int EntryID, const QList<PostingLine>& Lines, qsize
         || !linesNameViewClass(EntryID))
         return false;
     const int decimals = PostingAmountDecimals();
-    const double scale = std::pow(10.0, decimals);
     struct Amounts {
         double Credit;
         double Debit;
@@ -466,7 +454,7 @@ bool TdmData::addLinesAtOnce(int EntryID, const QList<PostingLine>& Lines, qsize
         const std::optional<qint64> debit = lineUnits(l.Debit, decimals);
         if (!credit || !debit)
             return false;
-        amounts.append({double(*credit) / scale, double(*debit) / scale});   // a whole 0 is +0
+        amounts.append({Money::UnitsToAmount(*credit, decimals), Money::UnitsToAmount(*debit, decimals)});
     }
     FbQuery*& slot = m_linesAtOnceQueries[Count];
     FbQuery* q = slot ? slot : postingQuery(slot, linesAtOnceSql(int(Count)));
@@ -548,9 +536,8 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
         SQLTransaction1->rollbackQuietly();
         return false;
     }
-    const double scale = std::pow(10.0, decimals);
-    Credit = double(*creditUnits) / scale;   // a whole 0 is +0, never -0
-    Debit = double(*debitUnits) / scale;
+    Credit = Money::UnitsToAmount(*creditUnits, decimals);   // a whole 0 is +0, never -0
+    Debit = Money::UnitsToAmount(*debitUnits, decimals);
     try {
         // The statement with both columns first: once it prepares, the open
         // key is there too.

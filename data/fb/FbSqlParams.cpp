@@ -7,6 +7,11 @@ bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') 
 
 FbParsedSql fbRewriteParams(const QString& sql)
 {
+    return fbRewriteParams(sql, [](const QString&) { return QStringLiteral("?"); });
+}
+
+FbParsedSql fbRewriteParams(const QString& sql, const std::function<QString(const QString& name)>& Marker)
+{
     FbParsedSql out;
     out.sql.reserve(sql.size());
     const int n = int(sql.size());
@@ -49,7 +54,7 @@ FbParsedSql fbRewriteParams(const QString& sql)
             while (j < n && isNameChar(sql[j]))
                 ++j;
             out.names << sql.mid(i + 1, j - i - 1).toUpper();
-            out.sql += QLatin1Char('?');
+            out.sql += Marker(out.names.back());
             i = j;
         } else {
             out.sql += c;

@@ -37,6 +37,11 @@ TEST(FbSqlParams, RewritesNamesAndSkipsLiteralsQuotesAndComments)
         EXPECT_EQ(p.sql.toStdString(), std::string(c.out)) << c.in;
         EXPECT_EQ(p.names, c.names) << c.in;
     }
+    // A marker of the caller's own, from the name, in the same places only.
+    const FbParsedSql p = fbRewriteParams(QStringLiteral("select ':x', \"y:z\" from T where A = :a -- :b\nand B = :c"),
+                                          [](const QString& Name) { return QStringLiteral(":\"%1_0\"").arg(Name); });
+    EXPECT_EQ(p.sql, QStringLiteral("select ':x', \"y:z\" from T where A = :\"A_0\" -- :b\nand B = :\"C_0\""));
+    EXPECT_EQ(p.names, (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
 }
 
 TEST(FbConnectionNames, RemoteOrEmbedded)
