@@ -96,6 +96,7 @@ const char* const kTables[] = {
     OpenID INTEGER,
     ViewClass INTEGER,
     ParentView INTEGER,
+    ChainParent INTEGER,
     CONSTRAINT ACCOUNTS_PK_1 PRIMARY KEY (AccountID),
     CONSTRAINT ACCOUNTS_OPEN_UQ UNIQUE (OpenID)))",
 
@@ -946,6 +947,14 @@ END)";
 // deep, so they have no chain either way. ACCOUNTCHAINS_REBUILD makes every
 // chain again (the schema repair).
 //
+// Each account also carries the parent its own row of the chain names
+// (Accounts.ChainParent, NULL while it has no chain), written by the same
+// routines, so that a posting reads whether the account's chain follows the
+// chart from the account's own row (TdmData's line statement), without
+// reading the chain. A ChainParent written by anything else clears the
+// chains' mark, as a row of the chains does, and the login then compares it
+// too.
+//
 // Two users who change the chart at once never leave a chain behind that
 // matches neither's chart: each row of a chain above the account itself is a
 // copy of its parent's row (ACCOUNTCHAINS_COPY_FK, also where the walk made
@@ -1000,6 +1009,8 @@ BEGIN
     DELETE FROM AccountChains WHERE AccountID = :ROOT;
     TOP = -1;
   END
+  UP = IIF(TOP < 0, NULL, UP);
+  UPDATE Accounts SET ChainParent = :UP WHERE AccountID = :ROOT AND ChainParent IS DISTINCT FROM :UP;
   IF (ROOT = 0) THEN
     EXIT;
   FOR WITH RECURSIVE sub (AccountID, Steps) AS (
@@ -1021,6 +1032,9 @@ BEGIN
         SELECT :ID, AncestorID, AncestorParent, AccountID FROM AccountChains WHERE AccountID = :PARENT;
       INSERT INTO AccountChains (AccountID, AncestorID, AncestorParent) VALUES (:ID, :ID, :PARENT);
     END
+    ELSE
+      PARENT = NULL;
+    UPDATE Accounts SET ChainParent = :PARENT WHERE AccountID = :ID AND ChainParent IS DISTINCT FROM :PARENT;
   END
 END)";
 
@@ -1033,6 +1047,10 @@ BEGIN
   DELETE FROM AccountChains;
   FOR SELECT AccountID FROM Accounts WHERE coalesce(ParentAccountID, 0) = 0 INTO :ID DO
     EXECUTE PROCEDURE ACCOUNTCHAINS_MEND (:ID);
+  UPDATE Accounts a SET ChainParent = (SELECT c.AncestorParent FROM AccountChains c
+      WHERE c.AccountID = a.AccountID AND c.AncestorID = a.AccountID)
+    WHERE ChainParent IS DISTINCT FROM (SELECT c.AncestorParent FROM AccountChains c
+      WHERE c.AccountID = a.AccountID AND c.AncestorID = a.AccountID);
   RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS', :KEEPING);
   UPDATE OR INSERT INTO KeptMarks (Name, Whole) VALUES ('ACCOUNTCHAINS', 1) MATCHING (Name);
 END)";
@@ -1041,6 +1059,9 @@ const char* const kAccountChainsTrigger = R"(CREATE TRIGGER ACCOUNTS_CHAINS FOR 
 DECLARE VARIABLE ID INTEGER;
 DECLARE VARIABLE KEEPING VARCHAR(255);
 BEGIN
+  IF (NOT DELETING AND RDB$GET_CONTEXT('USER_TRANSACTION', 'ZELKAF_CHAINS') IS NULL) THEN
+    IF (NEW.ChainParent IS DISTINCT FROM IIF(INSERTING, NULL, OLD.ChainParent)) THEN
+      UPDATE OR INSERT INTO KeptMarks (Name, Whole) VALUES ('ACCOUNTCHAINS', 0) MATCHING (Name);
   IF (UPDATING) THEN
     IF (OLD.AccountID = NEW.AccountID AND OLD.ParentAccountID IS NOT DISTINCT FROM NEW.ParentAccountID
         AND OLD.AccountType IS NOT DISTINCT FROM NEW.AccountType

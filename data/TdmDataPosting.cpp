@@ -22,6 +22,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -76,7 +77,8 @@ constexpr long IscColumnUnknown = 335544578L;   // isc_dsql_field_err, "Column u
 // Classed, while :KeptWhole is 1 (the chains and the classes are kept by
 // their triggers and nothing has written them from outside) the privacy
 // test first takes an account whose chain is there and names its parent as
-// the chart does, so that the chain is whole, and whose class settles the
+// the chart does (its own row says so: ChainParent, kept with the chain),
+// so that the chain is whole, and whose class settles the
 // test without walking it: class 0 (no private account on its way up), or
 // a group's class that the account has of its own or from its parent with
 // class 0 or none above that (ParentView), so that the account itself, its
@@ -85,9 +87,16 @@ constexpr long IscColumnUnknown = 335544578L;   // isc_dsql_field_err, "Column u
 // chain.
 // A class changed by another user, pending or committed since, is caught by
 // the lines' key as above.
-const QString& lineSql(bool Marked, bool Classed = false)
+// In a block of lines (InBlock, see linesAtOnceSql), the short way also
+// takes an account whose parent is :SeenParent, the parent of an account
+// that an earlier line of the block passed the test on, when the account
+// has its parent's class (ViewClass = ParentView): whoever may see one
+// account below a parent may see every account below it that adds no
+// private account of another group, and one private of the parent's own
+// class adds none.
+const QString& lineSql(bool Marked, bool Classed = false, bool InBlock = false)
 {
-    static const auto make = [](bool M, bool C) {
+    static const auto make = [](bool M, bool C, bool B) {
         return QStringLiteral(
                    "insert into TRANS (TransTime, ACCOUNTID, EntryID, CREDIT, DEBIT, DETAILS, UserName, "
                    "TransType, InsertionTime%1) "
@@ -104,22 +113,25 @@ const QString& lineSql(bool Marked, bool Classed = false)
                  QString(M ? QStringLiteral(", iif(cast(:CarryForward as smallint) = 1 and a.Enabled = 0, null, a.AccountID)")
                            : QString())
                      + (C ? QStringLiteral(", a.ViewClass") : QString()),
-                 C ? QStringLiteral(
-                         "(cast(:KeptWhole as smallint) = 1 and (a.ViewClass = 0 or (a.ViewClass > 65536 "
-                         "and (coalesce(a.ParentView, 0) = 0 or exists (select 1 from Accounts wx "
-                         "where wx.AccountID = a.ParentAccountID and wx.ViewClass = a.ViewClass "
-                         "and coalesce(wx.ParentView, 0) = 0)) "
-                         "and exists (select 1 from UserGroups wg where wg.UserID = :PostUserID "
-                         "and wg.GroupID = a.ViewClass - 65536))) "
-                         "and exists (select 1 from AccountChains wc where wc.AccountID = a.AccountID "
-                         "and wc.AncestorID = a.AccountID and wc.AncestorParent = coalesce(a.ParentAccountID, 0))) or ")
+                 C ? QStringLiteral("(cast(:KeptWhole as smallint) = 1 and (a.ViewClass = 0 or ")
+                         + (B ? QStringLiteral("(a.ParentAccountID = :SeenParent and a.ViewClass = a.ParentView) or ")
+                              : QString())
+                         + QStringLiteral(
+                             "(a.ViewClass > 65536 "
+                             "and (coalesce(a.ParentView, 0) = 0 or exists (select 1 from Accounts wx "
+                             "where wx.AccountID = a.ParentAccountID and wx.ViewClass = a.ViewClass "
+                             "and coalesce(wx.ParentView, 0) = 0)) "
+                             "and exists (select 1 from UserGroups wg where wg.UserID = :PostUserID "
+                             "and wg.GroupID = a.ViewClass - 65536))) "
+                             "and a.ChainParent = coalesce(a.ParentAccountID, 0)) or ")
                    : QString(),
                  TAccount::VisibleSql(QStringLiteral("a.AccountID"), QStringLiteral("PostUserID")));
     };
-    static const QString marked = make(true, false);
-    static const QString classed = make(true, true);
-    static const QString unmarked = make(false, false);
-    return Marked ? (Classed ? classed : marked) : unmarked;
+    static const QString marked = make(true, false, false);
+    static const QString classed = make(true, true, false);
+    static const QString inBlock = make(true, true, true);
+    static const QString unmarked = make(false, false, false);
+    return Marked ? (Classed ? (InBlock ? inBlock : classed) : marked) : unmarked;
 }
 
 // Several lines of an entry in one statement (TdmData::AddTransLines): the
@@ -139,6 +151,20 @@ constexpr BlockParam OwnLineParams[] = {{"ACCOUNTID", "integer"},       {"TRANST
                                         {"CREDIT", "double precision"}, {"DEBIT", "double precision"},
                                         {"DETAILS", "varchar(200)"},    {"TRANSTYPE", "smallint"},
                                         {"CARRYFORWARD", "smallint"},   {"EXEMPT", "smallint"}};
+
+constexpr bool sameName(const char* A, const char* B)
+{
+    while (*A != 0 && *A == *B) {
+        ++A;
+        ++B;
+    }
+    return *A == *B;
+}
+// addLinesAtOnce sets them by their place.
+static_assert(sameName(OwnLineParams[0].Name, "ACCOUNTID") && sameName(OwnLineParams[1].Name, "TRANSTIME")
+              && sameName(OwnLineParams[2].Name, "CREDIT") && sameName(OwnLineParams[3].Name, "DEBIT")
+              && sameName(OwnLineParams[4].Name, "DETAILS") && sameName(OwnLineParams[5].Name, "TRANSTYPE")
+              && sameName(OwnLineParams[6].Name, "CARRYFORWARD") && sameName(OwnLineParams[7].Name, "EXEMPT"));
 
 bool isOwnLineParam(const QString& Name)
 {
@@ -161,6 +187,10 @@ QString blockLine(const QString& Line, int Index)
 // Count lines in one statement. When one of them is not taken (refused as
 // lineSql refuses it) the block stops with an error of its own, and, as any
 // error, that undoes every line it wrote: the lines are posted all or none.
+// The first line, when taken on a private class by the test itself (not
+// exempt), names its account's parent for the later lines (SEENPARENT, read
+// in the block's own snapshot, the one its line was tested in). Only the
+// first: each statement more a line costs more than the test it spares.
 QString linesAtOnceSql(int Count)
 {
     QStringList inputs;
@@ -170,9 +200,16 @@ QString linesAtOnceSql(int Count)
         for (const BlockParam& p : OwnLineParams)
             inputs << QStringLiteral("%1_%3 %2 = :%1_%3").arg(QLatin1String(p.Name), QLatin1String(p.Type)).arg(i);
     QString sql = QStringLiteral("execute block (") + inputs.join(QStringLiteral(", "))
-                  + QStringLiteral(") as\ndeclare variable Posted integer = 0;\nbegin\n");
-    const QString& line = lineSql(true, true);
-    for (int i = 0; i < Count; ++i)
+                  + QStringLiteral(") as\ndeclare variable Posted integer = 0;\n"
+                                   "declare variable LineClass integer;\ndeclare variable SeenParent integer;\nbegin\n");
+    const QString& line = lineSql(true, true, true);
+    sql += QStringLiteral("  ") + blockLine(line, 0)
+           + QStringLiteral(" returning ViewClass into :\"LINECLASS\";\n"
+                            "  Posted = row_count;\n"
+                            "  if (Posted = 1 and LineClass > 65536 and KEPTWHOLE = 1 and EXEMPT_0 = 0) then\n"
+                            "    select ParentAccountID from Accounts where AccountID = :\"ACCOUNTID_0\" "
+                            "into :\"SEENPARENT\";\n");
+    for (int i = 1; i < Count; ++i)
         sql += QStringLiteral("  ") + blockLine(line, i) + QStringLiteral(";\n  Posted = Posted + row_count;\n");
     sql += QStringLiteral("  if (Posted <> %1) then\n    Posted = 1 / 0;\nend").arg(Count);
     return sql;
@@ -466,22 +503,30 @@ bool TdmData::addLinesAtOnce(int EntryID, const QList<PostingLine>& Lines, qsize
         q->setParam(QStringLiteral("OPENDATE"), openDate.isValid() ? QVariant(openDate) : QVariant());
         q->setParam(QStringLiteral("POSTUSERID"), CurrentPostingOptions().UserID);
         q->setParam(QStringLiteral("KEPTWHOLE"), keptChartWhole() ? 1 : 0);
+        // The lines' parameter names, made once.
+        static const auto names = [] {
+            std::array<std::array<QString, std::size(OwnLineParams)>, MaxLinesAtOnce> n;
+            for (int i = 0; i < MaxLinesAtOnce; ++i)
+                for (size_t p = 0; p < std::size(OwnLineParams); ++p)
+                    n[size_t(i)][p] = QStringLiteral("%1_%2").arg(QLatin1String(OwnLineParams[p].Name)).arg(i);
+            return n;
+        }();
         for (qsizetype i = 0; i < Count; ++i) {
             const PostingLine& l = Lines.at(First + i);
-            const QString n = QStringLiteral("_%1").arg(i);
-            q->setParam(QStringLiteral("ACCOUNTID") + n, l.AccountID);
-            q->setParam(QStringLiteral("TRANSTIME") + n, l.TransTime.isValid() ? QVariant(l.TransTime) : QVariant());
-            q->setParam(QStringLiteral("CREDIT") + n, amounts.at(i).Credit);
-            q->setParam(QStringLiteral("DEBIT") + n, amounts.at(i).Debit);
-            q->setParam(QStringLiteral("DETAILS") + n, l.Details);
-            q->setParam(QStringLiteral("TRANSTYPE") + n, l.TransType);
-            q->setParam(QStringLiteral("CARRYFORWARD") + n, 0);
+            const auto& n = names[size_t(i)];
+            q->setParam(n[0], l.AccountID);
+            q->setParam(n[1], l.TransTime.isValid() ? QVariant(l.TransTime) : QVariant());
+            q->setParam(n[2], amounts.at(i).Credit);
+            q->setParam(n[3], amounts.at(i).Debit);
+            q->setParam(n[4], l.Details);
+            q->setParam(n[5], l.TransType);
+            q->setParam(n[6], 0);
             // As addLine asks: once an entry on each account, in one
             // snapshot; a later line takes the same answer.
             bool seen = seenInEntry(l.AccountID, EntryID);
             for (qsizetype k = First; !seen && k < First + i; ++k)
                 seen = Lines.at(k).AccountID == l.AccountID;
-            q->setParam(QStringLiteral("EXEMPT") + n, seen ? 1 : 0);
+            q->setParam(n[7], seen ? 1 : 0);
         }
         q->execSql();
     } catch (const std::exception&) {

@@ -985,7 +985,8 @@ bool chainsCopyKeyComplete()
 bool accountChainsComplete()
 {
     return TableExists(QStringLiteral("AccountChains")) && TableExists(QStringLiteral("ChosenAccounts"))
-           && chainsCopyKeyComplete() && routinesCurrent(Schema::accountChainsRoutines());
+           && FieldExists(QStringLiteral("ChainParent"), QStringLiteral("Accounts")) && chainsCopyKeyComplete()
+           && routinesCurrent(Schema::accountChainsRoutines());
 }
 
 // The chains' mark says they are whole: nothing but their own routines has
@@ -1013,7 +1014,9 @@ void markChainsWhole()
 QString makeAccountChains()
 {
     runStatements({{noTable(QStringLiteral("AccountChains")), Schema::accountChainsTableStatement()},
-                   {noTable(QStringLiteral("ChosenAccounts")), Schema::chosenAccountsTableStatement()}});
+                   {noTable(QStringLiteral("ChosenAccounts")), Schema::chosenAccountsTableStatement()},
+                   {noField(QStringLiteral("ChainParent"), QStringLiteral("Accounts")),
+                    QStringLiteral("ALTER TABLE Accounts ADD ChainParent INTEGER")}});
     commitUnit();
     const QStringList copyKey = Schema::accountChainsCopyKeyStatements();
     const QList<std::function<bool()>> copyKeyMissing = {
@@ -1770,19 +1773,29 @@ int RepairStockLevels()
 QList<int> AccountChainsDiffering(FbQuery* Query)
 {
     // The chart as the rule walks it.
+    // Where the accounts carry the parent of their own row of the chain,
+    // that too (-1 for none).
     struct Node
     {
         int Parent = 0;
         int Type = 0;
+        int ChainParent = -1;
     };
-    QHash<int, Node> chart;
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral("select AccountID, coalesce(ParentAccountID, 0), AccountType from Accounts"));
+    Query->setSql(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'ACCOUNTS' "
+                                 "and RDB$FIELD_NAME = 'CHAINPARENT'"));
+    Query->open();
+    const bool chainParents = !Query->isEmpty();
+    Query->close();
+    QHash<int, Node> chart;
+    Query->setSql(QStringLiteral("select AccountID, coalesce(ParentAccountID, 0), AccountType, %1 from Accounts")
+                      .arg(chainParents ? QStringLiteral("coalesce(ChainParent, -1)") : QStringLiteral("-1")));
     Query->open();
     chart.reserve(Query->recordCount());
     for (Query->first(); !Query->eof(); Query->next())
-        chart.insert(Query->field(0).asInteger(), {Query->field(1).asInteger(), Query->field(2).asInteger()});
+        chart.insert(Query->field(0).asInteger(),
+                     {Query->field(1).asInteger(), Query->field(2).asInteger(), Query->field(3).asInteger()});
     Query->close();
 
     // What is kept: per account, "ancestor:parent" pairs; and the accounts
@@ -1835,7 +1848,8 @@ QList<int> AccountChainsDiffering(FbQuery* Query)
             walkable = false;
         if (!walkable)
             chain.clear();
-        if (chain != kept.value(it.key()) || badCopies.contains(it.key()))
+        const bool chainParentRight = !chainParents || it.value().ChainParent == (walkable ? it.value().Parent : -1);
+        if (chain != kept.value(it.key()) || badCopies.contains(it.key()) || !chainParentRight)
             differing.append(it.key());
         kept.remove(it.key());
     }

@@ -164,7 +164,9 @@ struct FbStatement {
     std::vector<int> markerParam;   // marker -> the query's parameter slot (-1: none)
     quint64 markerLayout = ~quint64(0);
     // Per text marker, the last text bound and its bytes: a text that stays
-    // the same row after row (a login name) is converted once.
+    // the same row after row (a login name) is converted once, and so is a
+    // text bound to several markers at once (the details of a block's
+    // lines).
     struct LastText { QString text; QByteArray bytes; };
     std::vector<LastText> lastText;
     // Per marker, the characters its column holds (0: not a text). Text
@@ -678,6 +680,7 @@ void FbQuery::bindValues(const QVariant* const* values)
     const size_t count = s.in.size();
     QVarLengthArray<QByteArray, 16> texts(static_cast<qsizetype>(count));   // of text parameters
     s.overLong.clear();
+    const FbStatement::LastText* converted = nullptr;   // the text converted last in this bind
     for (size_t i = 0; i < count; ++i) {
         const QVariant& v = values[i] ? *values[i] : null;
         // A text value longer than the declared parameter: widen it, up to
@@ -691,9 +694,10 @@ void FbQuery::bindValues(const QVariant* const* values)
                 const QString& text = *static_cast<const QString*>(v.constData());
                 if (last.bytes.isNull() || text != last.text) {
                     last.text = text;
-                    last.bytes = text.toUtf8();
+                    last.bytes = converted && converted->text == text ? converted->bytes : text.toUtf8();
                 }
                 bytes = last.bytes;
+                converted = &last;
             } else {
                 bytes = textBytes(v);
             }

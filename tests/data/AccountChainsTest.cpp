@@ -296,6 +296,67 @@ TEST_P(AccountChainsTest, AChainThatIsNotWholeHidesItsAccountFromEveryoneUntilTh
     }
 }
 
+// The parent an account's own row of its chain names is also kept on the
+// account (ChainParent), which a posting reads instead of the chain: written
+// from outside, it clears the chains' mark like a row of the chains, the
+// comparison finds it and the repair puts it back.
+TEST_P(AccountChainsTest, AnAccountsCopyOfItsChainsParentWrittenFromOutsideIsFoundAndPutBack)
+{
+    int q = -1, b = -1;
+    ASSERT_TRUE(dmData->AddAccount(2, QStringLiteral("2"), QStringLiteral("Public"), QString(), 0, 0, false, 0, q));
+    ASSERT_TRUE(dmData->AddAccount(1, QStringLiteral("21"), QStringLiteral("B"), QString(), q, 0, false, 0, b));
+    dmData->Commit();
+    // An account whose branch is gone has no chain.
+    exec(dmData->IBConnection1, QStringLiteral("insert into Accounts (AccountID, ParentAccountID, AccountName, Code, "
+                                               "AccountType) values (950, 949, 'Orphan', '950', 1)"));
+    dmData->Commit();
+    const auto chainParent = [this](int Account) {
+        auto c = db->connect();
+        return scalar(c.get(), QStringLiteral("select coalesce(ChainParent, -1) from Accounts where AccountID = %1")
+                                   .arg(Account))
+            .toInt();
+    };
+    ASSERT_EQ(chainParent(b), q);
+    ASSERT_EQ(chainParent(q), 0);
+    ASSERT_EQ(chainParent(950), -1);
+
+    struct Case
+    {
+        const char* what;
+        int account;
+        QString value;
+        int right;
+    };
+    const Case cases[] = {
+        {"another parent", b, QString::number(950), q},
+        {"none, on an account with a chain", q, QStringLiteral("null"), 0},
+        {"its parent, on an account without a chain", 950, QString::number(949), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(dmData->IBConnection1, QStringLiteral("update KeptMarks set Whole = 1 where Name = 'ACCOUNTCHAINS'"));
+        dmData->Commit();
+        exec(dmData->IBConnection1, QStringLiteral("update Accounts set ChainParent = %1 where AccountID = %2")
+                                        .arg(c.value)
+                                        .arg(c.account));
+        dmData->Commit();
+        EXPECT_EQ(scalar(dmData->IBConnection1,
+                         QStringLiteral("select Whole from KeptMarks where Name = 'ACCOUNTCHAINS'"))
+                      .toInt(),
+                  0);
+        {
+            FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
+            EXPECT_EQ(AccountChainsDiffering(&query), QList<int>{c.account});
+        }
+        dmData->Commit();
+        EXPECT_EQ(RepairAccountChains(), 1);
+        EXPECT_EQ(chainParent(c.account), c.right);
+        FbQuery query(dmData->IBConnection1, dmData->SQLTransaction1);
+        EXPECT_EQ(AccountChainsDiffering(&query), QList<int>());
+        dmData->Commit();
+    }
+}
+
 // The chart of the tests of two users changing it at once: a private top
 // branch of group 20 (1001), a public top branch (1002) with a sub-branch
 // (1003) that holds a sub-branch (1004), and a public top branch (1005) with

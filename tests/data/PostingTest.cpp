@@ -318,6 +318,30 @@ TEST_F(PostingTest, LinesGivenAtOnceAreStoredAndRefusedAsLinesGivenOneByOne)
     addProjectBank();
     constexpr int Hidden = 81;
     const QDateTime open(QDate(2024, 1, 1), QTime(0, 0));
+    // Below group 20's branch 8: a public account (82), one private to group
+    // 30 (83), one private to group 20 (84), another public one (85). A
+    // branch of group 20 (71) below a top branch of group 30 (7), with its
+    // account 711.
+    exec(conn, QStringLiteral("insert into Groups (GroupID, GroupName, EntryAllowed) values (30, 'G-thirty', 1)"));
+    for (const char* sql :
+         {"insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+          "values (82, 8, 'P-public', 1, '82', 1)",
+          "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) "
+          "values (83, 8, 'P-thirty', 1, '83', 1, 1, 30)",
+          "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) "
+          "values (84, 8, 'P-twenty', 1, '84', 1, 1, 20)",
+          "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+          "values (85, 8, 'P-public-2', 1, '85', 1)",
+          "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) "
+          "values (7, 0, 'Thirty', 1, '7', 2, 1, 30)",
+          "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType, IsPrivate, GroupID) "
+          "values (71, 7, 'Twenty below thirty', 1, '71', 2, 1, 20)",
+          "insert into Accounts (AccountID, ParentAccountID, AccountName, Enabled, Code, AccountType) "
+          "values (711, 71, 'Deep', 1, '711', 1)"})
+        exec(conn, QString::fromLatin1(sql));
+    conn->transaction()->commit();
+    const char* const joinTwenty = "insert into UserGroups (UserID, GroupID) values (100, 20)";
+    const char* const leaveTwenty = "delete from UserGroups where UserID = 100 and GroupID = 20";
 
     QStringList prepared;
     FbQuery::setPlanWatchForTest([&prepared](const QString& Sql, const QString&) { prepared << Sql; });
@@ -374,6 +398,31 @@ TEST_F(PostingTest, LinesGivenAtOnceAreStoredAndRefusedAsLinesGivenOneByOne)
                "update Users set CashAccID = null where UserID = 100"};
         c.lines[4].AccountID = Hidden;
         c.lines[8].AccountID = Hidden;
+        cases.append(c);
+    }
+    {
+        Case c{"accounts below a private branch, by a member of its group", pairs(5), true, joinTwenty, leaveTwenty};
+        c.lines[0].AccountID = 82;
+        c.lines[2].AccountID = 84;
+        c.lines[4].AccountID = 85;
+        c.lines[6].AccountID = Hidden;
+        c.lines[8].AccountID = 84;
+        cases.append(c);
+    }
+    {
+        Case c{"below it, after one he may see, one private to another group", pairs(5), false, joinTwenty,
+               leaveTwenty};
+        c.lines[0].AccountID = 82;
+        c.lines[2].AccountID = 85;
+        c.lines[4].AccountID = 83;
+        cases.append(c);
+    }
+    {
+        Case c{"after those, one below a branch of his group under another group's branch", pairs(5), false,
+               joinTwenty, leaveTwenty};
+        c.lines[0].AccountID = 82;
+        c.lines[2].AccountID = 84;
+        c.lines[4].AccountID = 711;
         cases.append(c);
     }
     {
@@ -493,6 +542,9 @@ TEST_F(PostingTest, AnAccountWithNoPrivateBranchAboveItPostsOnlyWhileItsChainIsW
          {QStringLiteral("alter trigger ACCOUNTS_CHAINS inactive"), QString(),
           QStringLiteral("update Accounts set ParentAccountID = 0 where AccountID = :A"), QString(),
           QStringLiteral("alter trigger ACCOUNTS_CHAINS active")}},
+        {"its parent gone, then the parent of its chain written on its row from outside",
+         {QStringLiteral("update Accounts set ParentAccountID = 9999 where AccountID = :A"), QString(),
+          QStringLiteral("update Accounts set ChainParent = 9999 where AccountID = :A")}},
     };
     int next = 30;
     for (const Case& c : cases) {

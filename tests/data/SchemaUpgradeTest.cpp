@@ -156,7 +156,17 @@ std::vector<QString> accountChainsRemoval()
     return {QStringLiteral("drop trigger ACCOUNTS_CHAINS"), QStringLiteral("drop procedure ACCOUNTCHAINS_REBUILD"),
             QStringLiteral("drop procedure ACCOUNTCHAINS_MEND"), QStringLiteral("drop table AccountChains"),
             QStringLiteral("drop table ChosenAccounts"), QStringLiteral("drop trigger ACCOUNTS_OPEN_WATCH"),
-            QStringLiteral("drop table KeptMarks")};
+            QStringLiteral("drop table KeptMarks"), QStringLiteral("alter table Accounts drop ChainParent")};
+}
+
+// The chains of a release before the accounts carried the parent of their
+// own row (routines that keep nothing here).
+std::vector<QString> chainParentRemoval()
+{
+    return {QStringLiteral("alter trigger ACCOUNTS_CHAINS as begin end"),
+            QStringLiteral("alter procedure ACCOUNTCHAINS_REBUILD as begin end"),
+            QStringLiteral("alter procedure ACCOUNTCHAINS_MEND (ROOT INTEGER) as begin end"),
+            QStringLiteral("alter table Accounts drop ChainParent")};
 }
 
 // What a database of a release before the kept entry views lacks, and the
@@ -289,6 +299,7 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"ACCOUNTS_OPEN switched off", {"alter trigger ACCOUNTS_OPEN inactive"}, {}},
         {"ACCOUNTS_CHAINS switched off", {"alter trigger ACCOUNTS_CHAINS inactive"}, {}},
         {"AccountChains copy key", chainsCopyKeyRemoval(), {}},
+        {"Accounts.ChainParent", chainParentRemoval(), {}},
         {"EntriesToCheck",
          {"drop trigger ENTRIES_TO_CHECK_AT_COMMIT", "drop trigger TRANS_TITLE_CHECK",
           "drop trigger TRANSTITLES_TITLE_CHECK", "drop table EntriesToCheck"},
@@ -567,13 +578,15 @@ TEST_F(SchemaUpgradeTest, ChainsLeftBehindWhileTheirTriggerWasOffAreMadeAgain)
                                            "order by AccountID, AncestorID")),
               (QStringList{QStringLiteral("1|1|0"), QStringLiteral("2|1|0"), QStringLiteral("2|2|1"),
                            QStringLiteral("3|1|0"), QStringLiteral("3|3|1")}));
+    EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, ChainParent from Accounts order by AccountID")),
+              (QStringList{QStringLiteral("1|0"), QStringLiteral("2|1"), QStringLiteral("3|1")}));
 }
 
 TEST_F(SchemaUpgradeTest, KeptAccountChainsAreMadeFromTheChartOfAnOlderDatabase)
 {
-    // Releases without the chains, and with chains but without their copy
-    // key.
-    for (const auto& removal : {accountChainsRemoval(), chainsCopyKeyRemoval()}) {
+    // Releases without the chains, with chains but without their copy key,
+    // and with both but without each account's parent of its own row.
+    for (const auto& removal : {accountChainsRemoval(), chainsCopyKeyRemoval(), chainParentRemoval()}) {
         TearDown();
         SetUp();
         remove(removal);
@@ -597,6 +610,9 @@ TEST_F(SchemaUpgradeTest, KeptAccountChainsAreMadeFromTheChartOfAnOlderDatabase)
                                                "from AccountChains order by AccountID, AncestorID")),
                   (QStringList{QStringLiteral("1|1|0|NULL"), QStringLiteral("2|1|0|1"), QStringLiteral("2|2|1|NULL"),
                                QStringLiteral("3|3|0|NULL")}));
+        EXPECT_EQ(rows(c.get(), QStringLiteral("select AccountID, ChainParent from Accounts order by AccountID")),
+                  (QStringList{QStringLiteral("1|0"), QStringLiteral("2|1"), QStringLiteral("3|0"),
+                               QStringLiteral("4|NULL")}));
     }
 }
 
