@@ -1014,10 +1014,17 @@ void markChainsWhole()
 QString makeAccountChains()
 {
     runStatements({{noTable(QStringLiteral("AccountChains")), Schema::accountChainsTableStatement()},
-                   {noTable(QStringLiteral("ChosenAccounts")), Schema::chosenAccountsTableStatement()},
-                   {noField(QStringLiteral("ChainParent"), QStringLiteral("Accounts")),
-                    QStringLiteral("ALTER TABLE Accounts ADD ChainParent INTEGER")}});
+                   {noTable(QStringLiteral("ChosenAccounts")), Schema::chosenAccountsTableStatement()}});
     commitUnit();
+    // The accounts' copy of their chain's parent comes with the chains'
+    // mark cleared, in one unit of work: whatever stops the pass before the
+    // chains are made again, the next login fills it.
+    if (noField(QStringLiteral("ChainParent"), QStringLiteral("Accounts"))()) {
+        execute(QStringLiteral("ALTER TABLE Accounts ADD ChainParent INTEGER"));
+        execute(QStringLiteral("update or insert into KeptMarks (Name, Whole) values ('%1', 0) matching (Name)")
+                    .arg(QLatin1String(Schema::ChainsMark)));
+        commitUnit();
+    }
     const QStringList copyKey = Schema::accountChainsCopyKeyStatements();
     const QList<std::function<bool()>> copyKeyMissing = {
         noField(QString::fromLatin1(Schema::AccountChainsCopyColumn), QStringLiteral("AccountChains")),

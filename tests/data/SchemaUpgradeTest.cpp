@@ -1084,6 +1084,9 @@ const char* const ChartRows[] = {
 };
 
 const QStringList ChartChains = {"1|1|0", "2|1|0", "2|2|1", "3|1|0", "3|2|1", "3|3|2", "4|4|0", "5|1|0", "5|5|1"};
+// Each account's copy of the parent its own row names: none without a chain.
+const QString ChartChainParents = QStringLiteral("select AccountID, ChainParent from Accounts order by AccountID");
+const QStringList ChartChainParentRows = {"1|0", "2|1", "3|2", "4|0", "5|1", "6|NULL", "7|NULL", "8|NULL"};
 
 QStringList chains(FbConnection* c)
 {
@@ -1164,10 +1167,56 @@ TEST_P(UpgradeEnginesTest, AnUpgradeStoppedAfterAnyOfItsCommitsIsFinishedByTheNe
         // The entry marked: of group 7, seen by whoever may see account 4.
         EXPECT_EQ(rows(c.get(), QStringLiteral("select ViewKey, EntryYear from TransTitles")),
                   QStringList{QStringLiteral("%1|2024").arg(7LL * 4294967296LL)});
+        EXPECT_EQ(rows(c.get(), ChartChainParents), ChartChainParentRows);
         if (HasFailure())
             break;
     }
     EXPECT_GT(stopAt, 10) << "the pass commits each step";
+}
+
+// A database whose chains are kept and marked whole, of a release before the
+// accounts carried the parent of their own row of the chain: wherever the
+// upgrade stops, the next login leaves every account's copy filled.
+TEST_P(UpgradeEnginesTest, TheAccountsCopiesOfTheirChainsParentsAreFilledWhereverTheUpgradeStops)
+{
+    int stopAt = 1;
+    for (; stopAt < 50; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        TearDown();
+        SetUp();
+        for (const char* sql : ChartRows)
+            exec(conn, QString::fromLatin1(sql));
+        conn->transaction()->commit();
+        remove(chainParentRemoval());
+        ASSERT_EQ(scalar(conn, QStringLiteral("select Whole from KeptMarks where Name = 'ACCOUNTCHAINS'")).toInt(), 1);
+        conn->transaction()->commit();
+
+        start();
+        int commits = 0;
+        dmData->afterCommitForTest = [&commits, stopAt] {
+            if (++commits == stopAt)
+                throw Stopped{};
+        };
+        bool stopped = false;
+        try {
+            pass();
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+        delete dmData;
+        dmData = nullptr;
+        if (!stopped)
+            break;
+
+        start();
+        pass();
+        auto c = db->connect();
+        EXPECT_EQ(chains(c.get()), ChartChains);
+        EXPECT_EQ(rows(c.get(), ChartChainParents), ChartChainParentRows);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(stopAt, 2) << "the pass commits each step";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UpgradeEnginesTest, ::testing::Values(Mode::Embedded, Mode::Server),
