@@ -1105,6 +1105,27 @@ protected:
         ZELKAF_SKIP_WITHOUT_SERVER(GetParam());
         SchemaUpgradeTest::SetUp();
     }
+
+    // A login whose program is gone after the pass's commit StopAt (what it
+    // had not committed with it); false when the pass ended before it.
+    bool stoppedAfterCommit(int StopAt)
+    {
+        start();
+        int commits = 0;
+        dmData->afterCommitForTest = [&commits, StopAt] {
+            if (++commits == StopAt)
+                throw Stopped{};
+        };
+        bool stopped = false;
+        try {
+            pass();
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+        delete dmData;
+        dmData = nullptr;
+        return stopped;
+    }
 };
 
 } // namespace
@@ -1135,22 +1156,7 @@ TEST_P(UpgradeEnginesTest, AnUpgradeStoppedAfterAnyOfItsCommitsIsFinishedByTheNe
             exec(conn, QString::fromLatin1(sql));
         conn->transaction()->commit();
 
-        start();
-        int commits = 0;
-        dmData->afterCommitForTest = [&commits, stopAt] {
-            if (++commits == stopAt)
-                throw Stopped{};
-        };
-        bool stopped = false;
-        try {
-            pass();
-        } catch (const Stopped&) {
-            stopped = true;
-        }
-        // The program is gone; what it had not committed with it.
-        delete dmData;
-        dmData = nullptr;
-        if (!stopped)
+        if (!stoppedAfterCommit(stopAt))
             break;
 
         start();
@@ -1191,21 +1197,7 @@ TEST_P(UpgradeEnginesTest, TheAccountsCopiesOfTheirChainsParentsAreFilledWhereve
         ASSERT_EQ(scalar(conn, QStringLiteral("select Whole from KeptMarks where Name = 'ACCOUNTCHAINS'")).toInt(), 1);
         conn->transaction()->commit();
 
-        start();
-        int commits = 0;
-        dmData->afterCommitForTest = [&commits, stopAt] {
-            if (++commits == stopAt)
-                throw Stopped{};
-        };
-        bool stopped = false;
-        try {
-            pass();
-        } catch (const Stopped&) {
-            stopped = true;
-        }
-        delete dmData;
-        dmData = nullptr;
-        if (!stopped)
+        if (!stoppedAfterCommit(stopAt))
             break;
 
         start();
@@ -1850,21 +1842,7 @@ TEST_P(UpgradeEnginesTest, LinesWithoutTitleAreToldAfterAnUpgradeStoppedAfterAny
             conn->transaction()->commit();
         }
 
-        start();
-        int commits = 0;
-        dmData->afterCommitForTest = [&commits, stopAt] {
-            if (++commits == stopAt)
-                throw Stopped{};
-        };
-        bool stopped = false;
-        try {
-            pass();
-        } catch (const Stopped&) {
-            stopped = true;
-        }
-        delete dmData;
-        dmData = nullptr;
-        if (!stopped)
+        if (!stoppedAfterCommit(stopAt))
             break;
 
         {
