@@ -14,7 +14,7 @@
 // posting.
 //
 // Each chart is built once into a database file that later runs reuse
-// (zelkaf-bench-entry-editor-N-v4.fdb in ZELKAF_BENCH_DIR, default /tmp): 20
+// (zelkaf-bench-entry-editor-N-v5.fdb in ZELKAF_BENCH_DIR, default /tmp): 20
 // top branches (the first private to the administrator's group) of 10
 // branches each, the N postable accounts spread evenly under those 200
 // branches. Every iteration posts one more entry into it.
@@ -41,7 +41,7 @@ constexpr int Charts[] = {2000, 20000};
 
 QString databasePath(int accounts)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-entry-editor-%1-v4.fdb").arg(accounts));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-entry-editor-%1-v5.fdb").arg(accounts));
 }
 
 // Top branch t (1 to 20) has AccountID t; its branch s (0 to 9) has

@@ -6,7 +6,7 @@
 // (counter cpu_ms) beside the wall time. After the table: each median, and
 // 50,000 over 2,000.
 //
-// Each chart is built once (zelkaf-bench-loginpass-N-v1.fdb in
+// Each chart is built once (zelkaf-bench-loginpass-N-v3.fdb in
 // ZELKAF_BENCH_DIR) by plain statements, as the same file builds it on any
 // release: the accounts opened one after another, two under a public
 // branch for one under a top branch private to a group, and 20,000
@@ -36,7 +36,7 @@ constexpr int Sizes[] = {2000, 50000};
 
 QString databasePath(int Accounts)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-loginpass-%1-v2.fdb").arg(Accounts));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-loginpass-%1-v3.fdb").arg(Accounts));
 }
 
 void build(const QString& Path, int Accounts)

@@ -22,7 +22,7 @@
 //   (goal 10 for ten times the lines).
 //
 // Each size is built once into a database file that later runs reuse
-// (zelkaf-bench-pos-1k-v4.fdb and -100k-, in ZELKAF_BENCH_DIR, default
+// (zelkaf-bench-pos-1k-v5.fdb and -100k-, in ZELKAF_BENCH_DIR, default
 // /tmp) and copied for each run, so every run starts from the same stock:
 // five stores; 20 or 2,000 items, one in two with expiry dates and each of
 // those with three live lots in the point of sale's store, one in ten with a
@@ -93,7 +93,7 @@ bool hasExpiry(int ItemID)
 
 QString templatePath(int Movements)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-pos-%1-v4.fdb")
+    return bench::benchFile(QStringLiteral("zelkaf-bench-pos-%1-v5.fdb")
                                 .arg(Movements >= 1000 ? QStringLiteral("%1k").arg(Movements / 1000)
                                                        : QString::number(Movements)));
 }

@@ -409,7 +409,7 @@ void BM_PrivateAccounts(benchmark::State& State, bool Server, bool Outsider)
 
 QString moveName()
 {
-    return QStringLiteral("zelkaf-bench-privacy-move-v1.fdb");
+    return QStringLiteral("zelkaf-bench-privacy-move-v2.fdb");
 }
 
 // Public branches 10 and 11, the private branch 20; account 100 under 10

@@ -14,7 +14,7 @@
 // build's.
 //
 // The stock is built once per size into a database file that later runs
-// reuse (zelkaf-bench-stock-1k-v5.fdb and -100k-, in ZELKAF_BENCH_DIR,
+// reuse (zelkaf-bench-stock-1k-v6.fdb and -100k-, in ZELKAF_BENCH_DIR,
 // default /tmp): two stores, the measured item with units of 1, 6 and 12
 // pieces and 49 other items, 200 or 20,000 actions of every kind, each with 5
 // rows of the measured item and 5 of the others; one action in ten is
@@ -45,7 +45,7 @@ constexpr int Sizes[] = {1000, 100000};   // rows of the measured item
 
 QString databasePath(int Rows)
 {
-    return bench::benchFile(QStringLiteral("zelkaf-bench-stock-%1k-v5.fdb").arg(Rows / 1000));
+    return bench::benchFile(QStringLiteral("zelkaf-bench-stock-%1k-v6.fdb").arg(Rows / 1000));
 }
 
 void buildStock(const QString& path, int Rows)

@@ -254,8 +254,9 @@ int RepairStockLevels();
 // The accounts whose kept chain (AccountChains) is not the chain the chart
 // gives them now, or has a row that is not a copy of the same row of the
 // parent's chain, or whose Accounts.ChainParent is not the parent its own
-// row names (NULL without a chain), ascending, accounts that no longer exist but keep rows
-// included: read through Query, in its transaction. Errors pass.
+// row names (NULL without a chain), ascending, accounts that no longer
+// exist but keep rows included: read through Query, in its transaction.
+// Errors pass.
 QList<int> AccountChainsDiffering(FbQuery* Query);
 // The kept account chains against the chart, in a unit of work begun after
 // committing the shared one; when any differ, every chain is made again,

@@ -78,8 +78,8 @@ constexpr long IscColumnUnknown = 335544578L;   // isc_dsql_field_err, "Column u
 // their triggers and nothing has written them from outside) the privacy
 // test first takes an account whose chain is there and names its parent as
 // the chart does (its own row says so: ChainParent, kept with the chain),
-// so that the chain is whole, and whose class settles the
-// test without walking it: class 0 (no private account on its way up), or
+// so that the chain is whole, and whose class settles the test without
+// walking it: class 0 (no private account on its way up), or
 // a group's class that the account has of its own or from its parent with
 // class 0 or none above that (ParentView), so that the account itself, its
 // parent or both are the private accounts on its way up, all of that group,
@@ -88,9 +88,9 @@ constexpr long IscColumnUnknown = 335544578L;   // isc_dsql_field_err, "Column u
 // A class changed by another user, pending or committed since, is caught by
 // the lines' key as above.
 // In a block of lines (InBlock, see linesAtOnceSql), the short way also
-// takes an account whose parent is :SeenParent, the parent of an account
-// that an earlier line of the block passed the test on, when the account
-// has its parent's class (ViewClass = ParentView): whoever may see one
+// takes an account whose parent is :SeenParent, the parent of the account
+// of the block's first line when the test itself took that line, and
+// which has its parent's class (ViewClass = ParentView): whoever may see one
 // account below a parent may see every account below it that adds no
 // private account of another group, and one private of the parent's own
 // class adds none.
