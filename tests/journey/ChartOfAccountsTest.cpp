@@ -474,9 +474,17 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
     EXPECT_EQ(chainOf(QStringLiteral("611")), (QStringList{idOf("6") + QStringLiteral("|0"),
                                                            idOf("61") + QLatin1Char('|') + idOf("6"),
                                                            idOf("611") + QLatin1Char('|') + idOf("61")}));
+    // Each account's own copy of the parent its chain names, which a
+    // posting reads, follows too.
+    EXPECT_EQ(accountRow(QStringLiteral("615"), "ChainParent"), idOf("5"));
+    EXPECT_EQ(accountRow(QStringLiteral("611"), "ChainParent"), idOf("61"));
 
-    // ---- Two entries on the new accounts ----
+    // ---- Entries on the new accounts and on the moved one ----
     postEntry(module, QStringLiteral("300"), QStringLiteral("611"), QStringLiteral("11"), QStringLiteral("شراء مواد"));
+    ASSERT_FALSE(HasFatalFailure());
+    postEntry(module, QStringLiteral("75"), QStringLiteral("615"), QStringLiteral("11"), QStringLiteral("أجور أسبوع"));
+    ASSERT_FALSE(HasFatalFailure());
+    postEntry(module, QStringLiteral("75"), QStringLiteral("11"), QStringLiteral("615"), QStringLiteral("أجور مردودة"));
     ASSERT_FALSE(HasFatalFailure());
     postEntry(module, QStringLiteral("1250.5"), QStringLiteral("12"), QStringLiteral("42"),
               QStringLiteral("دفعة من المشروع"));
@@ -570,7 +578,7 @@ TEST_P(ChartJourney, ANewUserBuildsBranchesAndAccountsPostsToThemAndReadsTheirBa
     click(fmAccountInfo->bbClose);
     click(fmTransDetails->bbCancel);
 
-    // ---- An unused account closed from its sheet leaves the chart ----
+    // ---- An account back at zero closed from its sheet leaves the chart ----
     clickNode(tree, QStringLiteral("[5] المصروفات"));
     prompts->answerQuestion(true);
     accountSheet(tree, QStringLiteral("[615] أجور العمال"), [](TfmAccountInfo* s) {
