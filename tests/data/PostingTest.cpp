@@ -439,13 +439,16 @@ TEST_F(PostingTest, LinesGivenAtOnceAreStoredAndRefusedAsLinesGivenOneByOne)
         cases.append(c);
     }
 
-    // The rows of an entry as both ways must store them, in their order.
+    // The rows of an entry as both ways must store them, in their order;
+    // a line's time taken from the server's clock (its insertion time) is
+    // shown as none, since the two ways run a moment apart.
     const auto rows = [this](int EntryID) {
         conn->transaction()->commit();
         QStringList out;
         FbQuery q(conn);
         q.setSql(QStringLiteral("select AccountID, Debit, Credit, Details, TransType, UserName, OpenAccountID, "
-                                "ViewClass, TransTime from Trans where EntryID = :E order by TransID"));
+                                "ViewClass, iif(TransTime = InsertionTime, null, TransTime) from Trans "
+                                "where EntryID = :E order by TransID"));
         q.setParam(QStringLiteral("E"), EntryID);
         q.open();
         for (q.first(); !q.eof(); q.next()) {
