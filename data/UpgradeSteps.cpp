@@ -19,6 +19,7 @@
 #include "RelationNumbers.h"
 #include "Schema.h"
 #include "TdmData.h"
+#include "TdmDataShared.h"
 #include "UpgradeRun.h"
 
 #include <QHash>
@@ -1788,13 +1789,10 @@ QList<int> AccountChainsDiffering(FbQuery* Query)
         int Type = 0;
         int ChainParent = -1;
     };
+    const bool chainParents =
+        TdmDataShared::fieldExists(Query, QStringLiteral("ChainParent"), QStringLiteral("Accounts"));
     Query->close();
     Query->clearParams();
-    Query->setSql(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'ACCOUNTS' "
-                                 "and RDB$FIELD_NAME = 'CHAINPARENT'"));
-    Query->open();
-    const bool chainParents = !Query->isEmpty();
-    Query->close();
     QHash<int, Node> chart;
     Query->setSql(QStringLiteral("select AccountID, coalesce(ParentAccountID, 0), AccountType, %1 from Accounts")
                       .arg(chainParents ? QStringLiteral("coalesce(ChainParent, -1)") : QStringLiteral("-1")));
