@@ -788,19 +788,26 @@ TdmData::WholeLedgerPosting::~WholeLedgerPosting()
     --m_data.m_wholeLedger;
 }
 
+namespace {
+
+// The title's columns from the parameters, but for its voucher number and
+// its time (Num, TransTime); taken only where a positive group exists (an
+// entry of no group is listed nowhere).
+constexpr const char* TitleColumns =
+    "insert into TRANSTITLES (ENTRYID, TITLE, ManualID, UserID, TransType, InsertionTime, TransValue, GroupID, "
+    "Num, TransTime) "
+    "select cast(:ENTRYID as integer), cast(:TITLE as varchar(500)), cast(:ManualID as varchar(20)), "
+    "cast(:UserID as integer), cast(:TransType as smallint), current_timestamp, "
+    "cast(:TransValue as double precision), cast(:GroupID as integer), ";
+constexpr const char* TitleGroupTaken =
+    " from RDB$Database where (coalesce(cast(:GroupID as integer), 0) <= 0 "
+    "or exists (select 1 from Groups g where g.GroupID = cast(:GroupID as integer)))";
+
+} // namespace
+
 bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,
                             double TransValue, const QDateTime& TransTime, const QString& ManualID)
 {
-    FbQuery* query = postingQuery(m_addTitleQuery, QStringLiteral(
-        "insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
-        "InsertionTime, TransTime, TransValue, GroupID) "
-        "select cast(:ENTRYID as integer), cast(:TITLE as varchar(500)), cast(:Num as integer), "
-        "cast(:ManualID as varchar(20)), cast(:UserID as integer), cast(:TransType as smallint), "
-        "current_timestamp, cast(:TransTime as timestamp), cast(:TransValue as double precision), "
-        "cast(:GroupID as integer) from RDB$Database "
-        // A positive group must exist: an entry of no group is listed nowhere.
-        "where coalesce(cast(:GroupID as integer), 0) <= 0 "
-        "or exists (select 1 from Groups g where g.GroupID = cast(:GroupID as integer))"));
     // The entry's amount (-1: none) is held to the bounds of a line's, before
     // a voucher number is drawn.
     const int decimals = PostingAmountDecimals();
@@ -820,6 +827,65 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
             return false;
         }
     }
+    const auto setColumns = [&](FbQuery* Query) {
+        Query->setParam(QStringLiteral("ENTRYID"), EntryID);
+        Query->setParam(QStringLiteral("TITLE"), Title);
+        Query->setParam(QStringLiteral("ManualID"), manualID);
+        Query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        Query->setParam(QStringLiteral("TransType"), TransType);
+        Query->setParam(QStringLiteral("TransValue"), TransValue == -1 ? QVariant() : QVariant(TransValue));
+        Query->setParam(QStringLiteral("GroupID"), GroupID == -1 ? QVariant() : QVariant(GroupID));
+    };
+    const auto refused = [&](const QString& Text) {
+        LastError = Text;
+        SQLTransaction1->rollbackQuietly();
+        return false;
+    };
+
+    if (Num == 0 && !TransTime.isValid()) {
+        // The usual title: the next voucher number and the server's time
+        // taken by the insert itself, only when it takes the title (a day
+        // before the open date, or a group that is not there, draws none).
+        FbQuery* drawn = postingQuery(m_addDrawnTitleQuery,
+                                      QLatin1String(TitleColumns)
+                                          + QStringLiteral("gen_id(GenTransNum, 1), current_timestamp")
+                                          + QLatin1String(TitleGroupTaken)
+                                          + QStringLiteral(" and (cast(:OpenDate as timestamp) is null "
+                                                           "or current_timestamp >= cast(:OpenDate as timestamp))"));
+        bool taken = false;
+        bool failed = false;
+        try {
+            drawn->close();
+            setColumns(drawn);
+            const QDateTime& openDate = CurrentPostingOptions().OpenDate;
+            drawn->setParam(QStringLiteral("OpenDate"), openDate.isValid() ? QVariant(openDate) : QVariant());
+            drawn->execSql();
+            taken = drawn->rowsAffected() == 1;
+        } catch (const std::exception&) {
+            // Undone with its statement: the title is given below as any
+            // other, which tells a number that cannot be had (stored as -1)
+            // or the error.
+            drawn->close();
+            failed = true;
+        }
+        if (taken)
+            return true;
+        if (!failed) {
+            // Not taken: the day closed, else the group not there.
+            try {
+                const QDateTime now = GetServerTime();
+                if (isBeforeOpenDate(now))
+                    return refused(TitleDateClosed + shortDate(now));
+            } catch (const std::exception& e) {
+                return refused(TitleError + QLatin1Char('\n') + ExceptionText(e));
+            }
+            return refused(TitleError + QLatin1Char('\n') + NoSuchGroup + QString::number(GroupID));
+        }
+    }
+
+    FbQuery* query = postingQuery(m_addTitleQuery, QLatin1String(TitleColumns)
+                                                       + QStringLiteral("cast(:Num as integer), cast(:TransTime as timestamp)")
+                                                       + QLatin1String(TitleGroupTaken));
     try {
         // A voucher number that cannot be had is stored as -1; its text stays
         // in LastError.
@@ -844,33 +910,18 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
         }
         if (!titleTime.isValid())
             titleTime = GetServerTime();
-        if (isBeforeOpenDate(titleTime)) {
-            LastError = TitleDateClosed + shortDate(titleTime);
-            SQLTransaction1->rollbackQuietly();
-            return false;
-        }
-        query->setParam(QStringLiteral("ENTRYID"), EntryID);
-        query->setParam(QStringLiteral("TITLE"), Title);
+        if (isBeforeOpenDate(titleTime))
+            return refused(TitleDateClosed + shortDate(titleTime));
+        setColumns(query);
         query->setParam(QStringLiteral("Num"), Num);
-        query->setParam(QStringLiteral("ManualID"), manualID);
-        query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
-        query->setParam(QStringLiteral("TransType"), TransType);
         query->setParam(QStringLiteral("TransTime"), titleTime);
-        query->setParam(QStringLiteral("TransValue"),
-                        TransValue == -1 ? QVariant() : QVariant(TransValue));
-        query->setParam(QStringLiteral("GroupID"), GroupID == -1 ? QVariant() : QVariant(GroupID));
         query->execSql();
-        if (query->rowsAffected() != 1) {
-            LastError = TitleError + QLatin1Char('\n') + NoSuchGroup + QString::number(GroupID);
-            SQLTransaction1->rollbackQuietly();
-            return false;
-        }
+        if (query->rowsAffected() != 1)
+            return refused(TitleError + QLatin1Char('\n') + NoSuchGroup + QString::number(GroupID));
         return true;
     } catch (const std::exception& e) {
-        LastError = TitleError + QLatin1Char('\n') + ExceptionText(e);
         query->close();
-        SQLTransaction1->rollbackQuietly();
-        return false;
+        return refused(TitleError + QLatin1Char('\n') + ExceptionText(e));
     }
 }
 

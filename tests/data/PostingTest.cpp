@@ -1224,6 +1224,79 @@ TEST_F(PostingTest, ATitleIsStoredWithItsNumberGroupValueAndTrimmedManualID)
     }
 }
 
+// A title given no number and no time takes the next voucher number and the
+// server's time, drawn only when it is taken: a day closed by the open date,
+// or a group that is not there, leaves no gap in the numbers. Where no number
+// can be had, the title is stored with -1 and the reason kept.
+TEST_F(PostingTest, ATitleGivenNoNumberNorTimeTakesTheServersAndDrawsNoNumberWhenRefused)
+{
+    const auto voucher = [this] {
+        return scalar(conn, QStringLiteral("select gen_id(GenTransNum, 0) from rdb$database")).toInt();
+    };
+    const auto lines = [this] {
+        const int entryID = dm->GetNewEntryID();
+        EXPECT_TRUE(dm->AddTrans(Cash, entryID, 1, QStringLiteral("d"), 0, 5, QDateTime()));
+        EXPECT_TRUE(dm->AddTrans(Bank, entryID, 1, QStringLiteral("c"), 5, 0, QDateTime()));
+        return entryID;
+    };
+    const auto stored = [this](int EntryID, const char* Column) {
+        return scalar(conn, QStringLiteral("select %1 from TransTitles where EntryID = %2")
+                                .arg(QLatin1String(Column))
+                                .arg(EntryID));
+    };
+
+    // No number to be had: stored with -1, the reason kept.
+    // (Before this attachment has prepared any statement that draws one.)
+    exec(conn, QStringLiteral("drop sequence GenTransNum"));
+    conn->transaction()->commit();
+    dm->LastError.clear();
+    int entryID = lines();
+    ASSERT_TRUE(dm->AddTransTitle(entryID, 10, QStringLiteral("t"), 1, 0, 5, QDateTime(), QString()))
+        << qPrintable(dm->LastError);
+    EXPECT_TRUE(dm->LastError.startsWith(QStringLiteral("تعذر الحصول على رقم سند جديد: "))) << qPrintable(dm->LastError);
+    ASSERT_TRUE(dm->CheckEntry(entryID, true)) << qPrintable(dm->LastError);
+    conn->transaction()->commit();
+    EXPECT_EQ(stored(entryID, "Num").toInt(), -1);
+    exec(conn, QStringLiteral("create sequence GenTransNum"));
+    conn->transaction()->commit();
+
+    const int next = voucher() + 1;
+    entryID = lines();
+    ASSERT_TRUE(dm->AddTransTitle(entryID, 10, QStringLiteral("t"), 1, 0, 5, QDateTime(), QString()))
+        << qPrintable(dm->LastError);
+    ASSERT_TRUE(dm->CheckEntry(entryID, true)) << qPrintable(dm->LastError);
+    const QDateTime server = dm->GetServerTime();
+    conn->transaction()->commit();
+    EXPECT_EQ(stored(entryID, "Num").toInt(), next);
+    EXPECT_EQ(stored(entryID, "TransTime").toDateTime(), stored(entryID, "InsertionTime").toDateTime());
+    EXPECT_LE(qAbs(stored(entryID, "TransTime").toDateTime().secsTo(server)), 5);
+
+    // Refused: the day closed (the open date tomorrow), a group nobody has.
+    const QDate today = server.date();
+    struct Refusal {
+        QDateTime openDate;
+        int group;
+        QString text;
+    };
+    const Refusal refusals[] = {
+        {QDateTime(today.addDays(1), QTime(0, 0)), 10, TitleClosed + today.toString(QStringLiteral("yyyy-MM-dd"))},
+        {QDateTime(), 77, TitleError + QStringLiteral("\nالمجموعة غير موجودة: 77")},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.group);
+        const QStringList before = journal();
+        const int drawn = voucher();
+        entryID = lines();
+        CurrentPostingOptions().OpenDate = r.openDate;
+        EXPECT_FALSE(dm->AddTransTitle(entryID, r.group, QStringLiteral("t"), 1, 0, 5, QDateTime(), QString()));
+        CurrentPostingOptions().OpenDate = QDateTime();
+        EXPECT_EQ(dm->LastError, r.text);
+        expectNothingLeft(before);
+        EXPECT_EQ(voucher(), drawn);
+    }
+
+}
+
 // A positive group must exist: an entry of a group nobody has is listed in no
 // journal, yet counts in every balance. 0 and -1 (none) stay as they are.
 TEST_F(PostingTest, ATitleOfAGroupThatDoesNotExistIsRefusedAndRolledBack)
