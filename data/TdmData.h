@@ -720,7 +720,7 @@ private:
     FbQuery* m_closedAccountsQuery = nullptr;
     FbQuery* m_numAndTimeQuery = nullptr;
     FbQuery* m_addTitleQuery = nullptr;
-    FbQuery* m_addDrawnTitleQuery = nullptr;
+    FbQuery* m_addNumberedTitleQuery = nullptr;
     FbQuery* m_checkEntryQuery = nullptr;
     // ---- end of journal posting protocol ----
 };

@@ -788,139 +788,110 @@ TdmData::WholeLedgerPosting::~WholeLedgerPosting()
     --m_data.m_wholeLedger;
 }
 
-namespace {
-
-// The title's columns from the parameters, but for its voucher number and
-// its time (Num, TransTime); taken only where a positive group exists (an
-// entry of no group is listed nowhere).
-constexpr const char* TitleColumns =
-    "insert into TRANSTITLES (ENTRYID, TITLE, ManualID, UserID, TransType, InsertionTime, TransValue, GroupID, "
-    "Num, TransTime) "
-    "select cast(:ENTRYID as integer), cast(:TITLE as varchar(500)), cast(:ManualID as varchar(20)), "
-    "cast(:UserID as integer), cast(:TransType as smallint), current_timestamp, "
-    "cast(:TransValue as double precision), cast(:GroupID as integer), ";
-constexpr const char* TitleGroupTaken =
-    " from RDB$Database where (coalesce(cast(:GroupID as integer), 0) <= 0 "
-    "or exists (select 1 from Groups g where g.GroupID = cast(:GroupID as integer)))";
-
-} // namespace
-
 bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int TransType, int Num,
                             double TransValue, const QDateTime& TransTime, const QString& ManualID)
 {
+    // Taken only where a positive group exists (an entry of no group is
+    // listed nowhere) and the title's day is not before the open date. Num
+    // 0 draws the next voucher number, and no time takes the server's, in
+    // the statement itself: only a title taken draws a number.
+    const auto titleQuery = [this](bool Draws) {
+        return postingQuery(Draws ? m_addTitleQuery : m_addNumberedTitleQuery,
+                            QStringLiteral("insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
+                                           "InsertionTime, TransTime, TransValue, GroupID) "
+                                           "select cast(:ENTRYID as integer), cast(:TITLE as varchar(500)), %1, "
+                                           "cast(:ManualID as varchar(20)), cast(:UserID as integer), "
+                                           "cast(:TransType as smallint), current_timestamp, "
+                                           "coalesce(cast(:TransTime as timestamp), current_timestamp), "
+                                           "cast(:TransValue as double precision), cast(:GroupID as integer) "
+                                           "from RDB$Database where (coalesce(cast(:GroupID as integer), 0) <= 0 "
+                                           "or exists (select 1 from Groups g where g.GroupID = cast(:GroupID as integer))) "
+                                           "and (cast(:OpenDate as timestamp) is null "
+                                           "or coalesce(cast(:TransTime as timestamp), current_timestamp) "
+                                           ">= cast(:OpenDate as timestamp))")
+                                .arg(Draws ? QStringLiteral("gen_id(GenTransNum, 1)") : QStringLiteral("cast(:Num as integer)")));
+    };
+    FbQuery* query = nullptr;
     // The entry's amount (-1: none) is held to the bounds of a line's, before
     // a voucher number is drawn.
     const int decimals = PostingAmountDecimals();
-    if (TransValue != -1 && !lineUnits(TransValue, decimals)) {
-        LastError = TitleError + QLatin1Char('\n') + amountRefusal(TransValue, decimals);
+    const auto refused = [this](const QString& Text) {
+        LastError = Text;
         SQLTransaction1->rollbackQuietly();
         return false;
-    }
+    };
+    if (TransValue != -1 && !lineUnits(TransValue, decimals))
+        return refused(TitleError + QLatin1Char('\n') + amountRefusal(TransValue, decimals));
     // Texts the columns cannot hold are refused before a voucher number is
     // drawn, so that the refusal leaves no gap in the numbers.
     const QString manualID = trimControls(ManualID);
     for (auto [text, limit, field] : {std::tuple{&Title, ColumnLengths::EntryTitle, QStringLiteral("عنوان القيد")},
                                       std::tuple{&manualID, ColumnLengths::ManualID, QStringLiteral("رقم السند")}}) {
-        if (tooLong(*text, limit)) {
-            LastError = TitleError + QLatin1Char('\n') + lengthRefusal(field, limit) + QStringLiteral(": ") + quoted(*text);
-            SQLTransaction1->rollbackQuietly();
-            return false;
-        }
+        if (tooLong(*text, limit))
+            return refused(TitleError + QLatin1Char('\n') + lengthRefusal(field, limit) + QStringLiteral(": ")
+                           + quoted(*text));
     }
-    const auto setColumns = [&](FbQuery* Query) {
-        Query->setParam(QStringLiteral("ENTRYID"), EntryID);
-        Query->setParam(QStringLiteral("TITLE"), Title);
-        Query->setParam(QStringLiteral("ManualID"), manualID);
-        Query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
-        Query->setParam(QStringLiteral("TransType"), TransType);
-        Query->setParam(QStringLiteral("TransValue"), TransValue == -1 ? QVariant() : QVariant(TransValue));
-        Query->setParam(QStringLiteral("GroupID"), GroupID == -1 ? QVariant() : QVariant(GroupID));
+    // As the statement decides it: a day given is known here.
+    if (TransTime.isValid() && isBeforeOpenDate(TransTime))
+        return refused(TitleDateClosed + shortDate(TransTime));
+    const auto insert = [&](int Number, const QDateTime& Time) {
+        query = titleQuery(Number == 0);
+        query->close();
+        query->setParam(QStringLiteral("ENTRYID"), EntryID);
+        query->setParam(QStringLiteral("TITLE"), Title);
+        if (Number != 0)
+            query->setParam(QStringLiteral("Num"), Number);
+        query->setParam(QStringLiteral("ManualID"), manualID);
+        query->setParam(QStringLiteral("UserID"), CurrentPostingOptions().UserID);
+        query->setParam(QStringLiteral("TransType"), TransType);
+        query->setParam(QStringLiteral("TransTime"), Time.isValid() ? QVariant(Time) : QVariant());
+        query->setParam(QStringLiteral("TransValue"), TransValue == -1 ? QVariant() : QVariant(TransValue));
+        query->setParam(QStringLiteral("GroupID"), GroupID == -1 ? QVariant() : QVariant(GroupID));
+        const QDateTime& openDate = CurrentPostingOptions().OpenDate;
+        query->setParam(QStringLiteral("OpenDate"), openDate.isValid() ? QVariant(openDate) : QVariant());
+        query->execSql();
+        return query->rowsAffected() == 1;
     };
-    const auto refused = [&](const QString& Text) {
-        LastError = Text;
-        SQLTransaction1->rollbackQuietly();
-        return false;
-    };
-
-    if (Num == 0 && !TransTime.isValid()) {
-        // The usual title: the next voucher number and the server's time
-        // taken by the insert itself, only when it takes the title (a day
-        // before the open date, or a group that is not there, draws none).
-        FbQuery* drawn = postingQuery(m_addDrawnTitleQuery,
-                                      QLatin1String(TitleColumns)
-                                          + QStringLiteral("gen_id(GenTransNum, 1), current_timestamp")
-                                          + QLatin1String(TitleGroupTaken)
-                                          + QStringLiteral(" and (cast(:OpenDate as timestamp) is null "
-                                                           "or current_timestamp >= cast(:OpenDate as timestamp))"));
-        bool taken = false;
-        bool failed = false;
-        try {
-            drawn->close();
-            setColumns(drawn);
-            const QDateTime& openDate = CurrentPostingOptions().OpenDate;
-            drawn->setParam(QStringLiteral("OpenDate"), openDate.isValid() ? QVariant(openDate) : QVariant());
-            drawn->execSql();
-            taken = drawn->rowsAffected() == 1;
-        } catch (const std::exception&) {
-            // Undone with its statement: the title is given below as any
-            // other, which tells a number that cannot be had (stored as -1)
-            // or the error.
-            drawn->close();
-            failed = true;
-        }
-        if (taken)
-            return true;
-        if (!failed) {
-            // Not taken: the day closed, else the group not there.
-            try {
-                const QDateTime now = GetServerTime();
-                if (isBeforeOpenDate(now))
-                    return refused(TitleDateClosed + shortDate(now));
-            } catch (const std::exception& e) {
-                return refused(TitleError + QLatin1Char('\n') + ExceptionText(e));
-            }
-            return refused(TitleError + QLatin1Char('\n') + NoSuchGroup + QString::number(GroupID));
-        }
-    }
-
-    FbQuery* query = postingQuery(m_addTitleQuery, QLatin1String(TitleColumns)
-                                                       + QStringLiteral("cast(:Num as integer), cast(:TransTime as timestamp)")
-                                                       + QLatin1String(TitleGroupTaken));
     try {
-        // A voucher number that cannot be had is stored as -1; its text stays
-        // in LastError.
         QDateTime titleTime = TransTime;
-        if (Num == 0 && !titleTime.isValid()) {
-            // Both in one read: the next voucher number and the server's time.
+        bool taken = false;
+        try {
+            taken = insert(Num, titleTime);
+        } catch (const std::exception&) {
+            // Undone with its statement. A voucher number that cannot be had
+            // is stored as -1, its text kept in LastError: the number (and the
+            // time, in one read) drawn apart, then the title given them.
+            if (query)
+                query->close();
+            if (Num != 0)
+                throw;
             FbQuery* numAndTime = postingQuery(m_numAndTimeQuery, QStringLiteral(
                 "select GEN_ID(GenTransNum, 1), current_timestamp from RDB$Database"));
             try {
                 numAndTime->close();
                 numAndTime->open();
                 Num = numAndTime->field(0).asInteger();
-                titleTime = numAndTime->field(1).asDateTime();
+                if (!titleTime.isValid())
+                    titleTime = numAndTime->field(1).asDateTime();
                 numAndTime->close();
             } catch (const std::exception& e) {
                 numAndTime->close();
                 LastError = NewTransNumError + ExceptionText(e);
                 Num = -1;
             }
-        } else if (Num == 0) {
-            Num = GetNewTransNum();
+            taken = insert(Num, titleTime);
         }
-        if (!titleTime.isValid())
-            titleTime = GetServerTime();
-        if (isBeforeOpenDate(titleTime))
-            return refused(TitleDateClosed + shortDate(titleTime));
-        setColumns(query);
-        query->setParam(QStringLiteral("Num"), Num);
-        query->setParam(QStringLiteral("TransTime"), titleTime);
-        query->execSql();
-        if (query->rowsAffected() != 1)
-            return refused(TitleError + QLatin1Char('\n') + NoSuchGroup + QString::number(GroupID));
-        return true;
+        if (taken)
+            return true;
+        // Not taken: the day closed (the server's, where none was given),
+        // else the group not there.
+        const QDateTime day = titleTime.isValid() ? titleTime : GetServerTime();
+        if (isBeforeOpenDate(day))
+            return refused(TitleDateClosed + shortDate(day));
+        return refused(TitleError + QLatin1Char('\n') + NoSuchGroup + QString::number(GroupID));
     } catch (const std::exception& e) {
-        query->close();
+        if (query)
+            query->close();
         return refused(TitleError + QLatin1Char('\n') + ExceptionText(e));
     }
 }

@@ -1224,8 +1224,8 @@ TEST_F(PostingTest, ATitleIsStoredWithItsNumberGroupValueAndTrimmedManualID)
     }
 }
 
-// A title given no number and no time takes the next voucher number and the
-// server's time, drawn only when it is taken: a day closed by the open date,
+// A title given no number takes the next voucher number, and given no time
+// the server's, drawn only when it is taken: a day closed by the open date,
 // or a group that is not there, leaves no gap in the numbers. Where no number
 // can be had, the title is stored with -1 and the reason kept.
 TEST_F(PostingTest, ATitleGivenNoNumberNorTimeTakesTheServersAndDrawsNoNumberWhenRefused)
@@ -1271,24 +1271,28 @@ TEST_F(PostingTest, ATitleGivenNoNumberNorTimeTakesTheServersAndDrawsNoNumberWhe
     EXPECT_EQ(stored(entryID, "TransTime").toDateTime(), stored(entryID, "InsertionTime").toDateTime());
     EXPECT_LE(qAbs(stored(entryID, "TransTime").toDateTime().secsTo(server)), 5);
 
-    // Refused: the day closed (the open date tomorrow), a group nobody has.
+    // Refused, with no number drawn: the server's day closed (the open date
+    // tomorrow), a day given closed, a group nobody has.
     const QDate today = server.date();
+    const QDateTime tomorrow(today.addDays(1), QTime(0, 0));
     struct Refusal {
-        QDateTime openDate;
+        QDateTime openDate, time;
         int group;
         QString text;
     };
     const Refusal refusals[] = {
-        {QDateTime(today.addDays(1), QTime(0, 0)), 10, TitleClosed + today.toString(QStringLiteral("yyyy-MM-dd"))},
-        {QDateTime(), 77, TitleError + QStringLiteral("\nالمجموعة غير موجودة: 77")},
+        {tomorrow, QDateTime(), 10, TitleClosed + today.toString(QStringLiteral("yyyy-MM-dd"))},
+        {tomorrow, tomorrow.addSecs(-1), 10, TitleClosed + today.toString(QStringLiteral("yyyy-MM-dd"))},
+        {QDateTime(), QDateTime(), 77, TitleError + QStringLiteral("\nالمجموعة غير موجودة: 77")},
+        {QDateTime(), tomorrow, 77, TitleError + QStringLiteral("\nالمجموعة غير موجودة: 77")},
     };
     for (const Refusal& r : refusals) {
-        SCOPED_TRACE(r.group);
+        SCOPED_TRACE(qPrintable(r.text));
         const QStringList before = journal();
         const int drawn = voucher();
         entryID = lines();
         CurrentPostingOptions().OpenDate = r.openDate;
-        EXPECT_FALSE(dm->AddTransTitle(entryID, r.group, QStringLiteral("t"), 1, 0, 5, QDateTime(), QString()));
+        EXPECT_FALSE(dm->AddTransTitle(entryID, r.group, QStringLiteral("t"), 1, 0, 5, r.time, QString()));
         CurrentPostingOptions().OpenDate = QDateTime();
         EXPECT_EQ(dm->LastError, r.text);
         expectNothingLeft(before);
