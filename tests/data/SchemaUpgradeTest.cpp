@@ -958,8 +958,8 @@ TEST_F(DataRepairTest, MissingHeadersAreMadeFromTheFirstLineAndARefusedOneLosesN
     EXPECT_EQ(committed("select EntryID, Title, TransType, TransTime, UserID, GroupID, TransValue, Num "
                         "from TransTitles where EntryID <> 8 order by EntryID"),
               (QStringList{QStringLiteral("5|first line|1|2024-03-01 10:00:00|1|NULL|NULL|51"),
-                           QStringLiteral("7|auto|2|2024-05-02 08:30:00|1|NULL|NULL|53")}))
-        << "entry 6 is refused by the open date (its voucher number is spent)";
+                           QStringLiteral("7|auto|2|2024-05-02 08:30:00|1|NULL|NULL|52")}))
+        << "entry 6 is refused by the open date, and draws no voucher number";
 }
 
 TEST_F(DataRepairTest, ValuesTimesUsersAndTypesAreFilledFromTheLines)
