@@ -796,7 +796,10 @@ bool TdmData::AddTransTitle(int EntryID, int GroupID, const QString& Title, int 
     // 0 draws the next voucher number, and no time takes the server's, in
     // the statement itself: only a title taken draws a number.
     const auto titleQuery = [this](bool Draws) {
-        return postingQuery(Draws ? m_addTitleQuery : m_addNumberedTitleQuery,
+        FbQuery*& slot = Draws ? m_addTitleQuery : m_addNumberedTitleQuery;
+        if (slot)
+            return slot;
+        return postingQuery(slot,
                             QStringLiteral("insert into TRANSTITLES (ENTRYID, TITLE, Num, ManualID, UserID, TransType, "
                                            "InsertionTime, TransTime, TransValue, GroupID) "
                                            "select cast(:ENTRYID as integer), cast(:TITLE as varchar(500)), %1, "
