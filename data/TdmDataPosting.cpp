@@ -710,7 +710,11 @@ bool TdmData::addLine(int AccountID, int EntryID, int TransType, const QString& 
 
 QString TdmData::keptWholeSql()
 {
-    return QStringLiteral("select count(*) from KeptMarks where Name in ('%1', '%2') and Whole = 1")
+    // The marks are a handful of rows on one page: read as they lie, which
+    // costs less than a look-up of each name through the table's key, and
+    // every unit of work that posts pays it.
+    return QStringLiteral("select count(*) from KeptMarks where Name in ('%1', '%2') and Whole = 1 "
+                          "plan (KeptMarks natural)")
         .arg(QLatin1String(Schema::ChainsMark), QLatin1String(Schema::EntryViewsMark));
 }
 
