@@ -133,7 +133,7 @@ const char* const kTables[] = {
     GroupID INTEGER,
     ViewKey BIGINT,
     EntryYear SMALLINT,
-    CONSTRAINT TRANSTITLES_PK_1 PRIMARY KEY (EntryID)))",
+    CONSTRAINT TRANSTITLES_PK_1 PRIMARY KEY (EntryID) USING DESCENDING INDEX TRANSTITLES_ENTRYID_DESC))",
 
     R"(CREATE TABLE TransTypes (
     TransType SMALLINT NOT NULL,
@@ -1418,7 +1418,11 @@ const char* const kIndexes[] = {
     "CREATE INDEX TRANS_TRANSTIME_IDX ON Trans (TransTime)",
     // Journal pages run newest first: every entry, the entries of one amount
     // and the manual ones (a year's: see transTitlesYearIndexStatement);
-    // search by voucher and manual number.
+    // search by voucher and manual number. The titles' key keeps its values
+    // in that order itself, in the index named first (TransTitlesEntryIndex,
+    // which a new database does not make again): one index the fewer to
+    // write at every title. A database whose key an older release made
+    // ascending has that index beside it.
     "CREATE DESCENDING INDEX TRANSTITLES_ENTRYID_DESC ON TransTitles (EntryID)",
     "CREATE DESCENDING INDEX TRANSTITLES_VALUE_DESC ON TransTitles (TransValue, EntryID)",
     "CREATE DESCENDING INDEX TRANSTITLES_TYPE_DESC ON TransTitles (TransType, EntryID)",
@@ -1604,8 +1608,9 @@ Built build()
         s << r.statement;
     for (const Schema::Routine& r : Schema::entryViewsRoutines())
         s << r.statement;
-    for (const char* i : kIndexes)
-        s << QString::fromLatin1(i);
+    for (const Schema::IndexDef& i : Schema::indexes())
+        if (i.name != QLatin1String(Schema::TransTitlesEntryIndex))
+            s << i.statement;
     s << Schema::usersLoginIndexStatement();
     s << Schema::accountsLowerCodeIndexStatement();
     s << Schema::transTitlesYearIndexStatement();

@@ -39,6 +39,10 @@ QString accountsLowerCodeIndexStatement();
 // their numbers. An index on an expression, apart from indexes(); a
 // statement reads it through the same expression, yearKey().
 constexpr const char* TransTitlesYearIndex = "TRANSTITLES_YEAR_DESC";
+// The journal's entries newest first: the index of the titles' key, made
+// descending by the table's own statement (an older release's database:
+// an index of its own beside an ascending key).
+constexpr const char* TransTitlesEntryIndex = "TRANSTITLES_ENTRYID_DESC";
 QString transTitlesYearIndexStatement();
 // The key of TransTitles' year index, its columns prefixed with Alias
 // ("tt." or empty).

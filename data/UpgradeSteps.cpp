@@ -1521,7 +1521,8 @@ QList<UpgradeStep> makeUpgradeSteps()
                                                     "TITLE VARCHAR(500), Num Integer, ManualID varchar(20), "
                                                     "UserID INTEGER, TransType SMALLINT, InsertionTime TIMESTAMP, "
                                                     "TransTime TIMESTAMP, TransValue DOUBLE PRECISION, GroupID INTEGER, "
-                                                    "constraint TRANSTITLES_PK_1 primary key (ENTRYID))")},
+                                                    "constraint TRANSTITLES_PK_1 primary key (ENTRYID) "
+                                                    "using descending index TRANSTITLES_ENTRYID_DESC)")},
                                     {noGenerator(QStringLiteral("GenTransNum")),
                                      QStringLiteral("create generator GenTransNum")}},
                                    Tells::Notice, QStringLiteral("تمت إضافة جدول عناوين القيود"));

@@ -266,7 +266,6 @@ const std::vector<UpgradeCase>& upgradeCases()
         {"Documents.AttachmentID", {"alter table Documents drop AttachmentID"}, {}},
         {"Config.ClientID", {"alter table Config drop ClientID"}, {}},
         {"TRANS_ENTRYID_IDX", {"drop index TRANS_ENTRYID_IDX"}, {}},
-        {"TRANSTITLES_ENTRYID_DESC", {"drop index TRANSTITLES_ENTRYID_DESC"}, {}},
         {"TRANSTITLES_VALUE_DESC", {"drop index TRANSTITLES_VALUE_DESC"}, {}},
         {"TRANSTITLES_YEAR_DESC", {"drop index TRANSTITLES_YEAR_DESC"}, {}},
         {"ITEMS_ITEMCODE_UNQ", {"drop index ITEMS_ITEMCODE_UNQ"}, {}},
@@ -835,6 +834,40 @@ TEST_F(SchemaUpgradeTest, AnIndexOfTheSameDefinitionUnderAnotherNameCounts)
     pass();
     EXPECT_FALSE(IndexExists(QStringLiteral("TRANS_ENTRYID_IDX")));
     EXPECT_TRUE(IndexExists(QStringLiteral("ACCOUNTS_CODE_IDX"))) << "another direction is another index";
+}
+
+// A new database keeps its titles newest first in the index of their key;
+// an older release made that key ascending, and the pass adds the
+// descending index beside it, once.
+TEST_F(SchemaUpgradeTest, TitlesKeyedAscendingByAnOlderReleaseGetTheDescendingIndexBesideTheirKey)
+{
+    const auto titleIndexes = [this] {
+        QStringList found;
+        for (const QString& line : catalogue(*db))
+            if (line.startsWith(QLatin1String("index ")) && line.contains(QLatin1String(" on TRANSTITLES (ENTRYID) ")))
+                found << line;
+        return found;
+    };
+    EXPECT_EQ(titleIndexes(), QStringList{QStringLiteral("index TRANSTITLES_ENTRYID_DESC on TRANSTITLES (ENTRYID) 1/1")});
+
+    remove({"alter table TransTitles drop constraint TRANSTITLES_PK_1",
+            "alter table TransTitles add constraint TRANSTITLES_PK_1 primary key (EntryID)"});
+    ASSERT_EQ(titleIndexes(), QStringList{QStringLiteral("index TRANSTITLES_PK_1 on TRANSTITLES (ENTRYID) 1/0")});
+    start();
+    pass();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    const QStringList upgraded{QStringLiteral("index TRANSTITLES_ENTRYID_DESC on TRANSTITLES (ENTRYID) 0/1"),
+                               QStringLiteral("index TRANSTITLES_PK_1 on TRANSTITLES (ENTRYID) 1/0")};
+    EXPECT_EQ(titleIndexes(), upgraded);
+    // Nothing else differs from a new database, and a second pass adds nothing.
+    QStringList rest = catalogue(*db);
+    for (const QString& line : upgraded)
+        rest.removeAll(line);
+    QStringList expected = current;
+    expected.removeAll(QStringLiteral("index TRANSTITLES_ENTRYID_DESC on TRANSTITLES (ENTRYID) 1/1"));
+    EXPECT_EQ(rest, expected);
+    pass();
+    EXPECT_EQ(titleIndexes(), upgraded);
 }
 
 TEST_F(SchemaUpgradeTest, CatalogueTestsIgnoreLetterCaseAndNameTheDatabaseFile)
