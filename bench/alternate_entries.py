@@ -7,25 +7,17 @@ build's ratio to the base's, and of the 1,000-entry runs' ratio.
 
 Usage: alternate_entries.py TAG [OUT]
 """
-import glob
-import json
-import re
 import statistics
 import sys
+
+from alternate_runs import medians
 
 tag = sys.argv[1]
 out = sys.argv[2] if len(sys.argv) > 2 else 'runs'
 res = {}
-for f in glob.glob(f'{out}/{tag}-*.json'):
-    m = re.search(r'-(\d+)-(\w+)-(base|new)-(\d+)\.json$', f)
+for m, _, cpu in medians(out, tag, r'-(\d+)-(\w+)-(base|new)-(\d+)\.json$'):
     r, name, t, n = int(m.group(1)), m.group(2), m.group(3), int(m.group(4))
-    try:
-        d = json.load(open(f))
-    except ValueError:
-        continue  # a run still writing
-    for b in d['benchmarks']:
-        if b.get('aggregate_name') == 'median':
-            res.setdefault(name, {}).setdefault(r, {})[(t, n)] = b['cpu_time']
+    res.setdefault(name, {}).setdefault(r, {})[(t, n)] = cpu
 for name, rounds in sorted(res.items()):
     print(name)
     entry = {'base': [], 'new': []}

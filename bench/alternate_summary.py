@@ -3,26 +3,17 @@
 
 Usage: alternate_summary.py TAG [OUT]
 """
-import glob
-import json
-import re
 import statistics
 import sys
+
+from alternate_runs import medians
 
 tag = sys.argv[1]
 out = sys.argv[2] if len(sys.argv) > 2 else 'runs'
 res = {}
-for f in sorted(glob.glob(f'{out}/{tag}-*-*.json')):
-    m = re.search(r'-(\d+)-(base|new)\.json$', f)
+for m, run, cpu in medians(out, tag, r'-(\d+)-(base|new)\.json$'):
     r, t = int(m.group(1)), m.group(2)
-    try:
-        d = json.load(open(f))
-    except ValueError:
-        continue  # a run still writing
-    for b in d['benchmarks']:
-        if b.get('aggregate_name') == 'median':
-            name = b['run_name'].split('/')[1]
-            res.setdefault(name, {}).setdefault(r, {})[t] = b['cpu_time']
+    res.setdefault(run.split('/')[1], {}).setdefault(r, {})[t] = cpu
 for name, rounds in res.items():
     print(name)
     whole = [r for r in sorted(rounds) if len(rounds[r]) == 2]
