@@ -2229,10 +2229,11 @@ TEST_P(UpgradeEnginesTest, AFirstLoginKilledWhileItCreatesTheChainsTableIsFinish
     };
 
     // Where the commit falls depends on the machine's load: more moments
-    // are tried only while none has yet fallen inside it.
+    // are tried only while none has yet fallen inside it, the last ones at
+    // once, for a commit that is over before 10 ms have passed.
     int leftStale = 0;
     int tried = 0;
-    for (int delay : {25, 60, 150, 400, 10, 40, 100, 250, 600}) {
+    for (int delay : {25, 60, 150, 400, 10, 40, 100, 250, 600, 0, 3, 1}) {
         if (tried >= 4 && (leftStale > 0 || GetParam() != Mode::Embedded))
             break;
         ++tried;
